@@ -1,7 +1,8 @@
-// The braid curve manipulator and its tool through MEL, the host's tool and manipulator drivers and its
-// viewports: one manipulator per selected curve, the options of the context command, the widget names and
-// shapes, clicks that add and delete samples, drags that write live and commit one undo step, and both
-// viewports' drawing (pixels of a Viewport 2.0 frame, the legacy draw counted by the GL call recorder).
+// The braid curve manipulator and its tool through MEL, the host's tool events and its viewports: one
+// manipulator per selected curve, the options of the context command, the widget names and shapes, clicks
+// on widgets that add and delete samples, drags of widgets that write live and commit one undo step, and
+// both viewports' drawing (pixels of a Viewport 2.0 frame, the legacy draw counted by the GL call recorder)
+// and picking.
 #include <GL/gl.h>
 #include <mavotest/TempDir.h>
 #include <maya/M3dView.h>
@@ -91,6 +92,22 @@ protected:
         short x = 0, y = 0;
         M3dView::active3dView().worldToView(p, x, y);
         return {x, y};
+    }
+    // The radius a radius-bar drag from `press` to `drag` gives a sample at p: the press ray's nearest point
+    // q1 to p and the drag ray's crossing q2 of the plane through p square to the press ray; the radius
+    // grows by the offset from q1 to q2 along the direction from p to q1, over the widget scale.
+    static double DraggedRadius(const MPoint& p, double atPress, double scale, const mayasim::PointerEvent& press,
+                                const mayasim::PointerEvent& drag) {
+        MPoint o1, o2;
+        MVector d1, d2;
+        M3dView view = M3dView::active3dView();
+        EXPECT_TRUE(view.viewToWorld(press.x, press.y, o1, d1));
+        EXPECT_TRUE(view.viewToWorld(drag.x, drag.y, o2, d2));
+        d1.normalize();
+        d2.normalize();
+        const MPoint q1 = o1 + ((p - o1) * d1) * d1;
+        const MPoint q2 = o2 + (((p - o2) * d1) / (d1 * d2)) * d2;
+        return atPress + ((q2 - q1) * (q1 - p).normal()) / scale;
     }
     static unsigned first(MayaBraidCurveManip* manip, Kind kind) {
         unsigned f = 0, end = 0;
@@ -196,8 +213,7 @@ TEST_F(BraidCurveManipTest, ACreatorClickAddsASampleAndTheCloseWidgetDeletesIt) 
     EXPECT_EQ(count(manip, MayaBraidCurveManip::kCreatorWidget), 1u);
     EXPECT_EQ(count(manip, MayaBraidCurveManip::kDragWidget), 0u);
     const mayasim::PointerEvent middle = pixel(at(2.5));
-    ASSERT_TRUE(mayasim::dragManipulatorHandle(manipObject, first(manip, MayaBraidCurveManip::kCreatorWidget),
-                                               {middle, middle}));
+    ASSERT_TRUE(mayasim::stroke({middle, middle}));
     EXPECT_EQ(doubles("RadiusParams"), std::vector<double>{2.5});
     EXPECT_EQ(doubles("RadiusValues"), std::vector<double>{1.0});
 
@@ -209,8 +225,7 @@ TEST_F(BraidCurveManipTest, ACreatorClickAddsASampleAndTheCloseWidgetDeletesIt) 
     EXPECT_EQ(count(manip, MayaBraidCurveManip::kCreatorWidget), 2u);
     // The close widget sits 10 pixels along the curve and 10 to its right.
     const mayasim::PointerEvent close{short(middle.x + 10), short(middle.y - 10)};
-    ASSERT_TRUE(mayasim::dragManipulatorHandle(manipObject, first(manip, MayaBraidCurveManip::kCloseWidget),
-                                               {close, close}));
+    ASSERT_TRUE(mayasim::stroke({close, close}));
     EXPECT_TRUE(doubles("RadiusParams").empty());
     ASSERT_TRUE(mayasim::undo());
     EXPECT_EQ(doubles("RadiusParams"), std::vector<double>{2.5});
@@ -223,17 +238,17 @@ TEST_F(BraidCurveManipTest, ACreatorClickAddsASampleAndTheCloseWidgetDeletesIt) 
     manip = dynamic_cast<MayaBraidCurveManip*>(MFnDependencyNode(manipObject).userNode());
     frame();
     ASSERT_EQ(count(manip, MayaBraidCurveManip::kCreatorWidget), 1u);
-    ASSERT_TRUE(mayasim::dragManipulatorHandle(manipObject, first(manip, MayaBraidCurveManip::kCreatorWidget),
-                                               {middle, middle}));
+    ASSERT_TRUE(mayasim::stroke({middle, middle}));
     EXPECT_EQ(doubles("NormalParams"), std::vector<double>{2.5});
     const MVectorArray normals = VectorsOf(Plug(curve, "NormalValues"));
     ASSERT_EQ(normals.length(), 1u);
     EXPECT_NEAR((normals[0] - MVector(0, 0, -1)).length(), 0.0, 1e-5);
 }
 
-// A radius drag through the host's manipulator driver: moving the pointer straight away from the sample
-// by d raises its radius by d / widgetScale. The curve follows live; the release commits one undo step,
-// whose undo gives the scene of the press back (Maya ASCII text) and whose redo the released one.
+// A radius drag through the host's tool events: the press picks the end of the sample's radius bar (one
+// radius times the widget scale from the sample) and moving the pointer on straight away from the sample by
+// d raises its radius by d / widgetScale. The curve follows live; the release commits one undo step, whose
+// undo gives the scene of the press back (Maya ASCII text) and whose redo the released one.
 TEST_F(BraidCurveManipTest, ARadiusDragIsOneUndoStepThatRestoresTheScene) {
     setRadii({1, 4}, {1, 1.5});
     MObject manipObject;
@@ -261,20 +276,21 @@ TEST_F(BraidCurveManipTest, ARadiusDragIsOneUndoStepThatRestoresTheScene) {
         },
         &seen);
     const MPoint p = at(4);
-    ASSERT_TRUE(mayasim::dragManipulatorHandle(manipObject, first(manip, MayaBraidCurveManip::kRadiusWidget) + 1,
-                                               {pixel(p + MVector(0, 1, 0)), pixel(p + MVector(0, 2, 0)),
-                                                pixel(p + MVector(0, 3, 0))}));
+    const mayasim::PointerEvent press = pixel(p + MVector(0, 3, 0)), drag = pixel(p + MVector(0, 4, 0));
+    ASSERT_TRUE(mayasim::stroke({press, drag, pixel(p + MVector(0, 5, 0))}));
     MMessage::removeCallback(watch);
+    // The drag is about 1 unit away from the press, at widget scale 2: about half a unit more (the release
+    // commits what the drags wrote).
+    const double expected = DraggedRadius(p, 1.5, 2.0, press, drag);
+    EXPECT_NEAR(expected, 2.0, 0.05);
     ASSERT_EQ(seen.size(), 3u);
-    EXPECT_NEAR(seen[0], 2.0, 0.02);
+    EXPECT_NEAR(seen[0], expected, 1e-9);
     EXPECT_EQ(seen[1], 1.5);
     EXPECT_NEAR(seen[2], seen[0], 1e-6) << "the commit text carries 7 significant digits";
-    // The last drag is 1 unit away from the press, at widget scale 2: half a unit more (the release
-    // commits what the drags wrote), within the pixel rounding of the pointer positions.
     const std::vector<double> radii = doubles("RadiusValues");
     ASSERT_EQ(radii.size(), 2u);
     EXPECT_EQ(radii[0], 1.0);
-    EXPECT_NEAR(radii[1], 2.0, 0.02);
+    EXPECT_NEAR(radii[1], expected, 1e-6);
     EXPECT_EQ(doubles("RadiusParams"), (std::vector<double>{1, 4}));
     EXPECT_EQ(mayasim::undoQueueLength(), 1u) << "the live writes are not recorded";
     const std::string released = SceneText(dir.file("released.ma"));
@@ -294,18 +310,16 @@ TEST_F(BraidCurveManipTest, ASampleOutsideTheDomainShiftsNoWidget) {
     ASSERT_NO_FATAL_FAILURE(startOnCurve(manipObject, manip));
     ASSERT_EQ(count(manip, MayaBraidCurveManip::kRadiusWidget), 2u);
     const MPoint p = at(1);
-    ASSERT_TRUE(mayasim::dragManipulatorHandle(manipObject, first(manip, MayaBraidCurveManip::kRadiusWidget),
-                                               {pixel(p + MVector(0, 1, 0)), pixel(p + MVector(0, 2, 0)),
-                                                pixel(p + MVector(0, 2, 0))}));
+    ASSERT_TRUE(mayasim::stroke({pixel(p + MVector(0, 1, 0)), pixel(p + MVector(0, 2, 0)),
+                                 pixel(p + MVector(0, 2, 0))}));
     std::vector<double> radii = doubles("RadiusValues");
     ASSERT_EQ(radii.size(), 3u);
     EXPECT_EQ(radii[0], 9.0);
     EXPECT_NEAR(radii[1], 2.0, 0.02);
     EXPECT_EQ(radii[2], 2.0);
-    // Its close widget deletes that sample too.
-    frame();
-    ASSERT_TRUE(mayasim::dragManipulatorHandle(manipObject, first(manip, MayaBraidCurveManip::kCloseWidget),
-                                               {pixel(p), pixel(p)}));
+    // Its close widget, 10 pixels along the curve and 10 to its right, deletes that sample too.
+    const mayasim::PointerEvent close{short(pixel(p).x + 10), short(pixel(p).y - 10)};
+    ASSERT_TRUE(mayasim::stroke({close, close}));
     EXPECT_EQ(doubles("RadiusParams"), (std::vector<double>{-1, 3}));
     radii = doubles("RadiusValues");
     EXPECT_EQ(radii, (std::vector<double>{9, 2}));
@@ -346,8 +360,7 @@ TEST_F(BraidCurveManipTest, ANormalDragTurnsTheSampleAboutTheTangent) {
     const MVector b = MVector(1, 0, 0) ^ ((q1 - p) / rho);
     const double angle = ((q2 - q1) * b) / rho;
     ASSERT_GT(std::fabs(angle), 0.1);
-    ASSERT_TRUE(mayasim::dragManipulatorHandle(manipObject, first(manip, MayaBraidCurveManip::kNormalWidget),
-                                               {press, turn, turn}));
+    ASSERT_TRUE(mayasim::stroke({press, turn, turn}));
     const MVectorArray normals = VectorsOf(Plug(curve, "NormalValues"));
     ASSERT_EQ(normals.length(), 1u);
     // World y turned about x by a: (0, cos a, sin a); in object space (world y is object -z, world z
@@ -374,6 +387,8 @@ TEST_F(BraidCurveManipTest, DragStepsWithoutAnAnswerWriteNothing) {
     MObject manipObject = context->manipulatorObjects()[0];
     auto* manip = dynamic_cast<MayaBraidCurveManip*>(MFnDependencyNode(manipObject).userNode());
     const MPoint p = at(2);
+    // At widget scale 0 both ends of the radius bar sit on the sample under the slider, where no pointer
+    // reaches them first: the host's manipulator driver presses the bar itself.
     ASSERT_TRUE(mayasim::dragManipulatorHandle(manipObject, first(manip, MayaBraidCurveManip::kRadiusWidget),
                                                {pixel(p + MVector(0, 0.1, 0)), pixel(p + MVector(0, 2, 0)),
                                                 pixel(p + MVector(0, 2, 0))}));
@@ -385,9 +400,8 @@ TEST_F(BraidCurveManipTest, DragStepsWithoutAnAnswerWriteNothing) {
     manipObject = context->manipulatorObjects()[0];
     manip = dynamic_cast<MayaBraidCurveManip*>(MFnDependencyNode(manipObject).userNode());
     ASSERT_EQ(count(manip, MayaBraidCurveManip::kNormalWidget), 1u);
-    ASSERT_TRUE(mayasim::dragManipulatorHandle(manipObject, first(manip, MayaBraidCurveManip::kNormalWidget),
-                                               {pixel(p + MVector(0, 1, 0)), pixel(p + MVector(0.5, 1.5, 0)),
-                                                pixel(p + MVector(0.5, 1.5, 0))}));
+    ASSERT_TRUE(mayasim::stroke({pixel(p + MVector(0, 1, 0)), pixel(p + MVector(0.5, 1.5, 0)),
+                                 pixel(p + MVector(0.5, 1.5, 0))}));
     const MVectorArray normals = VectorsOf(Plug(curve, "NormalValues"));
     ASSERT_EQ(normals.length(), 1u);
     EXPECT_EQ(normals[0], MVector(0, 0, -1));
@@ -402,8 +416,7 @@ TEST_F(BraidCurveManipTest, TheDragWidgetSlidesItsSampleAlongTheCurve) {
     ASSERT_NO_FATAL_FAILURE(startOnCurve(manipObject, manip));
     ASSERT_EQ(count(manip, MayaBraidCurveManip::kDragWidget), 2u);
     mayasim::flushUndo();
-    ASSERT_TRUE(mayasim::dragManipulatorHandle(manipObject, first(manip, MayaBraidCurveManip::kDragWidget),
-                                               {pixel(at(1)), pixel(at(2.5)), pixel(at(4)), pixel(at(4))}));
+    ASSERT_TRUE(mayasim::stroke({pixel(at(1)), pixel(at(2.5)), pixel(at(4)), pixel(at(4))}));
     std::vector<double> params = doubles("RadiusParams");
     ASSERT_EQ(params.size(), 2u);
     EXPECT_EQ(params[0], 3.0);
@@ -412,14 +425,40 @@ TEST_F(BraidCurveManipTest, TheDragWidgetSlidesItsSampleAlongTheCurve) {
     EXPECT_EQ(mayasim::undoQueueLength(), 1u);
 
     frame();
-    ASSERT_TRUE(mayasim::dragManipulatorHandle(manipObject, first(manip, MayaBraidCurveManip::kDragWidget) + 1,
-                                               {pixel(at(4)), pixel(at(4) + MVector(4, 0, 0)),
-                                                pixel(at(4) + MVector(4, 0, 0))}));
+    ASSERT_TRUE(mayasim::stroke({pixel(at(4)), pixel(at(4) + MVector(4, 0, 0)), pixel(at(4) + MVector(4, 0, 0))}));
     params = doubles("RadiusParams");
     ASSERT_EQ(params.size(), 2u);
     EXPECT_EQ(params[1], 5.0);
     ASSERT_TRUE(mayasim::undo());
     EXPECT_NEAR(doubles("RadiusParams")[1], 4.0, 0.05);
+}
+
+// The legacy viewport picks through OpenGL's selection: the press runs the manipulator's draw under the
+// host's 8 by 8 pixel pick matrix and takes the name of the hit, so clicks and drags reach the same widgets
+// as in Viewport 2.0.
+TEST_F(BraidCurveManipTest, TheLegacyViewportPicksTheWidgetsThroughGLSelection) {
+    setRadii({1, 4}, {1, 1.5});
+    MObject manipObject;
+    MayaBraidCurveManip* manip = nullptr;
+    ASSERT_NO_FATAL_FAILURE(startOnCurve(manipObject, manip));
+    ASSERT_TRUE(mayasim::setLegacyViewport(0, true));
+    mayasim::flushUndo();
+    // The creator between the samples adds one at its parameter with the mean of their radii.
+    ASSERT_TRUE(mayasim::stroke({pixel(at(2.5)), pixel(at(2.5))}));
+    EXPECT_EQ(doubles("RadiusParams"), (std::vector<double>{1, 2.5, 4}));
+    EXPECT_EQ(doubles("RadiusValues"), (std::vector<double>{1, 1.25, 1.5}));
+    // The end of the last sample's radius bar dragged one unit further out: one more unit of radius.
+    const MPoint p = at(4);
+    const mayasim::PointerEvent press = pixel(p + MVector(0, 1.5, 0)), drag = pixel(p + MVector(0, 2.5, 0));
+    ASSERT_TRUE(mayasim::stroke({press, drag, drag}));
+    const std::vector<double> radii = doubles("RadiusValues");
+    ASSERT_EQ(radii.size(), 3u);
+    EXPECT_NEAR(radii[2], DraggedRadius(p, 1.5, 1.0, press, drag), 1e-6);
+    EXPECT_NEAR(radii[2], 2.5, 0.05);
+    EXPECT_EQ(mayasim::undoQueueLength(), 2u);
+    ASSERT_TRUE(mayasim::undo());
+    EXPECT_EQ(doubles("RadiusValues"), (std::vector<double>{1, 1.25, 1.5}));
+    ASSERT_TRUE(mayasim::setLegacyViewport(0, false));
 }
 
 // A Viewport 2.0 frame draws every widget in its colour at its pixel place; the legacy draw makes one

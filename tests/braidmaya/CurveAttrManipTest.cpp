@@ -1,6 +1,7 @@
 // The curve attribute manipulator on a braid curve: slots taken from the stored samples, spare
 // slots, the connections into the curve's samples, conversions asked in any order, the ribbon its
 // parameter handles slide on, detaching, and the tool context that makes one per selected curve.
+#include <maya/M3dView.h>
 #include <maya/MAngle.h>
 #include <maya/MFnNurbsSurface.h>
 #include <maya/MFnVectorArrayData.h>
@@ -283,6 +284,48 @@ TEST_F(CurveAttrManipTest, DetachingLeavesTheLastSamplesAndTakesTheTemporaryAttr
     EXPECT_EQ(params[1], 2.5);
     ASSERT_EQ(radii.length(), 2u);
     EXPECT_EQ(radii[1], 0.9);
+}
+
+// A stroke through the host's tool events on a slot's radius handle (the distance handle at the sample plus
+// the binormal times the radius and the display scale) drags it along its line: the slot's radius grows by
+// the distance moved over the scale and reaches the curve's radius samples. The gesture is one undo step
+// whose undo gives the radius of the press back exactly, and whose redo the dragged one.
+TEST_F(CurveAttrManipTest, AStrokeOnARadiusHandleEditsTheCurvesRadiusAsOneUndoStep) {
+    ASSERT_TRUE(mel("setAttr persp.translate 5.25 0 30; setAttr persp.rotate 0 0 0"));
+    MVectorArray normals;
+    normals.append(MVector(0.0, 0.0, -1.0));
+    normals.append(MVector(0.0, 0.0, -1.0));
+    MObject curve = makeBraidCurve("braid", Doubles({1.0, 3.5}), normals, Doubles({1.5, 1.5}));
+    MObject manipObject;
+    CurveAttrManip* manip = attach(manipObject, curve);
+    ASSERT_NE(manip, nullptr);
+    MFnDistanceManip radius(manip->slotManip(0, 2));
+    MVector start, direction;
+    ASSERT_TRUE(Triple(manip->plugToManipRadiusPos(radius.startPointIndex()), start));
+    ASSERT_TRUE(Triple(manip->plugToManipRadiusDir(radius.directionIndex()), direction));
+    direction.normalize();
+    const double scale = radius.scalingFactor();
+    ASSERT_GT(scale, 0.0);
+    const MPoint handle = MPoint(start) + direction * (1.5 * scale);
+    auto pixel = [](const MPoint& p) {
+        mayasim::PointerEvent e;
+        EXPECT_TRUE(M3dView::active3dView().worldToView(p, e.x, e.y));
+        return e;
+    };
+    const MPlug slotRadius = Element(manipObject, CurveAttrManip::inRadiusValues, 0);
+    mayasim::flushUndo();
+    ASSERT_TRUE(mayasim::stroke({pixel(handle), pixel(handle + 0.5 * direction), pixel(handle + direction)}));
+    const double dragged = slotRadius.asDouble();
+    EXPECT_NEAR(dragged, 1.5 + 1.0 / scale, 0.05);
+    EXPECT_EQ(DoublesOf(Plug(curve, "RadiusValues"))[0], dragged);
+    EXPECT_EQ(DoublesOf(Plug(curve, "RadiusValues"))[1], 1.5);
+    EXPECT_EQ(mayasim::undoQueueLength(), 1u);
+    ASSERT_TRUE(mayasim::undo());
+    EXPECT_EQ(slotRadius.asDouble(), 1.5);
+    EXPECT_EQ(DoublesOf(Plug(curve, "RadiusValues"))[0], 1.5);
+    ASSERT_TRUE(mayasim::redo());
+    EXPECT_EQ(slotRadius.asDouble(), dragged);
+    EXPECT_EQ(DoublesOf(Plug(curve, "RadiusValues"))[0], dragged);
 }
 
 TEST_F(CurveAttrManipTest, TheToolMakesOneManipulatorPerSelectedCurveAndFollowsTheSelection) {

@@ -124,8 +124,7 @@ TEST_F(CoilManipTest, ACreatorClickAddsASampleAndARadiusDragIsOneUndoStep) {
     EXPECT_EQ(size(manip, YmMavoCoilManip::CreatorWidget), 1u);
     EXPECT_EQ(size(manip, YmMavoCoilManip::DragWidget), 0u);
     const mayasim::PointerEvent middle = at(MPoint(0, 0, 0));
-    ASSERT_TRUE(mayasim::dragManipulatorHandle(manipObject, first(manip, YmMavoCoilManip::CreatorWidget),
-                                               {middle, middle}));
+    ASSERT_TRUE(mayasim::stroke({middle, middle}));
     EXPECT_EQ(samples(), (std::vector<double>{0.5, 1, 1}));
 
     // One sample: a group of drag, pitch, radius and close widgets, and creators on both sides.
@@ -136,11 +135,12 @@ TEST_F(CoilManipTest, ACreatorClickAddsASampleAndARadiusDragIsOneUndoStep) {
     EXPECT_EQ(size(manip, YmMavoCoilManip::CloseWidget), 1u);
     EXPECT_EQ(size(manip, YmMavoCoilManip::CreatorWidget), 2u);
 
-    // Dragging the ring outwards grows the radius scale live; the release commits one undo step whose
-    // undo gives back the samples of the press and whose redo the released ones.
-    ASSERT_TRUE(
-        mayasim::dragManipulatorHandle(manipObject, first(manip, YmMavoCoilManip::RadiusWidget),
-                                       {at(MPoint(0, 1, 0)), at(MPoint(0, 1.5, 0)), at(MPoint(0, 2, 0))}));
+    // Dragging the ring outwards (from its lowest point, away from the pitch spring above the sample) grows
+    // the radius scale live; the release commits one undo step whose undo gives back the samples of the
+    // press and whose redo the released ones.
+    mayasim::flushUndo();
+    ASSERT_TRUE(mayasim::stroke({at(MPoint(0, -1, 0)), at(MPoint(0, -1.5, 0)), at(MPoint(0, -2, 0))}));
+    EXPECT_EQ(mayasim::undoQueueLength(), 1u);
     const std::vector<double> released = samples();
     ASSERT_EQ(released.size(), 3u);
     EXPECT_GT(released[1], 1.2);
@@ -150,10 +150,10 @@ TEST_F(CoilManipTest, ACreatorClickAddsASampleAndARadiusDragIsOneUndoStep) {
     ASSERT_TRUE(mayasim::executeMel("redo", false));
     EXPECT_EQ(samples(), released);
 
-    // The close widget deletes the sample.
     frame();
-    ASSERT_TRUE(mayasim::dragManipulatorHandle(manipObject, first(manip, YmMavoCoilManip::CloseWidget),
-                                               {middle, middle}));
+    // The close widget, 10 pixels along the curve and 10 to its right, deletes the sample.
+    const mayasim::PointerEvent close{short(middle.x + 10), short(middle.y - 10)};
+    ASSERT_TRUE(mayasim::stroke({close, close}));
     EXPECT_TRUE(samples().empty());
 }
 
@@ -207,9 +207,7 @@ TEST_F(CoilManipTest, TheDragWidgetSlidesItsSampleAlongTheCurve) {
     frame();
     ASSERT_EQ(manip->sampleWidgets(), 2u);
     // The first sample past the second: the array stays sorted and the scales travel with it.
-    ASSERT_TRUE(mayasim::dragManipulatorHandle(
-        manipObject, first(manip, YmMavoCoilManip::DragWidget),
-        {at(MPoint(-2, 0, 0)), at(MPoint(0, 0, 0)), at(MPoint(2, 0, 0)), at(MPoint(2, 0, 0))}));
+    ASSERT_TRUE(mayasim::stroke({at(MPoint(-2, 0, 0)), at(MPoint(0, 0, 0)), at(MPoint(2, 0, 0)), at(MPoint(2, 0, 0))}));
     std::vector<double> s = samples();
     ASSERT_EQ(s.size(), 6u);
     EXPECT_EQ(s[0], 0.5);
@@ -219,8 +217,7 @@ TEST_F(CoilManipTest, TheDragWidgetSlidesItsSampleAlongTheCurve) {
     // Past the end it stays at the end.
     frame();
     ASSERT_TRUE(
-        mayasim::dragManipulatorHandle(manipObject, first(manip, YmMavoCoilManip::DragWidget) + 1,
-                                       {at(MPoint(2, 0, 0)), at(MPoint(6, 0, 0)), at(MPoint(6, 0, 0))}));
+        mayasim::stroke({at(MPoint(2, 0, 0)), at(MPoint(6, 0, 0)), at(MPoint(6, 0, 0))}));
     s = samples();
     ASSERT_EQ(s.size(), 6u);
     EXPECT_NEAR(s[3], 1.0, 0.02);

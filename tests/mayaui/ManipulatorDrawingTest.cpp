@@ -14,6 +14,7 @@
 #include <maya/MPoint.h>
 #include <mayasim/Scripting.h>
 #include <mayasim/Session.h>
+#include <mayasim/Tools.h>
 #include <mayasim/Viewport.h>
 
 #include "ManipTestView.h"
@@ -137,6 +138,49 @@ TEST_F(ManipulatorDrawingTest, ContainersShowTheirBaseManipulatorsWhereTheirPlug
     ASSERT_TRUE(mayasim::renderView(0, image, &stats));
     EXPECT_EQ(stats.manipulatorsDrawn, 0);
     EXPECT_FALSE(drawnNear(image, MPoint(1.0, 0.0, 0.0), main, 0, 3));
+}
+
+// A left press on a handle the current tool's manipulator draws goes to that handle, and the drags and the
+// release after it too: a stroke from the gauge's distance handle one unit along its line writes translateX
+// through the conversion, a click on the toggle's line flips visibility, and each gesture is one undo step
+// whose undo and redo give the values back exactly. A press that meets no handle changes nothing.
+TEST_F(ManipulatorDrawingTest, AStrokeOnAHandleDragsItAsOneUndoStep) {
+    const MObject node = mayasim::createNode("transform");
+    MFnDependencyNode fn(node);
+    MPlug tx = fn.findPlug("translateX", true), visibility = fn.findPlug("visibility", true);
+    tx.setDouble(6.0);
+    ASSERT_TRUE(mayasim::executeMel("select -r " + std::string(fn.name().asChar()) +
+                                    "; mayaUiGaugeCtx gaugeCtx1; setToolTo gaugeCtx1"));
+    mayasim::flushUndo();
+
+    // The distance handle sits at 3 along x (half translateX).
+    ASSERT_TRUE(mayasim::stroke({pointerAt(MPoint(3.0, 0.0, 0.0)), pointerAt(MPoint(3.5, 0.0, 0.0)),
+                                 pointerAt(MPoint(4.0, 0.0, 0.0))}));
+    const double dragged = tx.asDouble();
+    EXPECT_NEAR(dragged, 8.0, 0.05);
+    EXPECT_EQ(mayasim::undoQueueLength(), 1u);
+    ASSERT_TRUE(mayasim::undo());
+    EXPECT_EQ(tx.asDouble(), 6.0);
+    ASSERT_TRUE(mayasim::redo());
+    EXPECT_EQ(tx.asDouble(), dragged);
+
+    // The toggle's line runs up from (0, 2, 0).
+    const mayasim::PointerEvent toggle = pointerAt(MPoint(0.0, 2.5, 0.0));
+    ASSERT_TRUE(mayasim::stroke({toggle, toggle}));
+    EXPECT_FALSE(visibility.asBool());
+    EXPECT_EQ(tx.asDouble(), dragged);
+    EXPECT_EQ(mayasim::undoQueueLength(), 2u);
+    ASSERT_TRUE(mayasim::undo());
+    EXPECT_TRUE(visibility.asBool());
+    ASSERT_TRUE(mayasim::redo());
+
+    // Away from every handle the press is the tool's own.
+    const mayasim::PointerEvent empty = pointerAt(MPoint(2.0, 3.0, 0.0));
+    ASSERT_TRUE(mayasim::stroke({empty, pointerAt(MPoint(4.0, 3.0, 0.0))}));
+    EXPECT_EQ(tx.asDouble(), dragged);
+    EXPECT_FALSE(visibility.asBool());
+    EXPECT_EQ(mayasim::undoQueueLength(), 2u);
+    ASSERT_TRUE(mayasim::executeMel("setToolTo selectSuperContext"));
 }
 
 TEST_F(ManipulatorDrawingTest, PointOnSurfaceHandleSitsOnTheSurfaceInTheManipulatorsSpace) {

@@ -32,6 +32,7 @@
 
 #include "../inc/DynamicAttrUtils.h"
 #include "MayaBraidUtils.h"
+#include "YmMavoPixelWidgets.h"
 #include "core/SampledCurve.h"
 
 using orvo::trelix::detail::TrelixSourceName;
@@ -622,30 +623,18 @@ struct MayaBraidCurveManip::Internals {
     void updateWidgetPrimitives() {
         const unsigned sizes[kKinds] = {8, 8, 6, 8, 36};
         for (unsigned kind = 0; kind < kKinds; ++kind) shapes[kind].vertices.setLength(sizes[kind]);
-        shapes[kCreatorWidget].triangles = Indices({0, 1, 2, 2, 3, 0, 4, 5, 6, 6, 7, 4});
-        shapes[kCloseWidget].triangles = Indices({0, 1, 2, 2, 3, 0, 4, 5, 6, 6, 7, 4});
-        shapes[kDragWidget].triangles = Indices({0, 1, 2, 2, 1, 4, 3, 4, 1, 4, 3, 5});
+        shapes[kCreatorWidget].triangles = YmMavoPixelWidgets::CreatorPlusTriangles();
+        shapes[kCloseWidget].triangles = YmMavoPixelWidgets::CloseCrossTriangles();
+        shapes[kDragWidget].triangles = YmMavoPixelWidgets::SliderTriangles();
         shapes[kRadiusWidget].triangles = Indices({3, 0, 2, 2, 0, 1, 2, 1, 6, 6, 1, 5, 6, 5, 7, 7, 5, 4});
+        // The normal ring's band, then the spoke from the sample to the ring's first point.
         MUintArray& ring = shapes[kNormalWidget].triangles;
-        ring.clear();
-        for (unsigned j = 0; j < 16; ++j)
-            for (unsigned i : {2 * j, 2 * j + 1, 2 * j + 2, 2 * j + 2, 2 * j + 1, 2 * j + 3}) ring.append(i % 32);
+        ring = YmMavoPixelWidgets::RingBandTriangles();
         for (unsigned i : {32u, 33u, 34u, 33u, 34u, 35u}) ring.append(i);
     }
 
     void updateWorldToScreenMatrix(const M3dView& view) {
-        MMatrix modelView, projection;
-        view.modelViewMatrix(modelView);
-        view.projectionMatrix(projection);
-        unsigned x = 0, y = 0, width = 0, height = 0;
-        view.viewport(x, y, width, height);
-        MMatrix port;
-        port[0][0] = width / 2.0;
-        port[1][1] = height / 2.0;
-        port[3][0] = width / 2.0;
-        port[3][1] = height / 2.0;
-        worldToScreen = modelView * projection * port;
-        cameraAxis = MVector(modelView[0][2], modelView[1][2], modelView[2][2]);
+        worldToScreen = YmMavoPixelWidgets::WorldToPixels(view, &cameraAxis);
     }
 
     // The point in pixels with its depth, and the unit screen direction of `vector` there ((1, 0)
@@ -658,13 +647,7 @@ struct MayaBraidCurveManip::Internals {
         if (direction) {
             direction[0] = 1;
             direction[1] = 0;
-            if (vector) {
-                const MPoint g = MPoint(vector->x, vector->y, vector->z, 0.0) * worldToScreen;
-                const double dx = g.x * h.w - h.x * g.w, dy = g.y * h.w - h.y * g.w;
-                const double length = std::hypot(dx, dy);
-                direction[0] = dx / length;
-                direction[1] = dy / length;
-            }
+            if (vector) YmMavoPixelWidgets::PixelDirection(worldToScreen, point, *vector, direction[0], direction[1]);
         }
         return true;
     }
@@ -738,17 +721,7 @@ struct MayaBraidCurveManip::Internals {
         MPoint c;
         double d[2];
         if (!projectToScreen(c, samplePositions[k], d, &sampleTangents[k])) return false;
-        const double n[2] = {-d[1], d[0]};
-        auto at = [&](double along, double across) {
-            return Pixel(c.x + along * d[0] + across * n[0], c.y + along * d[1] + across * n[1], c.z);
-        };
-        MPointArray& v = vertices(kDragWidget);
-        v[0] = at(-8, 0);
-        v[1] = at(-6, 2);
-        v[2] = at(-6, -2);
-        v[3] = at(6, 2);
-        v[4] = at(6, -2);
-        v[5] = at(8, 0);
+        YmMavoPixelWidgets::Slider(c, d[0], d[1], vertices(kDragWidget));
         return true;
     }
 
@@ -761,14 +734,7 @@ struct MayaBraidCurveManip::Internals {
         if (!projectToScreen(a, samplePositions[k] - L * side) || !projectToScreen(b, samplePositions[k] + L * side))
             return false;
         double ux = b.x - a.x, uy = b.y - a.y;
-        const double length = std::hypot(ux, uy);
-        if (length > 0) {
-            ux /= length;
-            uy /= length;
-        } else {
-            ux = 1;
-            uy = 0;
-        }
+        YmMavoPixelWidgets::Normalise(ux, uy);
         const double nx = -uy, ny = ux;
         auto at = [&](const MPoint& o, double along, double across) {
             return Pixel(o.x + along * ux + across * nx, o.y + along * uy + across * ny, o.z);
@@ -799,34 +765,10 @@ struct MayaBraidCurveManip::Internals {
         }
         MPoint q;
         if (!projectToScreen(q, p)) return false;
-        auto unit = [](const MPoint& from, const MPoint& to, double& x, double& y) {
-            x = to.x - from.x;
-            y = to.y - from.y;
-            const double length = std::hypot(x, y);
-            if (length > 0) {
-                x /= length;
-                y /= length;
-            }
-        };
         MPointArray& v = vertices(kNormalWidget);
-        double inX, inY;
-        unit(r[15], r[0], inX, inY);
-        for (unsigned j = 0; j < 16; ++j) {
-            double outX, outY;
-            unit(r[j], r[(j + 1) % 16], outX, outY);
-            const double sx = inX + outX, sy = inY + outY;
-            const double ox = sy, oy = -sx;
-            const double dot = inX * outX + inY * outY;
-            const double f = dot > 0 ? 0.5 * (1 + dot) : 0.5;
-            const double scale = std::sqrt(f * (sx * sx + sy * sy));
-            const double mx = scale > 0 ? ox / scale : 0, my = scale > 0 ? oy / scale : 0;
-            v[2 * j] = Pixel(r[j].x + mx, r[j].y + my, r[j].z);
-            v[2 * j + 1] = Pixel(r[j].x - mx, r[j].y - my, r[j].z);
-            inX = outX;
-            inY = outY;
-        }
+        YmMavoPixelWidgets::RingBand(r, v);
         double ex, ey;
-        unit(q, r[0], ex, ey);
+        YmMavoPixelWidgets::Direction(q, r[0], ex, ey);
         const double mx = -ey, my = ex;
         v[32] = Pixel(q.x + 2 * mx, q.y + 2 * my, q.z);
         v[33] = Pixel(q.x - 2 * mx, q.y - 2 * my, q.z);
@@ -839,20 +781,14 @@ struct MayaBraidCurveManip::Internals {
         MPoint c;
         double d[2];
         if (!projectToScreen(c, samplePositions[k], d, &sampleTangents[k])) return false;
-        const double mx = c.x + 10 * d[0] + 10 * d[1], my = c.y + 10 * d[1] - 10 * d[0];
-        const double offsets[8][2] = {{-4, 2}, {2, -4}, {4, -2}, {-2, 4}, {-4, -2}, {-2, -4}, {4, 2}, {2, 4}};
-        MPointArray& v = vertices(kCloseWidget);
-        for (unsigned i = 0; i < 8; ++i) v[i] = Pixel(mx + offsets[i][0], my + offsets[i][1], c.z);
+        YmMavoPixelWidgets::CloseCross(c, d[0], d[1], vertices(kCloseWidget));
         return true;
     }
 
     bool drawCreatorWidget(unsigned k) {
         MPoint c;
         if (!projectToScreen(c, creatorPositions[k])) return false;
-        const double offsets[8][2] = {{-4.5, -1.5}, {-4.5, 1.5},  {4.5, 1.5},  {4.5, -1.5},
-                                      {1.5, -4.5},  {-1.5, -4.5}, {-1.5, 4.5}, {1.5, 4.5}};
-        MPointArray& v = vertices(kCreatorWidget);
-        for (unsigned i = 0; i < 8; ++i) v[i] = Pixel(c.x + offsets[i][0], c.y + offsets[i][1], c.z);
+        YmMavoPixelWidgets::CreatorPlus(c, vertices(kCreatorWidget));
         return true;
     }
 
@@ -890,12 +826,7 @@ struct VP2DrawFunc {
     void draw(MayaBraidCurveManip::WidgetKind kind, unsigned name) {
         drawManager.beginDrawable(MHWRender::MUIDrawManager::kSelectable, name);
         manip.setHandleColor(drawManager, name, in.colors[kind]);
-        const MPointArray& pixels = in.shapes[kind].vertices;
-        MPointArray world(pixels.length());
-        for (unsigned i = 0; i < pixels.length(); ++i) {
-            const MPoint w = MPoint(pixels[i].x, pixels[i].y, pixels[i].z, 1.0) * screenToWorld;
-            world[i] = MPoint(w.x / w.w, w.y / w.w, w.z / w.w);
-        }
+        const MPointArray world = YmMavoPixelWidgets::ToWorld(screenToWorld, in.shapes[kind].vertices);
         drawManager.mesh(MHWRender::MUIDrawManager::kTriangles, world, nullptr, nullptr, &in.shapes[kind].triangles);
         drawManager.endDrawable();
     }
@@ -1073,34 +1004,8 @@ void MayaBraidCurveManip::draw(M3dView& view, const MDagPath&, M3dView::DisplayS
     gl->glGetIntegerv(MGL_RENDER_MODE, &renderMode);
     MGLdouble P[16];
     gl->glGetDoublev(MGL_PROJECTION_MATRIX, P);
-    const double vw = width, vh = height;
-    MGLdouble pixels[16] = {0};
-    pixels[10] = pixels[15] = 1.0;
-    if (renderMode == MGL_SELECT) {
-        // The 8 by 8 pixel square around the pick point, which the host's pick matrix put in front of
-        // the camera's projection.
-        double a = 0, b = 0;
-        MDagPath cameraPath;
-        view.getCamera(cameraPath);
-        MFnCamera camera(cameraPath);
-        if (camera.isOrtho()) {
-            const double orthoWidth = camera.orthoWidth();
-            a = (P[12] / P[0]) * (2 / orthoWidth);
-            b = (P[13] / P[5]) * (2 * vw / (orthoWidth * vh));
-        } else {
-            double hfov = 0, vfov = 0;
-            camera.getPortFieldOfView(int(width), int(height), hfov, vfov);
-            a = (-P[8] / P[0]) / std::tan(hfov / 2);
-            b = (-P[9] / P[5]) / std::tan(vfov / 2);
-        }
-        pixels[0] = pixels[5] = 0.25;
-        pixels[12] = (a - 1) * vw / 8;
-        pixels[13] = (b - 1) * vh / 8;
-    } else {
-        pixels[0] = 2 / vw;
-        pixels[5] = 2 / vh;
-        pixels[12] = pixels[13] = -1.0;
-    }
+    MGLdouble pixels[16];
+    YmMavoPixelWidgets::LegacyPixelProjection(view, renderMode == MGL_SELECT, width, height, P, pixels);
     gl->glMatrixMode(MGL_PROJECTION);
     gl->glPushMatrix();
     gl->glLoadMatrixd(pixels);

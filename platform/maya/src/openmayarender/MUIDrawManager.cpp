@@ -35,6 +35,8 @@ void queue(UIRecording& r, Kind kind, bool twoD, std::vector<MPoint> points, std
     p.lineWidth = r.lineWidth;
     p.pointSize = r.pointSize;
     p.depthPriority = r.depthPriority;
+    p.name = r.name;
+    p.selectable = r.selectable;
     r.primitives.push_back(std::move(p));
 }
 
@@ -117,8 +119,11 @@ MUIDrawManager::MUIDrawManager(MayaInternal::UIRecording* recording) : fRecordin
 
 MUIDrawManager::~MUIDrawManager() = default;
 
-void MUIDrawManager::beginDrawable(Selectability, unsigned int) {
+void MUIDrawManager::beginDrawable(Selectability selectability, unsigned int selectionName) {
     fRecording->calls.push_back("beginDrawable");
+    // Only an explicitly selectable drawable carries a name a manipulator pick can choose.
+    fRecording->selectable = selectability == kSelectable;
+    fRecording->name = selectionName;
     // A drawable begins with the default state.
     fRecording->open = true;
     fRecording->color = MColor(1.0f, 1.0f, 1.0f, 1.0f);

@@ -86,11 +86,13 @@ void drawPointOnSurface(ManipConverter& c, const BaseManip& m, MHWRender::MUIDra
 bool drawBaseManipulators(MPxManipContainer& container, MHWRender::MUIDrawManager& drawManager) {
     ManipConverter& c = ManipAccess::converter(container);
     if (!c.finished() || !c.pullFromPlugs()) return false;
-    for (const auto& m : c.manips()) {
+    const auto& manips = c.manips();
+    for (size_t i = 0; i < manips.size(); ++i) {
+        const auto& m = manips[i];
         if (!m->visible) continue;
         MColor color;
         manipColor(c.active() == m.get() ? kManipSelectedColor : kManipMainColor, color);
-        drawManager.beginDrawable();
+        drawManager.beginDrawable(MHWRender::MUIDrawManager::kSelectable, baseManipName(i));
         drawManager.setColor(color);
         drawManager.setLineWidth(kLineWidth);
         drawManager.setPointSize(kHandleSize);

@@ -400,6 +400,13 @@ MMatrix ManipConverter::worldMatrix(const BaseManip& manip) const {
     return MMatrix();
 }
 
+std::vector<MPlug> ManipConverter::plugs() const {
+    std::vector<MPlug> out;
+    for (const Direct& d : fDirect) out.push_back(d.plug);
+    for (const ToPlug& t : fToPlug) out.push_back(t.plug);
+    return out;
+}
+
 MStatus ManipConverter::drag(const MPoint& rayPoint, const MVector& rayDirection) {
     if (!fActive) return MStatus::kInvalidParameter;
     return move(rayPoint, rayDirection);

@@ -75,6 +75,8 @@ public:
     void addToManip(unsigned int valueIndex, plugToManipConversionCallback callback, bool useVirtual);
     unsigned int addToPlug(const MPlug& plug, manipToPlugConversionCallback callback, bool useVirtual);
     const MPlug* plug(unsigned int plugIndex) const;
+    // Every plug a move writes: the one-to-one plugs, then the conversions' plugs.
+    std::vector<MPlug> plugs() const;
     MStatus finish();
     bool finished() const { return fFinished; }
 

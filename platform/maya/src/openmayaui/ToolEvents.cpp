@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "ContextRegistry.h"
+#include "ManipGesture.h"
 #include "MelInterpreter.h"
 #include "ViewRegistry.h"
 #include "detail/CameraMatrices.h"
@@ -17,8 +18,12 @@ ToolEvents& ToolEvents::instance() {
     return *events;
 }
 
+ToolEvents::ToolEvents() = default;
+ToolEvents::~ToolEvents() = default;
+
 void ToolEvents::reset() {
     fActiveName.clear();
+    fGesture.reset();
 }
 
 MPxContext* ToolEvents::current() {
@@ -27,6 +32,8 @@ MPxContext* ToolEvents::current() {
     if (name != fActiveName) {
         // The tool that was current cleans up, if it still exists, before the new one sets up.
         if (MPxContext* old = ContextRegistry::instance().find(fActiveName)) old->toolOffCleanup();
+        // A gesture on the old tool's manipulator ends with it.
+        fGesture.reset();
         fActiveName = name;
         if (context) {
             MEvent event;
@@ -34,6 +41,36 @@ MPxContext* ToolEvents::current() {
         }
     }
     return context;
+}
+
+bool ToolEvents::manipulatorEvent(PointerAction action, short x, short y, int button, unsigned int view,
+                                  MPxContext& context, const FrameState& frame, MStatus& status) {
+    if (fGesture) {
+        switch (action) {
+        case PointerAction::Drag: status = fGesture->drag(x, y); return true;
+        case PointerAction::Release: {
+            const std::unique_ptr<ManipGesture> gesture = std::move(fGesture);
+            status = gesture->release(x, y);
+            return true;
+        }
+        case PointerAction::Press: {
+            // A press before the last one's release: that gesture ends where this press is.
+            const std::unique_ptr<ManipGesture> gesture = std::move(fGesture);
+            gesture->release(x, y);
+            break;
+        }
+        // While a handle is held the tool itself hears nothing.
+        case PointerAction::Hold:
+        case PointerAction::Move: status = MStatus::kSuccess; return true;
+        case PointerAction::EnterRegion: break;
+        }
+    }
+    if (action != PointerAction::Press || button != MEvent::kLeftMouse) return false;
+    std::unique_ptr<ManipGesture> gesture = ManipGesture::pick(context, view, frame, x, y);
+    if (!gesture) return false;
+    status = gesture->press(x, y);
+    if (gesture->open()) fGesture = std::move(gesture);
+    return true;
 }
 
 MStatus ToolEvents::deliver(PointerAction action, short x, short y, int button, int modifiers, unsigned int view,
@@ -57,6 +94,7 @@ MStatus ToolEvents::deliver(PointerAction action, short x, short y, int button, 
         frame.farClip = camera.farClip;
         frame.orthographic = camera.orthographic;
     }
+    if (MStatus s; manipulatorEvent(action, x, y, button, view, *context, frame, s)) return s;
     UIRecording recording;
     std::unique_ptr<MHWRender::MFrameContext, void (*)(MHWRender::MFrameContext*)> frameContext(
         RenderAccess::frameContext(&frame), &RenderAccess::destroy);

@@ -1,13 +1,18 @@
 #pragma once
 // Pointer events delivered to the current tool context, in one of the host's views, with the tool's
-// setup and cleanup as the current tool changes.
+// setup and cleanup as the current tool changes. A left press on a handle of a manipulator the context
+// holds goes to that manipulator instead, and so do the drags and the release that follow it.
 #include <maya/MEvent.h>
 #include <maya/MStatus.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace MayaInternal {
+
+class ManipGesture;
+struct FrameState;
 
 struct ToolAccess {
     static void set(MEvent& e, short x, short y, int button, int modifiers) {
@@ -40,8 +45,16 @@ public:
     void reset();
 
 private:
-    ToolEvents() = default;
+    ToolEvents();
+    // A press that picks a manipulator's handle, or an event of the gesture it began: true when the
+    // manipulator took the event (its answer in `status`), false when the context is to have it.
+    bool manipulatorEvent(PointerAction action, short x, short y, int button, unsigned int view,
+                          MPxContext& context, const FrameState& frame, MStatus& status);
+    ~ToolEvents();
     std::string fActiveName;
+    // The manipulator handle a left press picked, which takes the drags and the release until the button
+    // comes up; the context gets none of them.
+    std::unique_ptr<ManipGesture> fGesture;
 };
 
 }  // namespace MayaInternal

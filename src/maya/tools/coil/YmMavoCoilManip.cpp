@@ -28,6 +28,7 @@
 
 #include "YCoilSampleEdit.h"
 #include "YmMavoCoilProps.h"
+#include "YmMavoPixelWidgets.h"
 
 namespace {
 
@@ -43,23 +44,11 @@ struct Screen {
 };
 
 struct Widget {
-    std::vector<MPoint> points;  // screen x, y, depth
+    MPointArray points;  // screen x, y, depth
     MUintArray triangles;
 };
 
-MUintArray triangleList(std::initializer_list<unsigned> indices) {
-    MUintArray out;
-    for (unsigned i : indices) out.append(i);
-    return out;
-}
-
-MUintArray stripTriangles(unsigned quads, unsigned modulo) {
-    MUintArray out;
-    for (unsigned m = 0; m < quads; ++m)
-        for (unsigned i : {2 * m, 2 * m + 1, 2 * m + 2, 2 * m + 2, 2 * m + 1, 2 * m + 3})
-            out.append(modulo ? i % modulo : i);
-    return out;
-}
+using Pixels = YmMavoPixelWidgets;
 
 }  // namespace
 
@@ -96,11 +85,11 @@ struct YmMavoCoilManip::Internals {
     int dummyValueIndex = -1;
 
     Internals() {
-        widgets[CreatorWidget].triangles = triangleList({0, 1, 2, 2, 3, 0, 4, 5, 6, 6, 7, 4});
-        widgets[CloseWidget].triangles = triangleList({0, 1, 2, 2, 3, 0, 4, 5, 6, 6, 7, 4});
-        widgets[DragWidget].triangles = triangleList({0, 1, 2, 2, 1, 4, 3, 4, 1, 4, 3, 5});
-        widgets[PitchWidget].triangles = stripTriangles(5, 0);
-        widgets[RadiusWidget].triangles = stripTriangles(16, 32);
+        widgets[CreatorWidget].triangles = Pixels::CreatorPlusTriangles();
+        widgets[CloseWidget].triangles = Pixels::CloseCrossTriangles();
+        widgets[DragWidget].triangles = Pixels::SliderTriangles();
+        widgets[PitchWidget].triangles = Pixels::StripTriangles(5, 0);
+        widgets[RadiusWidget].triangles = Pixels::RingBandTriangles();
     }
 
     MPlug samplesPlug() {
@@ -186,19 +175,8 @@ struct YmMavoCoilManip::Internals {
         }
     }
 
-    void updateWorldToScreenMatrix(const M3dView& constView) {
-        M3dView view = constView;
-        MMatrix modelView, projection;
-        view.modelViewMatrix(modelView);
-        view.projectionMatrix(projection);
-        const float hw = float(view.portWidth()) / 2.0f, hh = float(view.portHeight()) / 2.0f;
-        MMatrix viewport;
-        viewport[0][0] = hw;
-        viewport[1][1] = hh;
-        viewport[3][0] = hw;
-        viewport[3][1] = hh;
-        worldToScreen = modelView * projection * viewport;
-        viewVector = MVector(modelView[0][2], modelView[1][2], modelView[2][2]);
+    void updateWorldToScreenMatrix(const M3dView& view) {
+        worldToScreen = Pixels::WorldToPixels(view, &viewVector);
     }
 
     Screen project(const MPoint& P) const {
@@ -215,19 +193,10 @@ struct YmMavoCoilManip::Internals {
 
     // The screen direction of a world tangent at P.
     void screenDirection(const MPoint& P, const MVector& T, double& dx, double& dy) const {
-        const MPoint h = MPoint(P.x, P.y, P.z, 1.0) * worldToScreen;
-        const MPoint t = MPoint(T.x, T.y, T.z, 0.0) * worldToScreen;
-        dx = t.x * h.w - h.x * t.w;
-        dy = t.y * h.w - h.y * t.w;
-        const double l = std::hypot(dx, dy);
-        if (l > 0) {
-            dx /= l;
-            dy /= l;
-        } else {
-            dx = 1;
-            dy = 0;
-        }
+        Pixels::PixelDirection(worldToScreen, P, T, dx, dy);
     }
+
+    static MPoint anchor(const Screen& s) { return MPoint(s.x, s.y, s.z); }
 
     // Widget shapes in screen space; false when a needed point is not drawable.
     bool dragShape(std::size_t k) {
@@ -235,11 +204,7 @@ struct YmMavoCoilManip::Internals {
         if (!C.drawable) return false;
         double dx, dy;
         screenDirection(samplePositions[k], sampleTangents[k], dx, dy);
-        const double nx = -dy, ny = dx;
-        auto at = [&](double a, double b) {
-            return MPoint(C.x + a * dx + b * nx, C.y + a * dy + b * ny, C.z);
-        };
-        widgets[DragWidget].points = {at(-8, 0), at(-6, 2), at(-6, -2), at(6, 2), at(6, -2), at(8, 0)};
+        Pixels::Slider(anchor(C), dx, dy, widgets[DragWidget].points);
         return true;
     }
 
@@ -248,20 +213,14 @@ struct YmMavoCoilManip::Internals {
         if (!C.drawable) return false;
         double dx, dy;
         screenDirection(samplePositions[k], sampleTangents[k], dx, dy);
-        const double Kx = C.x + 10 * dx + 10 * dy, Ky = C.y + 10 * dy - 10 * dx;
-        const double offsets[8][2] = {{-4, 2}, {2, -4}, {4, -2}, {-2, 4}, {-4, -2}, {-2, -4}, {4, 2}, {2, 4}};
-        widgets[CloseWidget].points.clear();
-        for (const auto& o : offsets) widgets[CloseWidget].points.emplace_back(Kx + o[0], Ky + o[1], C.z);
+        Pixels::CloseCross(anchor(C), dx, dy, widgets[CloseWidget].points);
         return true;
     }
 
     bool creatorShape(std::size_t k) {
         const Screen C = project(creatorPositions[k]);
         if (!C.drawable) return false;
-        const double offsets[8][2] = {{-4.5, -1.5}, {-4.5, 1.5},  {4.5, 1.5},  {4.5, -1.5},
-                                      {1.5, -4.5},  {-1.5, -4.5}, {-1.5, 4.5}, {1.5, 4.5}};
-        widgets[CreatorWidget].points.clear();
-        for (const auto& o : offsets) widgets[CreatorWidget].points.emplace_back(C.x + o[0], C.y + o[1], C.z);
+        Pixels::CreatorPlus(anchor(C), widgets[CreatorWidget].points);
         return true;
     }
 
@@ -278,11 +237,12 @@ struct YmMavoCoilManip::Internals {
         const double nx = ey / L, ny = -ex / L, zx = 0.125 / p * ey, zy = 0.125 / p * -ex;
         const double f[6] = {0, 1.0 / 8, 3.0 / 8, 5.0 / 8, 7.0 / 8, 1};
         const double sign[6] = {0, -1, 1, -1, 1, 0};
-        widgets[PitchWidget].points.clear();
+        MPointArray& points = widgets[PitchWidget].points;
+        points.clear();
         for (int m = 0; m < 6; ++m) {
             const double cx = C.x + f[m] * ex + sign[m] * zx, cy = C.y + f[m] * ey + sign[m] * zy;
-            widgets[PitchWidget].points.emplace_back(cx + nx, cy + ny, C.z);
-            widgets[PitchWidget].points.emplace_back(cx - nx, cy - ny, C.z);
+            points.append(MPoint(cx + nx, cy + ny, C.z));
+            points.append(MPoint(cx - nx, cy - ny, C.z));
         }
         return true;
     }
@@ -293,28 +253,14 @@ struct YmMavoCoilManip::Internals {
         const MPoint P = samplePositions[k];
         const MVector T = sampleTangents[k];
         const MVector u = normalised(T ^ MVector(1, 1, 1)), v = T ^ u;
-        Screen sc[16];
+        MPoint ring[16];
         for (int i = 0; i < 16; ++i) {
-            const MPoint Q = P + (u * std::cos(i * kPi / 8) + v * std::sin(i * kPi / 8)) * r;
-            sc[i] = project(Q);
-            if (!sc[i].drawable) return false;
+            const Screen sc = project(P + (u * std::cos(i * kPi / 8) + v * std::sin(i * kPi / 8)) * r);
+            if (!sc.drawable) return false;
+            ring[i] = anchor(sc);
         }
         widgets[RadiusWidget].points.clear();
-        for (int i = 0; i < 16; ++i) {
-            const Screen& a0 = sc[(i + 15) % 16];
-            const Screen& a1 = sc[i];
-            const Screen& a2 = sc[(i + 1) % 16];
-            double ax = a1.x - a0.x, ay = a1.y - a0.y, bx = a2.x - a1.x, by = a2.y - a1.y;
-            const double la = std::hypot(ax, ay), lb = std::hypot(bx, by);
-            if (la > 0) ax /= la, ay /= la;
-            if (lb > 0) bx /= lb, by /= lb;
-            const double mx = ay + by, my = -(ax + bx), c = ax * bx + ay * by;
-            const double f = c > 0 ? (c + 1) / 2 : 0.5;
-            const double len2 = (mx * mx + my * my) * f;
-            const double ox = len2 > 0 ? mx / std::sqrt(len2) : 0, oy = len2 > 0 ? my / std::sqrt(len2) : 0;
-            widgets[RadiusWidget].points.emplace_back(a1.x + ox, a1.y + oy, a1.z);
-            widgets[RadiusWidget].points.emplace_back(a1.x - ox, a1.y - oy, a1.z);
-        }
+        Pixels::RingBand(ring, widgets[RadiusWidget].points);
         return true;
     }
 
@@ -480,15 +426,9 @@ void YmMavoCoilManip::drawUI(MHWRender::MUIDrawManager& drawManager, const MHWRe
     drawAllWidgets(s, [&](Kind kind, unsigned handle, bool shaped) {
         drawManager.beginDrawable(handle, true);
         setHandleColor(drawManager, handle, s.colours[kind]);
-        if (shaped) {
-            MPointArray world;
-            for (const MPoint& p : s.widgets[kind].points) {
-                const MPoint w = MPoint(p.x, p.y, p.z, 1.0) * inverse;
-                world.append(MPoint(w.x / w.w, w.y / w.w, w.z / w.w));
-            }
-            drawManager.mesh(MHWRender::MUIDrawManager::kTriangles, world, nullptr, nullptr,
-                             &s.widgets[kind].triangles);
-        }
+        if (shaped)
+            drawManager.mesh(MHWRender::MUIDrawManager::kTriangles, Pixels::ToWorld(inverse, s.widgets[kind].points),
+                             nullptr, nullptr, &s.widgets[kind].triangles);
         drawManager.endDrawable();
     });
 }
@@ -501,39 +441,12 @@ void YmMavoCoilManip::draw(M3dView& view, const MDagPath&, M3dView::DisplayStyle
     glGetIntegerv(GL_RENDER_MODE, &mode);
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
-    GLfloat S[16];
-    glGetFloatv(GL_PROJECTION_MATRIX, S);
+    GLdouble S[16];
+    glGetDoublev(GL_PROJECTION_MATRIX, S);
     const int width = std::max(view.portWidth(), 1), height = std::max(view.portHeight(), 1);
-    GLfloat P[16] = {0};
-    if (mode != GL_SELECT) {
-        // Pixels to normalised device coordinates, depth passed through.
-        P[0] = 2.0f / float(width);
-        P[5] = 2.0f / float(height);
-        P[10] = P[15] = 1.0f;
-        P[12] = P[13] = -1.0f;
-    } else {
-        // The 8 by 8 pixel square around the pick point onto the selection region; the pick point comes
-        // from the pick matrix the host put in front of the camera's projection.
-        double Bx = 0, By = 0;
-        MDagPath cameraPath;
-        view.getCamera(cameraPath);
-        MFnCamera camera(cameraPath);
-        if (camera.isOrtho()) {
-            const double ow = camera.orthoWidth();
-            Bx = (S[12] / S[0]) * 2.0 / ow;
-            By = (S[13] / S[5]) * (2.0 / ow) * width / height;
-        } else {
-            double hfov = 0, vfov = 0;
-            camera.getPortFieldOfView(width, height, hfov, vfov);
-            Bx = (-S[8] / S[0]) / std::tan(hfov / 2);
-            By = (-S[9] / S[5]) / std::tan(vfov / 2);
-        }
-        P[0] = P[5] = 0.25f;
-        P[10] = P[15] = 1.0f;
-        P[12] = float((Bx - 1) * width / 8);
-        P[13] = float((By - 1) * height / 8);
-    }
-    glLoadMatrixf(P);
+    GLdouble P[16];
+    Pixels::LegacyPixelProjection(view, mode == GL_SELECT, width, height, S, P);
+    glLoadMatrixd(P);
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
@@ -544,7 +457,9 @@ void YmMavoCoilManip::draw(M3dView& view, const MDagPath&, M3dView::DisplayStyle
         colorAndName(view, handle, true, s.colours[kind]);
         if (!shaped) return;
         vertices.clear();
-        for (const MPoint& p : s.widgets[kind].points) vertices.insert(vertices.end(), {p.x, p.y, p.z, 1.0});
+        const MPointArray& points = s.widgets[kind].points;
+        for (unsigned i = 0; i < points.length(); ++i)
+            vertices.insert(vertices.end(), {points[i].x, points[i].y, points[i].z, 1.0});
         glVertexPointer(4, GL_DOUBLE, 0, vertices.data());
         const MUintArray& t = s.widgets[kind].triangles;
         std::vector<GLuint> indices(t.length());

@@ -55,6 +55,9 @@ struct UIPrimitive {
     float lineWidth = 1.0f;
     float pointSize = 1.0f;
     unsigned int depthPriority = 0;
+    // The drawable's selection name and whether a pick may choose it by that name.
+    unsigned int name = 0;
+    bool selectable = false;
 };
 
 struct UIRecording {
@@ -69,6 +72,8 @@ struct UIRecording {
     float lineWidth = 1.0f;
     float pointSize = 1.0f;
     unsigned int depthPriority = 0;
+    unsigned int name = 0;
+    bool selectable = false;
 };
 
 struct RenderAccess {
