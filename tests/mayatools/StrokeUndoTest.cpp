@@ -8,6 +8,12 @@
 #include "ToolSupport.h"
 #include "YmMavoToolCommand.h"
 
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <random>
+#include <stdexcept>
+
 namespace tooltest {
 namespace {
 
@@ -73,6 +79,90 @@ TEST_F(StrokeUndoTest, RecordsAppliedToFewerVerticesCopyOnlyWhatBothHold) {
     for (std::size_t i = 0; i < now.size(); ++i) {
         const bool replaced = i >= n && i < n + 3;
         EXPECT_EQ(now[i].x, replaced ? 9.0f : before[i].x) << i;
+    }
+}
+
+// The flat pose store against a strand-index map written here with the rules of a stroke's poses (the first
+// pose kept, or the last): lists in and out of index order, with repeats and null entries, short ones and
+// ones covering the groom, each followed by a move of every strand so that every record tells its step.
+TEST_F(StrokeUndoTest, FlatPosesHoldWhatAnIndexMapOfPosesHolds) {
+    YMavoFur& f = groom();
+    const std::size_t n = f.numVerticesPerStrand(), count = f.numStrands();
+    struct Model {
+        std::vector<Yvec3<float>> positions;
+        std::vector<YMavoVertexBuffer::ColourAndDist> colours;
+    };
+    std::map<std::uint64_t, Model> keepFirst, keepLast;
+    YmMavoStrandPoses first, last;
+    std::mt19937 random(7);
+    std::vector<YMavoStrand*> all(f.strands().begin(), f.strands().end());
+    auto list = [&](int kind) {
+        std::vector<YMavoStrand*> out;
+        if (kind == 0) {  // a few strands, shuffled, one repeated, one null
+            for (int k = 0; k < 5; ++k) out.push_back(all[random() % count]);
+            out.push_back(out.front());
+            out.push_back(nullptr);
+        } else if (kind == 1) {  // every strand, shuffled
+            out = all;
+            std::shuffle(out.begin(), out.end(), random);
+        } else {  // the last strands in order
+            out.assign(all.end() - 3, all.end());
+        }
+        return out;
+    };
+    for (int kind : {2, 0, 0, 1, 0, 2, 1}) {
+        const std::vector<YMavoStrand*> strands = list(kind);
+        first.store(f, strands, false);
+        last.store(f, strands, true);
+        for (YMavoStrand* s : strands) {
+            if (!s) continue;
+            Model m{std::vector<Yvec3<float>>(s->vertices(), s->vertices() + n),
+                    std::vector<YMavoVertexBuffer::ColourAndDist>(s->colours(), s->colours() + n)};
+            keepFirst.emplace(s->index(), m);
+            keepLast[s->index()] = m;
+        }
+        f.startUpdatingStrands();
+        for (YMavoStrand* s : all)
+            for (std::size_t i = 1; i < n; ++i) {
+                s->vertices()[i].x += 0.01f * float(random() % 7);
+                s->colours()[i].r = static_cast<unsigned char>(random());
+            }
+        f.stopUpdatingStrands(all, YMavoFur::PositionsChanged);
+    }
+    const std::pair<const YmMavoStrandPoses*, const std::map<std::uint64_t, Model>*> cases[] = {
+        {&first, &keepFirst}, {&last, &keepLast}};
+    for (const auto& [posesOf, modelOf] : cases) {
+        const YmMavoStrandPoses& poses = *posesOf;
+        const std::map<std::uint64_t, Model>& model = *modelOf;
+        ASSERT_EQ(poses.size(), model.size());
+        std::size_t k = 0;
+        for (const auto& [index, m] : model) {
+            ASSERT_EQ(poses.index(k), index) << k;
+            const YmMavoStrandPoses::Record r = poses.record(k++);
+            ASSERT_EQ(r.count, n);
+            EXPECT_EQ(std::memcmp(r.positions, m.positions.data(), n * sizeof(Yvec3<float>)), 0) << index;
+            EXPECT_EQ(std::memcmp(r.colours, m.colours.data(), n * sizeof(m.colours[0])), 0) << index;
+            EXPECT_TRUE(poses.contains(index));
+        }
+        EXPECT_THROW(poses.at(count + 1), std::out_of_range);
+        // Applied, the flat records and the same records as a map put back the same bits.
+        poses.apply(f, true);
+        const std::vector<Yvec3<float>> flat = positions();
+        YmMavoToolCommand::PoseMap map;
+        for (const auto& [index, m] : model) {
+            map[index].resize(n);
+            std::copy(m.positions.begin(), m.positions.end(), map[index].positions.begin());
+            std::copy(m.colours.begin(), m.colours.end(), map[index].colours.begin());
+        }
+        f.startUpdatingStrands();
+        for (YMavoStrand* s : all) s->vertices()[n - 1].y += 1.0f;
+        f.stopUpdatingStrands(all, YMavoFur::PositionsChanged);
+        YmMavoToolCommand::applyStrandPose(f, map, true);
+        const std::vector<Yvec3<float>> mapped = positions();
+        for (const auto& [index, m] : model)
+            EXPECT_EQ(std::memcmp(&flat[index * n], m.positions.data(), n * sizeof(Yvec3<float>)), 0) << index;
+        for (std::size_t i = 0; i < flat.size(); ++i)
+            if (model.count(i / n)) EXPECT_EQ(std::memcmp(&flat[i], &mapped[i], sizeof(Yvec3<float>)), 0) << i;
     }
 }
 

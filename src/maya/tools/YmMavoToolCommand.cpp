@@ -39,55 +39,31 @@ YMavoFur* YmMavoToolCommand::furForUse(const char* who) const {
     return fur();
 }
 
-void YmMavoToolCommand::storeStrandPose(const YMavoFur& fur, const std::vector<YMavoStrand*>& strands,
-                                        PoseMap& poses, bool overwrite) {
-    const std::size_t n = fur.numVerticesPerStrand();
-    // In index order the map grows at its end without a search; searches hand strands over in their own
-    // order, and a flood hands over every strand.
-    std::vector<const YMavoStrand*> sorted;
-    sorted.reserve(strands.size());
-    for (const YMavoStrand* strand : strands)
-        if (strand) sorted.push_back(strand);
-    auto byIndex = [](const YMavoStrand* a, const YMavoStrand* b) { return a->index() < b->index(); };
-    if (!std::is_sorted(sorted.begin(), sorted.end(), byIndex)) std::sort(sorted.begin(), sorted.end(), byIndex);
-    for (const YMavoStrand* strand : sorted) {
-        const std::uint64_t index = strand->index();
-        auto at = !poses.empty() && poses.rbegin()->first < index ? poses.end() : poses.lower_bound(index);
-        if (at != poses.end() && at->first == index) {
-            if (!overwrite) continue;
-        } else {
-            at = poses.emplace_hint(at, index, YMavoVertexBuffer());
-        }
-        YMavoVertexBuffer& record = at->second;
-        record.resize(n);
-        std::copy_n(strand->vertices(), n, record.positions.begin());
-        std::copy_n(strand->colours(), n, record.colours.begin());
-    }
+void YmMavoToolCommand::applyStrandPose(YMavoFur& fur, const PoseMap& poses, bool withColours) {
+    auto entry = poses.begin();
+    YmMavoStrandPoses::applyRecords(
+        fur, poses.size(),
+        [&entry](std::size_t, std::uint64_t& index) {
+            index = entry->first;
+            const YMavoVertexBuffer& record = entry->second;
+            ++entry;
+            return YmMavoStrandPoses::Record{record.positions.data(), record.colours.data(), record.positions.size(),
+                                             record.colours.size()};
+        },
+        withColours);
 }
 
-void YmMavoToolCommand::applyStrandPose(YMavoFur& fur, const PoseMap& poses, bool withColours) {
-    std::vector<YMavoStrand*> applied;
-    applied.reserve(poses.size());
-    fur.startUpdatingStrands();
-    const std::size_t n = fur.numVerticesPerStrand();
-    for (const auto& [index, record] : poses) {
-        if (index >= fur.numStrands()) continue;
-        YMavoStrand* strand = fur.strand(index);
-        if (!strand) continue;
-        applied.push_back(strand);
-        std::copy_n(record.positions.begin(), std::min(n, record.positions.size()), strand->vertices());
-        if (withColours) std::copy_n(record.colours.begin(), std::min(n, record.colours.size()), strand->colours());
-    }
-    fur.stopUpdatingStrands(applied, YMavoFur::PositionsChanged);
+void YmMavoToolCommand::applyStrandPose(YMavoFur& fur, const YmMavoStrandPoses& poses, bool withColours) {
+    poses.apply(fur, withColours);
 }
 
 void YmMavoToolCommand::storeUndoStrandPose(const std::vector<YMavoStrand*>& strands) {
-    if (const YMavoFur* f = furForUse("storeUndoStrandPose")) storeStrandPose(*f, strands, m_undoPoses, false);
+    if (const YMavoFur* f = furForUse("storeUndoStrandPose")) m_undoPoses.store(*f, strands, false);
 }
 
 void YmMavoToolCommand::storeRedoStrandPose(const std::vector<YMavoStrand*>& strands) {
     if (strands.empty()) return;
-    if (const YMavoFur* f = furForUse("storeRedoStrandPose")) storeStrandPose(*f, strands, m_redoPoses, true);
+    if (const YMavoFur* f = furForUse("storeRedoStrandPose")) m_redoPoses.store(*f, strands, true);
 }
 
 void YmMavoToolCommand::applyUndoStrandPose() {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "YMavoVertexBuffer.h"
+#include "YmMavoStrandPoses.h"
 
 class YMavoFur;
 class YMavoStrand;
@@ -19,7 +20,8 @@ class YmMavoFurNode;
 
 class YmMavoToolCommand {
 public:
-    /// Strand index -> its vertices (positions and colour-and-distance records) at recording time.
+    /// Strand index -> its vertices (positions and colour-and-distance records) at recording time, one
+    /// record of any length per entry (a stroke's own poses are kept flat, as `YmMavoStrandPoses`).
     using PoseMap = std::map<std::uint64_t, YMavoVertexBuffer>;
 
     YmMavoToolCommand() = default;
@@ -40,19 +42,17 @@ public:
     void applyUndoStrandPose();
     void applyRedoStrandPose();
 
-    const PoseMap& undoPoses() const { return m_undoPoses; }
-    const PoseMap& redoPoses() const { return m_redoPoses; }
+    const YmMavoStrandPoses& undoPoses() const { return m_undoPoses; }
+    const YmMavoStrandPoses& redoPoses() const { return m_redoPoses; }
     /// 0 new, 1 executed, 2 finalised.
     int state() const { return m_state; }
     void state(int s) { m_state = s; }
 
-    /// Records the strands' current vertices; `overwrite` false keeps an entry already there.
-    static void storeStrandPose(const YMavoFur& fur, const std::vector<YMavoStrand*>& strands, PoseMap& poses,
-                                bool overwrite);
     /// Puts the recorded positions back in one edit batch closed with the positions flag. Entries whose
     /// strand is gone are skipped; a record and a strand of different vertex counts share only the
     /// vertices both hold. Colours are recorded, and put back only `withColours`.
     static void applyStrandPose(YMavoFur& fur, const PoseMap& poses, bool withColours = false);
+    static void applyStrandPose(YMavoFur& fur, const YmMavoStrandPoses& poses, bool withColours = false);
 
 private:
     // Reports (once per call) that the fur node of a stroke is gone.
@@ -62,7 +62,7 @@ private:
     MObjectHandle m_furNodeHandle;
     // Whether a node was given: a deleted node's object may read as null.
     bool m_hasFurNode = false;
-    PoseMap m_undoPoses;
-    PoseMap m_redoPoses;
+    YmMavoStrandPoses m_undoPoses;
+    YmMavoStrandPoses m_redoPoses;
     int m_state = 0;
 };

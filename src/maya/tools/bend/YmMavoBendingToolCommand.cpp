@@ -167,7 +167,20 @@ void YmMavoBendingToolCommand::bendHairs(MPoint& from, MPoint& to) {
     evaluateFallOffRampAttr();
     f->startUpdatingStrands();
     std::vector<Yvec3<float>> before, directions;
-    for (YMavoStrand* s : candidates) {
+    // The candidates come in spatial order, scattered in memory: each strand's record, vertices and root
+    // frame are fetched some strands ahead.
+    const std::size_t vertexBytes = f->numVerticesPerStrand() * sizeof(Yvec3<float>);
+    const auto fetchAhead = [&](std::size_t k) {
+        if (k + 16 < candidates.size() && candidates[k + 16]) __builtin_prefetch(candidates[k + 16]);
+        if (k + 8 >= candidates.size() || !candidates[k + 8]) return;
+        const YMavoStrand* ahead = candidates[k + 8];
+        const char* v = reinterpret_cast<const char*>(ahead->vertices());
+        for (std::size_t b = 0; b < vertexBytes; b += 64) __builtin_prefetch(v + b);
+        __builtin_prefetch(&ahead->rootSubdMatrix());
+    };
+    for (std::size_t k = 0; k < candidates.size(); ++k) {
+        fetchAhead(k);
+        YMavoStrand* s = candidates[k];
         if (!s) continue;
         const std::size_t n = s->numVertices();
         if (n < 3) {
@@ -281,14 +294,14 @@ void YmMavoBendingToolCommand::evaluateFallOffRampAttr() {
 }
 
 void YmMavoBendingToolCommand::storeUndoStrandPose(const std::vector<YMavoStrand*>& strands) {
-    if (const YMavoFur* f = fur()) storeStrandPose(*f, strands, m_undoPoses, false);
+    if (const YMavoFur* f = fur()) m_undoPoses.store(*f, strands, false);
 }
 
 void YmMavoBendingToolCommand::storeRedoStrandPose(const std::vector<YMavoStrand*>& strands) {
-    if (const YMavoFur* f = fur()) storeStrandPose(*f, strands, m_redoPoses, true);
+    if (const YMavoFur* f = fur()) m_redoPoses.store(*f, strands, true);
 }
 
-void YmMavoBendingToolCommand::applyStrandPose(const PoseMap& poses) {
+void YmMavoBendingToolCommand::applyStrandPose(const YmMavoStrandPoses& poses) {
     // This tool's poses put back the colour-and-distance records too.
     if (YMavoFur* f = fur()) YmMavoToolCommand::applyStrandPose(*f, poses, true);
 }

@@ -47,17 +47,17 @@ public:
     void storeUndoStrandPose(const std::vector<YMavoStrand*>& strands);
     void storeRedoStrandPose(const std::vector<YMavoStrand*>& strands);
     /// Puts back positions and colour-and-distance records in one edit batch.
-    void applyStrandPose(const PoseMap& poses);
+    void applyStrandPose(const YmMavoStrandPoses& poses);
 
-    const PoseMap& bendUndoPoses() const { return m_undoPoses; }
-    const PoseMap& bendRedoPoses() const { return m_redoPoses; }
+    const YmMavoStrandPoses& bendUndoPoses() const { return m_undoPoses; }
+    const YmMavoStrandPoses& bendRedoPoses() const { return m_redoPoses; }
     const std::unordered_map<std::uint64_t, YmMavoBendStrandData>& bendRecords() const { return m_records; }
     const std::set<std::uint64_t>& effectSet() const { return m_effectSet; }
 
 private:
     MArgList m_args;
-    PoseMap m_undoPoses;
-    PoseMap m_redoPoses;
+    YmMavoStrandPoses m_undoPoses;
+    YmMavoStrandPoses m_redoPoses;
     double m_radius = 0.0;
     double m_fallOff = 0.0;
     // Looked up once per strand and step: hashed, and the effect set also as one flag per strand index, so a

@@ -61,6 +61,7 @@ YmMavoBendStrandData YmMavoBendStrandData::fromStrand(const Yvec3<float>* positi
     data.weight = weight;
     data.affected = true;
     data.originalPositions.assign(positions, positions + count);
+    data.segmentLengths.reserve(count > 0 ? count - 1 : 0);
     for (std::size_t i = 1; i < count; ++i) data.segmentLengths.push_back((positions[i] - positions[i - 1]).length());
     return data;
 }
@@ -111,13 +112,15 @@ void YmMavoStrandBender::bendStrand(const MVector& axis, double angle, bool tang
     const double hi = tangent ? m_stroke->tangentBendEnd : m_stroke->bendEnd;
     const std::vector<Yvec3<float>>& orig = m_data->originalPositions;
     Yvec3<float>* p = s->vertices();
-    RowRotation q{MQuaternion(angle, axis)};
+    // One turn for the whole range, unless every vertex takes its own bending plane's.
+    const bool perVertex = !m_stroke->alongBrush && !tangent;
+    RowRotation q{perVertex ? MQuaternion() : MQuaternion(angle, axis)};
     float arc = 0.0f;
     for (std::size_t i = 1; i < n; ++i) {
         if (i < orig.size()) arc += (orig[i] - orig[i - 1]).length();
         const double t = m_stroke->absoluteArc ? double(arc) : double(i) / double(n - 1);
         if (t < lo || t > hi) continue;
-        if (!m_stroke->alongBrush && !tangent) q = RowRotation(updateSegmentBendingRotation(i, angle));
+        if (perVertex) q = RowRotation(segmentBendingRotation(*s, n, i, angle));
         turnAbout(p, i, n, widened(p[i - 1]), q);
     }
     if (!tangent) {
@@ -129,7 +132,12 @@ void YmMavoStrandBender::bendStrand(const MVector& axis, double angle, bool tang
 MQuaternion YmMavoStrandBender::updateSegmentBendingRotation(std::size_t i, double angle) const {
     const YMavoStrand* s = strand();
     if (!s || !m_stroke || !m_data) return MQuaternion();
-    const std::size_t n = s->numVertices();
+    return segmentBendingRotation(*s, s->numVertices(), i, angle);
+}
+
+MQuaternion YmMavoStrandBender::segmentBendingRotation(const YMavoStrand& strand, std::size_t n, std::size_t i,
+                                                       double angle) const {
+    const YMavoStrand* s = &strand;
     const Yvec3<float>* S = m_stroke->deform && m_data->originalPositions.size() >= n
                                 ? m_data->originalPositions.data() : s->vertices();
     if (n < 3 || i < 1 || i >= n) return MQuaternion();
@@ -206,7 +214,8 @@ void YmMavoStrandBender::averageDirection(MVector& v) const {
     if (!s) return;
     const Yvec3<float>* p = s->vertices();
     const MVector normal = rootNormal(*s);
-    for (std::size_t i = 1; i < s->numVertices(); ++i) {
+    const std::size_t n = s->numVertices();
+    for (std::size_t i = 1; i < n; ++i) {
         MVector r = widened(p[i] - p[0]);
         normalise(r);
         if (std::fabs(normal * r) >= 0.99999) continue;
@@ -266,7 +275,8 @@ void YmMavoStrandBender::rotateFromAverageToTarget(const MVector& normal, const 
     const MMatrix whole = m * t.rotateTo(MVector(1.0, 0.0, 0.0)).asMatrix() * m.inverse();
     Yvec3<float>* p = s->vertices();
     const MVector root = widened(p[0]);
-    for (std::size_t i = 1; i < s->numVertices(); ++i) {
+    const std::size_t n = s->numVertices();
+    for (std::size_t i = 1; i < n; ++i) {
         const MPoint q = MPoint(widened(p[i]) - root) * whole;
         p[i] = narrowed(root + MVector(q.x / q.w, q.y / q.w, q.z / q.w));
     }
@@ -432,7 +442,8 @@ void YmMavoDeformStrandBender::returnToOriginalShape() {
     Yvec3<float>* p = s->vertices();
     const Yvec3<float> normal = s->rootSubdMatrix().yAxis;
     float along = 0.0f;
-    for (std::size_t k = 1; k < s->numVertices(); ++k) {
+    const std::size_t n = s->numVertices();
+    for (std::size_t k = 1; k < n; ++k) {
         if (k - 1 < m_data->segmentLengths.size()) along += m_data->segmentLengths[k - 1];
         p[k] = p[0] + normal * along;
     }
@@ -454,7 +465,8 @@ void YmMavoAccumulateStrandBender::returnToOriginalShape() {
     YMavoStrand* s = strand();
     if (!s || !m_data || s->numVertices() < 2) return;
     Yvec3<float>* p = s->vertices();
-    for (std::size_t k = 1; k < s->numVertices() && k < m_data->originalPositions.size(); ++k)
+    const std::size_t n = s->numVertices();
+    for (std::size_t k = 1; k < n && k < m_data->originalPositions.size(); ++k)
         p[k] = m_data->originalPositions[k];
 }
 
@@ -462,7 +474,8 @@ bool YmMavoAccumulateStrandBender::isStrandBent() const {
     const YMavoStrand* s = strand();
     if (!s || !m_data || s->numVertices() < 2) return false;
     const Yvec3<float>* p = s->vertices();
-    for (std::size_t i = 1; i < s->numVertices(); ++i) {
+    const std::size_t n = s->numVertices();
+    for (std::size_t i = 1; i < n; ++i) {
         if (i >= m_data->originalPositions.size()) return true;
         const Yvec3<float>& o = m_data->originalPositions[i];
         if (!(p[i].x == o.x && p[i].y == o.y && p[i].z == o.z)) return true;

@@ -63,6 +63,8 @@ protected:
     YMavoStrand* strand() const;
     /// The root normal as stored (second row of the root frame), in double precision.
     MVector rootNormal(const YMavoStrand& s) const;
+    /// The rotation of updateSegmentBendingRotation for a strand of n vertices at hand.
+    MQuaternion segmentBendingRotation(const YMavoStrand& s, std::size_t n, std::size_t i, double angle) const;
     /// Every vertex past the root turned about the root by q.
     void rotateAboutRoot(YMavoStrand& s, const MQuaternion& q) const;
     bool hasWork() const { return m_strandIndex != kNoStrand && m_stroke && m_data; }

@@ -155,14 +155,14 @@ bool YmMavoBrushToolCmd::handleClickOnSelectedFurObjects(const MPoint& rayPoint,
 }
 
 void YmMavoBrushToolCmd::storeUndoStrandPose(const std::vector<YMavoStrand*>& strands) {
-    if (const YMavoFur* f = fur()) storeStrandPose(*f, strands, m_undoPoses, false);
+    if (const YMavoFur* f = fur()) m_undoPoses.store(*f, strands, false);
 }
 
 void YmMavoBrushToolCmd::storeRedoStrandPose(const std::vector<YMavoStrand*>& strands) {
-    if (const YMavoFur* f = fur()) storeStrandPose(*f, strands, m_redoPoses, true);
+    if (const YMavoFur* f = fur()) m_redoPoses.store(*f, strands, true);
 }
 
-void YmMavoBrushToolCmd::applyStrandPose(const PoseMap& poses) {
+void YmMavoBrushToolCmd::applyStrandPose(const YmMavoStrandPoses& poses) {
     // This tool's poses put back the colour-and-distance records too.
     if (YMavoFur* f = fur()) YmMavoToolCommand::applyStrandPose(*f, poses, true);
 }

@@ -60,7 +60,7 @@ public:
                                          MVector& normal);
     void storeUndoStrandPose(const std::vector<YMavoStrand*>& strands);
     void storeRedoStrandPose(const std::vector<YMavoStrand*>& strands);
-    void applyStrandPose(const PoseMap& poses);
+    void applyStrandPose(const YmMavoStrandPoses& poses);
     MStatus applyBrushing(const MPoint& previous, const MPoint& current);
 
     static void evaluateRampAttr(const MString& ramp, YsplineAttr& spline);
@@ -80,14 +80,14 @@ public:
     /// The context appends the brush's surface point and normal at every step.
     MPointArray& strokePoints() { return m_strokePoints; }
     MVectorArray& strokeNormals() { return m_strokeNormals; }
-    const PoseMap& brushUndoPoses() const { return m_undoPoses; }
-    const PoseMap& brushRedoPoses() const { return m_redoPoses; }
+    const YmMavoStrandPoses& brushUndoPoses() const { return m_undoPoses; }
+    const YmMavoStrandPoses& brushRedoPoses() const { return m_redoPoses; }
     const std::map<std::uint64_t, YMavoBrushStrand>& brushStrands() const { return m_brushStrands; }
 
 private:
     MArgList m_args;
-    PoseMap m_undoPoses;
-    PoseMap m_redoPoses;
+    YmMavoStrandPoses m_undoPoses;
+    YmMavoStrandPoses m_redoPoses;
     double m_radius = 1.0;
     double m_fallOff = 0.0;
     MString m_fallOffRampText;

@@ -883,7 +883,8 @@ void YmMavoCloneStampContext::flood(int mirror) {
         t->length(length * (1.0f - o) + srcLength * o);
     }
     if (progress) MProgressWindow::setProgressStatus("Cloning army...");
-    m_fur->stopUpdatingStrands(YMavoFur::PositionsChanged);
+    // Only the enabled strands are written, and no root moves: the root trees stay valid.
+    m_fur->stopUpdatingStrands(strands, YMavoFur::PositionsChanged);
     if (m_toolCommand) {
         m_toolCommand->storeRedoStrandPose(strands);
         if (progress) MProgressWindow::setProgressStatus("Finalizing...");

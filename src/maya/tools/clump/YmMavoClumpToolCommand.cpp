@@ -403,7 +403,7 @@ void YmMavoClumpToolCommand::captureGroom(GroomState& state) const {
     YMavoFur* groom = fur();
     if (!groom) return;
     std::vector<YMavoStrand*> all(groom->strands().begin(), groom->strands().end());
-    storeStrandPose(*groom, all, state.poses, true);
+    state.poses.store(*groom, all, true);
     const auto* ids = groom->attributes().findAttributeAs<int>("ClumpID");
     state.hadClumpIds = ids != nullptr;
     if (ids) state.clumpIds.assign(ids->values().begin(), ids->values().end());

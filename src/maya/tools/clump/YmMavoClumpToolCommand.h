@@ -68,7 +68,7 @@ private:
     // What the groom holds that clumping changes: strand positions and colours, the "ClumpID" values.
     struct GroomState {
         bool valid = false;
-        PoseMap poses;
+        YmMavoStrandPoses poses;
         bool hadClumpIds = false;
         std::vector<int> clumpIds;
     };

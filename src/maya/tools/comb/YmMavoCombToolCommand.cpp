@@ -426,13 +426,16 @@ void YmMavoCombToolCommand::combFurNode(std::size_t t, const Sample& cursor, con
         }
     }
 
-    auto& undo = m_strandUndoPositions[t];
+    StrandUndo& undo = m_strandUndoPositions[t];
     for (std::size_t s = 0; s < touched.size(); ++s) {
         if (!touched[s]) continue;
-        auto found = undo.find(touched[s]->index());
-        if (found != undo.end()) continue;
+        const std::size_t index = touched[s]->index();
+        if (index >= undo.slots.size()) undo.slots.resize(std::max(index + 1, fur->numStrands()), 0u);
+        if (undo.slots[index] != 0) continue;
         const Yvec3<float>* scratch = m_scratchPositions.data() + s * n;
-        undo.emplace(touched[s]->index(), std::vector<Yvec3<float>>(scratch, scratch + n));
+        undo.slots[index] = std::uint32_t(undo.records.size() + 1);
+        undo.records.push_back(StrandUndo::Record{index, undo.positions.size(), n});
+        undo.positions.insert(undo.positions.end(), scratch, scratch + n);
     }
     touched.erase(std::remove(touched.begin(), touched.end(), nullptr), touched.end());
     fur->stopUpdatingStrands(touched, YMavoFur::PositionsChanged);
@@ -502,13 +505,14 @@ void YmMavoCombToolCommand::exchange() {
         fur->startUpdatingStrands();
         std::vector<YMavoStrand*> list;
         const std::size_t n = fur->numVerticesPerStrand();
-        for (auto& [index, record] : m_strandUndoPositions[t]) {
-            if (index >= fur->numStrands()) continue;
-            YMavoStrand* strand = fur->strand(index);
+        StrandUndo& undo = m_strandUndoPositions[t];
+        for (const StrandUndo::Record& record : undo.records) {
+            if (record.index >= fur->numStrands()) continue;
+            YMavoStrand* strand = fur->strand(std::size_t(record.index));
             if (!strand) continue;
             // Only the vertices both the record and the strand hold now.
-            std::swap_ranges(record.begin(), record.begin() + std::ptrdiff_t(std::min(n, record.size())),
-                             strand->vertices());
+            const auto from = undo.positions.begin() + std::ptrdiff_t(record.offset);
+            std::swap_ranges(from, from + std::ptrdiff_t(std::min(n, record.count)), strand->vertices());
             list.push_back(strand);
         }
         fur->stopUpdatingStrands(list, YMavoFur::PositionsChanged);
@@ -544,8 +548,9 @@ MStatus YmMavoCombToolCommand::finalize() {
 
 std::size_t YmMavoCombToolCommand::undoBytes() const {
     std::size_t bytes = 0;
-    for (const auto& map : m_strandUndoPositions)
-        for (const auto& entry : map) bytes += entry.second.size() * sizeof(Yvec3<float>) + sizeof(entry.first);
+    for (const StrandUndo& undo : m_strandUndoPositions)
+        for (const StrandUndo::Record& record : undo.records)
+            bytes += record.count * sizeof(Yvec3<float>) + sizeof(record.index);
     for (const auto& curve : m_curveUndoPositions) bytes += curve.size() * sizeof(MPoint);
     return bytes;
 }

@@ -14,7 +14,6 @@
 #include <orvo/Yvec3.h>
 
 #include <cstdint>
-#include <map>
 #include <vector>
 
 #include "YmMavoCombManip.h"
@@ -127,7 +126,19 @@ private:
     std::vector<std::vector<double>> m_curveRestLengths;
     std::vector<std::vector<MPoint>> m_curveUndoPositions;
     std::vector<FurTarget> m_targetFurNodes;
-    std::vector<std::map<std::uint64_t, std::vector<Yvec3<float>>>> m_strandUndoPositions;
+    // The positions of a fur node's strands before the stroke first moved them: one record per strand in
+    // first-touch order over one array, and per strand index its record number + 1 (0: none yet).
+    struct StrandUndo {
+        struct Record {
+            std::uint64_t index = 0;
+            std::size_t offset = 0;
+            std::size_t count = 0;
+        };
+        std::vector<Record> records;
+        std::vector<Yvec3<float>> positions;
+        std::vector<std::uint32_t> slots;
+    };
+    std::vector<StrandUndo> m_strandUndoPositions;
     std::vector<Yvec3<float>> m_scratchPositions;
     std::uint64_t m_steps = 0;
 };

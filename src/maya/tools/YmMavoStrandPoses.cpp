@@ -1,0 +1,138 @@
+#include "YmMavoStrandPoses.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace {
+
+bool byIndex(const YMavoStrand* a, const YMavoStrand* b) { return a->index() < b->index(); }
+
+// The strands in index order, once each. A list covering a good share of the groom (a flood) is put in
+// order by index in one pass; a short one is sorted.
+std::vector<const YMavoStrand*> inIndexOrder(const std::vector<YMavoStrand*>& strands, std::size_t numStrands) {
+    std::vector<const YMavoStrand*> out;
+    out.reserve(strands.size());
+    bool indexed = true;
+    for (const YMavoStrand* s : strands) {
+        if (!s) continue;
+        out.push_back(s);
+        indexed = indexed && s->index() < numStrands;
+    }
+    if (!std::is_sorted(out.begin(), out.end(), byIndex)) {
+        if (indexed && out.size() * 8 >= numStrands) {
+            std::vector<const YMavoStrand*> slots(numStrands, nullptr);
+            for (const YMavoStrand* s : out)
+                if (!slots[std::size_t(s->index())]) slots[std::size_t(s->index())] = s;
+            out.clear();
+            for (const YMavoStrand* s : slots)
+                if (s) out.push_back(s);
+            return out;
+        }
+        std::sort(out.begin(), out.end(), byIndex);
+    }
+    out.erase(std::unique(out.begin(), out.end(),
+                          [](const YMavoStrand* a, const YMavoStrand* b) { return a->index() == b->index(); }),
+              out.end());
+    return out;
+}
+
+// Room for `more` entries without reallocating on every call of a long stroke.
+template <class V>
+void makeRoom(V& v, std::size_t more) {
+    const std::size_t need = v.size() + more;
+    if (need > v.capacity()) v.reserve(std::max(need, 2 * v.capacity()));
+}
+
+bool entryBefore(std::uint64_t a, std::uint64_t b) { return a < b; }
+
+}  // namespace
+
+bool YmMavoStrandPoses::contains(std::uint64_t index) const {
+    const auto at = std::lower_bound(m_entries.begin(), m_entries.end(), index,
+                                     [](const Entry& e, std::uint64_t i) { return entryBefore(e.index, i); });
+    return at != m_entries.end() && at->index == index;
+}
+
+YmMavoStrandPoses::Record YmMavoStrandPoses::at(std::uint64_t index) const {
+    const auto at = std::lower_bound(m_entries.begin(), m_entries.end(), index,
+                                     [](const Entry& e, std::uint64_t i) { return entryBefore(e.index, i); });
+    if (at == m_entries.end() || at->index != index) throw std::out_of_range("YmMavoStrandPoses::at");
+    return record(std::size_t(at - m_entries.begin()));
+}
+
+YmMavoStrandPoses::Record YmMavoStrandPoses::record(std::size_t k) const {
+    const Entry& e = m_entries[k];
+    return Record{m_positions.data() + e.offset, m_colours.data() + e.offset, std::size_t(e.count),
+                  std::size_t(e.count)};
+}
+
+void YmMavoStrandPoses::copyIn(const YMavoStrand& strand, std::size_t n, std::uint64_t offset) {
+    std::copy_n(strand.vertices(), n, m_positions.begin() + std::ptrdiff_t(offset));
+    std::copy_n(strand.colours(), n, m_colours.begin() + std::ptrdiff_t(offset));
+}
+
+void YmMavoStrandPoses::store(const YMavoFur& fur, const std::vector<YMavoStrand*>& strands, bool overwrite) {
+    const std::size_t n = fur.numVerticesPerStrand();
+    const std::vector<const YMavoStrand*> sorted = inIndexOrder(strands, fur.numStrands());
+    if (sorted.empty()) return;
+    // Each new record's vertices go at the end of the arrays; only the table is kept in index order.
+    auto append = [&](const YMavoStrand& s) {
+        const std::uint64_t offset = m_positions.size();
+        m_positions.insert(m_positions.end(), s.vertices(), s.vertices() + n);
+        m_colours.insert(m_colours.end(), s.colours(), s.colours() + n);
+        return offset;
+    };
+    const std::size_t old = m_entries.size();
+    const bool allNew = old == 0 || m_entries.back().index < sorted.front()->index();
+    if (allNew) {
+        makeRoom(m_entries, sorted.size());
+        makeRoom(m_positions, sorted.size() * n);
+        makeRoom(m_colours, sorted.size() * n);
+        for (const YMavoStrand* s : sorted) m_entries.push_back(Entry{s->index(), append(*s), n});
+        return;
+    }
+    std::size_t j = 0;
+    for (const YMavoStrand* s : sorted) {
+        const std::uint64_t index = s->index();
+        j = std::size_t(std::lower_bound(m_entries.begin() + std::ptrdiff_t(j), m_entries.begin() + std::ptrdiff_t(old),
+                                         index, [](const Entry& e, std::uint64_t i) { return entryBefore(e.index, i); }) -
+                        m_entries.begin());
+        if (j < old && m_entries[j].index == index) {
+            if (!overwrite) continue;
+            if (m_entries[j].count == n) {
+                copyIn(*s, n, m_entries[j].offset);
+            } else {
+                const std::uint64_t offset = append(*s);
+                m_entries[j].offset = offset;
+                m_entries[j].count = n;
+            }
+            continue;
+        }
+        const std::uint64_t offset = append(*s);
+        m_entries.push_back(Entry{index, offset, n});
+    }
+    if (m_entries.size() > old)
+        std::inplace_merge(m_entries.begin(), m_entries.begin() + std::ptrdiff_t(old), m_entries.end(),
+                           [](const Entry& a, const Entry& b) { return a.index < b.index; });
+}
+
+void YmMavoStrandPoses::apply(YMavoFur& fur, bool withColours) const {
+    applyRecords(
+        fur, m_entries.size(),
+        [this](std::size_t k, std::uint64_t& index) {
+            index = m_entries[k].index;
+            return record(k);
+        },
+        withColours);
+}
+
+void YmMavoStrandPoses::clear() {
+    m_entries.clear();
+    m_positions.clear();
+    m_colours.clear();
+}
+
+std::size_t YmMavoStrandPoses::bytes() const {
+    return m_entries.size() * sizeof(Entry) + m_positions.size() * sizeof(Yvec3<float>) +
+           m_colours.size() * sizeof(YMavoVertexBuffer::ColourAndDist);
+}
