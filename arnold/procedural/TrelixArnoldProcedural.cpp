@@ -37,6 +37,8 @@ node_parameters {
         AiParameterArray(name, AiArrayAllocate(0, 1, AI_TYPE_FLOAT));
     CurveParameters(params, "mainCurve");
     CurveParameters(params, "refCurve");
+    // Declared last, after the parameters every exported node has carried.
+    AiParameterArray("random_seed", AiArrayAllocate(0, 1, AI_TYPE_INT));
 }
 
 procedural_init {

@@ -30,6 +30,9 @@ const char* const kPropertyNames[16] = {
     "fiber_tip_retraction",      "fiber_tip_retraction_range", "fiber_tip_cap_extent",
     "fiber_tip_cap_shape"};
 
+/// The curves' random seeds, one INT per braid.
+const char* const kSeedParameter = "random_seed";
+
 double* PropertyField(FiberProperties& p, int k) {
     double* fields[16] = {&p.FlyAwayLoopProbability,  &p.FlyAwayLoopVariance,        &p.FlyAwayTipProbability,
                           &p.FlyAwayTipVariance,      &p.FlyAwayTipLength,           &p.FlyAwayTipClustering,
@@ -300,6 +303,12 @@ void serialize_braid_properties(AtNode* node, const BraidSet& braids) {
     AiNodeSetArray(node, AtString("worldXforms"), xforms);
     AiNodeSetArray(node, AtString("num_fibers"), IntArray(fibers));
     for (int k = 0; k < 16; ++k) AiNodeSetArray(node, AtString(kPropertyNames[k]), FloatArray(props[k]));
+    // The curves' random seeds place the strands and fibers: without them the braids would grow
+    // other fibers than the ones the scene shows.
+    std::vector<int> seeds(B);
+    for (std::size_t b = 0; b < B; ++b)
+        if (const SingleBraidData* d = braids.getBraid(b)) seeds[b] = d->curveProperties.RandomSeed;
+    AiNodeSetArray(node, AtString(kSeedParameter), IntArray(seeds));
 }
 
 bool deserialize_braid_properties(AtNode* node, BraidSet& braids) {
@@ -318,12 +327,25 @@ bool deserialize_braid_properties(AtNode* node, BraidSet& braids) {
         braids.setNumBraids(0);
         return false;
     }
+    // Nodes written before the seeds travelled have none: their braids grow with seed 0, as they
+    // always rendered. A seed array that does not cover the braids is damaged and read the same way.
+    const View seeds = Fetch(node, kSeedParameter);
+    const bool seeded = B > 0 && seeds.array && seeds.elements > 0;
+    const bool seedsFit = seeded && seeds.typed(AI_TYPE_INT) && seeds.elements >= B;
+    if (seeded && !seedsFit) {
+        const std::string what = !seeds.typed(AI_TYPE_INT) ? "is not an INT array"
+                                                           : "holds " + std::to_string(seeds.elements) + " entries for " +
+                                                                 std::to_string(B) + " braids";
+        AiMsgWarning("[TrelixArnoldProcedural] %s: %s %s; every braid grows with seed 0",
+                     AiNodeGetName(node) ? AiNodeGetName(node) : "", kSeedParameter, what.c_str());
+    }
     for (std::size_t b = 0; b < B; ++b) {
         orvo::trelix::InputBraidData* in = braids.editBraidData(b);
         if (!in) break;
         in->fiberProperties.NumFibers = AiArrayGetInt(fibers.array, static_cast<uint32_t>(b));
         for (int k = 0; k < 16; ++k)
             *PropertyField(in->fiberProperties, k) = AiArrayGetFlt(props[k].array, static_cast<uint32_t>(b));
+        in->curveProperties.RandomSeed = seedsFit ? AiArrayGetInt(seeds.array, static_cast<uint32_t>(b)) : 0;
     }
     return true;
 }

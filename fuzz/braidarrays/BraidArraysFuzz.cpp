@@ -1,5 +1,5 @@
-// Feeds braid curve arrays of any lengths, counts and element types to the braid procedural's
-// reader on a node of its type. Whatever the arrays hold, the reader must stay in bounds and either
+// Feeds braid curve, fiber property and seed arrays of any lengths, counts and element types to
+// the braid procedural's readers on a node of its type. Whatever the arrays hold, the reader must stay in bounds and either
 // refuse the node (no braids) or give every braid exactly the curve sizes its counts announce.
 #include <ai.h>
 
@@ -61,6 +61,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     AiNodeSetArray(n, "worldXforms", Array(in, AI_TYPE_MATRIX));
     AiNodeSetArray(n, "num_fibers", Array(in, AI_TYPE_INT));
     AiNodeSetArray(n, "fiber_width", Array(in, AI_TYPE_FLOAT));
+    // The other fiber properties and the random seeds come last, so that shorter inputs leave them
+    // empty: an empty seed array is how nodes written without seeds arrive.
+    for (const char* p : {"fly_away_loop_probability", "fly_away_loop_variance", "fly_away_tip_probability",
+                          "fly_away_tip_variance", "fly_away_tip_length", "fly_away_tip_clustering",
+                          "fly_away_tip_cluster_skip_ratio", "fly_away_tip_num_clusters", "fiber_twisting",
+                          "fiber_tip_scale", "fiber_tip_scale_offset", "fiber_tip_retraction",
+                          "fiber_tip_retraction_range", "fiber_tip_cap_extent", "fiber_tip_cap_shape"})
+        AiNodeSetArray(n, p, Array(in, AI_TYPE_FLOAT));
+    AiNodeSetArray(n, "random_seed", Array(in, AI_TYPE_INT));
     BraidSetAndMotionSamples braids;
     braids.braids.setNumBraids(B);
     for (const char* prefix : {"mainCurve", "refCurve"}) {
@@ -81,6 +90,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 std::abort();
         }
     }
-    deserialize_braid_properties(n, braids.braids);
+    if (!deserialize_braid_properties(n, braids.braids)) {
+        if (braids.braids.getNumBraids() != 0) std::abort();
+        return 0;
+    }
+    // Every braid has the seed its entry gives, or seed 0 when the seeds do not cover the braids.
+    const AtArray* seeds = AiNodeGetArray(n, "random_seed");
+    const std::size_t count = braids.braids.getNumBraids();
+    const bool fits = seeds && AiArrayGetType(seeds) == AI_TYPE_INT && AiArrayGetNumElements(seeds) >= count;
+    for (std::size_t b = 0; b < count; ++b) {
+        const auto* d = braids.braids.getBraid(b);
+        const int want = fits ? AiArrayGetInt(seeds, static_cast<std::uint32_t>(b)) : 0;
+        if (!d || d->curveProperties.RandomSeed != want) std::abort();
+    }
     return 0;
 }

@@ -70,4 +70,20 @@ std::vector<int> matchByIndex(const std::vector<vert_t>& A, const std::vector<ve
 /// The map of the records as stored: entry k is A record k's partner, up to the last one paired.
 std::vector<int> storedMap(const std::vector<vert_t>& A);
 
+/// Reads a stored vertex map of `length` entries between a source of S vertices and a driven shape
+/// of D vertices, calling pair(source vertex, driven vertex) for each pair it names: indexed by the
+/// driven side when D < S, by the source side otherwise. Entries past the indexing side's count and
+/// entries that name no vertex of the other side (negative ones included) give no pair.
+template <class Pair>
+void forEachMapPair(const int* map, unsigned length, int S, int D, Pair pair) {
+    if (S <= 0 || D <= 0 || map == nullptr) return;
+    if (D < S) {
+        for (unsigned k = 0; k < unsigned(D) && k < length; ++k)
+            if (unsigned(map[k]) < unsigned(S)) pair(map[k], int(k));
+    } else {
+        for (unsigned k = 0; k < unsigned(S) && k < length; ++k)
+            if (unsigned(map[k]) < unsigned(D)) pair(int(k), map[k]);
+    }
+}
+
 }  // namespace ymVertCopy

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,7 +67,7 @@ TEST(BraidProcedural, LoadsAsOneNodeTypeWithItsParameters) {
     ASSERT_NE(groom, nullptr);
     EXPECT_EQ(AiNodeEntryGetType(braid), AI_NODE_SHAPE_PROCEDURAL);
     // The groom procedural declares one parameter of its own; both carry the shape parameters.
-    EXPECT_EQ(AiNodeEntryGetNumParams(braid) - AiNodeEntryGetNumParams(groom), 39 - 1);
+    EXPECT_EQ(AiNodeEntryGetNumParams(braid) - AiNodeEntryGetNumParams(groom), 40 - 1);
     AtUniverse* u = AiUniverse();
     AtNode* n = AiNode(u, AtString("TrelixArnoldProcedural"), AtString("p"));
     ASSERT_NE(n, nullptr);
@@ -77,6 +78,7 @@ TEST(BraidProcedural, LoadsAsOneNodeTypeWithItsParameters) {
     };
     EXPECT_EQ(type("worldXforms"), AI_TYPE_MATRIX);
     EXPECT_EQ(type("num_fibers"), AI_TYPE_INT);
+    EXPECT_EQ(type("random_seed"), AI_TYPE_INT);
     for (const char* p : kFloatProps) EXPECT_EQ(type(p), AI_TYPE_FLOAT) << p;
     for (const char* prefix : {"mainCurve", "refCurve"}) {
         const std::string p(prefix);
@@ -368,6 +370,105 @@ TEST(BraidProcedural, ExpandsIntoTheBraidSetsOwnFibersOnAnyThreads) {
     }
     EXPECT_TRUE(Logged(0, "[TrelixArnoldProcedural] initalized BraidSet"));
     EXPECT_TRUE(Logged(0, "[TrelixArnoldProcedural] Cleaned up BraidSet"));
+    AiUniverseDestroy(u);
+}
+
+/// The fiber points a set grows on its own, every bundle's runs of 4 or more in slot order: what
+/// the procedural's curves node must hold for one key.
+std::vector<float> OwnFibers(BraidSet& set) {
+    set.centerParentFrame();
+    set.updateAllEmptyBraidStrands(true, true);
+    orvo::trelix::FibersGenerator g;
+    std::vector<std::unique_ptr<FiberBundle>> bundles;
+    set.computeAllBraidFibers(bundles, g, 0);
+    std::vector<float> points;
+    for (const auto& bundle : bundles) {
+        if (!bundle) continue;
+        std::vector<FiberBundle::Curve> curves;
+        bundle->getAllCurves(curves, 4, false);
+        for (const auto& c : curves)
+            for (std::size_t i = 0; i < c.second; ++i)
+                points.insert(points.end(), c.first.positions[i], c.first.positions[i] + 3);
+    }
+    return points;
+}
+
+TEST(BraidProcedural, EachBraidGrowsWithItsSeedAndNodesWithoutSeedsGrowWithSeedZero) {
+    LoadOnce();
+    // Two short braids of 6 and 7 control points, seeds 17 and 40213; the curves and the fiber
+    // properties are exact in floats, as they cross.
+    const auto make = [](BraidSet& set, int seed0, int seed1) {
+        for (int b = 0; b < 2; ++b) {
+            auto* d = set.editBraidData(b);
+            d->curve = Curve(6 + b, 3.0 * b);
+            for (std::size_t i = 0; i < d->curve.cvs.size(); ++i)
+                if (i % 4 != 3) d->curve.cvs[i] = double(float(0.125 * d->curve.cvs[i]));
+            d->refCurve = d->curve;
+            orvo::trelix::FiberProperties& f = d->fiberProperties;
+            f.NumFibers = 24;
+            for (double* v : {&f.FlyAwayLoopProbability, &f.FlyAwayLoopVariance, &f.FlyAwayTipProbability,
+                              &f.FlyAwayTipVariance, &f.FlyAwayTipClustering, &f.FiberWidth})
+                *v = double(float(*v));
+            d->curveProperties.RandomSeed = b == 0 ? seed0 : seed1;
+        }
+    };
+    BraidSet seeded, unseeded;
+    make(seeded, 17, 40213);
+    make(unseeded, 0, 0);
+    const std::vector<float> withSeeds = OwnFibers(seeded), withoutSeeds = OwnFibers(unseeded);
+    ASSERT_FALSE(withSeeds.empty());
+    // The seeds change the fibers, so the cases below can tell them apart.
+    ASSERT_TRUE(withSeeds.size() != withoutSeeds.size() ||
+                std::memcmp(withSeeds.data(), withoutSeeds.data(), withSeeds.size() * sizeof(float)) != 0);
+
+    struct Case {
+        const char* name;
+        // The seed array put on the node after the writer ran; null keeps the writer's.
+        std::function<AtArray*()> seeds;
+        bool expectSeeds;
+        const char* warning;  // what the warning says after the node's name; null for none
+    };
+    const int one[1] = {17};
+    const float floats[2] = {17.0f, 40213.0f};
+    const Case cases[] = {
+        {"as written", nullptr, true, nullptr},
+        // A node written before the seeds travelled keeps the declared empty array.
+        {"absent", [] { return AiArrayAllocate(0, 1, AI_TYPE_INT); }, false, nullptr},
+        {"short", [&] { return AiArrayConvert(1, 1, AI_TYPE_INT, one); }, false,
+         "random_seed holds 1 entries for 2 braids; every braid grows with seed 0"},
+        {"floats", [&] { return AiArrayConvert(2, 1, AI_TYPE_FLOAT, floats); }, false,
+         "random_seed is not an INT array; every braid grows with seed 0"},
+    };
+    AtUniverse* u = AiUniverse();
+    for (const Case& c : cases) {
+        AtNode* p = AiNode(u, AtString("TrelixArnoldProcedural"), AtString(c.name));
+        AiNodeSetInt(p, "num_braids", 2);
+        ASSERT_TRUE(serialize_braid_curvedata(p, "mainCurve", seeded, 1, 0));
+        ASSERT_TRUE(serialize_braid_curvedata(p, "refCurve", seeded, 1, 0));
+        serialize_braid_properties(p, seeded);
+        if (c.seeds) AiNodeSetArray(p, "random_seed", c.seeds());
+    }
+    arnoldsim::clearMessages();
+    const auto out = arnoldsim::render(u, 2);
+    ASSERT_EQ(out.size(), std::size(cases));
+    for (const auto& o : out) {
+        const std::string name = AiNodeGetName(o.procedural);
+        SCOPED_TRACE(name);
+        const Case* c = nullptr;
+        for (const Case& k : cases)
+            if (name == k.name) c = &k;
+        ASSERT_NE(c, nullptr);
+        ASSERT_EQ(o.nodes.size(), 1u);
+        const AtArray* points = AiNodeGetArray(o.nodes[0], "points");
+        ASSERT_NE(points, nullptr);
+        const std::vector<float>& want = c->expectSeeds ? withSeeds : withoutSeeds;
+        ASSERT_EQ(3 * AiArrayGetNumElements(points), want.size());
+        const auto* q = static_cast<const float*>(AiArrayMapConst(points));
+        EXPECT_EQ(std::memcmp(q, want.data(), want.size() * sizeof(float)), 0);
+        AiArrayUnmapConst(points);
+        EXPECT_EQ(Logged(1, "[TrelixArnoldProcedural] " + name + ": random_seed"), c->warning != nullptr);
+        if (c->warning) EXPECT_TRUE(Logged(1, "[TrelixArnoldProcedural] " + name + ": " + c->warning));
+    }
     AiUniverseDestroy(u);
 }
 

@@ -5,6 +5,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -149,21 +150,55 @@ TEST(BraidObject, StraightAndHelicalBraidsBuildStrandsTuftsAndHulls) {
         }
 }
 
-// How deep the hull vertices of one final strand reach into another's final hull, in the other's
-// radii: each vertex is taken into the section plane of the other strand's nearest sample and
-// tested against that sample's ring (point in polygon, then the distance to its nearest edge).
-double DeepestPlaitOverlap(const Braid& braid) {
+// A plait of `numStrands` strands on the straight curve, sampled at `rate` samples per unit length.
+// Smaller knots make the strands cross the curve's sections more steeply (0.5: up to about 60
+// degrees from the curve against about 45 for the default 1).
+void EvaluatePlait(Braid& braid, int numStrands, double knotSize, double rate, double smoothness) {
+    HullProperties hp;
+    hp.StrandsSmoothness = smoothness;
+    braid.setHullProperties(hp);
+    CurveProperties cp;
+    cp.SamplingRate = rate;
+    braid.setCurveProperties(cp);
+    StandardBraidLayoutParameters params;
+    params.NumStrands = numStrands;
+    params.KnotSize = knotSize;
+    ASSERT_TRUE(braid.setLayoutParams(0, &params));
+    const Curve c = StraightCurve();
+    braid.updateRootCurve(reinterpret_cast<const double(*)[4]>(c.cvs.data()), c.numCVs(), c.knots.data(),
+                          c.degree, 0, nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr);
+    braid.updateFinalStrands(nullptr, nullptr);
+}
+
+struct PlaitReading {
+    /// Deepest reach of a vertex into another strand's ring, in that strand's radii.
+    double overlap = 0.0;
+    /// Largest excess of a vertex's own inflation over its distance from another strand.
+    double beyond = 0.0;
+};
+
+// Reads every final hull vertex in every other strand's section: the section between that strand's
+// two sample planes (normal to its tangents) that enclose the vertex, the pair nearest the vertex's
+// own sample index, with centre, frame and ring blended linearly between the two samples. There the
+// vertex's coordinates in the blended frame give its elliptic distance from the other strand in the
+// other's radii, and a point-in-polygon test against the blended ring, then the distance to its
+// nearest edge, how deep it lies inside. `beyond` compares the vertex's own inflation (the length of
+// its ring coordinates, in its own radii) with that distance: a positive value puts the vertex past
+// the boundary where both strands inflate equally. Samples within one unit of length of either end
+// are left out: the tubes end there.
+PlaitReading ReadPlaitHulls(const Braid& braid, double rate) {
     std::uint64_t count = 0;
     Strand* const* finals = braid.getFinalStrands(count);
-    double worst = 0.0;
+    const std::uint32_t margin = static_cast<std::uint32_t>(rate),
+                        window = static_cast<std::uint32_t>(3 * rate);
+    PlaitReading out;
     for (std::uint64_t a = 0; a < count; ++a)
         for (std::uint64_t b = 0; b < count; ++b) {
             if (a == b) continue;
             const Strand& sa = *finals[a];
             const Strand& sb = *finals[b];
             const std::uint32_t N = sa.numSamples, h = sa.numHullVertices;
-            std::uint32_t j = 0;
-            for (std::uint32_t i = 4; i + 4 < N; ++i)
+            for (std::uint32_t i = margin; i + margin < N; ++i)
                 for (std::uint32_t v = 0; v < h; ++v) {
                     const double* P = sa.positions() + 3 * i;
                     const double* Nm = sa.normals() + 3 * i;
@@ -171,26 +206,23 @@ double DeepestPlaitOverlap(const Braid& braid) {
                     const double* L = sa.localHull(false) + 2 * (std::size_t(i) * h + v);
                     double p[3];
                     for (int c = 0; c < 3; ++c) p[c] = P[c] + L[0] * Nm[c] + L[1] * Bm[c];
-                    // The other strand's section between the two sample planes that enclose the
-                    // vertex (searched near the same index: the strands run side by side), its
-                    // centre, frame and ring blended linearly between them.
                     auto offset = [&](std::uint32_t k) {
                         const double* Q = sb.positions() + 3 * k;
                         const double* T = sb.tangents() + 3 * k;
                         return (p[0] - Q[0]) * T[0] + (p[1] - Q[1]) * T[1] + (p[2] - Q[2]) * T[2];
                     };
-                    bool found = false;
-                    double f = 0.0;
-                    for (std::uint32_t k = (i > 12 ? i - 12 : 0); k + 1 < std::min(N, i + 13); ++k) {
-                        const double o0 = offset(k), o1 = offset(k + 1);
-                        if (o0 >= 0.0 && o1 < 0.0) {
-                            j = k;
-                            f = o0 / (o0 - o1);
-                            found = true;
-                            break;
-                        }
-                    }
-                    if (!found || j < 4 || j + 5 >= N) continue;
+                    auto encloses = [&](std::int64_t k) {
+                        if (k < 0 || k + 1 >= std::int64_t(N)) return false;
+                        return offset(std::uint32_t(k)) >= 0.0 && offset(std::uint32_t(k + 1)) < 0.0;
+                    };
+                    std::int64_t found = -1;
+                    for (std::int64_t d = 0; d < window && found < 0; ++d)
+                        for (std::int64_t k : {std::int64_t(i) + d, std::int64_t(i) - 1 - d})
+                            if (found < 0 && encloses(k)) found = k;
+                    if (found < 0) continue;
+                    const std::uint32_t j = static_cast<std::uint32_t>(found);
+                    if (j < margin || j + 1 + margin >= N) continue;
+                    const double o0 = offset(j), o1 = offset(j + 1), f = o0 / (o0 - o1);
                     double Q[3], n[3], bn[3];
                     for (int c = 0; c < 3; ++c) {
                         Q[c] = (1 - f) * sb.positions()[3 * j + c] + f * sb.positions()[3 * (j + 1) + c];
@@ -203,6 +235,7 @@ double DeepestPlaitOverlap(const Braid& braid) {
                     const double rn = r[0] * n[0] + r[1] * n[1] + r[2] * n[2], rb = r[0] * bn[0] + r[1] * bn[1] + r[2] * bn[2];
                     const double det = nn * bb - nb * nb;
                     const double x = (rn * bb - rb * nb) / det, y = (rb * nn - rn * nb) / det;
+                    out.beyond = std::max(out.beyond, std::hypot(L[0], L[1]) - std::hypot(x, y));
                     std::vector<double> ring(2 * h);
                     for (std::uint32_t k = 0; k < 2 * h; ++k)
                         ring[k] = (1 - f) * sb.localHull(false)[2 * std::size_t(j) * h + k] +
@@ -216,34 +249,72 @@ double DeepestPlaitOverlap(const Braid& braid) {
                         const double t = std::clamp(((x - xk) * ex + (y - yk) * ey) / (ex * ex + ey * ey), 0.0, 1.0);
                         edge = std::min(edge, std::hypot(x - xk - t * ex, y - yk - t * ey));
                     }
-                    if (inside) worst = std::max(worst, edge);
+                    if (inside) out.overlap = std::max(out.overlap, edge);
                 }
         }
-    return worst;
+    return out;
 }
 
 TEST(BraidObject, PlaitHullsDoNotOverlap) {
-    for (int n : {3, 10}) {
-        SCOPED_TRACE(n);
+    struct Case {
+        int strands;
+        double knotSize;
+        double bound;  // the deepest overlap at the default sampling rate, with a little room
+    };
+    for (const Case& c :
+         {Case{3, 1.0, 0.042}, Case{10, 1.0, 0.33}, Case{3, 0.5, 0.18}, Case{10, 0.5, 0.48}}) {
+        SCOPED_TRACE(testing::Message() << c.strands << " strands, knot size " << c.knotSize);
         double deepest[2];
         for (int smoothing = 0; smoothing < 2; ++smoothing) {
             Braid braid;
-            HullProperties hp;
-            hp.StrandsSmoothness = smoothing ? 1.0 : 0.0;
-            braid.setHullProperties(hp);
-            Evaluate(braid, StraightCurve(), n);
-            deepest[smoothing] = DeepestPlaitOverlap(braid);
+            EvaluatePlait(braid, c.strands, c.knotSize, 4.0, smoothing ? 1.0 : 0.0);
+            deepest[smoothing] = ReadPlaitHulls(braid, 4.0).overlap;
         }
-        std::printf("%d strands: deepest plait overlap %.3g radii without smoothing, %.3g with the default\n", n,
-                    deepest[0], deepest[1]);
-        // The section rays keep each hull within the equal-inflation boundary of its own section
-        // plane; read in the other strand's oblique section, across chords of 16-vertex rings, the
-        // elliptic strands of a plait still reach into each other by a few hundredths of a radius
-        // (3 strands) and up to about 0.3 radii where ten strands cross closely. Smoothing only
-        // shrinks hulls.
-        const double bound = n == 3 ? 0.05 : 0.35;
-        EXPECT_LT(deepest[0], bound);
+        std::printf(
+            "%d strands, knot size %g: deepest plait overlap %.3g radii without smoothing, %.3g with the "
+            "default\n",
+            c.strands, c.knotSize, deepest[0], deepest[1]);
+        // Each ring vertex stops where both strands inflate equally, but the hull between two
+        // samples is the blend of their rings: where a neighbour crosses between two sample planes
+        // (at the default rate a sample step is 1.5 radii of a ten-strand plait's strands), the
+        // blend reaches into it. Smoothing only shrinks hulls.
+        EXPECT_LT(deepest[0], c.bound);
         EXPECT_LE(deepest[1], deepest[0] + 1e-6);
+    }
+}
+
+TEST(BraidObject, PlaitHullVerticesStopWhereBothStrandsInflateEquallyAndOverlapsShrinkWithTheSampleStep) {
+    struct Case {
+        int strands;
+        double knotSize;
+    };
+    for (const Case& c : {Case{3, 1.0}, Case{3, 0.5}, Case{10, 1.0}, Case{10, 0.5}}) {
+        SCOPED_TRACE(testing::Message() << c.strands << " strands, knot size " << c.knotSize);
+        std::vector<PlaitReading> readings;
+        const std::vector<double> rates =
+            c.strands == 3 ? std::vector<double>{4.0, 32.0, 16.0} : std::vector<double>{4.0, 32.0};
+        for (double rate : rates) {
+            Braid braid;
+            EvaluatePlait(braid, c.strands, c.knotSize, rate, 0.0);
+            readings.push_back(ReadPlaitHulls(braid, rate));
+            std::printf(
+                "%d strands, knot size %g, %g samples per unit: overlap %.3g, past the boundary %.3g radii\n",
+                c.strands, c.knotSize, rate, readings.back().overlap, readings.back().beyond);
+        }
+        // Read independently in the other strand's section, no vertex lies past the equal-inflation
+        // boundary once the strands are finely sampled; three strands hold it at the default rate
+        // as well (ten strands reach 0.05 there: the tube between two samples is the chord's, the
+        // section reading blends the samples' frames).
+        EXPECT_LT(readings[1].beyond, 1e-4);
+        if (c.strands == 3) {
+            EXPECT_LT(readings[0].beyond, 1e-3);
+        }
+        // The overlap is the blend between samples: it falls with the sample step, for three
+        // strands about with its square.
+        EXPECT_LT(readings[1].overlap, readings[0].overlap / 4);
+        if (c.strands == 3) {
+            EXPECT_LT(readings[2].overlap, readings[0].overlap / 8);
+        }
     }
 }
 

@@ -154,14 +154,13 @@ public:
                 p.setValue(0.0);
             }
     }
-    /// The curves' random seeds at the library's default: the braid arrays carry no seed, so the
-    /// procedural's braids grow with the default one.
-    void defaultSeeds() {
-        for (const MObject& c : curves) {
+    /// Fixed random seeds on the curves, in their order (a connection draws a fresh one).
+    void setSeeds(const std::vector<int>& seeds) {
+        for (std::size_t i = 0; i < curves.size() && i < seeds.size(); ++i) {
             MStatus status;
-            MPlug p = MFnDependencyNode(c).findPlug("RandomSeed", true, &status);
+            MPlug p = MFnDependencyNode(curves[i]).findPlug("RandomSeed", true, &status);
             ASSERT_TRUE(status);
-            p.setValue(0);
+            p.setValue(seeds[i]);
         }
     }
     static double largestDifference(const std::vector<AtVector>& a, const std::vector<AtVector>& b) {
@@ -261,9 +260,14 @@ TEST_F(BraidTranslatorTest, AnInteractiveRenderWritesTheFibersAsCatmullRomCurves
 
 TEST_F(BraidTranslatorTest, AFileExportCarriesTheBraidArraysAndExpandsToTheInteractiveFibers) {
     twoBraids();
-    defaultSeeds();
+    // The curves' seeds place their strands and fibers; with seed 0 both braids would grow other
+    // fibers (checked below, so that the comparison can tell seeds apart).
+    setSeeds({0, 0});
+    const Curves unseeded = interactive();
+    setSeeds({17, 40213});
     const Curves plain = interactive();
     ASSERT_FALSE(plain.counts.empty());
+    EXPECT_TRUE(unseeded.counts != plain.counts || largestDifference(unseeded.keys[0], plain.keys[0]) > 1e-2);
 
     mtoasim::Options options;
     options.fileExport = true;
@@ -283,6 +287,7 @@ TEST_F(BraidTranslatorTest, AFileExportCarriesTheBraidArraysAndExpandsToTheInter
     EXPECT_EQ(Keys(node, "mainCurve_cvs"), 1u);
     EXPECT_EQ(Keys(node, "refCurve_cvs"), 1u);
     EXPECT_EQ(Ints(node, "num_fibers"), (std::vector<int>{12, 12}));
+    EXPECT_EQ(Ints(node, "random_seed"), (std::vector<int>{17, 40213}));
     EXPECT_EQ(AiArrayGetNumElements(AiNodeGetArray(node, AtString("worldXforms"))), 2u);
     // The first braid's first control point, as the curve holds it (world space, weight 1).
     MPointArray c0;
@@ -448,7 +453,7 @@ TEST_F(BraidTranslatorTest, AnEmptyBraidSlotTravelsAsNoFibers) {
     ASSERT_TRUE(mel("ymMavoConnectCurveToBraid braidShape c0 c1 c2"));
     for (const MObject& c : curves) setNumFibers(c, 12);
     ASSERT_TRUE(mel("ymMavoDisconnectCurveFromBraid c1"));
-    defaultSeeds();
+    setSeeds({5, 6, 9});
     const Curves plain = interactive();
     ASSERT_FALSE(plain.counts.empty());
 
@@ -463,6 +468,7 @@ TEST_F(BraidTranslatorTest, AnEmptyBraidSlotTravelsAsNoFibers) {
     EXPECT_EQ(Ints(node, "mainCurve_cv_counts"), (std::vector<int>{24, 0, 28}));
     EXPECT_EQ(Ints(node, "refCurve_cv_counts")[1], 0);
     EXPECT_EQ(Ints(node, "num_fibers"), (std::vector<int>{12, 0, 12}));
+    EXPECT_EQ(Ints(node, "random_seed"), (std::vector<int>{5, 0, 9}));
     for (const char* p : {"fly_away_loop_probability", "fiber_width", "fiber_tip_scale", "fiber_tip_cap_shape"})
         EXPECT_EQ(Floats(node, p)[1], 0.0f) << p;
     // The null slot grows nothing on either path.

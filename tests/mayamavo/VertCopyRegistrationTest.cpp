@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -127,6 +128,53 @@ TEST_F(VertCopyRegistration, TheLoadRegistersCommandsNodeAndPaintableMapsAndTheU
     m_session.resetScene();
     ASSERT_TRUE(mayasim::unloadPlugin("ymMavo"));
     EXPECT_TRUE(vertCopyGone());
+}
+
+TEST_F(VertCopyRegistration, ThePaintSetUpReachesTheHostAsOneBlockWithDisplayAndUndoOff) {
+    // The text as documented: a block of four groups, each a query of one node type's attribute
+    // and the registration when it is not paintable yet.
+    std::string want = "{\n";
+    for (const auto& [var, type, attr] : {std::tuple{"ns", "nurbsSurface", "ymVertCopySrc"},
+                                          std::tuple{"nd", "nurbsSurface", "ymVertCopyDrv"},
+                                          std::tuple{"ms", "mesh", "ymVertCopySrc"},
+                                          std::tuple{"md", "mesh", "ymVertCopyDrv"}}) {
+        const std::string v(var), t(type), a(attr);
+        want += "  int $" + v + "[1] = makePaintable(\"-q\",\"" + t + "\",\"" + a + "\");\n";
+        want += "  if (!$" + v + "[0])\n";
+        want += "    makePaintable(\"-at\",\"doubleArray\",\"" + t + "\",\"" + a + "\");\n";
+    }
+    want += "}\n";
+
+    // The first initialisation runs it; a second user's does not.
+    m_session.resetScene();
+    ASSERT_TRUE(mayasim::unloadPlugin("ymMavo"));
+    mayasim::recordScripts(true);
+    ASSERT_TRUE(mayasim::loadPlugin("ymMavo"));
+    Helpers h;
+    ASSERT_NE(h.init, nullptr);
+    MObject pluginObject = MFnPlugin::findPlugin("ymMavo");
+    MFnPlugin plugin(pluginObject);
+    EXPECT_TRUE(h.init(pluginObject, plugin));
+    EXPECT_TRUE(h.uninit(pluginObject, plugin));
+    mayasim::recordScripts(false);
+    std::vector<mayasim::ScriptRun> setUps;
+    for (const mayasim::ScriptRun& r : mayasim::recordedScripts())
+        if (r.text.find("makePaintable") != std::string::npos) setUps.push_back(r);
+    ASSERT_EQ(setUps.size(), 1u);
+    EXPECT_EQ(setUps[0].text, want);
+    EXPECT_FALSE(setUps[0].display);
+    EXPECT_FALSE(setUps[0].undo);
+    // Run again with the attributes paintable, it changes nothing.
+    MCommandResult before;
+    ASSERT_TRUE(mayasim::executeMel("makePaintable -q -at mesh ymVertCopyDrv", before));
+    ASSERT_TRUE(mayasim::executeMel(want, false));
+    MCommandResult after;
+    ASSERT_TRUE(mayasim::executeMel("makePaintable -q -at mesh ymVertCopyDrv", after));
+    MString a, b;
+    before.getResult(b);
+    after.getResult(a);
+    EXPECT_EQ(std::string(a.asChar()), "doubleArray");
+    EXPECT_EQ(std::string(a.asChar()), std::string(b.asChar()));
 }
 
 TEST_F(VertCopyRegistration, CallsAreCountedAndAFailedFirstInitialisationTakesBackWhatItRegistered) {

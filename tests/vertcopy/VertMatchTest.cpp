@@ -13,6 +13,7 @@
 #include <numeric>
 #include <random>
 #include <set>
+#include <utility>
 #include <vector>
 
 using ymVertCopy::vert_t;
@@ -381,6 +382,34 @@ TEST(VertMatch, BoundsArePaddedAndTransformed) {
     Ybbox3<double> empty;
     ymVertCopy::_calcbounds(empty, {});
     EXPECT_TRUE(empty.isempty());
+}
+
+TEST(VertMap, StoredMapsNameOnlyVerticesOfBothShapesIndexedByTheSmallerSide) {
+    const int lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
+    using Pairs = std::vector<std::pair<int, int>>;
+    const struct {
+        std::vector<int> map;
+        int S, D;
+        Pairs pairs;  // (source, driven)
+    } cases[] = {
+        // More source vertices: entry k is driven vertex k's source vertex; entries past the
+        // driven count pair nothing.
+        {{3, -1, 9, hi, lo, 4, 0}, 12, 5, {{3, 0}, {9, 2}}},
+        {{12, 11}, 12, 5, {{11, 1}}},
+        // As many or more driven vertices: entry k is source vertex k's driven vertex.
+        {{0, 7, -1, 9, 100, 2}, 5, 12, {{0, 0}, {1, 7}, {3, 9}}},
+        {{4, 3, 2, 1}, 4, 4, {{1, 3}, {2, 2}, {3, 1}}},
+        {{}, 4, 4, {}},
+        // A shape without vertices, or one that gave none, pairs nothing.
+        {{0, 0}, 0, 3, {}},
+        {{0, 0}, 3, -1, {}},
+    };
+    for (const auto& c : cases) {
+        Pairs got;
+        ymVertCopy::forEachMapPair(c.map.data(), unsigned(c.map.size()), c.S, c.D,
+                                   [&](int s, int d) { got.emplace_back(s, d); });
+        EXPECT_EQ(got, c.pairs) << "S " << c.S << " D " << c.D << " entries " << c.map.size();
+    }
 }
 
 }  // namespace

@@ -257,21 +257,12 @@ MStatus ymVertCopyCmd::redoIt() {
                     result.append(k);
                 }
             } else if (intElement(node, ymVertCopyNode::vertMapLen, unsigned(j)) > 0) {
-                const MIntArray map = mapOf(node, unsigned(j));
-                const unsigned L = map.length();
-                if (D < S) {
-                    for (unsigned k = 0; k < unsigned(D) && k < L; ++k)
-                        if (unsigned(map[k]) < unsigned(S)) {
-                            result.append(map[k]);
-                            result.append(int(k));
-                        }
-                } else {
-                    for (unsigned k = 0; k < unsigned(S) && k < L; ++k)
-                        if (unsigned(map[k]) < unsigned(D)) {
-                            result.append(int(k));
-                            result.append(map[k]);
-                        }
-                }
+                MIntArray map = mapOf(node, unsigned(j));
+                if (map.length() > 0)
+                    forEachMapPair(&map[0], map.length(), S, D, [&](int s, int d) {
+                        result.append(s);
+                        result.append(d);
+                    });
             }
             setResult(result);
             undoable = false;
@@ -285,15 +276,9 @@ MStatus ymVertCopyCmd::redoIt() {
             if (topo == 1) {
                 for (int k = 0; k < S && k < D; ++k) driven.set(k, true);
             } else if (intElement(node, ymVertCopyNode::vertMapLen, unsigned(j)) > 0) {
-                const MIntArray map = mapOf(node, unsigned(j));
-                const unsigned L = map.length();
-                if (D < S) {
-                    for (unsigned k = 0; k < unsigned(D) && k < L; ++k)
-                        if (unsigned(map[k]) < unsigned(S)) driven.set(int(k), true);
-                } else {
-                    for (unsigned k = 0; k < unsigned(S) && k < L; ++k)
-                        if (unsigned(map[k]) < unsigned(D)) driven.set(map[k], true);
-                }
+                MIntArray map = mapOf(node, unsigned(j));
+                if (map.length() > 0)
+                    forEachMapPair(&map[0], map.length(), S, D, [&](int, int d) { driven.set(d, true); });
             }
         }
         int u = 0;

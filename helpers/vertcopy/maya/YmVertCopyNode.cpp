@@ -23,6 +23,7 @@
 #include <memory>
 #include <vector>
 
+#include "vertcopy/YmVertMatch.h"
 #include "vertcopy/maya/YmVertAccess.h"
 
 namespace ymVertCopy {
@@ -398,12 +399,8 @@ MStatus ymVertCopyNode::p_computeGeometry(MDataBlock& data) {
         };
         if (match) {
             for (int k = 0; k < S && k < D; ++k) drive(k, k);
-        } else if (D < S) {
-            for (unsigned k = 0; k < unsigned(D) && k < map.length(); ++k)
-                if (unsigned(map[k]) < unsigned(S)) drive(map[k], int(k));
         } else {
-            for (unsigned k = 0; k < unsigned(S) && k < map.length(); ++k)
-                if (unsigned(map[k]) < unsigned(D)) drive(int(k), map[k]);
+            forEachMapPair(&map[0], map.length(), S, D, drive);
         }
     }
 

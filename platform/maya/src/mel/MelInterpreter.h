@@ -75,6 +75,15 @@ public:
     // Script text waiting for the host to be idle, and Python text recorded instead of run.
     std::vector<std::string> idleQueue;
     std::vector<std::string> pythonLog;
+    // While a test records them, the script texts given to MGlobal::executeCommand with their
+    // display and undo flags, oldest first.
+    struct ScriptRun {
+        std::string text;
+        bool display = false;
+        bool undo = false;
+    };
+    bool recordScripts = false;
+    std::vector<ScriptRun> scriptLog;
 
 private:
     Interpreter();

@@ -22,12 +22,14 @@ namespace {
 
 // With undo on, the script's undoable commands become one entry of the undo queue; with undo off they are
 // not kept.
-MStatus runScript(const MString& command, bool undoEnabled, ScriptValue& result) {
+MStatus runScript(const MString& command, bool displayEnabled, bool undoEnabled, ScriptValue& result) {
+    Interpreter& interpreter = Interpreter::instance();
+    if (interpreter.recordScripts) interpreter.scriptLog.push_back({command.asChar(), displayEnabled, undoEnabled});
     auto chunk = std::make_unique<UndoChunk>();
     MStatus s;
     {
         RecordingScope scope(undoEnabled ? chunk.get() : nullptr);
-        s = Interpreter::instance().run(command.asChar(), result);
+        s = interpreter.run(command.asChar(), result);
     }
     if (undoEnabled && !chunk->empty()) {
         // Asked-for undo is kept even inside a script run without it.
@@ -41,9 +43,9 @@ MStatus runScript(const MString& command, bool undoEnabled, ScriptValue& result)
 }
 
 template <class T, class Convert>
-MStatus runFor(const MString& command, bool undoEnabled, T& out, Convert convert) {
+MStatus runFor(const MString& command, bool displayEnabled, bool undoEnabled, T& out, Convert convert) {
     ScriptValue result;
-    MStatus s = runScript(command, undoEnabled, result);
+    MStatus s = runScript(command, displayEnabled, undoEnabled, result);
     if (!s) return s;
     return convert(result, out) ? MStatus(MStatus::kSuccess) : MStatus(MStatus::kInvalidParameter);
 }
@@ -62,44 +64,44 @@ bool isNumber(const ScriptValue& v) {
 
 }  // namespace
 
-MStatus MGlobal::executeCommand(const MString& command, bool, bool undoEnabled) {
+MStatus MGlobal::executeCommand(const MString& command, bool displayEnabled, bool undoEnabled) {
     ScriptValue ignored;
-    return runScript(command, undoEnabled, ignored);
+    return runScript(command, displayEnabled, undoEnabled, ignored);
 }
 
-MStatus MGlobal::executeCommand(const MString& command, MCommandResult& result, bool, bool undoEnabled) {
+MStatus MGlobal::executeCommand(const MString& command, MCommandResult& result, bool displayEnabled, bool undoEnabled) {
     ScriptValue value;
-    MStatus s = runScript(command, undoEnabled, value);
+    MStatus s = runScript(command, displayEnabled, undoEnabled, value);
     MayaInternal::ApiAccess::setValue(result, value);
     return s;
 }
 
-MStatus MGlobal::executeCommand(const MString& command, int& result, bool, bool undoEnabled) {
-    return runFor(command, undoEnabled, result, [](const ScriptValue& v, int& out) {
+MStatus MGlobal::executeCommand(const MString& command, int& result, bool displayEnabled, bool undoEnabled) {
+    return runFor(command, displayEnabled, undoEnabled, result, [](const ScriptValue& v, int& out) {
         if (!isNumber(v)) return false;
         out = static_cast<int>(v.asInt());
         return true;
     });
 }
 
-MStatus MGlobal::executeCommand(const MString& command, double& result, bool, bool undoEnabled) {
-    return runFor(command, undoEnabled, result, [](const ScriptValue& v, double& out) {
+MStatus MGlobal::executeCommand(const MString& command, double& result, bool displayEnabled, bool undoEnabled) {
+    return runFor(command, displayEnabled, undoEnabled, result, [](const ScriptValue& v, double& out) {
         if (!isNumber(v)) return false;
         out = v.asFloat();
         return true;
     });
 }
 
-MStatus MGlobal::executeCommand(const MString& command, MString& result, bool, bool undoEnabled) {
-    return runFor(command, undoEnabled, result, exactly<MString>);
+MStatus MGlobal::executeCommand(const MString& command, MString& result, bool displayEnabled, bool undoEnabled) {
+    return runFor(command, displayEnabled, undoEnabled, result, exactly<MString>);
 }
 
-MStatus MGlobal::executeCommand(const MString& command, MIntArray& result, bool, bool undoEnabled) {
-    return runFor(command, undoEnabled, result, exactly<MIntArray>);
+MStatus MGlobal::executeCommand(const MString& command, MIntArray& result, bool displayEnabled, bool undoEnabled) {
+    return runFor(command, displayEnabled, undoEnabled, result, exactly<MIntArray>);
 }
 
-MStatus MGlobal::executeCommand(const MString& command, MDoubleArray& result, bool, bool undoEnabled) {
-    return runFor(command, undoEnabled, result, [](const ScriptValue& v, MDoubleArray& out) {
+MStatus MGlobal::executeCommand(const MString& command, MDoubleArray& result, bool displayEnabled, bool undoEnabled) {
+    return runFor(command, displayEnabled, undoEnabled, result, [](const ScriptValue& v, MDoubleArray& out) {
         if (v.type != VT::FloatArray && v.type != VT::IntArray) return false;
         out.clear();
         for (size_t k = 0; k < v.size(); ++k) out.append(v.element(k).asFloat());
@@ -107,13 +109,14 @@ MStatus MGlobal::executeCommand(const MString& command, MDoubleArray& result, bo
     });
 }
 
-MStatus MGlobal::executeCommand(const MString& command, MStringArray& result, bool, bool undoEnabled) {
-    return runFor(command, undoEnabled, result, exactly<MStringArray>);
+MStatus MGlobal::executeCommand(const MString& command, MStringArray& result, bool displayEnabled, bool undoEnabled) {
+    return runFor(command, displayEnabled, undoEnabled, result, exactly<MStringArray>);
 }
 
-MString MGlobal::executeCommandStringResult(const MString& command, bool, bool undoEnabled, MStatus* status) {
+MString MGlobal::executeCommandStringResult(const MString& command, bool displayEnabled, bool undoEnabled,
+                                           MStatus* status) {
     ScriptValue value;
-    MStatus s = runScript(command, undoEnabled, value);
+    MStatus s = runScript(command, displayEnabled, undoEnabled, value);
     if (status) *status = s;
     return MayaInternal::toMString(value.asString());
 }

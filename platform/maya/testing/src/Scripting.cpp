@@ -209,6 +209,18 @@ std::vector<std::string> pythonCommands() {
     return mel::Interpreter::instance().pythonLog;
 }
 
+void recordScripts(bool on) {
+    mel::Interpreter& in = mel::Interpreter::instance();
+    if (on) in.scriptLog.clear();
+    in.recordScripts = on;
+}
+
+std::vector<ScriptRun> recordedScripts() {
+    std::vector<ScriptRun> out;
+    for (const auto& r : mel::Interpreter::instance().scriptLog) out.push_back({r.text, r.display, r.undo});
+    return out;
+}
+
 std::string currentContext() {
     return mel::Interpreter::instance().currentContext;
 }

@@ -65,6 +65,15 @@ std::vector<std::string> idleCommands();
 size_t runIdleCommands();
 // Python text the host was given (recorded, never run).
 std::vector<std::string> pythonCommands();
+// Script texts given to MGlobal::executeCommand (every overload) while recording is on, oldest
+// first, with the display and undo flags of the call. Turning recording on forgets earlier ones.
+struct ScriptRun {
+    std::string text;
+    bool display = false;
+    bool undo = false;
+};
+void recordScripts(bool on);
+std::vector<ScriptRun> recordedScripts();
 
 // Tool contexts: the current one's name and a context by name (null when there is none).
 std::string currentContext();
