@@ -40,6 +40,26 @@ std::vector<Yvec3<float>> baseProbes() {
 
 float lengthSq(const Yvec3<float>& v) { return v.x * v.x + v.y * v.y + v.z * v.z; }
 
+// Runs body(begin, end) over contiguous slices of [begin, end) on up to `threads` worker threads
+// (on the calling thread for one); what a body throws reaches the caller.
+template <class Iterator, class Body>
+void forEachSlice(Iterator begin, Iterator end, std::size_t threads, const Body& body) {
+    if (threads <= 1 || end - begin < 2) {
+        body(begin, end);
+        return;
+    }
+    struct Task : YParallelTask<Iterator, bool> {
+        const Body& body;
+        explicit Task(const Body& b) : body(b) {}
+        bool evaluate(Iterator first, Iterator last) override {
+            body(first, last);
+            return true;
+        }
+        void combine(const bool&) override {}
+    } task(body);
+    task.execute(begin, end, threads);
+}
+
 }  // namespace
 
 int GloveProgressDecile(std::size_t q, std::size_t length) {
@@ -58,7 +78,7 @@ GloveTask::GloveTask(const Context& context, std::size_t n, const YMavoFur& fur,
       // A negative sub-sample count means none: only the tips are sampled.
       m_s(context.gloveNumSubSamples() > 0 ? std::size_t(context.gloveNumSubSamples()) : 0),
       m_S(m_s * (n > 0 ? n - 1 : 0) + 1),
-      m_threads(int(std::min<std::size_t>(maxThreads == 0 ? hardwareThreads() : maxThreads, 1024))),
+      m_threads(maxThreads == 0 ? hardwareThreads() : maxThreads),
       m_parent(fur.numStrands(), -1),
       m_size(fur.numStrands(), 0),
       m_groupIdOfRoot(fur.numStrands(), -1) {
@@ -77,14 +97,14 @@ GloveTask::GloveTask(const Context& context, std::size_t n, const YMavoFur& fur,
     // Each strand writes its own run of samples and tree points, so the threads share nothing.
     m_samples.resize(m_G * m_S);
     m_tree.points.resize(m_samples.size());
-    const std::int64_t count = static_cast<std::int64_t>(m_G);
-#pragma omp parallel for schedule(static) num_threads(m_threads) if (m_threads > 1 && m_G > 1)
-    for (std::int64_t p = 0; p < count; ++p) {
-        const std::size_t first = std::size_t(p) * m_S;
-        writeSamples(*fur.strands()[std::size_t(goodIds[std::size_t(p)])], &m_samples[first]);
-        for (std::size_t k = first; k < first + m_S; ++k)
-            m_tree.points[k] = YMavoBVH::PointsPartition::Point(m_samples[k], static_cast<std::uint32_t>(k));
-    }
+    forEachSlice(goodIds.begin(), goodIds.end(), m_threads, [&](Iterator from, Iterator to) {
+        for (Iterator it = from; it != to; ++it) {
+            const std::size_t first = std::size_t(it - goodIds.begin()) * m_S;
+            writeSamples(*fur.strands()[std::size_t(*it)], &m_samples[first]);
+            for (std::size_t k = first; k < first + m_S; ++k)
+                m_tree.points[k] = YMavoBVH::PointsPartition::Point(m_samples[k], static_cast<std::uint32_t>(k));
+        }
+    });
     m_ready = m_tree.build(16) || m_samples.empty();
 }
 
@@ -269,11 +289,11 @@ bool GloveTask::clumpInteriorStrands() {
     for (const int id : m_goodIds)
         if (groupOfStrand[std::size_t(id)] == NoGroup) interior.push_back(id);
     std::vector<int> found(interior.size(), NoGroup);
-    const std::int64_t count = static_cast<std::int64_t>(interior.size());
-#pragma omp parallel for schedule(dynamic, 64) num_threads(m_threads) if (m_threads > 1 && count > 64)
-    for (std::int64_t i = 0; i < count; ++i)
-        found[std::size_t(i)] =
-            nearestGroup(m_fur.strands()[std::size_t(interior[std::size_t(i)])]->vertices()[m_n - 1], groupOfStrand);
+    forEachSlice(interior.cbegin(), interior.cend(), m_threads, [&](Iterator from, Iterator to) {
+        for (Iterator it = from; it != to; ++it)
+            found[std::size_t(it - interior.cbegin())] =
+                nearestGroup(m_fur.strands()[std::size_t(*it)]->vertices()[m_n - 1], groupOfStrand);
+    });
     if (std::find(found.begin(), found.end(), TiedGroups) != found.end()) resolveTies(interior, found);
     for (std::size_t i = 0; i < interior.size(); ++i)
         if (found[i] >= 0) m_groups[found[i]].insert(interior[i]);
@@ -330,14 +350,13 @@ bool BuildAllKMeansByGloveFit(const std::vector<int>& goodIds, const YMavoFur& f
     members.reserve(groups.size());
     for (const auto& group : groups) members.push_back(&group.second);
     domain.kMeans().resize(members.size());
-    const std::int64_t count = static_cast<std::int64_t>(members.size());
-    const int workers = int(std::min<std::size_t>(threads, 1024));
-#pragma omp parallel for schedule(dynamic, 16) num_threads(workers) if (workers > 1 && count > 16)
-    for (std::int64_t g = 0; g < count; ++g) {
-        YKMean& candidate = domain.kMeans()[std::size_t(g)];
-        for (const int m : *members[std::size_t(g)])
-            candidate.add(m, FeatureVector(fur, std::size_t(m), subset), 1.0f);
-    }
+    using Group = std::vector<const std::set<int>*>::const_iterator;
+    forEachSlice(members.cbegin(), members.cend(), threads, [&](Group from, Group to) {
+        for (Group g = from; g != to; ++g) {
+            YKMean& candidate = domain.kMeans()[std::size_t(g - members.cbegin())];
+            for (const int m : **g) candidate.add(m, FeatureVector(fur, std::size_t(m), subset), 1.0f);
+        }
+    });
     if (!groups.empty()) domain.allowedIDs().insert(goodIds.begin(), goodIds.end());
     domains.push_back(std::move(domain));
     return true;

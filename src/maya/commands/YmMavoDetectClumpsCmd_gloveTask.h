@@ -81,7 +81,7 @@ private:
     std::size_t m_G;
     std::size_t m_s;
     std::size_t m_S;
-    int m_threads;
+    std::size_t m_threads;
     std::vector<Yvec3<float>> m_offsets;
     std::vector<Yvec3<float>> m_samples;
     YMavoBVH::PointsPartition m_tree;
