@@ -129,7 +129,8 @@ TEST(DetectClumpsGlove, AnInteriorStrandJoinsTheGroupOfTheNearestSample) {
             const std::set<std::set<int>> partition = detecttest::partitionOf(domains);
             ASSERT_EQ(partition.size(), 2u) << "x " << k.x;
             if (k.expected >= 0) {
-                EXPECT_EQ(partition, (std::set<std::set<int>>{{k.expected, 1}, {2 - k.expected}})) << "x " << k.x;
+                EXPECT_EQ(partition, (std::set<std::set<int>>{{k.expected, 1}, {2 - k.expected}}))
+                    << "x " << k.x;
             } else {
                 EXPECT_TRUE(partition == (std::set<std::set<int>>{{0, 1}, {2}}) ||
                             partition == (std::set<std::set<int>>{{0}, {1, 2}}));

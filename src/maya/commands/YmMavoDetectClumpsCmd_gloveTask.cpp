@@ -67,8 +67,8 @@ int GloveProgressDecile(std::size_t q, std::size_t length) {
     return int(float(q) * 10.0f / float(length - 1));
 }
 
-GloveTask::GloveTask(const Context& context, std::size_t n, const YMavoFur& fur, const std::vector<int>& goodIds,
-                     std::size_t maxThreads)
+GloveTask::GloveTask(const Context& context, std::size_t n, const YMavoFur& fur,
+                     const std::vector<int>& goodIds, std::size_t maxThreads)
     : m_context(context),
       m_halfRadiusSq((context.gloveRadius() * 0.5f * 0.5f) * context.gloveRadius()),
       m_fur(fur),
@@ -102,7 +102,8 @@ GloveTask::GloveTask(const Context& context, std::size_t n, const YMavoFur& fur,
             const std::size_t first = std::size_t(it - goodIds.begin()) * m_S;
             writeSamples(*fur.strands()[std::size_t(*it)], &m_samples[first]);
             for (std::size_t k = first; k < first + m_S; ++k)
-                m_tree.points[k] = YMavoBVH::PointsPartition::Point(m_samples[k], static_cast<std::uint32_t>(k));
+                m_tree.points[k] =
+                    YMavoBVH::PointsPartition::Point(m_samples[k], static_cast<std::uint32_t>(k));
         }
     });
     m_ready = m_tree.build(16) || m_samples.empty();
@@ -113,7 +114,8 @@ void GloveTask::writeSamples(const YMavoStrand& strand, Yvec3<float>* out) const
     for (std::size_t u = 0; u + 1 < m_n; ++u) {
         for (std::size_t t = 0; t < m_s; ++t) {
             const float alpha = float(t) / float(m_s);
-            *out++ = Yvec3<float>(V[u].x * (1 - alpha) + V[u + 1].x * alpha, V[u].y * (1 - alpha) + V[u + 1].y * alpha,
+            *out++ = Yvec3<float>(V[u].x * (1 - alpha) + V[u + 1].x * alpha,
+                                  V[u].y * (1 - alpha) + V[u + 1].y * alpha,
                                   V[u].z * (1 - alpha) + V[u + 1].z * alpha);
         }
     }
