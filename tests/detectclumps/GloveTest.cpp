@@ -102,7 +102,8 @@ TEST(DetectClumpsThreads, GlovePartitionIsTheSameOnOneTwoAndSixteenThreads) {
 // Two strands leaning apart, each its own group, and a strand whose tip lies between their second
 // vertices at x: the other two's middles touch that tip and their tips are out of reach, so the
 // glove leaves it out and it takes the group of the nearest sample, the tied pair's when x = 0.
-TEST(DetectClumpsGlove, AnInteriorStrandJoinsTheGroupOfTheNearestSample) {
+// Part of the thread-sanitizer subset: the searches run on the workers.
+TEST(DetectClumpsThreads, AnInteriorStrandJoinsTheGroupOfTheNearestSampleOnAnyThreadCount) {
     struct Case {
         float x;
         int expected;  // the strand whose group the middle one joins; -1 for either, once tied
