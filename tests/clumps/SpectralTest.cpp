@@ -155,3 +155,31 @@ TEST(Spectral, ResultsDoNotDependOnTheThreadCount) {
     }
     EXPECT_EQ(one, many);
 }
+
+TEST(Spectral, LargestFirstResultsDoNotDependOnTheThreadCount) {
+    std::vector<V3> centres;
+    for (int i = 0; i < 16; ++i) centres.push_back(V3(float(i % 4) * 1.5f, 0.0f, float(i / 4) * 1.5f));
+    const std::vector<Strand> strands = blobs(4000, 8, centres, 0.5f, 23);
+    auto fur = furOf(strands);
+    const YMavoStrand* const* list = fur->strands().data();
+    for (const unsigned long clumps : {2ul, 7ul, 40ul, 4000ul}) {
+        std::vector<unsigned> one(strands.size()), many(strands.size()), some(strands.size());
+        {
+            Threads t(1);
+            YMavoClump::ComputeClumpsSpectral(one.data(), list, strands.size(), clumps, 1.0f, 8, 0.5f, 0);
+        }
+        {
+            Threads t(16);
+            YMavoClump::ComputeClumpsSpectral(many.data(), list, strands.size(), clumps, 1.0f, 8, 0.5f, 0);
+        }
+        {
+            Threads t(3);
+            YMavoClump::ComputeClumpsSpectral(some.data(), list, strands.size(), clumps, 1.0f, 8, 0.5f, 0);
+        }
+        EXPECT_EQ(one, many) << clumps << " clumps";
+        EXPECT_EQ(one, some) << clumps << " clumps";
+        EXPECT_EQ(std::set<unsigned>(one.begin(), one.end()).size(),
+                  std::min<std::size_t>(clumps, strands.size()))
+            << clumps << " clumps";
+    }
+}

@@ -99,6 +99,49 @@ TEST(DetectClumpsThreads, GlovePartitionIsTheSameOnOneTwoAndSixteenThreads) {
     }
 }
 
+// Two strands leaning apart, each its own group, and a strand whose tip lies between their second
+// vertices at x: the other two's middles touch that tip and their tips are out of reach, so the
+// glove leaves it out and it takes the group of the nearest sample, the tied pair's when x = 0.
+// Part of the thread-sanitizer subset: the searches run on the workers.
+TEST(DetectClumpsThreads, AnInteriorStrandJoinsTheGroupOfTheNearestSampleOnAnyThreadCount) {
+    struct Case {
+        float x;
+        int expected;  // the strand whose group the middle one joins; -1 for either, once tied
+    };
+    for (const Case& k : {Case{-0.25f, 0}, Case{0.25f, 2}, Case{0.0f, -1}}) {
+        const std::vector<clumptest::Strand> strands = {
+            {V3(-1, 0, 0), V3(-1, 2, 0), V3(-3, 4, 0), V3(-5, 6, 0), V3(-7, 8, 0)},
+            clumptest::line(5, V3(k.x, -6, 0), V3(0, 2, 0)),
+            {V3(1, 0, 0), V3(1, 2, 0), V3(3, 4, 0), V3(5, 6, 0), V3(7, 8, 0)},
+        };
+        auto fur = clumptest::furOf(strands);
+        Context c;
+        c.gloveRadius() = 2.5f;
+        c.gloveNumSubSamples() = 1;
+        c.glovePenetration() = 0.0f;
+        const std::vector<int> good = GoodStrands(*fur, c);
+        ASSERT_EQ(good.size(), 3u);
+        std::set<std::set<int>> first;
+        for (const std::size_t threads : {1u, 2u, 16u}) {
+            std::vector<YKMeanDomain> domains;
+            testing::internal::CaptureStderr();
+            ASSERT_TRUE(BuildAllKMeansByGloveFit(good, *fur, c, domains, threads));
+            testing::internal::GetCapturedStderr();
+            const std::set<std::set<int>> partition = detecttest::partitionOf(domains);
+            ASSERT_EQ(partition.size(), 2u) << "x " << k.x;
+            if (k.expected >= 0) {
+                EXPECT_EQ(partition, (std::set<std::set<int>>{{k.expected, 1}, {2 - k.expected}}))
+                    << "x " << k.x;
+            } else {
+                EXPECT_TRUE(partition == (std::set<std::set<int>>{{0, 1}, {2}}) ||
+                            partition == (std::set<std::set<int>>{{0}, {1, 2}}));
+            }
+            if (threads == 1) first = partition;
+            EXPECT_EQ(partition, first) << threads << " threads, x " << k.x;
+        }
+    }
+}
+
 TEST(DetectClumpsGlove, AChunkOfOneStrandReportsZeroPercent) {
     EXPECT_EQ(GloveProgressDecile(0, 1), 0);
     EXPECT_EQ(GloveProgressDecile(0, 0), 0);

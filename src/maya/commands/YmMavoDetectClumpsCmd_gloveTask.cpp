@@ -40,6 +40,26 @@ std::vector<Yvec3<float>> baseProbes() {
 
 float lengthSq(const Yvec3<float>& v) { return v.x * v.x + v.y * v.y + v.z * v.z; }
 
+// Runs body(begin, end) over contiguous slices of [begin, end) on up to `threads` worker threads
+// (on the calling thread for one); what a body throws reaches the caller.
+template <class Iterator, class Body>
+void forEachSlice(Iterator begin, Iterator end, std::size_t threads, const Body& body) {
+    if (threads <= 1 || end - begin < 2) {
+        body(begin, end);
+        return;
+    }
+    struct Task : YParallelTask<Iterator, bool> {
+        const Body& body;
+        explicit Task(const Body& b) : body(b) {}
+        bool evaluate(Iterator first, Iterator last) override {
+            body(first, last);
+            return true;
+        }
+        void combine(const bool&) override {}
+    } task(body);
+    task.execute(begin, end, threads);
+}
+
 }  // namespace
 
 int GloveProgressDecile(std::size_t q, std::size_t length) {
@@ -47,7 +67,8 @@ int GloveProgressDecile(std::size_t q, std::size_t length) {
     return int(float(q) * 10.0f / float(length - 1));
 }
 
-GloveTask::GloveTask(const Context& context, std::size_t n, const YMavoFur& fur, const std::vector<int>& goodIds)
+GloveTask::GloveTask(const Context& context, std::size_t n, const YMavoFur& fur,
+                     const std::vector<int>& goodIds, std::size_t maxThreads)
     : m_context(context),
       m_halfRadiusSq((context.gloveRadius() * 0.5f * 0.5f) * context.gloveRadius()),
       m_fur(fur),
@@ -57,6 +78,7 @@ GloveTask::GloveTask(const Context& context, std::size_t n, const YMavoFur& fur,
       // A negative sub-sample count means none: only the tips are sampled.
       m_s(context.gloveNumSubSamples() > 0 ? std::size_t(context.gloveNumSubSamples()) : 0),
       m_S(m_s * (n > 0 ? n - 1 : 0) + 1),
+      m_threads(maxThreads == 0 ? hardwareThreads() : maxThreads),
       m_parent(fur.numStrands(), -1),
       m_size(fur.numStrands(), 0),
       m_groupIdOfRoot(fur.numStrands(), -1) {
@@ -72,24 +94,32 @@ GloveTask::GloveTask(const Context& context, std::size_t n, const YMavoFur& fur,
                  << " samples each are too many for the glove; use fewer sub-samples." << std::endl;
         return;
     }
-    m_samples.reserve(m_G * m_S);
-    for (const int id : goodIds) appendSamples(*fur.strands()[std::size_t(id)], m_samples);
-    m_tree.points.reserve(m_samples.size());
-    for (std::size_t k = 0; k < m_samples.size(); ++k)
-        m_tree.points.emplace_back(m_samples[k], static_cast<std::uint32_t>(k));
+    // Each strand writes its own run of samples and tree points, so the threads share nothing.
+    m_samples.resize(m_G * m_S);
+    m_tree.points.resize(m_samples.size());
+    forEachSlice(goodIds.begin(), goodIds.end(), m_threads, [&](Iterator from, Iterator to) {
+        for (Iterator it = from; it != to; ++it) {
+            const std::size_t first = std::size_t(it - goodIds.begin()) * m_S;
+            writeSamples(*fur.strands()[std::size_t(*it)], &m_samples[first]);
+            for (std::size_t k = first; k < first + m_S; ++k)
+                m_tree.points[k] =
+                    YMavoBVH::PointsPartition::Point(m_samples[k], static_cast<std::uint32_t>(k));
+        }
+    });
     m_ready = m_tree.build(16) || m_samples.empty();
 }
 
-void GloveTask::appendSamples(const YMavoStrand& strand, std::vector<Yvec3<float>>& out) const {
+void GloveTask::writeSamples(const YMavoStrand& strand, Yvec3<float>* out) const {
     const Yvec3<float>* V = strand.vertices();
     for (std::size_t u = 0; u + 1 < m_n; ++u) {
         for (std::size_t t = 0; t < m_s; ++t) {
             const float alpha = float(t) / float(m_s);
-            out.emplace_back(V[u].x * (1 - alpha) + V[u + 1].x * alpha, V[u].y * (1 - alpha) + V[u + 1].y * alpha,
-                             V[u].z * (1 - alpha) + V[u + 1].z * alpha);
+            *out++ = Yvec3<float>(V[u].x * (1 - alpha) + V[u + 1].x * alpha,
+                                  V[u].y * (1 - alpha) + V[u + 1].y * alpha,
+                                  V[u].z * (1 - alpha) + V[u + 1].z * alpha);
         }
     }
-    out.push_back(V[m_n - 1]);
+    *out = V[m_n - 1];
 }
 
 void GloveTask::neighbours(const Yvec3<float>& p, std::vector<std::uint32_t>& out) const {
@@ -195,64 +225,140 @@ void GloveTask::join(const int* strands, std::size_t count, int groupId) {
 void GloveTask::collectGroups() {
     m_groups.clear();
     for (const int id : m_emptyGroupIds) m_groups[id];
-    for (std::size_t s = 0; s < m_parent.size(); ++s)
-        if (m_parent[s] >= 0) m_groups[m_groupIdOfRoot[std::size_t(root(int(s)))]].insert(int(s));
+    // Strands come in ascending order, so each joins the end of its group's set; a root's set is
+    // looked up once.
+    std::vector<std::set<int>*> groupOfRoot(m_parent.size(), nullptr);
+    for (std::size_t s = 0; s < m_parent.size(); ++s) {
+        if (m_parent[s] < 0) continue;
+        std::set<int>*& group = groupOfRoot[std::size_t(root(int(s)))];
+        if (group == nullptr) group = &m_groups[m_groupIdOfRoot[std::size_t(root(int(s)))]];
+        group->insert(group->end(), int(s));
+    }
+}
+
+namespace {
+
+// The nearest sample found for an interior strand's tip: its group, or none.
+constexpr int NoGroup = -1;
+// More than one group holds a sample at the nearest distance.
+constexpr int TiedGroups = -2;
+
+}  // namespace
+
+int GloveTask::nearestGroup(const Yvec3<float>& tip, const std::vector<int>& groupOfStrand) const {
+    const float q[3] = {tip.x, tip.y, tip.z};
+    if (m_tree.bvh.empty() || !YMavoBVH::detail::IsFinitePoint(q)) return NoGroup;
+    // The search over all samples keeps the grouped strands' ones. Boxes at the nearest distance
+    // are still opened, so that every sample at that distance is met and a second group there is
+    // seen.
+    float best = std::numeric_limits<float>::max();
+    int group = NoGroup;
+    bool tied = false;
+    YMavoBVH::detail::Traverse(
+        m_tree.bvh, q, [&best](float d) { return d <= best; },
+        [&](std::uint32_t first, std::uint32_t end) {
+            for (std::uint32_t j = first; j < end; ++j) {
+                const int g = groupOfStrand[std::size_t(m_goodIds[m_tree.points[j].second / m_S])];
+                if (g < 0) continue;
+                const float d = m_tree(j, q);
+                if (d < best) {
+                    best = d;
+                    group = g;
+                    tied = false;
+                } else if (d == best && g != group) {
+                    tied = true;
+                }
+            }
+        });
+    return tied ? TiedGroups : group;
 }
 
 bool GloveTask::clumpInteriorStrands() {
     collectGroups();
-    // Groups in the order of their smallest members, not of their ids: ids depend on which worker
-    // merged first, and the nearest sample's tie-break must not.
+    // Every good strand the glove left out takes the group of the grouped strands' sample nearest
+    // its tip. The tree over all samples answers wherever the nearest distance belongs to one group;
+    // which sample is met first matters only where several groups tie, and those strands ask a tree
+    // over the grouped strands alone, in the order of the groups' smallest members, not of their
+    // ids: ids depend on which worker merged first, and the tie-break must not.
+    std::vector<int> groupOfStrand(m_fur.numStrands(), NoGroup);
+    bool anyGrouped = false;
+    for (const auto& [id, members] : m_groups) {
+        for (const int m : members) groupOfStrand[std::size_t(m)] = id;
+        anyGrouped = anyGrouped || !members.empty();
+    }
+    if (!anyGrouped) return true;
+    std::vector<int> interior;
+    for (const int id : m_goodIds)
+        if (groupOfStrand[std::size_t(id)] == NoGroup) interior.push_back(id);
+    std::vector<int> found(interior.size(), NoGroup);
+    forEachSlice(interior.cbegin(), interior.cend(), m_threads, [&](Iterator from, Iterator to) {
+        for (Iterator it = from; it != to; ++it)
+            found[std::size_t(it - interior.cbegin())] =
+                nearestGroup(m_fur.strands()[std::size_t(*it)]->vertices()[m_n - 1], groupOfStrand);
+    });
+    if (std::find(found.begin(), found.end(), TiedGroups) != found.end()) resolveTies(interior, found);
+    for (std::size_t i = 0; i < interior.size(); ++i)
+        if (found[i] >= 0) m_groups[found[i]].insert(interior[i]);
+    return true;
+}
+
+void GloveTask::resolveTies(const std::vector<int>& interior, std::vector<int>& found) const {
     std::vector<std::pair<int, int>> order;  // smallest member, group id
     for (const auto& [id, members] : m_groups)
         if (!members.empty()) order.emplace_back(*members.begin(), id);
     std::sort(order.begin(), order.end());
-    std::set<int> grouped;
     YMavoBVH::PointsPartition tree;
-    std::vector<Yvec3<float>> samples;
     std::vector<int> tags;
+    std::vector<Yvec3<float>> samples(m_S);
     for (const auto& [smallest, id] : order) {
-        for (const int m : m_groups[id]) {
-            samples.clear();
-            appendSamples(*m_fur.strands()[std::size_t(m)], samples);
+        for (const int m : m_groups.at(id)) {
+            writeSamples(*m_fur.strands()[std::size_t(m)], samples.data());
             for (const Yvec3<float>& p : samples) {
                 tree.points.emplace_back(p, static_cast<std::uint32_t>(tags.size()));
                 tags.push_back(id);
             }
-            grouped.insert(m);
         }
     }
-    if (tree.points.empty() || !tree.build(16)) return true;
-    for (const int id : m_goodIds) {
-        if (grouped.count(id)) continue;
-        const Yvec3<float>& tip = m_fur.strands()[std::size_t(id)]->vertices()[m_n - 1];
+    if (!tree.build(16)) return;
+    for (std::size_t i = 0; i < interior.size(); ++i) {
+        if (found[i] != TiedGroups) continue;
+        const Yvec3<float>& tip = m_fur.strands()[std::size_t(interior[i])]->vertices()[m_n - 1];
         const float q[3] = {tip.x, tip.y, tip.z};
-        YMavoBVH::SearchRecord found;
-        if (!YMavoBVH::FindNearest(found, tree, tree.bvh, q)) continue;
-        m_groups[tags[tree.points[std::size_t(found.index)].second]].insert(id);
+        YMavoBVH::SearchRecord nearest;
+        found[i] = YMavoBVH::FindNearest(nearest, tree, tree.bvh, q)
+                       ? tags[tree.points[std::size_t(nearest.index)].second]
+                       : NoGroup;
     }
-    return true;
 }
 
 bool BuildAllKMeansByGloveFit(const std::vector<int>& goodIds, const YMavoFur& fur, const Context& context,
                               std::vector<YKMeanDomain>& domains, std::size_t maxThreads) {
     std::fprintf(stderr, "ymMavoDetectClumps -- Detect exterior clump strands..\n");
     const std::size_t n = fur.numStrands() > 0 ? fur.strands()[0]->numVertices() : 0;
-    GloveTask task(context, n, fur, goodIds);
+    const std::size_t threads = maxThreads == 0 ? GloveTask::hardwareThreads() : maxThreads;
+    GloveTask task(context, n, fur, goodIds, threads);
     if (!task.isReady()) return false;
-    task.execute(goodIds.begin(), goodIds.end(), maxThreads == 0 ? GloveTask::hardwareThreads() : maxThreads);
+    task.execute(goodIds.begin(), goodIds.end(), threads);
     std::fprintf(stderr, "ymMavoDetectClumps -- Detect interior clump strands..\n");
     task.clumpInteriorStrands();
-    const std::map<int, std::set<int>> groups = task.groupId_to_group();
+    const std::map<int, std::set<int>>& groups = task.groupId_to_group();
 
+    // One candidate per group in the order of the ids, each summing its members in ascending order
+    // on whichever thread takes it.
     YKMeanDomain domain;
     domain.label() = GloveClumpLabel;
     const int subset = context.strandVertexPositionSubset();
-    for (const auto& [id, members] : groups) {
-        YKMean candidate;
-        for (const int m : members) candidate.add(m, FeatureVector(fur, std::size_t(m), subset), 1.0f);
-        domain.kMeans().push_back(candidate);
-    }
+    std::vector<const std::set<int>*> members;
+    members.reserve(groups.size());
+    for (const auto& group : groups) members.push_back(&group.second);
+    domain.kMeans().resize(members.size());
+    using Group = std::vector<const std::set<int>*>::const_iterator;
+    forEachSlice(members.cbegin(), members.cend(), threads, [&](Group from, Group to) {
+        for (Group g = from; g != to; ++g) {
+            YKMean& candidate = domain.kMeans()[std::size_t(g - members.cbegin())];
+            for (const int m : **g) candidate.add(m, FeatureVector(fur, std::size_t(m), subset), 1.0f);
+        }
+    });
     if (!groups.empty()) domain.allowedIDs().insert(goodIds.begin(), goodIds.end());
     domains.push_back(std::move(domain));
     return true;

@@ -29,8 +29,10 @@ class GloveTask : public YParallelTask<std::vector<int>::const_iterator, bool> {
 public:
     using Iterator = std::vector<int>::const_iterator;
 
-    /// Builds the probe offsets, the strands' samples and the tree over them.
-    GloveTask(const Context& context, std::size_t n, const YMavoFur& fur, const std::vector<int>& goodIds);
+    /// Builds the probe offsets, the strands' samples and the tree over them. The samples and the
+    /// interior strands' searches run on up to maxThreads threads (one per hardware thread for 0).
+    GloveTask(const Context& context, std::size_t n, const YMavoFur& fur, const std::vector<int>& goodIds,
+              std::size_t maxThreads = 0);
     ~GloveTask() override = default;
 
     bool evaluate(Iterator begin, Iterator end) override;
@@ -53,7 +55,8 @@ public:
     bool isReady() const { return m_ready; }
 
 private:
-    void appendSamples(const YMavoStrand& strand, std::vector<Yvec3<float>>& out) const;
+    /// Writes the strand's S samples from out on.
+    void writeSamples(const YMavoStrand& strand, Yvec3<float>* out) const;
     /// The representative of a grouped strand's group (halving the path on the way).
     int root(int strand);
     /// Joins the strands (at least one), and every group any of them is in, into one group of the
@@ -61,6 +64,13 @@ private:
     void join(const int* strands, std::size_t count, int groupId);
     /// The groups by id from the joins.
     void collectGroups();
+    /// The group of the grouped strands' sample nearest the tip, -1 when there is none, -2 when
+    /// samples of several groups lie at the nearest distance.
+    int nearestGroup(const Yvec3<float>& tip, const std::vector<int>& groupOfStrand) const;
+    /// Settles the interior strands whose nearest samples tie between groups (found[i] == -2): the
+    /// nearest sample of a tree over the grouped strands, groups in the order of their smallest
+    /// members, decides.
+    void resolveTies(const std::vector<int>& interior, std::vector<int>& found) const;
 
     bool m_allSucceeded = true;
     const Context& m_context;
@@ -71,6 +81,7 @@ private:
     std::size_t m_G;
     std::size_t m_s;
     std::size_t m_S;
+    std::size_t m_threads;
     std::vector<Yvec3<float>> m_offsets;
     std::vector<Yvec3<float>> m_samples;
     YMavoBVH::PointsPartition m_tree;

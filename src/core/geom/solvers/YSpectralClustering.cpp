@@ -1,3 +1,4 @@
+#include <omp.h>
 #include <solvers/YLOBPCG.h>
 #include <solvers/YLaplPrecond.h>
 #include <solvers/YSpectralClustering.h>
@@ -6,7 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <limits>
+#include <map>
 #include <utility>
 
 namespace YSpectralClustering {
@@ -158,6 +161,28 @@ struct Work {
     }
 };
 
+// Runs make(i) for i in [0, count) on the OpenMP threads. Each call must touch only its own subset's
+// positions, items, eigenvector entries and triplets (subsets in a list are disjoint), so the results
+// are those of the calls made one after another. The first exception, by index, is rethrown.
+template <class Make>
+void ForEachSubset(std::size_t count, const Make& make) {
+    if (count < 2) {
+        if (count == 1) make(0);
+        return;
+    }
+    std::vector<std::exception_ptr> failures(count);
+#pragma omp parallel for schedule(dynamic, 1)
+    for (long i = 0; i < long(count); ++i) {
+        try {
+            make(std::size_t(i));
+        } catch (...) {
+            failures[std::size_t(i)] = std::current_exception();
+        }
+    }
+    for (const std::exception_ptr& f : failures)
+        if (f) std::rethrow_exception(f);
+}
+
 // Clusters are numbered in the order of their position ranges.
 template <class Leaf>
 void Label(uint32_t* labels, std::size_t n, const Work& w, const std::vector<Leaf>& leaves) {
@@ -184,13 +209,42 @@ void ExtractClustersGen<SimpleCluster>(uint32_t* labels, std::size_t n, YMavoTri
     std::vector<SimpleCluster> heap;
     heap.reserve(std::min<std::size_t>(maxClusters, n));
     heap.push_back(SimpleCluster{0, uint32_t(n), 0, uint32_t(numTriplets)});
+    // Bisections made before their subset's turn, by the subset's first position. A bisection depends
+    // only on its own subset, so making it early changes nothing; one made for a subset that ends as a
+    // cluster only reorders that cluster's positions and triplets, which the labels do not see.
+    std::map<uint32_t, Bisection> ready;
+    const std::size_t threads = std::size_t(std::max(1, omp_get_max_threads()));
     while (heap.size() < maxClusters) {
         std::pop_heap(heap.begin(), heap.end(), CmpClusters);
         const SimpleCluster top = heap.back();
         if (top.end - top.begin < 2) break;  // stays in the list as a leaf
         heap.pop_back();
-        const Bisection b =
-            SortSubset(w.perm, top.begin, top.end, w.eigen, triplets, top.tripletBegin, top.tripletEnd);
+        auto made = ready.find(top.begin);
+        if (made == ready.end()) {
+            // This subset and, on the other threads, the largest others still to be bisected, no more
+            // than the splits left can use.
+            std::vector<SimpleCluster> batch{top};
+            std::vector<SimpleCluster> others;
+            for (const SimpleCluster& c : heap)
+                if (c.end - c.begin >= 2 && ready.find(c.begin) == ready.end()) others.push_back(c);
+            std::sort(others.begin(), others.end(), [](const SimpleCluster& a, const SimpleCluster& b) {
+                return a.end - a.begin != b.end - b.begin ? a.end - a.begin > b.end - b.begin
+                                                          : a.begin < b.begin;
+            });
+            const std::size_t splitsLeft = maxClusters - heap.size() - 1;
+            const std::size_t room = std::min(threads, splitsLeft);
+            for (std::size_t i = 0; i < others.size() && batch.size() < room; ++i) batch.push_back(others[i]);
+            std::vector<Bisection> bisections(batch.size());
+            ForEachSubset(batch.size(), [&](std::size_t i) {
+                const SimpleCluster& c = batch[i];
+                bisections[i] =
+                    SortSubset(w.perm, c.begin, c.end, w.eigen, triplets, c.tripletBegin, c.tripletEnd);
+            });
+            for (std::size_t i = 0; i < batch.size(); ++i) ready.emplace(batch[i].begin, bisections[i]);
+            made = ready.find(top.begin);
+        }
+        const Bisection b = made->second;
+        ready.erase(made);
         const uint32_t midTriplet = top.tripletBegin + b.numTripletsA;
         heap.push_back(SimpleCluster{top.begin, b.split, top.tripletBegin, midTriplet});
         std::push_heap(heap.begin(), heap.end(), CmpClusters);
@@ -213,9 +267,15 @@ void ExtractClustersGen<SubsetCut>(uint32_t* labels, std::size_t n, YMavoTriplet
         if (top.end - top.begin < 2) break;  // stays in the list as a leaf
         heap.pop_back();
         const uint32_t midTriplet = top.tripletBegin + top.numTripletsA;
-        heap.push_back(w.cut(top.begin, top.split, top.tripletBegin, midTriplet));
+        // The two halves are disjoint: their cuts are made at once.
+        SubsetCut halves[2];
+        ForEachSubset(2, [&](std::size_t i) {
+            halves[i] = i == 0 ? w.cut(top.begin, top.split, top.tripletBegin, midTriplet)
+                               : w.cut(top.split, top.end, midTriplet, midTriplet + top.numTripletsB);
+        });
+        heap.push_back(halves[0]);
         std::push_heap(heap.begin(), heap.end(), CmpCuts);
-        heap.push_back(w.cut(top.split, top.end, midTriplet, midTriplet + top.numTripletsB));
+        heap.push_back(halves[1]);
         std::push_heap(heap.begin(), heap.end(), CmpCuts);
     }
     Label(labels, n, w, heap);
