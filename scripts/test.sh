@@ -49,7 +49,11 @@ echo "== optimised build"
 run_suite "optimised suite" "$MAVO_BUILD_ROOT/release" -DCMAKE_BUILD_TYPE=Release -DMAVO_BUILD_TESTS=ON
 
 echo "== sanitizer build (address, undefined)"
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1}
+# The leak checker keeps no record of the dynamic TLS blocks of libraries loaded at run time: on this
+# glibc its record of them can hold a bogus range (seen: "DTLS 41 at 0x4535-0x1800005637" in a GL test),
+# and scanning it kills the checker's tracer after the test has passed. Without that record the blocks
+# are ordinary heap blocks to the checker.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1:intercept_tls_get_addr=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 run_suite "sanitizer suite" "$MAVO_BUILD_ROOT/asan" -DCMAKE_BUILD_TYPE=Debug -DMAVO_SANITIZE=ON \
   -DMAVO_BUILD_TESTS=ON -DMAVO_BUILD_BENCHMARKS=OFF
