@@ -9,10 +9,15 @@ namespace {
 // 0: no limit.
 std::atomic<std::size_t> g_largest{0};
 
-void* allocate(std::size_t size) {
+// nullptr when the limit or the heap refuses.
+void* tryAllocate(std::size_t size) noexcept {
     const std::size_t largest = g_largest.load(std::memory_order_relaxed);
-    if (largest != 0 && size > largest) throw std::bad_alloc();
-    if (void* p = std::malloc(size ? size : 1)) return p;
+    if (largest != 0 && size > largest) return nullptr;
+    return std::malloc(size ? size : 1);
+}
+
+void* allocate(std::size_t size) {
+    if (void* p = tryAllocate(size)) return p;
     throw std::bad_alloc();
 }
 
@@ -31,3 +36,9 @@ void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+// The non-throwing forms too (the standard library's temporary buffers use them): every form of
+// new that frees through the deletes above must allocate here.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return tryAllocate(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return tryAllocate(size); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
