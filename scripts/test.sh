@@ -93,6 +93,10 @@ CC=clang-14 CXX=clang++-14 mavo_configure "$fdir" -DCMAKE_BUILD_TYPE=RelWithDebI
   -DMAVO_BUILD_FUZZERS=ON -DMAVO_BUILD_TESTS=OFF -DMAVO_BUILD_BENCHMARKS=OFF
 mavo_build "$fdir"
 seconds=${MAVO_FUZZ_SECONDS:-10}
+# Each target may hold 4 GB (libFuzzer's default is 2 GB): OpenEXR's reader keeps memory from one input
+# to the next (the texture target's resident size reaches 1.9 to 2.2 GB within ten seconds while no
+# input alone needs more than 270 MB), and the targets run one at a time.
+rss_mb=${MAVO_FUZZ_RSS_MB:-4096}
 ran=0
 for f in "$fdir"/bin/fuzz_*; do
   [ -x "$f" ] || continue
@@ -101,7 +105,7 @@ for f in "$fdir"/bin/fuzz_*; do
   seeds="$MAVO_ROOT/fuzz/${name#fuzz_}/seeds"
   [ -d "$seeds" ] && cp -r "$seeds"/. "$corpus"/
   echo "-- $name (${seconds}s)"
-  "$f" -max_total_time="$seconds" -print_final_stats=1 "$corpus" 2>"$corpus.log" || {
+  "$f" -max_total_time="$seconds" -rss_limit_mb="$rss_mb" -print_final_stats=1 "$corpus" 2>"$corpus.log" || {
     tail -n 60 "$corpus.log"; echo "fuzz target $name found a fault"; exit 1; }
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$corpus.log" | tail -n 1)
   echo "   ${runs:-?} inputs run"
