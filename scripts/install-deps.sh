@@ -35,6 +35,8 @@ PACKAGES+=(libsuitesparse-dev)
 PACKAGES+=(python3-dev libboost-python-dev)
 # The clump application's random stream is checked against pcg's own jump-ahead.
 PACKAGES+=(libpcg-cpp-dev)
+# FCL's dynamic AABB tree is the public counterpart of the strand conflict search's benchmark.
+PACKAGES+=(libfcl-dev)
 
 missing=()
 for p in "${PACKAGES[@]}"; do

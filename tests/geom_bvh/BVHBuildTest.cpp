@@ -70,7 +70,7 @@ std::vector<std::uint32_t> RefCodes(const std::vector<T>& pts, std::size_t strid
 // Pre-order tree of the sorted codes: a range is a leaf when its codes are equal or it holds at
 // most leafSize elements, else it splits where its highest differing bit turns from 0 to 1.
 void RefTree(const std::vector<std::uint32_t>& codes, std::size_t lo, std::size_t hi, std::size_t leafSize,
-             std::vector<Node>& out) {
+             YMavoBVH::BVHArray<Node>& out) {
     const std::size_t me = out.size();
     out.push_back(Node{0, 0});
     if (codes[lo] == codes[hi - 1] || hi - lo <= leafSize) {
@@ -87,8 +87,8 @@ void RefTree(const std::vector<std::uint32_t>& codes, std::size_t lo, std::size_
 }
 
 struct RefHierarchy {
-    std::vector<Node> nodes;
-    std::vector<std::uint64_t> order;  // element numbers in leaf order
+    YMavoBVH::BVHArray<Node> nodes;
+    YMavoBVH::BVHArray<std::uint64_t> order;  // element numbers in leaf order
 };
 
 RefHierarchy RefBuild(const std::vector<std::uint32_t>& codes, std::size_t leafSize) {
@@ -103,7 +103,7 @@ RefHierarchy RefBuild(const std::vector<std::uint32_t>& codes, std::size_t leafS
     return ref;
 }
 
-void ExpectSameNodes(const std::vector<Node>& want, const std::vector<Node>& got) {
+void ExpectSameNodes(const YMavoBVH::BVHArray<Node>& want, const YMavoBVH::BVHArray<Node>& got) {
     ASSERT_EQ(want.size(), got.size());
     for (std::size_t k = 0; k < want.size(); ++k) {
         ASSERT_EQ(want[k].leftOrBegin, got[k].leftOrBegin) << "node " << k;
@@ -165,16 +165,16 @@ void ExpectWellFormed(const BVHT<T>& bvh, std::size_t n) {
     }
     EXPECT_EQ(n, nextPosition);
     EXPECT_EQ(2 * leaves - 1, bvh.nodes.size());
-    std::vector<std::uint64_t> sorted = bvh.indices;
+    YMavoBVH::BVHArray<std::uint64_t> sorted = bvh.indices;
     std::sort(sorted.begin(), sorted.end());
     for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(i, sorted[i]) << "every element once";
 }
 
 // ---- key sort ----
 
-std::vector<std::uint64_t> RandomKeys(std::size_t n, unsigned codeBits, unsigned seed) {
+YMavoBVH::BVHArray<std::uint64_t> RandomKeys(std::size_t n, unsigned codeBits, unsigned seed) {
     std::mt19937_64 rng(seed);
-    std::vector<std::uint64_t> keys(n);
+    YMavoBVH::BVHArray<std::uint64_t> keys(n);
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint64_t code = codeBits == 0 ? 0 : (rng() >> (64 - codeBits));
         keys[i] = code << 32 | i;
@@ -193,8 +193,8 @@ TEST(BVHSortHashes, EqualsStdSort) {
                           {65, 30},   {511, 30},    {512, 30},   {513, 30},   {1000, 4},
                           {4097, 30}, {100003, 30}, {100003, 3}, {262144, 0}, {1 << 20, 30}};
     for (const Case& c : cases) {
-        std::vector<std::uint64_t> keys = RandomKeys(c.n, c.codeBits, unsigned(c.n) + c.codeBits);
-        std::vector<std::uint64_t> want = keys;
+        YMavoBVH::BVHArray<std::uint64_t> keys = RandomKeys(c.n, c.codeBits, unsigned(c.n) + c.codeBits);
+        YMavoBVH::BVHArray<std::uint64_t> want = keys;
         std::sort(want.begin(), want.end());
         YMavoBVH::detail::SortHashes(keys);
         ASSERT_EQ(want, keys) << "n " << c.n << " code bits " << c.codeBits;
@@ -202,13 +202,13 @@ TEST(BVHSortHashes, EqualsStdSort) {
 }
 
 TEST(BVHSortHashes, SortedInputStaysAndResultDoesNotDependOnThreads) {
-    std::vector<std::uint64_t> keys = RandomKeys(300000, 30, 7);
+    YMavoBVH::BVHArray<std::uint64_t> keys = RandomKeys(300000, 30, 7);
     std::sort(keys.begin(), keys.end());
-    std::vector<std::uint64_t> again = keys;
+    YMavoBVH::BVHArray<std::uint64_t> again = keys;
     YMavoBVH::detail::SortHashes(again);
     EXPECT_EQ(keys, again);
 
-    std::vector<std::uint64_t> a = RandomKeys(300000, 30, 8), b = a;
+    YMavoBVH::BVHArray<std::uint64_t> a = RandomKeys(300000, 30, 8), b = a;
     const int threads = omp_get_max_threads();
     omp_set_num_threads(1);
     YMavoBVH::detail::SortHashes(a);
@@ -313,16 +313,16 @@ TEST(BVHBuild, HandMadeCodesGiveTheExpectedShape) {
     // Eight elements with codes 1..8 (positions along x only); leaf size 3: the root's left child
     // covers 0-6 and splits into a leaf of 3 and a node over two leaves of 2; the right child is [7, 8).
     const std::uint32_t codes[] = {1, 2, 3, 4, 5, 6, 7, 8};
-    std::vector<std::uint64_t> keys(8);
+    YMavoBVH::BVHArray<std::uint64_t> keys(8);
     for (std::uint32_t i = 0; i < 8; ++i) keys[i] = std::uint64_t(codes[i]) << 32 | i;
-    std::vector<Node> nodes;
+    YMavoBVH::BVHArray<Node> nodes;
     YMavoBVH::detail::InitBVHUsingSpatialHash(nodes, keys, 3);
     const auto leaf = [](std::uint32_t b, std::uint32_t e) { return Node{Node::LeafBit | b, e}; };
-    const std::vector<Node> want = {{1, 6}, {2, 3}, leaf(0, 3), {4, 5}, leaf(3, 5), leaf(5, 7), leaf(7, 8)};
+    const YMavoBVH::BVHArray<Node> want = {{1, 6}, {2, 3}, leaf(0, 3), {4, 5}, leaf(3, 5), leaf(5, 7), leaf(7, 8)};
     ExpectSameNodes(want, nodes);
     for (std::uint32_t i = 0; i < 8; ++i) EXPECT_EQ(i, keys[i]) << "keys become element numbers";
 
-    std::vector<std::uint64_t> keys1(8);
+    YMavoBVH::BVHArray<std::uint64_t> keys1(8);
     for (std::uint32_t i = 0; i < 8; ++i) keys1[i] = std::uint64_t(codes[i]) << 32 | i;
     YMavoBVH::detail::InitBVHUsingSpatialHash(nodes, keys1, 1);
     EXPECT_EQ(15u, nodes.size());
@@ -337,7 +337,7 @@ TEST(BVHBuild, SmallAndDegenerateSets) {
     EXPECT_TRUE(bvh.nodes[0].isLeaf());
     EXPECT_EQ(0u, bvh.nodes[0].begin());
     EXPECT_EQ(1u, bvh.nodes[0].end());
-    EXPECT_EQ((std::vector<float>{1, 2, 3, 1, 2, 3}), bvh.bboxes);
+    EXPECT_EQ((YMavoBVH::BVHArray<float>{1, 2, 3, 1, 2, 3}), bvh.bboxes);
     ASSERT_TRUE(YMavoBVH::BuildFromPoints(bvh, one, 3, 0, 16));
     EXPECT_TRUE(bvh.nodes.empty() && bvh.bboxes.empty() && bvh.indices.empty());
 
@@ -476,8 +476,8 @@ TEST(BVHBuild, RefitsFollowMovedElementsAndKeepTheTopology) {
     std::vector<float> pts = geomtest::RandomCloud<float>(Cloud::Cube, 5000, 3);
     BVHT<float> bvh;
     ASSERT_TRUE(YMavoBVH::BuildFromPoints(bvh, pts.data(), 3, 5000, 16));
-    const std::vector<Node> nodes = bvh.nodes;
-    const std::vector<std::uint64_t> indices = bvh.indices;
+    const YMavoBVH::BVHArray<Node> nodes = bvh.nodes;
+    const YMavoBVH::BVHArray<std::uint64_t> indices = bvh.indices;
     std::mt19937 rng(4);
     std::normal_distribution<float> jitter(0.0f, 0.7f);
     for (float& x : pts) x += jitter(rng);
@@ -490,8 +490,8 @@ TEST(BVHBuild, RefitsFollowMovedElementsAndKeepTheTopology) {
 
     std::vector<float> boxes = RandomBoxes<float>(3000, 5);
     ASSERT_TRUE(YMavoBVH::BuildFromBBoxes(bvh, boxes.data(), 3000, 4));
-    const std::vector<Node> boxNodes = bvh.nodes;
-    const std::vector<std::uint64_t> boxIndices = bvh.indices;
+    const YMavoBVH::BVHArray<Node> boxNodes = bvh.nodes;
+    const YMavoBVH::BVHArray<std::uint64_t> boxIndices = bvh.indices;
     for (float& x : boxes) x += 3.0f;
     ASSERT_TRUE(YMavoBVH::UpdateBBoxes(bvh, boxes.data()));
     ExpectSameNodes(boxNodes, bvh.nodes);

@@ -261,7 +261,7 @@ TEST(YMavoSubdPartitionTest, UpdateIsBitIdenticalOnOneAndSixteenThreads) {
     const subdtest::Mesh m = subdtest::torus(100, 60);
     const int saved = omp_get_max_threads();
     std::vector<std::vector<Ybbox3<float>>> boxes;
-    std::vector<std::vector<YMavoBVH::Node>> nodes;
+    std::vector<YMavoBVH::BVHArray<YMavoBVH::Node>> nodes;
     for (int threads : {1, 16}) {
         omp_set_num_threads(threads);
         YMavoSubd s;

@@ -13,8 +13,21 @@
 // new T[n] leaves them: plain types stay unset. The fur's vertex arrays grow by millions of
 // entries whose every value is written next, and a zero fill first would double the memory
 // traffic. Pass the value where zeros are wanted: v.resize(n, T()).
+// Element construction of the allocators whose containers leave added elements default-initialised
+// when given no value; with a value, or for class types, construction is as usual.
+struct YDefaultInitConstruct {
+    template <class U>
+    void construct(U* p) noexcept(std::is_nothrow_default_constructible<U>::value) {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
 template <class T>
-class YAlignedAllocator {
+class YAlignedAllocator : public YDefaultInitConstruct {
 public:
     using value_type = T;
     static constexpr std::size_t Alignment = alignof(T) > 16 ? alignof(T) : 16;
@@ -28,15 +41,6 @@ public:
         return static_cast<T*>(::operator new(n * sizeof(T), std::align_val_t(Alignment)));
     }
     void deallocate(T* p, std::size_t) noexcept { ::operator delete(p, std::align_val_t(Alignment)); }
-
-    template <class U>
-    void construct(U* p) noexcept(std::is_nothrow_default_constructible<U>::value) {
-        ::new (static_cast<void*>(p)) U;
-    }
-    template <class U, class... Args>
-    void construct(U* p, Args&&... args) {
-        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-    }
 
     template <class U>
     bool operator==(const YAlignedAllocator<U>&) const noexcept {

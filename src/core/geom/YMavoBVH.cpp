@@ -80,26 +80,46 @@ bool buildFromBoxes(BVHT<T>& bvh, const char* fn, const char* element, const T* 
     if (!countAccepted(fn, count)) return false;
     const T big = std::numeric_limits<T>::max();
     T mn[3] = {big, big, big}, mx[3] = {-big, -big, -big};
-    std::vector<T> centres(3 * count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const T* b = boxes + 6 * i;
-        T* c = &centres[3 * i];
-        for (int a = 0; a < 3; ++a) {
-            mn[a] = std::min(mn[a], b[a]);
-            mx[a] = std::max(mx[a], b[a + 3]);
-            c[a] = (b[a] + b[a + 3]) * T(0.5);
+    BVHArray<T> centres(3 * count);
+    // Bounds and centres on all threads: the bounds are minima and maxima, the same in any order, and
+    // the element named in a refusal is the first that is not finite, whichever thread met it.
+    std::size_t firstNotFinite = count;
+    const std::int64_t n = static_cast<std::int64_t>(count);
+#pragma omp parallel if (count >= detail::ParallelMinElements)
+    {
+        T lo[3] = {big, big, big}, hi[3] = {-big, -big, -big};
+        std::size_t bad = count;
+#pragma omp for schedule(static) nowait
+        for (std::int64_t k = 0; k < n; ++k) {
+            const std::size_t i = std::size_t(k);
+            const T* b = boxes + 6 * i;
+            T* c = &centres[3 * i];
+            for (int a = 0; a < 3; ++a) {
+                lo[a] = std::min(lo[a], b[a]);
+                hi[a] = std::max(hi[a], b[a + 3]);
+                c[a] = (b[a] + b[a + 3]) * T(0.5);
+            }
+            // A finite centre also rules out boxes whose corners are finite but whose sum overflows.
+            if (bad == count && (!isFinite3(b) || !isFinite3(b + 3) || !isFinite3(c))) bad = i;
         }
-        // A finite centre also rules out boxes whose corners are finite but whose sum overflows.
-        if (!isFinite3(b) || !isFinite3(b + 3) || !isFinite3(c)) {
-            refusal(fn) << element << " " << i << " is not finite" << std::endl;
-            return false;
+#pragma omp critical(YMavoBVHBuildFromBoxes)
+        {
+            for (int a = 0; a < 3; ++a) {
+                mn[a] = std::min(mn[a], lo[a]);
+                mx[a] = std::max(mx[a], hi[a]);
+            }
+            firstNotFinite = std::min(firstNotFinite, bad);
         }
+    }
+    if (firstNotFinite != count) {
+        refusal(fn) << element << " " << firstNotFinite << " is not finite" << std::endl;
+        return false;
     }
     if (!buildTopology(bvh, fn, mn, mx, centres.data(), 3, count, leafSize)) {
         emptyArrays(bvh);
         return false;
     }
-    std::vector<T>().swap(centres);
+    BVHArray<T>().swap(centres);
     fitToBoxes(bvh, boxes);
     return true;
 }
@@ -195,9 +215,9 @@ bool UpdateBBoxes(BVHT<T>& bvh, const T* boxes) {
 
 template <class T>
 void Clear(BVHT<T>& bvh) {
-    std::vector<Node>().swap(bvh.nodes);
-    std::vector<T>().swap(bvh.bboxes);
-    std::vector<std::uint64_t>().swap(bvh.indices);
+    BVHArray<Node>().swap(bvh.nodes);
+    BVHArray<T>().swap(bvh.bboxes);
+    BVHArray<std::uint64_t>().swap(bvh.indices);
 }
 
 template <class T>
@@ -205,7 +225,7 @@ bool PointsPartitionT<T>::build(std::size_t leafSize) {
     const std::size_t n = points.size();
     const T* positions = n != 0 ? &points[0].first.x : nullptr;
     if (!BuildFromPoints(bvh, positions, 4, n, leafSize)) return false;
-    std::vector<std::uint64_t>& idx = bvh.indices;
+    BVHArray<std::uint64_t>& idx = bvh.indices;
     if (n >= detail::ParallelMinElements) {
         // Large sets are gathered into a new array in parallel: new[k] = old[indices[k]].
         std::vector<Point> sorted(n);

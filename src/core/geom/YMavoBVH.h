@@ -7,6 +7,8 @@
 
 #include <orvo/Yvec3.h>
 
+#include "YAlignedAllocator.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -40,11 +42,17 @@ static_assert(sizeof(Node) == 8, "a node is two 32-bit words");
 constexpr std::size_t MaxElements = std::size_t(1) << 31;
 
 /// The hierarchy record, boxes in precision T.
+/// The hierarchy's arrays. Their storage is not zero-filled when they grow: every entry is written by
+/// the build, and on trees of millions of elements a serial zero fill first costs as much as the build
+/// steps that run on all threads.
+template <class T>
+using BVHArray = std::vector<T, YAlignedAllocator<T>>;
+
 template <class T>
 struct BVHT {
-    std::vector<Node> nodes;             ///< pre-order, node 0 the root; empty for an empty hierarchy
-    std::vector<T> bboxes;               ///< 6 per node: min x, y, z, max x, y, z
-    std::vector<std::uint64_t> indices;  ///< element number at each leaf-order position
+    BVHArray<Node> nodes;             ///< pre-order, node 0 the root; empty for an empty hierarchy
+    BVHArray<T> bboxes;               ///< 6 per node: min x, y, z, max x, y, z
+    BVHArray<std::uint64_t> indices;  ///< element number at each leaf-order position
 
     bool empty() const { return nodes.empty(); }
 };

@@ -62,8 +62,26 @@ void yMavoBuildConflictGraph(const YMavoStrandSegmentBVH& tree, float radius, YM
     std::atomic<long> done(0);
     long shown = 0;
 
-#pragma omp parallel for schedule(static)
-    for (long i = 0; i < n; ++i) {
+    // Strands are searched in the order the tree first meets them, so that neighbouring searches walk
+    // the same nodes while they are in cache; fur order scatters them over the whole groom. They are
+    // handed out in small runs: how long a strand's search takes depends on how crowded its
+    // neighbourhood is, and a thread the system holds back must not hold up the others. Where a
+    // strand's pairs land does not depend on which thread found them (each range is sorted below).
+    std::vector<std::uint32_t> order;
+    order.reserve(std::size_t(n));
+    {
+        std::vector<char> seen(std::size_t(n), 0);
+        for (const YMavoStrandSegmentBVH::SegmentInfo& s : tree.segments())
+            if (!seen[s.strand]) {
+                seen[s.strand] = 1;
+                order.push_back(s.strand);
+            }
+        for (long i = 0; i < n; ++i)
+            if (!seen[std::size_t(i)]) order.push_back(std::uint32_t(i));
+    }
+#pragma omp parallel for schedule(dynamic, 256)
+    for (long o = 0; o < n; ++o) {
+        const long i = long(order[std::size_t(o)]);
         std::vector<Pair>& mine = found[std::size_t(omp_get_thread_num())];
         tree.nearestStrands(mine, *strands[std::size_t(i)], radius, true);
         lists[std::size_t(i)] = mine;

@@ -49,8 +49,8 @@ bool distanceModeFromText(const std::string& text, DistanceMode& mode) {
     return false;
 }
 
-YMavoColour3<float> Texture::texel(float u, float v, float uMin, float vMin) const {
-    if (pixels.empty() || width == 0 || height == 0) return {0.0f, 0.0f, 0.0f};
+const Imf::Rgba* Texture::texelAddress(float u, float v, float uMin, float vMin) const {
+    if (pixels.empty() || width == 0 || height == 0) return nullptr;
     const float fx = (u - uMin) * float(width - 1);
     const float fy = (1.0f - (v - vMin)) * float(height - 1);
     // Truncated toward zero; a coordinate a rounding step outside the tile (or NaN) stays on its edge.
@@ -59,8 +59,13 @@ YMavoColour3<float> Texture::texel(float u, float v, float uMin, float vMin) con
         if (f >= float(size - 1)) return size - 1;
         return std::min(static_cast<std::size_t>(f), size - 1);
     };
-    const Imf::Rgba& p = pixels[index(fy, height) * width + index(fx, width)];
-    return {float(p.r), float(p.g), float(p.b)};
+    return &pixels[index(fy, height) * width + index(fx, width)];
+}
+
+YMavoColour3<float> Texture::texel(float u, float v, float uMin, float vMin) const {
+    const Imf::Rgba* p = texelAddress(u, v, uMin, vMin);
+    if (!p) return {0.0f, 0.0f, 0.0f};
+    return {float(p->r), float(p->g), float(p->b)};
 }
 
 bool readTexture(const std::string& path, Texture& texture, std::string& error, std::size_t maxPixels) {
@@ -78,7 +83,7 @@ bool readTexture(const std::string& path, Texture& texture, std::string& error, 
             error = "data window of " + std::to_string(w) + " x " + std::to_string(h) + " pixels is too large";
             return false;
         }
-        std::vector<Imf::Rgba> pixels(std::size_t(w) * std::size_t(h));
+        std::vector<Imf::Rgba, YLargePageAllocator<Imf::Rgba>> pixels(std::size_t(w) * std::size_t(h));
         // The frame buffer's origin is the window's corner, so that the data lands at row 0, column 0;
         // the offset is taken in integers, as pointer arithmetic outside the array is not allowed.
         const std::intptr_t base = reinterpret_cast<std::intptr_t>(pixels.data()) -
@@ -198,9 +203,27 @@ std::size_t colourFur(YMavoFur& fur, const Texture& texture, const Yvec2<float>&
     const YMavoColour3<float> root = fur.displayRootColour();
     std::size_t coloured = 0;
     fur.startUpdatingStrands();
-    for (YMavoStrand* strand : fur.strands()) {
+    // Each strand writes only its own colours. The texels strands land on are scattered over a texture
+    // of hundreds of megabytes, so every lookup waits on memory: the threads wait side by side, and
+    // each asks for the texel a few strands ahead before it needs it.
+    YMavoStrand* const* strands = fur.strands().data();
+    const long count = long(fur.strands().size());
+    constexpr long Ahead = 8;  // strands
+    const auto inTile = [&origin](const Yvec2<float>& uv) {
+        return uv.x >= origin.x && uv.x <= origin.x + 1.0f && uv.y >= origin.y && uv.y <= origin.y + 1.0f;
+    };
+#pragma omp parallel for schedule(static) reduction(+ : coloured) if (count >= 4096)
+    for (long i = 0; i < count; ++i) {
+        // The strand two steps ahead is asked for first, so that its texture coordinate is at hand
+        // when its texel is asked for.
+        if (i + 2 * Ahead < count) __builtin_prefetch(strands[i + 2 * Ahead]);
+        if (i + Ahead < count) {
+            const Yvec2<float>& ahead = strands[i + Ahead]->rootSubdTextureUV();
+            if (inTile(ahead)) __builtin_prefetch(texture.texelAddress(ahead.x, ahead.y, origin.x, origin.y));
+        }
+        YMavoStrand* strand = strands[i];
         const Yvec2<float>& uv = strand->rootSubdTextureUV();
-        if (!(uv.x >= origin.x && uv.x <= origin.x + 1.0f && uv.y >= origin.y && uv.y <= origin.y + 1.0f)) continue;
+        if (!inTile(uv)) continue;
         const YMavoColour3<float> texel = texture.texel(uv.x, uv.y, origin.x, origin.y);
         const float length = mode == DistanceMode::kUnits ? strand->length() : 0.0f;
         const Ramp ramp = rampFor(mode, distance, n, length, root, texel);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "YLargePageAllocator.h"
 #include "YMavoColour3.h"
 
 class YMavoFur;
@@ -30,12 +31,15 @@ constexpr std::size_t kMaxTexturePixels = std::size_t(1) << 28;
 struct Texture {
     std::size_t width = 0;
     std::size_t height = 0;
-    std::vector<Imf::Rgba> pixels;
+    /// Row by row from the top; large textures sit on huge pages, as each strand looks one texel up.
+    std::vector<Imf::Rgba, YLargePageAllocator<Imf::Rgba>> pixels;
 
     /// The red, green and blue of the texel that a texture coordinate in the tile starting at
     /// (uMin, vMin) falls on: (u - uMin) across the width, the tile's top row at vMin + 1.
     /// Coordinates outside the tile land on its nearest edge.
     YMavoColour3<float> texel(float u, float v, float uMin, float vMin) const;
+    /// The pixel texel() reads; null for an empty texture.
+    const Imf::Rgba* texelAddress(float u, float v, float uMin, float vMin) const;
 };
 
 /// Reads every pixel of the file's data window into `texture`, with the library's global thread

@@ -23,7 +23,7 @@ struct AlignedDelete {
 
 }  // namespace
 
-void SortHashes(std::vector<std::uint64_t>& keys) {
+void SortHashes(BVHArray<std::uint64_t>& keys) {
     const std::size_t n = keys.size();
     if (n < 2) return;
     // Eight blocks of whole 64-key runs; the trailing blocks may be short or empty.
@@ -31,7 +31,7 @@ void SortHashes(std::vector<std::uint64_t>& keys) {
     std::size_t blockBegin[SortBlocks + 1];
     for (int b = 0; b <= SortBlocks; ++b) blockBegin[b] = std::min(n, blockSize * std::size_t(b));
 
-    std::vector<std::uint64_t> other(n);
+    BVHArray<std::uint64_t> other(n);
     std::unique_ptr<std::uint64_t[], AlignedDelete> stage(static_cast<std::uint64_t*>(::operator new[](
         sizeof(std::uint64_t) * SortBlocks * SortBuckets * StageKeys, std::align_val_t(64))));
     std::vector<std::uint32_t> counts(SortBlocks * SortBuckets);
@@ -84,7 +84,7 @@ void SortHashes(std::vector<std::uint64_t>& keys) {
     keys.swap(other);
 }
 
-void InitBVHUsingSpatialHash(std::vector<Node>& nodes, std::vector<std::uint64_t>& keys,
+void InitBVHUsingSpatialHash(BVHArray<Node>& nodes, BVHArray<std::uint64_t>& keys,
                              std::size_t leafSize) {
     const std::size_t n = keys.size();
     nodes.clear();

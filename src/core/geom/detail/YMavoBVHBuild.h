@@ -96,7 +96,7 @@ inline std::uint32_t SpatialCode(const SpatialGrid<T>& grid, const T* p) {
 
 /// keys[i] = code of position i << 32 | i, for n positions stride values apart.
 template <class T>
-void ComputeSpatialHashes(std::vector<std::uint64_t>& keys, const SpatialGrid<T>& grid, const T* positions,
+void ComputeSpatialHashes(BVHArray<std::uint64_t>& keys, const SpatialGrid<T>& grid, const T* positions,
                           std::size_t stride, std::size_t n) {
     keys.resize(n);
     std::uint64_t* out = keys.data();
@@ -109,10 +109,10 @@ void ComputeSpatialHashes(std::vector<std::uint64_t>& keys, const SpatialGrid<T>
 }
 
 /// Stable radix sort of keys by bits 32-61; keys that start in element order end fully ascending.
-void SortHashes(std::vector<std::uint64_t>& keys);
+void SortHashes(BVHArray<std::uint64_t>& keys);
 
 /// Binary radix tree of the sorted keys cut at leafSize; turns the keys into element numbers.
-void InitBVHUsingSpatialHash(std::vector<Node>& nodes, std::vector<std::uint64_t>& keys,
+void InitBVHUsingSpatialHash(BVHArray<Node>& nodes, BVHArray<std::uint64_t>& keys,
                              std::size_t leafSize);
 
 // Fits the box of node k: a leaf over its elements, an interior node over its (fitted) children.
@@ -143,8 +143,8 @@ constexpr int FitSplitDepth = 8;
 /// trees fit their subtrees below depth 8 in parallel, then the nodes above them; the boxes are
 /// the same either way.
 template <class T, class AddElement>
-void FitNodeBoxes(const std::vector<Node>& nodes, const std::vector<std::uint64_t>& indices,
-                  std::vector<T>& bboxes, const AddElement& addElement) {
+void FitNodeBoxes(const BVHArray<Node>& nodes, const BVHArray<std::uint64_t>& indices, BVHArray<T>& bboxes,
+                  const AddElement& addElement) {
     bboxes.resize(6 * nodes.size());
     const Node* tree = nodes.data();
     const std::uint64_t* order = indices.data();
@@ -175,8 +175,9 @@ void FitNodeBoxes(const std::vector<Node>& nodes, const std::vector<std::uint64_
         stack[top] = tree[k].left();
         depth[top++] = d + 1;
     }
+    // Subtrees of a spatial-hash tree differ widely in size: they are handed out one at a time.
     const std::int64_t count = static_cast<std::int64_t>(roots.size());
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(dynamic, 1)
     for (std::int64_t i = 0; i < count; ++i) {
         // A subtree is the contiguous pre-order range up to its rightmost leaf.
         const std::uint32_t first = roots[std::size_t(i)];
