@@ -14,6 +14,7 @@
 #include "YDiscreteCoils.h"
 #include "YElasticRods.h"
 #include "detail/YRodBlockSolve.h"
+#include "mavotest/AllocationLimit.h"
 
 namespace {
 
@@ -109,17 +110,30 @@ Rod makeRod() {
 void BM_FindEquilibriumIteration(benchmark::State& state) {
     const Rod rod = makeRod();
     using clock = std::chrono::steady_clock;
+    double extraAllocations = 0;
     for (auto _ : state) {
         RodStateVars a = rod.s, b = rod.s;
+        std::size_t many = 0, one = 0;
         const auto t0 = clock::now();
-        FindEquilibrium(a, rod.p, 33);
+        {
+            mavotest::AllocationCount count;
+            FindEquilibrium(a, rod.p, 33);
+            many = count.count();
+        }
         const auto t1 = clock::now();
-        FindEquilibrium(b, rod.p, 1);
+        {
+            mavotest::AllocationCount count;
+            FindEquilibrium(b, rod.p, 1);
+            one = count.count();
+        }
         const auto t2 = clock::now();
         const double per = (std::chrono::duration<double>(t1 - t0).count() - std::chrono::duration<double>(t2 - t1).count()) / 32;
         state.SetIterationTime(per > 0 ? per : 1e-9);
+        extraAllocations += (double(many) - double(one)) / 32;
         benchmark::DoNotOptimize(a.segments.data());
     }
+    // Allocations per iteration after the first (0: every iteration reuses the first one's buffers).
+    state.counters["allocs_per_iter"] = extraAllocations / double(state.iterations());
     state.SetLabel("100 segments");
 }
 BENCHMARK(BM_FindEquilibriumIteration)->UseManualTime()->Unit(benchmark::kMicrosecond);

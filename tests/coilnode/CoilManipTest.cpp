@@ -11,6 +11,7 @@
 #include <maya/MFnNurbsCurve.h>
 #include <maya/MGlobal.h>
 #include <maya/MPlug.h>
+#include <maya/MPointArray.h>
 #include <maya/MPxToolCommand.h>
 #include <maya/MSelectionList.h>
 #include <mayasim/GLCallRecorder.h>
@@ -224,6 +225,66 @@ TEST_F(CoilManipTest, TheDragWidgetSlidesItsSampleAlongTheCurve) {
     // One undo per gesture.
     ASSERT_TRUE(mayasim::executeMel("undo", false));
     EXPECT_NEAR(samples()[3], 0.75, 0.02);
+}
+
+// On a curved input the slide follows the curve parameter nearest to the pointer's ray: after a drag the
+// sample moved by the difference of those parameters at the release and at the press, each as a
+// brute-force search over 10⁴ curve points finds it, to that search's spacing.
+TEST_F(CoilManipTest, ASlideOnACurvedInputMovesByTheClosestParametersOfABruteForceSearch) {
+    MPointArray cvs;
+    for (const MPoint& p : {MPoint(-4, 0, 0), MPoint(-1.5, 3, 0), MPoint(1.5, -3, 0.5), MPoint(4, 0, 0)})
+        cvs.append(p);
+    MDoubleArray knots;
+    for (double k : {0.0, 0.0, 0.0, 1.0, 1.0, 1.0}) knots.append(k);
+    MFnNurbsCurve make;
+    make.create(cvs, knots, 3, MFnNurbsCurve::kOpen, false, false, MObject::kNullObj);
+    curve = make.object();
+    MObject manipObject;
+    YmMavoCoilManip* manip = nullptr;
+    ASSERT_NO_FATAL_FAILURE(startOnCurve(manipObject, manip));
+    MFnDoubleArrayData fn;
+    const double one[] = {0.5, 1, 1};
+    ASSERT_TRUE(MFnDependencyNode(curve)
+                    .findPlug("CoilScalingSamples", true)
+                    .setValue(fn.create(MDoubleArray(one, 3))));
+    frame();
+    ASSERT_EQ(manip->sampleWidgets(), 1u);
+
+    MDagPath curvePath;
+    ASSERT_TRUE(MDagPath::getAPathTo(curve, curvePath));
+    const MFnNurbsCurve shape(curvePath);
+    const int count = 10000;
+    auto bruteForce = [&](const mayasim::PointerEvent& e) {
+        MPoint O;
+        MVector d;
+        EXPECT_TRUE(M3dView::active3dView().viewToWorld(e.x, e.y, O, d));
+        d.normalize();
+        double best = 1e300, at = 0;
+        for (int k = 0; k <= count; ++k) {
+            const double u = double(k) / count;
+            MPoint q;
+            EXPECT_TRUE(shape.getPointAtParam(u, q, MSpace::kWorld));
+            const MVector w = q - O;
+            const double d2 = w * w - (w * d) * (w * d);
+            if (d2 < best) best = d2, at = u;
+        }
+        return at;
+    };
+    MPoint start, past, end;
+    ASSERT_TRUE(shape.getPointAtParam(0.5, start, MSpace::kWorld));
+    ASSERT_TRUE(shape.getPointAtParam(0.62, past, MSpace::kWorld));
+    ASSERT_TRUE(shape.getPointAtParam(0.8, end, MSpace::kWorld));
+    // Released a little beside the curve, so the nearest point is not under the pointer.
+    const mayasim::PointerEvent press = at(start), middle = at(past), release = at(end, 6);
+    ASSERT_TRUE(mayasim::stroke({press, middle, release, release}));
+    const std::vector<double> s = samples();
+    ASSERT_EQ(s.size(), 3u);
+    const double moved = bruteForce(release) - bruteForce(press);
+    EXPECT_GT(moved, 0.2);
+    // Two searches of spacing 1e-4, and the seven significant digits of the committed value.
+    EXPECT_NEAR(s[0], 0.5 + moved, 2.0 / count + 1e-6);
+    EXPECT_EQ(s[1], 1.0);
+    EXPECT_EQ(s[2], 1.0);
 }
 
 // The legacy viewport's drawing (the host draws only Viewport 2.0 frames, so the test calls it as Maya's

@@ -134,7 +134,13 @@ TEST(BraidPaths, DefaultNodeNumbers) {
     Ybraid b;
     defaultBraid(b, straightX(10.0), 10.0f);
     ASSERT_TRUE(b.compute()) << b.error();
+    EXPECT_NEAR(0.57735, b.derived.k, 1e-6);
+    EXPECT_NEAR(0.316987, b.derived.radiusScale, 1e-6);
+    EXPECT_NEAR(0.183013, b.derived.centreRadius, 1e-6);
     EXPECT_NEAR(0.274519, b.strandScale, 1e-6);
+    // r = 10 / (1 × tan 60°) = 5.7735 revolutions, m = 100 spans, N = 101 samples.
+    EXPECT_NEAR(5.7735, b.derived.revolutions, 1e-4);
+    EXPECT_EQ(100, b.derived.spans);
     EXPECT_EQ(101, b.sampleCount);
     ASSERT_EQ(303u, b.strandPoints.size());
     std::vector<float> widths;

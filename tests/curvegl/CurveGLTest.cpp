@@ -2,6 +2,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <gtest/gtest.h>
+#include <mayasim/GLCallRecorder.h>
 #include <mayasim/Viewport.h>
 
 #include <fstream>
@@ -142,36 +143,74 @@ TEST_F(CurveGL, LinesAreOnePixelWideAtEveryDepth) {
 }
 
 TEST_F(CurveGL, BufferIsRemadeOnlyWhenThePointCountChanges) {
+    ASSERT_TRUE(mayasim::glCallRecorderLinked());
     std::vector<Yvec3<double>> pts = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}};
     YmMavoCurveGL c;
     EXPECT_EQ(0u, c.buffer());
-    c.updateGL(pts.data(), 3);
-    const unsigned first = c.buffer();
-    ASSERT_NE(0u, first);
-    EXPECT_EQ(36, bufferSize(first));
-    pts[1].y = 5.0;
-    c.updateGL(pts.data(), 3);
-    EXPECT_EQ(first, c.buffer());
-    float back[9] = {};
-    glBindBuffer(GL_ARRAY_BUFFER, first);
-    glGetBufferSubData(GL_ARRAY_BUFFER, 0, 36, back);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    EXPECT_EQ(5.0f, back[4]);
-    pts.push_back({2, 2, 2});
-    c.updateGL(pts.data(), 4);
-    EXPECT_EQ(48, bufferSize(c.buffer()));
-    EXPECT_FALSE(glIsBuffer(first) && c.buffer() != first);
-    // No points: no buffer, and nothing drawn.
+    // Storage is made (glBufferData) only when the count changes; every update uploads the points once.
+    struct Step {
+        std::size_t count;
+        int allocations, uploads, size;
+    };
+    const Step steps[] = {{3, 1, 1, 36}, {3, 0, 1, 36}, {3, 0, 1, 36},
+                          {4, 1, 1, 48}, {4, 0, 1, 48}, {2, 1, 1, 24}};
+    unsigned previous = 0;
+    for (const Step& step : steps) {
+        while (pts.size() < step.count) pts.push_back({double(pts.size()), 2, 2});
+        pts[1].y += 1.0;
+        mayasim::GLCalls calls;
+        {
+            mayasim::GLCallRecording recording;
+            c.updateGL(pts.data(), step.count);
+            calls = recording.calls();
+        }
+        EXPECT_EQ(step.allocations, calls.byName["glBufferData"]) << step.count;
+        EXPECT_EQ(step.uploads, calls.byName["glBufferSubData"]) << step.count;
+        EXPECT_EQ(step.allocations + step.uploads, calls.uploads) << step.count;
+        ASSERT_NE(0u, c.buffer());
+        EXPECT_EQ(step.size, bufferSize(c.buffer()));
+        if (step.allocations == 0) EXPECT_EQ(previous, c.buffer());
+        // A buffer given up is deleted.
+        if (step.allocations == 1 && previous != 0)
+            EXPECT_FALSE(glIsBuffer(previous) && previous != c.buffer());
+        previous = c.buffer();
+        // The buffer holds the points of this update.
+        float back[3] = {};
+        glBindBuffer(GL_ARRAY_BUFFER, c.buffer());
+        glGetBufferSubData(GL_ARRAY_BUFFER, 12, 12, back);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        EXPECT_EQ(float(pts[1].y), back[1]);
+    }
+    // Drawing uploads nothing.
+    const glm::mat4 identity(1.0f);
+    YmMavoCurveGL::BindCurvesShader(glm::value_ptr(identity), kSize, kSize, nullptr);
+    {
+        mayasim::GLCallRecording recording;
+        c.drawGL();
+        EXPECT_EQ(0, recording.calls().uploads);
+        EXPECT_EQ(1, recording.calls().draws);
+    }
+    YmMavoCurveGL::UnbindCurvesShader();
+    // No points: no buffer, nothing uploaded and nothing drawn.
     const unsigned last = c.buffer();
-    c.updateGL(pts.data(), 0);
+    {
+        mayasim::GLCallRecording recording;
+        c.updateGL(pts.data(), 0);
+        c.drawGL();
+        EXPECT_EQ(0, recording.calls().uploads);
+        EXPECT_EQ(0, recording.calls().draws);
+    }
     EXPECT_EQ(0u, c.buffer());
     EXPECT_FALSE(glIsBuffer(last));
-    c.drawGL();
     // clearGL drops the buffer; the next update makes a new one.
     c.updateGL(pts.data(), 4);
     c.clearGL();
     EXPECT_EQ(0u, c.buffer());
-    c.updateGL(pts.data(), 4);
+    {
+        mayasim::GLCallRecording recording;
+        c.updateGL(pts.data(), 4);
+        EXPECT_EQ(1, recording.calls().byName["glBufferData"]);
+    }
     EXPECT_NE(0u, c.buffer());
     EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
 }

@@ -8,12 +8,14 @@
 #include <maya/MFnPlugin.h>
 #include <maya/MGlobal.h>
 #include <maya/MPlug.h>
+#include <maya/MPlugArray.h>
 #include <maya/MPoint.h>
 #include <maya/MPointArray.h>
 #include <maya/MSelectionList.h>
 #include <mayasim/Scripting.h>
 #include <mayasim/Session.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -130,6 +132,122 @@ TEST(CoilNodePlugin, CoilsFromMelCurvesSurviveAMayaAsciiRoundTrip) {
     EXPECT_FALSE(MFnPlugin::isNodeRegistered("ymMavoCoilNode"));
     EXPECT_FALSE(MFnPlugin::isNodeRegistered("ymMavoCoilManip"));
     for (const std::string& name : mayasim::commandNames()) EXPECT_NE(name, "ymMavoCoilManipContext");
+}
+
+// The inputs the coil node solved since the messages were last cleared, from its debug lines.
+std::vector<int> solvedInputs() {
+    const std::string prefix = "Debug: YmMavoCoilNode::compute() - Solving the coil of input ";
+    std::vector<int> out;
+    for (const std::string& text : mayasim::messageTexts(mayasim::MessageKind::Info))
+        if (text.rfind(prefix, 0) == 0) out.push_back(std::stoi(text.substr(prefix.size())));
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Evaluates the coil node through MEL and answers which inputs it solved.
+std::vector<int> evaluateCoils() {
+    mayasim::clearMessages();
+    int update = 0;
+    EXPECT_TRUE(MGlobal::executeCommand("getAttr coilShape.update", update));
+    return solvedInputs();
+}
+
+const char* const kExported[] = {"rootFrame_t",   "rootFrame_m1",     "rootFrame_m2",
+                                 "linearDensity", "bendingStiffness", "twistingStiffness",
+                                 "materialAngle", "naturalCurvature", "naturalTwisting"};
+
+int exportedOn(const char* shape) {
+    int count = 0;
+    for (const char* name : kExported) {
+        int exists = 0;
+        EXPECT_TRUE(MGlobal::executeCommand(MString("objExists ") + shape + "." + name, exists));
+        count += exists;
+    }
+    return count;
+}
+
+// The coil command and the node from MEL: a curve already feeding a plug (here a braid node's) is refused
+// and the next curve takes the next free index; each change re-solves only the curves it concerns, counted
+// from the node's debug lines; the attribute export writes nine attributes that one MEL undo removes.
+TEST(CoilNodePlugin, MelConnectsCurvesReSolvesOnlyWhatChangedAndOneUndoTakesTheExportBack) {
+    mayasim::Session session;
+    mayasim::setPluginPath({kModule + "/ymMavo/plug-ins"});
+    mayasim::setScriptPath({kModule + "/ymMavo/scripts"});
+    ASSERT_TRUE(mayasim::loadPlugin("ymMavo"));
+    // The settings node (as a scene keeps it) sets the message level: debug, so each solve is reported.
+    MStatus made;
+    mayasim::createNode("ymMavoSettingsNode", "ymMavoSettings", &made);
+    ASSERT_TRUE(made);
+    std::string mel =
+        "setAttr ymMavoSettings.messageLevel 3;"
+        "createNode transform -n ymMavoCoil; createNode ymMavoCoilNode -n coilShape -p ymMavoCoil;"
+        "createNode transform -n ymMavoBraid; createNode ymMavoBraidNode -n braidShape -p ymMavoBraid;";
+    for (int k = 0; k < 3; ++k) {
+        const std::string c = "c" + std::to_string(k), s = c + "Shape", z = std::to_string(3 * k);
+        mel += "createNode transform -n " + c + "; createNode nurbsCurve -n " + s + " -p " + c + ";";
+        mel += "curve -r -d 3 -p 0 0 " + z + " -p 3 -1 " + z + " -p 7 -2 " + z + " -p 10 -3 " + z + " " + s +
+               ";";
+    }
+    mel += "connectAttr c1Shape.worldSpace[0] braidShape.inCurve;";
+    ASSERT_TRUE(mayasim::executeMel(mel, false)) << errors();
+
+    ASSERT_TRUE(MGlobal::executeCommand("ymMavoCoil -ccc c0 coilShape")) << errors();
+    // c1 feeds the braid node: refused, and left without coil settings.
+    ASSERT_TRUE(MGlobal::executeCommand("ymMavoCoil -ccc c1 coilShape")) << errors();
+    // c2 takes the next free index.
+    ASSERT_TRUE(MGlobal::executeCommand("ymMavoCoil -ccc c2 coilShape")) << errors();
+    const MPlug inputs = MFnDependencyNode(nodeNamed("coilShape")).findPlug("inCurve", true);
+    EXPECT_EQ(inputs.numConnectedElements(), 2u);
+    for (const auto& [index, source] : {std::pair<unsigned, std::string>{0, "c0Shape.worldSpace[0]"},
+                                        std::pair<unsigned, std::string>{1, "c2Shape.worldSpace[0]"}}) {
+        MPlugArray sources;
+        inputs.elementByLogicalIndex(index).connectedTo(sources, true, false);
+        ASSERT_EQ(sources.length(), 1u) << index;
+        EXPECT_EQ(std::string(sources[0].name().asChar()), source);
+    }
+    EXPECT_FALSE(MFnDependencyNode(nodeNamed("c1Shape")).hasAttribute("CoilProperties"));
+    EXPECT_TRUE(MFnDependencyNode(nodeNamed("c2Shape")).hasAttribute("CoilProperties"));
+    MPlugArray braidInput;
+    MFnDependencyNode(nodeNamed("braidShape")).findPlug("inCurve", true).connectedTo(braidInput, true, false);
+    ASSERT_EQ(braidInput.length(), 1u);
+    EXPECT_EQ(std::string(braidInput[0].name().asChar()), "c1Shape.worldSpace[0]");
+
+    ASSERT_TRUE(
+        mayasim::executeMel("createNode transform -n out0; createNode nurbsCurve -n out0Shape -p out0;"
+                            "connectAttr coilShape.outCurves[0] out0Shape.create;"
+                            "createNode transform -n out1; createNode nurbsCurve -n out1Shape -p out1;"
+                            "connectAttr coilShape.outCurves[1] out1Shape.create;",
+                            false))
+        << errors();
+    EXPECT_EQ(evaluateCoils(), (std::vector<int>{0, 1}));
+    EXPECT_EQ(evaluateCoils(), std::vector<int>{});
+    // A setting of one curve, a move of the other: each re-solves its own curve.
+    ASSERT_TRUE(MGlobal::executeCommand("setAttr c2Shape.NaturalRadius 0.5"));
+    EXPECT_EQ(evaluateCoils(), std::vector<int>{1});
+    ASSERT_TRUE(MGlobal::executeCommand("setAttr c0.translateY 2"));
+    EXPECT_EQ(evaluateCoils(), std::vector<int>{0});
+    ASSERT_TRUE(MGlobal::executeCommand("setAttr coilShape.displayCoilCurves 0"));
+    EXPECT_EQ(evaluateCoils(), std::vector<int>{});
+    ASSERT_TRUE(MGlobal::executeCommand("setAttr coilShape.maxNumIterations 20"));
+    EXPECT_EQ(evaluateCoils(), (std::vector<int>{0, 1}));
+    MPointArray cvs;
+    MFnNurbsCurve(nodeNamed("out0Shape")).getCVs(cvs);
+    ASSERT_GT(cvs.length(), 10u);
+    EXPECT_NEAR(cvs[0].y, 2.0, 1e-6);  // the moved curve's coil starts at its moved root
+
+    // The export, undone and redone by MEL.
+    EXPECT_EQ(exportedOn("out0Shape") + exportedOn("out1Shape"), 0);
+    ASSERT_TRUE(MGlobal::executeCommand("ymMavoCoil -dca c0 coilShape", false, true)) << errors();
+    EXPECT_EQ(exportedOn("out0Shape"), 9);
+    EXPECT_EQ(exportedOn("out1Shape"), 9);
+    ASSERT_TRUE(MGlobal::executeCommand("undo"));
+    EXPECT_EQ(exportedOn("out0Shape") + exportedOn("out1Shape"), 0);
+    ASSERT_TRUE(MGlobal::executeCommand("redo"));
+    EXPECT_EQ(exportedOn("out0Shape") + exportedOn("out1Shape"), 18);
+    EXPECT_TRUE(mayasim::messageTexts(mayasim::MessageKind::ApiError).empty());
+
+    // The settings node is locked: the session's end removes it with the plug-in.
+    ASSERT_TRUE(MGlobal::executeCommand("setAttr ymMavoSettings.messageLevel 2"));
 }
 
 }  // namespace

@@ -96,27 +96,28 @@ TEST(CoilSampleEdit, ClosestParameterToARayAgreesWithABruteForceSearch) {
         return YDiscreteCoils::SampleNURBSCurve(&p, &u, 1, curve);
     };
     const double start = curve.knots[2], end = curve.knots[curve.knots.size() - 3];
-    const double step = 0.25;  // four steps per span of length 1
+    const double step = (end - start) / 10000.0;  // the brute-force search's spacing
     for (double aim : {0.37, 3.1, 8.8, 16.4}) {
         Yvec3<double> target;
         ASSERT_TRUE(at(aim, target));
-        // Rays through the curve point from several directions.
+        // Rays through the curve point from several directions, and rays passing beside it.
         for (const Yvec3<double>& dir : {Yvec3<double>(0, 0, -1), Yvec3<double>(0.3, -0.2, -1).normalize(),
-                                         Yvec3<double>(-0.1, 1, 0.2).normalize()}) {
-            const Yvec3<double> origin = target - dir * 20.0;
-            const double ours = closestParamToRay(curve.knots, curve.degree, at, origin, dir);
-            double best = std::numeric_limits<double>::max(), brute = 0;
-            for (int k = 0; k <= 10000; ++k) {
-                const double u = start + (end - start) * k / 10000.0;
-                Yvec3<double> p;
-                at(u, p);
-                const Yvec3<double> w = p - origin;
-                const double d2 = y_dot(w, w) - y_dot(w, dir) * y_dot(w, dir);
-                if (d2 < best) best = d2, brute = u;
+                                         Yvec3<double>(-0.1, 1, 0.2).normalize()})
+            for (const Yvec3<double>& beside : {Yvec3<double>(0, 0, 0), Yvec3<double>(0.05, 0.12, -0.08)}) {
+                const Yvec3<double> origin = target + beside - dir * 20.0;
+                const double ours = closestParamToRay(curve.knots, curve.degree, at, origin, dir);
+                double best = std::numeric_limits<double>::max(), brute = 0;
+                for (int k = 0; k <= 10000; ++k) {
+                    const double u = start + (end - start) * k / 10000.0;
+                    Yvec3<double> p;
+                    at(u, p);
+                    const Yvec3<double> w = p - origin;
+                    const double d2 = y_dot(w, w) - y_dot(w, dir) * y_dot(w, dir);
+                    if (d2 < best) best = d2, brute = u;
+                }
+                EXPECT_NEAR(ours, brute, step) << aim;
+                if (beside.length() == 0) EXPECT_NEAR(brute, aim, step);
             }
-            EXPECT_NEAR(ours, brute, step) << aim;
-            EXPECT_NEAR(brute, aim, 1e-3);
-        }
     }
 }
 

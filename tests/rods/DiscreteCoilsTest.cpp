@@ -251,8 +251,10 @@ TEST(CoilState, SegmentSolvesAgreeWithGslsHybridSolver) {
                                  4 * kPi * kPi * p.NaturalRadius / L0sq, 2 * kPi * p.NaturalPitch / L0sq,
                                  p.BendingStiffness, p.TwistingStiffness};
         ASSERT_TRUE(gslSolve(R, P, load)) << "segment " << i;
-        EXPECT_NEAR(R, state.radius[std::size_t(i)], 2e-4 * R) << "segment " << i;
-        EXPECT_NEAR(P, state.pitch[std::size_t(i)], 2e-4 * P) << "segment " << i;
+        // The solver stops once its Newton step is below 1e-4 of the value and takes the residual as the
+        // mean of its values at R ± 1e-4: about 4e-8 of the value is left, where GSL solves to 1e-13.
+        EXPECT_NEAR(R, state.radius[std::size_t(i)], 1e-7 * R) << "segment " << i;
+        EXPECT_NEAR(P, state.pitch[std::size_t(i)], 1e-7 * P) << "segment " << i;
         S += load.t * HelixTurnLength(R, P) / P;
     }
     // Hanging: towards the root the coil carries more and opens up.
@@ -418,6 +420,69 @@ TEST(CoilVertices, UnloadedStraightCoilIsItsHelix) {
                             left.vertices[2] - Yvec3<double>(left.vertices[2].x, 0, 0)),
                     Yvec3<double>(1, 0, 0)),
               0.0);
+}
+
+// The coil's offsets are carried along its centreline by a twist-free (rotation-minimising) frame. On a
+// circular-helix centreline such a frame turns against the Frenet frame by −∫τ ds. The carried normal is
+// read off two coils of different radius on the same state (their difference is the unit offset),
+// at the vertices whose phase is a whole number of turns, where the offset is the normal itself.
+TEST(CoilVertices, TheCarriedFrameTurnsAgainstTheFrenetFrameByMinusTheTorsionIntegral) {
+    const double r = 1.0, c = 0.5, w = std::hypot(r, c), tau = c / (w * w);
+    const int samples = 401;
+    const double t1 = 4 * kPi;  // two turns of the centreline
+    std::vector<Yvec3<double>> centre;
+    for (int k = 0; k < samples; ++k) {
+        const double t = t1 * k / (samples - 1);
+        centre.emplace_back(r * std::cos(t), r * std::sin(t), c * t);
+    }
+    double length = 0;
+    for (int k = 0; k + 1 < samples; ++k)
+        length += (centre[std::size_t(k + 1)] - centre[std::size_t(k)]).length();
+    // 200 coil turns of 8 vertices each.
+    const int turns = 200, perTurn = 8;
+    const std::uint32_t count = std::uint32_t(turns * perTurn + 1);
+    CoilProperties p;
+    p.NaturalPitch = 1.0;  // right-handed; no variation, perversion, root phase or blend
+    CoilStateVars state;
+    state.pitch.assign(std::size_t(samples - 1), length / turns);
+    std::vector<Yvec3<double>> v1(count), v2(count);
+    state.radius.assign(std::size_t(samples - 1), 0.05);
+    ASSERT_TRUE(
+        MakeCoilVertices(v1.data(), nullptr, count, state, p, centre.data(), samples, nullptr, nullptr));
+    state.radius.assign(std::size_t(samples - 1), 0.1);
+    ASSERT_TRUE(
+        MakeCoilVertices(v2.data(), nullptr, count, state, p, centre.data(), samples, nullptr, nullptr));
+
+    double phi0 = 0, t0 = 0, phiPrev = 0, tPrev = 0, largest = 0;
+    for (int q = 0; q <= turns; ++q) {
+        const std::size_t i = std::size_t(q * perTurn);
+        const Yvec3<double> N = (v2[i] - v1[i]) / 0.05;
+        const Yvec3<double> C = 2.0 * v1[i] - v2[i];
+        // The helix parameter of the centre, unwrapped, and the Frenet frame there.
+        double t = std::atan2(C.y, C.x);
+        if (q > 0) t += 2 * kPi * std::round((tPrev - t) / (2 * kPi));
+        const Yvec3<double> T(-r * std::sin(t) / w, r * std::cos(t) / w, c / w);
+        const Yvec3<double> Nf(-std::cos(t), -std::sin(t), 0.0);
+        const Yvec3<double> Bf = y_cross(T, Nf);
+        EXPECT_NEAR(1.0, N.length(), 1e-6) << q;
+        // Across the tangent (at the two ends the spline's tangent is the chord's, half a sample off).
+        EXPECT_NEAR(0.0, y_dot(N, T), q == 0 || q == turns ? 2e-2 : 1e-3) << q;
+        double phi = std::atan2(y_dot(N, Bf), y_dot(N, Nf));
+        if (q > 0) phi += 2 * kPi * std::round((phiPrev - phi) / (2 * kPi));
+        if (q == 0) {
+            phi0 = phi;
+            t0 = t;
+        }
+        // −∫τ ds from the first vertex, with ds = w dt.
+        const double expected = -tau * w * (t - t0);
+        // The centreline is sampled 200 times a turn: its chords and splines shorten the path by about 1e-4.
+        EXPECT_NEAR(expected, phi - phi0, 1e-4 + 3e-4 * std::fabs(expected)) << "turn " << q;
+        largest = std::max(largest, std::fabs(expected));
+        phiPrev = phi;
+        tPrev = t;
+    }
+    // The frames did part: over two turns of the centreline the twist-free frame falls behind by 5.6 rad.
+    EXPECT_NEAR(4 * kPi * c / w, largest, 0.05);
 }
 
 TEST(CoilVertices, RootPhaseAndBlend) {

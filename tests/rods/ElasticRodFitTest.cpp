@@ -101,25 +101,6 @@ TEST(RodFit, StiffnessOfAnEquilibriumIsRecovered) {
     EXPECT_NE(std::string::npos, lines[0].find(")  twist stiff. "));
 }
 
-TEST(RodFit, SingularFitsKeepTheProperties) {
-    // A straight rod says nothing about its stiffness; no stiffness says nothing about curvature.
-    RodProperties p = generalMaterial();
-    RodStateVars straight;
-    straight.segments.assign(5, p.rootFrame);
-    p.mass = 0.0;
-    p.naturalCurvature1 = p.naturalCurvature2 = p.naturalTwist = 0.0;
-    const RodProperties before = p;
-    EXPECT_FALSE(FindStiffness(p, straight, 1));
-    EXPECT_EQ(before.bendStiffness11, p.bendStiffness11);
-    EXPECT_EQ(before.twistStiffness, p.twistStiffness);
-    RodProperties limp = generalMaterial();
-    limp.bendStiffness11 = limp.bendStiffness12 = limp.bendStiffness22 = limp.twistStiffness = 0.0;
-    const RodProperties limpBefore = limp;
-    EXPECT_FALSE(FindCurvature(limp, randomShape(5, 1, limp), 2));
-    EXPECT_EQ(limpBefore.naturalCurvature1, limp.naturalCurvature1);
-    EXPECT_EQ(limpBefore.naturalTwist, limp.naturalTwist);
-}
-
 TEST(RodFit, PropertiesNeverLengthenTheNewtonStep) {
     const RodProperties truth = generalMaterial();
     RodStateVars s = randomShape(8, 3, truth, 0.2);

@@ -8,9 +8,12 @@ namespace {
 
 // 0: no limit.
 std::atomic<std::size_t> g_largest{0};
+std::atomic<bool> g_counting{false};
+std::atomic<std::size_t> g_count{0};
 
 // nullptr when the limit or the heap refuses.
 void* tryAllocate(std::size_t size) noexcept {
+    if (g_counting.load(std::memory_order_relaxed)) g_count.fetch_add(1, std::memory_order_relaxed);
     const std::size_t largest = g_largest.load(std::memory_order_relaxed);
     if (largest != 0 && size > largest) return nullptr;
     return std::malloc(size ? size : 1);
@@ -27,6 +30,17 @@ namespace mavotest {
 
 AllocationLimit::AllocationLimit(std::size_t largest) { g_largest.store(largest); }
 AllocationLimit::~AllocationLimit() { g_largest.store(0); }
+
+AllocationCount::AllocationCount() {
+    g_count.store(0);
+    g_counting.store(true);
+}
+AllocationCount::~AllocationCount() {
+    g_counting.store(false);
+}
+std::size_t AllocationCount::count() const {
+    return g_count.load();
+}
 
 }  // namespace mavotest
 

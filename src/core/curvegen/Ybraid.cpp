@@ -82,6 +82,7 @@ bool Ybraid::compute() {
     const int m = int(mD), N = m + 1;
     sampleCount = N;
     strandScale = scale;
+    derived = Derived{k, A, R, r, m};
     strandPoints.assign(std::size_t(n) * std::size_t(N), Yvec3<float>(0, 0, 0));
     const float u = ((L / float(N)) / tt) * 0.5f;
     // A phase step wider than the strand circle (very few samples per revolution) turns by a half

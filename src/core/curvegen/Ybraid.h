@@ -66,6 +66,14 @@ public:
     int strandCount = 3;
     int sampleCount = 0;
     float strandScale = 0;
+    /// The numbers the last successful compute derived from the parameters.
+    struct Derived {
+        double k = 0;            ///< 1 / (2 cos(π (n − 2) / 2n)): the strand circle's share of a strand
+        float radiusScale = 0;   ///< A: the radius scale of one strand
+        float centreRadius = 0;  ///< R = A k: the circle the strand centres turn on
+        double revolutions = 0;  ///< r: turns of the braid along its length
+        int spans = 0;           ///< m = sample count − 1
+    } derived;
 
 private:
     void createStrandSurface(int strand, const Ynunbsc& path);

@@ -86,10 +86,16 @@ double closestParamToRay(const std::vector<double>& knots, unsigned degree, cons
                          const Yvec3<double>& origin, const Yvec3<double>& direction) {
     if (degree == 0 || knots.size() < 2 * std::size_t(degree)) return 0.0;
     const Yvec3<double>& d = direction;
-    double cur = knots[degree - 1];
+    // Squared distance of a point to the ray's line.
+    auto rayDist2 = [&](const Yvec3<double>& X) {
+        const Yvec3<double> w = X - origin;
+        return y_dot(w, w) - y_dot(w, d) * y_dot(w, d);
+    };
+    const double start = knots[degree - 1], end = knots[knots.size() - degree];
+    double cur = start;
     Yvec3<double> Q(0, 0, 0);
     position(cur, Q);
-    double best = std::numeric_limits<double>::max(), result = 0.0;
+    double best = std::numeric_limits<double>::max(), result = 0.0, bestStep = 0.0;
     for (std::size_t j = degree; j <= knots.size() - degree; ++j) {
         const double step = (knots[j] - cur) * 0.25;
         if (step == 0.0) continue;
@@ -105,18 +111,48 @@ double closestParamToRay(const std::vector<double>& knots, unsigned degree, cons
                 double t = a / (a - b);
                 if (std::isnan(t)) t = 1.0;
                 t = std::clamp(t, 0.0, 1.0);
-                const Yvec3<double> X = Q + seg * t;
-                const Yvec3<double> w = X - origin;
-                const double dist2 = y_dot(w, w) - y_dot(w, d) * y_dot(w, d);
+                const double dist2 = rayDist2(Q + seg * t);
                 if (dist2 < best) {
                     best = dist2;
                     result = cur + t * (next - cur);
+                    bestStep = std::fabs(step);
                 }
                 Q = R;
             }
             cur = next;
         }
     }
+    if (!(bestStep > 0)) return result;
+
+    // The polyline finds the stretch of curve; the curve itself then gives the parameter. The distance
+    // is minimised by golden-section search over one polyline step either side of the polyline's answer,
+    // and the curve point found is taken only when it is strictly nearer than the curve point at that
+    // answer (so equal distances keep the polyline's lowest parameter).
+    auto curveDist2 = [&](double u) {
+        Yvec3<double> X;
+        return position(u, X) ? rayDist2(X) : std::numeric_limits<double>::infinity();
+    };
+    const double inv = 0.6180339887498949;
+    double lo = std::max(start, result - bestStep), hi = std::min(end, result + bestStep);
+    double u1 = hi - inv * (hi - lo), u2 = lo + inv * (hi - lo);
+    double f1 = curveDist2(u1), f2 = curveDist2(u2);
+    for (int it = 0; it < 80 && hi - lo > 1e-12 * (1.0 + std::fabs(lo)); ++it) {
+        if (f1 <= f2) {
+            hi = u2;
+            u2 = u1;
+            f2 = f1;
+            u1 = hi - inv * (hi - lo);
+            f1 = curveDist2(u1);
+        } else {
+            lo = u1;
+            u1 = u2;
+            f1 = f2;
+            u2 = lo + inv * (hi - lo);
+            f2 = curveDist2(u2);
+        }
+    }
+    const double refined = f1 <= f2 ? u1 : u2;
+    if (std::min(f1, f2) < curveDist2(result)) result = refined;
     return result;
 }
 

@@ -39,10 +39,11 @@ std::size_t slideSample(std::vector<double>& samples, std::size_t i, double targ
 /// A curve position at a parameter; false when the curve cannot be evaluated there.
 using CurvePoint = std::function<bool(double, Yvec3<double>&)>;
 
-/// The curve parameter nearest to the ray (origin, unit direction) over the polyline of four equal
-/// parameter steps per non-empty knot span (knots as Maya keeps them: CVs + degree − 1); on ties the
-/// lowest parameter wins. A step whose end cannot be evaluated is passed over. 0 for a curve without
-/// a span.
+/// The curve parameter nearest to the ray (origin, unit direction). The polyline of four equal
+/// parameter steps per non-empty knot span (knots as Maya keeps them: CVs + degree − 1) picks the
+/// stretch of curve, on ties the lowest parameter; a search on the curve itself within one step
+/// either side then refines it, kept only when strictly nearer. A step whose end cannot be evaluated
+/// is passed over. 0 for a curve without a span.
 double closestParamToRay(const std::vector<double>& knots, unsigned degree, const CurvePoint& position,
                          const Yvec3<double>& origin, const Yvec3<double>& direction);
 

@@ -110,7 +110,8 @@ double energyTwist();
 void RecoverTwisting(RodStateVars& state, const RodProperties& properties, std::vector<double>* work[3]);
 
 /// Damped Newton iterations (exactly maxIterations) towards the static equilibrium; the energy
-/// never rises from one iteration to the next. Returns false, with a warning, when a singular or
+/// never rises from one iteration to the next, and a trial whose energy is not finite counts as a
+/// rise. Returns false, with a warning, when a singular or
 /// non-finite system stopped it early (the state is then the last accepted one).
 bool FindEquilibrium(RodStateVars& state, const RodProperties& properties, int maxIterations);
 

@@ -6,6 +6,7 @@
 #include "YElasticRods.h"
 #include "YMavoMsg.h"
 #include "detail/YRodBlockSolve.h"
+#include "detail/YRodSolverDetail.h"
 
 namespace YElasticRods {
 
@@ -158,6 +159,37 @@ bool FindStiffness(RodProperties& p, const RodStateVars& state, int iterations) 
     return true;
 }
 
+bool detail::LimitedPropertyStep(double (&M)[6][6], double (&c)[6], const RodProperties& saved, double h,
+                                 double (&dx)[6]) {
+    // Each stiffness may lose at most 90 % (bending) or 50 % (twisting) of its size in one step; a
+    // variable once fixed stays fixed, so the limits always settle.
+    const double limitOf[4] = {std::fabs(saved.bendStiffness11), std::fabs(saved.bendStiffness12),
+                               std::fabs(saved.bendStiffness22), std::fabs(saved.twistStiffness)};
+    const double scale[4] = {2 * h, 2 * h, 2 * h, h};
+    const double share[4] = {0.45, 0.45, 0.45, 0.5};
+    bool fixed[4] = {false, false, false, false};
+    for (;;) {
+        if (!solveLDLT6(M, c, dx))
+            return false;
+        bool more = false;
+        for (int v = 0; v < 4; ++v) {
+            if (fixed[v] || !(scale[v] * dx[v] > limitOf[v]))
+                continue;
+            const double value = share[v] * limitOf[v] / h;
+            for (int q = 0; q < 6; ++q) {
+                c[q] -= M[q][v] * value;
+                M[q][v] = M[v][q] = 0.0;
+            }
+            M[v][v] = 1.0;
+            c[v] = value;
+            fixed[v] = true;
+            more = true;
+        }
+        if (!more)
+            return true;
+    }
+}
+
 void FindProperties(RodProperties& p, const RodStateVars& state, int iterations) {
     const int N = int(state.segments.size());
     if (N < 2)
@@ -223,38 +255,8 @@ void FindProperties(RodProperties& p, const RodStateVars& state, int iterations)
             M[0][2] = M[2][0] = 0.0;
             c[0] = c[2] = (b[0] + b[2]) / 2.0;
 
-            // Each stiffness may lose at most 90 % (bending) or 50 % (twisting) of its size in one
-            // step; a variable once fixed stays fixed, so the limits always settle.
-            const double limitOf[4] = {std::fabs(saved.bendStiffness11), std::fabs(saved.bendStiffness12),
-                                       std::fabs(saved.bendStiffness22), std::fabs(saved.twistStiffness)};
-            const double scale[4] = {2 * h, 2 * h, 2 * h, h};
-            const double share[4] = {0.45, 0.45, 0.45, 0.5};
-            bool fixed[4] = {false, false, false, false};
             double dx[6];
-            bool ok = true;
-            for (;;) {
-                if (!solveLDLT6(M, c, dx)) {
-                    ok = false;
-                    break;
-                }
-                bool more = false;
-                for (int v = 0; v < 4; ++v) {
-                    if (fixed[v] || !(scale[v] * dx[v] > limitOf[v]))
-                        continue;
-                    const double value = share[v] * limitOf[v] / h;
-                    for (int q = 0; q < 6; ++q) {
-                        c[q] -= M[q][v] * value;
-                        M[q][v] = M[v][q] = 0.0;
-                    }
-                    M[v][v] = 1.0;
-                    c[v] = value;
-                    fixed[v] = true;
-                    more = true;
-                }
-                if (!more)
-                    break;
-            }
-            if (!ok) {
+            if (!detail::LimitedPropertyStep(M, c, saved, h, dx)) {
                 yMavoMsg << yMavoDebug << "YElasticRods::FindProperties() - the damped system is singular; this "
                          << "iteration keeps the properties" << std::endl;
                 break;

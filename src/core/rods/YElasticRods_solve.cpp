@@ -7,6 +7,7 @@
 #include "YElasticRods.h"
 #include "YMavoMsg.h"
 #include "detail/YRodBlockSolve.h"
+#include "detail/YRodSolverDetail.h"
 
 namespace YElasticRods {
 namespace detail {
@@ -140,7 +141,7 @@ void RecoverTwisting(RodStateVars& state, const RodProperties& properties, std::
         if (step > 0) {
             const double E = EvaluateEnergy(state, properties, &g, &H, nullptr, nullptr, nullptr, nullptr);
             // A non-finite energy counts as a rise: it is never kept.
-            if (!(E <= E0)) {
+            if (!(finite(E) && E <= E0)) {
                 undo();
                 return;
             }
@@ -153,11 +154,16 @@ void RecoverTwisting(RodStateVars& state, const RodProperties& properties, std::
         }
     }
     const double E = EvaluateEnergy(state, properties, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-    if (!(E <= E0))
+    if (!(finite(E) && E <= E0))
         undo();
 }
 
 bool FindEquilibrium(RodStateVars& state, const RodProperties& properties, int maxIterations) {
+    return detail::FindEquilibrium(state, properties, maxIterations, detail::EquilibriumHooks());
+}
+
+bool detail::FindEquilibrium(RodStateVars& state, const RodProperties& properties, int maxIterations,
+                             const EquilibriumHooks& hooks) {
     if (state.segments.empty())
         return true;
     state.segments[0] = properties.rootFrame;
@@ -170,6 +176,11 @@ bool FindEquilibrium(RodStateVars& state, const RodProperties& properties, int m
     double lambda = 0.015625;
     const double lambdaFloor = std::ldexp(1.0, -50);
 
+    int trial = 0;
+    auto trialEnergy = [&](bool full) {
+        const double e = EvaluateEnergy(state, properties, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+        return hooks.trialEnergy ? hooks.trialEnergy(trial, full, e) : e;
+    };
     auto angles = [&](int r) -> EulerAngles& { return state.segments[std::size_t(r + 1)]; };
     auto move = [&](double f) {
         for (int r = 0; r < rows; ++r) {
@@ -206,18 +217,36 @@ bool FindEquilibrium(RodStateVars& state, const RodProperties& properties, int m
                 return false;
             }
             move(0.5);
-            const double Eh = EvaluateEnergy(state, properties, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+            const double Eh = trialEnergy(false);
             move(0.5);
-            const double Ef = EvaluateEnergy(state, properties, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-            // A trial with an energy that is not finite is rejected like one that rises.
-            const bool okH = Eh <= E0, okF = Ef <= E0;
+            const double Ef = trialEnergy(true);
+            // A trial energy that is not finite (NaN, or an infinity of either sign) counts as a
+            // rise: the step is never kept for it.
+            const bool okH = finite(Eh) && Eh <= E0, okF = finite(Ef) && Ef <= E0;
+            detail::EquilibriumTrial record;
+            if (hooks.trace) {
+                record.iteration = it;
+                record.lambda = lambda;
+                record.energy0 = E0;
+                record.energyHalf = Eh;
+                record.energyFull = Ef;
+            }
+            ++trial;
             if (okH || okF) {
                 if (lambda >= lambdaFloor)
                     lambda /= 4.0;
-                if (!okF || (okH && Ef > Eh))
+                // The full step unless only the half step is acceptable or it is strictly lower.
+                const bool half = !okF || (okH && Ef > Eh);
+                if (half)
                     move(-0.5);
+                if (hooks.trace) {
+                    record.end = half ? detail::TrialEnd::HalfStep : detail::TrialEnd::FullStep;
+                    hooks.trace->push_back(record);
+                }
                 break;
             }
+            if (hooks.trace)
+                hooks.trace->push_back(record);
             for (int r = 0; r < rows; ++r) {
                 angles(r).roll = saved[3 * r];
                 angles(r).angleZ = saved[3 * r + 1];

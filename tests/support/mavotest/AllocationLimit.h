@@ -1,8 +1,8 @@
 #pragma once
 // Makes this test program's allocations larger than a limit fail while an AllocationLimit lives,
-// as they do in a process that has run out of memory: a program that links mavoAllocationLimit
-// replaces the global allocation functions (AllocationLimit.cpp), which every library it loads
-// uses too.
+// as they do in a process that has run out of memory, and counts them while an AllocationCount
+// lives: a program that links mavoAllocationLimit replaces the global allocation functions
+// (AllocationLimit.cpp), which every library it loads uses too.
 #include <cstddef>
 
 namespace mavotest {
@@ -13,6 +13,18 @@ public:
     ~AllocationLimit();
     AllocationLimit(const AllocationLimit&) = delete;
     AllocationLimit& operator=(const AllocationLimit&) = delete;
+};
+
+/// Counts this test program's allocations (every form of new) while it lives, so that a test can
+/// show that a loop allocates nothing per pass. Counts do not nest.
+class AllocationCount {
+public:
+    AllocationCount();
+    ~AllocationCount();
+    AllocationCount(const AllocationCount&) = delete;
+    AllocationCount& operator=(const AllocationCount&) = delete;
+    /// Allocations since construction.
+    std::size_t count() const;
 };
 
 }  // namespace mavotest

@@ -297,6 +297,8 @@ void YmMavoCoilNode::Internals::updateSampledCoilCurves() {
     for (std::size_t i = 0; i < curves.size(); ++i) {
         SingleCoilCurve* c = curves[i].get();
         if (!c || !(c->dirtyFlags & NeedsSolve)) continue;
+        // One line per solve at debug level: what a change costs can be read from the messages.
+        yMavoMsg << yMavoDebug << "YmMavoCoilNode::compute() - Solving the coil of input " << i << std::endl;
         std::string why;
         if (!yCoilSolveCurve(c->coil, relaxCenterLine, why))
             yMavoMsg << yMavoWarn << "YmMavoCoilNode::compute() - The coil of input " << i
