@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <mavotest/Process.h>
 #include <mavotest/TempDir.h>
+#include <mavotest/TinyUsdzStage.h>
 #include <pxr/usd/sdf/layer.h>
 #include <pxr/usd/usdGeom/basisCurves.h>
 #include <pxr/usd/usdGeom/mesh.h>
@@ -210,6 +211,30 @@ TEST(BraidExportTest, HullMeshHoldsTheProceduralsPointsAndFacesAndTinyUsdzReadsT
     ASSERT_EQ(got.size(), p.points.size());
     for (std::size_t k = 0; k < got.size(); ++k)
         for (int c = 0; c < 3; ++c) ASSERT_NEAR(got[k][c], p.points[k][c], 1e-5 * (1 + std::fabs(p.points[k][c]))) << k;
+
+    // TinyUSDZ's stage loader gives the hull mesh with the procedural's points (its one sample) and
+    // the loader's triangles of the procedural's faces. The export goes to a stage of its own: in
+    // place, the braid prim's own default points (its curves' 13 control points) stay beside the
+    // hull's samples, and the loader, which reads the default, refuses a mesh indexing past them.
+    UsdStageRefPtr other = UsdStage::CreateInMemory();
+    ExportStage fresh(&tu::Tokens->renderModeStrands);
+    params.stage = other;
+    ASSERT_EQ(CmdExport(nullptr, fresh.prim, params), 0);
+    const std::string alone = dir.file("hulls_alone.usda");
+    ASSERT_TRUE(other->GetRootLayer()->Export(alone));
+    std::vector<mavotest::TinyUsdzMesh> loaded;
+    ASSERT_NO_FATAL_FAILURE(mavotest::tinyUsdzStageMeshes(alone, loaded));
+    const mavotest::TinyUsdzMesh* hull = mavotest::findMesh(loaded, "/a/braid");
+    ASSERT_NE(hull, nullptr);
+    ASSERT_EQ(hull->points.size(), 3 * p.points.size());
+    for (std::size_t k = 0; k < p.points.size(); ++k)
+        for (int c = 0; c < 3; ++c) ASSERT_EQ(hull->points[3 * k + std::size_t(c)], p.points[k][c]) << k;
+    std::vector<int> triangles;
+    ASSERT_NO_FATAL_FAILURE(mavotest::loaderTriangles(std::vector<int>(p.vertexCounts.begin(), p.vertexCounts.end()),
+                                                      std::vector<int>(p.faceVertexIndices.begin(), p.faceVertexIndices.end()),
+                                                      triangles));
+    ASSERT_GT(triangles.size(), 3u);
+    EXPECT_EQ(hull->faceVertexIndices, triangles);
 }
 
 TEST(BraidExportTest, AnimatedPointsAreSampledAtTheRequestedOrChangingTimes) {
