@@ -3,7 +3,8 @@
 // time code and the point and width getters. BM_CoreSample times the floor on the same groom: the
 // surface's vertex update with the same points, the core re-rooting, and one copy of as many output
 // bytes. BM_Paired runs one of each per iteration, order swapped each time, and reports the median
-// ratio (load that comes and goes weighs on both halves of a pair alike).
+// ratio (load that comes and goes weighs on both halves of a pair alike); BM_PairedFreshArrays the
+// same with new output arrays at every sample.
 #include <BenchThreads.h>
 #include <YMavoFur.h>
 #include <YMavoSubd.h>
@@ -73,10 +74,16 @@ struct Fixture {
 
     double next() { return double(frame = (frame + 1) % kFrames); }
 
-    double proceduralSample() {
+    // With `fresh` the caller hands in new output arrays at every sample (releasing the last
+    // sample's), as a render delegate that keeps no buffers does; otherwise it keeps its output
+    // buffers from sample to sample, as the floor keeps its copy's.
+    double proceduralSample(bool fresh = false) {
         const auto t0 = std::chrono::steady_clock::now();
         procedural->update(next());
-        // The caller keeps its output buffers from sample to sample, as the floor keeps its copy's.
+        if (fresh) {
+            points = VtArray<GfVec3f>();
+            widths = VtArray<float>();
+        }
         procedural->getVertexPositions(points);
         procedural->getVertexWidths(widths);
         benchmark::DoNotOptimize(points.cdata());
@@ -146,7 +153,7 @@ void BM_ShutterThreeSamples(benchmark::State& state) {
     peakMemory(state);
 }
 
-void BM_Paired(benchmark::State& state) {
+void Paired(benchmark::State& state, bool fresh) {
     mavobench::Threads threads(state.range(0));
     Fixture& f = fixture();
     std::vector<double> ratios, procedural, core;
@@ -155,9 +162,9 @@ void BM_Paired(benchmark::State& state) {
         double p = 0, c = 0;
         if (swap) {
             c = f.coreSample();
-            p = f.proceduralSample();
+            p = f.proceduralSample(fresh);
         } else {
-            p = f.proceduralSample();
+            p = f.proceduralSample(fresh);
             c = f.coreSample();
         }
         swap = !swap;
@@ -171,6 +178,9 @@ void BM_Paired(benchmark::State& state) {
     state.counters["ratio"] = median(ratios);
     peakMemory(state);
 }
+
+void BM_Paired(benchmark::State& state) { Paired(state, false); }
+void BM_PairedFreshArrays(benchmark::State& state) { Paired(state, true); }
 
 }  // namespace
 
@@ -188,5 +198,6 @@ BENCHMARK(BM_ShutterThreeSamples)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(4);
 BENCHMARK(BM_Paired)->Arg(1)->Arg(16)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_PairedFreshArrays)->Arg(1)->Arg(16)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 BENCHMARK_MAIN();

@@ -1,6 +1,7 @@
 #include "usd/CmdExport.h"
 
 #include <pxr/base/gf/quath.h>
+#include <pxr/usd/sdf/schema.h>
 #include <pxr/usd/sdf/types.h>
 #include <pxr/usd/usdGeom/basisCurves.h>
 #include <pxr/usd/usdGeom/mesh.h>
@@ -35,6 +36,18 @@ const char* const s_stringFromCmdExportResult[5] = {
 /// The default time (NaN) sorts before every number; comparisons are exact.
 bool TimeCodeCmpLT(double a, double b) { return a < b || (std::isnan(a) && !std::isnan(b)); }
 bool TimeCodeCmpEQ(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+// The output prim's points hold only what the export wrote. Written at the braid's own path, the
+// prim spec keeps the braid's other opinions, and among them its curves' control points: a default
+// beside the exported samples, or samples beside an exported default, which a reader then takes for
+// the output's points, fewer than its topology indexes. That opinion of the edit-target layer goes.
+void KeepOnlyExportedPoints(const MavoUsdCmdFrame::Stages& stages, const SdfPath& out, bool sampled) {
+    const SdfLayerHandle layer = stages.target->GetEditTarget().GetLayer();
+    if (!layer || out.IsEmpty()) return;
+    const SdfPath points = out.AppendProperty(UsdGeomTokens->points);
+    const TfToken& stale = sampled ? SdfFieldKeys->Default : SdfFieldKeys->TimeSamples;
+    if (layer->HasField(points, stale)) layer->EraseField(points, stale);
+}
 
 struct HullsAttrExporter {};
 struct FibersAttrExporter {};
@@ -87,13 +100,21 @@ public:
             else
                 return 2;
         }
+        outputPath = out;
         return fibers ? exportFibers(stage, out) : exportStrandHulls(stage, out);
     }
+
+    /// The output prim's path and whether its points went out as time samples (or else as one
+    /// default value), once `execute` has written them.
+    const SdfPath& writtenPath() const { return outputPath; }
+    bool pointsSampled() const { return sampledPoints; }
 
 private:
     std::vector<UsdPrim>* outPrims;
     UsdPrim prim;
     CmdExportParams params;
+    mutable SdfPath outputPath;
+    mutable bool sampledPoints = false;
 
     UsdGeomPointInstancer initDebrisInstancerPrim(const UsdStagePtr& stage, const SdfPath& out) const {
         if (!params.exportDebris) return UsdGeomPointInstancer();
@@ -154,6 +175,7 @@ private:
                 if (debris) ExportDebrisInstanceXform(t, p, positions, orientations, &scales);
             }
         };
+        sampledPoints = !curveTimes.empty();
         if (curveTimes.empty()) writeCurves(UsdTimeCode::Default());
         if (xformTimes.empty()) matrix.Set(p.worldXform, UsdTimeCode::Default());
 
@@ -269,6 +291,7 @@ int CmdExport(std::vector<UsdPrim>* outPrims, const UsdPrim& braidCurvesPrim, co
         if (outPrims)
             for (UsdPrim& p : *outPrims) p = MavoUsdCmdFrame::Resolve(stages, p);
     }
+    if (result == 0) KeepOnlyExportedPoints(stages, cmd.writtenPath(), cmd.pointsSampled());
     return result;
 }
 

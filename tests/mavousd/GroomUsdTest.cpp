@@ -39,8 +39,10 @@
 #include <gtest/gtest.h>
 #include "UsdJobSession.h"
 #include <mavotest/TempDir.h>
+#include <mavotest/TinyUsdzStage.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -196,6 +198,38 @@ protected:
             for (int k = 0; k < 3; ++k) EXPECT_TRUE(extent[0][k] <= p[k] && p[k] <= extent[1][k]);
     }
 
+    // TinyUSDZ's stage loader (`loadFromBinary`) reads `file` and gives the mesh prim's points and
+    // its transform, recentring included: the points are centred, and carried by the transform they
+    // are the Maya mesh's points in world space.
+    static void expectStageLoaderGivesMayaPoints(const std::string& file, const std::string& primPath,
+                                                 const std::string& mayaName) {
+        std::vector<mavotest::TinyUsdzMesh> loaded;
+        ASSERT_NO_FATAL_FAILURE(mavotest::tinyUsdzStageMeshes(file, loaded, true));
+        const mavotest::TinyUsdzMesh* mesh = mavotest::findMesh(loaded, primPath);
+        ASSERT_NE(mesh, nullptr) << primPath;
+        MSelectionList list;
+        ASSERT_TRUE(list.add(mayaName.c_str()));
+        MDagPath path;
+        list.getDagPath(0, path);
+        path.extendToShape();
+        MPointArray maya;
+        MFnMesh(path).getPoints(maya, MSpace::kWorld);
+        ASSERT_EQ(mesh->points.size(), 3 * std::size_t(maya.length()));
+        ASSERT_GT(maya.length(), 3u);
+        const std::array<double, 16>& m = mesh->globalMatrix;
+        double sum[3] = {0, 0, 0};
+        for (unsigned i = 0; i < maya.length(); ++i) {
+            const float* p = mesh->points.data() + 3 * std::size_t(i);
+            for (int c = 0; c < 3; ++c) {
+                sum[c] += p[c];
+                const double world = p[0] * m[std::size_t(c)] + p[1] * m[std::size_t(4 + c)] + p[2] * m[std::size_t(8 + c)] +
+                                     m[std::size_t(12 + c)];
+                EXPECT_NEAR(world, maya[i][c], 1e-6) << i << " " << c;
+            }
+        }
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(sum[c] / double(maya.length()), 0.0, 1e-6) << "recentred, " << c;
+    }
+
     // The prim path of the fur node's transform, which its only shape merges into.
     std::string furPrimPath() const {
         MDagPath path;
@@ -221,6 +255,7 @@ TEST_F(GroomUsdTest, AFurNodeGoesToUsdAndBackWithItsGroom) {
     UsdStageRefPtr stage = UsdStage::Open(file("fur.usda"));
     ASSERT_TRUE(stage);
     expectRecentred(*stage, "/pPlane1", "pPlane1");
+    ASSERT_NO_FATAL_FAILURE(expectStageLoaderGivesMayaPoints(file("fur.usda"), "/pPlane1", "pPlane1"));
     const UsdPrim prim = stage->GetPrimAtPath(SdfPath(furPrimPath()));
     ASSERT_TRUE(prim) << furPrimPath();
     EXPECT_EQ(prim.GetTypeName(), TfToken("JentraMavoFurNode"));

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <mavotest/Process.h>
 #include <mavotest/TempDir.h>
+#include <mavotest/TinyUsdzStage.h>
 #include <pxr/base/plug/registry.h>
 #include <pxr/usd/sdf/layer.h>
 #include <pxr/usd/usd/stage.h>
@@ -19,6 +20,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "AuthorTestSupport.h"
 #include "GroomFileFixture.h"
@@ -109,6 +111,23 @@ TEST(MavoGroomFileFormatTest, AGroomFileOpensAsTheSurfaceAndItsEnabledStrands) {
     EXPECT_EQ(theirs->GetField(SdfPath("/mavo/furGeo.points"), TfToken("default")), VtValue(meshPoints));
     EXPECT_EQ(theirs->GetField(SdfPath("/mavo/furGeo.faceVertexIndices"), TfToken("default")), VtValue(indices));
     EXPECT_EQ(theirs->GetField(SdfPath("/mavo/strands.curveVertexCounts"), TfToken("default")), VtValue(curveCounts));
+
+    // TinyUSDZ's stage loader gives the surface as its one mesh: the same points and the loader's
+    // triangles of the same faces, untransformed.
+    std::vector<mavotest::TinyUsdzMesh> loaded;
+    ASSERT_NO_FATAL_FAILURE(mavotest::tinyUsdzStageMeshes(usda, loaded));
+    ASSERT_EQ(loaded.size(), 1u);
+    const mavotest::TinyUsdzMesh* surface = mavotest::findMesh(loaded, "/mavo/furGeo");
+    ASSERT_NE(surface, nullptr) << loaded[0].path;
+    ASSERT_EQ(surface->points.size(), 3 * meshPoints.size());
+    for (std::size_t i = 0; i < meshPoints.size(); ++i)
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(surface->points[3 * i + std::size_t(c)], meshPoints[i][c]) << i;
+    std::vector<int> triangles;
+    ASSERT_NO_FATAL_FAILURE(mavotest::loaderTriangles(std::vector<int>(counts.begin(), counts.end()),
+                                                      std::vector<int>(indices.begin(), indices.end()), triangles));
+    EXPECT_EQ(surface->faceVertexIndices, triangles);
+    EXPECT_EQ(surface->faceVertexCounts, std::vector<int>(triangles.size() / 3, 3));
+    for (int k = 0; k < 16; ++k) EXPECT_EQ(surface->globalMatrix[std::size_t(k)], k % 5 == 0 ? 1.0 : 0.0) << k;
 }
 
 TEST(MavoGroomFileFormatTest, TheSurfacesLocalOriginIsAddedAndNoEnabledStrandGivesEmptyCurves) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <mavotest/Process.h>
 #include <mavotest/TempDir.h>
+#include <mavotest/TinyUsdzStage.h>
 #include <pxr/usd/sdf/layer.h>
+#include <pxr/usd/sdf/schema.h>
 #include <pxr/usd/usdGeom/basisCurves.h>
 #include <pxr/usd/usdGeom/mesh.h>
 #include <pxr/usd/usdGeom/pointInstancer.h>
@@ -17,6 +19,7 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
 #include <sstream>
 
 #include "BraidQueryTestSupport.h"
@@ -157,7 +160,9 @@ TEST(BraidExportTest, RenderModeAndOutputPathChooseThePrim) {
         std::vector<UsdPrim> out;
         EXPECT_EQ(CmdExport(&out, s.prim, params), c.code) << c.what;
         if (!c.primPath) {
-            if (c.code == 2) EXPECT_TRUE(out.empty()) << c.what;
+            if (c.code == 2) {
+                EXPECT_TRUE(out.empty()) << c.what;
+            }
             EXPECT_EQ(s.prim.GetTypeName(), TfToken("OrvoTrelixCurves")) << c.what;
             continue;
         }
@@ -210,6 +215,120 @@ TEST(BraidExportTest, HullMeshHoldsTheProceduralsPointsAndFacesAndTinyUsdzReadsT
     ASSERT_EQ(got.size(), p.points.size());
     for (std::size_t k = 0; k < got.size(); ++k)
         for (int c = 0; c < 3; ++c) ASSERT_NEAR(got[k][c], p.points[k][c], 1e-5 * (1 + std::fabs(p.points[k][c]))) << k;
+
+    // TinyUSDZ's stage loader gives the hull mesh with the procedural's points (its one sample) and
+    // the loader's triangles of the procedural's faces, here from a stage of its own (in place below).
+    UsdStageRefPtr other = UsdStage::CreateInMemory();
+    ExportStage fresh(&tu::Tokens->renderModeStrands);
+    params.stage = other;
+    ASSERT_EQ(CmdExport(nullptr, fresh.prim, params), 0);
+    const std::string alone = dir.file("hulls_alone.usda");
+    ASSERT_TRUE(other->GetRootLayer()->Export(alone));
+    std::vector<mavotest::TinyUsdzMesh> loaded;
+    ASSERT_NO_FATAL_FAILURE(mavotest::tinyUsdzStageMeshes(alone, loaded));
+    const mavotest::TinyUsdzMesh* hull = mavotest::findMesh(loaded, "/a/braid");
+    ASSERT_NE(hull, nullptr);
+    ASSERT_EQ(hull->points.size(), 3 * p.points.size());
+    for (std::size_t k = 0; k < p.points.size(); ++k)
+        for (int c = 0; c < 3; ++c) ASSERT_EQ(hull->points[3 * k + std::size_t(c)], p.points[k][c]) << k;
+    std::vector<int> triangles;
+    ASSERT_NO_FATAL_FAILURE(mavotest::loaderTriangles(std::vector<int>(p.vertexCounts.begin(), p.vertexCounts.end()),
+                                                      std::vector<int>(p.faceVertexIndices.begin(), p.faceVertexIndices.end()),
+                                                      triangles));
+    ASSERT_GT(triangles.size(), 3u);
+    EXPECT_EQ(hull->faceVertexIndices, triangles);
+}
+
+// In place, the output prim spec keeps the braid's other opinions but none of its curves' control
+// points (13 here) beside the exported points: a reader at the default time would take them for the
+// hull's points, which the faces index past (TinyUSDZ's stage loader refused such a stage).
+TEST(BraidExportTest, InPlaceExportKeepsNoneOfTheBraidsControlPointsBesideTheExportedPoints) {
+    mavotest::TempDir dir;
+    const SdfPath points("/a/braid.points");
+    {
+        ExportStage s(&tu::Tokens->renderModeStrands);
+        const SdfLayerHandle layer = s.stage->GetRootLayer();
+        ASSERT_TRUE(layer->HasField(points, SdfFieldKeys->Default));
+        CmdExportParams params;
+        params.exportDebris = false;
+        ASSERT_EQ(CmdExport(nullptr, s.prim, params), 0);
+        EXPECT_FALSE(layer->HasField(points, SdfFieldKeys->Default));
+        EXPECT_EQ(layer->ListTimeSamplesForPath(points), std::set<double>{kEarliest});
+        EXPECT_TRUE(layer->HasSpec(SdfPath("/a/braid.knots"))) << "the braid's other properties stay";
+        ExportStage ref(&tu::Tokens->renderModeStrands);
+        ot::BraidProcedural p(ref.curves, 1, 0);
+        p.update(UsdTimeCode::EarliestTime());
+        p.updateOutputHullMeshes();
+        ASSERT_GT(p.points.size(), 13u);
+
+        const std::string usda = dir.file("in_place.usda");
+        ASSERT_TRUE(layer->Export(usda));
+        std::vector<mavotest::TinyUsdzMesh> loaded;
+        ASSERT_NO_FATAL_FAILURE(mavotest::tinyUsdzStageMeshes(usda, loaded));
+        const mavotest::TinyUsdzMesh* hull = mavotest::findMesh(loaded, "/a/braid");
+        ASSERT_NE(hull, nullptr);
+        ASSERT_EQ(hull->points.size(), 3 * p.points.size());
+        for (std::size_t k = 0; k < p.points.size(); ++k)
+            for (int c = 0; c < 3; ++c) ASSERT_EQ(hull->points[3 * k + std::size_t(c)], p.points[k][c]) << k;
+        std::vector<int> triangles;
+        ASSERT_NO_FATAL_FAILURE(
+            mavotest::loaderTriangles(std::vector<int>(p.vertexCounts.begin(), p.vertexCounts.end()),
+                                      std::vector<int>(p.faceVertexIndices.begin(), p.faceVertexIndices.end()),
+                                      triangles));
+        ASSERT_GT(triangles.size(), 3u);
+        EXPECT_EQ(hull->faceVertexIndices, triangles);
+    }
+    {
+        // Fibers: the exported curve counts and the points a reader finds at any time agree.
+        ExportStage s(&tu::Tokens->renderModeFibers);
+        ASSERT_EQ(CmdExport(nullptr, s.prim, CmdExportParams()), 0);
+        EXPECT_FALSE(s.stage->GetRootLayer()->HasField(points, SdfFieldKeys->Default));
+        const UsdGeomBasisCurves curves(s.stage->GetPrimAtPath(SdfPath("/a/braid")));
+        VtArray<GfVec3f> got;
+        EXPECT_FALSE(curves.GetPointsAttr().Get(&got, UsdTimeCode::Default()));
+        VtArray<int> counts;
+        ASSERT_TRUE(curves.GetCurveVertexCountsAttr().Get(&counts));
+        ASSERT_TRUE(curves.GetPointsAttr().Get(&got, UsdTimeCode(0.0)));
+        int total = 0;
+        for (int c : counts) total += c;
+        EXPECT_EQ(std::size_t(total), got.size());
+    }
+    {
+        // An empty range writes the hull's points once, as a default: the braid's animated control
+        // points do not stay as samples beside it.
+        ExportStage s(&tu::Tokens->renderModeStrands);
+        s.animatePoints({1, 2, 3});
+        const SdfLayerHandle layer = s.stage->GetRootLayer();
+        ASSERT_EQ(layer->GetNumTimeSamplesForPath(points), 3u);
+        CmdExportParams params;
+        params.exportDebris = false;
+        params.interval = GfInterval(5, 1);
+        ASSERT_EQ(CmdExport(nullptr, s.prim, params), 0);
+        EXPECT_EQ(layer->GetNumTimeSamplesForPath(points), 0u);
+        const UsdAttribute attr = UsdGeomMesh(s.stage->GetPrimAtPath(SdfPath("/a/braid"))).GetPointsAttr();
+        VtArray<GfVec3f> atDefault, atTwo;
+        ASSERT_TRUE(attr.Get(&atDefault, UsdTimeCode::Default()));
+        ASSERT_TRUE(attr.Get(&atTwo, UsdTimeCode(2.0)));
+        EXPECT_EQ(atTwo, atDefault);
+        EXPECT_GT(atDefault.size(), 13u);
+    }
+    {
+        // Written straight into another stage over an earlier export's default (animated curves and
+        // an empty range): samples alone.
+        UsdStageRefPtr other = UsdStage::CreateInMemory();
+        ExportStage s(&tu::Tokens->renderModeStrands);
+        s.animatePoints({1, 2, 3});
+        CmdExportParams params;
+        params.stage = other;
+        params.exportDebris = false;
+        params.interval = GfInterval(5, 1);
+        ASSERT_EQ(CmdExport(nullptr, s.prim, params), 0);
+        ASSERT_TRUE(other->GetRootLayer()->HasField(points, SdfFieldKeys->Default));
+        params.interval = GfInterval::GetFullInterval();
+        ASSERT_EQ(CmdExport(nullptr, s.prim, params), 0);
+        EXPECT_FALSE(other->GetRootLayer()->HasField(points, SdfFieldKeys->Default));
+        EXPECT_EQ(other->GetRootLayer()->ListTimeSamplesForPath(points), (std::set<double>{1, 2, 3}));
+    }
 }
 
 TEST(BraidExportTest, AnimatedPointsAreSampledAtTheRequestedOrChangingTimes) {

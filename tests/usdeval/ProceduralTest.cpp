@@ -11,8 +11,11 @@
 #include <procedural/MavoProcedural.h>
 
 #include <cmath>
+#include <numeric>
 #include <random>
 #include <sstream>
+#include <string>
+#include <type_traits>
 
 #include "EvalTestSupport.h"
 
@@ -45,6 +48,40 @@ TEST(MavoProceduralTest, ASecondUpdateAtTheSameTimeDoesNothing) {
     VtArray<int> counts;
     p.getCurveVertexCounts(counts);
     EXPECT_EQ(counts, VtArray<int>(6, 14)) << "12 vertices and two phantom end points";
+}
+
+// The per-vertex getters write every entry of the array they are handed, whatever it held: an empty
+// one, one of the same size full of other values, a longer or a shorter one, or one sharing its
+// elements with a copy (which keeps them). Linear and cubic layouts alike.
+TEST(MavoProceduralTest, TheVertexGettersGiveTheSameValuesWhateverArrayTheyAreHanded) {
+    PoseStage s(5, 7);
+    widths(s, 0.02f, 0.3f, 0.25f);
+    for (unsigned basis : {0u, 1u}) {
+        SCOPED_TRACE("basis " + std::to_string(basis));
+        MavoProcedural p(s.fur, 0);
+        p.basis = basis;
+        ASSERT_TRUE(p.update(1.0));
+        auto check = [&](auto get, auto junk, const char* what) {
+            using Array = std::decay_t<decltype(junk)>;
+            Array fresh;
+            get(fresh);
+            VtArray<int> counts;
+            p.getCurveVertexCounts(counts);
+            ASSERT_EQ(fresh.size(), std::size_t(std::accumulate(counts.begin(), counts.end(), 0))) << what;
+            const std::size_t n = fresh.size();
+            for (std::size_t size : {n, n + 9, n / 2, std::size_t(1)}) {
+                Array handed(size, junk[0]);
+                const Array shared = handed;
+                get(handed);
+                EXPECT_EQ(handed, fresh) << what << " into " << size << " entries";
+                EXPECT_EQ(shared, Array(size, junk[0])) << what << ": the copy keeps its elements";
+            }
+        };
+        check([&](VtArray<GfVec3f>& a) { p.getVertexPositions(a); }, VtArray<GfVec3f>{GfVec3f(1e30f)}, "points");
+        check([&](VtArray<float>& a) { p.getVertexWidths(a); }, VtArray<float>{-7.0f}, "widths");
+        check([&](VtArray<GfVec3f>& a) { p.getVertexColors(a); }, VtArray<GfVec3f>{GfVec3f(9.0f)}, "colours");
+        check([&](VtArray<GfVec3f>& a) { p.getVertexNormals(a); }, VtArray<GfVec3f>{GfVec3f(-1e30f)}, "normals");
+    }
 }
 
 TEST(MavoProceduralTest, DensityScaleKeepsTheRoundedLeadingFraction) {

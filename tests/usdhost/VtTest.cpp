@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -69,6 +70,47 @@ TEST(VtArrayTest, ThreadsWritingTheirOwnCopiesOfSharedElementsDoNotInterfere) {
         EXPECT_EQ(results[t][999][2], 3.0f);
     }
     EXPECT_EQ(shared[0], GfVec3f(1, 2, 3));
+}
+
+// The fill form hands the function exactly the added, unconstructed range; kept elements stay,
+// a shared array is detached first, and shrinking calls nothing.
+TEST(VtArrayTest, ResizeWithAFillFunctionConstructsOnlyTheAddedElements) {
+    struct Counted {
+        int value;
+        explicit Counted(int v) : value(v) {}
+    };
+    VtArray<std::string> words = {"a", "b"};
+    const VtArray<std::string> shared = words;
+    std::vector<std::ptrdiff_t> calls;
+    words.resize(5, [&](std::string *first, std::string *last) {
+        calls.push_back(last - first);
+        for (std::string *q = first; q != last; ++q) ::new (static_cast<void *>(q)) std::string(1, char('c' + (q - first)));
+    });
+    EXPECT_EQ(calls, std::vector<std::ptrdiff_t>{3});
+    EXPECT_EQ(words, (VtArray<std::string>{"a", "b", "c", "d", "e"}));
+    EXPECT_EQ(shared, (VtArray<std::string>{"a", "b"})) << "the shared copy keeps its elements";
+    words.resize(1, [&](std::string *, std::string *) { calls.push_back(-1); });
+    EXPECT_EQ(words, (VtArray<std::string>{"a"}));
+    EXPECT_EQ(calls.size(), 1u) << "shrinking adds nothing to fill";
+
+    // An element type without a default constructor, grown from empty.
+    VtArray<Counted> counted;
+    counted.resize(4, [](Counted *first, Counted *last) {
+        for (Counted *q = first; q != last; ++q) ::new (static_cast<void *>(q)) Counted(int(q - first) * 10);
+    });
+    ASSERT_EQ(counted.size(), 4u);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(counted[std::size_t(i)].value, i * 10);
+    counted.resize(2, [](Counted *, Counted *) { ADD_FAILURE() << "nothing to fill when shrinking"; });
+    EXPECT_EQ(counted.size(), 2u);
+
+    // A value, const, non-const or temporary, fills as a value.
+    VtFloatArray values;
+    float two = 2.0f;
+    const float three = 3.0f;
+    values.resize(1, 1.0f);
+    values.resize(2, two);
+    values.resize(3, three);
+    EXPECT_EQ(values, (VtFloatArray{1.0f, 2.0f, 3.0f}));
 }
 
 TEST(VtValueTest, HoldsQueriesAndCompares) {

@@ -11,6 +11,7 @@
 #include <YMavoStrandVertexBVH.h>
 #include <YMavoVertexBuffer.h>
 
+#include <algorithm>
 #include <cmath>
 #include <type_traits>
 
@@ -74,6 +75,22 @@ void fillEnds(V* q, std::size_t n, std::size_t leading, std::size_t extra) {
     if (cubic) q[n] = q[n - 1] + q[n - 1] - q[n - 2];
 }
 
+// Gives `a` n elements, every one of which `fill(out)` writes (on the worker threads). A caller's
+// array of that size is written in place. Any other is given fresh storage that `fill` writes
+// unconstructed: each thread then touches its own pages first, instead of the calling thread
+// zeroing them all before the parallel loop.
+template <class T, class Fill>
+void fillEvery(VtArray<T>& a, std::size_t n, Fill&& fill) {
+    static_assert(std::is_trivially_copyable<T>::value && std::is_trivially_destructible<T>::value,
+                  "the fill writes unconstructed storage by assignment");
+    if (a.size() == n) {
+        fill(a.data());
+        return;
+    }
+    a.clear();
+    a.resize(n, [&](T* first, T*) { fill(first); });
+}
+
 }  // namespace
 
 void MavoProcedural::getCurveVertexCounts(VtArray<int>& counts) const {
@@ -83,26 +100,28 @@ void MavoProcedural::getCurveVertexCounts(VtArray<int>& counts) const {
 void MavoProcedural::getVertexPositions(VtArray<GfVec3f>& points) const {
     const std::size_t n = fur->numVerticesPerStrand(), l = leadingEntries(), x = extraEntries();
     const std::size_t r = fur->numRootExtensionVerticesPerStrand();
-    points.resize(renderedStrands.size() * (n + x));
-    GfVec3f* out = points.data();
     const auto& ext = fur->rootExtensionBuffer().positions;
     const long count = static_cast<long>(renderedStrands.size());
+    fillEvery(points, renderedStrands.size() * (n + x), [&](GfVec3f* out) {
 #pragma omp parallel for schedule(static)
-    for (long i = 0; i < count; ++i) {
-        const YMavoStrand* s = renderedStrands[std::size_t(i)];
-        GfVec3f* q = out + std::size_t(i) * (n + x) + l;
-        const Yvec3<float>* v = s->vertices();
-        for (std::size_t k = 0; k < n; ++k) q[k] = gf(v[k]);
-        if (r > 0 && n >= 2) {
-            const GfVec3f e = gf(ext[s->index() * r]);
-            if (basis == 1)
-                RodToBSpline<3, true>::Convert(q, n, &e);
-            else
-                q[-1] = e;
-        } else if (n >= 2) {
-            fillEnds(q, n, l, x);
+        for (long i = 0; i < count; ++i) {
+            const YMavoStrand* s = renderedStrands[std::size_t(i)];
+            GfVec3f* q = out + std::size_t(i) * (n + x) + l;
+            // A strand too short for end points has them zero.
+            if (n < 2) std::fill(q - l, q - l + n + x, GfVec3f(0.0f));
+            const Yvec3<float>* v = s->vertices();
+            for (std::size_t k = 0; k < n; ++k) q[k] = gf(v[k]);
+            if (r > 0 && n >= 2) {
+                const GfVec3f e = gf(ext[s->index() * r]);
+                if (basis == 1)
+                    RodToBSpline<3, true>::Convert(q, n, &e);
+                else
+                    q[-1] = e;
+            } else if (n >= 2) {
+                fillEnds(q, n, l, x);
+            }
         }
-    }
+    });
 }
 
 void MavoProcedural::getVertexWidths(VtArray<float>& widths) const {
@@ -115,54 +134,56 @@ void MavoProcedural::getVertexWidths(VtArray<float>& widths) const {
         profile[l + j] = fj <= o ? bw : bw * (1.0f - (fj - o) / (last - o) * (1.0f - ts));
     }
     if (n >= 2) fillEnds(profile.data() + l, n, l, x);
-    widths.resize(renderedStrands.size() * (n + x));
-    float* out = widths.data();
     const long count = static_cast<long>(renderedStrands.size());
+    fillEvery(widths, renderedStrands.size() * (n + x), [&](float* out) {
 #pragma omp parallel for schedule(static)
-    for (long i = 0; i < count; ++i) {
-        const std::size_t k0 = std::size_t(i);
-        const float scale = renderedStrands[k0]->widthScale() / std::sqrt(renderedWidthFactors[k0]);
-        float* block = out + k0 * (n + x);
-        for (std::size_t k = 0; k < n + x; ++k) block[k] = profile[k] * scale;
-    }
+        for (long i = 0; i < count; ++i) {
+            const std::size_t k0 = std::size_t(i);
+            const float scale = renderedStrands[k0]->widthScale() / std::sqrt(renderedWidthFactors[k0]);
+            float* block = out + k0 * (n + x);
+            for (std::size_t k = 0; k < n + x; ++k) block[k] = profile[k] * scale;
+        }
+    });
 }
 
 void MavoProcedural::getVertexColors(VtArray<GfVec3f>& colors) const {
     const std::size_t n = fur->numVerticesPerStrand(), l = leadingEntries(), x = extraEntries();
-    colors.resize(renderedStrands.size() * (n + x));
-    GfVec3f* out = colors.data();
     const long count = static_cast<long>(renderedStrands.size());
+    fillEvery(colors, renderedStrands.size() * (n + x), [&](GfVec3f* out) {
 #pragma omp parallel for schedule(static)
-    for (long i = 0; i < count; ++i) {
-        GfVec3f* q = out + std::size_t(i) * (n + x) + l;
-        const YMavoVertexBuffer::ColourAndDist* c = renderedStrands[std::size_t(i)]->colours();
-        for (std::size_t k = 0; k < n; ++k) q[k] = GfVec3f(c[k].r / 255.0f, c[k].g / 255.0f, c[k].b / 255.0f);
-        if (n >= 2) fillEnds(q, n, l, x);
-    }
+        for (long i = 0; i < count; ++i) {
+            GfVec3f* q = out + std::size_t(i) * (n + x) + l;
+            if (n < 2) std::fill(q - l, q - l + n + x, GfVec3f(0.0f));
+            const YMavoVertexBuffer::ColourAndDist* c = renderedStrands[std::size_t(i)]->colours();
+            for (std::size_t k = 0; k < n; ++k) q[k] = GfVec3f(c[k].r / 255.0f, c[k].g / 255.0f, c[k].b / 255.0f);
+            if (n >= 2) fillEnds(q, n, l, x);
+        }
+    });
 }
 
 void MavoProcedural::getVertexNormals(VtArray<GfVec3f>& normals) const {
     const std::size_t n = fur->numVerticesPerStrand(), l = leadingEntries(), x = extraEntries();
-    normals.resize(renderedStrands.size() * (n + x));
-    GfVec3f* out = normals.data();
     const long count = static_cast<long>(renderedStrands.size());
+    fillEvery(normals, renderedStrands.size() * (n + x), [&](GfVec3f* out) {
 #pragma omp parallel for schedule(static)
-    for (long i = 0; i < count; ++i) {
-        const YMavoStrand* s = renderedStrands[std::size_t(i)];
-        GfVec3f* q = out + std::size_t(i) * (n + x) + l;
-        const Yvec3<float>* p = s->vertices();
-        if (n >= 2) {
-            const YMavoAffineMatrix<float>& frame = s->rootSubdMatrix();
-            GfVec3f t = unit(gf(p[1]) - gf(p[0]));
-            q[0] = rotate(gf(frame.xAxis), unit(gf(frame.yAxis)), t);
-            for (std::size_t j = 1; j < n; ++j) {
-                const GfVec3f next = unit(gf(p[std::min(j + 1, n - 1)]) - gf(p[j - 1]));
-                q[j] = rotate(q[j - 1], t, next);
-                t = next;
+        for (long i = 0; i < count; ++i) {
+            const YMavoStrand* s = renderedStrands[std::size_t(i)];
+            GfVec3f* q = out + std::size_t(i) * (n + x) + l;
+            const Yvec3<float>* p = s->vertices();
+            if (n < 2) std::fill(q - l, q - l + n + x, GfVec3f(0.0f));
+            if (n >= 2) {
+                const YMavoAffineMatrix<float>& frame = s->rootSubdMatrix();
+                GfVec3f t = unit(gf(p[1]) - gf(p[0]));
+                q[0] = rotate(gf(frame.xAxis), unit(gf(frame.yAxis)), t);
+                for (std::size_t j = 1; j < n; ++j) {
+                    const GfVec3f next = unit(gf(p[std::min(j + 1, n - 1)]) - gf(p[j - 1]));
+                    q[j] = rotate(q[j - 1], t, next);
+                    t = next;
+                }
+                fillEnds(q, n, l, x);
             }
-            fillEnds(q, n, l, x);
         }
-    }
+    });
 }
 
 void MavoProcedural::getVertexRefPose(VtArray<GfVec3f>& points) const {

@@ -121,6 +121,16 @@ public:
     }
     void resize(size_t newSize) { _Writable().Resize(newSize, nullptr); }
     void resize(size_t newSize, value_type const &value) { _Writable().Resize(newSize, &value); }
+    void resize(size_t newSize, value_type &value) { resize(newSize, const_cast<value_type const &>(value)); }
+    void resize(size_t newSize, value_type &&value) { resize(newSize, const_cast<value_type const &>(value)); }
+    /// Resizes to `newSize` elements, keeping those that remain. Elements added are not
+    /// constructed here: `fillElems(first, last)` is handed the uninitialized storage
+    /// [first, last) and must construct every element in it (placement new or, for trivial
+    /// types, plain writes).
+    template <class FillElemsFn>
+    void resize(size_t newSize, FillElemsFn &&fillElems) {
+        _Writable().ResizeFilled(newSize, std::forward<FillElemsFn>(fillElems));
+    }
     void clear() {
         _Release();
         _rep = nullptr;
@@ -209,6 +219,17 @@ private:
             Reserve(count);
             while (n < count)
                 value ? EmplaceBack(*value) : EmplaceBack();
+        }
+        template <class FillElemsFn>
+        void ResizeFilled(size_t count, FillElemsFn &&fillElems) {
+            if (count <= n) {
+                std::destroy(p + count, p + n);
+                n = count;
+                return;
+            }
+            Reserve(count);
+            std::forward<FillElemsFn>(fillElems)(p + n, p + count);
+            n = count;
         }
         void Erase(size_t b, size_t e) {
             std::move(p + e, p + n, p + b);
