@@ -15,9 +15,11 @@
 #include <usd/BraidProcedural.h>
 #include <usd/CmdExport.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <sstream>
+#include <vector>
 
 #include "BraidQueryTestSupport.h"
 
@@ -368,7 +370,14 @@ TEST(BraidExportTest, TheMergeKeepsTheTargetLayersSublayersAndSpecsTheExportDidN
     EXPECT_EQ(out[0].GetStage(), UsdStagePtr(src.stage));
 }
 
-TEST(BraidExportTest, ExportedFibersEvaluatedByScipyStartAndEndAtTheFibersOwnEnds) {
+// The uniform cubic B-spline of four control points at the fraction f of their span.
+GfVec3d uniformCubic(const GfVec3d& a, const GfVec3d& b, const GfVec3d& c, const GfVec3d& d, double f) {
+    const double g = 1 - f;
+    return (g * g * g * a + (3 * f * f * f - 6 * f * f + 4) * b + (-3 * f * f * f + 3 * f * f + 3 * f + 1) * c +
+            f * f * f * d) / 6.0;
+}
+
+TEST(BraidExportTest, ExportedFibersEvaluatedByScipyFollowTheProceduralsCurvesAlongTheirWholeLength) {
     ExportStage s(&tu::Tokens->renderModeFibers);
     ExportStage ref(&tu::Tokens->renderModeFibers);
     ASSERT_EQ(CmdExport(nullptr, s.prim, CmdExportParams()), 0);
@@ -378,7 +387,9 @@ TEST(BraidExportTest, ExportedFibersEvaluatedByScipyStartAndEndAtTheFibersOwnEnd
     curves.GetCurveVertexCountsAttr().Get(&counts);
     curves.GetPointsAttr().Get(&points, UsdTimeCode::EarliestTime());
     ASSERT_FALSE(counts.empty());
-    // The fibers before extrapolation, as the library cut them.
+    // The fibers before extrapolation, as the library cut them: the procedural's curves are the
+    // cubic, non-periodic B-splines over these vertices with one point added at each end (2 a0 - a1
+    // and 2 an - an-1), which is what its consumers draw.
     ot::BraidProcedural p(ref.curves, 2, 0);
     p.update(UsdTimeCode::EarliestTime());
     p.updateOutputFibersAndDebris(false);
@@ -392,7 +403,8 @@ TEST(BraidExportTest, ExportedFibersEvaluatedByScipyStartAndEndAtTheFibersOwnEnd
         in << '\n';
         at += std::size_t(n);
     }
-    // A cubic, non-periodic, uniform B-spline of n CVs has n - 3 spans on the knots -3 ... n.
+    // A cubic, non-periodic, uniform B-spline of n CVs has n - 3 spans on the knots -3 ... n;
+    // scipy evaluates each span at four places and the curve's end.
     const std::string script = R"(
 import sys
 import numpy as np
@@ -400,24 +412,39 @@ from scipy.interpolate import BSpline
 for line in sys.stdin:
     v = [float(x) for x in line.split()]
     n = int(v[0]); c = np.array(v[1:]).reshape(n, 3)
-    t = np.arange(-3.0, n + 1.0)
-    s = BSpline(t, c, 3, extrapolate=False)
-    a, b = s(0.0), s(n - 3.0)
-    print(' '.join('%.9g' % x for x in list(a) + list(b)))
+    s = BSpline(np.arange(-3.0, n + 1.0), c, 3, extrapolate=False)
+    u = [k + f for k in range(n - 3) for f in (0.0, 0.25, 0.5, 0.75)] + [n - 3.0]
+    print(' '.join('%.9g' % x for x in np.asarray(s(u)).ravel()))
 )";
     const auto rows = mavotest::pythonRows(script, {}, in.str());
     ASSERT_EQ(rows.size(), counts.size());
-    std::size_t first = 0;
+    std::size_t first = 0, checked = 0;
     for (std::size_t c = 0; c < counts.size(); ++c) {
         const std::size_t m = std::size_t(p.vertexCounts[c]);
         ASSERT_EQ(std::size_t(counts[c]), m + 2);
-        const GfVec3f root = p.points[first], tip = p.points[first + m - 1];
+        std::vector<GfVec3d> cv{2.0 * GfVec3d(p.points[first]) - GfVec3d(p.points[first + 1])};
+        for (std::size_t k = 0; k < m; ++k) cv.push_back(GfVec3d(p.points[first + k]));
+        cv.push_back(2.0 * GfVec3d(p.points[first + m - 1]) - GfVec3d(p.points[first + m - 2]));
+        const std::size_t spans = cv.size() - 3;
+        ASSERT_EQ(rows[c].size(), 3 * (4 * spans + 1)) << "curve " << c;
+        for (std::size_t i = 0; i <= 4 * spans; ++i) {
+            const std::size_t span = std::min(i / 4, spans - 1);
+            const double f = double(i) / 4.0 - double(span);
+            const GfVec3d want = uniformCubic(cv[span], cv[span + 1], cv[span + 2], cv[span + 3], f);
+            for (int k = 0; k < 3; ++k)
+                ASSERT_NEAR(rows[c][3 * i + k], want[k], 1e-5 * (1 + std::fabs(want[k])))
+                    << "curve " << c << " at " << double(i) / 4.0;
+            ++checked;
+        }
+        // The curve starts and ends at the fiber's own root and tip.
         for (int k = 0; k < 3; ++k) {
-            ASSERT_NEAR(rows[c][k], root[k], 1e-4 * (1 + std::fabs(root[k]))) << "curve " << c;
-            ASSERT_NEAR(rows[c][3 + k], tip[k], 1e-4 * (1 + std::fabs(tip[k]))) << "curve " << c;
+            EXPECT_NEAR(rows[c][k], p.points[first][k], 1e-4 * (1 + std::fabs(p.points[first][k])));
+            EXPECT_NEAR(rows[c][rows[c].size() - 3 + k], p.points[first + m - 1][k],
+                        1e-4 * (1 + std::fabs(p.points[first + m - 1][k])));
         }
         first += m;
     }
+    EXPECT_GT(checked, 4 * counts.size());
 }
 
 }  // namespace
