@@ -59,6 +59,15 @@ class BraidModuleTest(unittest.TestCase):
         self.assertTrue(issubclass(_TrelixUsd.BraidCurves, UsdGeom.NurbsCurves))
         self.assertTrue(issubclass(_TrelixUsd.BraidDebris, Usd.Typed))
 
+    def test_importing_the_module_alone_loads_the_usd_modules_it_depends_on(self):
+        # The library registers its script module with these predecessors; USD's module initialiser
+        # imports them before it binds the classes.
+        script = ("import sys\nimport _TrelixUsd\n"
+                  "print(' '.join(sorted(n for n in sys.modules if n.startswith('pxr.'))))\n")
+        out = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, check=True).stdout
+        self.assertLessEqual({"pxr.Sdf", "pxr.Tf", "pxr.Usd", "pxr.UsdGeom", "pxr.UsdShade", "pxr.Vt"},
+                             set(out.split()))
+
 
 class BraidCurvesTest(unittest.TestCase):
     def setUp(self):
