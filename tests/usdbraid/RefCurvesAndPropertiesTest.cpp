@@ -233,7 +233,7 @@ TEST(BraidPropertiesTest, FibersOfAVersionOnePrimWithReferenceCurvesHaveItsSampl
         else
             s.prim.RemoveProperty(tk.braidSchemaVersion);
         if (c.numSamples) s.set(tk.braidPropertiesNumSamples, SdfValueTypeNames->Int, c.numSamples);
-        s.set(tk.braidPropertiesNumFibers, SdfValueTypeNames->Int, 10);
+        s.set(tk.braidPropertiesNumFibers, SdfValueTypeNames->Int, 4);
         s.set(tk.braidPropertiesFlyAwayLoopProbability, SdfValueTypeNames->Double, 0.0);
         s.set(tk.braidPropertiesFlyAwayTipProbability, SdfValueTypeNames->Double, 0.0);
         if (c.withRefCurve) {
