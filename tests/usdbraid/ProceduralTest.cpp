@@ -155,6 +155,74 @@ TEST(BraidProceduralTest, ANewTimeRerunsWhatVariesAndOnlyThat) {
     EXPECT_TRUE(times.empty());
 }
 
+TEST(BraidProceduralTest, EachInputBitRunsItsStagesInOrderAndLeavesTheirOutputBits) {
+    // One input bit marked after a full update: the stages it reaches run in their fixed order
+    // within the same update (a stage that a later one sets would stay pending otherwise), every
+    // stage bit is cleared, and what is left are the outputs of the stages that ran. Worked by hand
+    // from the stages: topology rereads properties, reference curves, points and samples; points
+    // move the strands, which without reference curves also rebuild them; samples repose them; a
+    // rebuild or an unlocked repose binds the deformer and places debris again, whose stages then
+    // mark the debris outputs and apply the pose; wind and the deformer's own bits move fibers and
+    // debris only.
+    struct Row {
+        std::uint32_t input, unlocked, locked;
+    };
+    const Row rows[] = {
+        {ot::InputBraidProperties, 0x7E0000, 0x7E0000}, {ot::InputRefCurves, 0x7E0000, 0x7E0000},
+        {ot::InputCurvesPoints, 0x7E0000, 0x540000},    {ot::InputCurvesSamples, 0x7C0000, 0x540000},
+        {ot::InputCurvesTopology, 0x7E0000, 0x7E0000},  {ot::InputDebrisProperties, 0x600000, 0x600000},
+        {ot::InputDeformerPose, 0x500000, 0x500000},    {ot::InputDeformerBindPose, 0x500000, 0x500000},
+        {ot::InputWindMotion, 0x500000, 0x500000},      {ot::InputRenderMode, 0, 0},
+        {ot::InputWorldXform, 0x800000, 0x800000},
+    };
+    for (const bool withRefCurves : {false, true}) {
+        SmallBraids s;
+        UsdGeomMesh::Define(s.stage, SdfPath("/Rock"));
+        tu::BraidDebris d = tu::BraidDebris::Define(s.stage, SdfPath("/Debris"));
+        d.CreatePrototypesRel().AddTarget(SdfPath("/Rock"));
+        s.curves.CreateDebrisNodesRel().AddTarget(SdfPath("/Debris"));
+        if (withRefCurves) {
+            // The braids' own curves as their reference curves, whose knots leave out the
+            // first and last of each curve's.
+            const tu::TokensType& tk = *tu::Tokens;
+            VtArray<GfVec3f> cvs;
+            VtArray<double> knots;
+            VtArray<int> counts;
+            s.curves.GetPointsAttr().Get(&cvs);
+            s.curves.GetCurveVertexCountsAttr().Get(&counts);
+            for (const int c : counts) {
+                const std::vector<double> full = braidtest::clampedKnots(c);
+                for (std::size_t k = 1; k + 1 < full.size(); ++k) knots.push_back(full[k]);
+            }
+            s.set(tk.refCurveCVs, SdfValueTypeNames->Point3fArray, cvs);
+            s.set(tk.refCurveVertexCounts, SdfValueTypeNames->IntArray, counts);
+            s.set(tk.refCurveKnots, SdfValueTypeNames->DoubleArray, knots);
+        }
+        BraidProcedural p(s.curves, 2, 0);
+        p.update(UsdTimeCode::Default());
+        ASSERT_EQ(p.braidSet.lockTopology, withRefCurves);
+        for (const Row& r : rows) {
+            SCOPED_TRACE(::testing::Message() << "input 0x" << std::hex << r.input << (withRefCurves ? " locked" : ""));
+            p.dirtyFlags = r.input;
+            ASSERT_TRUE(p.update(UsdTimeCode::Default()));
+            const std::uint32_t outputs = withRefCurves ? r.locked : r.unlocked;
+            // InputRenderMode is served by no stage and stays.
+            EXPECT_EQ(p.dirtyFlags, outputs | (r.input & ot::InputRenderMode));
+            // The rule the adapter uses for a property change agrees with the stages.
+            EXPECT_EQ(p.identifyDirtyOutputFlags(r.input), outputs);
+        }
+        // Without a debris prim, debris settings reach nothing.
+        if (!withRefCurves) {
+            s.curves.GetDebrisNodesRel().ClearTargets(true);
+            BraidProcedural q(s.curves, 2, 0);
+            q.update(UsdTimeCode::Default());
+            q.dirtyFlags = ot::InputDebrisProperties;
+            q.update(UsdTimeCode::Default());
+            EXPECT_EQ(q.dirtyFlags, 0u);
+        }
+    }
+}
+
 TEST(BraidProceduralTest, RenderModeAndPrimvarFlagsAreFixedAtConstruction) {
     const tu::TokensType& tk = *tu::Tokens;
     struct Case {
