@@ -84,6 +84,85 @@ TEST(BraidExportTest, ResultTextsCoverTheFiveCodesAndNothingElse) {
         EXPECT_STREQ(ot::CmdExportResultToString(code), "") << code;
 }
 
+/// Float-array samples of `field` at `path` in two layers: as many, at the same times, each value
+/// within a relative 1e-5 of the other.
+template <class Vec>
+void expectSameSamples(const SdfLayerHandle& ours, const SdfLayerHandle& theirs, const char* path) {
+    SCOPED_TRACE(path);
+    const VtValue a = ours->GetField(SdfPath(path), TfToken("timeSamples"));
+    const VtValue b = theirs->GetField(SdfPath(path), TfToken("timeSamples"));
+    ASSERT_TRUE(a.IsHolding<SdfTimeSampleMap>());
+    ASSERT_TRUE(b.IsHolding<SdfTimeSampleMap>()) << b;
+    const SdfTimeSampleMap& ma = a.UncheckedGet<SdfTimeSampleMap>();
+    const SdfTimeSampleMap& mb = b.UncheckedGet<SdfTimeSampleMap>();
+    ASSERT_EQ(ma.size(), mb.size());
+    for (auto i = ma.begin(), j = mb.begin(); i != ma.end(); ++i, ++j) {
+        EXPECT_EQ(i->first, j->first);
+        ASSERT_TRUE(i->second.IsHolding<VtArray<Vec>>());
+        ASSERT_TRUE(j->second.IsHolding<VtArray<Vec>>()) << j->second.GetTypeName();
+        const VtArray<Vec>& x = i->second.UncheckedGet<VtArray<Vec>>();
+        const VtArray<Vec>& y = j->second.UncheckedGet<VtArray<Vec>>();
+        ASSERT_EQ(x.size(), y.size()) << "at " << i->first;
+        ASSERT_FALSE(x.empty());
+        for (std::size_t k = 0; k < x.size(); ++k)
+            for (std::size_t c = 0; c < Vec::dimension; ++c)
+                ASSERT_NEAR(y[k][c], x[k][c], 1e-5 * (1 + std::fabs(x[k][c]))) << "at " << i->first << ", " << k;
+    }
+}
+
+TEST(BraidExportTest, AnimatedFibersWithTheirDebrisInstancerPassTinyUsdzAndReadBackTheSame) {
+    // The written usda read by an independent reader: the curves, their samples over time and the
+    // instancer below them come back with the same values, prototypes and indices.
+    mavotest::TempDir dir;
+    ExportStage s(&tu::Tokens->renderModeFibers);
+    s.animatePoints({1.0, 2.0, 3.0});
+    UsdGeomMesh::Define(s.stage, SdfPath("/Rock"));
+    UsdGeomMesh::Define(s.stage, SdfPath("/Pebble"));
+    tu::BraidDebris d = tu::BraidDebris::Define(s.stage, SdfPath("/Debris"));
+    d.CreatePrototypesRel().AddTarget(SdfPath("/Rock"));
+    d.GetPrototypesRel().AddTarget(SdfPath("/Pebble"));
+    d.GetPrim().CreateAttribute(TfToken("DebrisDensity"), SdfValueTypeNames->Double).Set(4.0);
+    s.curves.CreateDebrisNodesRel().AddTarget(SdfPath("/Debris"));
+    CmdExportParams params;
+    params.primvars = "id length";
+    ASSERT_EQ(CmdExport(nullptr, s.prim, params), 0);
+    const SdfLayerHandle ours = s.stage->GetRootLayer();
+    const std::string usda = dir.file("fibers.usda");
+    ASSERT_TRUE(ours->Export(usda));
+    const mavotest::ProcessResult tiny = mavotest::runProcess(
+        {"/usr/bin/node", std::string(std::getenv("MAVO_SOURCE_DIR")) + "/platform/usd/tools/tinyusdz/compose_usda.mjs",
+         "sublayers", usda});
+    ASSERT_EQ(tiny.exitCode, 0) << tiny.out;
+    SdfLayerRefPtr theirs = SdfLayer::CreateAnonymous("tiny.usda");
+    ASSERT_TRUE(theirs->ImportFromString(tiny.out)) << tiny.out.substr(0, 2000);
+
+    const UsdPrim curves = s.stage->GetPrimAtPath(SdfPath("/a/braid"));
+    ASSERT_EQ(curves.GetTypeName(), TfToken("BasisCurves"));
+    EXPECT_EQ(theirs->GetField(SdfPath("/a/braid"), TfToken("typeName")), VtValue(TfToken("BasisCurves")));
+    EXPECT_EQ(theirs->GetField(SdfPath("/a/braid/debris"), TfToken("typeName")), VtValue(TfToken("PointInstancer")));
+    for (const char* attr : {"/a/braid.curveVertexCounts", "/a/braid/debris.protoIndices"}) {
+        const VtValue mine = ours->GetField(SdfPath(attr), TfToken("default"));
+        ASSERT_TRUE(mine.IsHolding<VtArray<int>>()) << attr;
+        ASSERT_FALSE(mine.UncheckedGet<VtArray<int>>().empty()) << attr;
+        EXPECT_EQ(theirs->GetField(SdfPath(attr), TfToken("default")), mine) << attr;
+    }
+    for (const char* token : {"type", "basis", "wrap"}) {
+        const std::string attr = std::string("/a/braid.") + token;
+        EXPECT_EQ(theirs->GetField(SdfPath(attr), TfToken("default")), ours->GetField(SdfPath(attr), TfToken("default")))
+            << attr;
+    }
+    // Points move at the three authored times: more than one sample, each one the same.
+    const VtValue samples = ours->GetField(SdfPath("/a/braid.points"), TfToken("timeSamples"));
+    ASSERT_TRUE(samples.IsHolding<SdfTimeSampleMap>());
+    EXPECT_GE(samples.UncheckedGet<SdfTimeSampleMap>().size(), 3u);
+    expectSameSamples<GfVec3f>(ours, theirs, "/a/braid.points");
+    expectSameSamples<GfVec3f>(ours, theirs, "/a/braid/debris.positions");
+    expectSameSamples<GfVec3f>(ours, theirs, "/a/braid/debris.scales");
+    const VtValue targets = theirs->GetField(SdfPath("/a/braid/debris.prototypes"), TfToken("targetPaths"));
+    ASSERT_TRUE(targets.IsHolding<SdfPathListOp>()) << targets;
+    EXPECT_EQ(targets.UncheckedGet<SdfPathListOp>().GetAppliedItems(), (SdfPathVector{SdfPath("/Rock"), SdfPath("/Pebble")}));
+}
+
 TEST(BraidExportTest, FibersBecomeABasisCurvesPrimWithItsDebrisInstancerAtTheBraidsPath) {
     ExportStage s(&tu::Tokens->renderModeFibers);
     s.prim.CreateAttribute(TfToken("note"), SdfValueTypeNames->String).Set(std::string("kept"));
