@@ -10,6 +10,7 @@
 #include <usd/BraidProceduralOutputs.h>
 #include <usd/Primvars.h>
 
+#include <core/BraidSet.h>
 #include <core/FiberBundle.h>
 #include <core/FibersGenerator.h>
 #include <core/Strand.h>
@@ -333,6 +334,64 @@ void lineBundle(FiberBundle& b, std::size_t fibers, std::size_t n, const std::ve
             b.tangents[v][1] = b.tangents[v][2] = 0;
             b.widths[v] = 10.0f - float(k);
         }
+}
+
+TEST(BraidProceduralTest, APrimEvaluatesToTheFibersAndHullsOfABraidSetBuiltByHand) {
+    // The braid set filled by hand from the values the prim holds, not through the queries: curve j
+    // of CV counts 6, 7 and 5 with CV k at (j, k, k/2) of weight 1, its clamped knots without the
+    // first and last, 40 fibers, every other property a new braid's. The library's fibers of that
+    // set, cut into runs of visible vertices and extrapolated by one point at each end, are the
+    // procedural's curves, and its hulls the procedural's mesh.
+    const std::vector<int> counts{6, 7, 5};
+    SmallBraids s(counts);
+    orvo::trelix::BraidSet set;
+    for (std::size_t j = 0; j < counts.size(); ++j) {
+        orvo::trelix::InputBraidData* d = set.editBraidData(j);
+        for (int k = 0; k < counts[j]; ++k)
+            d->curve.cvs.insert(d->curve.cvs.end(), {double(j), double(k), 0.5 * double(k), 1.0});
+        const std::vector<double> full = braidtest::clampedKnots(counts[j]);
+        d->curve.knots.assign(full.begin() + 1, full.end() - 1);
+        d->fiberProperties.NumFibers = 40;
+    }
+    set.updateAllEmptyBraidStrands(true, true);
+
+    BraidProcedural p(s.curves, 2, 0);
+    p.update(UsdTimeCode::Default());
+    p.updateOutputFibersAndDebris(true);
+    std::vector<GfVec3f> points;
+    std::vector<int> curveCounts;
+    FibersGenerator g;
+    FiberBundle bundle;
+    for (std::size_t i = 0; i < set.getNumBraids(); ++i) {
+        set.computeBraidFibers(bundle, g, i, 0);
+        expectedCurves(bundle, points, curveCounts);
+    }
+    ASSERT_GT(curveCounts.size(), 30u);
+    ASSERT_EQ(std::vector<int>(p.vertexCounts.begin(), p.vertexCounts.end()), curveCounts);
+    ASSERT_EQ(p.points.size(), points.size());
+    for (std::size_t k = 0; k < points.size(); ++k) ASSERT_EQ(p.points[k], points[k]) << k;
+
+    BraidProcedural h(s.curves, 1, 0);
+    h.update(UsdTimeCode::Default());
+    h.updateOutputHullMeshes();
+    std::vector<const orvo::trelix::Strand*> all;
+    for (std::size_t b = 0; b < set.getNumBraids(); ++b)
+        for (const auto& st : set.getBraid(b)->finalStrands) all.push_back(st.get());
+    ASSERT_FALSE(all.empty());
+    const std::size_t P = orvo::trelix::ComputeStrandsHullNumPoints(all.data(), all.size(), nullptr);
+    const std::size_t I =
+        orvo::trelix::ComputeStrandsHullNumIndices(orvo::trelix::FaceQuads, all.data(), all.size(), nullptr);
+    std::vector<float> hull(3 * P), normals(3 * P);
+    std::vector<std::uint32_t> indices(I);
+    orvo::trelix::ComputeStrandsHullMeshes(reinterpret_cast<float(*)[3]>(hull.data()),
+                                           reinterpret_cast<float(*)[3]>(normals.data()), nullptr, indices.data(),
+                                           orvo::trelix::FaceQuads, all.data(), all.size(), nullptr, false);
+    ASSERT_GT(P, 0u);
+    ASSERT_EQ(h.points.size(), P);
+    ASSERT_EQ(h.faceVertexIndices.size(), I);
+    for (std::size_t k = 0; k < P; ++k)
+        for (int c = 0; c < 3; ++c) ASSERT_EQ(h.points[k][c], hull[3 * k + c]) << k;
+    for (std::size_t k = 0; k < I; ++k) ASSERT_EQ(h.faceVertexIndices[k], int(indices[k])) << k;
 }
 
 TEST(BraidFiberCurvesTest, RunsOfFourOrMoreVisibleVerticesBecomeCurves) {
