@@ -248,7 +248,7 @@ BENCHMARK(BM_LibrarySample)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_Paired(benchmark::State& state) {
     Fixture& f = fixture();
-    std::vector<double> a, b, r;
+    std::vector<double> a, b, r, u, o;
     bool swap = false;
     for (auto _ : state) {
         double p, l;
@@ -263,13 +263,19 @@ void BM_Paired(benchmark::State& state) {
         a.push_back(p);
         b.push_back(l);
         r.push_back(p / l);
+        u.push_back(f.lastUpdate);
+        o.push_back(f.lastOutput);
         state.SetIterationTime(p + l);
     }
     state.counters["procedural_ms"] = 1e3 * mavobench::Median(a);
+    state.counters["update_ms"] = 1e3 * mavobench::Median(u);
+    state.counters["output_ms"] = 1e3 * mavobench::Median(o);
     state.counters["library_ms"] = 1e3 * mavobench::Median(b);
     state.counters["ratio"] = mavobench::Median(r);
+    state.counters["fiber_vertices"] = double(f.procedural->points.size());
 }
-BENCHMARK(BM_Paired)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// Ten pairs per repetition, so that each order of the pair runs five times.
+BENCHMARK(BM_Paired)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 

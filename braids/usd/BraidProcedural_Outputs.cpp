@@ -2,6 +2,7 @@
 // strand hulls as one quad mesh, and the debris instances baked on either, grouped by prototype.
 #include <pxr/base/gf/matrix4d.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -65,13 +66,23 @@ T Extrapolate(const T& a, const T& b) {
 }
 GfVec3f Extrapolate(const GfVec3f& a, const GfVec3f& b) { return 2.0f * a - b; }
 
+/// Makes room for `count` more elements at the end of `array`, reallocating at most once. Room
+/// grows at least twofold when it runs out: the arrays are filled braid after braid, and growing
+/// each by one braid's share would copy (and fault in) everything pushed so far at every braid.
+template <class T>
+void GrowBy(VtArray<T>& array, std::size_t count) {
+    const std::size_t need = array.size() + count;
+    if (need > array.capacity()) array.reserve(std::max(need, 2 * array.capacity()));
+    array.resize(need);
+}
+
 /// Grows `array` by the runs' vertex counts once, then fills each run through `get(vertex)`,
 /// with one extrapolated element at each end of a run when asked.
 template <bool ExtrapolateEnds, class T, class Get>
 void PushPerVertex(VtArray<T>& array, const std::vector<std::pair<std::size_t, std::size_t>>& runs,
                    std::size_t total, Get&& get) {
     std::size_t at = array.size();
-    array.resize(at + total);
+    GrowBy(array, total);
     T* out = array.data();
     for (const auto& run : runs) {
         const std::size_t first = run.first, r = run.second;
@@ -106,7 +117,7 @@ void PushFibersToBasisCurvesPrim(VtArray<GfVec3f>* points, VtArray<float>* width
         PushPerVertex<ExtrapolateEnds>(*widths, runs, total, [&](std::size_t v) { return bundle.widths[v]; });
     if (curveVertexCounts) {
         std::size_t at = curveVertexCounts->size();
-        curveVertexCounts->resize(at + runs.size());
+        GrowBy(*curveVertexCounts, runs.size());
         int* out = curveVertexCounts->data();
         for (const auto& run : runs) out[at++] = int(run.second + (ExtrapolateEnds ? 2 : 0));
     }
@@ -117,7 +128,7 @@ void PushFibersToBasisCurvesPrim(VtArray<GfVec3f>* points, VtArray<float>* width
     if (frames && bundle.positions) {
         std::vector<GfVec3f> f;
         std::size_t at = frames->size();
-        frames->resize(at + total);
+        GrowBy(*frames, total);
         GfVec3f* out = frames->data();
         for (const auto& run : runs) {
             const std::size_t first = run.first, r = run.second;

@@ -25,7 +25,11 @@ TF_DEFINE_PUBLIC_TOKENS(TrelixDebrisFileFormatTokens, TRELIX_DEBRIS_FILE_FORMAT_
 TF_REGISTRY_FUNCTION(TfType) {
     SDF_DEFINE_FILE_FORMAT(TrelixDebrisFileFormat, SdfFileFormat);
     // The same placeholder text as the groom's debris files; created only where nothing is.
-    MavoSdfDebrisFileFormat::CreatePlaceholder(TrelixDebrisFileFormat::PlaceholderPath());
+    TrelixDebrisFileFormat::CreatePlaceholder();
+}
+
+bool TrelixDebrisFileFormat::CreatePlaceholder(const std::string& root) {
+    return MavoSdfDebrisFileFormat::CreatePlaceholder(root + PlaceholderPath());
 }
 
 namespace {

@@ -39,6 +39,10 @@ public:
 
     /// The placeholder file exported braid debris prims point their payload at.
     static const char* PlaceholderPath() { return "/tmp/default.braidDebris"; }
+    /// Creates the placeholder at PlaceholderPath() under `root` (empty: the file system's root),
+    /// in one open that neither follows a link there nor touches a file that is already there.
+    /// True when this call made the file. Done once when the format registers.
+    static bool CreatePlaceholder(const std::string& root = std::string());
 
 protected:
     SDF_FILE_FORMAT_FACTORY_ACCESS;

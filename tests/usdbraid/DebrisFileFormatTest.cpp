@@ -16,6 +16,7 @@
 #include <usd/DebrisFileFormat.h>
 #include <usdsim/DiagnosticCapture.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -211,6 +212,41 @@ TEST(BraidDebrisFileFormatTest, ARelativePrototypesPathIsAnchoredAtTheLayerNotTh
     for (const std::string& w : capture.Warnings()) named = named || w.find(g.dir.file("gone.bake")) != std::string::npos;
     EXPECT_TRUE(named);
     ASSERT_EQ(chdir(before), 0);
+}
+
+TEST(BraidDebrisFileFormatTest, ThePlaceholderIsMadeOnceAtItsPathAndNeverThroughALinkPlantedThere) {
+    EXPECT_STREQ(TrelixDebrisFileFormat::PlaceholderPath(), "/tmp/default.braidDebris");
+    const std::string text =
+        "# This is a dummy debris file which does not contain any data.\n"
+        "# It is just used as a placeholder for USD payloads.\n";
+    {
+        mavotest::TempDir root;
+        const std::string path = root.path() + TrelixDebrisFileFormat::PlaceholderPath();
+        EXPECT_FALSE(TrelixDebrisFileFormat::CreatePlaceholder(root.path())) << "no folder for it yet";
+        ASSERT_EQ(::mkdir(root.file("tmp").c_str(), 0700), 0);
+        ASSERT_TRUE(TrelixDebrisFileFormat::CreatePlaceholder(root.path()));
+        EXPECT_EQ(mavotest::readFile(path), text);
+        mavotest::writeFile(path, "exported stages name me");
+        EXPECT_FALSE(TrelixDebrisFileFormat::CreatePlaceholder(root.path()));
+        EXPECT_EQ(mavotest::readFile(path), "exported stages name me") << "an existing file is never truncated";
+    }
+    // A link planted at the placeholder's path, to a file that is not there and to one that is:
+    // neither is followed, neither target is made or written.
+    mavotest::TempDir root;
+    ASSERT_EQ(::mkdir(root.file("tmp").c_str(), 0700), 0);
+    const std::string path = root.path() + TrelixDebrisFileFormat::PlaceholderPath();
+    const std::string absent = root.file("absent"), present = root.file("present");
+    ASSERT_EQ(::symlink(absent.c_str(), path.c_str()), 0);
+    EXPECT_FALSE(TrelixDebrisFileFormat::CreatePlaceholder(root.path()));
+    struct stat st;
+    EXPECT_NE(::stat(absent.c_str(), &st), 0) << "the link's target is not created";
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    mavotest::writeFile(present, "precious");
+    ASSERT_EQ(::symlink(present.c_str(), path.c_str()), 0);
+    EXPECT_FALSE(TrelixDebrisFileFormat::CreatePlaceholder(root.path()));
+    EXPECT_EQ(mavotest::readFile(present), "precious");
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";
 }
 
 }  // namespace

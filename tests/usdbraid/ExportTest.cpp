@@ -17,10 +17,12 @@
 #include <usd/BraidProcedural.h>
 #include <usd/CmdExport.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include "BraidQueryTestSupport.h"
 
@@ -83,6 +85,85 @@ TEST(BraidExportTest, ResultTextsCoverTheFiveCodesAndNothingElse) {
     EXPECT_STREQ(ot::CmdExportResultToString(4), "Failed to execute procedural");
     for (int code : {-1, 5, 1000, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()})
         EXPECT_STREQ(ot::CmdExportResultToString(code), "") << code;
+}
+
+/// Float-array samples of `field` at `path` in two layers: as many, at the same times, each value
+/// within a relative 1e-5 of the other.
+template <class Vec>
+void expectSameSamples(const SdfLayerHandle& ours, const SdfLayerHandle& theirs, const char* path) {
+    SCOPED_TRACE(path);
+    const VtValue a = ours->GetField(SdfPath(path), TfToken("timeSamples"));
+    const VtValue b = theirs->GetField(SdfPath(path), TfToken("timeSamples"));
+    ASSERT_TRUE(a.IsHolding<SdfTimeSampleMap>());
+    ASSERT_TRUE(b.IsHolding<SdfTimeSampleMap>()) << b;
+    const SdfTimeSampleMap& ma = a.UncheckedGet<SdfTimeSampleMap>();
+    const SdfTimeSampleMap& mb = b.UncheckedGet<SdfTimeSampleMap>();
+    ASSERT_EQ(ma.size(), mb.size());
+    for (auto i = ma.begin(), j = mb.begin(); i != ma.end(); ++i, ++j) {
+        EXPECT_EQ(i->first, j->first);
+        ASSERT_TRUE(i->second.IsHolding<VtArray<Vec>>());
+        ASSERT_TRUE(j->second.IsHolding<VtArray<Vec>>()) << j->second.GetTypeName();
+        const VtArray<Vec>& x = i->second.UncheckedGet<VtArray<Vec>>();
+        const VtArray<Vec>& y = j->second.UncheckedGet<VtArray<Vec>>();
+        ASSERT_EQ(x.size(), y.size()) << "at " << i->first;
+        ASSERT_FALSE(x.empty());
+        for (std::size_t k = 0; k < x.size(); ++k)
+            for (std::size_t c = 0; c < Vec::dimension; ++c)
+                ASSERT_NEAR(y[k][c], x[k][c], 1e-5 * (1 + std::fabs(x[k][c]))) << "at " << i->first << ", " << k;
+    }
+}
+
+TEST(BraidExportTest, AnimatedFibersWithTheirDebrisInstancerPassTinyUsdzAndReadBackTheSame) {
+    // The written usda read by an independent reader: the curves, their samples over time and the
+    // instancer below them come back with the same values, prototypes and indices.
+    mavotest::TempDir dir;
+    ExportStage s(&tu::Tokens->renderModeFibers);
+    s.animatePoints({1.0, 2.0, 3.0});
+    UsdGeomMesh::Define(s.stage, SdfPath("/Rock"));
+    UsdGeomMesh::Define(s.stage, SdfPath("/Pebble"));
+    tu::BraidDebris d = tu::BraidDebris::Define(s.stage, SdfPath("/Debris"));
+    d.CreatePrototypesRel().AddTarget(SdfPath("/Rock"));
+    d.GetPrototypesRel().AddTarget(SdfPath("/Pebble"));
+    d.GetPrim().CreateAttribute(TfToken("DebrisDensity"), SdfValueTypeNames->Double).Set(4.0);
+    s.curves.CreateDebrisNodesRel().AddTarget(SdfPath("/Debris"));
+    CmdExportParams params;
+    params.primvars = "id length";
+    ASSERT_EQ(CmdExport(nullptr, s.prim, params), 0);
+    const SdfLayerHandle ours = s.stage->GetRootLayer();
+    const std::string usda = dir.file("fibers.usda");
+    ASSERT_TRUE(ours->Export(usda));
+    const mavotest::ProcessResult tiny = mavotest::runProcess(
+        {"/usr/bin/node", std::string(std::getenv("MAVO_SOURCE_DIR")) + "/platform/usd/tools/tinyusdz/compose_usda.mjs",
+         "sublayers", usda});
+    ASSERT_EQ(tiny.exitCode, 0) << tiny.out;
+    SdfLayerRefPtr theirs = SdfLayer::CreateAnonymous("tiny.usda");
+    ASSERT_TRUE(theirs->ImportFromString(tiny.out)) << tiny.out.substr(0, 2000);
+
+    const UsdPrim curves = s.stage->GetPrimAtPath(SdfPath("/a/braid"));
+    ASSERT_EQ(curves.GetTypeName(), TfToken("BasisCurves"));
+    EXPECT_EQ(theirs->GetField(SdfPath("/a/braid"), TfToken("typeName")), VtValue(TfToken("BasisCurves")));
+    EXPECT_EQ(theirs->GetField(SdfPath("/a/braid/debris"), TfToken("typeName")), VtValue(TfToken("PointInstancer")));
+    for (const char* attr : {"/a/braid.curveVertexCounts", "/a/braid/debris.protoIndices"}) {
+        const VtValue mine = ours->GetField(SdfPath(attr), TfToken("default"));
+        ASSERT_TRUE(mine.IsHolding<VtArray<int>>()) << attr;
+        ASSERT_FALSE(mine.UncheckedGet<VtArray<int>>().empty()) << attr;
+        EXPECT_EQ(theirs->GetField(SdfPath(attr), TfToken("default")), mine) << attr;
+    }
+    for (const char* token : {"type", "basis", "wrap"}) {
+        const std::string attr = std::string("/a/braid.") + token;
+        EXPECT_EQ(theirs->GetField(SdfPath(attr), TfToken("default")), ours->GetField(SdfPath(attr), TfToken("default")))
+            << attr;
+    }
+    // Points move at the three authored times: more than one sample, each one the same.
+    const VtValue samples = ours->GetField(SdfPath("/a/braid.points"), TfToken("timeSamples"));
+    ASSERT_TRUE(samples.IsHolding<SdfTimeSampleMap>());
+    EXPECT_GE(samples.UncheckedGet<SdfTimeSampleMap>().size(), 3u);
+    expectSameSamples<GfVec3f>(ours, theirs, "/a/braid.points");
+    expectSameSamples<GfVec3f>(ours, theirs, "/a/braid/debris.positions");
+    expectSameSamples<GfVec3f>(ours, theirs, "/a/braid/debris.scales");
+    const VtValue targets = theirs->GetField(SdfPath("/a/braid/debris.prototypes"), TfToken("targetPaths"));
+    ASSERT_TRUE(targets.IsHolding<SdfPathListOp>()) << targets;
+    EXPECT_EQ(targets.UncheckedGet<SdfPathListOp>().GetAppliedItems(), (SdfPathVector{SdfPath("/Rock"), SdfPath("/Pebble")}));
 }
 
 TEST(BraidExportTest, FibersBecomeABasisCurvesPrimWithItsDebrisInstancerAtTheBraidsPath) {
@@ -487,7 +568,14 @@ TEST(BraidExportTest, TheMergeKeepsTheTargetLayersSublayersAndSpecsTheExportDidN
     EXPECT_EQ(out[0].GetStage(), UsdStagePtr(src.stage));
 }
 
-TEST(BraidExportTest, ExportedFibersEvaluatedByScipyStartAndEndAtTheFibersOwnEnds) {
+// The uniform cubic B-spline of four control points at the fraction f of their span.
+GfVec3d uniformCubic(const GfVec3d& a, const GfVec3d& b, const GfVec3d& c, const GfVec3d& d, double f) {
+    const double g = 1 - f;
+    return (g * g * g * a + (3 * f * f * f - 6 * f * f + 4) * b + (-3 * f * f * f + 3 * f * f + 3 * f + 1) * c +
+            f * f * f * d) / 6.0;
+}
+
+TEST(BraidExportTest, ExportedFibersEvaluatedByScipyFollowTheProceduralsCurvesAlongTheirWholeLength) {
     ExportStage s(&tu::Tokens->renderModeFibers);
     ExportStage ref(&tu::Tokens->renderModeFibers);
     ASSERT_EQ(CmdExport(nullptr, s.prim, CmdExportParams()), 0);
@@ -497,7 +585,9 @@ TEST(BraidExportTest, ExportedFibersEvaluatedByScipyStartAndEndAtTheFibersOwnEnd
     curves.GetCurveVertexCountsAttr().Get(&counts);
     curves.GetPointsAttr().Get(&points, UsdTimeCode::EarliestTime());
     ASSERT_FALSE(counts.empty());
-    // The fibers before extrapolation, as the library cut them.
+    // The fibers before extrapolation, as the library cut them: the procedural's curves are the
+    // cubic, non-periodic B-splines over these vertices with one point added at each end (2 a0 - a1
+    // and 2 an - an-1), which is what its consumers draw.
     ot::BraidProcedural p(ref.curves, 2, 0);
     p.update(UsdTimeCode::EarliestTime());
     p.updateOutputFibersAndDebris(false);
@@ -511,7 +601,8 @@ TEST(BraidExportTest, ExportedFibersEvaluatedByScipyStartAndEndAtTheFibersOwnEnd
         in << '\n';
         at += std::size_t(n);
     }
-    // A cubic, non-periodic, uniform B-spline of n CVs has n - 3 spans on the knots -3 ... n.
+    // A cubic, non-periodic, uniform B-spline of n CVs has n - 3 spans on the knots -3 ... n;
+    // scipy evaluates each span at four places and the curve's end.
     const std::string script = R"(
 import sys
 import numpy as np
@@ -519,24 +610,39 @@ from scipy.interpolate import BSpline
 for line in sys.stdin:
     v = [float(x) for x in line.split()]
     n = int(v[0]); c = np.array(v[1:]).reshape(n, 3)
-    t = np.arange(-3.0, n + 1.0)
-    s = BSpline(t, c, 3, extrapolate=False)
-    a, b = s(0.0), s(n - 3.0)
-    print(' '.join('%.9g' % x for x in list(a) + list(b)))
+    s = BSpline(np.arange(-3.0, n + 1.0), c, 3, extrapolate=False)
+    u = [k + f for k in range(n - 3) for f in (0.0, 0.25, 0.5, 0.75)] + [n - 3.0]
+    print(' '.join('%.9g' % x for x in np.asarray(s(u)).ravel()))
 )";
     const auto rows = mavotest::pythonRows(script, {}, in.str());
     ASSERT_EQ(rows.size(), counts.size());
-    std::size_t first = 0;
+    std::size_t first = 0, checked = 0;
     for (std::size_t c = 0; c < counts.size(); ++c) {
         const std::size_t m = std::size_t(p.vertexCounts[c]);
         ASSERT_EQ(std::size_t(counts[c]), m + 2);
-        const GfVec3f root = p.points[first], tip = p.points[first + m - 1];
+        std::vector<GfVec3d> cv{2.0 * GfVec3d(p.points[first]) - GfVec3d(p.points[first + 1])};
+        for (std::size_t k = 0; k < m; ++k) cv.push_back(GfVec3d(p.points[first + k]));
+        cv.push_back(2.0 * GfVec3d(p.points[first + m - 1]) - GfVec3d(p.points[first + m - 2]));
+        const std::size_t spans = cv.size() - 3;
+        ASSERT_EQ(rows[c].size(), 3 * (4 * spans + 1)) << "curve " << c;
+        for (std::size_t i = 0; i <= 4 * spans; ++i) {
+            const std::size_t span = std::min(i / 4, spans - 1);
+            const double f = double(i) / 4.0 - double(span);
+            const GfVec3d want = uniformCubic(cv[span], cv[span + 1], cv[span + 2], cv[span + 3], f);
+            for (int k = 0; k < 3; ++k)
+                ASSERT_NEAR(rows[c][3 * i + k], want[k], 1e-5 * (1 + std::fabs(want[k])))
+                    << "curve " << c << " at " << double(i) / 4.0;
+            ++checked;
+        }
+        // The curve starts and ends at the fiber's own root and tip.
         for (int k = 0; k < 3; ++k) {
-            ASSERT_NEAR(rows[c][k], root[k], 1e-4 * (1 + std::fabs(root[k]))) << "curve " << c;
-            ASSERT_NEAR(rows[c][3 + k], tip[k], 1e-4 * (1 + std::fabs(tip[k]))) << "curve " << c;
+            EXPECT_NEAR(rows[c][k], p.points[first][k], 1e-4 * (1 + std::fabs(p.points[first][k])));
+            EXPECT_NEAR(rows[c][rows[c].size() - 3 + k], p.points[first + m - 1][k],
+                        1e-4 * (1 + std::fabs(p.points[first + m - 1][k])));
         }
         first += m;
     }
+    EXPECT_GT(checked, 4 * counts.size());
 }
 
 }  // namespace

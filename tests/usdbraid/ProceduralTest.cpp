@@ -10,6 +10,7 @@
 #include <usd/BraidProceduralOutputs.h>
 #include <usd/Primvars.h>
 
+#include <core/BraidSet.h>
 #include <core/FiberBundle.h>
 #include <core/FibersGenerator.h>
 #include <core/Strand.h>
@@ -155,6 +156,74 @@ TEST(BraidProceduralTest, ANewTimeRerunsWhatVariesAndOnlyThat) {
     EXPECT_TRUE(times.empty());
 }
 
+TEST(BraidProceduralTest, EachInputBitRunsItsStagesInOrderAndLeavesTheirOutputBits) {
+    // One input bit marked after a full update: the stages it reaches run in their fixed order
+    // within the same update (a stage that a later one sets would stay pending otherwise), every
+    // stage bit is cleared, and what is left are the outputs of the stages that ran. Worked by hand
+    // from the stages: topology rereads properties, reference curves, points and samples; points
+    // move the strands, which without reference curves also rebuild them; samples repose them; a
+    // rebuild or an unlocked repose binds the deformer and places debris again, whose stages then
+    // mark the debris outputs and apply the pose; wind and the deformer's own bits move fibers and
+    // debris only.
+    struct Row {
+        std::uint32_t input, unlocked, locked;
+    };
+    const Row rows[] = {
+        {ot::InputBraidProperties, 0x7E0000, 0x7E0000}, {ot::InputRefCurves, 0x7E0000, 0x7E0000},
+        {ot::InputCurvesPoints, 0x7E0000, 0x540000},    {ot::InputCurvesSamples, 0x7C0000, 0x540000},
+        {ot::InputCurvesTopology, 0x7E0000, 0x7E0000},  {ot::InputDebrisProperties, 0x600000, 0x600000},
+        {ot::InputDeformerPose, 0x500000, 0x500000},    {ot::InputDeformerBindPose, 0x500000, 0x500000},
+        {ot::InputWindMotion, 0x500000, 0x500000},      {ot::InputRenderMode, 0, 0},
+        {ot::InputWorldXform, 0x800000, 0x800000},
+    };
+    for (const bool withRefCurves : {false, true}) {
+        SmallBraids s;
+        UsdGeomMesh::Define(s.stage, SdfPath("/Rock"));
+        tu::BraidDebris d = tu::BraidDebris::Define(s.stage, SdfPath("/Debris"));
+        d.CreatePrototypesRel().AddTarget(SdfPath("/Rock"));
+        s.curves.CreateDebrisNodesRel().AddTarget(SdfPath("/Debris"));
+        if (withRefCurves) {
+            // The braids' own curves as their reference curves, whose knots leave out the
+            // first and last of each curve's.
+            const tu::TokensType& tk = *tu::Tokens;
+            VtArray<GfVec3f> cvs;
+            VtArray<double> knots;
+            VtArray<int> counts;
+            s.curves.GetPointsAttr().Get(&cvs);
+            s.curves.GetCurveVertexCountsAttr().Get(&counts);
+            for (const int c : counts) {
+                const std::vector<double> full = braidtest::clampedKnots(c);
+                for (std::size_t k = 1; k + 1 < full.size(); ++k) knots.push_back(full[k]);
+            }
+            s.set(tk.refCurveCVs, SdfValueTypeNames->Point3fArray, cvs);
+            s.set(tk.refCurveVertexCounts, SdfValueTypeNames->IntArray, counts);
+            s.set(tk.refCurveKnots, SdfValueTypeNames->DoubleArray, knots);
+        }
+        BraidProcedural p(s.curves, 2, 0);
+        p.update(UsdTimeCode::Default());
+        ASSERT_EQ(p.braidSet.lockTopology, withRefCurves);
+        for (const Row& r : rows) {
+            SCOPED_TRACE(::testing::Message() << "input 0x" << std::hex << r.input << (withRefCurves ? " locked" : ""));
+            p.dirtyFlags = r.input;
+            ASSERT_TRUE(p.update(UsdTimeCode::Default()));
+            const std::uint32_t outputs = withRefCurves ? r.locked : r.unlocked;
+            // InputRenderMode is served by no stage and stays.
+            EXPECT_EQ(p.dirtyFlags, outputs | (r.input & ot::InputRenderMode));
+            // The rule the adapter uses for a property change agrees with the stages.
+            EXPECT_EQ(p.identifyDirtyOutputFlags(r.input), outputs);
+        }
+        // Without a debris prim, debris settings reach nothing.
+        if (!withRefCurves) {
+            s.curves.GetDebrisNodesRel().ClearTargets(true);
+            BraidProcedural q(s.curves, 2, 0);
+            q.update(UsdTimeCode::Default());
+            q.dirtyFlags = ot::InputDebrisProperties;
+            q.update(UsdTimeCode::Default());
+            EXPECT_EQ(q.dirtyFlags, 0u);
+        }
+    }
+}
+
 TEST(BraidProceduralTest, RenderModeAndPrimvarFlagsAreFixedAtConstruction) {
     const tu::TokensType& tk = *tu::Tokens;
     struct Case {
@@ -265,6 +334,64 @@ void lineBundle(FiberBundle& b, std::size_t fibers, std::size_t n, const std::ve
             b.tangents[v][1] = b.tangents[v][2] = 0;
             b.widths[v] = 10.0f - float(k);
         }
+}
+
+TEST(BraidProceduralTest, APrimEvaluatesToTheFibersAndHullsOfABraidSetBuiltByHand) {
+    // The braid set filled by hand from the values the prim holds, not through the queries: curve j
+    // of CV counts 6, 7 and 5 with CV k at (j, k, k/2) of weight 1, its clamped knots without the
+    // first and last, 40 fibers, every other property a new braid's. The library's fibers of that
+    // set, cut into runs of visible vertices and extrapolated by one point at each end, are the
+    // procedural's curves, and its hulls the procedural's mesh.
+    const std::vector<int> counts{6, 7, 5};
+    SmallBraids s(counts);
+    orvo::trelix::BraidSet set;
+    for (std::size_t j = 0; j < counts.size(); ++j) {
+        orvo::trelix::InputBraidData* d = set.editBraidData(j);
+        for (int k = 0; k < counts[j]; ++k)
+            d->curve.cvs.insert(d->curve.cvs.end(), {double(j), double(k), 0.5 * double(k), 1.0});
+        const std::vector<double> full = braidtest::clampedKnots(counts[j]);
+        d->curve.knots.assign(full.begin() + 1, full.end() - 1);
+        d->fiberProperties.NumFibers = 40;
+    }
+    set.updateAllEmptyBraidStrands(true, true);
+
+    BraidProcedural p(s.curves, 2, 0);
+    p.update(UsdTimeCode::Default());
+    p.updateOutputFibersAndDebris(true);
+    std::vector<GfVec3f> points;
+    std::vector<int> curveCounts;
+    FibersGenerator g;
+    FiberBundle bundle;
+    for (std::size_t i = 0; i < set.getNumBraids(); ++i) {
+        set.computeBraidFibers(bundle, g, i, 0);
+        expectedCurves(bundle, points, curveCounts);
+    }
+    ASSERT_GT(curveCounts.size(), 30u);
+    ASSERT_EQ(std::vector<int>(p.vertexCounts.begin(), p.vertexCounts.end()), curveCounts);
+    ASSERT_EQ(p.points.size(), points.size());
+    for (std::size_t k = 0; k < points.size(); ++k) ASSERT_EQ(p.points[k], points[k]) << k;
+
+    BraidProcedural h(s.curves, 1, 0);
+    h.update(UsdTimeCode::Default());
+    h.updateOutputHullMeshes();
+    std::vector<const orvo::trelix::Strand*> all;
+    for (std::size_t b = 0; b < set.getNumBraids(); ++b)
+        for (const auto& st : set.getBraid(b)->finalStrands) all.push_back(st.get());
+    ASSERT_FALSE(all.empty());
+    const std::size_t P = orvo::trelix::ComputeStrandsHullNumPoints(all.data(), all.size(), nullptr);
+    const std::size_t I =
+        orvo::trelix::ComputeStrandsHullNumIndices(orvo::trelix::FaceQuads, all.data(), all.size(), nullptr);
+    std::vector<float> hull(3 * P), normals(3 * P);
+    std::vector<std::uint32_t> indices(I);
+    orvo::trelix::ComputeStrandsHullMeshes(reinterpret_cast<float(*)[3]>(hull.data()),
+                                           reinterpret_cast<float(*)[3]>(normals.data()), nullptr, indices.data(),
+                                           orvo::trelix::FaceQuads, all.data(), all.size(), nullptr, false);
+    ASSERT_GT(P, 0u);
+    ASSERT_EQ(h.points.size(), P);
+    ASSERT_EQ(h.faceVertexIndices.size(), I);
+    for (std::size_t k = 0; k < P; ++k)
+        for (int c = 0; c < 3; ++c) ASSERT_EQ(h.points[k][c], hull[3 * k + c]) << k;
+    for (std::size_t k = 0; k < I; ++k) ASSERT_EQ(h.faceVertexIndices[k], int(indices[k])) << k;
 }
 
 TEST(BraidFiberCurvesTest, RunsOfFourOrMoreVisibleVerticesBecomeCurves) {

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 #include <schema/BraidTokens.h>
 #include <usd/BraidCurvesQuery.h>
+#include <usd/BraidProcedural.h>
 
 #include <core/BraidSet.h>
+
+#include <algorithm>
+#include <cmath>
 
 #include "BraidQueryTestSupport.h"
 
@@ -191,6 +195,60 @@ TEST(BraidPropertiesTest, VersionOneTurnsTheSampleCountIntoARateOverTheReference
         const auto& p = set.getBraid(0)->curveProperties;
         EXPECT_EQ(p.MaxNumSamples, 5000) << c.what;
         EXPECT_NEAR(p.SamplingRate, c.rate, 1e-3) << c.what;
+    }
+}
+
+
+// What the procedural's fibers show of it: a prim that names no schema version reads its curve
+// properties in the version-1 form, so reference curves turn its sample count (500 unless authored)
+// into the rate, and each fiber gets that many samples; without reference curves the rate is 4 per
+// unit of length. The current version reads the rate itself, with or without reference curves.
+TEST(BraidPropertiesTest, FibersOfAVersionOnePrimWithReferenceCurvesHaveItsSampleCount) {
+    const tu::TokensType& tk = *tu::Tokens;
+    struct Case {
+        const char* what;
+        int version;  // 0: none authored
+        bool withRefCurve;
+        int numSamples;  // 0: none authored
+        int samples;
+    };
+    // One straight braid of 8 CVs from (0, 0, 0) to (0, 7, 3.5): length sqrt(61.25) = 7.826, so a
+    // rate of 4 gives floor(7.826 * 4 + 1.5) = 32 samples.
+    const Case cases[] = {
+        {"no version, no reference curve", 0, false, 0, 32},
+        {"no version, reference curve", 0, true, 0, 500},
+        {"no version, reference curve, 101 samples", 0, true, 101, 101},
+        {"version 2, reference curve", 2, true, 0, 32},
+        {"version 2, no reference curve", 2, false, 0, 32},
+    };
+    for (const Case& c : cases) {
+        BraidStage s;
+        s.setCurves({8});
+        VtArray<GfVec3f> points;
+        s.curves.GetPointsAttr().Get(&points);
+        for (GfVec3f& p : points) p[0] = 0;  // straight: the curve is the segment between its ends
+        s.curves.GetPointsAttr().Set(points);
+        if (c.version)
+            s.curves.GetBraidSchemaVersionAttr().Set(c.version);
+        else
+            s.prim.RemoveProperty(tk.braidSchemaVersion);
+        if (c.numSamples) s.set(tk.braidPropertiesNumSamples, SdfValueTypeNames->Int, c.numSamples);
+        s.set(tk.braidPropertiesNumFibers, SdfValueTypeNames->Int, 4);
+        s.set(tk.braidPropertiesFlyAwayLoopProbability, SdfValueTypeNames->Double, 0.0);
+        s.set(tk.braidPropertiesFlyAwayTipProbability, SdfValueTypeNames->Double, 0.0);
+        if (c.withRefCurve) {
+            s.set(tk.refCurveCVs, SdfValueTypeNames->Point3fArray, points);
+            s.set(tk.refCurveVertexCounts, SdfValueTypeNames->IntArray, VtArray<int>{8});
+            s.set(tk.refCurveKnots, SdfValueTypeNames->DoubleArray, VtArray<double>{0, 0, 0, 1, 2, 3, 4, 5, 5, 5});
+        }
+        orvo::trelix::usd::BraidProcedural p(s.curves, 2, 0);
+        p.update(UsdTimeCode::EarliestTime());
+        p.updateOutputFibersAndDebris(false);
+        ASSERT_FALSE(p.vertexCounts.empty()) << c.what;
+        // Every fiber runs the braid's whole length: one curve per fiber, one vertex per sample.
+        EXPECT_EQ(*std::max_element(p.vertexCounts.begin(), p.vertexCounts.end()), c.samples) << c.what;
+        EXPECT_EQ(*std::min_element(p.vertexCounts.begin(), p.vertexCounts.end()), c.samples) << c.what;
+        EXPECT_EQ(p.points.size(), p.vertexCounts.size() * std::size_t(c.samples)) << c.what;
     }
 }
 

@@ -628,6 +628,145 @@ TEST(BraidAdapterChangesTest, PropertyChangesGiveTheTablesBits) {
     }
 }
 
+TEST(BraidAdapterChangesTest, EveryRowOfTheBraidAndDependencyTablesInEachRenderMode) {
+    // Each property of the braid rprim, the debris instancer and the two dependency rprims, in
+    // fibers and strands mode, without and with reference curves, worked by hand: the input bit its
+    // row names, the output bits of that input, then the render mode's Hydra bits. Fiber topology
+    // gives DirtyTopology | DirtyWidths and fiber points DirtyPoints | DirtyExtent, each with
+    // DirtyPrimvar when a primvar of its group (topology 0x4E, points 0xB0) is asked for; hull
+    // topology gives DirtyTopology and hull points DirtyPoints | DirtyExtent | DirtyNormals.
+    constexpr HdDirtyBits kFiberTopo = CT::DirtyTopology | CT::DirtyWidths;
+    constexpr HdDirtyBits kFiberPoints = CT::DirtyPoints | CT::DirtyExtent;
+    constexpr HdDirtyBits kHullTopo = CT::DirtyTopology;
+    constexpr HdDirtyBits kHullPoints = CT::DirtyPoints | CT::DirtyExtent | CT::DirtyNormals;
+    constexpr HdDirtyBits P = CT::DirtyPrimvar;
+    enum Kind { Braid, Debris, Wind, Deformer };
+    struct Row {
+        Kind kind;
+        const char* name;
+        HdDirtyBits expected;
+    };
+    struct Scene {
+        const char* what;
+        const TfToken* mode;
+        bool refCurves;
+        std::uint32_t primvarFlags;
+        std::vector<Row> rows;
+    };
+    const HdDirtyBits all = CT::AllDirty;
+    const Scene scenes[] = {
+        {"fibers, colours only",
+         &tk().renderModeFibers,
+         false,
+         0x1,
+         {{Braid, "points", kFiberTopo | kFiberPoints},
+          {Braid, "velocities", kFiberTopo | kFiberPoints},
+          {Braid, "xformOp:rotateX", CT::DirtyTransform},
+          {Braid, "xformOpOrder", CT::DirtyTransform},
+          {Braid, "curveVertexCounts", kFiberTopo | kFiberPoints},
+          {Braid, "knots", kFiberTopo | kFiberPoints},
+          {Braid, "order", kFiberTopo | kFiberPoints},
+          {Braid, "RenderMode", all},
+          {Braid, "Samples:NormalValues", kFiberTopo | kFiberPoints},
+          {Braid, "Ref:CurveCVs", kFiberTopo | kFiberPoints},
+          {Braid, "BraidProperties:NumFibers", kFiberTopo | kFiberPoints},
+          {Braid, "BraidLayout:BraidRadius", kFiberTopo | kFiberPoints},
+          {Braid, "widths", CT::Clean},
+          {Braid, "Samples", CT::Clean},
+          {Debris, "DebrisDensity", CT::DirtyTopology | P},
+          {Debris, "DebrisRandomSeed", CT::DirtyTopology | P},
+          {Debris, "prototypes", all},
+          {Debris, "density", CT::Clean},
+          {Wind, "WindSpeedMax", P},
+          {Wind, "FiberStiffness", P},
+          {Wind, "speed", CT::Clean},
+          {Deformer, "points", P},
+          {Deformer, "curveVertexCounts", P},
+          {Deformer, "DeformerBindings:weights", P},
+          {Deformer, "DeformerEnvelope", P},
+          {Deformer, "knots", CT::Clean}}},
+        {"fibers, locked, a topology primvar",
+         &tk().renderModeFibers,
+         true,
+         0x8,
+         {{Braid, "points", kFiberPoints},
+          {Braid, "Samples:RadiusValues", kFiberPoints},
+          {Braid, "curveVertexCounts", kFiberTopo | P | kFiberPoints},
+          {Braid, "Ref:CurveKnots", kFiberTopo | P | kFiberPoints}}},
+        {"fibers, locked, a points primvar",
+         &tk().renderModeFibers,
+         true,
+         0x10,
+         {{Braid, "points", kFiberPoints | P}, {Braid, "BraidProperties:NumFibers", kFiberTopo | kFiberPoints | P}}},
+        {"strands",
+         &tk().renderModeStrands,
+         false,
+         0,
+         {{Braid, "points", kHullTopo | kHullPoints},
+          {Braid, "Samples:NormalValues", kHullPoints},
+          {Braid, "knots", kHullTopo | kHullPoints},
+          {Braid, "Ref:CurveCVs", kHullTopo | kHullPoints},
+          {Braid, "BraidLayout:BraidRadius", kHullTopo | kHullPoints},
+          {Braid, "xformOp:translate", CT::DirtyTransform},
+          {Braid, "RenderMode", all},
+          {Braid, "other", CT::Clean},
+          {Debris, "DebrisDensity", CT::DirtyTopology | P},
+          {Wind, "WindSpeedMax", CT::Clean},
+          {Wind, "FiberStiffness", CT::Clean},
+          {Deformer, "points", CT::Clean},
+          {Deformer, "DeformerBindings:weights", CT::Clean},
+          {Deformer, "DeformerEnvelope", CT::Clean}}},
+        {"strands, locked",
+         &tk().renderModeStrands,
+         true,
+         0,
+         {{Braid, "points", kHullPoints},
+          {Braid, "velocities", kHullPoints},
+          {Braid, "Samples:NormalValues", kHullPoints},
+          {Braid, "order", kHullTopo | kHullPoints}}},
+    };
+    for (const Scene& c : scenes) {
+        SCOPED_TRACE(c.what);
+        BraidScene s(c.mode, 2);
+        if (c.refCurves) {
+            // One reference curve per braid, count + 2 knots each.
+            VtArray<GfVec3f> cvs;
+            for (int j = 0; j < 13; ++j) cvs.push_back(GfVec3f(float(j), 1.0f, 0.0f));
+            VtArray<double> knots;
+            for (int k = 0; k < 17; ++k) knots.push_back(double(k));
+            s.set(tk().refCurveCVs, SdfValueTypeNames->Point3fArray, cvs);
+            s.set(tk().refCurveVertexCounts, SdfValueTypeNames->IntArray, VtArray<int>{6, 7});
+            s.set(tk().refCurveKnots, SdfValueTypeNames->DoubleArray, knots);
+        }
+        Driven d(s.stage);
+        d.im.driver.Populate();
+        auto a = d.adapter();
+        CacheEntry* e = d.entry(kBraid);
+        ASSERT_TRUE(a && e);
+        e->procedural.primvarFlags = c.primvarFlags;
+        a->UpdateForTime(s.prim, kBraid, UsdTimeCode(1.0), CT::DirtyPoints);
+        ASSERT_EQ(e->procedural.braidSet.lockTopology, c.refCurves);
+        for (const Row& r : c.rows) {
+            UsdPrim prim = s.prim;
+            SdfPath path = kBraid;
+            if (r.kind == Debris) {
+                prim = s.stage->GetPrimAtPath(SdfPath("/World/debris"));
+                path = kDebrisInstancer;
+            } else if (r.kind == Wind) {
+                prim = s.stage->GetPrimAtPath(SdfPath("/World/wind"));
+                path = e->windMotionDependencyPath;
+            } else if (r.kind == Deformer) {
+                prim = s.stage->GetPrimAtPath(SdfPath("/World/guides"));
+                path = e->deformerDependencyPath;
+            }
+            ASSERT_FALSE(path.IsEmpty()) << r.name;
+            EXPECT_EQ(a->ProcessPropertyChange(prim, path, TfToken(r.name)), r.expected)
+                << "kind " << int(r.kind) << ", " << r.name << ": 0x" << std::hex
+                << a->ProcessPropertyChange(prim, path, TfToken(r.name)) << " for 0x" << r.expected;
+        }
+    }
+}
+
 TEST(BraidAdapterChangesTest, OneEvaluationPerTimeAndTwoTimesNeverShareOne) {
     BraidScene s(&tk().renderModeFibers, 1, false);
     Driven d(s.stage);

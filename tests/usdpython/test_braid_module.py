@@ -1,6 +1,7 @@
 """The braid module _TrelixUsd, seen from a script through pxr and _TrelixUsd names only."""
 import math
 import os
+import struct
 import subprocess
 import sys
 import tempfile
@@ -8,6 +9,7 @@ import unittest
 
 import _TrelixUsd
 from pxr import Gf, Sdf, Tf, Usd, UsdGeom
+from script_support import LIMIT_IN_FORCE, author_commands, run_out_of_memory
 
 BRAID_CURVES_NAMES = (
     ["BraidLayout:" + n for n in (
@@ -56,6 +58,15 @@ class BraidModuleTest(unittest.TestCase):
     def test_bases_are_usds_classes(self):
         self.assertTrue(issubclass(_TrelixUsd.BraidCurves, UsdGeom.NurbsCurves))
         self.assertTrue(issubclass(_TrelixUsd.BraidDebris, Usd.Typed))
+
+    def test_importing_the_module_alone_loads_the_usd_modules_it_depends_on(self):
+        # The library registers its script module with these predecessors; USD's module initialiser
+        # imports them before it binds the classes.
+        script = ("import sys\nimport _TrelixUsd\n"
+                  "print(' '.join(sorted(n for n in sys.modules if n.startswith('pxr.'))))\n")
+        out = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, check=True).stdout
+        self.assertLessEqual({"pxr.Sdf", "pxr.Tf", "pxr.Usd", "pxr.UsdGeom", "pxr.UsdShade", "pxr.Vt"},
+                             set(out.split()))
 
 
 class BraidCurvesTest(unittest.TestCase):
@@ -163,9 +174,6 @@ class BraidDebrisTest(unittest.TestCase):
         self.assertEqual(self.debris.CreatePrototypesRel(), self.debris.CreatePrototypesRel())
 
 
-if __name__ == "__main__":
-    unittest.main()
-
 
 EXPORT_USAGE = (
     'Usage: Export( braidCurvesPrim [,params] )\n\n'
@@ -192,25 +200,52 @@ def clamped_knots(cvs):
     return [0] * 4 + list(range(1, spans)) + [spans] * 4
 
 
-def braid_stage(render_mode="RenderModeFibers", path="/braids"):
-    """A stage holding two small cubic braids at `path`, written as usda text and opened."""
+def braid_stage(render_mode="RenderModeFibers", path="/braids", debris=False):
+    """A stage holding two small cubic braids at `path`, written as usda text and opened. With
+    `debris`, a braid debris prim /Debris over the meshes /Rock and /Pebble scatters on them."""
     counts = [6, 7]
     knots = [k for c in counts for k in clamped_knots(c)]
     points = [(float(i), float(j), 0.5 * j) for i, c in enumerate(counts) for j in range(c)]
     mode = '        token RenderMode = "%s"\n' % render_mode if render_mode else ""
+    scatter = '        rel Debris:Nodes = </Debris>\n' if debris else ""
     text = ("#usda 1.0\n"
             'def OrvoTrelixCurves "%s"\n{\n' % path.strip("/")
             + "        int[] curveVertexCounts = %s\n" % counts
             + "        int[] order = [4, 4]\n"
             + "        double[] knots = [%s]\n" % ", ".join(str(k) for k in knots)
             + "        point3f[] points = [%s]\n" % ", ".join("(%r, %r, %r)" % p for p in points)
-            + "        int BraidProperties:NumFibers = 12\n" + mode + "}\n")
+            + "        int BraidProperties:NumFibers = 12\n" + mode + scatter + "}\n")
+    if debris:
+        text += ('def Mesh "Rock"\n{\n}\ndef Mesh "Pebble"\n{\n}\n'
+                 'def OrvoTrelixDebris "Debris"\n{\n        rel prototypes = [</Rock>, </Pebble>]\n'
+                 "        double DebrisDensity = 4\n}\n")
     tmp = tempfile.TemporaryDirectory()
     file = os.path.join(tmp.name, "braids.usda")
     with open(file, "w") as out:
         out.write(text)
     stage = Usd.Stage.Open(file)
     return tmp, stage, stage.GetPrimAtPath(path)
+
+
+def procedural_arrays(file, path):
+    """What the braid procedural makes of the prim, as the program prints it: name -> numbers."""
+    arrays = {}
+    for line in author_commands("fibers", file, path).splitlines():
+        name, *values = line.split()
+        # Points and widths are 32-bit floats printed with 9 digits, which give them back exactly.
+        convert = {"points": lambda v: float32(float(v)), "widths": lambda v: float32(float(v)),
+                   "debrisPositions": float}.get(name, int)
+        arrays[name] = [convert(v) for v in values]
+    return arrays
+
+
+def float32(x):
+    """The 32-bit float nearest x, as Python reads a float attribute."""
+    return struct.unpack("f", struct.pack("f", x))[0]
+
+
+def triples(values):
+    return [tuple(values[i:i + 3]) for i in range(0, len(values), 3)]
 
 
 class BraidExportTest(unittest.TestCase):
@@ -319,3 +354,111 @@ class BraidExportTest(unittest.TestCase):
             checker = os.path.join(os.environ["MAVO_SOURCE_DIR"], "platform/usd/tools/tinyusdz/check_usda.mjs")
             result = subprocess.run(["node", checker, path], capture_output=True, text=True)
             self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+
+
+    def test_fibers_and_debris_carry_the_procedurals_values_and_match_the_same_call_from_cpp(self):
+        tmp, stage, prim = braid_stage(debris=True)
+        with tmp:
+            file = os.path.join(tmp.name, "braids.usda")
+            expected = procedural_arrays(file, "/braids")
+            cpp = author_commands("braid", file, "/braids")
+            code, prims = _TrelixUsd._Export(prim, _TrelixUsd._ExportParams())
+            self.assertEqual(code, 0, _TrelixUsd._ExportResultToString(code))
+            self.assertEqual([p.GetPath() for p in prims], [Sdf.Path("/braids"), Sdf.Path("/braids/debris")])
+            curves, instancer = prims
+            self.assertEqual((curves.GetTypeName(), instancer.GetTypeName()), ("BasisCurves", "PointInstancer"))
+            self.assertTrue(UsdGeom.BasisCurves(curves))
+            self.assertEqual([curves.GetAttribute(n).Get() for n in ("type", "basis", "wrap")],
+                             ["cubic", "bspline", "nonperiodic"])
+
+            # The fibers: the procedural's curves with their extrapolated ends, written once at the
+            # earliest time since nothing moves.
+            counts = list(curves.GetAttribute("curveVertexCounts").Get())
+            self.assertEqual(counts, expected["vertexCounts"])
+            self.assertGreater(len(counts), 2)
+            self.assertTrue(all(n >= 6 for n in counts))
+            earliest = Usd.TimeCode.EarliestTime()
+            points_attr = curves.GetAttribute("points")
+            self.assertEqual(points_attr.GetTimeSamples(), [earliest.GetValue()])
+            points = [tuple(p) for p in points_attr.Get(earliest)]
+            self.assertEqual(len(points), sum(counts))
+            self.assertEqual(points, triples(expected["points"]))
+            self.assertEqual(list(curves.GetAttribute("widths").Get()), expected["widths"])
+            # Each curve's ends are extrapolated from its first two and last two fiber vertices.
+            first = 0
+            for n in counts:
+                run = points[first:first + n]
+                for k in range(3):
+                    self.assertAlmostEqual(run[0][k], 2 * run[1][k] - run[2][k], places=4)
+                    self.assertAlmostEqual(run[-1][k], 2 * run[-2][k] - run[-3][k], places=4)
+                first += n
+
+            # The debris instancer: the baked instances on those fibers, each with its prototype.
+            targets = instancer.GetRelationship("prototypes").GetTargets()
+            self.assertEqual(targets, [Sdf.Path("/Rock"), Sdf.Path("/Pebble")])
+            indices = list(instancer.GetAttribute("protoIndices").Get())
+            self.assertEqual(indices, expected["debrisPrototypes"])
+            self.assertGreater(len(indices), 2)
+            self.assertEqual(set(indices), {0, 1}, "both prototypes are used")
+            positions = [tuple(p) for p in instancer.GetAttribute("positions").Get(earliest)]
+            wanted = triples(expected["debrisPositions"])
+            self.assertEqual(len(positions), len(wanted))
+            for got, want in zip(positions, wanted):
+                for g, w in zip(got, want):
+                    self.assertAlmostEqual(g, w, delta=1e-6 * (1 + abs(w)))
+            self.assertEqual(len(instancer.GetAttribute("scales").Get(earliest)), len(positions))
+            self.assertEqual(instancer.GetAttribute("orientations").GetTypeName(), Sdf.ValueTypeNames.QuathArray)
+            self.assertEqual(instancer.GetAttribute("orientations").GetTimeSamples(), [earliest.GetValue()])
+            # Every instance sits within the fibers' reach.
+            low = [min(p[k] for p in points) - 1 for k in range(3)]
+            high = [max(p[k] for p in points) + 1 for k in range(3)]
+            for p in positions:
+                self.assertTrue(all(low[k] <= p[k] <= high[k] for k in range(3)), p)
+
+            # The same export from C++ on the same file writes the same text.
+            self.assertEqual("0 /braids /braids/debris\n" + stage.ExportToString(), cpp)
+
+
+    def test_a_procedural_that_runs_out_of_memory_gives_code_4_with_the_prims_it_had_defined(self):
+        # A cap of 2^31 - 1 samples per braid at a rate that reaches it: the braid library asks for
+        # gigabytes, which this interpreter refuses, and the export gives up. In the scratch stage
+        # the prims it had defined are gone with that stage and test false; on a separate output
+        # stage they stay.
+        script = LIMIT_IN_FORCE + """
+import _TrelixUsd
+stage = Usd.Stage.Open(sys.argv[1])
+prim = stage.GetPrimAtPath("/braids")
+params = _TrelixUsd._ExportParams()
+elsewhere = Usd.Stage.CreateInMemory()
+params.stage = elsewhere
+before = _TrelixUsd._Export(prim, params)[0]
+params.stage = None
+braids = _TrelixUsd.BraidCurves(prim)
+braids.CreateBraidSchemaVersionAttr(2)
+braids.CreateSamplingRateAttr(1e12)
+braids.CreateMaxNumSamplesAttr(2**31 - 1)
+code, prims = _TrelixUsd._Export(prim, params)
+print(before, code, _TrelixUsd._ExportResultToString(code))
+print(len(prims), [bool(p) for p in prims], [bool(_TrelixUsd.BraidCurves(p)) for p in prims])
+print(_TrelixUsd._Export(prims[0], params) == (1, []), bool(_TrelixUsd.BraidCurves(prims[0]).GetRenderModeAttr()))
+print(stage.GetPrimAtPath("/braids").GetTypeName(), bool(stage.GetPrimAtPath("/braids/debris")))
+out = Usd.Stage.CreateInMemory()
+params.stage = out
+code, prims = _TrelixUsd._Export(prim, params)
+print(code, [str(p.GetPath()) for p in prims], [p.GetTypeName() for p in prims], all(p.GetStage() == out for p in prims))
+print(stage.GetPrimAtPath("/braids").GetTypeName())
+"""
+        tmp, stage, prim = braid_stage()
+        with tmp:
+            lines = run_out_of_memory(self, script, [os.path.join(tmp.name, "braids.usda")]).splitlines()
+        self.assertEqual(lines, [
+            "0 4 Failed to execute procedural",
+            "2 [False, False] [False, False]",
+            "True False",
+            "OrvoTrelixCurves False",
+            "4 ['/braids', '/braids/debris'] ['BasisCurves', 'PointInstancer'] True",
+            "OrvoTrelixCurves"])
+
+
+if __name__ == "__main__":
+    unittest.main()

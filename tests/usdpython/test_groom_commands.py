@@ -7,6 +7,7 @@ import unittest
 
 import _MavoUsd
 from pxr import Gf, Sdf, Tf, Usd, UsdGeom
+from script_support import LIMIT_IN_FORCE, author_commands, run_out_of_memory
 
 CREATE_USAGE_FIRST = "Usage: Create( curvesPrim, meshPrim [,params] )\n"
 EXPORT_USAGE_FIRST = "Usage: Export( furNodePrim [,params] )\n"
@@ -263,34 +264,77 @@ class CommandTest(unittest.TestCase):
         self.assertEqual(prims[0].GetStage(), out)
         self.assertEqual(prims[0].GetPath(), Sdf.Path("/groom"))
 
-    def test_the_authored_stage_is_usda_tinyusdz_reads(self):
-        fur = _MavoUsd._Create(self.curves, self.mesh, _MavoUsd._CreateParams())[1]
-        params = _MavoUsd._ExportParams()
-        params.outPrimPath = Sdf.Path("Exported")
-        self.assertEqual(_MavoUsd._Export(fur, params)[0], 0)
-        with tempfile.TemporaryDirectory() as tmp:
-            path = os.path.join(tmp, "authored.usda")
-            self.stage.Export(path)
-            checker = os.path.join(os.environ["MAVO_SOURCE_DIR"], "platform/usd/tools/tinyusdz/check_usda.mjs")
-            result = subprocess.run(["node", checker, path], capture_output=True, text=True)
-            self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
-
-
-    def test_the_same_calls_from_cpp_give_the_same_usda(self):
+    def test_the_four_commands_author_usda_tinyusdz_reads_and_cpp_writes_alike(self):
+        # The whole authoring path on one input stage, saved as a file: a fur node from the curves
+        # and the mesh, two clumps and their average guide curves, the guides attached, and the
+        # evaluated strands exported beside them. The program runs the same library calls in C++.
         with tempfile.TemporaryDirectory() as tmp:
             path = os.path.join(tmp, "input.usda")
             self.stage.Export(path)
-            cpp = subprocess.run([os.environ["MAVO_AUTHOR_COMMANDS"], path, "/groom", "/Mesh"],
-                                 capture_output=True, text=True, check=True).stdout
+            cpp = author_commands("groom", path, "/groom", "/Mesh")
             stage = Usd.Stage.Open(path)
             code, fur = _MavoUsd._Create(stage.GetPrimAtPath("/groom"), stage.GetPrimAtPath("/Mesh"),
                                          _MavoUsd._CreateParams())
+            clumps = _MavoUsd._ComputeClumpsParams()
+            clumps.detectClumps = True
+            clumps.numClumps = 2
+            clumps.buildClumpCurves = 1
+            clumped = _MavoUsd._ComputeClumps(fur, clumps)
+            guides = stage.GetPrimAtPath("/groom/deformer")
+            attached = _MavoUsd._AttachDeformer(fur, guides, _MavoUsd._AttachDeformerParams())
             params = _MavoUsd._ExportParams()
             params.outPrimPath = Sdf.Path("Exported")
-            exported = _MavoUsd._Export(fur, params)[0]
-            self.assertEqual("%d %d\n%s" % (code, exported, stage.ExportToString()), cpp)
-            self.assertEqual((code, exported), (0, 0))
+            exported, prims = _MavoUsd._Export(fur, params)
+            self.assertEqual((code, clumped, attached, exported), (0, 0, 0, 0))
+            self.assertEqual([p.GetPath() for p in prims][:1], [Sdf.Path("/groom/Exported")])
+            # What each step left on the stage.
+            self.assertTrue(_MavoUsd.ClumpRegion(fur, "default"))
+            self.assertTrue(_MavoUsd.SkinningCurves(guides))
+            self.assertEqual(len(UsdGeom.BasisCurves(guides).GetCurveVertexCountsAttr().Get()), 2)
+            self.assertEqual(len(UsdGeom.BasisCurves(prims[0]).GetCurveVertexCountsAttr().Get()), 3)
+            text = stage.ExportToString()
+            self.assertEqual("%d %d %d %d\n%s" % (code, clumped, attached, exported, text), cpp)
+            saved = os.path.join(tmp, "authored.usda")
+            stage.Export(saved)
+            with open(saved) as f:
+                self.assertEqual(f.read(), text)
+            checker = os.path.join(os.environ["MAVO_SOURCE_DIR"], "platform/usd/tools/tinyusdz/check_usda.mjs")
+            result = subprocess.run(["node", checker, saved], capture_output=True, text=True)
+            self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
 
+
+    def test_exceptions_inside_the_commands_end_as_their_codes_and_the_interpreter_goes_on(self):
+        # In an interpreter out of memory (past 64 MB per allocation): a conversion that needs more
+        # raises MemoryError in the script (checked first); spectral detection with 2^31 - 1
+        # neighbours per strand raises inside the library, which answers 3 and keeps nothing of the
+        # call, where 8 neighbours work; curves resampled to 2^30 CVs each cannot become a groom:
+        # code 4, the prim of the released scratch stage tests false and the input is as it was.
+        script = LIMIT_IN_FORCE + """
+import _MavoUsd
+from test_groom_commands import build_input
+stage = Usd.Stage.CreateInMemory()
+curves, mesh = build_input(stage)
+code, fur = _MavoUsd._Create(curves, mesh, _MavoUsd._CreateParams())
+params = _MavoUsd._ComputeClumpsParams()
+params.detectClumps = True
+params.numClumps = 2
+params.clusteringMode = 1
+params.numNgbs = 2**31 - 1
+failed = _MavoUsd._ComputeClumps(fur, params)
+kept = bool(_MavoUsd.ClumpRegion(fur, "default"))
+params.numNgbs = 8
+print(code, failed, _MavoUsd._ComputeClumpsResultToString(failed), kept, _MavoUsd._ComputeClumps(fur, params),
+      bool(_MavoUsd.ClumpRegion(fur, "default")))
+other = Usd.Stage.CreateInMemory()
+curves, mesh = build_input(other)
+huge = _MavoUsd._CreateParams()
+huge.numCVsPerStrand = 2**30
+code, prim = _MavoUsd._Create(curves, mesh, huge)
+print(code, bool(prim), bool(_MavoUsd.FurNode(prim)), other.GetPrimAtPath("/groom").GetTypeName())
+"""
+        lines = run_out_of_memory(self, script).splitlines()
+        self.assertEqual(lines, ["0 3 Invalid clumping data False 0 True",
+                                 "4 False False BasisCurves"])
 
 if __name__ == "__main__":
     unittest.main()

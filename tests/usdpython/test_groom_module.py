@@ -73,6 +73,15 @@ class ModuleEntryTest(unittest.TestCase):
         self.assertEqual(_MavoUsd.FurNode._GetStaticTfType(), Tf.Type.FindByName("jentra::MavoUsdFurNode"))
         self.assertIs(_MavoUsd.FurNode._GetStaticTfType().pythonClass, _MavoUsd.FurNode)
 
+    def test_importing_the_module_alone_loads_the_usd_modules_it_depends_on(self):
+        # The library registers its script module with these predecessors; USD's module initialiser
+        # imports them before it binds the classes.
+        script = ("import sys\nimport _MavoUsd\n"
+                  "print(' '.join(sorted(n for n in sys.modules if n.startswith('pxr.'))))\n")
+        out = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, check=True).stdout
+        self.assertLessEqual({"pxr.Sdf", "pxr.Tf", "pxr.Usd", "pxr.UsdGeom", "pxr.UsdShade", "pxr.Vt"},
+                             set(out.split()))
+
 
 class CanApplyResultTest(unittest.TestCase):
     def setUp(self):

@@ -1,0 +1,43 @@
+"""What the module test scripts share: the program that makes the same library calls from C++, and
+fresh interpreters that run out of memory on purpose."""
+import os
+import subprocess
+import sys
+
+
+def author_commands(*args):
+    """The output of the program that runs the same library calls from C++."""
+    return subprocess.run([os.environ["MAVO_AUTHOR_COMMANDS"]] + list(args), capture_output=True, text=True,
+                          check=True).stdout
+
+
+def run_out_of_memory(test, script, args=(), largest=64 << 20):
+    """Runs `script` in a fresh interpreter in which every C++ allocation larger than `largest` bytes
+    fails, as in a process out of memory (the allocation-limit library preloaded ahead of anything
+    else, the sanitizer runtime included), and returns its standard output. The script fails the
+    test by exiting with a non-zero status."""
+    env = dict(os.environ)
+    preload = os.environ["MAVO_ALLOCATION_LIMIT_PRELOAD"]
+    env["LD_PRELOAD"] = preload + (":" + env["LD_PRELOAD"] if env.get("LD_PRELOAD") else "")
+    env["ASAN_OPTIONS"] = (env.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0").lstrip(":")
+    env["MAVO_LARGEST_ALLOCATION"] = str(largest)
+    result = subprocess.run([sys.executable, "-c", script] + list(args), env=env, capture_output=True, text=True,
+                            cwd=os.path.dirname(os.path.abspath(__file__)))
+    test.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+    return result.stdout
+
+
+# Run in the limited interpreter before anything else: an allocation past the limit must fail there,
+# or the script would go on to allocate for real.
+LIMIT_IN_FORCE = """
+import sys
+from pxr import Usd, Sdf
+_probe_stage = Usd.Stage.CreateInMemory()
+_probe = _probe_stage.DefinePrim("/probe").CreateAttribute("values", Sdf.ValueTypeNames.DoubleArray)
+try:
+    _probe.Set([0.5] * (16 << 20))
+except MemoryError:
+    pass
+else:
+    sys.exit("the allocation limit is not in force")
+"""
