@@ -946,11 +946,11 @@ TEST_F(GroomUsdTest, AGrowthMeshWithoutPointsIsNotRecentred) {
 // growth mesh comes back with its own points and transform (not the recentred points with the
 // centre in the transform), and the fur node with the deformation mode, zapped strands and display
 // colours the writer wrote. The mesh's points are exact in float, so the recentring itself rounds
-// nothing. Each case is read with the mesh first in the file and, by naming, with the fur node first.
+// nothing. The mesh comes first in the file, or, moved under a group made later, after the fur node.
 TEST_F(GroomUsdTest, AReExportOfAnImportedFurNodeGivesTheSameText) {
     struct Case {
         const char* name;
-        bool edited;  // rigid, two zapped strands, other colours
+        bool edited;  // the other deformation mode, two zapped strands, other colours
         bool furFirst;
     };
     for (const Case c : {Case{"defaults", false, false}, Case{"edited", true, false}, Case{"fur first", true, true}}) {
