@@ -1,9 +1,11 @@
 // The braid core node's lazy evaluation against a full rebuild, side by side in one run: 50 braid
 // curves of 12 control points on one core node.
 //
-// `BM_OneCurveAgainstAll` times, in every iteration, the pull of `outUpToDate` after one control
-// point of one curve moved (one braid rebuilt) and the pull after `LockTopology` was set again
-// (every braid re-read and rebuilt), and reports both medians and the median of their ratio; the
+// `BM_OneCurveAgainstAll` times, in every iteration, the move of one control point of one curve and
+// the pull of `outUpToDate` after it (one braid rebuilt), and a control point of every curve moved
+// and the pull after it (all 50 braids rebuilt), and reports both medians and the median of their
+// ratio (`edit_ms` is the move alone: the host's setting of the point and its dirty propagation;
+// `reread_ms` the pull after `LockTopology` was set again, which re-reads every braid); the
 // counter `withinTenth` is 1 when that ratio is at most 0.1. `BM_OneCurveAgainstAllWithDrawing`
 // does the same with the viewport's preparation after each pull (the braids' GL buffers updated in
 // the host's offscreen GL context), as a frame of the viewport would.
@@ -67,14 +69,19 @@ struct Scene {
         MFnDependencyNode(core).findPlug("outUpToDate", true).asBool();
         if (drawing) node->checkAndUpdateBraids();
     }
-    void moveOne() {
+    // The edit alone (the control point set and the host's dirty propagation), then the pull.
+    void editOne() {
         MFnNurbsCurve fn(curves[moves % kBraids]);
         fn.setCV(5, MPoint(0.5 * (moves % 10), -5.0, 0.05 * (++moves % 7)));
         fn.updateCurve();
+    }
+    // Every curve's control point moves, so every braid is re-read and rebuilt.
+    void rebuildAll() {
+        for (unsigned b = 0; b < kBraids; ++b) editOne();
         pull();
     }
-    void rebuildAll() {
-        // Setting the lock to the value it has marks every braid for re-reading and rebuilding.
+    // Setting the lock to the value it has marks every braid for re-reading.
+    void rereadAll() {
         MFnDependencyNode(core).findPlug("LockTopology", true).setBool(false);
         pull();
     }
@@ -100,16 +107,21 @@ void OneCurveAgainstAll(benchmark::State& state, bool drawing) {
         benchmark::ClobberMemory();
         return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     };
-    std::vector<double> one, all, ratio;
+    std::vector<double> one, edit, all, reread, ratio;
     for (auto _ : state) {
-        const double o = timed([&] { s.moveOne(); });
+        const double e = timed([&] { s.editOne(); });
+        const double o = e + timed([&] { s.pull(); });
+        edit.push_back(e);
         const double a = timed([&] { s.rebuildAll(); });
+        reread.push_back(timed([&] { s.rereadAll(); }));
         state.SetIterationTime((o + a) / 1000.0);
         one.push_back(o);
         all.push_back(a);
         ratio.push_back(o / a);
     }
     state.counters["one_ms"] = Median(one);
+    state.counters["edit_ms"] = Median(edit);
+    state.counters["reread_ms"] = Median(reread);
     state.counters["all_ms"] = Median(all);
     state.counters["oneOverAll"] = Median(ratio);
     state.counters["withinTenth"] = Median(ratio) <= 0.1 ? 1.0 : 0.0;

@@ -25,6 +25,8 @@
 #include <maya/MIntArray.h>
 #include <maya/MPlug.h>
 #include <maya/MPointArray.h>
+#include <maya/MFnNumericAttribute.h>
+#include <maya/MFnNumericData.h>
 #include <maya/MPxLocatorNode.h>
 #include <maya/MSelectionList.h>
 #include <maya/MTime.h>
@@ -676,6 +678,27 @@ TEST_F(BraidUsdTest, TheDebrisWriterMapsItsSettingsAndNamesItsPrototypes) {
     }
 }
 
+// A debris node whose string inputs were never set reads them as their empty defaults: the export
+// says nothing and writes empty paths.
+TEST_F(BraidUsdTest, AFreshDebrisNodeExportsItsEmptyPathsWithoutAMessage) {
+    ASSERT_TRUE(mel("createNode transform -n debris; createNode ymBraidDebris -n debrisShape -p debris"));
+    MString text("unset");
+    ASSERT_TRUE(plugOf("debrisShape", "inDebrisCurvesPath").getValue(text));
+    EXPECT_EQ(std::string(text.asChar()), "");
+    mayasim::clearMessages();
+    const std::string out = file("fresh.usda");
+    ASSERT_TRUE(mel("mayaUSDExport -file \"" + out + "\""));
+    EXPECT_EQ(joined(mayasim::MessageKind::Error), "");
+    EXPECT_EQ(joined(mayasim::MessageKind::Warning), "");
+    const UsdStageRefPtr stage = UsdStage::Open(out, UsdStage::LoadNone);
+    const UsdPrim prim = stage->GetPrimAtPath(SdfPath("/debris"));
+    ASSERT_TRUE(prim) << readText(out);
+    EXPECT_EQ(valueOf<std::string>(prim, "BraidCurvesPath"), "");
+    SdfAssetPath prototypes("unset");
+    ASSERT_TRUE(prim.GetMetadata(TfToken("prototypesFilePath"), &prototypes));
+    EXPECT_EQ(prototypes.GetAssetPath(), "");
+}
+
 // The wind-motion node: every setting by the sample rule at every write. Its motion time follows
 // Maya's time, so it gains samples (its default replaced at frame 1, then pinned at the frame before
 // each change); the settings that stay keep only their default. The braid curve it drives carries
@@ -842,6 +865,110 @@ TEST_F(BraidUsdTest, BraidWritersRefuseNodesOfAnotherType) {
             << p;
         EXPECT_FALSE(prim && prim.HasAuthoredMetadata(TfToken("prototypesFilePath"))) << p;
     }
+}
+
+// Nodes of the braid deformer's and the wind-motion node's type ids, from a plug-in of their own
+// while ymMavo is not loaded, that lack a plug the writers read: the deformer has no "DeformerParams"
+// set, the wind node no "inWindDirectionY". The writers that ymMavoUsd registered for those type
+// names meet them as they would any node of the type.
+class PartialDeformerNode : public MPxLocatorNode {
+public:
+    static void* creator() { return new PartialDeformerNode; }
+    static MStatus initialize() {
+        MFnNumericAttribute fn;
+        for (const char* name : {"inDeformerEnvelope", "inDeformerProfileBias"})
+            if (!addAttribute(fn.create(name, "", MFnNumericData::kDouble, 1.0))) return MStatus::kFailure;
+        return MStatus::kSuccess;
+    }
+};
+
+// The fifteen wind settings (rows 1 to 15 of the writer's table) and two of the three directions.
+const char* const kWindSettings[] = {"WindMotionTime",        "WindMotionEnvelope",      "WindRandomSeed",
+                                     "WindBearingRange",      "WindPitchRange",          "WindSpeedMin",
+                                     "WindSpeedMax",          "WindSpeedDistrBalance",   "WindSpeedDistrBias",
+                                     "WindChangeRate",        "WindTurbulenceRatio",     "FiberStiffness",
+                                     "FiberSwayingAmplitude", "WindRelativeMotionScale", "WindSelfCollisionAvoidance"};
+
+class PartialWindNode : public MPxLocatorNode {
+public:
+    static void* creator() { return new PartialWindNode; }
+    static MStatus initialize() {
+        MFnNumericAttribute fn;
+        double value = 0.5;
+        for (const char* name : kWindSettings) {
+            const bool seed = std::string(name) == "WindRandomSeed";
+            const MObject a = seed ? fn.create(name, "", MFnNumericData::kInt, 7)
+                                   : fn.create(name, "", MFnNumericData::kDouble, value += 0.25);
+            if (!addAttribute(a)) return MStatus::kFailure;
+        }
+        for (const char* name : {"inWindDirectionX", "inWindDirectionZ"})
+            if (!addAttribute(fn.create(name, "", MFnNumericData::kDouble, 1.0))) return MStatus::kFailure;
+        return MStatus::kSuccess;
+    }
+};
+
+TEST_F(BraidUsdTest, WritersOfNodesWithoutTheirOutputSetsOrADirectionSayWhatIsMissingAndWriteTheRest) {
+    ASSERT_TRUE(mel("unloadPlugin ymMavo"));
+    // The stand-in types go again when the test ends, so no later session meets them.
+    struct Deregister {
+        mayasim::Session& session;
+        ~Deregister() {
+            session.resetScene();
+            mayasim::deregisterNode(MTypeId(0x12CFDF));
+            mayasim::deregisterNode(MTypeId(0x12D005));
+        }
+    } deregister{session};
+    ASSERT_TRUE(mayasim::registerNode("ymBraidDeformer", MTypeId(0x12CFDF), PartialDeformerNode::creator,
+                                      PartialDeformerNode::initialize, MPxNode::kLocatorNode));
+    ASSERT_TRUE(mayasim::registerNode("ymBraidWindMotion", MTypeId(0x12D005), PartialWindNode::creator,
+                                      PartialWindNode::initialize, MPxNode::kLocatorNode));
+    ASSERT_TRUE(mel("createNode transform -n deformer; createNode ymBraidDeformer -n deformerShape -p deformer;"
+                    "createNode transform -n wind; createNode ymBraidWindMotion -n windShape -p wind"));
+    mayasim::clearMessages();
+    const std::string out = file("partial.usda");
+    ASSERT_TRUE(mel("mayaUSDExport -file \"" + out + "\" -frameRange 1 2"));
+    // Default time and two frames: three writes each.
+    std::string wind;
+    for (int k = 0; k < 3; ++k) wind += "ymTrelixUsd (windShape): Could not get plug 'inWindDirection' from Maya node.\n";
+    const std::string errors = joined(mayasim::MessageKind::Error);
+    std::string deformerLines, windLines;
+    std::istringstream lines(errors);
+    for (std::string line; std::getline(lines, line);)
+        (line.find("(deformerShape)") != std::string::npos ? deformerLines : windLines) += line + "\n";
+    EXPECT_EQ(windLines, wind);
+    // The bind-pose report comes once, at the first write, before that write's current-pose report.
+    const std::string bind = "ymTrelixUsd (deformerShape): [DeformerWriter] could not get bind pose.\n";
+    const std::string current = "ymTrelixUsd (deformerShape): [DeformerWriter] could not get current pose.\n";
+    std::size_t binds = 0, currents = 0;
+    for (std::size_t at = 0; (at = deformerLines.find(bind, at)) != std::string::npos; at += bind.size()) ++binds;
+    for (std::size_t at = 0; (at = deformerLines.find(current, at)) != std::string::npos; at += current.size()) ++currents;
+    EXPECT_EQ(binds, 1u) << deformerLines;
+    EXPECT_EQ(currents, 3u) << deformerLines;
+    EXPECT_EQ(deformerLines.size(), bind.size() + 3 * current.size()) << deformerLines;
+
+    const UsdStageRefPtr stage = UsdStage::Open(out, UsdStage::LoadNone);
+    ASSERT_TRUE(stage);
+    const UsdPrim windPrim = stage->GetPrimAtPath(SdfPath("/wind"));
+    ASSERT_TRUE(windPrim) << readText(out);
+    EXPECT_FALSE(windPrim.GetAttribute(TfToken("WindDirection")).HasAuthoredValue());
+    double motion = 0.0;
+    for (const char* name : kWindSettings) {
+        const UsdAttribute a = windPrim.GetAttribute(TfToken(name));
+        EXPECT_TRUE(a && a.HasAuthoredValue()) << name;
+    }
+    EXPECT_EQ(valueOf<int>(windPrim, "WindRandomSeed"), 7);
+    ASSERT_TRUE(windPrim.GetAttribute(TfToken("WindMotionTime")).Get(&motion));
+    EXPECT_EQ(motion, 0.75);
+    // Of the deformer's properties only the transform operation is there.
+    const UsdPrim deformerPrim = stage->GetPrimAtPath(SdfPath("/deformer"));
+    ASSERT_TRUE(deformerPrim) << readText(out);
+    std::vector<std::string> authored;
+    for (const UsdAttribute& a : deformerPrim.GetAuthoredAttributes()) authored.push_back(a.GetName().GetString());
+    std::vector<std::string> ops;
+    for (const std::string& n : authored)
+        if (n.rfind("xformOp", 0) != 0) ops.push_back(n);
+    EXPECT_TRUE(ops.empty()) << readText(out);
+    EXPECT_NE(std::find(authored.begin(), authored.end(), "xformOpOrder"), authored.end()) << readText(out);
 }
 
 // The fibers of each braid as the Maya braid core node writes them to an Alembic archive

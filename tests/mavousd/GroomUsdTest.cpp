@@ -9,7 +9,10 @@
 #include <maya/MFileIO.h>
 #include <maya/MFnDagNode.h>
 #include <maya/MFnDependencyNode.h>
+#include <maya/MFloatArray.h>
+#include <maya/MFnIntArrayData.h>
 #include <maya/MFnMesh.h>
+#include <maya/MFnTransform.h>
 #include <maya/MGlobal.h>
 #include <maya/MIntArray.h>
 #include <maya/MItDependencyNodes.h>
@@ -125,8 +128,8 @@ protected:
     void SetUp() override { ASSERT_NO_FATAL_FAILURE(usdjobs::startSession(files.path())); }
 
     // The domed sheet as "pPlane1" and a fur node grown on it.
-    void makeFurNode(double density) {
-        const MObject plane = mainjob::makeSampleMesh(4);
+    void makeFurNode(double density, bool exact = false) {
+        const MObject plane = exact ? makeExactMesh() : mainjob::makeSampleMesh(4);
         MFnDependencyNode(plane).setName("pPlane1");
         MCommandResult r;
         ASSERT_TRUE(mel("select -r pPlane1; ymMavoCreate -cm -dns " + std::to_string(density) + " pPlane1", r));
@@ -136,6 +139,32 @@ protected:
         furShape = shapeOf(made[0].asChar());
         ASSERT_FALSE(furShape.isNull());
         ASSERT_NE(nodeGroom(furShape), nullptr);
+    }
+
+    // A domed sheet of 3 x 3 quads over [0.5, 3.5] x [-1.5, 1.5] whose 16 points, their mean
+    // (2, 0.0625, 0) and the points less the mean are all exact in float, so that storing the mesh
+    // recentred loses nothing to rounding.
+    static MObject makeExactMesh() {
+        MPointArray points;
+        MFloatArray u, v;
+        for (int j = 0; j < 4; ++j)
+            for (int i = 0; i < 4; ++i) {
+                const bool inner = i > 0 && i < 3 && j > 0 && j < 3;
+                points.append(MPoint(0.5 + i, inner ? 0.25 : 0.0, j - 1.5));
+                u.append(float(i) / 3.0f);
+                v.append(float(j) / 3.0f);
+            }
+        MIntArray counts, connects;
+        for (int j = 0; j < 3; ++j)
+            for (int i = 0; i < 3; ++i) {
+                const int a = j * 4 + i;
+                counts.append(4);
+                for (int k : {a, a + 4, a + 5, a + 1}) connects.append(k);
+            }
+        MFnMesh fn;
+        const MObject made = fn.create(16, 9, points, counts, connects, u, v);
+        fn.assignUVs(counts, connects);
+        return made;
     }
 
     static MObject shapeOf(const std::string& name) {
@@ -948,72 +977,93 @@ TEST_F(GroomUsdTest, AGrowthMeshWithoutPointsIsNotRecentred) {
     ASSERT_TRUE(stage->GetPrimAtPath(SdfPath("/fur")));
 }
 
-// Export, import in an empty scene, export again: every spec and field of the second file is the
-// first file's but for what the import, as maya-usd and the fur-node reader do it, does not carry
-// back. maya-usd's mesh reader puts the recentring translation into the mesh transform's translate,
-// so the second export holds it there and recentres by nothing; the fur-node reader carries no
-// display colours, so the imported node shows the node's default colours, not those the create
-// command gave it.
-TEST_F(GroomUsdTest, AReExportOfAnImportedFurNodeDiffersOnlyInWhatTheImportDoesNotCarry) {
-    ASSERT_NO_FATAL_FAILURE(makeFurNode(40.0));
-    const std::string fur = furPrimPath();
-    ASSERT_TRUE(mel("mayaUSDExport -file \"" + file("first.usda") + "\" -chaser mavo"));
-    session.resetScene();
-    ASSERT_TRUE(mel("mayaUSDImport -file \"" + file("first.usda") + "\" -chaser Mavo"))
-        << joined(mayasim::MessageKind::Error);
-    ASSERT_TRUE(mel("mayaUSDExport -file \"" + file("second.usda") + "\" -chaser mavo"));
-    const SdfLayerRefPtr first = SdfLayer::FindOrOpen(file("first.usda"));
-    const SdfLayerRefPtr second = SdfLayer::FindOrOpen(file("second.usda"));
-    ASSERT_TRUE(first && second);
-    const SdfPath translate("/pPlane1.xformOp:translate"), recenter("/pPlane1.xformOp:translate:recenter");
-    const SdfPath order("/pPlane1.xformOpOrder");
-    const SdfPath root(fur + ".drawing:rootColor"), tip(fur + ".drawing:tipColor");
-    const TfToken value("default");
-    std::vector<SdfPath> paths;
-    for (const SdfLayerRefPtr& layer : {first, second})
-        layer->Traverse(SdfPath::AbsoluteRootPath(), [&](const SdfPath& p) { paths.push_back(p); });
-    std::sort(paths.begin(), paths.end());
-    paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
-    ASSERT_GT(paths.size(), 20u);
-    std::size_t compared = 0;
-    for (const SdfPath& p : paths) {
-        if (p == translate || p == recenter || p == order || p == root || p == tip) continue;
-        ASSERT_TRUE(first->HasSpec(p) && second->HasSpec(p)) << p;
-        std::vector<TfToken> fields = first->ListFields(p);
-        EXPECT_EQ(second->ListFields(p), fields) << p;
-        for (const TfToken& f : fields) {
-            if (p == SdfPath("/pPlane1") && f == TfToken("properties")) {
-                // The same properties, and the translate the import added.
-                std::vector<TfToken> mine = second->GetFieldAs<std::vector<TfToken>>(p, f);
-                mine.erase(std::remove(mine.begin(), mine.end(), TfToken("xformOp:translate")), mine.end());
-                std::vector<TfToken> theirs = first->GetFieldAs<std::vector<TfToken>>(p, f);
-                std::sort(mine.begin(), mine.end());
-                std::sort(theirs.begin(), theirs.end());
-                EXPECT_EQ(mine, theirs);
-                continue;
-            }
-            EXPECT_EQ(second->GetField(p, f), first->GetField(p, f)) << p << " " << f;
-            ++compared;
+// Export, import in an empty scene, export again: the second file is the first, byte for byte. The
+// growth mesh comes back with its own points and transform (not the recentred points with the
+// centre in the transform), and the fur node with the deformation mode, zapped strands and display
+// colours the writer wrote. The mesh's points are exact in float, so the recentring itself rounds
+// nothing. The mesh comes first in the file, or, moved under a group made later, after the fur node.
+TEST_F(GroomUsdTest, AReExportOfAnImportedFurNodeGivesTheSameText) {
+    struct Case {
+        const char* name;
+        bool edited;  // the other deformation mode, two zapped strands, other colours
+        bool furFirst;
+    };
+    for (const Case c : {Case{"defaults", false, false}, Case{"edited", true, false}, Case{"fur first", true, true}}) {
+        SCOPED_TRACE(c.name);
+        session.resetScene();
+        ASSERT_NO_FATAL_FAILURE(makeFurNode(40.0, true));
+        MFnDependencyNode fur(furShape);
+        if (c.edited) {
+            fur.findPlug("wrapStrandsToSurface", true).setValue(!fur.findPlug("wrapStrandsToSurface", true).asBool());
+            MIntArray zapped;
+            zapped.append(1);
+            zapped.append(3);
+            MFnIntArrayData data;
+            ASSERT_TRUE(fur.findPlug("zappedStrands", true).setValue(data.create(zapped)));
+            for (const char* plug : {"displayRootColourG", "displayTipColourB"})
+                ASSERT_TRUE(fur.findPlug(plug, true).setValue(0.375f));
+        }
+        if (c.furFirst) {
+            // The transforms are written in DAG order: the mesh under a later group comes after the
+            // fur node.
+            ASSERT_TRUE(mel("group -em -n zGroup; parent pPlane1 zGroup"));
+        }
+        MPointArray original;
+        MFnMesh(MDagPath::getAPathTo(shapeOf(c.furFirst ? "zGroup|pPlane1" : "pPlane1"))).getPoints(original, MSpace::kObject);
+        const std::string first = file(std::string("first_") + c.name + ".usda");
+        const std::string second = file(std::string("second_") + c.name + ".usda");
+        ASSERT_TRUE(mel("mayaUSDExport -file \"" + first + "\" -chaser mavo"));
+        const std::string text = readText(first);
+        const std::size_t mesh = text.find("def Mesh \"pPlane1\""), node = text.find("def JentraMavoFurNode");
+        ASSERT_NE(mesh, std::string::npos);
+        ASSERT_NE(node, std::string::npos);
+        EXPECT_EQ(node < mesh, c.furFirst);
+        EXPECT_NE(text.find("xformOp:translate:recenter = (2, 0.0625, 0)"), std::string::npos);
+        session.resetScene();
+        ASSERT_TRUE(mel("mayaUSDImport -file \"" + first + "\" -chaser Mavo")) << joined(mayasim::MessageKind::Error);
+        // The mesh as it was in Maya: its own points under an untransformed transform.
+        const MObject imported = shapeOf(c.furFirst ? "zGroup|pPlane1" : "pPlane1");
+        ASSERT_FALSE(imported.isNull());
+        MDagPath meshPath = MDagPath::getAPathTo(imported);
+        MPointArray back;
+        MFnMesh(meshPath).getPoints(back, MSpace::kObject);
+        ASSERT_EQ(back.length(), original.length());
+        for (unsigned int i = 0; i < back.length(); ++i) EXPECT_EQ(back[i], original[i]) << i;
+        EXPECT_TRUE(MFnTransform(meshPath.transform()).transformation().asMatrix().isEquivalent(MMatrix(), 0.0));
+        ASSERT_TRUE(mel("mayaUSDExport -file \"" + second + "\" -chaser mavo"));
+        const std::string again = readText(second);
+        if (again != text) {
+            std::size_t at = 0;
+            while (at < text.size() && at < again.size() && text[at] == again[at]) ++at;
+            const std::size_t from = at < 200 ? 0 : at - 200;
+            ADD_FAILURE() << "the texts part at byte " << at << ":\n" << text.substr(from, 400) << "\n----\n"
+                          << again.substr(from, 400);
         }
     }
-    EXPECT_GT(compared, 50u);
-    // The centre moved into the transform's translate, ahead of a recentring by nothing.
-    const VtValue centre = first->GetField(recenter, value);
-    ASSERT_TRUE(centre.IsHolding<GfVec3d>());
-    EXPECT_GT(centre.UncheckedGet<GfVec3d>().GetLength(), 0.01);
-    EXPECT_FALSE(first->HasSpec(translate));
-    EXPECT_EQ(second->GetField(translate, value), centre);
-    const VtValue none = second->GetField(recenter, value);
-    ASSERT_TRUE(none.IsHolding<GfVec3d>());
-    EXPECT_LT(none.UncheckedGet<GfVec3d>().GetLength(), 1e-12);
-    EXPECT_EQ(first->GetField(order, value), VtValue(VtTokenArray{TfToken("xformOp:translate:recenter")}));
-    EXPECT_EQ(second->GetField(order, value),
-              VtValue(VtTokenArray{TfToken("xformOp:translate"), TfToken("xformOp:translate:recenter")}));
-    // The create command's colours, then the node's defaults.
-    EXPECT_EQ(first->GetField(root, value), VtValue(GfVec3f(0.8f, 0.5f, 0.2f)));
-    EXPECT_EQ(first->GetField(tip, value), VtValue(GfVec3f(0.0f)));
-    EXPECT_EQ(second->GetField(root, value), VtValue(GfVec3f(0.0f)));
-    EXPECT_EQ(second->GetField(tip, value), VtValue(GfVec3f(0.8f, 0.5f, 0.2f)));
+}
+
+// A recentred mesh shared by two fur nodes and read before both is restored by each fur node's
+// reader: its points are its own, not moved twice by the centre.
+TEST_F(GroomUsdTest, ASharedGrowthMeshIsRestoredOnce) {
+    ASSERT_NO_FATAL_FAILURE(makeFurNode(40.0, true));
+    const std::string meshShape = MFnDependencyNode(shapeOf("pPlane1")).name().asChar();
+    ASSERT_TRUE(mel("createNode transform -n aFur; createNode ymMavoFurNode -n aFurShape -p aFur; "
+                    "connectAttr " + meshShape + ".worldMesh[0] aFurShape.inputMesh"))
+        << joined(mayasim::MessageKind::Error);
+    MPointArray original;
+    MFnMesh(MDagPath::getAPathTo(shapeOf("pPlane1"))).getPoints(original, MSpace::kObject);
+    ASSERT_TRUE(mel("mayaUSDExport -file \"" + file("shared.usda") + "\" -chaser mavo"));
+    session.resetScene();
+    ASSERT_TRUE(mel("mayaUSDImport -file \"" + file("shared.usda") + "\" -chaser Mavo"));
+    const MObject imported = shapeOf("pPlane1");
+    ASSERT_FALSE(imported.isNull());
+    MPlugArray targets;
+    MFnDependencyNode(imported).findPlug("worldMesh", true).elementByLogicalIndex(0).connectedTo(targets, false, true);
+    EXPECT_EQ(targets.length(), 2u);
+    MPointArray back;
+    MFnMesh(MDagPath::getAPathTo(imported)).getPoints(back, MSpace::kObject);
+    ASSERT_EQ(back.length(), original.length());
+    for (unsigned int i = 0; i < back.length(); ++i) EXPECT_EQ(back[i], original[i]) << i;
 }
 
 }  // namespace

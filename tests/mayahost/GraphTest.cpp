@@ -33,9 +33,12 @@ public:
         n.setWritable(false);
         probe = n.create("probe", "pr", MFnNumericData::kDouble, 0.0);
         n.setWritable(false);
-        for (MObject* a : {&in, &out, &elems, &sum, &probe}) addAttribute(*a);
+        unsettled = n.create("unsettled", "uns", MFnNumericData::kDouble, 0.0);
+        n.setWritable(false);
+        for (MObject* a : {&in, &out, &elems, &sum, &probe, &unsettled}) addAttribute(*a);
         attributeAffects(in, out);
         attributeAffects(elems, sum);
+        attributeAffects(elems, unsettled);
         attributeAffects(in, probe);
         return MStatus::kSuccess;
     }
@@ -64,18 +67,24 @@ public:
             block.setClean(plug);
             return MStatus::kSuccess;
         }
+        if (plug == unsettled) {
+            // Answers how often it ran and leaves the plug dirty.
+            block.outputValue(unsettled).set(static_cast<double>(computed.size()));
+            return MStatus::kSuccess;
+        }
         return MStatus::kUnknownParameter;
     }
 
     static MTypeId id;
-    static MObject in, out, elems, sum, probe;
+    static MObject in, out, elems, sum, probe, unsettled;
     std::vector<std::string> computed;
     MPlug readBack;
     double observedDuringNestedPull = 0;
 };
 
 MTypeId SourceNode::id(0x7F001);
-MObject SourceNode::in, SourceNode::out, SourceNode::elems, SourceNode::sum, SourceNode::probe;
+MObject SourceNode::in, SourceNode::out, SourceNode::elems, SourceNode::sum, SourceNode::probe,
+    SourceNode::unsettled;
 
 // Downstream node: result = src + 1, guarded against a nested update; paint is dirtied only by the hook.
 class SinkNode : public MPxNode {
@@ -363,6 +372,72 @@ TEST_F(GraphTest, DisconnectedInputKeepsItsLastValue) {
     EXPECT_DOUBLE_EQ(sinkPlug(SinkNode::src).asDouble(), 6.0);
     ASSERT_TRUE(mod.undoIt());
     EXPECT_TRUE(sinkPlug(SinkNode::src).isDestination());
+}
+
+TEST_F(GraphTest, ACleanInputKeepsItsStoredValueUntilItsSourceChanges) {
+    ASSERT_TRUE(sourcePlug(SourceNode::in).setValue(3.0));
+    EXPECT_DOUBLE_EQ(sinkPlug(SinkNode::result).asDouble(), 7.0);
+    ASSERT_EQ(source->computed.size(), 1u);
+    // The node writes its own clean input, as a compute may: the value stands, since a clean input fed by
+    // a clean source is not pulled again.
+    MDataBlock block = sink->forceCache();
+    block.outputValue(SinkNode::src).set(50.0);
+    EXPECT_DOUBLE_EQ(sinkPlug(SinkNode::src).asDouble(), 50.0);
+    EXPECT_DOUBLE_EQ(sinkPlug(SinkNode::result).asDouble(), 7.0);
+    EXPECT_EQ(source->computed.size(), 1u);
+    EXPECT_EQ(sink->resultComputes, 1);
+    // A change upstream dirties the input, and the next read copies the source's new value.
+    ASSERT_TRUE(sourcePlug(SourceNode::in).setValue(4.0));
+    EXPECT_DOUBLE_EQ(sinkPlug(SinkNode::src).asDouble(), 8.0);
+    EXPECT_DOUBLE_EQ(sinkPlug(SinkNode::result).asDouble(), 9.0);
+    EXPECT_EQ(source->computed.size(), 2u);
+    EXPECT_EQ(sink->resultComputes, 2);
+}
+
+TEST_F(GraphTest, ASourceItsComputeLeavesDirtyIsComputedAndCopiedOnEveryRead) {
+    MDGModifier mod;
+    ASSERT_TRUE(mod.disconnect(sourceObj, SourceNode::out, sinkObj, SinkNode::src));
+    ASSERT_TRUE(mod.connect(sourceObj, SourceNode::unsettled, sinkObj, SinkNode::src));
+    ASSERT_TRUE(mod.doIt());
+    EXPECT_DOUBLE_EQ(sinkPlug(SinkNode::result).asDouble(), 2.0);
+    ASSERT_EQ(source->computed, std::vector<std::string>{"unsettled"});
+    // The sink's input is clean after the pull, its source still dirty: each read computes the source again.
+    EXPECT_DOUBLE_EQ(sinkPlug(SinkNode::src).asDouble(), 2.0);
+    EXPECT_DOUBLE_EQ(sinkPlug(SinkNode::src).asDouble(), 3.0);
+    EXPECT_EQ(source->computed.size(), 3u);
+    EXPECT_EQ(sink->resultComputes, 1);
+}
+
+TEST_F(GraphTest, ElementsFollowTheirConnectionsAsTheyAreMadeAndBroken) {
+    std::vector<MObject> ups;
+    MDGModifier mod;
+    for (unsigned int i = 0; i < 4; ++i) {
+        ups.push_back(mayasim::createNode("simSource"));
+        ASSERT_TRUE(MPlug(ups.back(), SourceNode::in).setValue(static_cast<double>(i + 1)));
+        ASSERT_TRUE(mod.connect(MPlug(ups.back(), SourceNode::out),
+                                sourcePlug(SourceNode::elems).elementByLogicalIndex(10 * i)));
+    }
+    ASSERT_TRUE(mod.doIt());
+    EXPECT_DOUBLE_EQ(sourcePlug(SourceNode::sum).asDouble(), 2.0 + 4.0 + 6.0 + 8.0);
+    // The first connection made goes: element 0 keeps its last value, the others still follow their
+    // sources.
+    MDGModifier cut;
+    ASSERT_TRUE(cut.disconnect(MPlug(ups[0], SourceNode::out),
+                               sourcePlug(SourceNode::elems).elementByLogicalIndex(0)));
+    ASSERT_TRUE(cut.doIt());
+    ASSERT_TRUE(MPlug(ups[0], SourceNode::in).setValue(100.0));
+    ASSERT_TRUE(MPlug(ups[2], SourceNode::in).setValue(10.0));
+    EXPECT_DOUBLE_EQ(sourcePlug(SourceNode::sum).asDouble(), 2.0 + 4.0 + 20.0 + 8.0);
+    // Element 0 fed again, by the fourth node, whose element 30 then reads as before.
+    MDGModifier again;
+    ASSERT_TRUE(again.connect(MPlug(ups[3], SourceNode::out),
+                              sourcePlug(SourceNode::elems).elementByLogicalIndex(0)));
+    ASSERT_TRUE(again.doIt());
+    ASSERT_TRUE(MPlug(ups[3], SourceNode::in).setValue(5.0));
+    EXPECT_DOUBLE_EQ(sourcePlug(SourceNode::sum).asDouble(), 10.0 + 4.0 + 20.0 + 10.0);
+    EXPECT_TRUE(again.undoIt());
+    EXPECT_TRUE(cut.undoIt());
+    EXPECT_DOUBLE_EQ(sourcePlug(SourceNode::sum).asDouble(), 200.0 + 4.0 + 20.0 + 10.0);
 }
 
 }  // namespace

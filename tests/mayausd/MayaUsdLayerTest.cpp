@@ -13,6 +13,7 @@
 #include <maya/MCommandResult.h>
 #include <maya/MDagPath.h>
 #include <maya/MDoubleArray.h>
+#include <maya/MEulerRotation.h>
 #include <maya/MFloatPointArray.h>
 #include <maya/MFnDagNode.h>
 #include <maya/MFnMesh.h>
@@ -40,6 +41,8 @@
 #include <mavotest/TempDir.h>
 
 #include <algorithm>
+#include <cmath>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -354,6 +357,63 @@ TEST_F(MayaUsdLayerTest, TheImportJobReadsMeshesAndThenRunsItsChasers) {
     ASSERT_TRUE(mayasim::executeMel("mayaUSDImport -file \"" + file("cube.usda") + "\""));
     EXPECT_TRUE(journal().empty());
     EXPECT_FALSE(mayasim::executeMel("mayaUSDImport -file \"" + file("missing.usda") + "\""));
+}
+
+// A mesh prim's op stack becomes its transform: Maya's own ops set their components; any other
+// stack is read as the matrix it composes to, decomposed into the transform's components. The
+// expected matrices are worked by hand for row vectors (translate last).
+TEST_F(MayaUsdLayerTest, AnOpStackMayaDoesNotHaveIsReadAsItsMatrix) {
+    struct Case {
+        const char* ops;    // the op attributes
+        const char* order;  // xformOpOrder
+        MVector translate;
+        double rotateZ;  // degrees
+        double scale;
+    };
+    const Case cases[] = {
+        {"double3 xformOp:translate = (1, 2, 3)\n float3 xformOp:rotateXYZ = (0, 0, 90)\n float3 xformOp:scale = (2, 2, 2)",
+         "\"xformOp:translate\", \"xformOp:rotateXYZ\", \"xformOp:scale\"", MVector(1, 2, 3), 90.0, 2.0},
+        {"double3 xformOp:translate:recenter = (0.5, 0.25, -1)", "\"xformOp:translate:recenter\"",
+         MVector(0.5, 0.25, -1), 0.0, 1.0},
+        // translate then recenter: the two add up (a layer that set each translate in turn kept only
+        // the last).
+        {"double3 xformOp:translate = (1, 2, 3)\n double3 xformOp:translate:recenter = (0.5, 0.25, -1)",
+         "\"xformOp:translate\", \"xformOp:translate:recenter\"", MVector(1.5, 2.25, 2), 0.0, 1.0},
+        // rotate 90 degrees about z, then a recentring by (1, 0, 0) applied first: the point (1, 0, 0)
+        // of the recentring turns to (0, 1, 0).
+        {"double3 xformOp:translate = (0, 0, 5)\n float3 xformOp:rotateXYZ = (0, 0, 90)\n double3 xformOp:translate:recenter = (1, 0, 0)",
+         "\"xformOp:translate\", \"xformOp:rotateXYZ\", \"xformOp:translate:recenter\"", MVector(0, 1, 5), 90.0,
+         1.0},
+        // the Maya ops out of their order: scale before translate in the stack scales the translation.
+        {"float3 xformOp:scale = (2, 2, 2)\n double3 xformOp:translate = (1, 0, 0)",
+         "\"xformOp:scale\", \"xformOp:translate\"", MVector(2, 0, 0), 0.0, 2.0},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.order);
+        session.resetScene();
+        const std::string name = file("ops" + std::to_string(++n) + ".usda");
+        std::ofstream(name) << "#usda 1.0\n\ndef Mesh \"tri\"\n{\n    int[] faceVertexCounts = [3]\n"
+                               "    int[] faceVertexIndices = [0, 1, 2]\n"
+                               "    point3f[] points = [(0, 0, 0), (1, 0, 0), (0, 1, 0)]\n    "
+                            << c.ops << "\n    uniform token[] xformOpOrder = [" << c.order << "]\n}\n";
+        ASSERT_TRUE(mayasim::executeMel("mayaUSDImport -file \"" + name + "\""));
+        MSelectionList list;
+        ASSERT_TRUE(list.add("tri"));
+        MDagPath path;
+        ASSERT_TRUE(list.getDagPath(0, path));
+        MFnTransform xform(path);
+        const MVector t = xform.getTranslation(MSpace::kTransform);
+        EXPECT_NEAR((t - c.translate).length(), 0.0, 1e-12) << t.x << " " << t.y << " " << t.z;
+        MEulerRotation r;
+        xform.getRotation(r);
+        EXPECT_NEAR(r.x, 0.0, 1e-12);
+        EXPECT_NEAR(r.y, 0.0, 1e-12);
+        EXPECT_NEAR(r.z, c.rotateZ * M_PI / 180.0, 1e-9);
+        double s[3] = {0, 0, 0};
+        xform.getScale(s);
+        for (double v : s) EXPECT_NEAR(v, c.scale, 1e-12);
+    }
 }
 
 // Registry functions recorded before the first subscription run at it; those of a library loaded

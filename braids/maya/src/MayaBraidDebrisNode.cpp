@@ -104,7 +104,10 @@ MStatus MayaBraidDebrisNode::initialize() {
     MFnNumericAttribute fn;
     MFnEnumAttribute fnEnum;
 
-    s_inCurvesPath = fnTyped.create("inDebrisCurvesPath", "", MFnData::kString);
+    // Both string inputs default to the empty string, so a fresh node reads as "" rather than as a
+    // string plug without data.
+    MFnStringData fnString;
+    s_inCurvesPath = fnTyped.create("inDebrisCurvesPath", "", MFnData::kString, fnString.create(""));
     SetInputFlags(fnTyped);
     if (!(status = Add(s_inCurvesPath))) return status;
     for (unsigned k = 0; k < 8; ++k) {
@@ -123,7 +126,7 @@ MStatus MayaBraidDebrisNode::initialize() {
     fn.setMin(0);
     fn.setMax(67108863);
     if (!(status = Add(s_inRandomSeed))) return status;
-    s_inPrototypeFilePath = fnTyped.create("inDebrisPrototypeFilePath", "", MFnData::kString);
+    s_inPrototypeFilePath = fnTyped.create("inDebrisPrototypeFilePath", "", MFnData::kString, fnString.create(""));
     SetInputFlags(fnTyped);
     if (!(status = Add(s_inPrototypeFilePath))) return status;
     s_inFrontUpVectors = fnEnum.create("inDebrisFrontUpVectors", "", 8);

@@ -1,5 +1,6 @@
 #include <mayaUsd/fileio/translators/translatorUtil.h>
 
+#include <pxr/base/gf/matrix4d.h>
 #include <pxr/base/gf/vec3d.h>
 #include <pxr/base/gf/vec3f.h>
 #include <pxr/usd/usdGeom/xformable.h>
@@ -10,22 +11,53 @@
 #include <maya/MFnDagNode.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MFnTransform.h>
+#include <maya/MMatrix.h>
+#include <maya/MTransformationMatrix.h>
 #include <maya/MVector.h>
 
 #include <cmath>
+#include <vector>
 
 PXR_NAMESPACE_OPEN_SCOPE
 
 namespace {
 
-// The prim's translate, rotateXYZ and scale ops at the default time onto a transform; other op
-// kinds are left alone.
+// Whether the ops are a part of Maya's own transform stack as this layer reads it: unsuffixed
+// translate, rotateXYZ and scale, each at most once, in that order, none inverted.
+bool isMayaSubstack(const std::vector<UsdGeomXformOp>& ops) {
+    int next = 0;
+    for (const UsdGeomXformOp& op : ops) {
+        if (op.IsInverseOp()) return false;
+        int place = -1;
+        if (op.GetName() == TfToken("xformOp:translate")) place = 0;
+        if (op.GetName() == TfToken("xformOp:rotateXYZ")) place = 1;
+        if (op.GetName() == TfToken("xformOp:scale")) place = 2;
+        if (place < next) return false;
+        next = place + 1;
+    }
+    return true;
+}
+
+// The prim's ops at the default time onto a transform. Ops that are a Maya substack set the
+// matching components; any other stack (a suffixed op such as "xformOp:translate:recenter", an
+// inverse op, other op kinds) is composed into the prim's local matrix and decomposed into the
+// transform's translate, rotate, scale and shear, as maya-usd's xformable reader falls back to.
 void applyXformOps(const UsdPrim& prim, const MObject& node) {
     UsdGeomXformable xformable(prim);
     if (!xformable) return;
     bool resets = false;
     MFnTransform fn(node);
-    for (const UsdGeomXformOp& op : xformable.GetOrderedXformOps(&resets)) {
+    const std::vector<UsdGeomXformOp> ops = xformable.GetOrderedXformOps(&resets);
+    if (!isMayaSubstack(ops)) {
+        GfMatrix4d local(1.0);
+        if (!UsdGeomXformable::GetLocalTransformation(&local, ops, UsdTimeCode::Default())) return;
+        MMatrix m;
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) m[r][c] = local[r][c];
+        fn.set(MTransformationMatrix(m));
+        return;
+    }
+    for (const UsdGeomXformOp& op : ops) {
         VtValue v;
         if (!op.GetAttr().Get(&v)) continue;
         GfVec3d d;

@@ -4,20 +4,34 @@
 #include <maya/MDagPath.h>
 #include <maya/MFnDagNode.h>
 #include <maya/MFnDependencyNode.h>
+#include <maya/MFnIntArrayData.h>
 #include <maya/MFnMesh.h>
+#include <maya/MIntArray.h>
 #include <maya/MPlug.h>
+#include <maya/MFnTransform.h>
+#include <maya/MMatrix.h>
+#include <maya/MPointArray.h>
+#include <maya/MTransformationMatrix.h>
 #include <maya/MString.h>
 
 #include <mayaUsd/fileio/primReaderRegistry.h>
 #include <mayaUsd/fileio/translators/translatorUtil.h>
 
+#include <pxr/base/gf/matrix4d.h>
+#include <pxr/base/gf/vec3d.h>
+#include <pxr/base/gf/vec3f.h>
 #include <pxr/base/tf/staticTokens.h>
 #include <pxr/base/vt/array.h>
 #include <pxr/usd/sdf/assetPath.h>
 #include <pxr/usd/usd/relationship.h>
 #include <pxr/usd/usdGeom/mesh.h>
+#include <pxr/usd/usdGeom/xformable.h>
 
+#include <cmath>
+#include <cstddef>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "MavoUsdFurAccess.h"
 #include "YMavoFur.h"
@@ -70,6 +84,46 @@ bool setPlug(MFnDependencyNode& node, const char* name, const T& value) {
     return true;
 }
 
+// A growth mesh that the export stored relative to its centroid (its points less their mean, the
+// mean in the last op "xformOp:translate:recenter") comes back as it was in Maya: the mean goes back
+// into the shape's points and the transform keeps only the ops before the recentring. maya-usd's
+// mesh reader folds the recentring into the transform; without this a second export writes the
+// centre as the transform's translate and recentres by nothing. Points and transform are set from
+// the prim's values, so a mesh that several fur nodes share comes out the same however often it is
+// restored. A mesh whose point count is not the prim's is left alone, and so is a recentring with
+// time samples, which stays as maya-usd reads it (the import reads the default time only).
+void restoreRecentredMesh(const UsdPrim& prim, const MDagPath& shape) {
+    const UsdGeomMesh mesh(prim);
+    if (!mesh) return;
+    bool resets = false;
+    std::vector<UsdGeomXformOp> ops = mesh.GetOrderedXformOps(&resets);
+    if (ops.empty() || ops.back().IsInverseOp() || ops.back().GetName() != TfToken("xformOp:translate:recenter") ||
+        ops.back().GetNumTimeSamples() > 0)
+        return;
+    GfVec3d centre(0.0);
+    VtArray<GfVec3f> points;
+    if (!ops.back().Get(&centre) || !mesh.GetPointsAttr().Get(&points, UsdTimeCode::Default())) return;
+    if (!std::isfinite(centre[0]) || !std::isfinite(centre[1]) || !std::isfinite(centre[2])) return;
+    MStatus status;
+    MFnMesh fn(shape, &status);
+    if (!status) return;
+    if (fn.numVertices() < 0 || std::size_t(fn.numVertices()) != points.size()) return;
+    ops.pop_back();
+    GfMatrix4d local(1.0);
+    if (!UsdGeomXformable::GetLocalTransformation(&local, ops, UsdTimeCode::Default())) return;
+    MFnTransform transform(shape.transform(), &status);
+    if (!status) return;
+    MPointArray restored(static_cast<unsigned int>(points.size()));
+    for (unsigned int i = 0; i < restored.length(); ++i)
+        restored[i] = MPoint(double(points[i][0]) + centre[0], double(points[i][1]) + centre[1],
+                             double(points[i][2]) + centre[2]);
+    if (!fn.setPoints(restored, MSpace::kObject)) return;
+    MMatrix matrix;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) matrix[r][c] = local[r][c];
+    transform.set(MTransformationMatrix(matrix));
+}
+
 // The reader that maya-usd gives for the prim's type before it was re-typed ("Mesh" unless the
 // prim records another). A recorded type that is the fur-geometry type itself would hand back this
 // reader again, so it is read as "Mesh".
@@ -83,6 +137,35 @@ UsdMayaPrimReaderSharedPtr GetOriginalMeshReaderForCurrentPrim(const UsdMayaPrim
     if (named && furGeo && named.IsA(furGeo)) type = TfToken("Mesh");
     const UsdMayaPrimReaderRegistry::ReaderFactoryFn factory = UsdMayaPrimReaderRegistry::FindOrFallback(type);
     return factory ? factory(args) : UsdMayaPrimReaderSharedPtr();
+}
+
+// What the fur-node writer writes from plugs that the groom does not carry: the deformation mode,
+// the zapped strands and the display colours go back to their plugs, each only when the prim holds
+// a value of its type, so that a re-export of an imported node writes what the first export wrote.
+void transferWrittenPlugs(MFnDependencyNode& node, const jentra::MavoUsdFurNode& prim) {
+    TfToken mode;
+    if (prim.GetDeformationModeAttr().Get(&mode, UsdTimeCode::Default()) &&
+        (mode == TfToken("wrap") || mode == TfToken("rigid")))
+        setPlug(node, "wrapStrandsToSurface", mode == TfToken("wrap"));
+    VtArray<int> zapped;
+    if (prim.GetZappedStrandsAttr().Get(&zapped, UsdTimeCode::Default())) {
+        MStatus status;
+        MPlug plug = node.findPlug("zappedStrands", true, &status);
+        if (status) {
+            MIntArray values;
+            for (int index : zapped) values.append(index);
+            MFnIntArrayData data;
+            const MObject object = data.create(values, &status);
+            if (status) plug.setValue(object);
+        }
+    }
+    const std::pair<UsdAttribute, const char*> colours[] = {{prim.GetRootColorAttr(), "displayRootColour"},
+                                                            {prim.GetTipColorAttr(), "displayTipColour"}};
+    for (const auto& [attribute, plug] : colours) {
+        GfVec3f rgb;
+        if (!attribute.Get(&rgb, UsdTimeCode::Default())) continue;
+        for (int k = 0; k < 3; ++k) setPlug(node, (std::string(plug) + "RGB"[k]).c_str(), rgb[k]);
+    }
 }
 
 }  // namespace
@@ -111,6 +194,7 @@ bool TransferFurPrimAttributes(const MObject& furNode, const jentra::MavoUsdFurN
     setPlug(node, "cvsPerStrand", int(groom.numVerticesPerStrand()));
     setPlug(node, "rootExtensionLength", groom.rootExtensionLength());
     setPlug(node, "rootExtensionMinSurfaceAngle", groom.rootExtensionMinSurfaceAngle());
+    transferWrittenPlugs(node, prim);
 
     const std::string resolved = resolvedGroomFile(prim);
     if (!resolved.empty()) {
@@ -173,6 +257,7 @@ bool MavoFurNodePrimReader::Read(UsdMayaPrimReaderContext& context) {
         mesh.extendToShape();
         MFnMesh meshFn(mesh, &status);
         if (!status) return true;
+        restoreRecentredMesh(prim.GetStage()->GetPrimAtPath(targets[0]), mesh);
         MDGModifier modifier;
         connectMesh(mesh, shape, modifier);
         modifier.doIt();
@@ -194,6 +279,7 @@ bool MavoFurGeoPrimReader::Read(UsdMayaPrimReaderContext& context) {
     MStatus status;
     MFnMesh mesh(meshPath, &status);
     if (!status) return true;
+    restoreRecentredMesh(prim, meshPath);
     const VtValue held = prim.GetCustomDataByKey(s_mavoConnectionsToken);
     VtArray<TfToken> connections;
     if (held.IsHolding<VtArray<TfToken>>()) connections = held.UncheckedGet<VtArray<TfToken>>();

@@ -55,6 +55,15 @@ bool needsEval(const PlugData& d) {
     return false;
 }
 
+bool anyDirty(const PlugData& d) {
+    if (d.dirty) return true;
+    for (const auto& e : d.elements)
+        if (anyDirty(e.second)) return true;
+    for (const PlugData& c : d.children)
+        if (anyDirty(c)) return true;
+    return false;
+}
+
 bool allDirty(const PlugData& d) {
     if (!d.dirty) return false;
     for (const auto& e : d.elements)
@@ -529,20 +538,34 @@ MStatus Graph::removeElement(const PlugRef& arrayPlug, unsigned int index) {
 }
 
 bool Graph::source(const NodeImpl& node, const PlugPath& path, NodeImpl*& srcNode, PlugPath& srcPath) const {
-    for (const Connection& c : node.inputs) {
-        if (pathWithin(path, c.local)) {
-            srcNode = c.other;
-            srcPath = mapSuffix(path, c.local, c.remote);
-            return true;
-        }
-    }
-    return false;
+    const Connection* c = node.inputFeeding(path);
+    if (!c) return false;
+    srcNode = c->other;
+    srcPath = mapSuffix(path, c->local, c->remote);
+    return true;
+}
+
+// True when evaluating the plug would call no compute and change no dirty state: no level of it is dirty,
+// its source (when connected) is up to date as well, and so is every connected plug below it.
+bool Graph::upToDate(NodeImpl& node, const PlugPath& path, int depth) {
+    if (depth > kMaxComputeDepth || !node.exists() || path.empty() || hasWildcard(path)) return false;
+    const PlugData* d = node.locate(path, false);
+    if (!d || anyDirty(*d)) return false;
+    NodeImpl* src = nullptr;
+    PlugPath srcPath;
+    if (source(node, path, src, srcPath)) return upToDate(*src, srcPath, depth + 1);
+    for (const Connection& c : node.inputsBelow(path))
+        if (!upToDate(node, c.local, depth + 1)) return false;
+    return true;
 }
 
 void Graph::pullConnected(NodeImpl& node, const PlugPath& path) {
     NodeImpl* src = nullptr;
     PlugPath srcPath;
     if (source(node, path, src, srcPath)) {
+        // A clean input fed by a source that is clean too keeps the value the last pull stored: the source
+        // is not evaluated again and its value not copied again.
+        if (upToDate(node, path, 0)) return;
         evaluate(*src, srcPath);
         PlugData* from = src->locate(srcPath, true);
         PlugData* to = node.locate(path, true);
@@ -553,10 +576,7 @@ void Graph::pullConnected(NodeImpl& node, const PlugPath& path) {
         }
         return;
     }
-    const std::vector<Connection> inputs = node.inputs;
-    for (const Connection& c : inputs)
-        if (c.local.size() >= path.size() && !(c.local == path) && pathWithin(c.local, path))
-            evaluate(node, c.local);
+    for (const Connection& c : node.inputsBelow(path)) evaluate(node, c.local);
 }
 
 MStatus Graph::evaluate(NodeImpl& node, const PlugPath& path) {
@@ -669,7 +689,7 @@ MStatus Graph::connect(const PlugRef& src, const PlugRef& dst) {
     src.node->locate(src.path, true);
     dst.node->locate(dst.path, true);
     src.node->outputs.push_back(Connection{src.path, dst.node.get(), dst.path});
-    dst.node->inputs.push_back(Connection{dst.path, src.node.get(), src.path});
+    dst.node->addInput(Connection{dst.path, src.node.get(), src.path});
     // connectionMade only hears of the connection: its answer can't take it back (legalConnection is the
     // veto).
     if (!destinationHearsFirst && src.node->user) src.node->user->connectionMade(sp, dp, true);
@@ -711,7 +731,7 @@ MStatus Graph::disconnect(const PlugRef& src, const PlugRef& dst, bool mayRefuse
     }
     Callbacks::instance().connection(sp, dp, false, true);
     outs.erase(out);
-    ins.erase(in);
+    dst.node->eraseInput(in);
     if (!destinationHearsFirst && src.node->user) src.node->user->connectionBroken(sp, dp, true);
     if (dst.node->user) dst.node->user->connectionBroken(dp, sp, false);
     if (destinationHearsFirst && src.node->user) src.node->user->connectionBroken(sp, dp, true);

@@ -115,6 +115,7 @@ private:
     void breakConnections(NodeImpl& node, std::vector<ConnectionRecord>* broken);
     MStatus callCompute(NodeImpl& node, const PlugPath& path);
     void pullConnected(NodeImpl& node, const PlugPath& path);
+    bool upToDate(NodeImpl& node, const PlugPath& path, int depth);
 
     void giveRampsTheirDefaultEntry(const NodePtr& node);
     std::vector<NodePtr> fNodes;

@@ -2,6 +2,9 @@
 
 #include <maya/MPxNode.h>
 
+#include <algorithm>
+#include <limits>
+
 #include "detail/Access.h"
 #include "detail/NodeRegistry.h"
 #include "detail/References.h"
@@ -191,7 +194,80 @@ void NodeImpl::destroy() {
     delete u;
     values.clear();
     inputs.clear();
+    fInputIndex.clear();
+    fInputIndexStale = false;
     outputs.clear();
+}
+
+void NodeImpl::addInput(Connection c) {
+    if (!fInputIndexStale) fInputIndex.emplace(lockKey(c.local), inputs.size());
+    inputs.push_back(std::move(c));
+}
+
+void NodeImpl::eraseInput(std::vector<Connection>::iterator at) {
+    inputs.erase(at);
+    fInputIndexStale = true;
+}
+
+const std::multimap<NodeImpl::InputKey, size_t>& NodeImpl::inputIndex() const {
+    if (fInputIndexStale) {
+        fInputIndex.clear();
+        for (size_t i = 0; i < inputs.size(); ++i) fInputIndex.emplace(lockKey(inputs[i].local), i);
+        fInputIndexStale = false;
+    }
+    return fInputIndex;
+}
+
+const Connection* NodeImpl::inputFeeding(const PlugPath& path) const {
+    if (path.empty() || inputs.empty()) return nullptr;
+    const auto& index = inputIndex();
+    // A connection feeding the plug is into the plug itself or one of its ancestors, with that step's index
+    // or, on an array step, without one (the whole array).
+    size_t best = inputs.size();
+    InputKey key;
+    key.reserve(path.size());
+    auto consider = [&](const InputKey& k) {
+        auto range = index.equal_range(k);
+        for (auto it = range.first; it != range.second; ++it)
+            if (it->second < best && pathWithin(path, inputs[it->second].local)) best = it->second;
+    };
+    for (const PlugStep& step : path) {
+        key.emplace_back(step.attr.get(), step.index);
+        consider(key);
+        if (step.index >= 0) {
+            key.back().second = -1;
+            consider(key);
+            key.back().second = step.index;
+        }
+    }
+    return best < inputs.size() ? &inputs[best] : nullptr;
+}
+
+std::vector<Connection> NodeImpl::inputsBelow(const PlugPath& path) const {
+    std::vector<Connection> below;
+    if (path.empty() || inputs.empty()) return below;
+    const auto& index = inputIndex();
+    // Every plug below `path` has a key that starts with the path's steps, the last step's index free
+    // when the path names a whole array: one run of the ordered index.
+    const size_t n = path.size();
+    InputKey start = lockKey(path);
+    const Attribute* last = start.back().first;
+    const bool anyIndex = start.back().second < 0;
+    if (anyIndex) start.back().second = std::numeric_limits<int>::min();
+    std::vector<size_t> found;
+    for (auto it = index.lower_bound(start); it != index.end(); ++it) {
+        const InputKey& k = it->first;
+        if (k.size() < n || !std::equal(start.begin(), start.begin() + (n - 1), k.begin()) ||
+            k[n - 1].first != last || (!anyIndex && k[n - 1].second != start.back().second))
+            break;
+        const Connection& c = inputs[it->second];
+        if (c.local.size() >= n && !(c.local == path) && pathWithin(c.local, path))
+            found.push_back(it->second);
+    }
+    std::sort(found.begin(), found.end());
+    below.reserve(found.size());
+    for (size_t i : found) below.push_back(inputs[i]);
+    return below;
 }
 
 NodePtr nodeOf(const MObject& object) {

@@ -105,12 +105,29 @@ public:
     std::map<const Attribute*, PlugData> values;
     std::set<std::vector<std::pair<const Attribute*, int>>> lockedPlugs;
     std::map<std::vector<std::pair<const Attribute*, int>>, bool> keyablePlugs, channelBoxPlugs;
+    // Connections into the node, in the order made. Change them only through addInput, eraseInput and
+    // destroy, which keep the index by local plug that inputFeeding and inputsBelow look up.
     std::vector<Connection> inputs;
     std::vector<Connection> outputs;
+    void addInput(Connection c);
+    void eraseInput(std::vector<Connection>::iterator at);
+    // The connection feeding `path` or one of its ancestors (the first made, should there be more), or null.
+    // The pointer stands until the node's inputs change.
+    const Connection* inputFeeding(const PlugPath& path) const;
+    // Copies of the connections into plugs strictly below `path` (its elements and children), in the order
+    // they were made.
+    std::vector<Connection> inputsBelow(const PlugPath& path) const;
     int computeDepth = 0;
     // Plugs dirtied on the node since the host last told it of an evaluation, in the order dirtied.
     std::vector<PlugPath> evaluationDirty;
     std::set<std::vector<std::pair<const Attribute*, int>>> evaluationDirtyKeys;
+
+private:
+    using InputKey = std::vector<std::pair<const Attribute*, int>>;
+    // Position in `inputs` of each connection by its local plug; rebuilt when a removal shifts them.
+    const std::multimap<InputKey, size_t>& inputIndex() const;
+    mutable std::multimap<InputKey, size_t> fInputIndex;
+    mutable bool fInputIndexStale = false;
 };
 
 using NodePtr = std::shared_ptr<NodeImpl>;
