@@ -239,10 +239,13 @@ TEST_F(VertCopyRegistration, TheStackLimitIsRaisedTo64MiBOrTheHardLimitInAForked
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
         ASSERT_TRUE(WIFEXITED(status));
         const auto limit = [](rlim_t v) { return v == RLIM_INFINITY ? std::string("unlimited") : std::to_string(v); };
-        EXPECT_NE(WEXITSTATUS(status), 2) << "the row soft " << limit(c.soft) << " hard " << limit(c.hard)
-                                          << " could not be set up: this process's hard stack limit is "
-                                          << limit(mine.rlim_max) << " and it may not raise it";
-        EXPECT_EQ(WEXITSTATUS(status), 0) << "soft " << limit(c.soft) << " hard " << limit(c.hard);
+        if (WEXITSTATUS(status) == 2) {
+            ADD_FAILURE() << "the row soft " << limit(c.soft) << " hard " << limit(c.hard)
+                          << " could not be set up: this process's hard stack limit is " << limit(mine.rlim_max)
+                          << " and it may not raise it";
+        } else {
+            EXPECT_EQ(WEXITSTATUS(status), 0) << "soft " << limit(c.soft) << " hard " << limit(c.hard);
+        }
     }
 }
 
