@@ -415,6 +415,29 @@ TEST_F(PeltMaps, FloatTexturesDecodedFromTheFileLayoutAreWhatTheMapReads) {
     checkFloatTexture<4>(pelt, dir);
 }
 
+// The decoder takes no partial or miscounted file, so that its agreement above is about whole images.
+TEST_F(PeltMaps, TheLayoutDecoderRefusesCutAndMiscountedFiles) {
+    const std::string path = writeTestImage<3, float>(dir, "whole.iff");
+    const std::string whole = mavotest::readFile(path);
+    const size_t header = whole.find("TBHD");
+    ASSERT_NE(header, std::string::npos);
+    auto refused = [&](const std::string& bytes, const char* what) {
+        const std::string bad = dir.file("bad.iff");
+        mavotest::writeFile(bad, bytes);
+        const mavotest::ProcessResult res =
+            mavotest::runProcess({mavotest::systemPython(), kIffDecoder, bad});
+        EXPECT_EQ(res.exitCode, 1) << what;
+        EXPECT_TRUE(res.out.empty()) << what;
+    };
+    refused(whole.substr(0, whole.size() - 8), "the last tile cut short");
+    std::string miscounted = whole;
+    miscounted[header + 8 + 18 + 1] = char(miscounted[header + 8 + 18 + 1] + 1);  // the tile count's low byte
+    refused(miscounted, "one tile more counted than stored");
+    std::string narrow = whole;
+    narrow[header + 8 + 3] = char(narrow[header + 8 + 3] - 1);  // the width's low byte: tiles outside
+    refused(narrow, "a tile past the width");
+}
+
 TEST_F(PeltMaps, FloatTexturesKeepTheirValues) {
     // One channel, whose header flags name no colour channels: the values written are the
     // reference (OpenImageIO 2.4 reads no float IFF image; the layout decoder above reads RGB
