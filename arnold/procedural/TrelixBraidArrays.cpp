@@ -205,17 +205,19 @@ bool deserialize_braid_curvedata(AtNode* node, BraidSetAndMotionSamples& data, c
         if (!v[c].typed(AI_TYPE_FLOAT)) fault = Param(prefix, c);
     if (B > 0 && (!xforms.array || !xforms.typed(AI_TYPE_MATRIX) || xforms.elements < B)) fault = "worldXforms";
     std::uint64_t totals[4] = {0, 0, 0, 0};
-    const int* counts[4] = {nullptr, nullptr, nullptr, nullptr};
+    // The counts are copied out while their arrays are mapped: they are read again below.
+    std::vector<int> counts[4];
     if (fault.empty())
         for (int c = 0; c < 4; ++c) {
             if (B == 0) break;
-            counts[c] = static_cast<const int*>(AiArrayMapConst(v[countArrays[c]].array));
+            const int* mapped = static_cast<const int*>(AiArrayMapConst(v[countArrays[c]].array));
+            counts[c].assign(mapped, mapped + B);
+            AiArrayUnmapConst(v[countArrays[c]].array);
             for (std::size_t b = 0; b < B; ++b) {
                 // Control points come in fours (x, y, z, weight).
                 if (counts[c][b] < 0 || (c == 0 && counts[c][b] % 4 != 0)) fault = Param(prefix, countArrays[c]);
                 totals[c] += static_cast<std::uint64_t>(std::max(counts[c][b], 0));
             }
-            AiArrayUnmapConst(v[countArrays[c]].array);
         }
     if (fault.empty()) {
         const std::uint64_t need[6][2] = {{Cvs, totals[0]},         {Knots, totals[1]},

@@ -1,10 +1,13 @@
 // Edited archive strings (the procedural's `args`) through the map parser and the archive
 // reader: nothing may crash, read out of bounds or allocate what a count merely announces; what
 // the reader accepts is consistent and writes back out. Strings that name the staged groom (and
-// optionally its update files) are then posed at every motion sample, as the procedural does, so
-// the times, samples and update-file choices they hold reach the motion pose: the seeds `pose*`
-// name them. The groom is the render-pose target's; update files of frames 1, 2 and 3 are written
+// optionally its update files), or no file at all, are then rendered: set as `args` on a
+// MavoArnoldProcedural node and expanded by the Arnold layer's render, which runs the procedural's
+// Init, NumNodes, GetNode and Cleanup as the renderer does, so the times, samples and update-file
+// choices they hold reach the motion pose and the curves drawn from it. The seeds `pose*` name
+// them. The groom is the render-pose target's; update files of frames 1, 2 and 3 are written
 // beside it on the first input.
+#include <ai.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -12,16 +15,17 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "FuzzQuiet.h"
 #include "FuzzRenderPose.h"
-#include "RenderFurSupport.h"
 #include "YMavoFur.h"
 #include "YMavoGroomFileIO.h"
 #include "YMavoStrand.h"
 #include "YMavoUpdateFileIO.h"
 #include "YNameValueMap.h"
 #include "YxMavoArchive.h"
+#include "arnoldsim/ArnoldSim.h"
 
 namespace {
 
@@ -76,18 +80,55 @@ bool stagePoseFiles() {
     return ok;
 }
 
-// Posing mode: what the procedural does with an archive before it draws.
-void pose(const std::string& text) {
-    static const bool ready = stagePoseFiles();
+// The procedural's whole path over an archive string, as a render runs it: one procedural node
+// whose `args` is the string, expanded in a universe of its own. Whatever the string holds, the
+// procedural keeps its node (Init answers 1, one node), emits one curves node named after it, and
+// what that node carries is consistent: as many points as its curves' counts add up to, at most
+// 255 keys, at least one radius and no more than points, and no array left mapped.
+void render(const std::string& text) {
+    static const bool ready = [] {
+        if (!stagePoseFiles()) return false;
+        if (!std::getenv("MAVO_FUZZ_MESSAGES")) arnoldsim::echoMessages(false);
+        std::string error;
+        return arnoldsim::loadPlugin(MAVO_ARNOLD_PROCEDURAL_PATH, error);
+    }();
     if (!ready) return;
     {
         YNameValueMap map(text);
-        if (!fuzzpose::worthPosing(map, kGroomPath, kUpdatePattern, kSeedDensity)) return;
+        const bool namesNoFile = map.getString("furGroomFilePath", YNameValueMap::Optional, "").empty() &&
+                                 map.getString("furAncestorGroomFilePath", YNameValueMap::Optional, "").empty() &&
+                                 map.getString("furUpdateFilePath", YNameValueMap::Optional, "").empty();
+        if (!namesNoFile && !fuzzpose::worthPosing(map, kGroomPath, kUpdatePattern, kSeedDensity)) return;
     }
-    renderfurtest::PlainRenderFur fur;
-    fur.construct(text, "");
-    if (!fur.archiveInBounds()) return;
-    for (int j = 0; j < fur.numMotionSamples; ++j) fur.buildMotionPoseAtSample(j, false);
+    arnoldsim::clearMessages();
+    const long mapsBefore = arnoldsim::openArrayMaps();
+    AtUniverse* universe = AiUniverse();
+    AtNode* procedural = AiNode(universe, AtString("MavoArnoldProcedural"), AtString("fuzz@mavo"));
+    check(procedural != nullptr);
+    AiNodeSetStr(procedural, AtString("args"), AtString(text.c_str()));
+    const std::vector<arnoldsim::Expansion> expansions = arnoldsim::render(universe, 1);
+    check(expansions.size() == 1 && expansions[0].initResult == 1 && expansions[0].numNodes == 1 &&
+          expansions[0].nodes.size() == 1);
+    const AtNode* curves = expansions[0].nodes[0];
+    check(curves != nullptr && AiNodeIs(curves, AtString("curves")) &&
+          std::string(AiNodeGetName(curves)) == "fuzz@mavo/curves");
+    const AtArray* points = AiNodeGetArray(curves, AtString("points"));
+    const AtArray* counts = AiNodeGetArray(curves, AtString("num_points"));
+    const AtArray* radius = AiNodeGetArray(curves, AtString("radius"));
+    if (points != nullptr && AiArrayGetNumElements(points) > 0) {
+        check(AiArrayGetType(points) == AI_TYPE_VECTOR);
+        check(AiArrayGetNumKeys(points) >= 1 && AiArrayGetNumKeys(points) <= 255);
+        check(counts != nullptr && AiArrayGetType(counts) == AI_TYPE_UINT && AiArrayGetNumKeys(counts) == 1);
+        unsigned long long total = 0;
+        const auto* n = static_cast<const std::uint32_t*>(AiArrayMapConst(counts));
+        for (std::uint32_t i = 0; i < AiArrayGetNumElements(counts); ++i) total += n[i];
+        AiArrayUnmapConst(counts);
+        check(total == AiArrayGetNumElements(points));
+        check(radius != nullptr && AiArrayGetType(radius) == AI_TYPE_FLOAT && AiArrayGetNumElements(radius) >= 1 &&
+              AiArrayGetNumElements(radius) <= AiArrayGetNumElements(points));
+    }
+    AiUniverseDestroy(universe);
+    check(arnoldsim::openArrayMaps() == mapsBefore);
 }
 
 }  // namespace
@@ -109,6 +150,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     YxMavoArchive second;
     second.deserialize(reread, false);
     checkConsistent(second);
-    pose(text);
+    render(text);
     return 0;
 }

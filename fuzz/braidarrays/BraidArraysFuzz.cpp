@@ -1,13 +1,19 @@
-// Feeds braid curve, fiber property and seed arrays of any lengths, counts and element types to
-// the braid procedural's readers on a node of its type. Whatever the arrays hold, the reader must stay in bounds and either
+// Feeds braid curve, fiber property and seed arrays of any lengths, counts and element types to a
+// node of the braid procedural's type. The procedural's readers must stay in bounds and either
 // refuse the node (no braids) or give every braid exactly the curve sizes its counts announce.
+// Then the node is rendered: the Arnold layer's render runs the procedural's Init, NumNodes,
+// GetNode and Cleanup over the same arrays, as the renderer does, and the one curves node it emits
+// must be consistent (points as many as the counts add up to, at most 255 keys, one radius or one
+// per point inside the curves' end points, no array left mapped).
 #include <ai.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "FuzzBytes.h"
 #include "TrelixBraidArrays.h"
@@ -20,13 +26,46 @@ struct Reader : fuzzbytes::Bytes {
     int value() { return static_cast<int>(static_cast<std::int8_t>(byte())); }
 };
 
-AtNode* node() {
-    static AtNode* n = [] {
+// A broken promise names its line before the abort that reports the input.
+void check(bool condition, int line = __builtin_LINE()) {
+    if (condition) return;
+    std::fprintf(stderr, "check failed at line %d\n", line);
+    std::abort();
+}
+
+bool loaded() {
+    static const bool ok = [] {
+        arnoldsim::echoMessages(std::getenv("MAVO_FUZZ_MESSAGES") != nullptr);
         std::string error;
-        if (!arnoldsim::loadPlugin(TRELIX_ARNOLD_PROCEDURAL_PATH, error)) std::abort();
-        return AiNode(AiUniverse(), AtString("TrelixArnoldProcedural"), AtString("fuzz"));
+        return arnoldsim::loadPlugin(TRELIX_ARNOLD_PROCEDURAL_PATH, error);
     }();
-    return n;
+    return ok;
+}
+
+// The procedural's whole path over the node's arrays, in the node's own universe.
+void render(AtUniverse* universe) {
+    const long mapsBefore = arnoldsim::openArrayMaps();
+    const std::vector<arnoldsim::Expansion> e = arnoldsim::render(universe, 1);
+    check(e.size() == 1 && e[0].initResult == 1 && e[0].numNodes == 1 && e[0].nodes.size() == 1);
+    const AtNode* curves = e[0].nodes[0];
+    check(curves != nullptr && AiNodeIs(curves, AtString("curves")) && std::string(AiNodeGetName(curves)) == "fuzz/curves");
+    const AtArray* points = AiNodeGetArray(curves, AtString("points"));
+    if (points != nullptr && AiArrayGetNumElements(points) > 0) {
+        check(AiArrayGetType(points) == AI_TYPE_VECTOR && AiArrayGetNumKeys(points) >= 1 && AiArrayGetNumKeys(points) <= 255);
+        const AtArray* counts = AiNodeGetArray(curves, AtString("num_points"));
+        check(counts != nullptr && AiArrayGetType(counts) == AI_TYPE_UINT);
+        const std::uint32_t curvesCount = AiArrayGetNumElements(counts);
+        std::uint64_t total = 0;
+        const auto* n = static_cast<const std::uint32_t*>(AiArrayMapConst(counts));
+        for (std::uint32_t i = 0; i < curvesCount; ++i) total += n[i];
+        AiArrayUnmapConst(counts);
+        check(total == AiArrayGetNumElements(points));
+        const AtArray* radius = AiNodeGetArray(curves, AtString("radius"));
+        check(radius != nullptr && AiArrayGetType(radius) == AI_TYPE_FLOAT);
+        const std::uint32_t r = AiArrayGetNumElements(radius);
+        check(r == 1 || r == total - 2ull * curvesCount);
+    }
+    check(arnoldsim::openArrayMaps() == mapsBefore);
 }
 
 /// An array of up to 63 elements and 1 to 3 keys, mostly of the type the parameter wants.
@@ -45,13 +84,24 @@ AtArray* Array(Reader& in, std::uint8_t type) {
     return a;
 }
 
+// After the readers: renders the same node, then drops its universe.
+int readersDone(AtUniverse* universe) {
+    render(universe);
+    AiUniverseDestroy(universe);
+    return 0;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (!loaded()) std::abort();
     Reader in{data, size};
     arnoldsim::clearMessages();
-    AtNode* n = node();
+    AtUniverse* universe = AiUniverse();
+    AtNode* n = AiNode(universe, AtString("TrelixArnoldProcedural"), AtString("fuzz"));
+    check(n != nullptr);
     const std::size_t B = in.byte() % 5;
+    AiNodeSetInt(n, "num_braids", static_cast<int>(B));
     const char* ints[4] = {"_cv_counts", "_knot_counts", "_normal_counts", "_radius_counts"};
     const char* floats[6] = {"_cvs", "_knots", "_normal_values", "_normal_params", "_radius_values", "_radius_params"};
     for (const char* prefix : {"mainCurve", "refCurve"}) {
@@ -76,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const bool main = std::strcmp(prefix, "mainCurve") == 0;
         if (!deserialize_braid_curvedata(n, braids, prefix)) {
             if (braids.braids.getNumBraids() != 0 || !braids.motionSamples.empty()) std::abort();
-            return 0;
+            return readersDone(universe);
         }
         const AtArray* counts[4];
         for (int c = 0; c < 4; ++c) counts[c] = AiNodeGetArray(n, (std::string(prefix) + ints[c]).c_str());
@@ -92,7 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (!deserialize_braid_properties(n, braids.braids)) {
         if (braids.braids.getNumBraids() != 0) std::abort();
-        return 0;
+        return readersDone(universe);
     }
     // Every braid has the seed its entry gives, or seed 0 when the seeds do not cover the braids.
     const AtArray* seeds = AiNodeGetArray(n, "random_seed");
@@ -103,5 +153,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const int want = fits ? AiArrayGetInt(seeds, static_cast<std::uint32_t>(b)) : 0;
         if (!d || d->curveProperties.RandomSeed != want) std::abort();
     }
-    return 0;
+    return readersDone(universe);
 }

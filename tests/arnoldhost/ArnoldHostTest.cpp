@@ -2,6 +2,7 @@
 // render's loading and expansion of a procedural plug-in by path.
 #include <ai.h>
 #include <gtest/gtest.h>
+#include <mavotest/FdCapture.h>
 
 #include <cstring>
 #include <string>
@@ -35,6 +36,27 @@ TEST(ArnoldHostArray, KeysHoldTheirOwnElements) {
     EXPECT_EQ(static_cast<const AtVector*>(AiArrayMapKey(a, 1))[2], k1[2]);
     EXPECT_EQ(AiArrayMapKey(a, 2), nullptr);
     AiArrayDestroy(a);
+}
+
+// Every map of an array is counted until its unmap, an array of no elements too (its data pointer
+// may be null): a reader that maps and unmaps an empty array leaves the count as it was.
+TEST(ArnoldHostArray, MapsAreCountedUntilUnmappedEmptyArraysToo) {
+    const long before = arnoldsim::openArrayMaps();
+    AtArray* empty = AiArrayAllocate(0, 2, AI_TYPE_FLOAT);
+    AtArray* full = AiArrayAllocate(4, 1, AI_TYPE_INT);
+    AiArrayMapConst(empty);
+    AiArrayMapKeyConst(empty, 1);
+    AiArrayMap(full);
+    EXPECT_EQ(arnoldsim::openArrayMaps(), before + 3);
+    AiArrayUnmapConst(empty);
+    AiArrayUnmapConst(empty);
+    EXPECT_EQ(arnoldsim::openArrayMaps(), before + 1);
+    AiArrayUnmap(full);
+    EXPECT_EQ(arnoldsim::openArrayMaps(), before);
+    EXPECT_EQ(AiArrayMapKey(full, 1), nullptr);  // no such key: no map
+    EXPECT_EQ(arnoldsim::openArrayMaps(), before);
+    AiArrayDestroy(empty);
+    AiArrayDestroy(full);
 }
 
 TEST(ArnoldHostArray, ConvertCopiesEveryKeyAndRefusesUnknownTypes) {
@@ -107,6 +129,23 @@ TEST(ArnoldHostMatrix, ProductOfTranslationsAddsThemAndMovesPoints) {
     EXPECT_FLOAT_EQ(p.x, 4.0f);  // (1 + 1) * 2
     EXPECT_FLOAT_EQ(p.y, 2.0f);
     EXPECT_FLOAT_EQ(p.z, 0.0f);
+}
+
+// Messages reach the console (standard error) and the log; with the echo off only the log.
+TEST(ArnoldHostMessages, TheLogKeepsEveryMessageAndTheConsoleOnlyWhileEchoing) {
+    arnoldsim::clearMessages();
+    std::string printed[2];
+    for (int echo = 1; echo >= 0; --echo) {
+        arnoldsim::echoMessages(echo == 1);
+        mavotest::FdCapture err(2);
+        AiMsgWarning("echo %d: %s", echo, "disk full");
+        printed[echo] = err.finish();
+    }
+    arnoldsim::echoMessages(true);
+    EXPECT_EQ(printed[1], "WARNING | echo 1: disk full\n");
+    EXPECT_EQ(printed[0], "");
+    EXPECT_TRUE(loggedContaining(1, "echo 1: disk full"));
+    EXPECT_TRUE(loggedContaining(1, "echo 0: disk full"));
 }
 
 TEST(ArnoldHostNodes, CurvesParametersAreTypedAndRecordWhatWasSet) {

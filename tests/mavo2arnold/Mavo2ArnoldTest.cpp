@@ -245,28 +245,44 @@ TEST_F(Mavo2ArnoldTest, FileExportWithMotionBlurCarriesOneArchiveSamplePerMotion
     }
 }
 
+// One key either way, and it holds the node's strands at the export frame: for the groom phase
+// the export frame is one where the mesh has bent, so the key must hold the groomed strands, not
+// the ones the node would play there.
 TEST_F(Mavo2ArnoldTest, WithoutMotionBlurOrWhileGroomingOneSampleAtTheExportFrame) {
     makeScene(true);
     play();
-    const std::vector<V3> atExport = strandsAt(1.0);
     for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "motion blur off" : "groom phase");
         mtoasim::Options options;
         options.fileExport = true;
         options.motionSteps = 3;
         options.motionStart = 0.0;
         options.motionEnd = 0.5;
         options.motionBlur = pass == 0 ? 0 : mtoasim::kMotionBlurAll;
-        if (pass == 1) plug("phase").setValue(static_cast<short>(0));
+        options.exportFrame = pass == 0 ? 1.0 : 1.5;
+        std::vector<V3> playing;
+        if (pass == 1) {
+            playing = strandsAt(options.exportFrame);
+            plug("phase").setValue(static_cast<short>(0));
+        }
+        const std::vector<V3> atExport = strandsAt(options.exportFrame);
+        ASSERT_FALSE(atExport.empty());
+        // Grooming, the strands stay where they were groomed while the mesh bends under them: a
+        // key of the playing strands would not pass for them.
+        if (pass == 1) {
+            std::vector<AtVector> asKey;
+            for (const V3& p : playing) asKey.push_back(AtVector(p.x, p.y, p.z));
+            ASSERT_GT(largestDifference(asKey, atExport), 0.05);
+        }
+        MAnimControl::setCurrentTime(MTime(1.0, MTime::kFilm));
         auto exporterSession = exporter(options);
         std::string error;
         AtNode* node = exporterSession->exportNode(furPath, &error);
         ASSERT_NE(node, nullptr) << error;
         ASSERT_TRUE(AiNodeIs(node, AtString("MavoArnoldProcedural")));
         const std::vector<std::vector<AtVector>> keys = expand(node);
-        ASSERT_EQ(keys.size(), 1u) << (pass == 0 ? "motion blur off" : "groom phase");
-        if (pass == 0) {
-            EXPECT_LT(largestDifference(keys[0], atExport), 1e-4);
-        }
+        ASSERT_EQ(keys.size(), 1u);
+        EXPECT_LT(largestDifference(keys[0], atExport), 1e-4);
         AiUniverseDestroy(universe);
         universe = AiUniverse();
     }
@@ -399,12 +415,16 @@ TEST_F(Mavo2ArnoldTest, MoreMotionStepsThanArnoldKeysAreCappedWithAWarning) {
 }
 
 // The radius of every vertex, against the taper computed in numpy from the node's settings and the
-// strands' width scales; one float when every value is the same.
+// strands' width scales; one float when every value is the same. An offset past the last vertex's
+// t = (N - 1) / N leaves the taper at 1 everywhere whatever the tip scale, so with the scene's
+// equal width scales those rows must take the one-float form, holding the width times the scale.
 TEST_F(Mavo2ArnoldTest, RadiusFollowsTheTipTaperOverTipScalesAndOffsets) {
     makeScene(false);
     const struct {
         double tipScale, offset;
-    } cases[] = {{1.0, 0.0}, {0.0, 0.0}, {0.2, 0.5}, {2.0, 0.25}, {0.5, 0.999}};
+        bool oneFloat;  // every vertex's taper is 1
+    } cases[] = {{1.0, 0.0, false}, {0.0, 0.0, false}, {0.2, 0.5, false},
+                 {2.0, 0.25, false}, {0.5, 0.999, true}, {2.0, 0.999, true}};
     plug("ribbons").setValue(false);
     for (const auto& tc : cases) {
         plug("tipScale").setValue(tc.tipScale);
@@ -440,11 +460,23 @@ print(' '.join(repr(float(x)) for x in r))
         for (double w : want) allEqual = allEqual && w == want[0];
         const AtArray* radius = AiNodeGetArray(node, AtString("radius"));
         ASSERT_NE(radius, nullptr);
+        if (tc.oneFloat) {
+            ASSERT_TRUE(allEqual) << "numpy's radii differ, tip scale " << tc.tipScale << " offset " << tc.offset;
+            ASSERT_GT(f->numVerticesPerStrand(), 1u);
+            ASSERT_LT(double(f->numVerticesPerStrand() - 1) / double(f->numVerticesPerStrand()), tc.offset);
+        }
         if (allEqual) {
-            EXPECT_EQ(AiArrayGetNumElements(radius), 1u) << "tip scale " << tc.tipScale;
+            ASSERT_EQ(AiArrayGetNumElements(radius), 1u) << "tip scale " << tc.tipScale;
             const float r = *static_cast<const float*>(AiArrayMapConst(radius));
             AiArrayUnmapConst(radius);
             EXPECT_NEAR(r, want[0], 1e-7 * std::abs(want[0]));
+            if (tc.oneFloat) {
+                // The taper is 1: the radius is the node's width times the (shared) width scale.
+                std::size_t first = 0;
+                while (first < f->numStrands() && !f->strand(first)->isEnabled()) ++first;
+                ASSERT_LT(first, f->numStrands());
+                EXPECT_EQ(r, f->width() * f->strand(first)->widthScale());
+            }
         } else {
             ASSERT_EQ(AiArrayGetNumElements(radius), want.size()) << "tip scale " << tc.tipScale;
             const auto* r = static_cast<const float*>(AiArrayMapConst(radius));

@@ -222,9 +222,9 @@ TEST_F(VertCopyRegistration, TheStackLimitIsRaisedTo64MiBOrTheHardLimitInAForked
     struct rlimit mine;
     ASSERT_EQ(getrlimit(RLIMIT_STACK, &mine), 0);
     for (const auto& c : cases) {
-        // Hard limits can only be lowered, so a case asking for more than this process has is not
-        // reachable here.
-        if (mine.rlim_max != RLIM_INFINITY && (c.hard == RLIM_INFINITY || c.hard > mine.rlim_max)) continue;
+        // Each row runs in a child given exactly the row's limits. Raising a hard limit needs
+        // privileges (CAP_SYS_RESOURCE); a child that cannot set its row's limits fails the row,
+        // saying so, rather than letting it pass unrun.
         const pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
@@ -238,7 +238,14 @@ TEST_F(VertCopyRegistration, TheStackLimitIsRaisedTo64MiBOrTheHardLimitInAForked
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
         ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0) << "soft " << c.soft << " hard " << c.hard;
+        const auto limit = [](rlim_t v) { return v == RLIM_INFINITY ? std::string("unlimited") : std::to_string(v); };
+        if (WEXITSTATUS(status) == 2) {
+            ADD_FAILURE() << "the row soft " << limit(c.soft) << " hard " << limit(c.hard)
+                          << " could not be set up: this process's hard stack limit is " << limit(mine.rlim_max)
+                          << " and it may not raise it";
+        } else {
+            EXPECT_EQ(WEXITSTATUS(status), 0) << "soft " << limit(c.soft) << " hard " << limit(c.hard);
+        }
     }
 }
 

@@ -1,6 +1,8 @@
 // The pelt's maps: the eight sampling types, the map's own random numbers, textures of 8, 16 and
-// 32 bits (8 and 16 bits read by OpenImageIO as the same pixels), their value range, and painted
-// per-vertex data evaluated on the limit surface.
+// 32 bits (8 and 16 bits read by OpenImageIO as the same pixels; every depth decoded by a small
+// Python reader written from the file format's published layout, which OpenImageIO vouches for
+// where it reads the file), their value range, and painted per-vertex data evaluated on the limit
+// surface.
 
 #include <gtest/gtest.h>
 #include <mavotest/Process.h>
@@ -12,7 +14,11 @@
 #include "PeltFixtures.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +27,7 @@ namespace {
 using U2 = Yvec2<unsigned>;
 using Map = YtypedPeltMap<1>;
 const char* const kOiiotool = "/usr/bin/oiiotool";
+const char* const kIffDecoder = PELT_IFF_DECODER;
 
 // The sequence random4 gives after srandom4(seed), as [0, 1) floats.
 std::vector<float> draws(int seed, int count) {
@@ -229,8 +236,212 @@ TEST_F(PeltMaps, TexturesOf8And16BitsSampleThePixelsOpenImageIOReads) {
     checkAgainstOiio<unsigned short>(pelt, dir, 65535);
 }
 
+// An image as the Python decoder reads it: samples in the file's own coordinates (y = 0 the
+// bottom row), R first, 4-byte samples as the bits of their float.
+struct Decoded {
+    unsigned width = 0, height = 0, channels = 0, bytes = 0;
+    unsigned tiles = 0, compressed = 0, stored = 0;  // tiles run-length coded and stored as they are
+    std::vector<std::uint64_t> samples;
+    std::uint64_t at(unsigned x, unsigned y, unsigned c) const {
+        return samples[(std::size_t(y) * width + x) * channels + c];
+    }
+};
+
+// Runs the decoder on `path`; false (with the reason in the test's output) when it refuses the file.
+bool decodeIff(const std::string& path, Decoded& d) {
+    const mavotest::ProcessResult res = mavotest::runProcess({mavotest::systemPython(), kIffDecoder, path});
+    EXPECT_EQ(res.exitCode, 0) << "the decoder refused " << path;
+    if (res.exitCode != 0) return false;
+    std::istringstream in(res.out);
+    if (!(in >> d.width >> d.height >> d.channels >> d.bytes >> d.tiles >> d.compressed >> d.stored))
+        return false;
+    d.samples.assign(std::size_t(d.width) * d.height * d.channels, 0);
+    for (unsigned y = 0; y < d.height; ++y)
+        for (unsigned x = 0; x < d.width; ++x) {
+            unsigned px, py;
+            if (!(in >> px >> py) || px != x || py != y) return false;
+            for (unsigned c = 0; c < d.channels; ++c)
+                if (!(in >> d.samples[(std::size_t(y) * d.width + x) * d.channels + c])) return false;
+        }
+    std::string rest;
+    return !(in >> rest);
+}
+
+std::uint32_t bitsOf(float f) {
+    std::uint32_t b;
+    std::memcpy(&b, &f, sizeof b);
+    return b;
+}
+
+float floatOf(std::uint32_t b) {
+    float f;
+    std::memcpy(&f, &b, sizeof f);
+    return f;
+}
+
+// A scrambled number for pixel (x, y), channel c: bytes without runs, so that those tiles stay
+// uncompressed.
+std::uint32_t noise(unsigned x, unsigned y, unsigned c) {
+    std::uint32_t h = x * 0x9E3779B1u ^ (y + 1) * 0x85EBCA77u ^ (c + 7) * 0xC2B2AE3Du;
+    h ^= h >> 15;
+    h *= 0x2C1B3C6Du;
+    h ^= h >> 12;
+    h *= 0x297A2D39u;
+    return h ^ (h >> 15);
+}
+
+// Test images of 37 x 23 pixels in tiles of 16: the left column of tiles holds noise, which the
+// writer stores as it is, the rest holds rows of one value each, which it run-length codes; the
+// right and top tiles are cut short by the image's edge.
+const unsigned kTestW = 37, kTestH = 23, kTestTile = 16;
+
+template <class T>
+T testSample(unsigned x, unsigned y, unsigned c) {
+    if (x < kTestTile) return static_cast<T>(noise(x, y, c));
+    return static_cast<T>((y * 2654435761u + c * 40503u) >> (32 - 8 * sizeof(T)));
+}
+
+template <>
+float testSample<float>(unsigned x, unsigned y, unsigned c) {
+    if (x < kTestTile) {
+        // Values of every sign and size, and the ones a reader most easily bends.
+        switch ((x + 5 * y + 3 * c) % 29) {
+            case 0:
+                return std::numeric_limits<float>::infinity();
+            case 1:
+                return -std::numeric_limits<float>::infinity();
+            case 2:
+                return -0.0f;
+            case 3:
+                return std::numeric_limits<float>::denorm_min();
+            case 4:
+                return -std::numeric_limits<float>::max();
+            case 5:
+                return std::numeric_limits<float>::min();
+            default:
+                break;
+        }
+        std::uint32_t b = noise(x, y, c);
+        if ((b & 0x7F800000u) == 0x7F800000u) b ^= 0x40000000u;  // no NaN
+        return floatOf(b);
+    }
+    return -2.5f + float(y) * 10.0f + float(c) * 0.25f;
+}
+
+template <int N, class T>
+std::string writeTestImage(mavotest::TempDir& dir, const std::string& name) {
+    YbitmapData<N, T> bm;
+    EXPECT_TRUE(bm.SetSize(U2(kTestW, kTestH), false));
+    for (unsigned y = 0; y < kTestH; ++y)
+        for (unsigned x = 0; x < kTestW; ++x)
+            for (unsigned c = 0; c < unsigned(N); ++c) bm.GetXY(U2(x, y))[c] = testSample<T>(x, y, c);
+    const std::string path = dir.file(name);
+    EXPECT_TRUE(bm.Write(path.c_str(), kTestTile));
+    return path;
+}
+
+// The decoder's header and tile count for a test image, with both kinds of tile present.
+void checkDecodedLayout(const Decoded& d, unsigned channels, unsigned bytes) {
+    EXPECT_EQ(d.width, kTestW);
+    EXPECT_EQ(d.height, kTestH);
+    EXPECT_EQ(d.channels, channels);
+    EXPECT_EQ(d.bytes, bytes);
+    EXPECT_EQ(d.tiles, 6u);
+    EXPECT_EQ(d.compressed + d.stored, d.tiles);
+    EXPECT_GE(d.compressed, 1u) << "no run-length coded tile was decoded";
+    EXPECT_GE(d.stored, 1u) << "no uncompressed tile was decoded";
+}
+
+template <int N, class T>
+void checkDecoderAgainstOiio(mavotest::TempDir& dir) {
+    SCOPED_TRACE(std::to_string(N) + " channels of " + std::to_string(sizeof(T) * 8) + " bits");
+    const std::string path =
+        writeTestImage<N, T>(dir, "dec" + std::to_string(N) + "x" + std::to_string(sizeof(T)) + ".iff");
+    Decoded d;
+    ASSERT_TRUE(decodeIff(path, d));
+    checkDecodedLayout(d, N, sizeof(T));
+    const std::vector<unsigned> px = oiioPixels(path, kTestW, kTestH, N);
+    ASSERT_FALSE(px.empty()) << "oiiotool did not read " << path;
+    for (unsigned y = 0; y < kTestH; ++y)
+        for (unsigned x = 0; x < kTestW; ++x)
+            for (unsigned c = 0; c < unsigned(N); ++c) {
+                // OpenImageIO's row 0 is the file's last row.
+                ASSERT_EQ(d.at(x, y, c), px[(size_t(kTestH - 1 - y) * kTestW + x) * N + c])
+                    << x << "," << y << " channel " << c;
+                ASSERT_EQ(d.at(x, y, c), std::uint64_t(testSample<T>(x, y, c)))
+                    << x << "," << y << " channel " << c;
+            }
+}
+
+TEST_F(PeltMaps, TheLayoutDecoderReads8And16BitTexturesAsOpenImageIODoes) {
+    if (!mavotest::haveProgram(kOiiotool)) FAIL() << kOiiotool << " is missing (Debian openimageio-tools)";
+    checkDecoderAgainstOiio<3, unsigned char>(dir);
+    checkDecoderAgainstOiio<4, unsigned char>(dir);
+    checkDecoderAgainstOiio<3, unsigned short>(dir);
+    checkDecoderAgainstOiio<4, unsigned short>(dir);
+}
+
+template <int N>
+void checkFloatTexture(Ypelt& pelt, mavotest::TempDir& dir) {
+    SCOPED_TRACE(std::to_string(N) + " channels");
+    const std::string path = writeTestImage<N, float>(dir, "float" + std::to_string(N) + ".iff");
+    Decoded d;
+    ASSERT_TRUE(decodeIff(path, d));
+    checkDecodedLayout(d, N, 4);
+    YtypedPeltMap<N> m(pelt, "m", "m");
+    m.SetType(YpeltMap::kTexture);
+    ASSERT_TRUE(m.SetTexFilename(path.c_str()));
+    ASSERT_TRUE(m.HasTexture());
+    ASSERT_EQ(m.Bitmap().GetSize().x, kTestW);
+    ASSERT_EQ(m.Bitmap().GetSize().y, kTestH);
+    for (unsigned y = 0; y < kTestH; ++y)
+        for (unsigned x = 0; x < kTestW; ++x) {
+            const auto pixel = m.Bitmap().SampleXY(U2(x, y));
+            const auto sampled =
+                m.Sample(Yvec2<float>(float(x) / float(kTestW - 1), float(y) / float(kTestH - 1)));
+            for (unsigned c = 0; c < unsigned(N); ++c) {
+                const std::uint32_t file = std::uint32_t(d.at(x, y, c));
+                // The file holds the very bits written...
+                ASSERT_EQ(file, bitsOf(testSample<float>(x, y, c))) << x << "," << y << " channel " << c;
+                // ...and the map reader gives their value, at the pixel and through the texture.
+                ASSERT_EQ(pixel[c], floatOf(file)) << x << "," << y << " channel " << c;
+                ASSERT_EQ(sampled[c], floatOf(file)) << x << "," << y << " channel " << c;
+            }
+        }
+}
+
+TEST_F(PeltMaps, FloatTexturesDecodedFromTheFileLayoutAreWhatTheMapReads) {
+    checkFloatTexture<3>(pelt, dir);
+    checkFloatTexture<4>(pelt, dir);
+}
+
+// The decoder takes no partial or miscounted file, so that its agreement above is about whole images.
+TEST_F(PeltMaps, TheLayoutDecoderRefusesCutAndMiscountedFiles) {
+    const std::string path = writeTestImage<3, float>(dir, "whole.iff");
+    const std::string whole = mavotest::readFile(path);
+    const size_t header = whole.find("TBHD");
+    ASSERT_NE(header, std::string::npos);
+    auto refused = [&](const std::string& bytes, const char* what) {
+        const std::string bad = dir.file("bad.iff");
+        mavotest::writeFile(bad, bytes);
+        const mavotest::ProcessResult res =
+            mavotest::runProcess({mavotest::systemPython(), kIffDecoder, bad});
+        EXPECT_EQ(res.exitCode, 1) << what;
+        EXPECT_TRUE(res.out.empty()) << what;
+    };
+    refused(whole.substr(0, whole.size() - 8), "the last tile cut short");
+    std::string miscounted = whole;
+    miscounted[header + 8 + 18 + 1] = char(miscounted[header + 8 + 18 + 1] + 1);  // the tile count's low byte
+    refused(miscounted, "one tile more counted than stored");
+    std::string narrow = whole;
+    narrow[header + 8 + 3] = char(narrow[header + 8 + 3] - 1);  // the width's low byte: tiles outside
+    refused(narrow, "a tile past the width");
+}
+
 TEST_F(PeltMaps, FloatTexturesKeepTheirValues) {
-    // OpenImageIO 2.4 reads no float IFF images: the values written are the reference.
+    // One channel, whose header flags name no colour channels: the values written are the
+    // reference (OpenImageIO 2.4 reads no float IFF image; the layout decoder above reads RGB
+    // and RGBA ones).
     const unsigned w = 5, h = 3;
     YbitmapData<1, float> bm;
     ASSERT_TRUE(bm.SetSize(U2(w, h), false));

@@ -1,6 +1,7 @@
 // The pelt through the project's RIB host, as a RenderMan export runs it: the generator found
 // through the node's ribGenFunc and ribGenCheck, samples in time order, the union bound, the
-// argument string's binary fields, and the comments written when there is nothing to render.
+// argument string's binary fields, a reader of the argument string parsed from the RIB file that
+// rebuilds the node's points, and the comments written when there is nothing to render.
 
 #include <maya/MAnimControl.h>
 #include <maya/MFnStringData.h>
@@ -14,12 +15,14 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "PeltArgsReader.h"
 #include "PeltScene.h"
 #include "pelt/YpeltArgs.h"
 #include "pelt/maya/ymsPeltRibGen.h"
 
 namespace {
 
+using pelttest::decode;
 using pelttest::PeltScene;
 
 struct PeltRib : PeltScene {
@@ -44,13 +47,6 @@ struct PeltRib : PeltScene {
         fn.setPoints(pts);
     }
 };
-
-std::string decode(std::string text) {
-    while (text.size() % 4) text += '=';
-    const mavotest::ProcessResult r = mavotest::runProcess({"/usr/bin/base64", "-d"}, text);
-    EXPECT_EQ(r.exitCode, 0);
-    return r.out;
-}
 
 std::string field(const std::string& s, const std::string& key) {
     const size_t at = s.find(key + "=");
@@ -86,6 +82,7 @@ TEST_F(PeltRib, SamplesComeOutInTimeOrderWithTheUnionBoundAndDecodableFields) {
     ribhost::Export e;
     e.sampleTimes = {1, 3, 2, 3};  // 3 twice: one sample, the later content
     std::map<double, std::string> expected;
+    std::map<double, std::vector<YpeltPoint>> points;  // the node's points at each sample time
     e.atSampleTime = [&](double t) {
         liftTo(t);
         bool pulled = false;
@@ -93,8 +90,13 @@ TEST_F(PeltRib, SamplesComeOutInTimeOrderWithTheUnionBoundAndDecodableFields) {
         std::string s;
         ASSERT_TRUE(YpeltArgs::appendSample(s, *peltNode("furShape")->GetPelt(), error)) << error;
         expected[t] = s;
+        points[t] = peltNode("furShape")->GetPelt()->points;
     };
-    const std::string rib = ribhost::writeRib(*g, "furShape", e);
+    // The RIB goes to a file as an export writes it; everything below reads that file's text.
+    mavotest::TempDir dir;
+    const std::string ribPath = dir.file("furShape.rib");
+    mavotest::writeFile(ribPath, ribhost::writeRib(*g, "furShape", e));
+    const std::string rib = mavotest::readFile(ribPath);
     std::vector<ribhost::Request> requests;
     ASSERT_TRUE(ribhost::parseRib(rib, requests, error)) << error << "\n" << rib;
     const auto proc = std::find_if(requests.begin(), requests.end(),
@@ -130,6 +132,23 @@ TEST_F(PeltRib, SamplesComeOutInTimeOrderWithTheUnionBoundAndDecodableFields) {
     Ybinwrite wr(&ref);
     Ysubd::vg0_tobinary(peltNode("furShape")->GetPelt()->GetRVH0(), wr, true, nullptr);
     EXPECT_EQ(decode(field(args, "r0")), ref.str());
+
+    // The procedural's stand-in, given only the argument string read from the RIB, rebuilds each
+    // sample's pelt and lays out the node's points at that sample's time.
+    ASSERT_EQ(points.size(), 3u);
+    int sample = 0;
+    for (const auto& t : points) {
+        SCOPED_TRACE("sample " + std::to_string(sample) + " at time " + std::to_string(t.first));
+        Ypelt back;
+        pelttest::rebuild(back, args, sample++);
+        ASSERT_TRUE(back.Build());
+        ASSERT_EQ(back.points.size(), t.second.size());
+        ASSERT_GT(back.points.size(), 0u);
+        for (std::size_t i = 0; i < back.points.size(); ++i) {
+            EXPECT_EQ(back.points[i].position, t.second[i].position) << "point " << i;
+            EXPECT_EQ(back.points[i].bald, t.second[i].bald) << "point " << i;
+        }
+    }
     delete g;
 }
 

@@ -76,9 +76,11 @@ bool AiArraySetKey(AtArray* array, uint8_t key, const void* data) {
 namespace {
 // Maps handed out and not given back yet, over every array and thread: Arnold may copy or lock an array's
 // data for the time it is mapped, so each map wants its unmap.
+// A map of an existing array counts whatever its data pointer (an array of no elements has none),
+// as its unmap does.
 std::atomic<long> g_openMaps{0};
 void* opened(void* data) {
-    if (data != nullptr) g_openMaps.fetch_add(1, std::memory_order_relaxed);
+    g_openMaps.fetch_add(1, std::memory_order_relaxed);
     return data;
 }
 void closed(const AtArray* array) {
@@ -88,7 +90,7 @@ void closed(const AtArray* array) {
 
 long arnoldsim::openArrayMaps() { return g_openMaps.load(std::memory_order_relaxed); }
 
-void* AiArrayMap(AtArray* array) { return opened(array ? array->bytes.data() : nullptr); }
+void* AiArrayMap(AtArray* array) { return array ? opened(array->bytes.data()) : nullptr; }
 const void* AiArrayMapConst(const AtArray* array) { return AiArrayMap(const_cast<AtArray*>(array)); }
 
 void* AiArrayMapKey(AtArray* array, uint8_t key) {

@@ -1,6 +1,7 @@
 // Interned strings and the message log.
 #include "Detail.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -46,11 +47,18 @@ const char* AtString::intern(const char* text) {
 
 std::size_t AtString::length() const { return m_data ? std::strlen(m_data) : 0; }
 
+namespace {
+std::atomic<bool> g_echo{true};
+}  // namespace
+
+void arnoldsim::echoMessages(bool on) { g_echo.store(on); }
+
 void arnoldhost::record(int severity, const std::string& text) {
     {
         std::lock_guard<std::mutex> lock(logMutex());
         log().push_back({severity, text});
     }
+    if (!g_echo.load()) return;
     static const char* const kLabels[] = {"", "WARNING | ", "ERROR   | ", "DEBUG   | "};
     std::fprintf(stderr, "%s%s\n", kLabels[severity & 3], text.c_str());
 }

@@ -19,6 +19,10 @@ struct Message {
 std::vector<Message> messages();
 void clearMessages();
 
+/// Whether each logged message is also printed on standard error, as the renderer's console does
+/// (on by default). Messages are recorded either way. A fuzz run turns it off.
+void echoMessages(bool on);
+
 /// Loads the plug-in at `path` and registers every node type its NodeLoader declares, as the
 /// renderer does for each file of its plug-in path. False, with `error` set, when the file cannot
 /// be loaded, has no NodeLoader, declares nothing, or declares a type that is already known.
