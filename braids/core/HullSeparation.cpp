@@ -14,7 +14,8 @@ namespace orvo::trelix {
 
 namespace {
 
-/// Passes over all strands; the second already finds nothing, as hulls only shrink.
+/// Passes over the strands; after the first only samples near rings that are not radial are
+/// visited again, and those passes end as soon as one moves nothing.
 constexpr int kMaxPasses = 8;
 /// Hulls one vertex is pulled out of in turn.
 constexpr int kMaxRounds = 64;
@@ -23,7 +24,7 @@ constexpr int kMaxRounds = 64;
 /// than them could be stepped over.
 constexpr double kMarchStep = 1.0 / 32.0;
 constexpr double kLongestStep = 1.0 / 8.0;
-/// The bisection stops when the last point inside and the first outside are this close, in
+/// The boundary search stops when the last point inside and the first outside are this close, in
 /// fractions of the vertex's radius: the vertex goes to the point outside, far enough from the
 /// boundary that writing it back as ring coordinates cannot round it inside again, and the hull
 /// gives up no more than this.
@@ -99,13 +100,15 @@ void buildSections(Sections& S, const Strand* const* others, std::uint64_t numOt
             // In the blended plane a point inside lies at most reach times the larger frame's
             // largest stretch from the blended centre (the stretch of a blend is at most the larger
             // of the two); the step between the planes bounds the rest.
-            const double grow = reach * std::max(frameStretch(N0, B0), frameStretch(N0 + 3, B0 + 3)) + length3(d);
+            const double grow =
+                reach * std::max(frameStretch(N0, B0), frameStretch(N0 + 3, B0 + 3)) + length3(d);
             if (!std::isfinite(grow) || reach == 0.0) continue;
             bool radial = true;
             for (std::size_t v = 0; v < h && radial; ++v) {
                 const double angle = 6.283185307179586476925286766559 * double(v) / double(h);
                 const double ux = std::cos(angle), uy = std::sin(angle);
-                for (const double* r : {ring + 2 * (std::size_t(j) * h + v), ring + 2 * ((std::size_t(j) + 1) * h + v)}) {
+                for (const double* r :
+                     {ring + 2 * (std::size_t(j) * h + v), ring + 2 * ((std::size_t(j) + 1) * h + v)}) {
                     const double along = r[0] * ux + r[1] * uy, across = r[1] * ux - r[0] * uy;
                     if (!(along > 0.0 && std::fabs(across) <= 1e-9 * along)) radial = false;
                 }
@@ -115,7 +118,8 @@ void buildSections(Sections& S, const Strand* const* others, std::uint64_t numOt
             for (int a = 0; a < 3; ++a) S.boxes.push_back(std::max(Q0[a], Q1[a]) + grow);
         }
     }
-    BVHBuildFromBBoxes(S.bvh, reinterpret_cast<const double(*)[2][3]>(S.boxes.data()), S.items.size(), 4, true);
+    BVHBuildFromBBoxes(S.bvh, reinterpret_cast<const double(*)[2][3]>(S.boxes.data()), S.items.size(), 4,
+                       true);
 }
 
 /// The sections of strands other than `self` whose boxes meet [lo, hi], in leaf order.
@@ -129,14 +133,16 @@ void gatherSections(const Sections& S, const double* lo, const double* hi, std::
     while (top > 0) {
         const std::uint32_t k = stack[--top];
         const double* b = &S.bvh.bboxes[6 * std::size_t(k)];
-        if (hi[0] < b[0] || hi[1] < b[1] || hi[2] < b[2] || lo[0] > b[3] || lo[1] > b[4] || lo[2] > b[5]) continue;
+        if (hi[0] < b[0] || hi[1] < b[1] || hi[2] < b[2] || lo[0] > b[3] || lo[1] > b[4] || lo[2] > b[5])
+            continue;
         const BVHNode& node = S.bvh.nodes[k];
         if (node.leftOrBegin & kBVHLeafBit) {
             for (std::uint32_t slot = node.leftOrBegin & ~kBVHLeafBit; slot < node.rightOrEnd; ++slot) {
                 const auto item = static_cast<std::uint32_t>(S.bvh.primitives[slot]);
                 if (S.items[item].strand == self) continue;
                 const double* c = &S.boxes[6 * std::size_t(item)];
-                if (hi[0] < c[0] || hi[1] < c[1] || hi[2] < c[2] || lo[0] > c[3] || lo[1] > c[4] || lo[2] > c[5])
+                if (hi[0] < c[0] || hi[1] < c[1] || hi[2] < c[2] || lo[0] > c[3] || lo[1] > c[4] ||
+                    lo[2] > c[5])
                     continue;
                 out.push_back(item);
             }
@@ -163,8 +169,8 @@ std::uint32_t insideOf(const Sections& S, const std::vector<std::uint32_t>& cand
 /// Whether the hull of pool strand `only` holds `p` (its sections among `candidates`), with a
 /// signed depth for the root search: positive inside, negative outside, NaN where a section
 /// that decides is not radial or none encloses the point near its ring.
-bool depthIn(const Sections& S, const std::vector<std::uint32_t>& candidates, const double* p, std::uint32_t only,
-             double& depth) {
+bool depthIn(const Sections& S, const std::vector<std::uint32_t>& candidates, const double* p,
+             std::uint32_t only, double& depth) {
     double inside = -HUGE_VAL, outside = -HUGE_VAL;
     bool known = true, in = false;
     for (std::uint32_t item : candidates) {
@@ -226,8 +232,10 @@ bool insideSection(const Strand& strand, std::uint32_t j, double reach, bool rad
         double sector = std::atan2(y, x) * (double(h) / 6.283185307179586476925286766559);
         if (sector < 0.0) sector += double(h);
         const std::size_t k = std::min(h - 1, static_cast<std::size_t>(sector)), l = k + 1 < h ? k + 1 : 0;
-        const double xk = (1 - f) * ring0[2 * k] + f * ring1[2 * k], yk = (1 - f) * ring0[2 * k + 1] + f * ring1[2 * k + 1];
-        const double xl = (1 - f) * ring0[2 * l] + f * ring1[2 * l], yl = (1 - f) * ring0[2 * l + 1] + f * ring1[2 * l + 1];
+        const double xk = (1 - f) * ring0[2 * k] + f * ring1[2 * k],
+                     yk = (1 - f) * ring0[2 * k + 1] + f * ring1[2 * k + 1];
+        const double xl = (1 - f) * ring0[2 * l] + f * ring1[2 * l],
+                     yl = (1 - f) * ring0[2 * l + 1] + f * ring1[2 * l + 1];
         const double ex = xl - xk, ey = yl - yk;
         const double point = ex * (y - yk) - ey * (x - xk), centre = ex * (-yk) - ey * (-xk);
         // The distance from the edge's line, positive on the centre's side.
@@ -236,8 +244,10 @@ bool insideSection(const Strand& strand, std::uint32_t j, double reach, bool rad
     }
     bool inside = false;
     for (std::size_t k = 0, l = h - 1; k < h; l = k++) {
-        const double xk = (1 - f) * ring0[2 * k] + f * ring1[2 * k], yk = (1 - f) * ring0[2 * k + 1] + f * ring1[2 * k + 1];
-        const double xl = (1 - f) * ring0[2 * l] + f * ring1[2 * l], yl = (1 - f) * ring0[2 * l + 1] + f * ring1[2 * l + 1];
+        const double xk = (1 - f) * ring0[2 * k] + f * ring1[2 * k],
+                     yk = (1 - f) * ring0[2 * k + 1] + f * ring1[2 * k + 1];
+        const double xl = (1 - f) * ring0[2 * l] + f * ring1[2 * l],
+                     yl = (1 - f) * ring0[2 * l + 1] + f * ring1[2 * l + 1];
         if ((yk > y) != (yl > y) && x < (xl - xk) * (y - yk) / (yl - yk) + xk) inside = !inside;
     }
     return inside;
@@ -245,8 +255,9 @@ bool insideSection(const Strand& strand, std::uint32_t j, double reach, bool rad
 
 }  // namespace
 
-std::uint64_t SeparateLocalHulls(Strand* const* strands, std::uint64_t count, const std::int32_t* const* movable,
-                                 const Strand* const* others, std::uint64_t numOthers) {
+std::uint64_t SeparateLocalHulls(Strand* const* strands, std::uint64_t count,
+                                 const std::int32_t* const* movable, const Strand* const* others,
+                                 std::uint64_t numOthers) {
     if (!strands || count == 0) return 0;
     Sections S;
     buildSections(S, others, numOthers);
@@ -263,7 +274,8 @@ std::uint64_t SeparateLocalHulls(Strand* const* strands, std::uint64_t count, co
             Strand* strand = strands[k];
             if (!strand || strand->hullTypes != 1 || strand->numHullVertices == 0) continue;
             const auto it = std::find(S.pool.begin(), S.pool.end(), strand);
-            const std::uint32_t self = it == S.pool.end() ? kNoStrand : static_cast<std::uint32_t>(it - S.pool.begin());
+            const std::uint32_t self =
+                it == S.pool.end() ? kNoStrand : static_cast<std::uint32_t>(it - S.pool.begin());
             const std::int32_t* flags = movable ? movable[k] : nullptr;
             const std::int64_t N = strand->numSamples;
             if (pass == 0) recheck[k].assign(static_cast<std::size_t>(N), 0);
@@ -318,7 +330,8 @@ std::uint64_t SeparateLocalHulls(Strand* const* strands, std::uint64_t count, co
                         enclosing.clear();
                         for (std::size_t c = 0; c < candidates.size(); ++c) {
                             const double* pl = &planes[6 * c];
-                            const double a0 = pl[1] * L[0], b0 = pl[2] * L[1], a1 = pl[4] * L[0], b1 = pl[5] * L[1];
+                            const double a0 = pl[1] * L[0], b0 = pl[2] * L[1], a1 = pl[4] * L[0],
+                                         b1 = pl[5] * L[1];
                             const double o0 = pl[0] + a0 + b0, o1 = pl[3] + a1 + b1;
                             const double e0 = 1e-9 * (std::fabs(pl[0]) + std::fabs(a0) + std::fabs(b0));
                             const double e1 = 1e-9 * (std::fabs(pl[3]) + std::fabs(a1) + std::fabs(b1));
@@ -335,17 +348,19 @@ std::uint64_t SeparateLocalHulls(Strand* const* strands, std::uint64_t count, co
                         };
                         double t = 1.0;
                         for (int round = 0; round < kMaxRounds; ++round) {
-                            const std::uint32_t other = insideOf(S, round == 0 ? enclosing : candidates, at(t), kNoStrand);
+                            const std::uint32_t other =
+                                insideOf(S, round == 0 ? enclosing : candidates, at(t), kNoStrand);
                             if (other == kNoStrand) break;
-                            // Step inwards until the point leaves that hull, then halve the step
-                            // between the last point inside and the first outside.
+                            // Step inwards until the point leaves that hull, then search the
+                            // boundary between the last point inside and the first outside.
                             mine.clear();
                             for (std::uint32_t item : candidates)
                                 if (S.items[item].strand == other) mine.push_back(item);
                             double in = t, out = t, gIn = 0.0, gOut = 0.0;
                             depthIn(S, mine, at(in), other, gIn);
                             bool left = false;
-                            for (double step = kMarchStep; out > 0.0; step = std::min(2.0 * step, kLongestStep)) {
+                            for (double step = kMarchStep; out > 0.0;
+                                 step = std::min(2.0 * step, kLongestStep)) {
                                 out = std::max(0.0, out - step);
                                 if (!depthIn(S, mine, at(out), other, gOut)) {
                                     left = true;

@@ -26,7 +26,8 @@ bool PointInsideLocalHullSection(const Strand& strand, std::uint32_t j, double r
 /// move); null moves every sample. The strands are handled in order, each against the others'
 /// current hulls, in passes until one moves nothing; hulls only shrink, so no vertex comes back
 /// in. Vertices outside every other hull keep their bits. Returns the number of vertex moves.
-std::uint64_t SeparateLocalHulls(Strand* const* strands, std::uint64_t count, const std::int32_t* const* movable,
-                                 const Strand* const* others, std::uint64_t numOthers);
+std::uint64_t SeparateLocalHulls(Strand* const* strands, std::uint64_t count,
+                                 const std::int32_t* const* movable, const Strand* const* others,
+                                 std::uint64_t numOthers);
 
 }  // namespace orvo::trelix

@@ -20,7 +20,8 @@ constexpr double kPi = 3.14159265358979323846;
 // A straight strand along z through (x, y): N samples 0.25 apart, radii a (along x) and b (along y),
 // and at sample i a regular h-gon of circumradius radius(i) in ring coordinates.
 template <class Radius>
-Strand StraightStrand(double x, double y, double a, double b, std::uint32_t N, std::uint32_t h, Radius radius) {
+Strand StraightStrand(double x, double y, double a, double b, std::uint32_t N, std::uint32_t h,
+                      Radius radius) {
     Strand s;
     s.setNumSamples(N);
     s.setHullTypes(1);
@@ -67,7 +68,8 @@ TEST(HullSeparation, SectionTestEqualsTheRegularPolygonBetweenTheSamplePlanes) {
         const double limit = PolygonRadius(0.6 + 0.1 * (j + f), h, phi);
         if (std::fabs(rho - limit) < 1e-9) continue;
         const bool expected = f >= 0 && f < 1 && rho < limit;
-        EXPECT_EQ(PointInsideLocalHullSection(s, j, 2.0, p), expected) << j << ' ' << z << ' ' << phi << ' ' << rho;
+        EXPECT_EQ(PointInsideLocalHullSection(s, j, 2.0, p), expected)
+            << j << ' ' << z << ' ' << phi << ' ' << rho;
         (expected ? inside : outside)++;
         // A reach below the point's radius rules it out without the polygon.
         if (expected) {
