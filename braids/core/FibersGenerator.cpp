@@ -1,13 +1,13 @@
 #include "core/FibersGenerator.h"
 
-#include <immintrin.h>
-#include <omp.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
+
+#include <immintrin.h>
+#include <omp.h>
 
 #include "core/BraidRandom.h"
 #include "core/FiberBender.h"
@@ -53,15 +53,13 @@ constexpr std::array<std::uint16_t, 729> kReversedTernary = MakeReversedTernary(
 /// The base-2 radical inverse over the low 24 bits.
 double Halton2(std::uint32_t d) {
     const std::uint32_t r = (std::uint32_t(kReversedBytes[d & 0xff]) << 16) |
-                            (std::uint32_t(kReversedBytes[(d >> 8) & 0xff]) << 8) |
-                            kReversedBytes[(d >> 16) & 0xff];
+                            (std::uint32_t(kReversedBytes[(d >> 8) & 0xff]) << 8) | kReversedBytes[(d >> 16) & 0xff];
     return r / 16777216.0;
 }
 
 /// The base-3 radical inverse over 18 digits.
 double Halton3(std::uint32_t d) {
-    const double r = double(kReversedTernary[d % 729]) * 531441.0 +
-                     double(kReversedTernary[(d / 729) % 729]) * 729.0 +
+    const double r = double(kReversedTernary[d % 729]) * 531441.0 + double(kReversedTernary[(d / 729) % 729]) * 729.0 +
                      double(kReversedTernary[(d / 531441) % 729]);
     return r / 387420489.0;
 }
@@ -173,8 +171,7 @@ struct FibersGenerator::Internals {
     std::vector<float> deformerXforms;  // 12 per transform
 
     bool flyAwaysActive() const {
-        return flyAwayEnabled &&
-               (properties.FlyAwayLoopProbability > 0 || properties.FlyAwayTipProbability > 0);
+        return flyAwayEnabled && (properties.FlyAwayLoopProbability > 0 || properties.FlyAwayTipProbability > 0);
     }
     void blendFlyAway(float (*pos)[3], const float (*outer)[3], std::uint32_t* mask, std::size_t fiber,
                       const float (*refPos)[3], const float (*refOuter)[3], std::size_t refFiber,
@@ -274,8 +271,7 @@ void FibersGenerator::Internals::computePerFiberIndexRange(std::size_t F, std::u
         const double scale = (F + 0.5) / R;
         for (std::uint32_t i = 0; i < N; ++i) {
             const double c = r[i] * scale;
-            count[i] =
-                c >= double(F) ? static_cast<std::uint32_t>(F) : (c > 0 ? static_cast<std::uint32_t>(c) : 0);
+            count[i] = c >= double(F) ? static_cast<std::uint32_t>(F) : (c > 0 ? static_cast<std::uint32_t>(c) : 0);
         }
     }
     // 1-2. Starts per fiber; a fiber that never starts runs over [0, N).
@@ -302,8 +298,7 @@ void FibersGenerator::Internals::computePerFiberIndexRange(std::size_t F, std::u
     for (std::uint32_t i = 0; i + 1 < N; ++i) {
         const std::uint32_t c = count[i];
         for (std::uint32_t f = prev; f < c; ++f) fiberRanges[2 * (fiberRangeStart[f] + cursor[f])] = i;
-        for (std::uint32_t f = c; f < prev; ++f)
-            fiberRanges[2 * (fiberRangeStart[f] + cursor[f]++) + 1] = i + 1;
+        for (std::uint32_t f = c; f < prev; ++f) fiberRanges[2 * (fiberRangeStart[f] + cursor[f]++) + 1] = i + 1;
         prev = c;
     }
     if (!splitSamples.empty()) cutRangesAtSplits(F);
@@ -342,7 +337,7 @@ void FibersGenerator::Internals::cutRangesAtSplits(std::size_t F) {
 }
 
 void FibersGenerator::Internals::computeHullMatrixOffsets(const Strand& twisted, const Strand& patch,
-                                                          std::uint32_t J) {
+                                                         std::uint32_t J) {
     const std::size_t h = twisted.numHullVertices, Np = patch.numSamples;
     ownJunctionMatrix.assign(h * h, 0.0);
     const double* X = twisted.positions() + 3 * std::size_t(J);
@@ -362,8 +357,8 @@ void FibersGenerator::Internals::computeHullMatrixOffsets(const Strand& twisted,
             const double d[3] = {w[0] - X[0], w[1] - X[1], w[2] - X[2]};
             const double xy[2] = {(d[0] * n[0] + d[1] * n[1] + d[2] * n[2]) / nn,
                                   (d[0] * b[0] + d[1] * b[1] + d[2] * b[2]) / bb};
-            ComputeMeanValueCoords(&ownJunctionMatrix[h * v], xy,
-                                   reinterpret_cast<const double(*)[2]>(polygon.data()), h);
+            ComputeMeanValueCoords(&ownJunctionMatrix[h * v], xy, reinterpret_cast<const double(*)[2]>(polygon.data()),
+                                   h);
         }
     flyAwayStart = 0;
     splitSamples.clear();
@@ -420,8 +415,7 @@ void FibersGenerator::Internals::fiberTipPosition(std::size_t f, std::uint32_t h
     const FiberProperties& p = properties;
     const Strand& ref = *reference;
     // The reference's own ring when it has one of the same size, else the strand's.
-    const std::vector<double>& ring =
-        ref.unitRing.size() >= 2 * std::size_t(h) ? ref.unitRing : strand->unitRing;
+    const std::vector<double>& ring = ref.unitRing.size() >= 2 * std::size_t(h) ? ref.unitRing : strand->unitRing;
     const std::size_t n = lengthFromTip.size();
     const std::size_t c = ref.numSamples;
     // One stream over the fibers, three states each: a fiber's states are reached by jumping
@@ -594,8 +588,7 @@ void FibersGenerator::Internals::fiberWidth(float* widths, const float (*pos)[3]
     }
 }
 
-void FibersGenerator::Internals::tipRetraction(float (*pos)[3], float* widths, std::size_t f,
-                                               std::uint32_t N) const {
+void FibersGenerator::Internals::tipRetraction(float (*pos)[3], float* widths, std::size_t f, std::uint32_t N) const {
     const FiberProperties& p = properties;
     const double tau = tipPositions[f];
     const std::uint32_t e = std::min<std::uint32_t>(static_cast<std::uint32_t>(std::max(tau, 0.0)), N - 2);
@@ -611,8 +604,7 @@ void FibersGenerator::Internals::tipRetraction(float (*pos)[3], float* widths, s
         std::copy(T, T + 3, pos[i]);
         widths[i] = 0.0f;
     }
-    widths[e + 1] =
-        static_cast<float>(p.FiberTipScaleOffset > 0 ? p.FiberWidth * p.FiberTipScale : p.FiberWidth);
+    widths[e + 1] = static_cast<float>(p.FiberTipScaleOffset > 0 ? p.FiberWidth * p.FiberTipScale : p.FiberWidth);
     const double tipDist = double(L(N - e - 1)) + (double(L(N - e - 2)) - L(N - e - 1)) * frac;
     for (std::uint32_t i = e; i >= 1; --i) {
         if (SamePoint(pos[i], pos[i - 1])) break;
@@ -653,14 +645,12 @@ void FibersGenerator::Internals::fiberTangents(float (*tg)[3], const float (*pos
 void FibersGenerator::Internals::blendFlyAway(float (*pos)[3], const float (*outer)[3], std::uint32_t* mask,
                                               std::size_t fiber, const float (*refPos)[3],
                                               const float (*refOuter)[3], std::size_t refFiber,
-                                              std::size_t strandIndex, std::uint32_t N,
-                                              FiberBender& bender) const {
+                                              std::size_t strandIndex, std::uint32_t N, FiberBender& bender) const {
     const FiberProperties& p = properties;
     const Strand& ref = *reference;
     const std::uint32_t h = strand->numHullVertices;
     std::fill(bender.occupancy.begin(), bender.occupancy.end(), 0u);
-    std::uint64_t x =
-        LcgAffinePower(std::uint64_t(strand->seed), kLcg1024Mul, kLcg1024Add, std::uint64_t(fiber));
+    std::uint64_t x = LcgAffinePower(std::uint64_t(strand->seed), kLcg1024Mul, kLcg1024Add, std::uint64_t(fiber));
     std::uint64_t y = kLcg512Mul * x + kLcg512Add;
     const double sigma = p.FlyAwayTipVariance > 0 ? std::sqrt(p.FlyAwayTipVariance) : 0.0;
     const double ell = p.FlyAwayTipLength > 0 ? std::sqrt(p.FlyAwayTipLength) : 0.0;
@@ -677,8 +667,7 @@ void FibersGenerator::Internals::blendFlyAway(float (*pos)[3], const float (*out
     // The reference's room at a sample: the fiber's share of its ring's free stretches (capped
     // at 1), each term as the strand's table holds it.
     auto room = [&](std::int64_t lo) {
-        const float* terms =
-            &roomTerms[static_cast<std::size_t>(std::clamp<std::int64_t>(lo, 0, roomSamples - 1)) * h];
+        const float* terms = &roomTerms[static_cast<std::size_t>(std::clamp<std::int64_t>(lo, 0, roomSamples - 1)) * h];
         float r = 0;
         for (std::uint32_t v = 0; v < h; ++v) r += static_cast<float>(lambda[v]) * terms[v];
         return r;
@@ -707,8 +696,7 @@ void FibersGenerator::Internals::blendFlyAway(float (*pos)[3], const float (*out
             const double target = U(s) * span + par[I];
             const std::int64_t lo = search(target, I, J);
             const float rm = room(lo);
-            const std::int64_t start0 =
-                std::max<std::int64_t>(start0Floor, lo - static_cast<std::int32_t>(range(lo, g, 0)));
+            const std::int64_t start0 = std::max<std::int64_t>(start0Floor, lo - static_cast<std::int32_t>(range(lo, g, 0)));
             const std::int64_t end0 = lo + static_cast<std::int32_t>(range(lo, g, 1));
             const std::int64_t q = (end0 - start0) >> 2;
             const std::int64_t s1 = start0 - q, e1 = end0 + q;
@@ -732,20 +720,16 @@ void FibersGenerator::Internals::blendFlyAway(float (*pos)[3], const float (*out
             const double target = U(y) * span + par[I];
             const std::int64_t lo = search(target, I, J);
             const float rm = room(lo);
-            const std::int64_t start0 =
-                std::max<std::int64_t>(start0Floor, lo - static_cast<std::int32_t>(range(lo, g, 0)));
+            const std::int64_t start0 = std::max<std::int64_t>(start0Floor, lo - static_cast<std::int32_t>(range(lo, g, 0)));
             const std::int64_t end0 = lo + static_cast<std::int32_t>(range(lo, g, 1));
             const std::uint64_t y1 = LcgStep(y), y2 = LcgStep(y1), y3 = LcgStep(y2);
             y = y3;
             const double len = std::min(std::fabs(NormalDraw(y1, y2, y3)) * ell, 1.0);
-            std::int64_t tipEnd =
-                std::min<std::int64_t>(lo + static_cast<std::int64_t>(len * double(end0 - start0)), J - 1);
+            std::int64_t tipEnd = std::min<std::int64_t>(lo + static_cast<std::int64_t>(len * double(end0 - start0)), J - 1);
             const std::int64_t start = std::max(start0, I);
-            std::int64_t end2 =
-                std::min<std::int64_t>(tipEnd + static_cast<std::int32_t>(range(tipEnd, g, 1)), J);
+            std::int64_t end2 = std::min<std::int64_t>(tipEnd + static_cast<std::int32_t>(range(tipEnd, g, 1)), J);
             auto occupied = [&] {
-                return start < end2 && AnyBit(bender.occupancy, static_cast<std::size_t>(start),
-                                              static_cast<std::size_t>(end2));
+                return start < end2 && AnyBit(bender.occupancy, static_cast<std::size_t>(start), static_cast<std::size_t>(end2));
             };
             if (occupied()) {
                 end2 = std::min(end0, J);
@@ -756,8 +740,7 @@ void FibersGenerator::Internals::blendFlyAway(float (*pos)[3], const float (*out
             y = LcgStep(y);
             const float rho = static_cast<float>(U(y));
             std::uint64_t z = std::uint64_t(refFiber) * 0x685f98a2018fade9ull +
-                              static_cast<std::uint64_t>(static_cast<std::int64_t>(target / (2 * M_PI))) *
-                                  0x4b2c51c6d8d41efull -
+                              static_cast<std::uint64_t>(static_cast<std::int64_t>(target / (2 * M_PI))) * 0x4b2c51c6d8d41efull -
                               std::uint64_t(strandIndex) * 0xb046976f22528f5ull + 0x64fc289788c492c7ull;
             const float levels = static_cast<float>(U(z) * p.FlyAwayTipNumClusters + 0.5);
             const float rhoQ = levels > 0 ? std::floor(rho * levels) / levels : 0.0f;
@@ -766,8 +749,7 @@ void FibersGenerator::Internals::blendFlyAway(float (*pos)[3], const float (*out
             double amount = 0;
             bool bent = false;
             if (U(z1) >= p.FlyAwayTipClustering) {
-                amount =
-                    std::pow(double(rm), 4.0) * static_cast<float>(ErfInv(rho) * 0.7071067811865476 * sigma);
+                amount = std::pow(double(rm), 4.0) * static_cast<float>(ErfInv(rho) * 0.7071067811865476 * sigma);
                 bender.bendFiber(pos + start, pos + start, outer + start,
                                  reinterpret_cast<const float(*)[3]>(centreline.data()) + start, n, amount);
                 bent = true;
