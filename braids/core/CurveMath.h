@@ -68,7 +68,8 @@ double ConvertNumSamplesToSamplingRate(std::uint64_t numSamples, const double (*
 /// Fits a uniform cubic B-spline of a power-of-two number of spans (at most `maxSpans` when it is
 /// at least 1) to `numPoints` >= 2 points, refining coarse to fine until every point but the
 /// last lies within `tolerance` of the curve. Results: 3 doubles per CV and numCVs + 2 knots on
-/// the domain [0, 1] (k(2) = 0 and k(numCVs-1) = 1 exactly).
+/// the domain [0, 1] (k(2) = 0 and k(numCVs-1) = 1 exactly). A coarse level subdivides only while
+/// it has at least as many points as the new curve has CVs; finer levels go on from there.
 void FitCubicBSpline(std::vector<double>& cvs, std::vector<double>& knots, const double (*points)[3],
                      std::size_t numPoints, std::size_t maxSpans, double tolerance);
 /// Least-squares CVs of a cubic B-spline on given knots (numCVs + 2 of them) through values at
@@ -80,5 +81,16 @@ void FitCubicBSplineCVs(double (*cvs)[2], const double* knots, std::size_t numCV
                         const double* params, std::size_t numValues);
 void FitCubicBSplineCVs(double* cvs, const double* knots, std::size_t numCVs, const double* values,
                         const double* params, std::size_t numValues);
+
+namespace fitdetail {
+/// The first-difference weight of every least-squares step, relative to the mean diagonal of the
+/// normal equations.
+constexpr double kRegularisation = 1e-4;
+/// FitCubicBSpline with the first-difference weight given, and, when `finalParams` is not null,
+/// the parameters of the points that the last least-squares step used (one per point).
+void FitCubicBSpline(std::vector<double>& cvs, std::vector<double>& knots, const double (*points)[3],
+                     std::size_t numPoints, std::size_t maxSpans, double tolerance, double regularisation,
+                     std::vector<double>* finalParams);
+}  // namespace fitdetail
 
 }  // namespace orvo::trelix

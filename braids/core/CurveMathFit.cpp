@@ -96,7 +96,8 @@ std::size_t levelPoint(std::size_t j, std::size_t c, std::size_t numValues, unsi
 /// banded LDL^T.
 template <unsigned D>
 void UpdateBSplineCVs(double* cvs, const double* knots, std::size_t n, const double* values, const double* params,
-                      std::size_t numValues, unsigned level, std::vector<double>& work) {
+                      std::size_t numValues, unsigned level, std::vector<double>& work,
+                      double regularisation = fitdetail::kRegularisation) {
     work.assign((4 + D) * n, 0.0);
     double* band = work.data();
     double* rhs = band + 4 * n;
@@ -138,7 +139,7 @@ void UpdateBSplineCVs(double* cvs, const double* knots, std::size_t n, const dou
 
     double trace = 0.0;
     for (std::size_t r = 0; r < n; ++r) trace += band[4 * r];
-    const double lambda = 1e-4 * trace / static_cast<double>(n);
+    const double lambda = regularisation * trace / static_cast<double>(n);
     for (std::size_t r = 0; r < n; ++r) band[4 * r] += 2.0 * lambda;
     for (std::size_t r = 0; r + 1 < n; ++r) band[4 * r + 1] -= lambda;
     band[0] -= lambda;
@@ -198,6 +199,13 @@ double dist3(const double* a, const double* b) {
 
 void FitCubicBSpline(std::vector<double>& cvs, std::vector<double>& knots, const double (*points)[3],
                      std::size_t numPoints, std::size_t maxSpans, double tolerance) {
+    fitdetail::FitCubicBSpline(cvs, knots, points, numPoints, maxSpans, tolerance, fitdetail::kRegularisation, nullptr);
+}
+
+void fitdetail::FitCubicBSpline(std::vector<double>& cvs, std::vector<double>& knots, const double (*points)[3],
+                                std::size_t numPoints, std::size_t maxSpans, double tolerance, double regularisation,
+                                std::vector<double>* finalParams) {
+    if (finalParams) finalParams->clear();
     cvs.clear();
     knots.clear();
     if (numPoints < 2) return;
@@ -216,7 +224,7 @@ void FitCubicBSpline(std::vector<double>& cvs, std::vector<double>& knots, const
     }
     std::size_t c = levelCount(N, L);
     uniformParams(p.data(), c, N, L);
-    UpdateBSplineCVs<3>(cvs.data(), knots.data(), 4, pts, p.data(), N, L, work);
+    UpdateBSplineCVs<3>(cvs.data(), knots.data(), 4, pts, p.data(), N, L, work, regularisation);
 
     auto evalCurve = [&](std::size_t cc) {
         SampleBSplineCurve(reinterpret_cast<double(*)[3]>(curve.data()), p.data(), cc,
@@ -292,12 +300,18 @@ void FitCubicBSpline(std::vector<double>& cvs, std::vector<double>& knots, const
             std::copy(pNew.begin(), pNew.begin() + c, p.begin());
         }
         const std::size_t n = cvs.size() / 3;
-        UpdateBSplineCVs<3>(cvs.data(), knots.data(), n, pts, p.data(), N, L, work);
+        UpdateBSplineCVs<3>(cvs.data(), knots.data(), n, pts, p.data(), N, L, work, regularisation);
         evalCurve(c);
         double err = 0.0;
         for (std::size_t j = 0; j + 1 < c; ++j) err = std::max(err, dist3(&curve[3 * j], point(j, c)));
 
-        if (2 * s <= maxSpans && err > tolerance) {
+        // A coarse level subdivides only while its points outnumber the new CVs. With fewer, the
+        // points no longer determine the curve (the first-difference term alone shapes it between
+        // them), and the next level's parameter search would follow that shape: samples of a
+        // spline of 8 spans then came back with control points 0.25 off even as the
+        // regularisation vanished. The subdivision continues on the finer level instead.
+        const bool determined = L == 0 || 2 * n - 3 <= c;
+        if (2 * s <= maxSpans && err > tolerance && determined) {
             // Knot-midpoint refinement, from the end backwards so it can run in place.
             const std::size_t m = 2 * n - 3;
             std::vector<double> old(cvs);
@@ -311,10 +325,13 @@ void FitCubicBSpline(std::vector<double>& cvs, std::vector<double>& knots, const
             }
             uniformKnots(knots, m);
             uniformParams(p.data(), c, N, L);
-            UpdateBSplineCVs<3>(cvs.data(), knots.data(), m, pts, p.data(), N, L, work);
+            UpdateBSplineCVs<3>(cvs.data(), knots.data(), m, pts, p.data(), N, L, work, regularisation);
             continue;
         }
-        if (L == 0) break;
+        if (L == 0) {
+            if (finalParams) finalParams->assign(p.begin(), p.begin() + static_cast<std::ptrdiff_t>(c));
+            break;
+        }
         const std::size_t c2 = levelCount(N, L - 1);
         for (std::size_t k = c - 2; k >= 1; --k) {
             const double pk = p[k];

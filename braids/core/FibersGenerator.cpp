@@ -199,6 +199,41 @@ struct FibersGenerator::Internals {
     const Strand* strand = nullptr;
     const Strand* reference = nullptr;
 
+    // One block of the bundle being filled. The generator keeps a lane per block, each with its
+    // own scratch, so that the fibers of all a braid's strands are made by one team of threads.
+    std::vector<Internals> lanes;
+    enum class Fill { None, Frame, Hull };
+    Fill fill = Fill::None;
+    /// What the lane fills: a final strand and its parent, or a patch and its braid strand.
+    const Strand* source = nullptr;
+    const Strand* parentStrand = nullptr;
+    const Strand* patchStrand = nullptr;
+    std::uint32_t junction = 0;
+    std::size_t block = 0, firstFiber = 0, numFibers = 0;
+    std::uint32_t numSamples = 0, ringSize = 0;
+    bool flyAways = false;
+    std::size_t numBent = 0;  // reference fibers made before the others (with fly-aways)
+    float (*pos)[3] = nullptr;
+    float (*tg)[3] = nullptr;
+    float* wd = nullptr;
+    std::uint32_t* maskWords = nullptr;
+    std::size_t wordsPerFiber = 0;
+    /// Seeds in blocks: the lane's first block in the team's list, its count, and kept points.
+    std::size_t seedBlockBase = 0, seedBlocks = 0;
+    std::vector<std::size_t> seedKept;
+    /// The seed of the strand the lane fills, known before it is made.
+    std::uint32_t seedValue = 0;
+    /// Whether the patch lane's fused strand has the block's samples.
+    bool fusedMatches = false;
+
+    void startLane(const Internals& master, FiberBundle& bundle, std::size_t block, std::size_t first);
+    void prepareLane();
+    void prepareFill(const Strand& strand, const Strand* parent);
+    void finishSeedsAndReferences();
+    void makeFiber(std::size_t f, FiberBender& bender);
+    void clearFiber(std::size_t f);
+    void fillLanes(FiberBundle& bundle, std::size_t numLanes);
+
     float L(std::size_t i) const {
         return lengthFromTip.empty() ? 0.0f : lengthFromTip[std::min(i, lengthFromTip.size() - 1)];
     }
@@ -790,54 +825,311 @@ bool SeedCandidate(std::uint64_t c, double& x, double& y) {
 
 constexpr std::size_t kSeedBlock = 4096;
 
+/// The start counter of the seed sequence of `seed`, at fiber number `first`.
+std::uint64_t SeedCounter(std::uint32_t seed, std::size_t first) {
+    return std::uint64_t(seed) * 0x2078e0dd6db6401ull + 0x4113488625d50500ull + first;
+}
+
+/// The one-by-one walk: points from candidate c on until seeds[from .. need) are filled.
+void WalkSeeds(double (*seeds)[2], std::size_t from, std::size_t need, std::uint64_t c) {
+    double x, y;
+    for (std::size_t i = from; i < need; ++c)
+        if (SeedCandidate(c, x, y)) {
+            seeds[i][0] = x;
+            seeds[i][1] = y;
+            ++i;
+        }
+}
+
+/// Runs of at least this many points go in blocks of candidates shared out among threads.
+bool SeedsInBlocks(std::size_t need) {
+    return need >= 4 * kSeedBlock;
+}
+
+/// Candidate blocks for `need` points: the disc keeps pi/4 of the square, so 1.3 candidates per
+/// point are almost always enough.
+std::size_t SeedBlocks(std::size_t need) {
+    return (need * 13 / 10) / kSeedBlock + 1;
+}
+
+/// How many candidates of the block from c0 fall inside the disc.
+std::size_t CountSeedBlock(std::uint64_t c0) {
+    double x, y;
+    std::size_t kept = 0;
+    for (std::uint64_t k = 0; k < kSeedBlock; ++k) kept += SeedCandidate(c0 + k, x, y);
+    return kept;
+}
+
+/// The points of the block from c0, from seeds[i] on and short of seeds[need].
+void WriteSeedBlock(double (*seeds)[2], std::size_t i, std::size_t need, std::uint64_t c0) {
+    double x, y;
+    for (std::uint64_t k = 0; k < kSeedBlock && i < need; ++k)
+        if (SeedCandidate(c0 + k, x, y)) {
+            seeds[i][0] = x;
+            seeds[i][1] = y;
+            ++i;
+        }
+}
+
 }  // namespace
 
-void FibersGenerator::GenerateFiberSeeds(double (*seeds)[2], std::size_t first, std::size_t end, std::uint32_t seed) {
-    std::uint64_t c = std::uint64_t(seed) * 0x2078e0dd6db6401ull + 0x4113488625d50500ull + first;
+void FibersGenerator::GenerateFiberSeeds(double (*seeds)[2], std::size_t first, std::size_t end,
+                                         std::uint32_t seed) {
+    std::uint64_t c = SeedCounter(seed, first);
     const std::size_t need = end > first ? end - first : 0;
-    double x, y;
-    if (need < 4 * kSeedBlock) {
-        for (std::size_t i = 0; i < need; ++c)
-            if (SeedCandidate(c, x, y)) {
-                seeds[i][0] = x;
-                seeds[i][1] = y;
-                ++i;
-            }
+    if (!SeedsInBlocks(need)) {
+        WalkSeeds(seeds, 0, need, c);
         return;
     }
-    // Larger runs go in blocks of candidates shared out among threads: each block counts what it
-    // keeps, the counts place each block's points, and a second pass writes them, so the points
-    // and their order are those of the one-by-one walk.
+    // Each block counts what it keeps, the counts place each block's points, and a second pass
+    // writes them, so the points and their order are those of the one-by-one walk.
     std::size_t filled = 0;
     std::vector<std::size_t> start;
     while (filled < need) {
-        // The disc keeps pi/4 of the square: 1.3 candidates per point left is almost always enough.
-        const std::size_t blocks = ((need - filled) * 13 / 10) / kSeedBlock + 1;
+        const std::size_t blocks = SeedBlocks(need - filled);
         start.assign(blocks + 1, 0);
         const long long numBlocks = static_cast<long long>(blocks);
 #pragma omp parallel for schedule(static)
-        for (long long b = 0; b < numBlocks; ++b) {
-            double bx, by;
-            std::size_t kept = 0;
-            const std::uint64_t c0 = c + std::uint64_t(b) * kSeedBlock;
-            for (std::uint64_t k = 0; k < kSeedBlock; ++k) kept += SeedCandidate(c0 + k, bx, by);
-            start[std::size_t(b) + 1] = kept;
-        }
+        for (long long b = 0; b < numBlocks; ++b)
+            start[std::size_t(b) + 1] = CountSeedBlock(c + std::uint64_t(b) * kSeedBlock);
         for (std::size_t b = 0; b < blocks; ++b) start[b + 1] += start[b];
 #pragma omp parallel for schedule(static)
-        for (long long b = 0; b < numBlocks; ++b) {
-            double bx, by;
-            std::size_t i = filled + start[std::size_t(b)];
-            const std::uint64_t c0 = c + std::uint64_t(b) * kSeedBlock;
-            for (std::uint64_t k = 0; k < kSeedBlock && i < need; ++k)
-                if (SeedCandidate(c0 + k, bx, by)) {
-                    seeds[i][0] = bx;
-                    seeds[i][1] = by;
-                    ++i;
-                }
-        }
+        for (long long b = 0; b < numBlocks; ++b)
+            WriteSeedBlock(seeds, filled + start[std::size_t(b)], need, c + std::uint64_t(b) * kSeedBlock);
         filled = std::min(need, filled + start[blocks]);
         c += std::uint64_t(blocks) * kSeedBlock;
+    }
+}
+
+void FibersGenerator::Internals::startLane(const Internals& master, FiberBundle& bundle, std::size_t b,
+                                           std::size_t first) {
+    properties = master.properties;
+    flyAwayEnabled = master.flyAwayEnabled;
+    flyAwayMaskEnabled = master.flyAwayMaskEnabled;
+    flyAwayStart = 0;
+    splitSamples.clear();
+    splitMatrices.clear();
+    fill = Fill::None;
+    block = b;
+    firstFiber = first;
+    numFibers = bundle.fibersPerStrand[b];
+    numSamples = static_cast<std::uint32_t>(bundle.samplesPerFiber[b]);
+    const std::size_t v0 = bundle.vertexOffsets[b];
+    pos = bundle.positions + v0;
+    tg = bundle.tangents + v0;
+    wd = bundle.widths + v0;
+    maskWords = bundle.flyAwayMaskWords(b, 0);
+    wordsPerFiber = (std::size_t(numSamples) + 31) / 32;
+    seedBlocks = 0;
+    fusedMatches = false;
+}
+
+void FibersGenerator::Internals::prepareLane() {
+    if (numSamples == 0) return;
+    if (!patchStrand) {
+        if (numFibers == 0) return;
+        TwistStrand(twisted, *source, properties.FiberTwisting);
+        prepareFill(twisted, parentStrand);
+        return;
+    }
+    TwistStrand(twisted, *source, properties.FiberTwisting);
+    ComputeMeanCoordMatrices(junctionMatrices, twisted, junctionSamples.data(), junctionSamples.size(),
+                             false);
+    computeHullMatrixOffsets(twisted, *patchStrand, junction);
+    FuseStrands(fused, *patchStrand, twisted, junction);
+    // A fused strand of another length than its block has no fibers; its block stays cleared.
+    fusedMatches = fused.numSamples == numSamples;
+    if (fusedMatches && numFibers > 0) prepareFill(fused, nullptr);
+}
+
+void FibersGenerator::Internals::prepareFill(const Strand& s, const Strand* parent) {
+    const std::size_t F = numFibers;
+    const std::uint32_t N = numSamples;
+    strand = &s;
+    reference = parent ? parent : &s;
+    seeds.resize(2 * F);
+    if (!SeedsInBlocks(F))
+        WalkSeeds(reinterpret_cast<double(*)[2]>(seeds.data()), 0, F, SeedCounter(seedValue, firstFiber));
+    computePerFiberIndexRange(F, N);
+    numReferenceFibers = std::min<std::size_t>(F, 15);
+    computeRefLengthFromTip();
+    const std::uint32_t h = s.numHullVertices;
+    ringSize = h;
+    // The world hull needs two samples; a one-sample strand takes its fibers from the frame.
+    if (h == 0 || N < 2) {
+        fill = Fill::Frame;
+        return;
+    }
+    fill = Fill::Hull;
+    flyAways = flyAwaysActive();
+    hullVertices.assign(3 * std::size_t(h) * N + kHullPointPadding, 0.0f);
+    s.computeHullVerticesWorld(reinterpret_cast<float(*)[3]>(hullVertices.data()), nullptr, nullptr, false,
+                               0);
+    if (flyAways) {
+        outerHullVertices.assign(3 * std::size_t(h) * N + kHullPointPadding, 0.0f);
+        s.computeHullVerticesWorld(reinterpret_cast<float(*)[3]>(outerHullVertices.data()), nullptr, nullptr,
+                                   true, 0);
+        centreline.resize(3 * std::size_t(N));
+        for (std::size_t k = 0; k < 3 * std::size_t(N); ++k)
+            centreline[k] = static_cast<float>(s.positions()[k]);
+        computeRoomTerms(h);
+    }
+    prepareFibers(F, h);
+    numBent = flyAways ? numReferenceFibers : 0;
+    referencePositions.assign(2 * 3 * numBent * N, 0.0f);
+}
+
+void FibersGenerator::Internals::finishSeedsAndReferences() {
+    if (fill == Fill::None) return;
+    double(*points)[2] = reinterpret_cast<double(*)[2]>(seeds.data());
+    if (seedBlocks > 0) {
+        // The blocks fell short: the walk goes on from the candidate after them.
+        const std::size_t filled = std::min(numFibers, seedKept[seedBlocks]);
+        if (filled < numFibers)
+            WalkSeeds(points, filled, numFibers,
+                      SeedCounter(seedValue, firstFiber) + std::uint64_t(seedBlocks) * kSeedBlock);
+    }
+    // Fibers with fly-aways bend like their reference fiber as it stood before its own
+    // fly-aways, so the reference fibers' hull positions are kept aside first.
+    if (fill != Fill::Hull) return;
+    const std::uint32_t N = numSamples, h = ringSize;
+    float(*refPos)[3] = reinterpret_cast<float(*)[3]>(referencePositions.data());
+    float(*refOuter)[3] = refPos + numBent * N;
+    for (std::size_t r = 0; r < numBent; ++r) {
+        const std::size_t o = r * N;
+        fiberHullCoordinates(r, h);
+        positionsFromHull(refPos + o, r, N, h, hullVertices, true);
+        positionsFromHull(refOuter + o, r, N, h, outerHullVertices, false);
+    }
+}
+
+void FibersGenerator::Internals::clearFiber(std::size_t f) {
+    const std::size_t N = numSamples, o = f * N;
+    std::fill(&pos[o][0], &pos[o][0] + 3 * N, 0.0f);
+    std::fill(&tg[o][0], &tg[o][0] + 3 * N, 0.0f);
+    std::fill(wd + o, wd + o + N, 0.0f);
+    if (maskWords) std::fill(maskWords + f * wordsPerFiber, maskWords + (f + 1) * wordsPerFiber, 0u);
+}
+
+void FibersGenerator::Internals::makeFiber(std::size_t f, FiberBender& bender) {
+    const std::uint32_t N = numSamples, h = ringSize;
+    const std::size_t o = f * N;
+    // Each fiber's own samples are cleared by the thread that fills them.
+    clearFiber(f);
+    if (fill == Fill::None) return;
+    if (fill == Fill::Frame) {
+        positionsFromFrame(pos + o, f);
+        fiberWidth(wd + o, pos + o, f, N);
+        fiberTangents(tg + o, pos + o, f);
+        return;
+    }
+    // The fiber is made whole while its samples are in the cache: positions inside the hull,
+    // fly-aways, widths, tips and tangents. With fly-aways the fiber's place on the outer hull goes
+    // into its tangents for the time being; the tangent step overwrites them.
+    const std::size_t K = numBent;
+    if (f >= K) fiberHullCoordinates(f, h);
+    fiberTipPosition(f, h);
+    positionsFromHull(pos + o, f, N, h, hullVertices, true);
+    if (flyAways) {
+        positionsFromHull(tg + o, f, N, h, outerHullVertices, false);
+        const std::uint32_t r = nearestReferenceFiber(f);
+        referenceFiber[f] = r;
+        // A reference fiber is its own reference and bends in place.
+        const bool own = f < K;
+        const std::size_t ro = std::size_t(r) * N;
+        const float(*refPos)[3] = reinterpret_cast<const float(*)[3]>(referencePositions.data());
+        const float(*refOuter)[3] = refPos + K * N;
+        blendFlyAway(pos + o, tg + o, maskWords ? maskWords + f * wordsPerFiber : nullptr, f,
+                     own ? pos + o : refPos + ro, own ? tg + o : refOuter + ro, r, block, N, bender);
+    }
+    fiberWidth(wd + o, pos + o, f, N);
+    tipRetraction(pos + o, wd + o, f, N);
+    fiberTangents(tg + o, pos + o, f);
+}
+
+namespace {
+
+/// Fibers below this many vertices in a bundle are made on the calling thread alone.
+constexpr std::size_t kParallelVertices = 16384;
+
+}  // namespace
+
+void FibersGenerator::Internals::fillLanes(FiberBundle& bundle, std::size_t numLanes) {
+    // One team makes the fibers of every block: the lanes are prepared, the seeds of the large
+    // blocks are made in blocks of candidates (counted, placed, then written), the reference
+    // fibers are set aside, and then all fibers are shared out in runs.
+    std::size_t totalSeedBlocks = 0, maxSamples = 0;
+    struct Run {
+        std::size_t lane, begin, end;
+    };
+    std::vector<Run> runs;
+    const int threads = std::min(std::max(1, omp_get_max_threads()), 64);
+    const bool team = bundle.numVertices >= kParallelVertices && threads > 1;
+    for (std::size_t l = 0; l < numLanes; ++l) {
+        Internals& lane = lanes[l];
+        if (lane.numFibers == 0 || lane.numSamples == 0) continue;
+        maxSamples = std::max<std::size_t>(maxSamples, lane.numSamples);
+        if (SeedsInBlocks(lane.numFibers)) {
+            lane.seedBlockBase = totalSeedBlocks;
+            lane.seedBlocks = SeedBlocks(lane.numFibers);
+            lane.seedKept.assign(lane.seedBlocks + 1, 0);
+            totalSeedBlocks += lane.seedBlocks;
+        }
+        const std::size_t per = std::clamp<std::size_t>(lane.numFibers / (16 * std::size_t(threads)), 8, 256);
+        for (std::size_t f = 0; f < lane.numFibers; f += per)
+            runs.push_back({l, f, std::min(lane.numFibers, f + per)});
+    }
+    if (benders.size() < static_cast<std::size_t>(threads)) benders.resize(static_cast<std::size_t>(threads));
+    for (FiberBender& b : benders) {
+        b.angles.resize(2 * maxSamples);
+        b.occupancy.assign((maxSamples + 31) / 32, 0u);
+    }
+    // The seed blocks of all lanes, in one list.
+    std::vector<std::size_t> blockLane(totalSeedBlocks);
+    for (std::size_t l = 0; l < numLanes; ++l)
+        for (std::size_t k = 0; k < lanes[l].seedBlocks; ++k) blockLane[lanes[l].seedBlockBase + k] = l;
+    const long long L = static_cast<long long>(numLanes), B = static_cast<long long>(totalSeedBlocks);
+    const long long R = static_cast<long long>(runs.size());
+    const auto blockCounter = [&](long long b, std::size_t& l, std::size_t& k) {
+        l = blockLane[std::size_t(b)];
+        k = std::size_t(b) - lanes[l].seedBlockBase;
+        return SeedCounter(lanes[l].seedValue, lanes[l].firstFiber) + std::uint64_t(k) * kSeedBlock;
+    };
+#pragma omp parallel num_threads(threads) if (team)
+    {
+        // Lanes are prepared while other threads count the seed candidates.
+#pragma omp for schedule(dynamic, 1)
+        for (long long i = 0; i < L + B; ++i) {
+            if (i < L) {
+                lanes[std::size_t(i)].prepareLane();
+                continue;
+            }
+            std::size_t l, k;
+            const std::uint64_t c0 = blockCounter(i - L, l, k);
+            lanes[l].seedKept[k + 1] = CountSeedBlock(c0);
+        }
+#pragma omp single
+        for (std::size_t l = 0; l < numLanes; ++l)
+            for (std::size_t k = 0; k < lanes[l].seedBlocks; ++k)
+                lanes[l].seedKept[k + 1] += lanes[l].seedKept[k];
+#pragma omp for schedule(dynamic, 1)
+        for (long long b = 0; b < B; ++b) {
+            std::size_t l, k;
+            const std::uint64_t c0 = blockCounter(b, l, k);
+            Internals& lane = lanes[l];
+            if (lane.fill == Fill::None) continue;
+            WriteSeedBlock(reinterpret_cast<double(*)[2]>(lane.seeds.data()), lane.seedKept[k],
+                           lane.numFibers, c0);
+        }
+#pragma omp for schedule(dynamic, 1)
+        for (long long l = 0; l < L; ++l) lanes[std::size_t(l)].finishSeedsAndReferences();
+        FiberBender& bender = benders[static_cast<std::size_t>(omp_get_thread_num())];
+#pragma omp for schedule(dynamic, 1)
+        for (long long r = 0; r < R; ++r) {
+            const Run& run = runs[std::size_t(r)];
+            Internals& lane = lanes[run.lane];
+            for (std::size_t f = run.begin; f < run.end; ++f) lane.makeFiber(f, bender);
+        }
     }
 }
 
@@ -845,7 +1137,8 @@ void FibersGenerator::update(FiberBundle& bundle, std::size_t numStrands, const 
                              const Strand* const* parents) {
     std::vector<std::size_t> fibers(numStrands, 0), samples(numStrands, 0);
     // A count below 1 deals nothing (a negative one must not become a huge unsigned share).
-    std::size_t remaining = m->properties.NumFibers > 0 ? static_cast<std::size_t>(m->properties.NumFibers) : 0;
+    std::size_t remaining =
+        m->properties.NumFibers > 0 ? static_cast<std::size_t>(m->properties.NumFibers) : 0;
     for (std::size_t i = 0; i < numStrands; ++i) {
         fibers[i] = DealFibers(remaining, numStrands, i);
         samples[i] = strands && strands[i] ? strands[i]->numSamples : 0;
@@ -853,18 +1146,24 @@ void FibersGenerator::update(FiberBundle& bundle, std::size_t numStrands, const 
     bundle.setBundleSize(numStrands, fibers.data(), samples.data(),
                          FiberBundle::AttrPositions | FiberBundle::AttrTangents | FiberBundle::AttrWidths |
                              (m->flyAwayMaskEnabled ? FiberBundle::AttrFlyAwayMask : 0u));
-    m->splitSamples.clear();
-    m->splitMatrices.clear();
     for (std::size_t i = 0; i < numStrands; ++i) {
         if (!strands || !strands[i]) continue;
         std::copy(strands[i]->bounds, strands[i]->bounds + 6, &bundle.strandBounds[6 * i]);
     }
+    if (m->lanes.size() < numStrands) m->lanes.resize(numStrands);
+    std::size_t first = 0;
     for (std::size_t i = 0; i < numStrands; ++i) {
-        if (!strands || !strands[i] || samples[i] == 0) continue;
-        TwistStrand(m->twisted, *strands[i], m->properties.FiberTwisting);
-        const Strand* parent = parents && parents[i] && parents[i]->numSamples > 0 ? parents[i] : nullptr;
-        updateStrand(bundle, i, m->twisted, parent);
+        Internals& lane = m->lanes[i];
+        lane.startLane(*m, bundle, i, first);
+        first += fibers[i];
+        lane.source = strands ? strands[i] : nullptr;
+        lane.parentStrand = parents && parents[i] && parents[i]->numSamples > 0 ? parents[i] : nullptr;
+        lane.patchStrand = nullptr;
+        // A null strand, or one without samples, has an empty block.
+        if (!lane.source) lane.numFibers = 0;
+        lane.seedValue = lane.source ? lane.source->seed : 0;
     }
+    m->fillLanes(bundle, numStrands);
 }
 
 void FibersGenerator::update(FiberBundle& bundle, const Strand* const* strands, std::size_t numStrands,
@@ -893,141 +1192,31 @@ void FibersGenerator::update(FiberBundle& bundle, const Strand* const* strands, 
     bundle.setBundleSize(blocks, fibers.data(), samples.data(),
                          FiberBundle::AttrPositions | FiberBundle::AttrTangents | FiberBundle::AttrWidths |
                              (m->flyAwayMaskEnabled ? FiberBundle::AttrFlyAwayMask : 0u));
-    std::size_t block = 0;
+    if (I.lanes.size() < blocks) I.lanes.resize(blocks);
+    std::size_t block = 0, first = 0;
     for (std::size_t i = 0; i < numStrands; ++i) {
         const std::size_t m_i = numPatches(i);
-        if (m_i == 0) continue;
-        const Strand& braidStrand = *strands[i];
-        TwistStrand(I.twisted, braidStrand, I.properties.FiberTwisting);
-        I.junctionSamples.clear();
-        for (std::size_t c = 1; c < m_i; ++c)
-            I.junctionSamples.push_back(static_cast<std::uint32_t>(patches.sampleIndices[i][c]));
-        ComputeMeanCoordMatrices(I.junctionMatrices, I.twisted, I.junctionSamples.data(), I.junctionSamples.size(),
-                                 false);
         for (std::size_t c = 0; c < m_i; ++c, ++block) {
-            const std::size_t nv = bundle.fibersPerStrand[block] * bundle.samplesPerFiber[block];
-            const std::size_t v0 = bundle.vertexOffsets[block];
-            std::fill(&bundle.positions[v0][0], &bundle.positions[v0][0] + 3 * nv, 0.0f);
-            std::fill(&bundle.tangents[v0][0], &bundle.tangents[v0][0] + 3 * nv, 0.0f);
-            std::fill(bundle.widths + v0, bundle.widths + v0 + nv, 0.0f);
-            if (bundle.samplesPerFiber[block] == 0) continue;
-            const Strand& patch = patches.patches[i][c];
-            const std::uint32_t J = static_cast<std::uint32_t>(patches.sampleIndices[i][c]);
-            I.computeHullMatrixOffsets(I.twisted, patch, J);
-            FuseStrands(I.fused, patch, I.twisted, J);
-            if (I.fused.numSamples != bundle.samplesPerFiber[block]) continue;
-            updateStrand(bundle, block, I.fused, nullptr);
-            std::copy(I.fused.bounds, I.fused.bounds + 6, &bundle.strandBounds[6 * block]);
+            Internals& lane = I.lanes[block];
+            lane.startLane(I, bundle, block, first);
+            first += fibers[block];
+            lane.source = strands[i];
+            lane.parentStrand = nullptr;
+            lane.patchStrand = &patches.patches[i][c];
+            lane.junction = static_cast<std::uint32_t>(patches.sampleIndices[i][c]);
+            // The fused strand keeps its own seed; the fusion does not carry one over.
+            lane.seedValue = lane.fused.seed;
+            lane.junctionSamples.clear();
+            for (std::size_t k = 1; k < m_i; ++k)
+                lane.junctionSamples.push_back(static_cast<std::uint32_t>(patches.sampleIndices[i][k]));
         }
-        I.flyAwayStart = 0;
     }
-    I.splitSamples.clear();
-    I.splitMatrices.clear();
-}
-
-void FibersGenerator::updateStrand(FiberBundle& bundle, std::size_t block, const Strand& strand,
-                                   const Strand* parent) {
-    Internals& I = *m;
-    const std::size_t F = bundle.fibersPerStrand[block];
-    const std::uint32_t N = strand.numSamples;
-    if (F == 0 || N == 0) return;
-    std::size_t first = 0;
-    for (std::size_t i = 0; i < block; ++i) first += bundle.fibersPerStrand[i];
-    I.strand = &strand;
-    I.reference = parent ? parent : &strand;
-    I.seeds.resize(2 * F);
-    GenerateFiberSeeds(reinterpret_cast<double(*)[2]>(I.seeds.data()), first, first + F, strand.seed);
-    I.computePerFiberIndexRange(F, N);
-    const std::size_t v0 = bundle.vertexOffsets[block];
-    float(*pos)[3] = bundle.positions + v0;
-    float(*tg)[3] = bundle.tangents + v0;
-    float* wd = bundle.widths + v0;
-    // Each fiber's own samples are cleared by the thread that fills them (below).
-    const auto clearFiber = [pos, tg, wd, N](std::size_t f) {
-        const std::size_t o = f * N;
-        std::fill(&pos[o][0], &pos[o][0] + 3 * std::size_t(N), 0.0f);
-        std::fill(&tg[o][0], &tg[o][0] + 3 * std::size_t(N), 0.0f);
-        std::fill(wd + o, wd + o + N, 0.0f);
-    };
-    std::uint32_t* maskWords = bundle.flyAwayMaskWords(block, 0);
-    const std::size_t wordsPerFiber = (N + 31) / 32;
-    if (maskWords) std::fill(maskWords, maskWords + wordsPerFiber * F, 0u);
-    I.numReferenceFibers = std::min<std::size_t>(F, 15);
-    I.computeRefLengthFromTip();
-    const std::uint32_t h = strand.numHullVertices;
-    const long long numFibers = static_cast<long long>(F);
-    // The world hull needs two samples; a one-sample strand takes its fibers from the frame.
-    if (h == 0 || N < 2) {
-#pragma omp parallel for schedule(static)
-        for (long long f = 0; f < numFibers; ++f) {
-            const std::size_t o = std::size_t(f) * N;
-            clearFiber(std::size_t(f));
-            I.positionsFromFrame(pos + o, f);
-            I.fiberWidth(wd + o, pos + o, f, N);
-            I.fiberTangents(tg + o, pos + o, f);
-        }
-        return;
-    }
-    const bool flyAways = I.flyAwaysActive();
-    I.hullVertices.assign(3 * std::size_t(h) * N + kHullPointPadding, 0.0f);
-    strand.computeHullVerticesWorld(reinterpret_cast<float(*)[3]>(I.hullVertices.data()), nullptr, nullptr, false, 0);
-    if (flyAways) {
-        I.outerHullVertices.assign(3 * std::size_t(h) * N + kHullPointPadding, 0.0f);
-        strand.computeHullVerticesWorld(reinterpret_cast<float(*)[3]>(I.outerHullVertices.data()), nullptr, nullptr,
-                                        true, 0);
-        I.centreline.resize(3 * std::size_t(N));
-        for (std::size_t k = 0; k < 3 * std::size_t(N); ++k) I.centreline[k] = static_cast<float>(strand.positions()[k]);
-    }
-    I.prepareFibers(F, h);
-    const std::size_t K = flyAways ? I.numReferenceFibers : 0;
-    const int threads = std::min(std::max(1, omp_get_max_threads()), 64);
-    if (I.benders.size() < static_cast<std::size_t>(threads)) I.benders.resize(static_cast<std::size_t>(threads));
-    if (flyAways) I.computeRoomTerms(h);
-    if (flyAways)
-        for (FiberBender& b : I.benders) {
-            b.angles.resize(2 * std::size_t(N));
-            b.occupancy.assign(wordsPerFiber, 0u);
-        }
-    // Each fiber is made whole by one thread while its samples are in the cache: positions inside
-    // the hull, fly-aways, widths, tips and tangents. Fibers with fly-aways bend like their
-    // reference fiber as it stood before its own fly-aways, so the reference fibers' hull
-    // positions are kept aside first. With fly-aways each fiber's place on the outer hull goes into
-    // its tangents for the time being; the tangent step overwrites them.
-    I.referencePositions.assign(2 * 3 * K * N, 0.0f);
-    float(*refPos)[3] = reinterpret_cast<float(*)[3]>(I.referencePositions.data());
-    float(*refOuter)[3] = refPos + K * N;
-#pragma omp parallel num_threads(threads)
-    {
-        FiberBender& bender = I.benders[static_cast<std::size_t>(omp_get_thread_num())];
-        const long long K64 = static_cast<long long>(K);
-#pragma omp for schedule(static)
-        for (long long r = 0; r < K64; ++r) {
-            const std::size_t o = std::size_t(r) * N;
-            I.fiberHullCoordinates(std::size_t(r), h);
-            I.positionsFromHull(refPos + o, std::size_t(r), N, h, I.hullVertices, true);
-            I.positionsFromHull(refOuter + o, std::size_t(r), N, h, I.outerHullVertices, false);
-        }
-#pragma omp for schedule(static)
-        for (long long fi = 0; fi < numFibers; ++fi) {
-            const std::size_t f = static_cast<std::size_t>(fi), o = f * N;
-            if (f >= K) I.fiberHullCoordinates(f, h);
-            I.fiberTipPosition(f, h);
-            clearFiber(f);
-            I.positionsFromHull(pos + o, f, N, h, I.hullVertices, true);
-            if (flyAways) {
-                I.positionsFromHull(tg + o, f, N, h, I.outerHullVertices, false);
-                const std::uint32_t r = I.nearestReferenceFiber(f);
-                I.referenceFiber[f] = r;
-                // A reference fiber is its own reference and bends in place.
-                const bool own = f < K;
-                const std::size_t ro = std::size_t(r) * N;
-                I.blendFlyAway(pos + o, tg + o, maskWords ? maskWords + f * wordsPerFiber : nullptr, f,
-                               own ? pos + o : refPos + ro, own ? tg + o : refOuter + ro, r, block, N, bender);
-            }
-            I.fiberWidth(wd + o, pos + o, f, N);
-            I.tipRetraction(pos + o, wd + o, f, N);
-            I.fiberTangents(tg + o, pos + o, f);
-        }
+    I.fillLanes(bundle, blocks);
+    // The bounds of each block whose fused strand has its samples.
+    for (std::size_t b = 0; b < blocks; ++b) {
+        const Internals& lane = I.lanes[b];
+        if (lane.fusedMatches)
+            std::copy(lane.fused.bounds, lane.fused.bounds + 6, &bundle.strandBounds[6 * b]);
     }
 }
 

@@ -56,7 +56,6 @@ public:
     static void GenerateFiberSeeds(double (*seeds)[2], std::size_t first, std::size_t end, std::uint32_t seed);
 
 private:
-    void updateStrand(FiberBundle& bundle, std::size_t block, const Strand& strand, const Strand* parent);
     Internals* m;
 };
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/HullSeparation.h"
 #include "core/Strand.h"
 #include "core/StrandIntersection.h"
 #include "core/TemporalIntersection.h"
@@ -652,6 +653,11 @@ void HullGenerator::computeHulls(Strand* const* strands, std::uint64_t count, co
 #pragma omp parallel for schedule(dynamic, 1) if (numTemporal > 1)
         for (std::int64_t k = 0; k < numTemporal; ++k) ApplyScalingToTemporalHulls(S.temporal[std::size_t(k)]);
     }
+    // The samples each local strand's hull was fitted at: only their rings may move when the
+    // hulls are made disjoint (the tuft generator's rings stay as they are).
+    std::vector<std::vector<std::int32_t>> adjustable(count);
+    std::vector<const std::int32_t*> movable(count, nullptr);
+    bool anyLocal = false;
     for (std::uint64_t i = 0; i < count; ++i) {
         Strand* strand = strands ? strands[i] : nullptr;
         if (!strand || !isLocal(strand)) continue;
@@ -663,7 +669,13 @@ void HullGenerator::computeHulls(Strand* const* strands, std::uint64_t count, co
         S.smoothenRadiusBuffer(w, w.fieldA(), *strand, p);
         S.smoothenRadiusBuffer(w, w.fieldB(), *strand, p);
         S.computeHullFromRadius(w, *strand);
+        adjustable[i].assign(w.adjustable.begin(), w.adjustable.begin() + strand->numSamples);
+        movable[i] = adjustable[i].data();
+        anyLocal = true;
     }
+    // The rays stop each ring vertex in its own sample plane; between samples a neighbour's
+    // blended hull can still reach past it, so the vertices inside another hull are pulled back.
+    if (anyLocal) SeparateLocalHulls(strands, count, movable.data(), S.local.data(), S.local.size());
     worldPass(true);
 }
 

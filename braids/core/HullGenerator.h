@@ -3,6 +3,8 @@
 // each ring vertex stops where it meets another strand inflating alike. The scales the rays give
 // are smoothed along the strand and around the ring, tuft ends are blended into the next real
 // hull, and the free ring vertices record how far their free stretch reaches for fly-away loops.
+// Last, a vertex of local hull set 0 that lies inside another local strand's hull between two of
+// its samples is pulled back to that hull's boundary (HullSeparation.h).
 #include <cstdint>
 
 #include "core/BraidInput.h"

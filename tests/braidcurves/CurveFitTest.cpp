@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <random>
 #include <algorithm>
 #include <sstream>
@@ -136,21 +137,34 @@ TEST(CubicFit, LeastSquaresStepEqualsTheDenseRegularisedSolve) {
     }
 }
 
+/// A uniform cubic spline of 2^k spans with random CVs in [-1, 1]^3, its knots, and its samples at
+/// 1,025 uniform parameters.
+struct UniformSpline {
+    std::size_t spans;
+    std::vector<double> cvs, knots, t, points;
+    UniformSpline(int k, std::mt19937& rng) : spans(std::size_t(1) << k) {
+        std::uniform_real_distribution<double> u(-1, 1);
+        const std::size_t n = spans + 3;
+        cvs.resize(3 * n);
+        knots.resize(n + 2);
+        for (double& x : cvs) x = u(rng);
+        for (std::size_t i = 0; i < n + 2; ++i) knots[i] = (double(i) - 2.0) / double(spans);
+        knots[n - 1] = 1.0;
+        t.resize(1025);
+        for (int i = 0; i <= 1024; ++i) t[i] = i / 1024.0;
+        points = evalFit(cvs, knots, t);
+    }
+};
+
 /// Samples of a uniform spline of 2^k spans: the fit ends on 2^k spans and stays within a small
 /// multiple of the deviation that the membrane term gives the solve at the true parameters (the
 /// chord-length search moves the parameters off the true ones by about as much again).
 TEST(CubicFit, RecoversAUniformSplineFromItsSamples) {
     std::mt19937 rng(7);
-    std::uniform_real_distribution<double> u(-1, 1);
     for (int k : {0, 1, 2, 3, 4}) {
-        const std::size_t s = std::size_t(1) << k, n = s + 3;
-        std::vector<double> cvs(3 * n), knots(n + 2);
-        for (double& x : cvs) x = u(rng);
-        for (std::size_t i = 0; i < n + 2; ++i) knots[i] = (double(i) - 2.0) / double(s);
-        knots[n - 1] = 1.0;
-        std::vector<double> t(1025);
-        for (int i = 0; i <= 1024; ++i) t[i] = i / 1024.0;
-        const auto pts = evalFit(cvs, knots, t);
+        const UniformSpline spline(k, rng);
+        const std::size_t s = spline.spans, n = s + 3;
+        const std::vector<double>&cvs = spline.cvs, &knots = spline.knots, &t = spline.t, &pts = spline.points;
         std::vector<double> direct(3 * n);
         FitCubicBSplineCVs(reinterpret_cast<P3*>(direct.data()), knots.data(), n,
                            reinterpret_cast<const P3*>(pts.data()), t.data(), t.size());
@@ -163,6 +177,62 @@ TEST(CubicFit, RecoversAUniformSplineFromItsSamples) {
         ASSERT_EQ(fc.size(), cvs.size()) << k;
         for (int i = 0; i < 1024; i += 7)
             EXPECT_LE(distanceToCurve(fc, fk, &pts[3 * i]), 2.5 * directDev + 1e-12) << k << ' ' << i;
+    }
+}
+
+/// Samples of a uniform spline of 2^k spans at uniform parameters. The fit's control points are the
+/// regularised least-squares solution at the fit's own final parameters, computed independently by
+/// numpy; and as the first-difference weight shrinks they and the parameters approach the true
+/// ones in proportion to the weight, the first-order effect of the regularisation.
+TEST(CubicFit, GivesBackTheControlPointsOfAUniformSplineUpToTheRegularisation) {
+    std::mt19937 rng(7);
+    std::ostringstream in;
+    in.precision(17);
+    std::vector<std::vector<double>> fits;
+    for (int k : {0, 1, 2, 3, 4, 5}) {
+        SCOPED_TRACE(k);
+        const UniformSpline spline(k, rng);
+        const std::size_t s = spline.spans, n = s + 3;
+        const std::vector<double>&cvs = spline.cvs, &knots = spline.knots, &t = spline.t, &pts = spline.points;
+        const auto* points = reinterpret_cast<const P3*>(pts.data());
+
+        std::vector<double> fc, fk, params, plain, plainKnots;
+        fitdetail::FitCubicBSpline(fc, fk, points, t.size(), s, 1e-12, fitdetail::kRegularisation, &params);
+        FitCubicBSpline(plain, plainKnots, points, t.size(), s, 1e-12);
+        EXPECT_EQ(fc, plain);
+        EXPECT_EQ(fk, plainKnots);
+        ASSERT_EQ(fc.size(), cvs.size());
+        ASSERT_EQ(fk, knots);
+        ASSERT_EQ(params.size(), t.size());
+        in << n << ' ' << t.size() << " 3";
+        for (double v : fk) in << ' ' << v;
+        for (double v : params) in << ' ' << v;
+        for (double v : pts) in << ' ' << v;
+        in << '\n';
+        fits.push_back(fc);
+
+        double atDefault = 0.0;
+        for (std::size_t i = 0; i < cvs.size(); ++i) atDefault = std::max(atDefault, std::fabs(fc[i] - cvs[i]));
+        for (double weight : {1e-8, 1e-10, 1e-12}) {
+            SCOPED_TRACE(weight);
+            std::vector<double> wc, wk, wp;
+            fitdetail::FitCubicBSpline(wc, wk, points, t.size(), s, 1e-12, weight, &wp);
+            ASSERT_EQ(wc.size(), cvs.size());
+            ASSERT_EQ(wp.size(), t.size());
+            double cvError = 0.0, paramError = 0.0;
+            for (std::size_t i = 0; i < cvs.size(); ++i) cvError = std::max(cvError, std::fabs(wc[i] - cvs[i]));
+            for (std::size_t i = 0; i < t.size(); ++i) paramError = std::max(paramError, std::fabs(wp[i] - t[i]));
+            std::printf("%zu spans, weight %g: control points %.3g off, parameters %.3g off (%.3g at the default)\n",
+                        s, weight, cvError, paramError, atDefault);
+            EXPECT_LE(cvError, 1e4 * weight);
+            EXPECT_LE(paramError, 1e3 * weight);
+        }
+    }
+    const auto ref = mavotest::pythonRows(kRegularisedFit, {}, in.str());
+    ASSERT_EQ(ref.size(), fits.size());
+    for (std::size_t k = 0; k < fits.size(); ++k) {
+        ASSERT_EQ(ref[k].size(), fits[k].size());
+        for (std::size_t i = 0; i < fits[k].size(); ++i) EXPECT_NEAR(fits[k][i], ref[k][i], 1e-6) << k << ' ' << i;
     }
 }
 

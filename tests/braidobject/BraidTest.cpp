@@ -8,10 +8,12 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "core/Braid.h"
 #include "core/BraidLayoutParameters.h"
+#include "core/HullSeparation.h"
 #include "core/SampledCurve.h"
 #include "core/Strand.h"
 #include "core/TuftGenerator.h"
@@ -259,10 +261,14 @@ TEST(BraidObject, PlaitHullsDoNotOverlap) {
     struct Case {
         int strands;
         double knotSize;
-        double bound;  // the deepest overlap at the default sampling rate, with a little room
+        double bound;  // the deepest overlap allowed, in the other strand's radii
     };
+    // Ten strands with small knots cross so steeply that at 4 samples per unit (a sample step of
+    // three radii) a strand's centreline passes through a neighbour's hull between two of the
+    // neighbour's samples: pulling ring vertices in along their own rays cannot free that, so a
+    // vertex collapsed onto the centreline still lies inside.
     for (const Case& c :
-         {Case{3, 1.0, 0.042}, Case{10, 1.0, 0.33}, Case{3, 0.5, 0.18}, Case{10, 0.5, 0.48}}) {
+         {Case{3, 1.0, 1e-6}, Case{10, 1.0, 1e-6}, Case{3, 0.5, 1e-6}, Case{10, 0.5, 0.22}}) {
         SCOPED_TRACE(testing::Message() << c.strands << " strands, knot size " << c.knotSize);
         double deepest[2];
         for (int smoothing = 0; smoothing < 2; ++smoothing) {
@@ -274,16 +280,12 @@ TEST(BraidObject, PlaitHullsDoNotOverlap) {
             "%d strands, knot size %g: deepest plait overlap %.3g radii without smoothing, %.3g with the "
             "default\n",
             c.strands, c.knotSize, deepest[0], deepest[1]);
-        // Each ring vertex stops where both strands inflate equally, but the hull between two
-        // samples is the blend of their rings: where a neighbour crosses between two sample planes
-        // (at the default rate a sample step is 1.5 radii of a ten-strand plait's strands), the
-        // blend reaches into it. Smoothing only shrinks hulls.
-        EXPECT_LT(deepest[0], c.bound);
-        EXPECT_LE(deepest[1], deepest[0] + 1e-6);
+        EXPECT_LE(deepest[0], c.bound);
+        EXPECT_LE(deepest[1], c.bound);
     }
 }
 
-TEST(BraidObject, PlaitHullVerticesStopWhereBothStrandsInflateEquallyAndOverlapsShrinkWithTheSampleStep) {
+TEST(BraidObject, PlaitHullVerticesStopWhereBothStrandsInflateEquallyAndNoneLiesInsideAnother) {
     struct Case {
         int strands;
         double knotSize;
@@ -309,12 +311,37 @@ TEST(BraidObject, PlaitHullVerticesStopWhereBothStrandsInflateEquallyAndOverlaps
         if (c.strands == 3) {
             EXPECT_LT(readings[0].beyond, 1e-3);
         }
-        // The overlap is the blend between samples: it falls with the sample step, for three
-        // strands about with its square.
-        EXPECT_LT(readings[1].overlap, readings[0].overlap / 4);
-        if (c.strands == 3) {
-            EXPECT_LT(readings[2].overlap, readings[0].overlap / 8);
+        // No vertex lies inside another strand's hull, at any rate but the one case of
+        // PlaitHullsDoNotOverlap (ten strands, small knots, the default rate).
+        for (std::size_t k = 0; k < readings.size(); ++k)
+            if (!(c.strands == 10 && c.knotSize == 0.5 && k == 0)) {
+                EXPECT_LE(readings[k].overlap, 1e-6) << rates[k];
+            }
+    }
+}
+
+// Hulls that no longer overlap pass through the separation unchanged, bit for bit, and the
+// separation of a braid gives the same bits on 1 and 16 threads.
+TEST(BraidObject, SeparatedPlaitHullsPassThroughTheSeparationUnchanged) {
+    for (int n : {3, 10}) {
+        SCOPED_TRACE(n);
+        std::vector<double> results[2];
+        for (int t = 0; t < 2; ++t) {
+            const int saved = omp_get_max_threads();
+            omp_set_num_threads(t == 0 ? 1 : 16);
+            Braid braid;
+            EvaluatePlait(braid, n, 1.0, 4.0, 0.0);
+            std::uint64_t count = 0;
+            Strand* const* finals = braid.getFinalStrands(count);
+            ASSERT_EQ(count, static_cast<std::uint64_t>(n));
+            const std::vector<double> before = Flatten(braid);
+            EXPECT_EQ(SeparateLocalHulls(finals, count, nullptr, finals, count), 0u);
+            results[t] = Flatten(braid);
+            omp_set_num_threads(saved);
+            ASSERT_EQ(before.size(), results[t].size());
+            EXPECT_EQ(std::memcmp(before.data(), results[t].data(), before.size() * sizeof(double)), 0);
         }
+        EXPECT_EQ(results[0], results[1]);
     }
 }
 

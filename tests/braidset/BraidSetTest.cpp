@@ -527,6 +527,50 @@ TEST(BraidSetScalp, FibersGrowFromThePatchesThroughTheFinalStrands) {
     EXPECT_EQ(std::memcmp(storage[0].data(), storage[1].data(), storage[0].size() * sizeof(float)), 0);
 }
 
+TEST(BraidSetScalp, OneGeneratorServesBraidsOnAndOffTheScalpAsFreshGeneratorsDo) {
+    // The generator keeps scratch for every block between calls; whatever an earlier braid left
+    // there (patches, seed blocks, longer strands) must not reach a later one.
+    mavotest::OmpThreads threads(16);
+    BraidSet head;
+    head.editScalp().editScalpMesh() = scalpfixture::hemisphere(40, 40);
+    AddHeadBraids(head, {{0.3, 0.1, 1}, {-0.4, 0.2, 1}});
+    head.editBraidData(0)->fiberProperties.NumFibers = 3000;
+    head.updateAllEmptyBraidStrands(false, false);
+    head.updateScalpConnections();
+    ASSERT_TRUE(head.getScalp().hasValidStrandPatches());
+    BraidSet loose;
+    for (int i = 0; i < 2; ++i) {
+        InputBraidData* d = loose.editBraidData(i);
+        d->curve.cvs = {0, 0, 0, 1, 1.0 + i, 0, 8, 1, -1, 2, 16, 1, 0, 1, 24.0 + 8 * i, 1};
+        d->curve.knots = {0, 0, 0, 1, 1, 1};
+        d->layoutParameters.NumStrands = i == 0 ? 5 : 3;
+        // 90,000 fibers: each strand's seeds are made in blocks.
+        d->fiberProperties.NumFibers = i == 0 ? 90000 : 700;
+        d->fiberProperties.FlyAwayTipProbability = 0.8;
+    }
+    loose.updateAllEmptyBraidStrands(false, false);
+    FibersGenerator shared;
+    shared.setFlyAwayMaskEnabled(true);
+    const std::pair<const BraidSet*, std::uint64_t> calls[] = {{&loose, 0}, {&head, 0}, {&loose, 1},
+                                                               {&head, 2},  {&head, 0}, {&loose, 0}};
+    FiberBundle reused;
+    for (const auto& [set, slot] : calls) {
+        SCOPED_TRACE(testing::Message() << (set == &head ? "scalp braid " : "braid ") << slot);
+        set->computeBraidFibers(reused, shared, slot, 0);
+        FibersGenerator fresh;
+        fresh.setFlyAwayMaskEnabled(true);
+        FiberBundle expected;
+        set->computeBraidFibers(expected, fresh, slot, 0);
+        ASSERT_GT(expected.numVertices, 0u);
+        EXPECT_EQ(reused.numStrands, expected.numStrands);
+        EXPECT_EQ(reused.strandBounds, expected.strandBounds);
+        ASSERT_EQ(reused.attributeStorage.size(), expected.attributeStorage.size());
+        EXPECT_EQ(std::memcmp(reused.attributeStorage.data(), expected.attributeStorage.data(),
+                              expected.attributeStorage.size() * sizeof(float)),
+                  0);
+    }
+}
+
 TEST(BraidSetHull, BraidForwardsTheBoundingHullAndItEnclosesTheChildren) {
     BraidSet set;
     InputBraidData* d = set.editBraidData(0);

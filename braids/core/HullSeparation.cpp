@@ -1,0 +1,418 @@
+#include "core/HullSeparation.h"
+
+#include <omp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "core/BVH.h"
+#include "core/Strand.h"
+
+namespace orvo::trelix {
+
+namespace {
+
+/// Passes over the strands; after the first only samples near rings that are not radial are
+/// visited again, and those passes end as soon as one moves nothing.
+constexpr int kMaxPasses = 8;
+/// Hulls one vertex is pulled out of in turn.
+constexpr int kMaxRounds = 64;
+/// Inward steps, in fractions of the vertex's radius, that find a point outside the hull before
+/// the root search: the first, doubling up to the last; only a stretch outside the hull thinner
+/// than them could be stepped over.
+constexpr double kMarchStep = 1.0 / 32.0;
+constexpr double kLongestStep = 1.0 / 8.0;
+/// The boundary search stops when the last point inside and the first outside are this close, in
+/// fractions of the vertex's radius: the vertex goes to the point outside, far enough from the
+/// boundary that writing it back as ring coordinates cannot round it inside again, and the hull
+/// gives up no more than this.
+constexpr double kBoundaryGap = 1e-6;
+/// False-position steps before the search falls back to halving.
+constexpr int kFalsePositionSteps = 24;
+/// Below this many samples a strand's vertices are tested on the calling thread.
+constexpr std::int64_t kParallelSamples = 256;
+constexpr std::uint32_t kNoStrand = std::numeric_limits<std::uint32_t>::max();
+
+inline double dot3(const double* a, const double* b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+inline double length3(const double* a) {
+    return std::sqrt(dot3(a, a));
+}
+
+bool insideSection(const Strand& strand, std::uint32_t j, double reach, bool radial, const double point[3],
+                   double* depth = nullptr);
+
+/// The largest length of x n + y b over unit (x, y): the square root of the larger eigenvalue of
+/// the frame's Gram matrix.
+double frameStretch(const double* n, const double* b) {
+    const double nn = dot3(n, n), bb = dot3(b, b), nb = dot3(n, b);
+    const double half = 0.5 * (nn + bb), gap = std::hypot(0.5 * (nn - bb), nb);
+    return std::sqrt(half + gap);
+}
+
+/// The hull between two samples of one strand, with a box holding every point the section test
+/// can find inside it.
+struct Section {
+    std::uint32_t strand;  ///< position in the pool
+    std::uint32_t index;   ///< the first of the two samples
+    double reach;          ///< largest ring vertex radius at the two samples
+    bool radial;           ///< both rings have vertex k on the ray at angle 2 pi k / h
+};
+
+struct Sections {
+    std::vector<const Strand*> pool;
+    std::vector<Section> items;
+    std::vector<double> boxes;  ///< 6 per item: min xyz, max xyz
+    BVH bvh;
+
+    bool contains(std::uint32_t item, const double* p) const {
+        const double* b = &boxes[6 * std::size_t(item)];
+        return p[0] >= b[0] && p[1] >= b[1] && p[2] >= b[2] && p[0] <= b[3] && p[1] <= b[4] && p[2] <= b[5];
+    }
+};
+
+void buildSections(Sections& S, const Strand* const* others, std::uint64_t numOthers) {
+    for (std::uint64_t k = 0; k < numOthers; ++k) {
+        const Strand* s = others ? others[k] : nullptr;
+        if (!s || s->hullTypes != 1 || s->numHullVertices == 0 || s->numSamples < 2) continue;
+        if (std::find(S.pool.begin(), S.pool.end(), s) != S.pool.end()) continue;
+        S.pool.push_back(s);
+    }
+    for (std::uint32_t k = 0; k < S.pool.size(); ++k) {
+        const Strand& s = *S.pool[k];
+        const std::size_t h = s.numHullVertices;
+        const double* ring = s.localHull(false);
+        for (std::uint32_t j = 0; j + 1 < s.numSamples; ++j) {
+            double reach = 0.0;
+            for (std::size_t v = 0; v < 2 * h; ++v) {
+                const double* r = ring + 2 * (std::size_t(j) * h + v);
+                reach = std::max(reach, std::hypot(r[0], r[1]));
+            }
+            const double* Q0 = s.positions() + 3 * std::size_t(j);
+            const double* Q1 = Q0 + 3;
+            const double* N0 = s.normals() + 3 * std::size_t(j);
+            const double* B0 = s.binormals() + 3 * std::size_t(j);
+            const double d[3] = {Q1[0] - Q0[0], Q1[1] - Q0[1], Q1[2] - Q0[2]};
+            // In the blended plane a point inside lies at most reach times the larger frame's
+            // largest stretch from the blended centre (the stretch of a blend is at most the larger
+            // of the two); the step between the planes bounds the rest.
+            const double grow =
+                reach * std::max(frameStretch(N0, B0), frameStretch(N0 + 3, B0 + 3)) + length3(d);
+            if (!std::isfinite(grow) || reach == 0.0) continue;
+            bool radial = true;
+            for (std::size_t v = 0; v < h && radial; ++v) {
+                const double angle = 6.283185307179586476925286766559 * double(v) / double(h);
+                const double ux = std::cos(angle), uy = std::sin(angle);
+                for (const double* r :
+                     {ring + 2 * (std::size_t(j) * h + v), ring + 2 * ((std::size_t(j) + 1) * h + v)}) {
+                    const double along = r[0] * ux + r[1] * uy, across = r[1] * ux - r[0] * uy;
+                    if (!(along > 0.0 && std::fabs(across) <= 1e-9 * along)) radial = false;
+                }
+            }
+            S.items.push_back({k, j, reach, radial});
+            for (int a = 0; a < 3; ++a) S.boxes.push_back(std::min(Q0[a], Q1[a]) - grow);
+            for (int a = 0; a < 3; ++a) S.boxes.push_back(std::max(Q0[a], Q1[a]) + grow);
+        }
+    }
+    BVHBuildFromBBoxes(S.bvh, reinterpret_cast<const double(*)[2][3]>(S.boxes.data()), S.items.size(), 4,
+                       true);
+}
+
+/// The sections of strands other than `self` whose boxes meet [lo, hi], in leaf order.
+void gatherSections(const Sections& S, const double* lo, const double* hi, std::uint32_t self,
+                    std::vector<std::uint32_t>& out) {
+    out.clear();
+    if (S.bvh.nodes.empty()) return;
+    std::uint32_t stack[64];
+    int top = 0;
+    stack[top++] = 0;
+    while (top > 0) {
+        const std::uint32_t k = stack[--top];
+        const double* b = &S.bvh.bboxes[6 * std::size_t(k)];
+        if (hi[0] < b[0] || hi[1] < b[1] || hi[2] < b[2] || lo[0] > b[3] || lo[1] > b[4] || lo[2] > b[5])
+            continue;
+        const BVHNode& node = S.bvh.nodes[k];
+        if (node.leftOrBegin & kBVHLeafBit) {
+            for (std::uint32_t slot = node.leftOrBegin & ~kBVHLeafBit; slot < node.rightOrEnd; ++slot) {
+                const auto item = static_cast<std::uint32_t>(S.bvh.primitives[slot]);
+                if (S.items[item].strand == self) continue;
+                const double* c = &S.boxes[6 * std::size_t(item)];
+                if (hi[0] < c[0] || hi[1] < c[1] || hi[2] < c[2] || lo[0] > c[3] || lo[1] > c[4] ||
+                    lo[2] > c[5])
+                    continue;
+                out.push_back(item);
+            }
+            continue;
+        }
+        stack[top++] = node.rightOrEnd;
+        stack[top++] = node.leftOrBegin;
+    }
+}
+
+/// The pool position of the first strand among `candidates` whose hull holds `p` (only `only`
+/// when given), or kNoStrand.
+std::uint32_t insideOf(const Sections& S, const std::vector<std::uint32_t>& candidates, const double* p,
+                       std::uint32_t only) {
+    for (std::uint32_t item : candidates) {
+        const Section& c = S.items[item];
+        if (only != kNoStrand && c.strand != only) continue;
+        if (!S.contains(item, p)) continue;
+        if (insideSection(*S.pool[c.strand], c.index, c.reach, c.radial, p)) return c.strand;
+    }
+    return kNoStrand;
+}
+
+/// Whether the hull of pool strand `only` holds `p` (its sections among `candidates`), with a
+/// signed depth for the root search: positive inside, negative outside, NaN where a section
+/// that decides is not radial or none encloses the point near its ring.
+bool depthIn(const Sections& S, const std::vector<std::uint32_t>& candidates, const double* p,
+             std::uint32_t only, double& depth) {
+    double inside = -HUGE_VAL, outside = -HUGE_VAL;
+    bool known = true, in = false;
+    for (std::uint32_t item : candidates) {
+        const Section& c = S.items[item];
+        if (c.strand != only || !S.contains(item, p)) continue;
+        double d = std::numeric_limits<double>::quiet_NaN();
+        const bool hit = insideSection(*S.pool[c.strand], c.index, c.reach, c.radial, p, &d);
+        if (hit) {
+            in = true;
+            if (std::isnan(d)) known = false;
+            inside = std::max(inside, d);
+        } else if (!std::isnan(d)) {
+            outside = std::max(outside, d);
+        }
+    }
+    depth = in ? (known ? inside : std::numeric_limits<double>::quiet_NaN())
+               : (outside > -HUGE_VAL ? outside : std::numeric_limits<double>::quiet_NaN());
+    return in;
+}
+
+}  // namespace
+
+bool PointInsideLocalHullSection(const Strand& strand, std::uint32_t j, double reach, const double point[3]) {
+    return insideSection(strand, j, reach, false, point);
+}
+
+namespace {
+
+/// PointInsideLocalHullSection; on radial rings the even-odd count is replaced by the one edge
+/// of the sector the point's angle falls in (the polygon is star-shaped about the centre).
+bool insideSection(const Strand& strand, std::uint32_t j, double reach, bool radial, const double point[3],
+                   double* depth) {
+    if (std::size_t(j) + 1 >= strand.numSamples || strand.numHullVertices == 0) return false;
+    const std::size_t h = strand.numHullVertices;
+    const double* Q0 = strand.positions() + 3 * std::size_t(j);
+    const double* T0 = strand.tangents() + 3 * std::size_t(j);
+    const double r0[3] = {point[0] - Q0[0], point[1] - Q0[1], point[2] - Q0[2]};
+    const double r1[3] = {point[0] - Q0[3], point[1] - Q0[4], point[2] - Q0[5]};
+    const double o0 = dot3(r0, T0), o1 = dot3(r1, T0 + 3);
+    if (!(o0 >= 0.0 && o1 < 0.0)) return false;
+    const double f = o0 / (o0 - o1);
+    const double* N0 = strand.normals() + 3 * std::size_t(j);
+    const double* B0 = strand.binormals() + 3 * std::size_t(j);
+    double r[3], n[3], b[3];
+    for (int c = 0; c < 3; ++c) {
+        r[c] = point[c] - ((1 - f) * Q0[c] + f * Q0[3 + c]);
+        n[c] = (1 - f) * N0[c] + f * N0[3 + c];
+        b[c] = (1 - f) * B0[c] + f * B0[3 + c];
+    }
+    const double nn = dot3(n, n), nb = dot3(n, b), bb = dot3(b, b);
+    const double rn = dot3(r, n), rb = dot3(r, b);
+    const double det = nn * bb - nb * nb;
+    if (!(det > 0.0)) return false;
+    const double x = (rn * bb - rb * nb) / det, y = (rb * nn - rn * nb) / det;
+    if (!(x * x + y * y <= reach * reach)) return false;
+    const double* ring0 = strand.localHull(false) + 2 * std::size_t(j) * h;
+    const double* ring1 = ring0 + 2 * h;
+    if (radial) {
+        double sector = std::atan2(y, x) * (double(h) / 6.283185307179586476925286766559);
+        if (sector < 0.0) sector += double(h);
+        const std::size_t k = std::min(h - 1, static_cast<std::size_t>(sector)), l = k + 1 < h ? k + 1 : 0;
+        const double xk = (1 - f) * ring0[2 * k] + f * ring1[2 * k],
+                     yk = (1 - f) * ring0[2 * k + 1] + f * ring1[2 * k + 1];
+        const double xl = (1 - f) * ring0[2 * l] + f * ring1[2 * l],
+                     yl = (1 - f) * ring0[2 * l + 1] + f * ring1[2 * l + 1];
+        const double ex = xl - xk, ey = yl - yk;
+        const double point = ex * (y - yk) - ey * (x - xk), centre = ex * (-yk) - ey * (-xk);
+        // The distance from the edge's line, positive on the centre's side.
+        if (depth) *depth = (centre > 0.0 ? point : -point) / std::sqrt(ex * ex + ey * ey);
+        return (point > 0.0 && centre > 0.0) || (point < 0.0 && centre < 0.0);
+    }
+    bool inside = false;
+    for (std::size_t k = 0, l = h - 1; k < h; l = k++) {
+        const double xk = (1 - f) * ring0[2 * k] + f * ring1[2 * k],
+                     yk = (1 - f) * ring0[2 * k + 1] + f * ring1[2 * k + 1];
+        const double xl = (1 - f) * ring0[2 * l] + f * ring1[2 * l],
+                     yl = (1 - f) * ring0[2 * l + 1] + f * ring1[2 * l + 1];
+        if ((yk > y) != (yl > y) && x < (xl - xk) * (y - yk) / (yl - yk) + xk) inside = !inside;
+    }
+    return inside;
+}
+
+}  // namespace
+
+std::uint64_t SeparateLocalHulls(Strand* const* strands, std::uint64_t count,
+                                 const std::int32_t* const* movable, const Strand* const* others,
+                                 std::uint64_t numOthers) {
+    if (!strands || count == 0) return 0;
+    Sections S;
+    buildSections(S, others, numOthers);
+    if (S.items.empty()) return 0;
+    // A vertex leaves a pass outside every hull as it was then, and a star-shaped ring whose
+    // vertices only move in along their own rays only shrinks, so a vertex once outside stays
+    // outside. Later passes therefore only revisit the samples near a ring that is not radial
+    // (the tuft generator's rings and their blends).
+    std::vector<std::vector<char>> recheck(count);
+    std::uint64_t total = 0;
+    for (int pass = 0; pass < kMaxPasses; ++pass) {
+        std::uint64_t moved = 0;
+        for (std::uint64_t k = 0; k < count; ++k) {
+            Strand* strand = strands[k];
+            if (!strand || strand->hullTypes != 1 || strand->numHullVertices == 0) continue;
+            const auto it = std::find(S.pool.begin(), S.pool.end(), strand);
+            const std::uint32_t self =
+                it == S.pool.end() ? kNoStrand : static_cast<std::uint32_t>(it - S.pool.begin());
+            const std::int32_t* flags = movable ? movable[k] : nullptr;
+            const std::int64_t N = strand->numSamples;
+            if (pass == 0) recheck[k].assign(static_cast<std::size_t>(N), 0);
+            char* again = recheck[k].data();
+            const std::size_t h = strand->numHullVertices;
+            double* hull = strand->localHull(false);
+            const double* P = strand->positions();
+            const double* Nm = strand->normals();
+            const double* Bn = strand->binormals();
+#pragma omp parallel if (N >= kParallelSamples) reduction(+ : moved)
+            {
+                std::vector<std::uint32_t> candidates, enclosing, mine;
+                std::vector<double> planes;
+#pragma omp for schedule(dynamic, 64)
+                for (std::int64_t si = 0; si < N; ++si) {
+                    const std::size_t i = static_cast<std::size_t>(si);
+                    if ((flags && !flags[i]) || (pass > 0 && !again[i])) continue;
+                    const double* o = P + 3 * i;
+                    double lo[3] = {o[0], o[1], o[2]}, hi[3] = {o[0], o[1], o[2]};
+                    for (std::size_t v = 0; v < h; ++v) {
+                        const double* L = hull + 2 * (i * h + v);
+                        for (int a = 0; a < 3; ++a) {
+                            const double q = o[a] + L[0] * Nm[3 * i + a] + L[1] * Bn[3 * i + a];
+                            lo[a] = std::min(lo[a], q);
+                            hi[a] = std::max(hi[a], q);
+                        }
+                    }
+                    gatherSections(S, lo, hi, self, candidates);
+                    if (candidates.empty()) continue;
+                    if (pass == 0)
+                        for (std::uint32_t item : candidates)
+                            if (!S.items[item].radial) again[i] = 1;
+                    // The offsets of a ring vertex from a section's two planes are affine in its
+                    // ring coordinates: a vertex is only tested against the sections whose planes
+                    // enclose it (with room for rounding; the section test decides).
+                    planes.resize(6 * candidates.size());
+                    for (std::size_t c = 0; c < candidates.size(); ++c) {
+                        const Section& sec = S.items[candidates[c]];
+                        const Strand& other = *S.pool[sec.strand];
+                        for (int m = 0; m < 2; ++m) {
+                            const double* Q = other.positions() + 3 * (std::size_t(sec.index) + m);
+                            const double* T = other.tangents() + 3 * (std::size_t(sec.index) + m);
+                            const double d[3] = {o[0] - Q[0], o[1] - Q[1], o[2] - Q[2]};
+                            planes[6 * c + 3 * m] = dot3(d, T);
+                            planes[6 * c + 3 * m + 1] = dot3(Nm + 3 * i, T);
+                            planes[6 * c + 3 * m + 2] = dot3(Bn + 3 * i, T);
+                        }
+                    }
+                    for (std::size_t v = 0; v < h; ++v) {
+                        double* L = hull + 2 * (i * h + v);
+                        if (L[0] == 0.0 && L[1] == 0.0) continue;
+                        enclosing.clear();
+                        for (std::size_t c = 0; c < candidates.size(); ++c) {
+                            const double* pl = &planes[6 * c];
+                            const double a0 = pl[1] * L[0], b0 = pl[2] * L[1], a1 = pl[4] * L[0],
+                                         b1 = pl[5] * L[1];
+                            const double o0 = pl[0] + a0 + b0, o1 = pl[3] + a1 + b1;
+                            const double e0 = 1e-9 * (std::fabs(pl[0]) + std::fabs(a0) + std::fabs(b0));
+                            const double e1 = 1e-9 * (std::fabs(pl[3]) + std::fabs(a1) + std::fabs(b1));
+                            if (o0 >= -e0 && o1 < e1) enclosing.push_back(candidates[c]);
+                        }
+                        if (enclosing.empty()) continue;
+                        const double dir[3] = {L[0] * Nm[3 * i] + L[1] * Bn[3 * i],
+                                               L[0] * Nm[3 * i + 1] + L[1] * Bn[3 * i + 1],
+                                               L[0] * Nm[3 * i + 2] + L[1] * Bn[3 * i + 2]};
+                        double q[3];
+                        auto at = [&](double t) {
+                            for (int a = 0; a < 3; ++a) q[a] = o[a] + t * dir[a];
+                            return q;
+                        };
+                        double t = 1.0;
+                        for (int round = 0; round < kMaxRounds; ++round) {
+                            const std::uint32_t other =
+                                insideOf(S, round == 0 ? enclosing : candidates, at(t), kNoStrand);
+                            if (other == kNoStrand) break;
+                            // Step inwards until the point leaves that hull, then search the
+                            // boundary between the last point inside and the first outside.
+                            mine.clear();
+                            for (std::uint32_t item : candidates)
+                                if (S.items[item].strand == other) mine.push_back(item);
+                            double in = t, out = t, gIn = 0.0, gOut = 0.0;
+                            depthIn(S, mine, at(in), other, gIn);
+                            bool left = false;
+                            for (double step = kMarchStep; out > 0.0;
+                                 step = std::min(2.0 * step, kLongestStep)) {
+                                out = std::max(0.0, out - step);
+                                if (!depthIn(S, mine, at(out), other, gOut)) {
+                                    left = true;
+                                    break;
+                                }
+                                in = out;
+                                gIn = gOut;
+                            }
+                            if (!left) {
+                                t = 0.0;
+                                break;
+                            }
+                            // False position on the signed depth where it is known (the Illinois
+                            // form: an end kept twice has its value halved), else halving.
+                            int kept = 0;
+                            for (int step = 0; in - out > kBoundaryGap; ++step) {
+                                double mid = 0.5 * (in + out);
+                                if (step < kFalsePositionSteps && gIn > 0.0 && gOut < 0.0) {
+                                    const double w = in - out;
+                                    mid = std::clamp(in - gIn * w / (gIn - gOut), out + 0.25 * kBoundaryGap,
+                                                     in - 0.25 * kBoundaryGap);
+                                    if (!(mid > out && mid < in)) mid = 0.5 * (in + out);
+                                }
+                                double g = 0.0;
+                                if (depthIn(S, mine, at(mid), other, g)) {
+                                    in = mid;
+                                    gIn = g;
+                                    if (kept > 0) gOut *= 0.5;
+                                    kept = kept > 0 ? kept + 1 : 1;
+                                } else {
+                                    out = mid;
+                                    gOut = g;
+                                    if (kept < 0) gIn *= 0.5;
+                                    kept = kept < 0 ? kept - 1 : -1;
+                                }
+                                if (std::isnan(gIn) || std::isnan(gOut)) step = kFalsePositionSteps;
+                            }
+                            t = out;
+                        }
+                        if (t < 1.0) {
+                            L[0] *= t;
+                            L[1] *= t;
+                            ++moved;
+                        }
+                    }
+                }
+            }
+        }
+        total += moved;
+        if (moved == 0) break;
+    }
+    return total;
+}
+
+}  // namespace orvo::trelix
