@@ -47,10 +47,15 @@ void BM_MergeNeighbours(benchmark::State& state) {
     YMavoFur& destination = groom(0);
     YMavoFur& source = groom(1);
     source.updateEnabledStrandRootBVH();
+    const std::vector<YMavoFur*> sources{&source};
+    // One list for the stream of queries, as the merge keeps one per thread.
+    std::vector<YMavoStrandSearchResult> list;
     for (auto _ : state) {
         std::size_t found = 0;
-        for (const YMavoStrand* d : destination.strands())
-            found += YMavoStrandMerge::neighbours({&source}, d->vertices()[0], 1.0f, 8, YMavoSelectEnabledStrands).size();
+        for (const YMavoStrand* d : destination.strands()) {
+            YMavoStrandMerge::neighbours(sources, d->vertices()[0], 1.0f, 8, YMavoSelectEnabledStrands, list);
+            found += list.size();
+        }
         benchmark::DoNotOptimize(found);
     }
 }

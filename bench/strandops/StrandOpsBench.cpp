@@ -1,5 +1,6 @@
-// The strand data commands' hot loops on 83,334 strands of 12 vertices (a million vertices) grown on a
-// 100 x 100 quad surface.
+// The strand data commands' hot loops on grooms of 12-vertex strands grown on a 100 x 100 quad
+// surface: 83,334 strands (a million vertices) for the deformation and the length, 100,000 for the
+// transfer (into another groom of 100,000), the saliencies and the local densities.
 //
 // BM_StochasticDeform: the deformation of every strand with 4 octaves, at 1 to 16 OpenMP threads (its
 // scaling is the ratio of the 1-thread time to the 16-thread time). BM_DeformFloor restores the strands'
@@ -28,6 +29,14 @@ constexpr std::size_t kStrands = 83334;
 YMavoFur& groom(int which) {
     static std::unique_ptr<YMavoFur> furs[2];
     return strandopsbench::groomIn(furs[which], which ? kStrands / 2 : kStrands, which + 1);
+}
+
+constexpr std::size_t kLargeStrands = 100000;
+
+// Grooms of 100,000 strands, seeds 3 and 4.
+YMavoFur& largeGroom(int which) {
+    static std::unique_ptr<YMavoFur> furs[2];
+    return strandopsbench::groomIn(furs[which], kLargeStrands, which + 3);
 }
 
 void BM_StochasticDeform(benchmark::State& state) {
@@ -66,8 +75,8 @@ BENCHMARK(BM_StrandLength)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseR
 
 void BM_Transfer(benchmark::State& state) {
     mavobench::Threads threads(state.range(0));
-    YMavoFur& a = groom(0);
-    YMavoFur& b = groom(1);
+    YMavoFur& a = largeGroom(0);
+    YMavoFur& b = largeGroom(1);
     if (!a.attributes().findAttribute("T")) {
         auto* t = a.attributes().createAttribute<float>("T", 1, 0.0f);
         t->updateNumStrands(a.numStrands());
@@ -82,13 +91,13 @@ BENCHMARK(BM_Transfer)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealT
 
 void BM_Saliency(benchmark::State& state) {
     mavobench::Threads threads(state.range(0));
-    YMavoFur& fur = groom(0);
+    YMavoFur& fur = largeGroom(0);
     for (auto _ : state) YMavoStrandProperties::computeSaliencies({&fur}, 0.05f);
 }
 BENCHMARK(BM_Saliency)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LocalDensities(benchmark::State& state) {
-    YMavoFur& fur = groom(0);
+    YMavoFur& fur = largeGroom(0);
     for (auto _ : state) YMavoStrandProperties::computeLocalDensities(fur, 0.05f);
 }
 BENCHMARK(BM_LocalDensities)->Unit(benchmark::kMillisecond)->UseRealTime();

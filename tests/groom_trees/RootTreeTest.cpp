@@ -378,6 +378,27 @@ TEST_F(FurRootTrees, ATranslatedGroomIsSearchedFromWorldPoints) {
     EXPECT_EQ(0.25f, found[0].distanceSquared);
 }
 
+// The mapping an update takes serves only its own transformation: moved after the update, the groom
+// is searched where it now is, and after the next update too.
+TEST_F(FurRootTrees, AGroomMovedAfterAnUpdateIsSearchedWhereItNowIs) {
+    auto one = treetest::furOf({{V3(0, 0, 0), V3(0, 1, 0)}, {V3(3, 0, 0), V3(3, 1, 0)}});
+    YMavoFurRootTrees trees(*one);
+    trees.updateStrandRootBVH();
+    std::vector<YMavoStrandSearchResult> found;
+    ASSERT_TRUE(trees.nearestStrandsWorld(V3(0.5f, 0, 0), 0.0f, 1, found, YMavoSelectAllStrands, true));
+    EXPECT_EQ(one->strand(0), found[0].strand);
+    EXPECT_EQ(0.25f, found[0].distanceSquared);
+    for (bool update : {false, true}) {
+        SCOPED_TRACE(update ? "updated" : "not updated");
+        one->surfaceMatrix().r_translate(Yvec3<double>(update ? -6 : -3, 0, 0));
+        if (update) trees.updateStrandRootBVH();
+        found.clear();
+        ASSERT_TRUE(trees.nearestStrandsWorld(V3(0.5f, 0, 0), 0.0f, 1, found, YMavoSelectAllStrands, true));
+        EXPECT_EQ(one->strand(1), found[0].strand);
+        EXPECT_EQ(update ? 12.25f : 0.25f, found[0].distanceSquared);
+    }
+}
+
 // A world radius covers the strands within that world distance whatever the groom's scale: the
 // radius is carried into the groom's space and the distances come back in world units.
 TEST_F(FurRootTrees, WorldSearchesMeasureInWorldSpace) {

@@ -130,3 +130,53 @@ TEST(RootTreeTies, DensityScaledSortedSearchKeepsTheHeapSearchsStrands) {
         }
     }
 }
+
+// The tree's own sorted search with the plain root distance against the hierarchy's general one
+// (FindNearestOrdered over the same roots, the heap search where it reports a tie): the same
+// strands in the same order, at the same distances to the bit, on the lattice of ties and on
+// random roots, for counts on both sides of the largest the tree's own list holds.
+TEST(RootTreeTies, TheTreesSortedSearchGivesTheHierarchysGeneralAnswer) {
+    std::vector<std::unique_ptr<YMavoFur>> furs;
+    furs.push_back(latticeFur());
+    furs.push_back(treetest::randomFur(3000, 2, 11, 20.0f));
+    std::vector<V3> queries = latticeQueries();
+    for (const V3& p : treetest::randomPoints(300, 5, 22.0f)) queries.push_back(p);
+    for (const auto& fur : furs) {
+        YMavoStrandRootBVH tree;
+        tree.build(fur->strands(), false);
+        ASSERT_FALSE(tree.searchNodes().empty());
+        for (const V3& r : treetest::randomPoints(100, 9, 20.0f)) queries.push_back(r);
+        const auto distance = [&](std::uint32_t j, const float* q) {
+            const V3& r = tree.roots()[j];
+            const float dx = r.x - q[0], dy = r.y - q[1], dz = r.z - q[2];
+            return dx * dx + dy * dy + dz * dz;
+        };
+        for (const V3& q : queries) {
+            for (float radius : {0.0f, 1.3f, 2.6f}) {
+                for (int k : {1, 2, 5, 8, 16, 33, 64, 65, 90}) {
+                    SCOPED_TRACE(::testing::Message() << "query " << q.x << " " << q.y << " " << q.z
+                                                      << ", radius " << radius << ", count " << k);
+                    std::vector<YMavoBVH::SearchRecord> mine, general;
+                    const bool found = tree.findNearest(mine, q, radius, k, true, -1.0f);
+                    bool expected = false;
+                    const YMavoBVH::OrderedSearch o =
+                        YMavoBVH::FindNearestOrdered(general, distance, tree.bvh(), q.data(), radius, k);
+                    if (o == YMavoBVH::OrderedSearch::Tied || std::size_t(k) >= tree.roots().size()) {
+                        expected = YMavoBVH::FindNearest(general, distance, tree.bvh(), q.data(), radius, k, false);
+                        std::sort(general.begin(), general.end(), [](const auto& a, const auto& b) {
+                            return a.distSq < b.distSq || (a.distSq == b.distSq && a.index < b.index);
+                        });
+                    } else {
+                        expected = o == YMavoBVH::OrderedSearch::Found;
+                    }
+                    ASSERT_EQ(expected, found);
+                    ASSERT_EQ(general.size(), mine.size());
+                    for (std::size_t i = 0; i < mine.size(); ++i) {
+                        EXPECT_EQ(general[i].index, mine[i].index) << i;
+                        EXPECT_EQ(general[i].distSq, mine[i].distSq) << i;
+                    }
+                }
+            }
+        }
+    }
+}

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 #include "YMavoFur.h"
 
@@ -64,34 +65,70 @@ bool byDistanceThenPosition(const YMavoBVH::SearchRecord& a, const YMavoBVH::Sea
 
 }  // namespace
 
+// What a world query derives from the surface transformation: the metric and the map to fur space,
+// as WorldToLocal computes it.
+struct YMavoFurRootTrees::WorldFrame {
+    Yhmat3<double> transformation;
+    WorldMetric metric;
+    Ymat3<double> inverse;
+    Yvec3<double> offset;  // t / m
+
+    explicit WorldFrame(const Yhmat3<double>& m) : transformation(m), metric(m) {
+        inverse.assign_inverse(m.linear());
+        offset = m.translation() / m.m[15];
+    }
+    bool isFor(const Yhmat3<double>& m) const { return std::memcmp(transformation.m, m.m, sizeof m.m) == 0; }
+    Yvec3<float> toLocal(const Yvec3<float>& p) const {
+        const Yvec3<double> shifted = Yvec3<double>(p) - offset;
+        return Yvec3<float>(shifted * inverse);
+    }
+};
+
 YMavoFurRootTrees::YMavoFurRootTrees(YMavoFur& fur) : m_fur(fur) {}
 
-void YMavoFurRootTrees::updateStrandRootBVH() {
+YMavoFurRootTrees::~YMavoFurRootTrees() = default;
+
+void YMavoFurRootTrees::rebuildAllStrands() {
     bool& dirty = m_fur.strandRootBVHIsDirty();
     if (!dirty) return;
     m_allStrands.build(m_fur.strands(), false);
     dirty = false;
 }
 
-void YMavoFurRootTrees::updateEnabledStrandRootBVH() {
+void YMavoFurRootTrees::rebuildEnabledStrands() {
     bool& dirty = m_fur.enabledStrandBVHIsDirty();
     if (!dirty) return;
     m_enabledStrands.build(m_fur.strands(), true);
     dirty = false;
 }
 
+void YMavoFurRootTrees::refreshWorldFrame() {
+    const Yhmat3<double>& m = m_fur.surfaceMatrix();
+    if (!m_worldFrame || !m_worldFrame->isFor(m)) m_worldFrame = std::make_unique<WorldFrame>(m);
+}
+
+void YMavoFurRootTrees::updateStrandRootBVH() {
+    rebuildAllStrands();
+    refreshWorldFrame();
+}
+
+void YMavoFurRootTrees::updateEnabledStrandRootBVH() {
+    rebuildEnabledStrands();
+    refreshWorldFrame();
+}
+
 const std::vector<YMavoStrand*>& YMavoFurRootTrees::enabledStrands() {
-    updateEnabledStrandRootBVH();
+    rebuildEnabledStrands();
     return m_enabledStrands.strands();
 }
 
 const YMavoStrandRootBVH& YMavoFurRootTrees::tree(YMavoSelectMode mode, float& densityScale) {
     densityScale = -1.0f;
     if (mode == YMavoSelectAllStrands) {
-        updateStrandRootBVH();
+        rebuildAllStrands();
         return m_allStrands;
     }
-    updateEnabledStrandRootBVH();
+    rebuildEnabledStrands();
     if (mode == YMavoSelectDisplayedStrands) densityScale = m_fur.displayDensityScale();
     return m_enabledStrands;
 }
@@ -128,11 +165,23 @@ Yvec3<float> YMavoFurRootTrees::WorldToLocal(const Yhmat3<double>& transformatio
 
 bool YMavoFurRootTrees::worldSearch(std::vector<YMavoStrandSearchResult>& out, const Yvec3<float>& p,
                                     float radius, int maxCount, YMavoSelectMode mode, bool sort) {
+    // The frame of the last update while the transformation is the same, else one of this query's.
+    const Yhmat3<double>& transformation = m_fur.surfaceMatrix();
+    if (m_worldFrame && m_worldFrame->isFor(transformation)) {
+        return worldSearch(out, *m_worldFrame, p, radius, maxCount, mode, sort);
+    }
+    const WorldFrame own(transformation);
+    return worldSearch(out, own, p, radius, maxCount, mode, sort);
+}
+
+bool YMavoFurRootTrees::worldSearch(std::vector<YMavoStrandSearchResult>& out, const WorldFrame& frame,
+                                    const Yvec3<float>& p, float radius, int maxCount, YMavoSelectMode mode,
+                                    bool sort) {
     float scale;
     const YMavoStrandRootBVH& t = tree(mode, scale);
-    const WorldMetric metric(m_fur.surfaceMatrix());
+    const WorldMetric& metric = frame.metric;
     if (t.empty() || !metric.valid()) return false;
-    const Yvec3<float> local = WorldToLocal(m_fur.surfaceMatrix(), p);
+    const Yvec3<float> local = frame.toLocal(p);
     // Kept between calls on each thread, so that a stream of queries does not allocate.
     thread_local std::vector<YMavoBVH::SearchRecord> records;
 
@@ -141,10 +190,15 @@ bool YMavoFurRootTrees::worldSearch(std::vector<YMavoStrandSearchResult>& out, c
         const double s2 = metric.uniform;
         const float localRadius = radius > 0.0f ? float(double(radius) / std::sqrt(s2)) : radius;
         if (!t.findNearest(records, local, localRadius, maxCount, sort, scale)) return false;
-        out.reserve(out.size() + records.size());
+        // Written field by field into place: a record built aside and copied in whole would wait
+        // for its two halves to be stored first.
+        const std::size_t at = out.size();
+        out.resize(at + records.size());
+        YMavoStrandSearchResult* o = out.data() + at;
         for (const YMavoBVH::SearchRecord& r : records) {
-            const float d = s2 == 1.0 ? r.distSq : float(double(r.distSq) * s2);
-            out.push_back(YMavoStrandSearchResult{t.strands()[std::size_t(r.index)], d});
+            o->strand = t.strands()[std::size_t(r.index)];
+            o->distanceSquared = s2 == 1.0 ? r.distSq : float(double(r.distSq) * s2);
+            ++o;
         }
         return true;
     }

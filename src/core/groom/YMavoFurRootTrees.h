@@ -3,6 +3,7 @@
 #include <orvo/Yhmat3.h>
 #include <orvo/Yvec3.h>
 
+#include <memory>
 #include <vector>
 
 #include "YMavoSelectMode.h"
@@ -22,10 +23,13 @@ class YMavoStrand;
 class YMavoFurRootTrees {
 public:
     explicit YMavoFurRootTrees(YMavoFur& fur);
+    ~YMavoFurRootTrees();
     YMavoFurRootTrees(const YMavoFurRootTrees&) = delete;
     YMavoFurRootTrees& operator=(const YMavoFurRootTrees&) = delete;
 
-    /// Rebuilds the all-strands tree when its flag is set, and clears the flag.
+    /// Rebuilds the all-strands tree when its flag is set, and clears the flag. Both updates also
+    /// take the world-to-fur mapping of the current surface transformation, which world queries
+    /// then reuse instead of deriving it per query while the transformation stays the same.
     void updateStrandRootBVH();
     /// Rebuilds the enabled-strands tree when its flag is set, and clears the flag.
     void updateEnabledStrandRootBVH();
@@ -56,10 +60,20 @@ public:
     static Yvec3<float> WorldToLocal(const Yhmat3<double>& transformation, const Yvec3<float>& p);
 
 private:
+    struct WorldFrame;
+
+    void rebuildAllStrands();
+    void rebuildEnabledStrands();
+    void refreshWorldFrame();
     bool worldSearch(std::vector<YMavoStrandSearchResult>& out, const Yvec3<float>& p, float radius,
                      int maxCount, YMavoSelectMode mode, bool sort);
+    bool worldSearch(std::vector<YMavoStrandSearchResult>& out, const WorldFrame& frame, const Yvec3<float>& p,
+                     float radius, int maxCount, YMavoSelectMode mode, bool sort);
 
     YMavoFur& m_fur;
     YMavoStrandRootBVH m_allStrands;
     YMavoStrandRootBVH m_enabledStrands;
+    /// The mapping of the transformation at the last update; written only by the updates, so that
+    /// queries running in parallel after one only read it.
+    std::unique_ptr<WorldFrame> m_worldFrame;
 };

@@ -53,7 +53,8 @@ void forEnabledStrands(YMavoFur& destination, const Settings& settings, const Bo
         for (long i = 0; i < count; ++i) {
             YMavoStrand& s = *destination.strand(std::size_t(i));
             if (!s.isEnabled()) continue;
-            const auto weigh = [&](const Yvec3<float>& p, const std::vector<YMavoStrandSearchResult>& found) {
+            const auto weigh = [&](const Yvec3<float>& p,
+                                   const std::vector<YMavoStrandSearchResult>& found) -> const std::vector<float>& {
                 weights.assign(found.size(), 0.0f);
                 if (settings.algorithm == Shape)
                     mls(p, found.begin(), found.end(), weights.begin());
@@ -68,16 +69,16 @@ void forEnabledStrands(YMavoFur& destination, const Settings& settings, const Bo
 
 }  // namespace
 
-std::vector<YMavoStrandSearchResult> neighbours(const std::vector<YMavoFur*>& sources, const Yvec3<float>& world,
-                                                float radius, int maxCount, YMavoSelectMode mode) {
-    std::vector<YMavoStrandSearchResult> merged;
+void neighbours(const std::vector<YMavoFur*>& sources, const Yvec3<float>& world, float radius, int maxCount,
+                YMavoSelectMode mode, std::vector<YMavoStrandSearchResult>& merged) {
+    merged.clear();
     // One source needs no merging: its own sorted answer is the list.
     if (sources.size() == 1) {
         sources.front()->nearestStrandsWorld(world, radius, maxCount, merged, mode, true);
         if (maxCount < 1 && merged.size() > 1) merged.resize(1);
-        return merged;
+        return;
     }
-    std::vector<YMavoStrandSearchResult> found, next;
+    thread_local std::vector<YMavoStrandSearchResult> found, next;
     for (YMavoFur* source : sources) {
         found.clear();
         source->nearestStrandsWorld(world, radius, maxCount, found, mode, true);
@@ -91,6 +92,12 @@ std::vector<YMavoStrandSearchResult> neighbours(const std::vector<YMavoFur*>& so
         }
         merged.swap(next);
     }
+}
+
+std::vector<YMavoStrandSearchResult> neighbours(const std::vector<YMavoFur*>& sources, const Yvec3<float>& world,
+                                                float radius, int maxCount, YMavoSelectMode mode) {
+    std::vector<YMavoStrandSearchResult> merged;
+    neighbours(sources, world, radius, maxCount, mode, merged);
     return merged;
 }
 
@@ -116,8 +123,9 @@ bool merge(YMavoFur& destination, const std::vector<YMavoFur*>& sources, const S
         forEnabledStrands(destination, settings, [&](YMavoStrand& strand, const auto& weigh) {
             const Yvec3<float> p = WorldVertex(strand, 0);
             float V = 0.0f;
+            thread_local std::vector<YMavoStrandSearchResult> found;
             for (YMavoFur* source : sources) {
-                std::vector<YMavoStrandSearchResult> found;
+                found.clear();
                 source->nearestStrandsWorld(p, settings.radius, settings.maxNeighbours, found, YMavoSelectAllStrands,
                                             true);
                 if (found.empty()) continue;
@@ -132,10 +140,11 @@ bool merge(YMavoFur& destination, const std::vector<YMavoFur*>& sources, const S
     }
     forEnabledStrands(destination, settings, [&](YMavoStrand& strand, const auto& weigh) {
         const Yvec3<float> p = WorldVertex(strand, 0);
-        const std::vector<YMavoStrandSearchResult> found =
-            neighbours(sources, p, settings.radius, settings.maxNeighbours, YMavoSelectEnabledStrands);
+        // Each thread's own list, so that the loop allocates nothing per strand.
+        thread_local std::vector<YMavoStrandSearchResult> found;
+        neighbours(sources, p, settings.radius, settings.maxNeighbours, YMavoSelectEnabledStrands, found);
         if (found.empty()) return;
-        const std::vector<float> w = weigh(p, found);
+        const std::vector<float>& w = weigh(p, found);
         float width = 0.0f, wet = 0.0f, flex = 0.0f, length = 0.0f;
         Yvec3<float> R(0.0f, 0.0f, 0.0f);
         for (std::size_t i = 0; i < found.size(); ++i) {

@@ -38,6 +38,9 @@ struct Settings {
 /// distance; on equal distances the earlier source's first.
 std::vector<YMavoStrandSearchResult> neighbours(const std::vector<YMavoFur*>& sources, const Yvec3<float>& world,
                                                 float radius, int maxCount, YMavoSelectMode mode);
+/// The same list into `out`, emptied first: a stream of queries that reuses it allocates nothing.
+void neighbours(const std::vector<YMavoFur*>& sources, const Yvec3<float>& world, float radius, int maxCount,
+                YMavoSelectMode mode, std::vector<YMavoStrandSearchResult>& out);
 
 /// Merges the sources into the destination in one edit batch (strand set and positions). The
 /// sources must have the destination's vertices per strand and not include it (a destination that

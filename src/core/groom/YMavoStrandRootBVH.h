@@ -56,8 +56,19 @@ public:
     std::uint64_t numFurStrands() const { return m_numFurStrands; }
     bool empty() const { return m_bvh.empty(); }
 
+    /// An interior node's two children as a search meets them: their boxes (min xyz, max xyz, left
+    /// then right) and their nodes, one cache line for each node a search visits.
+    struct alignas(64) SearchNode {
+        float boxes[12];
+        YMavoBVH::Node children[2];
+    };
+    /// By node number (entries of leaves unused); empty when the hierarchy is not laid out in
+    /// pre-order with every left child right after its parent.
+    const std::vector<SearchNode>& searchNodes() const { return m_searchNodes; }
+
 private:
     YMavoBVH::BVH m_bvh;
+    std::vector<SearchNode> m_searchNodes;
     std::vector<YMavoStrand*> m_strands;
     std::vector<Yvec3<float>> m_roots;
     std::uint64_t m_numFurStrands = 0;
