@@ -86,16 +86,13 @@ YmMavoBendStrandData YmMavoBendStrandData::fromStrand(const Yvec3<float>* positi
 
 YmMavoStrandBender::YmMavoStrandBender(YMavoFur* fur, std::uint64_t strandIndex, YmMavoBendStrandData* data,
                                        const MVector& direction, const YmMavoBendStroke* stroke)
-    : m_fur(fur), m_strandIndex(strandIndex), m_data(data), m_direction(direction), m_stroke(stroke) {}
+    : m_fur(fur), m_strandIndex(strandIndex), m_data(data), m_direction(direction), m_stroke(stroke) {
+    if (!m_fur || m_strandIndex == kNoStrand) return;
+    const YMavoFur::StrandList& list = m_fur->strands();
+    if (m_strandIndex < list.size()) m_strand = list[std::size_t(m_strandIndex)];
+}
 
 YmMavoStrandBender::~YmMavoStrandBender() = default;
-
-YMavoStrand* YmMavoStrandBender::strand() const {
-    if (!m_fur || m_strandIndex == kNoStrand) return nullptr;
-    const YMavoFur::StrandList& list = m_fur->strands();
-    if (m_strandIndex >= list.size()) return nullptr;
-    return list[std::size_t(m_strandIndex)];
-}
 
 MVector YmMavoStrandBender::rootNormal(const YMavoStrand& s) const { return widened(s.rootSubdMatrix().yAxis); }
 

@@ -60,7 +60,8 @@ public:
     const MVector& direction() const { return m_direction; }
 
 protected:
-    YMavoStrand* strand() const;
+    /// The bent strand, looked up once when the bender is made (a bender lives for one strand's step).
+    YMavoStrand* strand() const { return m_strand; }
     /// The root normal as stored (second row of the root frame), in double precision.
     MVector rootNormal(const YMavoStrand& s) const;
     /// The axis of updateSegmentBendingRotation for a strand of n vertices at hand (zero: no turn).
@@ -77,6 +78,7 @@ protected:
     YmMavoBendStrandData* m_data = nullptr;
     MVector m_direction = MVector(0.0, 0.0, 0.0);
     const YmMavoBendStroke* m_stroke = nullptr;
+    YMavoStrand* m_strand = nullptr;
 };
 
 /// Starts every re-bend from a straight strand along the root normal.
