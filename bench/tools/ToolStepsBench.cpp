@@ -61,6 +61,35 @@ namespace {
 
 constexpr int kPort = 400;
 
+// Strands the fur node grows: 100,000 unless MAVO_BENCH_STRANDS says otherwise (the mirror flood is also
+// measured on 1,000,000; the other benchmarks' brushes are sized for 100,000).
+double sceneStrands() {
+    const char* text = std::getenv("MAVO_BENCH_STRANDS");
+    const double n = text ? std::atof(text) : 0.0;
+    return n > 0.0 ? n : 100000.0;
+}
+
+// Resident bytes of the process now and at their peak since the last resetPeakResident (VmRSS, VmHWM).
+std::size_t residentBytes(const char* field) {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return 0;
+    char line[256];
+    std::size_t kb = 0;
+    const std::size_t length = std::strlen(field);
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, field, length) == 0) kb = std::strtoull(line + length, nullptr, 10);
+    std::fclose(f);
+    return kb * 1024;
+}
+
+// Sets the peak resident size to the present one (Linux: "5" written to clear_refs).
+bool resetPeakResident() {
+    std::FILE* f = std::fopen("/proc/self/clear_refs", "w");
+    if (!f) return false;
+    const bool ok = std::fputs("5", f) >= 0;
+    return std::fclose(f) == 0 && ok;
+}
+
 struct Scene {
     std::unique_ptr<mayasim::Session> session;
     MObject node;
@@ -105,7 +134,7 @@ struct Scene {
         mod.connect(MFnDependencyNode(meshPath.node()).findPlug("worldMesh", true).elementByLogicalIndex(0),
                     MFnDependencyNode(node).findPlug("inputMesh", true));
         mod.doIt();
-        MFnDependencyNode(node).findPlug("masterDensity", true).setValue(100000.0);
+        MFnDependencyNode(node).findPlug("masterDensity", true).setValue(sceneStrands());
         fur->fur(true);
         // Bend every strand, so that smoothing has work to do.
         YMavoFur& f = *fur->fur(false);
@@ -366,15 +395,27 @@ void BM_MirrorFlood(benchmark::State& state) {
     auto* context = static_cast<YmMavoCloneStampContext*>(mayasim::findContext("mirrorBench"));
     if (!registered || !context) return state.SkipWithError("no clone-stamp context");
     const std::size_t n = s.groom().numVerticesPerStrand();
+    // The flood's peak: the most the resident size rose above where it stood when a flood began (the
+    // previous flood's undone step is dropped by this one, so its memory is free again by then).
+    std::size_t peak = 0;
+    bool peakKnown = true;
     for (auto _ : state) {
+        state.PauseTiming();
+        const std::size_t before = residentBytes("VmRSS:");
+        peakKnown = resetPeakResident() && peakKnown;
+        state.ResumeTiming();
         context->flood(0);
         state.PauseTiming();
+        const std::size_t high = residentBytes("VmHWM:");
+        if (high > before && high - before > peak) peak = high - before;
         mayasim::undo();
         state.ResumeTiming();
     }
     const double strands = double(s.groom().enabledStrands().size());
     state.counters["strands"] = strands;
     state.counters["undoBytes"] = 2.0 * strands * double(n) * double(sizeof(Yvec3<float>) + 4);
+    state.counters["peakBytes"] = peakKnown ? double(peak) : -1.0;
+    state.counters["residentBytes"] = double(residentBytes("VmRSS:"));
 }
 
 struct FloorRoots {
