@@ -191,6 +191,36 @@ void BM_CombStep(benchmark::State& state) {
     state.counters["undoBytes"] = double(undoBytes);
 }
 
+// The same step with the strands its screen search finds handed to it (one untimed search beforehand):
+// the step's own work, which the goal compares with the floor.
+void BM_CombStepWithoutSearch(benchmark::State& state) {
+    Scene& s = scene();
+    if (!s.ready) return state.SkipWithError("no scene");
+    mavobench::Threads threads(state.range(0));
+    std::vector<YMavoStrand*> found;
+    s.fur->furGpi()->searchForSelectedStrandsIn2DScreenRectangle(200, 200, 4000, 4000, found, YMavoSelectMode(2));
+    std::size_t undoBytes = 0;
+    for (auto _ : state) {
+        YmMavoCombToolCommand c;
+        c.setView(M3dView::active3dView());
+        MObjectArray nodes;
+        nodes.append(s.node);
+        c.setTargetFurNodes(nodes);
+        c.setActionMode(YmMavoCombManip::Comb);
+        c.setRadius(2000.0f);
+        c.setFallOff(0.0f);
+        c.setPreserveLength(true);
+        c.addPointToPath(200, 200);
+        c.addPointToPathAndExecuteOn(203, 201, found);
+        state.PauseTiming();
+        undoBytes = c.undoBytes();
+        c.undoIt();
+        state.ResumeTiming();
+    }
+    state.counters["found"] = double(found.size());
+    state.counters["undoBytes"] = double(undoBytes);
+}
+
 void BM_ScreenSearch(benchmark::State& state) {
     Scene& s = scene();
     if (!s.ready) return state.SkipWithError("no scene");
@@ -535,6 +565,7 @@ BENCHMARK(BM_BendFlood)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitio
 BENCHMARK(BM_BendFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Floor)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_CombStep)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_CombStepWithoutSearch)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ScreenSearch)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_SmoothStep)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ColourDabFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);

@@ -178,6 +178,13 @@ void YmMavoCombToolCommand::addPointToPathAndExecute(short x, short y) {
     execute(previous, current);
 }
 
+void YmMavoCombToolCommand::addPointToPathAndExecuteOn(short x, short y, const std::vector<YMavoStrand*>& found) {
+    addPointToPath(x, y);
+    if (m_path.size() < 2 || m_targetCurves.length() > 0 || m_targetFurNodes.size() != 1) return;
+    ++m_steps;
+    combFurNode(0, m_path[m_path.size() - 2], m_smoothedDeltas.back(), &found);
+}
+
 void YmMavoCombToolCommand::execute(Sample& previous, Sample&) {
     const SmoothSample delta = m_smoothedDeltas.back();
     ++m_steps;
@@ -343,7 +350,8 @@ void YmMavoCombToolCommand::setBrush(StepFrame& f, bool curves) const {
     f.step = m_steps;
 }
 
-void YmMavoCombToolCommand::combFurNode(std::size_t t, const Sample& cursor, const SmoothSample& delta) {
+void YmMavoCombToolCommand::combFurNode(std::size_t t, const Sample& cursor, const SmoothSample& delta,
+                                        const std::vector<YMavoStrand*>* found) {
     YmMavoFurNode* node = liveNode(m_targetFurNodes[t], "execute");
     YMavoFur* fur = node ? node->fur(false) : nullptr;
     YGLMavoFur* drawer = node ? node->furGpi() : nullptr;
@@ -375,8 +383,11 @@ void YmMavoCombToolCommand::combFurNode(std::size_t t, const Sample& cursor, con
 
     std::vector<YMavoStrand*> candidates;
     const float side = 2.0f * f.outer;
-    drawer->searchForSelectedStrandsIn2DScreenRectangle(float(cursor.x), float(cursor.y), side, side, candidates,
-                                                        YMavoSelectMode(2));
+    if (found)
+        candidates = *found;
+    else
+        drawer->searchForSelectedStrandsIn2DScreenRectangle(float(cursor.x), float(cursor.y), side, side, candidates,
+                                                            YMavoSelectMode(2));
     const std::size_t n = fur->numVerticesPerStrand();
     std::vector<YMavoStrand*> touched(candidates.size(), nullptr);
     // A candidate the stroke has not moved yet gets a place for its positions from before the step, in

@@ -21,6 +21,8 @@
 
 #include "YmMavoCombManip.h"
 
+class YMavoStrand;
+
 class YmMavoFurNode;
 
 class YmMavoCombToolCommand : public MPxToolCommand {
@@ -81,6 +83,9 @@ public:
 
     void addPointToPath(short x, short y);
     void addPointToPathAndExecute(short x, short y);
+    /// As addPointToPathAndExecute on a stroke of one fur node, combing the strands `found` instead of those
+    /// the step's screen search finds (what a benchmark times apart from the search).
+    void addPointToPathAndExecuteOn(short x, short y, const std::vector<YMavoStrand*>& found);
     void execute(Sample& previous, Sample& current);
 
     bool closestPointOnAFurNode(const MPoint& p, MPoint& out) const;
@@ -102,7 +107,9 @@ private:
     // The live fur node of a target, or null (with a message) when it has been deleted since.
     YmMavoFurNode* liveNode(const FurTarget& target, const char* who) const;
     void setBrush(StepFrame& frame, bool curves) const;
-    void combFurNode(std::size_t target, const Sample& cursor, const SmoothSample& delta);
+    // One step on one fur node target; `found`, when given, stands for the step's screen search.
+    void combFurNode(std::size_t target, const Sample& cursor, const SmoothSample& delta,
+                     const std::vector<YMavoStrand*>* found = nullptr);
     void combCurves(const Sample& cursor, const SmoothSample& delta);
     void exchange();
 
