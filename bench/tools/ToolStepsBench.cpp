@@ -252,6 +252,29 @@ void BM_SmoothStep(benchmark::State& state) {
     state.counters["strands"] = double(s.groom().numStrands());
 }
 
+// The same step with the strands its screen search finds handed to it (one untimed search beforehand).
+void BM_SmoothStepWithoutSearch(benchmark::State& state) {
+    Scene& s = scene();
+    if (!s.ready) return state.SkipWithError("no scene");
+    mavobench::Threads threads(state.range(0));
+    std::vector<YMavoStrand*> found;
+    s.fur->furGpi()->searchForSelectedStrandsIn2DScreenRectangle(200, 200, 4000, 4000, found, YMavoSelectMode(2));
+    for (auto _ : state) {
+        YmMavoSmoothToolCommand c;
+        MArgList args;
+        for (int v : {200, 200, 0, 0, 2000, 0, 0}) args.addArg(v);
+        args.addArg(1.0);
+        args.addArg(4.0);
+        args.addArg(false);
+        args.addArg(MString("1,0,1,0,1,1"));
+        c.doItOn(args, found);
+        state.PauseTiming();
+        c.undoIt();
+        state.ResumeTiming();
+    }
+    state.counters["found"] = double(found.size());
+}
+
 // The floor: every vertex to world space through the double matrix, projected to pixels, blended towards
 // a target, taken back through the inverse, and each strand copied once for undo.
 void BM_Floor(benchmark::State& state) {
@@ -568,6 +591,7 @@ BENCHMARK(BM_CombStep)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealT
 BENCHMARK(BM_CombStepWithoutSearch)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ScreenSearch)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_SmoothStep)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SmoothStepWithoutSearch)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ColourDabFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ColourDab)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
