@@ -44,6 +44,7 @@
 #include <cstdint>
 #include <cstring>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -59,6 +60,35 @@
 namespace {
 
 constexpr int kPort = 400;
+
+// Strands the fur node grows: 100,000 unless MAVO_BENCH_STRANDS says otherwise (the mirror flood is also
+// measured on 1,000,000; the other benchmarks' brushes are sized for 100,000).
+double sceneStrands() {
+    const char* text = std::getenv("MAVO_BENCH_STRANDS");
+    const double n = text ? std::atof(text) : 0.0;
+    return n > 0.0 ? n : 100000.0;
+}
+
+// Resident bytes of the process now and at their peak since the last resetPeakResident (VmRSS, VmHWM).
+std::size_t residentBytes(const char* field) {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return 0;
+    char line[256];
+    std::size_t kb = 0;
+    const std::size_t length = std::strlen(field);
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, field, length) == 0) kb = std::strtoull(line + length, nullptr, 10);
+    std::fclose(f);
+    return kb * 1024;
+}
+
+// Sets the peak resident size to the present one (Linux: "5" written to clear_refs).
+bool resetPeakResident() {
+    std::FILE* f = std::fopen("/proc/self/clear_refs", "w");
+    if (!f) return false;
+    const bool ok = std::fputs("5", f) >= 0;
+    return std::fclose(f) == 0 && ok;
+}
 
 struct Scene {
     std::unique_ptr<mayasim::Session> session;
@@ -104,7 +134,7 @@ struct Scene {
         mod.connect(MFnDependencyNode(meshPath.node()).findPlug("worldMesh", true).elementByLogicalIndex(0),
                     MFnDependencyNode(node).findPlug("inputMesh", true));
         mod.doIt();
-        MFnDependencyNode(node).findPlug("masterDensity", true).setValue(100000.0);
+        MFnDependencyNode(node).findPlug("masterDensity", true).setValue(sceneStrands());
         fur->fur(true);
         // Bend every strand, so that smoothing has work to do.
         YMavoFur& f = *fur->fur(false);
@@ -161,6 +191,36 @@ void BM_CombStep(benchmark::State& state) {
     state.counters["undoBytes"] = double(undoBytes);
 }
 
+// The same step with the strands its screen search finds handed to it (one untimed search beforehand):
+// the step's own work, which the goal compares with the floor.
+void BM_CombStepWithoutSearch(benchmark::State& state) {
+    Scene& s = scene();
+    if (!s.ready) return state.SkipWithError("no scene");
+    mavobench::Threads threads(state.range(0));
+    std::vector<YMavoStrand*> found;
+    s.fur->furGpi()->searchForSelectedStrandsIn2DScreenRectangle(200, 200, 4000, 4000, found, YMavoSelectMode(2));
+    std::size_t undoBytes = 0;
+    for (auto _ : state) {
+        YmMavoCombToolCommand c;
+        c.setView(M3dView::active3dView());
+        MObjectArray nodes;
+        nodes.append(s.node);
+        c.setTargetFurNodes(nodes);
+        c.setActionMode(YmMavoCombManip::Comb);
+        c.setRadius(2000.0f);
+        c.setFallOff(0.0f);
+        c.setPreserveLength(true);
+        c.addPointToPath(200, 200);
+        c.addPointToPathAndExecuteOn(203, 201, found);
+        state.PauseTiming();
+        undoBytes = c.undoBytes();
+        c.undoIt();
+        state.ResumeTiming();
+    }
+    state.counters["found"] = double(found.size());
+    state.counters["undoBytes"] = double(undoBytes);
+}
+
 void BM_ScreenSearch(benchmark::State& state) {
     Scene& s = scene();
     if (!s.ready) return state.SkipWithError("no scene");
@@ -190,6 +250,29 @@ void BM_SmoothStep(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["strands"] = double(s.groom().numStrands());
+}
+
+// The same step with the strands its screen search finds handed to it (one untimed search beforehand).
+void BM_SmoothStepWithoutSearch(benchmark::State& state) {
+    Scene& s = scene();
+    if (!s.ready) return state.SkipWithError("no scene");
+    mavobench::Threads threads(state.range(0));
+    std::vector<YMavoStrand*> found;
+    s.fur->furGpi()->searchForSelectedStrandsIn2DScreenRectangle(200, 200, 4000, 4000, found, YMavoSelectMode(2));
+    for (auto _ : state) {
+        YmMavoSmoothToolCommand c;
+        MArgList args;
+        for (int v : {200, 200, 0, 0, 2000, 0, 0}) args.addArg(v);
+        args.addArg(1.0);
+        args.addArg(4.0);
+        args.addArg(false);
+        args.addArg(MString("1,0,1,0,1,1"));
+        c.doItOn(args, found);
+        state.PauseTiming();
+        c.undoIt();
+        state.ResumeTiming();
+    }
+    state.counters["found"] = double(found.size());
 }
 
 // The floor: every vertex to world space through the double matrix, projected to pixels, blended towards
@@ -365,15 +448,27 @@ void BM_MirrorFlood(benchmark::State& state) {
     auto* context = static_cast<YmMavoCloneStampContext*>(mayasim::findContext("mirrorBench"));
     if (!registered || !context) return state.SkipWithError("no clone-stamp context");
     const std::size_t n = s.groom().numVerticesPerStrand();
+    // The flood's peak: the most the resident size rose above where it stood when a flood began (the
+    // previous flood's undone step is dropped by this one, so its memory is free again by then).
+    std::size_t peak = 0;
+    bool peakKnown = true;
     for (auto _ : state) {
+        state.PauseTiming();
+        const std::size_t before = residentBytes("VmRSS:");
+        peakKnown = resetPeakResident() && peakKnown;
+        state.ResumeTiming();
         context->flood(0);
         state.PauseTiming();
+        const std::size_t high = residentBytes("VmHWM:");
+        if (high > before && high - before > peak) peak = high - before;
         mayasim::undo();
         state.ResumeTiming();
     }
     const double strands = double(s.groom().enabledStrands().size());
     state.counters["strands"] = strands;
     state.counters["undoBytes"] = 2.0 * strands * double(n) * double(sizeof(Yvec3<float>) + 4);
+    state.counters["peakBytes"] = peakKnown ? double(peak) : -1.0;
+    state.counters["residentBytes"] = double(residentBytes("VmRSS:"));
 }
 
 struct FloorRoots {
@@ -493,11 +588,22 @@ BENCHMARK(BM_BendFlood)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitio
 BENCHMARK(BM_BendFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Floor)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_CombStep)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_CombStepWithoutSearch)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ScreenSearch)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_SmoothStep)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_ColourDabFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(7)->ReportAggregatesOnly(true);
-BENCHMARK(BM_ColourDab)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SmoothStepWithoutSearch)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ColourDabFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ColourDab)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// llvmpipe draws on the calling thread here, as in the test suites (scripts/test.sh), unless the environment
+// asks otherwise: with its own threads, those the untimed screen search starts keep running beside the timed
+// steps, and their real time then measures the machine's load rather than the step.
+int main(int argc, char** argv) {
+    setenv("LP_NUM_THREADS", "0", 0);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

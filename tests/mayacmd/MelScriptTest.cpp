@@ -278,7 +278,9 @@ TEST_F(MelRunTest, ProceduresFromSourcedFilesAndTheAutoSourcedOnes) {
     run("setFlag 1");
     EXPECT_EQ(MGlobal::optionVarIntValue("testFlag"), 1);
     EXPECT_EQ(runInt("exists half"), 1);
-    EXPECT_EQ(runInt("exists autoProc"), 0) << "not sourced yet";
+    EXPECT_EQ(runInt("exists autoProc"), 1) << "a script of its name on the path counts before it is sourced";
+    EXPECT_EQ(runInt("exists noSuchProc"), 0);
+    EXPECT_EQ(runInt("exists \"\""), 0);
     EXPECT_EQ(runInt("autoProc()"), 42) << "an unknown procedure is looked for in a script of its name";
     EXPECT_EQ(runFailing("half(1, 2)"),
               std::vector<std::string>{"line 1: Wrong number of arguments on call to half."});

@@ -100,9 +100,9 @@ TEST_F(BendCommandTest, TheEffectSetAndNoiseOffsetsFollowDrand48) {
         c.effect = effect;
         c.noiseMode = 2;  // no draws beyond the effect set
         ASSERT_TRUE(command.doIt(args(c)));
-        std::set<std::uint64_t> expected;
+        std::vector<std::uint64_t> expected;
         for (const YMavoStrand* s : groom().strands())
-            if (s && s->isEnabled() && model.next() <= effect) expected.insert(s->index());
+            if (s && s->isEnabled() && model.next() <= effect) expected.push_back(s->index());
         EXPECT_EQ(command.effectSet(), expected) << effect;
         if (effect == 1.0) EXPECT_EQ(expected.size(), groom().enabledStrands().size());
         // A second step keeps the set.
@@ -135,7 +135,8 @@ TEST_F(BendCommandTest, NoiseModeOneAnglesFollowDrand48InStrandOrder) {
         const double tangentTurn = 2.0 * model.next() - 1.0;
         model.next();  // the tangent bend's draw (its range is 0 to 0 here)
         const double polar = model.next();
-        const YmMavoBendStrandData& data = command.bendRecords().at(s->index());
+        ASSERT_NE(command.bendRecord(s->index()), nullptr) << s->index();
+        const YmMavoBendStrandData& data = *command.bendRecord(s->index());
         (void)bend;  // bendAngleMax 0: the minimum whatever the draw
         EXPECT_DOUBLE_EQ(data.bendAngle, 10.0 * 0.017453292519943295);
         EXPECT_DOUBLE_EQ(data.follicleAngle, follicle * (pi * 15.0 / 180.0) + (pi * 5.0 / 180.0) * (1.0 - follicle));

@@ -11,6 +11,7 @@
 
 #include <omp.h>
 
+#include "YGLMavoFur.h"
 #include "YMavoStrandCombing.h"
 
 namespace tooltest {
@@ -143,6 +144,39 @@ TEST_F(CombCommandTest, ReactivityZeroKeepsTheFirstDeltaAndUndoRedoExchangeBitFo
     c->undoIt();
     EXPECT_TRUE(bitEqual(positions(), after)) << "two undos equal one redo";
     EXPECT_GT(c->undoBytes(), 0u);
+}
+
+// A step handed the strands its own screen search finds (the benchmark's way of timing the step apart from
+// the search) moves them exactly as the step that searches, with the same undo; handed none it moves nothing.
+TEST_F(CombCommandTest, AStepOnTheStrandsItsSearchFindsEqualsTheStepThatSearches) {
+    for (int action : {Comb, Gel, Mess}) {
+        const std::vector<Yvec3<float>> before = positions();
+        auto searching = command(action);
+        searching->addPointToPath(90, 90);
+        searching->addPointToPathAndExecute(96, 92);
+        const std::vector<Yvec3<float>> after = positions();
+        const std::size_t bytes = searching->undoBytes();
+        searching->undoIt();
+        ASSERT_TRUE(bitEqual(positions(), before));
+        ASSERT_FALSE(bitEqual(after, before)) << action;
+
+        std::vector<YMavoStrand*> found;
+        m_fur->furGpi()->searchForSelectedStrandsIn2DScreenRectangle(90.0f, 90.0f, 60.0f, 60.0f, found,
+                                                                     YMavoSelectMode(2));
+        auto handed = command(action);
+        handed->addPointToPath(90, 90);
+        handed->addPointToPathAndExecuteOn(96, 92, found);
+        EXPECT_TRUE(bitEqual(positions(), after)) << action;
+        EXPECT_EQ(handed->undoBytes(), bytes);
+        handed->undoIt();
+        EXPECT_TRUE(bitEqual(positions(), before)) << action;
+
+        auto none = command(action);
+        none->addPointToPath(90, 90);
+        none->addPointToPathAndExecuteOn(96, 92, {});
+        EXPECT_TRUE(bitEqual(positions(), before)) << action;
+        EXPECT_EQ(none->undoBytes(), 0u);
+    }
 }
 
 TEST_F(CombCommandTest, FloodingCombsEveryDisplayedStrand) {

@@ -3,6 +3,7 @@
 // strand.
 #include "StrokeSupport.h"
 
+#include "YGLMavoFur.h"
 #include "YMavoStrandSmoothing.h"
 
 namespace tooltest {
@@ -75,6 +76,36 @@ TEST_F(SmoothStrokeTest, AStrandIsRecomputedOnlyWhenItsWeightRises) {
     ASSERT_TRUE(command.doIt(step(rx + 25, ry, 0, 40, false)));
     EXPECT_TRUE(bitEqual(positions(), full)) << "a lower weight later changes nothing";
     command.undoIt();
+}
+
+// A step handed the strands its own screen search finds (the benchmark's way of timing the step apart from
+// the search) smooths them exactly as the step that searches; handed none it smooths nothing.
+TEST_F(SmoothStrokeTest, AStepOnTheStrandsItsSearchFindsEqualsTheStepThatSearches) {
+    for (bool individual : {false, true}) {
+        const std::vector<Yvec3<float>> before = positions();
+        YmMavoSmoothToolCommand searching;
+        ASSERT_TRUE(searching.doIt(step(100, 100, 10, 10, individual)));
+        const std::vector<Yvec3<float>> after = positions();
+        const std::size_t strands = searching.strandData().size();
+        searching.undoIt();
+        ASSERT_TRUE(bitEqual(positions(), before));
+        ASSERT_FALSE(bitEqual(after, before));
+
+        std::vector<YMavoStrand*> found;
+        m_fur->furGpi()->searchForSelectedStrandsIn2DScreenRectangle(100.0f, 100.0f, 40.0f, 40.0f, found,
+                                                                     YMavoSelectMode(2));
+        YmMavoSmoothToolCommand handed;
+        ASSERT_TRUE(handed.doItOn(step(100, 100, 10, 10, individual), found));
+        EXPECT_TRUE(bitEqual(positions(), after)) << individual;
+        EXPECT_EQ(handed.strandData().size(), strands);
+        handed.undoIt();
+        EXPECT_TRUE(bitEqual(positions(), before)) << individual;
+
+        YmMavoSmoothToolCommand none;
+        ASSERT_TRUE(none.doItOn(step(100, 100, 10, 10, individual), {}));
+        EXPECT_TRUE(bitEqual(positions(), before)) << individual;
+        EXPECT_TRUE(none.strandData().empty());
+    }
 }
 
 TEST_F(SmoothStrokeTest, PerStrandRelaxationKeepsTheLengthInEqualSegments) {

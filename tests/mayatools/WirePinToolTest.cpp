@@ -9,6 +9,8 @@
 #include <maya/MFnNurbsCurve.h>
 #include <maya/MItDependencyNodes.h>
 #include <maya/MPlugArray.h>
+#include <mayasim/Interface.h>
+#include <mayasim/Scripting.h>
 
 #include "FurNodeStandInData.h"
 #include "YmMavoWireDeformerNode.h"
@@ -151,6 +153,104 @@ TEST_F(WirePinToolTest, AMarqueeMakesTheWireNodeAsOneUndoStep) {
     ASSERT_TRUE(marquee());
     EXPECT_EQ(furChangedSource(0), "ymMavoWirePinNode");
     EXPECT_EQ(nodesOfType("ymMavoWirePinNode").size(), 2u);
+}
+
+// The property sheet's procedures, found on the script path, follow the selection: a fur node puts the tool
+// and the sheet in creation (radio button 1, the creation controls enabled), a wire-pin or wire deformer node
+// in manipulation (button 2), a full-control wire-pin node changes nothing; without the procedures nothing
+// follows the selection. -reset fills the sheet with the defaults and leaving the tool puts it in creation.
+TEST_F(WirePinToolTest, ThePropertySheetFollowsTheSelectionBetweenCreationAndManipulation) {
+    mayasim::setScriptPath({});
+    ASSERT_TRUE(mayasim::movePointer({1, 1}));  // the tool sets up at its first event
+    MSelectionList fur;
+    fur.add(MFnDagNode(m_node).parent(0));
+    for (int wireMode : {0, 1, 2}) {
+        ASSERT_TRUE(MGlobal::setActiveSelectionList(fur));
+        edit("-createMode 0 -wireMode " + std::to_string(wireMode));
+        ASSERT_TRUE(marquee());
+    }
+    const auto select = [&](const char* type) {
+        MSelectionList selection;
+        if (std::string(type) == "ymMavoFurNode") {
+            selection = fur;
+        } else {
+            const std::vector<MObject> nodes = nodesOfType(type);
+            ASSERT_EQ(nodes.size(), 1u) << type;
+            selection.add(MFnDagNode(nodes[0]).parent(0));
+        }
+        ASSERT_TRUE(MGlobal::setActiveSelectionList(selection));
+    };
+    // No procedures: a wire deformer selected leaves the tool in creation.
+    select("ymMavoWireDeformerNode");
+    EXPECT_EQ(queryInt("-createMode"), 0);
+
+    mayasim::setScriptPath({std::string(MAVO_SOURCE_TREE) + "/src/maya/module/scripts"});
+    const char* const creationControls[] = {"ymMavoWirePinContextWireModeButton", "ymMavoWirePinContextDegreeButton",
+                                            "ymMavoWirePinContextHighlightCheck"};
+    const char* const manipControls[] = {"ymMavoWirePinContextSelectionModeButton",
+                                         "ymMavoWirePinContextRadiusSlider", "ymMavoWirePinContextFallOffSlider"};
+    mayasim::makeControl("radioButtonGrp", "ymMavoWirePinContextControlModeButton");
+    mayasim::makeControl("radioButtonGrp", "ymMavoWirePinContextWireModeButton");
+    mayasim::makeControl("radioButtonGrp", "ymMavoWirePinContextDegreeButton");
+    mayasim::makeControl("checkBoxGrp", "ymMavoWirePinContextHighlightCheck");
+    mayasim::makeControl("radioButtonGrp", "ymMavoWirePinContextSelectionModeButton");
+    mayasim::makeControl("floatSliderGrp", "ymMavoWirePinContextRadiusSlider");
+    mayasim::makeControl("floatSliderGrp", "ymMavoWirePinContextFallOffSlider");
+    const auto value = [](const char* control, const char* flag) {
+        const auto values = mayasim::controlValues(control);
+        const auto found = values.find(flag);
+        return found == values.end() ? std::string("unset") : found->second;
+    };
+    const auto expectMode = [&](int createMode) {
+        EXPECT_EQ(queryInt("-createMode"), createMode);
+        EXPECT_EQ(value("ymMavoWirePinContextControlModeButton", "-sl"), std::to_string(createMode + 1));
+        for (const char* c : creationControls) EXPECT_EQ(value(c, "-enable"), createMode == 0 ? "1" : "0") << c;
+        for (const char* c : manipControls) EXPECT_EQ(value(c, "-enable"), createMode == 1 ? "1" : "0") << c;
+    };
+    struct Row {
+        const char* type;
+        int createMode;  // what the tool and the sheet show afterwards
+    };
+    const Row rows[] = {{"ymMavoWirePinNode", 1},    {"ymMavoWirePinFullNode", 1}, {"ymMavoFurNode", 0},
+                        {"ymMavoWirePinFullNode", 0}, {"ymMavoWireDeformerNode", 1}, {"ymMavoFurNode", 0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.type);
+        if (row.createMode == 1) edit("-selectionMode 1");
+        select(row.type);
+        expectMode(row.createMode);
+        // Creation always paints; a manipulation keeps the drag action it had.
+        EXPECT_EQ(queryInt("-selectionMode"), row.createMode == 0 ? 0 : 1);
+    }
+
+    // The values procedure shows the options; -reset shows the defaults.
+    edit("-wireMode 1 -degree 3 -radius 0.25 -fallOff 0.5 -highlight 0 -createMode 1 -selectionMode 1");
+    ASSERT_TRUE(mayasim::executeMel("ymMavoWirePinContextValues(\"wirePin1\")"));
+    EXPECT_EQ(value("ymMavoWirePinContextWireModeButton", "-sl"), "2");
+    EXPECT_EQ(value("ymMavoWirePinContextDegreeButton", "-sl"), "2");
+    EXPECT_EQ(value("ymMavoWirePinContextHighlightCheck", "-value1"), "0");
+    EXPECT_EQ(value("ymMavoWirePinContextSelectionModeButton", "-sl"), "2");
+    EXPECT_EQ(std::stod(value("ymMavoWirePinContextRadiusSlider", "-value")), 0.25);
+    EXPECT_EQ(std::stod(value("ymMavoWirePinContextFallOffSlider", "-value")), 0.5);
+    expectMode(1);
+    mayasim::clearMessages();
+    edit("-reset");
+    EXPECT_TRUE(mayasim::messageTexts(mayasim::MessageKind::Error).empty());
+    EXPECT_EQ(value("ymMavoWirePinContextWireModeButton", "-sl"), "1");
+    EXPECT_EQ(value("ymMavoWirePinContextDegreeButton", "-sl"), "1");
+    EXPECT_EQ(value("ymMavoWirePinContextHighlightCheck", "-value1"), "1");
+    EXPECT_EQ(value("ymMavoWirePinContextSelectionModeButton", "-sl"), "1");
+    EXPECT_EQ(std::stod(value("ymMavoWirePinContextRadiusSlider", "-value")), 1.0);
+    EXPECT_EQ(std::stod(value("ymMavoWirePinContextFallOffSlider", "-value")), 0.0);
+    expectMode(0);
+
+    // Leaving the tool from manipulation puts the sheet back in creation.
+    select("ymMavoWirePinNode");
+    expectMode(1);
+    ASSERT_TRUE(mayasim::executeMel("setToolTo selectSuperContext"));
+    ASSERT_TRUE(mayasim::movePointer({1, 1}));
+    for (const char* c : creationControls) EXPECT_EQ(value(c, "-enable"), "1") << c;
+    for (const char* c : manipControls) EXPECT_EQ(value(c, "-enable"), "0") << c;
+    EXPECT_EQ(queryInt("-createMode"), 0);
 }
 
 // The curve degree option reaches the curves it names; a degree the strands cannot carry is refused with a

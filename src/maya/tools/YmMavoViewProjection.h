@@ -15,9 +15,24 @@ public:
     /// False when the view's matrices or port cannot be read.
     bool set(M3dView& view);
     /// The port pixel of a world point; false when it lies outside the port or the clip volume.
-    bool worldToView(const MPoint& world, short& x, short& y) const;
+    bool worldToView(const MPoint& world, short& x, short& y) const {
+        if (!m_valid) return false;
+        double clip[4];
+        transform(m_viewProjection, world.x, world.y, world.z, clip);
+        return clipToView(clip[0], clip[1], clip[2], clip[3], x, y);
+    }
     /// The ray through the pixel's centre, from the near to the far clip plane.
-    bool viewToWorld(short x, short y, MPoint& nearPoint, MPoint& farPoint) const;
+    bool viewToWorld(short x, short y, MPoint& nearPoint, MPoint& farPoint) const {
+        if (!m_valid) return false;
+        const double nx = 2.0 * (x + 0.5) / m_width - 1.0;
+        const double ny = 2.0 * (y + 0.5) / m_height - 1.0;
+        double q[4];
+        transform(m_inverse, nx, ny, -1.0, q);
+        nearPoint = MPoint(q[0] / q[3], q[1] / q[3], q[2] / q[3]);
+        transform(m_inverse, nx, ny, 1.0, q);
+        farPoint = MPoint(q[0] / q[3], q[1] / q[3], q[2] / q[3]);
+        return true;
+    }
 
     /// Joins an object's transformation (row vectors) in front of the view's, for `objectToView`.
     void setObject(const MMatrix& objectToWorld);
@@ -32,6 +47,12 @@ public:
     }
 
 private:
+    // The point (x, y, z, 1) times m, row vector on the left, each column summed in the order the host's
+    // MPoint * MMatrix sums it (the w term times 1 is exact), so the answers are the same to the bit; inline,
+    // as the steps make millions of these calls.
+    static void transform(const double (&m)[4][4], double x, double y, double z, double (&out)[4]) {
+        for (int c = 0; c < 4; ++c) out[c] = x * m[0][c] + y * m[1][c] + z * m[2][c] + 1.0 * m[3][c];
+    }
     bool clipToView(double cx, double cy, double cz, double cw, short& x, short& y) const {
         if (!m_valid || !(cw > 0.0)) return false;
         const double px = (cx / cw + 1.0) * 0.5 * m_width;
@@ -47,9 +68,9 @@ private:
         return v < -32768.0 ? short(-32768) : static_cast<short>(v);
     }
 
-    MMatrix m_viewProjection;
+    double m_viewProjection[4][4] = {};
     double m_objectToClip[4][4] = {};
-    MMatrix m_inverse;
+    double m_inverse[4][4] = {};
     double m_width = 0.0;
     double m_height = 0.0;
     bool m_valid = false;

@@ -81,8 +81,9 @@ void source(Interpreter& in, CallContext& call) {
 void exists(Interpreter& in, CallContext& call) {
     if (call.args.size() != 1) throw MelError{call.pos, "exists: give one name"};
     const std::string name = call.args[0].asString();
-    const bool found =
-        in.procedureExists(name) || in.builtinExists(name) || CommandRegistry::instance().find(name);
+    // A script of the name on the script path counts too, sourced or not, as the command reference says.
+    const bool found = in.procedureExists(name) || in.builtinExists(name) || CommandRegistry::instance().find(name) ||
+                       (!name.empty() && !in.findScript(name + ".mel").empty());
     call.result = ScriptValue::ofInt(found ? 1 : 0);
 }
 

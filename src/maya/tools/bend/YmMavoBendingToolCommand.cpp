@@ -119,7 +119,7 @@ MStatus YmMavoBendingToolCommand::redoIt() {
         for (const YMavoStrand* s : f->strands()) {
             if (!s || !s->isEnabled()) continue;
             if (drand48() <= m_effect) {
-                m_effectSet.insert(m_effectSet.end(), s->index());
+                m_effectSet.push_back(s->index());
                 if (s->index() < m_affected.size()) m_affected[s->index()] = 1;
             }
         }
@@ -161,7 +161,8 @@ void YmMavoBendingToolCommand::bendHairs(MPoint& from, MPoint& to) {
     } else {
         f->nearestStrandsLocal(b, search, 0, candidates, YMavoSelectMode(1), false);
     }
-    if (allStrands) m_records.reserve(candidates.size());
+    if (m_recordSlots.size() < f->numStrands()) m_recordSlots.resize(f->numStrands(), 0);
+    if (allStrands) m_records.reserve(m_records.size() + candidates.size());
     storeUndoStrandPose(candidates);
     if (m_curveBend && !getSelectedCurvePath()) return;
     evaluateFallOffRampAttr();
@@ -215,13 +216,15 @@ void YmMavoBendingToolCommand::bendHairs(MPoint& from, MPoint& to) {
             if (!(q >= 1.0) && !std::isnan(q)) wt = double(m_fallOffSpline.getValue(float(1.0 - q)));
         }
         before.assign(p, p + n);
-        auto found = m_records.find(s->index());
-        const bool fresh = found == m_records.end();
+        const std::uint64_t index = s->index();
+        if (index >= m_recordSlots.size()) m_recordSlots.resize(index + 1, 0);
+        const bool fresh = m_recordSlots[index] == 0;
         if (fresh) {
-            found = m_records.emplace(s->index(), YmMavoBendStrandData::fromStrand(p, n, wt)).first;
-            found->second.affected = s->index() < m_affected.size() && m_affected[s->index()] != 0;
+            m_records.push_back(YmMavoBendStrandData::fromStrand(p, n, wt));
+            m_records.back().affected = index < m_affected.size() && m_affected[index] != 0;
+            m_recordSlots[index] = std::uint32_t(m_records.size());
         }
-        YmMavoBendStrandData& data = found->second;
+        YmMavoBendStrandData& data = m_records[m_recordSlots[index] - 1];
         if (!data.affected) continue;
         const bool reshape = fresh || wt > data.weight;
         // One bender per strand and step, on the stack: a flood makes one for every enabled strand.

@@ -13,8 +13,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <set>
-#include <unordered_map>
 #include <vector>
 
 #include "YmMavoBendStrandData.h"
@@ -51,8 +49,14 @@ public:
 
     const YmMavoStrandPoses& bendUndoPoses() const { return m_undoPoses; }
     const YmMavoStrandPoses& bendRedoPoses() const { return m_redoPoses; }
-    const std::unordered_map<std::uint64_t, YmMavoBendStrandData>& bendRecords() const { return m_records; }
-    const std::set<std::uint64_t>& effectSet() const { return m_effectSet; }
+    /// The stroke's record of a strand, null before the stroke touches it.
+    const YmMavoBendStrandData* bendRecord(std::uint64_t strandIndex) const {
+        return strandIndex < m_recordSlots.size() && m_recordSlots[strandIndex] != 0
+                   ? &m_records[m_recordSlots[strandIndex] - 1]
+                   : nullptr;
+    }
+    /// The strands the stroke may bend, in ascending index order.
+    const std::vector<std::uint64_t>& effectSet() const { return m_effectSet; }
 
 private:
     MArgList m_args;
@@ -60,10 +64,12 @@ private:
     YmMavoStrandPoses m_redoPoses;
     double m_radius = 0.0;
     double m_fallOff = 0.0;
-    // Looked up once per strand and step: hashed, and the effect set also as one flag per strand index, so a
-    // flood over every strand does not walk a tree per strand.
-    std::unordered_map<std::uint64_t, YmMavoBendStrandData> m_records;
-    std::set<std::uint64_t> m_effectSet;
+    // Looked up once per strand and step: the records in first-touch order, found through one slot per strand
+    // index (0: none yet, else the record's place + 1), and the effect set also as one flag per strand index,
+    // so a flood over every strand neither hashes nor allocates a node per strand.
+    std::vector<YmMavoBendStrandData> m_records;
+    std::vector<std::uint32_t> m_recordSlots;
+    std::vector<std::uint64_t> m_effectSet;
     std::vector<char> m_affected;
     bool m_curveBend = false;
     MString m_fallOffRamp;

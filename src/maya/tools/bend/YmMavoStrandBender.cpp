@@ -4,6 +4,7 @@
 #include <maya/MMatrix.h>
 #include <maya/MPoint.h>
 
+#include <orvo/Yquat.h>
 #include <ygmath/Ymath.h>
 
 #include "YMavoFur.h"
@@ -31,14 +32,31 @@ Yvec3<float> narrowed(const MVector& v) { return Yvec3<float>(float(v.x), float(
 // v / (its single-precision length + the smallest normal float), as the strand's turning is measured.
 MVector safeDirection(const Yvec3<float>& v) { return widened(v / (v.length() + Ymath<float>::Min)); }
 
-// The rotation part of a quaternion's matrix, applied to row vectors.
+// Sine and cosine of half a turn's angle, taken once for every turn by the same angle.
+struct HalfAngle {
+    double s, c;
+    explicit HalfAngle(double angle) : s(std::sin(angle / 2)), c(std::cos(angle / 2)) {}
+};
+
+// A turn about an axis for row vectors: the rotation matrix of the unit quaternion (n sin(a/2), cos(a/2)),
+// n the axis's direction, normalised once more against rounding. A zero axis turns nothing.
 struct RowRotation {
     double m[3][3];
-    explicit RowRotation(const MMatrix& a) {
-        for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 3; ++c) m[r][c] = a(r, c);
+    RowRotation() : m{{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}} {}
+    RowRotation(const MVector& axis, const HalfAngle& h) : RowRotation() {
+        if (axis.x == 0.0 && axis.y == 0.0 && axis.z == 0.0) return;
+        const MVector n = axis.normal();
+        Yquat<double> q(n.x * h.s, n.y * h.s, n.z * h.s, h.c);
+        const double length = std::sqrt(q.length2());
+        if (length > 0) q.x /= length, q.y /= length, q.z /= length, q.w /= length;
+        const double xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
+        const double xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z, wx = q.w * q.x, wy = q.w * q.y,
+                     wz = q.w * q.z;
+        m[0][0] = 1 - 2 * (yy + zz), m[0][1] = 2 * (xy + wz), m[0][2] = 2 * (xz - wy);
+        m[1][0] = 2 * (xy - wz), m[1][1] = 1 - 2 * (xx + zz), m[1][2] = 2 * (yz + wx);
+        m[2][0] = 2 * (xz + wy), m[2][1] = 2 * (yz - wx), m[2][2] = 1 - 2 * (xx + yy);
     }
-    explicit RowRotation(const MQuaternion& q) : RowRotation(q.asMatrix()) {}
+    RowRotation(const MVector& axis, double angle) : RowRotation(axis, HalfAngle(angle)) {}
     MVector apply(const MVector& v) const {
         return MVector(v.x * m[0][0] + v.y * m[1][0] + v.z * m[2][0], v.x * m[0][1] + v.y * m[1][1] + v.z * m[2][1],
                        v.x * m[0][2] + v.y * m[1][2] + v.z * m[2][2]);
@@ -68,22 +86,19 @@ YmMavoBendStrandData YmMavoBendStrandData::fromStrand(const Yvec3<float>* positi
 
 YmMavoStrandBender::YmMavoStrandBender(YMavoFur* fur, std::uint64_t strandIndex, YmMavoBendStrandData* data,
                                        const MVector& direction, const YmMavoBendStroke* stroke)
-    : m_fur(fur), m_strandIndex(strandIndex), m_data(data), m_direction(direction), m_stroke(stroke) {}
+    : m_fur(fur), m_strandIndex(strandIndex), m_data(data), m_direction(direction), m_stroke(stroke) {
+    if (!m_fur || m_strandIndex == kNoStrand) return;
+    const YMavoFur::StrandList& list = m_fur->strands();
+    if (m_strandIndex < list.size()) m_strand = list[std::size_t(m_strandIndex)];
+}
 
 YmMavoStrandBender::~YmMavoStrandBender() = default;
 
-YMavoStrand* YmMavoStrandBender::strand() const {
-    if (!m_fur || m_strandIndex == kNoStrand) return nullptr;
-    const YMavoFur::StrandList& list = m_fur->strands();
-    if (m_strandIndex >= list.size()) return nullptr;
-    return list[std::size_t(m_strandIndex)];
-}
-
 MVector YmMavoStrandBender::rootNormal(const YMavoStrand& s) const { return widened(s.rootSubdMatrix().yAxis); }
 
-void YmMavoStrandBender::rotateAboutRoot(YMavoStrand& s, const MQuaternion& q) const {
+void YmMavoStrandBender::rotateAboutRoot(YMavoStrand& s, const MVector& axis, double angle) const {
     Yvec3<float>* p = s.vertices();
-    turnAbout(p, 1, s.numVertices(), widened(p[0]), RowRotation(q));
+    turnAbout(p, 1, s.numVertices(), widened(p[0]), RowRotation(axis, angle));
 }
 
 void YmMavoStrandBender::getBendAngleAndAxis(MVector& axis) {
@@ -114,13 +129,14 @@ void YmMavoStrandBender::bendStrand(const MVector& axis, double angle, bool tang
     Yvec3<float>* p = s->vertices();
     // One turn for the whole range, unless every vertex takes its own bending plane's.
     const bool perVertex = !m_stroke->alongBrush && !tangent;
-    RowRotation q{perVertex ? MQuaternion() : MQuaternion(angle, axis)};
+    const HalfAngle half(angle);
+    RowRotation q = perVertex ? RowRotation() : RowRotation(axis, half);
     float arc = 0.0f;
     for (std::size_t i = 1; i < n; ++i) {
-        if (i < orig.size()) arc += (orig[i] - orig[i - 1]).length();
+        if (m_stroke->absoluteArc && i < orig.size()) arc += (orig[i] - orig[i - 1]).length();
         const double t = m_stroke->absoluteArc ? double(arc) : double(i) / double(n - 1);
         if (t < lo || t > hi) continue;
-        if (perVertex) q = RowRotation(segmentBendingRotation(*s, n, i, angle));
+        if (perVertex) q = RowRotation(segmentBendingAxis(*s, n, i), half);
         turnAbout(p, i, n, widened(p[i - 1]), q);
     }
     if (!tangent) {
@@ -132,15 +148,14 @@ void YmMavoStrandBender::bendStrand(const MVector& axis, double angle, bool tang
 MQuaternion YmMavoStrandBender::updateSegmentBendingRotation(std::size_t i, double angle) const {
     const YMavoStrand* s = strand();
     if (!s || !m_stroke || !m_data) return MQuaternion();
-    return segmentBendingRotation(*s, s->numVertices(), i, angle);
+    return MQuaternion(angle, segmentBendingAxis(*s, s->numVertices(), i));
 }
 
-MQuaternion YmMavoStrandBender::segmentBendingRotation(const YMavoStrand& strand, std::size_t n, std::size_t i,
-                                                       double angle) const {
+MVector YmMavoStrandBender::segmentBendingAxis(const YMavoStrand& strand, std::size_t n, std::size_t i) const {
     const YMavoStrand* s = &strand;
     const Yvec3<float>* S = m_stroke->deform && m_data->originalPositions.size() >= n
                                 ? m_data->originalPositions.data() : s->vertices();
-    if (n < 3 || i < 1 || i >= n) return MQuaternion();
+    if (n < 3 || i < 1 || i >= n) return MVector(0.0, 0.0, 0.0);
     MVector u, v;
     if (i < n - 1) {
         u = widened(S[i] - S[i - 1]);
@@ -151,8 +166,7 @@ MQuaternion YmMavoStrandBender::segmentBendingRotation(const YMavoStrand& strand
     }
     normalise(u);
     normalise(v);
-    const MVector axis = std::fabs(u * v) < 0.99999 ? (u ^ v) : (rootNormal(*s) ^ v);
-    return MQuaternion(angle, axis);
+    return std::fabs(u * v) < 0.99999 ? (u ^ v) : (rootNormal(*s) ^ v);
 }
 
 void YmMavoStrandBender::follicleRotation() {
@@ -166,7 +180,7 @@ void YmMavoStrandBender::follicleRotation() {
     }
     MVector axis = rootNormal(*s) ^ m_direction;
     normalise(axis);
-    rotateAboutRoot(*s, MQuaternion(m_data->follicleAngle, axis));
+    rotateAboutRoot(*s, axis, m_data->follicleAngle);
 }
 
 void YmMavoStrandBender::polarRotation() {
@@ -178,7 +192,7 @@ void YmMavoStrandBender::polarRotation() {
         m_data->polarAngle =
             u * (kPi * m_stroke->polarAngleMax / 180.0) + (kPi * m_stroke->polarAngleMin / 180.0) * (1.0 - u);
     }
-    rotateAboutRoot(*s, MQuaternion(m_data->polarAngle, rootNormal(*s)));
+    rotateAboutRoot(*s, rootNormal(*s), m_data->polarAngle);
 }
 
 void YmMavoStrandBender::bendInTangentSpace() {
@@ -194,7 +208,7 @@ void YmMavoStrandBender::bendInTangentSpace() {
     } else {
         rotation = m_data->tangentRotationAngle;
     }
-    if (!m_data->tangentRotationDone || m_data->weight >= 1.0) rotateAboutRoot(*s, MQuaternion(rotation, normal));
+    if (!m_data->tangentRotationDone || m_data->weight >= 1.0) rotateAboutRoot(*s, normal, rotation);
     m_data->tangentRotationDone = true;
     if (m_data->tangentBendDone) return;
     const double u = m_stroke->noise(YmMavoBendStroke::kTangentBend, YmMavoBendStroke::kUnsigned, &s->vertices()[0]);

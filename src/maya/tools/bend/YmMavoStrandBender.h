@@ -60,13 +60,14 @@ public:
     const MVector& direction() const { return m_direction; }
 
 protected:
-    YMavoStrand* strand() const;
+    /// The bent strand, looked up once when the bender is made (a bender lives for one strand's step).
+    YMavoStrand* strand() const { return m_strand; }
     /// The root normal as stored (second row of the root frame), in double precision.
     MVector rootNormal(const YMavoStrand& s) const;
-    /// The rotation of updateSegmentBendingRotation for a strand of n vertices at hand.
-    MQuaternion segmentBendingRotation(const YMavoStrand& s, std::size_t n, std::size_t i, double angle) const;
-    /// Every vertex past the root turned about the root by q.
-    void rotateAboutRoot(YMavoStrand& s, const MQuaternion& q) const;
+    /// The axis of updateSegmentBendingRotation for a strand of n vertices at hand (zero: no turn).
+    MVector segmentBendingAxis(const YMavoStrand& s, std::size_t n, std::size_t i) const;
+    /// Every vertex past the root turned about the root by `angle` about `axis` (zero: no turn).
+    void rotateAboutRoot(YMavoStrand& s, const MVector& axis, double angle) const;
     bool hasWork() const { return m_strandIndex != kNoStrand && m_stroke && m_data; }
     /// What every angle bend ends with: the alignment to the drag (along the brush), the tangent turn and
     /// curl, and the polar spin.
@@ -77,6 +78,7 @@ protected:
     YmMavoBendStrandData* m_data = nullptr;
     MVector m_direction = MVector(0.0, 0.0, 0.0);
     const YmMavoBendStroke* m_stroke = nullptr;
+    YMavoStrand* m_strand = nullptr;
 };
 
 /// Starts every re-bend from a straight strand along the root normal.

@@ -178,6 +178,13 @@ void YmMavoCombToolCommand::addPointToPathAndExecute(short x, short y) {
     execute(previous, current);
 }
 
+void YmMavoCombToolCommand::addPointToPathAndExecuteOn(short x, short y, const std::vector<YMavoStrand*>& found) {
+    addPointToPath(x, y);
+    if (m_path.size() < 2 || m_targetCurves.length() > 0 || m_targetFurNodes.size() != 1) return;
+    ++m_steps;
+    combFurNode(0, m_path[m_path.size() - 2], m_smoothedDeltas.back(), &found);
+}
+
 void YmMavoCombToolCommand::execute(Sample& previous, Sample&) {
     const SmoothSample delta = m_smoothedDeltas.back();
     ++m_steps;
@@ -343,7 +350,8 @@ void YmMavoCombToolCommand::setBrush(StepFrame& f, bool curves) const {
     f.step = m_steps;
 }
 
-void YmMavoCombToolCommand::combFurNode(std::size_t t, const Sample& cursor, const SmoothSample& delta) {
+void YmMavoCombToolCommand::combFurNode(std::size_t t, const Sample& cursor, const SmoothSample& delta,
+                                        const std::vector<YMavoStrand*>* found) {
     YmMavoFurNode* node = liveNode(m_targetFurNodes[t], "execute");
     YMavoFur* fur = node ? node->fur(false) : nullptr;
     YGLMavoFur* drawer = node ? node->furGpi() : nullptr;
@@ -375,11 +383,30 @@ void YmMavoCombToolCommand::combFurNode(std::size_t t, const Sample& cursor, con
 
     std::vector<YMavoStrand*> candidates;
     const float side = 2.0f * f.outer;
-    drawer->searchForSelectedStrandsIn2DScreenRectangle(float(cursor.x), float(cursor.y), side, side, candidates,
-                                                        YMavoSelectMode(2));
+    if (found)
+        candidates = *found;
+    else
+        drawer->searchForSelectedStrandsIn2DScreenRectangle(float(cursor.x), float(cursor.y), side, side, candidates,
+                                                            YMavoSelectMode(2));
     const std::size_t n = fur->numVerticesPerStrand();
-    if (m_scratchPositions.size() < candidates.size() * n) m_scratchPositions.resize(candidates.size() * n);
     std::vector<YMavoStrand*> touched(candidates.size(), nullptr);
+    // A candidate the stroke has not moved yet gets a place for its positions from before the step, in
+    // candidate order after those already held; the workers copy into it when they move the strand, and the
+    // places of candidates left unmoved are closed up afterwards.
+    StrandUndo& undo = m_strandUndoPositions[t];
+    constexpr std::size_t kNoPlace = ~std::size_t(0);
+    std::vector<std::size_t> places(candidates.size(), kNoPlace);
+    const std::size_t held = undo.positions.size();
+    std::size_t end = held;
+    for (std::size_t s = 0; s < candidates.size(); ++s) {
+        if (!candidates[s]) continue;
+        const std::size_t index = candidates[s]->index();
+        if (index >= undo.slots.size()) undo.slots.resize(std::max(index + 1, fur->numStrands()), 0u);
+        if (undo.slots[index] != 0) continue;
+        places[s] = end;
+        end += n;
+    }
+    undo.positions.resize(end);
     fur->startUpdatingStrands();
 
     const auto nearestSurface = [this](const MPoint& p, MPoint& out) { return closestPointOnAFurNode(p, out); };
@@ -388,7 +415,9 @@ void YmMavoCombToolCommand::combFurNode(std::size_t t, const Sample& cursor, con
     {
         std::vector<std::pair<std::size_t, Yvec3<float>>> moved;
         moved.reserve(n);
-#pragma omp for schedule(static)
+        std::vector<Yvec3<float>> before(n);
+        // Strands differ in cost (those off the brush stop early) and threads of a busy machine in speed.
+#pragma omp for schedule(dynamic, 256)
         for (long s = 0; s < count; ++s) {
             YMavoStrand* strand = candidates[std::size_t(s)];
             if (!strand || n == 0) continue;
@@ -418,7 +447,8 @@ void YmMavoCombToolCommand::combFurNode(std::size_t t, const Sample& cursor, con
                 moved.emplace_back(i, next);
             }
             if (moved.empty()) continue;
-            Yvec3<float>* scratch = m_scratchPositions.data() + std::size_t(s) * n;
+            Yvec3<float>* scratch =
+                places[std::size_t(s)] != kNoPlace ? undo.positions.data() + places[std::size_t(s)] : before.data();
             std::copy_n(v, n, scratch);
             for (const auto& [i, position] : moved) v[i] = position;
             touched[std::size_t(s)] = strand;
@@ -426,17 +456,20 @@ void YmMavoCombToolCommand::combFurNode(std::size_t t, const Sample& cursor, con
         }
     }
 
-    StrandUndo& undo = m_strandUndoPositions[t];
-    for (std::size_t s = 0; s < touched.size(); ++s) {
-        if (!touched[s]) continue;
+    // The records of the strands moved for the first time, in candidate order; unmoved candidates' places
+    // are closed up (their successors move down, in order, so nothing is overwritten before it is moved).
+    end = held;
+    for (std::size_t s = 0; s < candidates.size(); ++s) {
+        if (places[s] == kNoPlace || !touched[s]) continue;
         const std::size_t index = touched[s]->index();
-        if (index >= undo.slots.size()) undo.slots.resize(std::max(index + 1, fur->numStrands()), 0u);
-        if (undo.slots[index] != 0) continue;
-        const Yvec3<float>* scratch = m_scratchPositions.data() + s * n;
         undo.slots[index] = std::uint32_t(undo.records.size() + 1);
-        undo.records.push_back(StrandUndo::Record{index, undo.positions.size(), n});
-        undo.positions.insert(undo.positions.end(), scratch, scratch + n);
+        undo.records.push_back(StrandUndo::Record{index, end, n});
+        if (places[s] != end)
+            std::copy(undo.positions.data() + places[s], undo.positions.data() + places[s] + n,
+                      undo.positions.data() + end);
+        end += n;
     }
+    undo.positions.resize(end);
     touched.erase(std::remove(touched.begin(), touched.end(), nullptr), touched.end());
     fur->stopUpdatingStrands(touched, YMavoFur::PositionsChanged);
 }

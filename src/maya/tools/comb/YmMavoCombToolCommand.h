@@ -14,9 +14,14 @@
 #include <orvo/Yvec3.h>
 
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "YmMavoCombManip.h"
+
+class YMavoStrand;
 
 class YmMavoFurNode;
 
@@ -78,6 +83,9 @@ public:
 
     void addPointToPath(short x, short y);
     void addPointToPathAndExecute(short x, short y);
+    /// As addPointToPathAndExecute on a stroke of one fur node, combing the strands `found` instead of those
+    /// the step's screen search finds (what a benchmark times apart from the search).
+    void addPointToPathAndExecuteOn(short x, short y, const std::vector<YMavoStrand*>& found);
     void execute(Sample& previous, Sample& current);
 
     bool closestPointOnAFurNode(const MPoint& p, MPoint& out) const;
@@ -99,7 +107,9 @@ private:
     // The live fur node of a target, or null (with a message) when it has been deleted since.
     YmMavoFurNode* liveNode(const FurTarget& target, const char* who) const;
     void setBrush(StepFrame& frame, bool curves) const;
-    void combFurNode(std::size_t target, const Sample& cursor, const SmoothSample& delta);
+    // One step on one fur node target; `found`, when given, stands for the step's screen search.
+    void combFurNode(std::size_t target, const Sample& cursor, const SmoothSample& delta,
+                     const std::vector<YMavoStrand*>* found = nullptr);
     void combCurves(const Sample& cursor, const SmoothSample& delta);
     void exchange();
 
@@ -126,6 +136,26 @@ private:
     std::vector<std::vector<double>> m_curveRestLengths;
     std::vector<std::vector<MPoint>> m_curveUndoPositions;
     std::vector<FurTarget> m_targetFurNodes;
+    // An allocator whose resize leaves new elements unset: the undo positions are written in full on the
+    // workers right after they grow, so zeroing them first would only be one serial pass more.
+    template <class T>
+    struct UnsetAllocator : std::allocator<T> {
+        template <class U>
+        struct rebind {
+            using other = UnsetAllocator<U>;
+        };
+        UnsetAllocator() = default;
+        template <class U>
+        UnsetAllocator(const UnsetAllocator<U>&) noexcept {}
+        template <class U>
+        void construct(U* p) noexcept {
+            ::new (static_cast<void*>(p)) U;
+        }
+        template <class U, class... A>
+        void construct(U* p, A&&... a) {
+            ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+        }
+    };
     // The positions of a fur node's strands before the stroke first moved them: one record per strand in
     // first-touch order over one array, and per strand index its record number + 1 (0: none yet).
     struct StrandUndo {
@@ -135,10 +165,9 @@ private:
             std::size_t count = 0;
         };
         std::vector<Record> records;
-        std::vector<Yvec3<float>> positions;
+        std::vector<Yvec3<float>, UnsetAllocator<Yvec3<float>>> positions;
         std::vector<std::uint32_t> slots;
     };
     std::vector<StrandUndo> m_strandUndoPositions;
-    std::vector<Yvec3<float>> m_scratchPositions;
     std::uint64_t m_steps = 0;
 };

@@ -134,6 +134,18 @@ Yvec3<float> YmMavoSmoothToolCommand::smoothStrandVertex(YMavoStrand& strand, co
 }
 
 MStatus YmMavoSmoothToolCommand::doIt(const MArgList& args) {
+    const MStatus status = begin(args);
+    return status ? redoIt() : status;
+}
+
+MStatus YmMavoSmoothToolCommand::doItOn(const MArgList& args, const std::vector<YMavoStrand*>& found) {
+    const MStatus status = begin(args);
+    if (!status) return status;
+    if (m_volumeFailed) return MS::kFailure;
+    return step(&found);
+}
+
+MStatus YmMavoSmoothToolCommand::begin(const MArgList& args) {
     m_args = args;
     const int mode = args.asInt(6);
     const double voxelScale = args.asDouble(8);
@@ -150,12 +162,16 @@ MStatus YmMavoSmoothToolCommand::doIt(const MArgList& args) {
         prepareSmoothingVolume(float(voxelScale));
     }
     state(1);
-    return redoIt();
+    return MS::kSuccess;
 }
 
 MStatus YmMavoSmoothToolCommand::redoIt() {
     if (m_volumeFailed) return MS::kFailure;
     if (state() == 2) return applyStrandVertexPositions(true);
+    return step(nullptr);
+}
+
+MStatus YmMavoSmoothToolCommand::step(const std::vector<YMavoStrand*>* found) {
     if (m_args.length() != kNumArgs) {
         yMavoMsg << yMavoError << "ymMavoSmoothCommand::redoIt() wrong number of args. got " << m_args.length()
                  << ", wanted " << kNumArgs << std::endl;
@@ -189,6 +205,8 @@ MStatus YmMavoSmoothToolCommand::redoIt() {
     std::vector<YMavoStrand*> candidates;
     if (flood) {
         candidates.assign(f->strands().begin(), f->strands().end());
+    } else if (found) {
+        candidates = *found;
     } else if (YGLMavoFur* drawer = node->furGpi()) {
         drawer->searchForSelectedStrandsIn2DScreenRectangle(float(x), float(y), 2.0f * outer, 2.0f * outer,
                                                             candidates, YMavoSelectMode(2));

@@ -34,6 +34,9 @@ public:
     static void* creator();
 
     MStatus doIt(const MArgList& args) override;
+    /// As doIt, smoothing among the strands `found` instead of those the step's screen search finds (what a
+    /// benchmark times apart from the search); a flood still takes every strand.
+    MStatus doItOn(const MArgList& args, const std::vector<YMavoStrand*>& found);
     MStatus redoIt() override;
     MStatus undoIt() override;
     bool isUndoable() const override { return true; }
@@ -54,6 +57,11 @@ public:
     bool volumeFailed() const { return m_volumeFailed; }
 
 private:
+    // doIt up to the step: the fur node from the selection, the grid of mode 1.
+    MStatus begin(const MArgList& args);
+    // One step; `found`, when given, stands for the step's screen search.
+    MStatus step(const std::vector<YMavoStrand*>* found);
+
     MArgList m_args;
     bool m_volumeFailed = false;
     bool m_volumePrepared = false;
