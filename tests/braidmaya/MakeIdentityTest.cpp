@@ -1,10 +1,12 @@
-// Freezing braid curve transforms: the normal samples turn by the frozen part, one undo restores all.
+// Freezing braid curve transforms: the normal samples turn by the frozen part, so the braid the core
+// node builds from the curve stays as it was; one undo restores all.
 #include <maya/MEulerRotation.h>
 #include <maya/MFnDoubleArrayData.h>
 #include <maya/MFnVectorArrayData.h>
 #include <maya/MMatrix.h>
 #include <maya/MVectorArray.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "BraidSessionTest.h"
@@ -124,6 +126,71 @@ TEST_F(MakeIdentity, ACurveWithoutNormalsGetsOneAtItsStartAndHelpIsShownWithNoth
     ASSERT_EQ(infos().size(), 1u);
     EXPECT_EQ(infos()[0].rfind("ymMavoBraidMakeIdentity\n    Reset the transform of the selected braid curves.", 0),
               0u);
+}
+
+// A braid curve under a rotated, uniformly scaled and moved transform feeds a core node. Freezing it makes
+// the transform the identity while the core node's strands stay within 1e-9, and one undo step gives back
+// both the transform and the same strands. Maya's own makeIdentity, which leaves the normals as they were,
+// does move the strands: the twist depends on the turned normals.
+TEST_F(MakeIdentity, TheBraidsStrandsStayWhileTheTransformBecomesTheIdentityAndOneUndoRestoresBoth) {
+    MObject core = makeCore("braidShape");
+    MObject curve = makeCurve("strand");
+    MFnTransform transform(MFnDagNode(curve).parent(0));
+    ASSERT_TRUE(transform.setRotation(MEulerRotation(0.3, M_PI / 2, -0.2)));
+    const double scale[3] = {3.0, 3.0, 3.0};
+    ASSERT_TRUE(transform.setScale(scale));
+    ASSERT_TRUE(transform.setTranslation(MVector(1, 2, 3), MSpace::kTransform));
+    ASSERT_TRUE(mel("ymMavoConnectCurveToBraid braidShape strand"));
+    // Two normal samples across the curve, which runs along x and bends in y.
+    MPlug values, params;
+    ASSERT_TRUE(GetSampledNormalPlugs(values, params, curve, nullptr));
+    MVectorArray normals;
+    normals.append(MVector(0, 1, 0));
+    normals.append(MVector(0, 0.6, 0.8));
+    ASSERT_TRUE(values.setValue(MFnVectorArrayData().create(normals)));
+    MDoubleArray at;
+    at.append(0.0);
+    at.append(4.0);
+    ASSERT_TRUE(params.setValue(MFnDoubleArrayData().create(at)));
+
+    const std::vector<std::vector<double>> before = BraidStrands(core);
+    ASSERT_FALSE(before.empty());
+    const MMatrix matrixBefore = Matrix(curve);
+    ASSERT_FALSE(matrixBefore.isEquivalent(MMatrix(), 1e-3));
+    auto expectStrands = [&](const std::vector<std::vector<double>>& got, double tolerance) {
+        ASSERT_EQ(got.size(), before.size());
+        double worst = 0;
+        for (size_t s = 0; s < got.size(); ++s) {
+            ASSERT_EQ(got[s].size(), before[s].size()) << s;
+            for (size_t k = 0; k < got[s].size(); ++k)
+                worst = std::max(worst, std::fabs(got[s][k] - before[s][k]));
+        }
+        EXPECT_LE(worst, tolerance);
+    };
+
+    mayasim::flushUndo();
+    ASSERT_TRUE(mel("ymMavoBraidMakeIdentity strand"));
+    EXPECT_EQ(mayasim::undoQueueLength(), 1u);
+    EXPECT_TRUE(Matrix(curve).isEquivalent(MMatrix(), 1e-12)) << Matrix(curve);
+    expectStrands(BraidStrands(core), 1e-9);
+
+    ASSERT_TRUE(mayasim::undo());
+    EXPECT_TRUE(Matrix(curve) == matrixBefore);
+    expectStrands(BraidStrands(core), 0.0);
+    ASSERT_TRUE(mayasim::redo());
+    EXPECT_TRUE(Matrix(curve).isEquivalent(MMatrix(), 1e-12));
+    expectStrands(BraidStrands(core), 1e-9);
+
+    // The host's freeze alone keeps the curve in place but not the normals' meaning.
+    ASSERT_TRUE(mayasim::undo());
+    ASSERT_TRUE(mel("makeIdentity -a 1 -t 1 -r 1 -s 1 |strand"));
+    const std::vector<std::vector<double>> plain = BraidStrands(core);
+    ASSERT_EQ(plain.size(), before.size());
+    double moved = 0;
+    for (size_t s = 0; s < plain.size(); ++s)
+        for (size_t k = 0; k < plain[s].size() && k < before[s].size(); ++k)
+            moved = std::max(moved, std::fabs(plain[s][k] - before[s][k]));
+    EXPECT_GT(moved, 1e-3);
 }
 
 }  // namespace

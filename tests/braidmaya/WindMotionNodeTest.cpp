@@ -166,4 +166,37 @@ TEST_F(WindMotionNode, AWorldMotionOverOneFrameGivesItsVelocityPerSecond) {
     EXPECT_EQ(onCurve[0], v[0]);
 }
 
+// The braid takes wind only from an input a curve feeds. Once the connection is undone, or the curve is
+// disconnected, the core node's input element keeps the values it last received (only a connection into
+// the element itself deletes it): when the core node reads its wind inputs again (here after an edit of
+// that element), the braid has no wind. Connecting again gives it back.
+TEST_F(WindMotionNode, AnInputElementNoCurveFeedsGivesTheBraidNoWind) {
+    MObject core = makeCore("braidShape");
+    makeCurve("c0");
+    ASSERT_TRUE(mel("ymMavoConnectCurveToBraid braidShape c0"));
+    makeWind();
+    const auto& braids = static_cast<MayaBraidCoreNode*>(MFnDependencyNode(core).userNode())->getAllBraids();
+    auto windy = [&] {
+        Plug(core, "outUpToDate").asBool();
+        const auto* braid = braids.getBraid(0);
+        EXPECT_NE(braid, nullptr);
+        return braid && braid->windMotion != nullptr;
+    };
+    const std::string edit = "setAttr braidShape.AllMotionParams[0].WindMotionParams.WindSpeedMax 5";
+    EXPECT_FALSE(windy());
+    ASSERT_TRUE(mel("ymMavoConnectBraidWindMotionNode windShape c0"));
+    EXPECT_TRUE(windy());
+    ASSERT_TRUE(mayasim::undo());
+    MIntArray left;
+    Plug(core, "AllMotionParams").getExistingArrayAttributeIndices(left);
+    EXPECT_EQ(left.length(), 1u) << "the element stays with the values it received";
+    ASSERT_TRUE(mel(edit));
+    EXPECT_FALSE(windy());
+    ASSERT_TRUE(mel("ymMavoConnectBraidWindMotionNode windShape c0"));
+    EXPECT_TRUE(windy());
+    ASSERT_TRUE(mel("ymMavoDisconnectBraidWindMotionNode windShape"));
+    ASSERT_TRUE(mel(edit));
+    EXPECT_FALSE(windy());
+}
+
 }  // namespace

@@ -218,6 +218,12 @@ bool MayaWindMotionInputAttr::checkDirtyPlug(unsigned& index, const MPlug& plug)
     return taken.attribute() == m_attrs[20];
 }
 
+bool MayaWindMotionInputAttr::isElementFed(const MObject& node, unsigned index) const {
+    MStatus status;
+    const MPlug element = MPlug(node, m_attrs[20]).elementByLogicalIndex(index, &status);
+    return status && element.child(m_attrs[18]).isDestination();
+}
+
 bool MayaWindMotionInputAttr::getInputWindMotionProperties(orvo::trelix::WindMotionData& data,
                                                            MArrayDataHandle& handle) const {
     MDataHandle element = handle.inputValue();

@@ -41,6 +41,9 @@ public:
     MArrayDataHandle getInputWindMotionHandle(MStatus& status, MDataBlock& block) const;
     /// Whether the plug lies inside `AllMotionParams`; `index` its element, 0xFFFFFFFF for none.
     bool checkDirtyPlug(unsigned& index, const MPlug& plug) const;
+    /// Whether element `index` of the node's `AllMotionParams` takes its parameters from a connection.
+    /// An element whose curve was disconnected keeps the values it last received; it is no wind input.
+    bool isElementFed(const MObject& node, unsigned index) const;
     /// Reads the handle's current element: the eighteen parameters and the velocities.
     bool getInputWindMotionProperties(orvo::trelix::WindMotionData& data, MArrayDataHandle& handle) const;
     /// Queues the curve's wind connections into element `index`, when a wind node drives the curve.
