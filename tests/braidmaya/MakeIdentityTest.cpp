@@ -128,69 +128,83 @@ TEST_F(MakeIdentity, ACurveWithoutNormalsGetsOneAtItsStartAndHelpIsShownWithNoth
               0u);
 }
 
-// A braid curve under a rotated, uniformly scaled and moved transform feeds a core node. Freezing it makes
-// the transform the identity while the core node's strands stay within 1e-9, and one undo step gives back
-// both the transform and the same strands. Maya's own makeIdentity, which leaves the normals as they were,
-// does move the strands: the twist depends on the turned normals.
+// A braid curve under a rotated, scaled and moved transform feeds a core node. Freezing it makes the
+// transform the identity while the core node's strands stay within 1e-9, and one undo step gives back both
+// the transform and the same strands. Maya's own makeIdentity, which leaves the normals as they were, does
+// move the strands: the twist depends on the turned normals. Under a non-uniform scale the normals must turn
+// the way the core node carries them into world space (by the matrix itself, not by its inverse transpose,
+// which moved these strands by up to 0.36).
 TEST_F(MakeIdentity, TheBraidsStrandsStayWhileTheTransformBecomesTheIdentityAndOneUndoRestoresBoth) {
-    MObject core = makeCore("braidShape");
-    MObject curve = makeCurve("strand");
-    MFnTransform transform(MFnDagNode(curve).parent(0));
-    ASSERT_TRUE(transform.setRotation(MEulerRotation(0.3, M_PI / 2, -0.2)));
-    const double scale[3] = {3.0, 3.0, 3.0};
-    ASSERT_TRUE(transform.setScale(scale));
-    ASSERT_TRUE(transform.setTranslation(MVector(1, 2, 3), MSpace::kTransform));
-    ASSERT_TRUE(mel("ymMavoConnectCurveToBraid braidShape strand"));
-    // Two normal samples across the curve, which runs along x and bends in y.
-    MPlug values, params;
-    ASSERT_TRUE(GetSampledNormalPlugs(values, params, curve, nullptr));
-    MVectorArray normals;
-    normals.append(MVector(0, 1, 0));
-    normals.append(MVector(0, 0.6, 0.8));
-    ASSERT_TRUE(values.setValue(MFnVectorArrayData().create(normals)));
-    MDoubleArray at;
-    at.append(0.0);
-    at.append(4.0);
-    ASSERT_TRUE(params.setValue(MFnDoubleArrayData().create(at)));
-
-    const std::vector<std::vector<double>> before = BraidStrands(core);
-    ASSERT_FALSE(before.empty());
-    const MMatrix matrixBefore = Matrix(curve);
-    ASSERT_FALSE(matrixBefore.isEquivalent(MMatrix(), 1e-3));
-    auto expectStrands = [&](const std::vector<std::vector<double>>& got, double tolerance) {
-        ASSERT_EQ(got.size(), before.size());
-        double worst = 0;
-        for (size_t s = 0; s < got.size(); ++s) {
-            ASSERT_EQ(got[s].size(), before[s].size()) << s;
-            for (size_t k = 0; k < got[s].size(); ++k)
-                worst = std::max(worst, std::fabs(got[s][k] - before[s][k]));
-        }
-        EXPECT_LE(worst, tolerance);
+    struct Case {
+        const char* name;
+        MEulerRotation rotation;
+        double scale[3];
+        MVector translation;
     };
+    const Case cases[] = {
+        {"rotated, uniform scale, moved", MEulerRotation(0.3, M_PI / 2, -0.2), {3.0, 3.0, 3.0}, MVector(1, 2, 3)},
+        {"non-uniform scale", MEulerRotation(0.0, 0.0, 0.0), {2.0, 3.0, 1.5}, MVector(0, 0, 0)},
+        {"rotated, non-uniform scale, moved", MEulerRotation(0.3, M_PI / 2, -0.2), {2.0, 3.0, 1.5},
+         MVector(1, 2, 3)},
+        {"rotated, non-uniform scale with a mirror, moved", MEulerRotation(-0.7, 0.4, 1.1), {0.5, -2.0, 4.0},
+         MVector(-3, 0.5, 2)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        session.resetScene();
+        mayasim::flushUndo();
+        MObject core = makeCore("braidShape");
+        MObject curve = makeCurve("strand");
+        MFnTransform transform(MFnDagNode(curve).parent(0));
+        ASSERT_TRUE(transform.setRotation(c.rotation));
+        ASSERT_TRUE(transform.setScale(c.scale));
+        ASSERT_TRUE(transform.setTranslation(c.translation, MSpace::kTransform));
+        ASSERT_TRUE(mel("ymMavoConnectCurveToBraid braidShape strand"));
+        // Two normal samples across the curve, which runs along x and bends in y.
+        MPlug values, params;
+        ASSERT_TRUE(GetSampledNormalPlugs(values, params, curve, nullptr));
+        MVectorArray normals;
+        normals.append(MVector(0, 1, 0));
+        normals.append(MVector(0, 0.6, 0.8));
+        ASSERT_TRUE(values.setValue(MFnVectorArrayData().create(normals)));
+        MDoubleArray at;
+        at.append(0.0);
+        at.append(4.0);
+        ASSERT_TRUE(params.setValue(MFnDoubleArrayData().create(at)));
 
-    mayasim::flushUndo();
-    ASSERT_TRUE(mel("ymMavoBraidMakeIdentity strand"));
-    EXPECT_EQ(mayasim::undoQueueLength(), 1u);
-    EXPECT_TRUE(Matrix(curve).isEquivalent(MMatrix(), 1e-12)) << Matrix(curve);
-    expectStrands(BraidStrands(core), 1e-9);
+        const std::vector<std::vector<double>> before = BraidStrands(core);
+        ASSERT_FALSE(before.empty());
+        const MMatrix matrixBefore = Matrix(curve);
+        ASSERT_FALSE(matrixBefore.isEquivalent(MMatrix(), 1e-3));
+        auto worstMove = [&](const std::vector<std::vector<double>>& got) {
+            EXPECT_EQ(got.size(), before.size());
+            double worst = 0;
+            for (size_t s = 0; s < got.size() && s < before.size(); ++s) {
+                EXPECT_EQ(got[s].size(), before[s].size()) << s;
+                for (size_t k = 0; k < got[s].size() && k < before[s].size(); ++k)
+                    worst = std::max(worst, std::fabs(got[s][k] - before[s][k]));
+            }
+            return worst;
+        };
 
-    ASSERT_TRUE(mayasim::undo());
-    EXPECT_TRUE(Matrix(curve) == matrixBefore);
-    expectStrands(BraidStrands(core), 0.0);
-    ASSERT_TRUE(mayasim::redo());
-    EXPECT_TRUE(Matrix(curve).isEquivalent(MMatrix(), 1e-12));
-    expectStrands(BraidStrands(core), 1e-9);
+        mayasim::flushUndo();
+        ASSERT_TRUE(mel("ymMavoBraidMakeIdentity strand"));
+        EXPECT_EQ(mayasim::undoQueueLength(), 1u);
+        EXPECT_TRUE(Matrix(curve).isEquivalent(MMatrix(), 1e-12)) << Matrix(curve);
+        EXPECT_LE(worstMove(BraidStrands(core)), 1e-9);
 
-    // The host's freeze alone keeps the curve in place but not the normals' meaning.
-    ASSERT_TRUE(mayasim::undo());
-    ASSERT_TRUE(mel("makeIdentity -a 1 -t 1 -r 1 -s 1 |strand"));
-    const std::vector<std::vector<double>> plain = BraidStrands(core);
-    ASSERT_EQ(plain.size(), before.size());
-    double moved = 0;
-    for (size_t s = 0; s < plain.size(); ++s)
-        for (size_t k = 0; k < plain[s].size() && k < before[s].size(); ++k)
-            moved = std::max(moved, std::fabs(plain[s][k] - before[s][k]));
-    EXPECT_GT(moved, 1e-3);
+        ASSERT_TRUE(mayasim::undo());
+        EXPECT_TRUE(Matrix(curve) == matrixBefore);
+        EXPECT_EQ(worstMove(BraidStrands(core)), 0.0);
+        ASSERT_TRUE(mayasim::redo());
+        EXPECT_TRUE(Matrix(curve).isEquivalent(MMatrix(), 1e-12));
+        EXPECT_LE(worstMove(BraidStrands(core)), 1e-9);
+
+        // The host's freeze alone keeps the curve in place but not the normals' meaning.
+        ASSERT_TRUE(mayasim::undo());
+        ASSERT_TRUE(mel("makeIdentity -a 1 -t 1 -r 1 -s 1 |strand"));
+        EXPECT_GT(worstMove(BraidStrands(core)), 1e-3);
+    }
 }
 
 }  // namespace

@@ -70,6 +70,31 @@ TEST_F(WindMotionNode, ANewNodeFollowsTheSceneTimeWithAFreshSeedOutsideTheUndoQu
     EXPECT_TRUE(Plug(makeWind("windAfter"), "inMayaTime").isConnected());
 }
 
+std::uint64_t gCount = 0;
+std::uint64_t CountingCount() {
+    return ++gCount * 0x9E3779B97F4A7C15ull;
+}
+
+// Only a new node draws a seed: the node an undone deletion brings back (and a redone deletion undone again)
+// is the node it was. A new node still draws a fresh one, so a fresh draw at the undo would show.
+TEST_F(WindMotionNode, UndoingADeletionKeepsTheNodesSeed) {
+    SetBraidSeedCounterSource(CountingCount);
+    MObject wind = makeWind();
+    const int seed = Plug(wind, "inWindRandomSeed").asInt();
+    ASSERT_NE(Plug(makeWind("windOther"), "inWindRandomSeed").asInt(), seed);
+    ASSERT_TRUE(Plug(wind, "inMayaTime").isConnected());
+    mayasim::flushUndo();
+
+    ASSERT_TRUE(mel("delete windShape"));
+    ASSERT_TRUE(mayasim::undo());
+    EXPECT_EQ(Plug(wind, "inWindRandomSeed").asInt(), seed);
+    EXPECT_TRUE(Plug(wind, "inMayaTime").isConnected());
+    ASSERT_TRUE(mayasim::redo());
+    ASSERT_TRUE(mayasim::undo());
+    EXPECT_EQ(Plug(wind, "inWindRandomSeed").asInt(), seed);
+    EXPECT_TRUE(Plug(wind, "inMayaTime").isConnected());
+}
+
 TEST_F(WindMotionNode, TheWindOutputCarriesTheInputsAndTheTimeInSeconds) {
     MObject wind = makeWind();
     // The creation drew a seed; the defaults otherwise.
@@ -168,8 +193,8 @@ TEST_F(WindMotionNode, AWorldMotionOverOneFrameGivesItsVelocityPerSecond) {
 
 // The braid takes wind only from an input a curve feeds. Once the connection is undone, or the curve is
 // disconnected, the core node's input element keeps the values it last received (only a connection into
-// the element itself deletes it): when the core node reads its wind inputs again (here after an edit of
-// that element), the braid has no wind. Connecting again gives it back.
+// the element itself deletes it), but the broken connection dirties the core node's wind input: the next
+// read of the braids finds the braid without wind, with no other edit. Connecting again gives it back.
 TEST_F(WindMotionNode, AnInputElementNoCurveFeedsGivesTheBraidNoWind) {
     MObject core = makeCore("braidShape");
     makeCurve("c0");
@@ -187,6 +212,7 @@ TEST_F(WindMotionNode, AnInputElementNoCurveFeedsGivesTheBraidNoWind) {
     ASSERT_TRUE(mel("ymMavoConnectBraidWindMotionNode windShape c0"));
     EXPECT_TRUE(windy());
     ASSERT_TRUE(mayasim::undo());
+    EXPECT_FALSE(windy());
     MIntArray left;
     Plug(core, "AllMotionParams").getExistingArrayAttributeIndices(left);
     EXPECT_EQ(left.length(), 1u) << "the element stays with the values it received";
@@ -195,7 +221,10 @@ TEST_F(WindMotionNode, AnInputElementNoCurveFeedsGivesTheBraidNoWind) {
     ASSERT_TRUE(mel("ymMavoConnectBraidWindMotionNode windShape c0"));
     EXPECT_TRUE(windy());
     ASSERT_TRUE(mel("ymMavoDisconnectBraidWindMotionNode windShape"));
-    ASSERT_TRUE(mel(edit));
+    EXPECT_FALSE(windy());
+    ASSERT_TRUE(mayasim::undo());
+    EXPECT_TRUE(windy());
+    ASSERT_TRUE(mel("delete windShape"));
     EXPECT_FALSE(windy());
 }
 

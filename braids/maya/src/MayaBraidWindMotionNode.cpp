@@ -228,6 +228,9 @@ void MayaBraidWindMotionNode::NodeAddedCallback(MObject& node, void*) {
     if (!MDagPath::getAPathTo(node, path)) return;
     const MString plugPath = MelQuoted(path.fullPathName() + ".inMayaTime");
     MGlobal::executeCommand("connectAttr time1.outTime " + plugPath, false, false);
+    // A node that an undo or redo brings back is the node it was, seed included: only a new node
+    // draws one.
+    if (MGlobal::isUndoing() || MGlobal::isRedoing()) return;
     const std::int32_t seed = BraidSeedFromCounter(BraidSeedCounter());
     MGlobal::executeCommand("setAttr " + MelQuoted(path.fullPathName() + ".inWindRandomSeed") + " " +
                                 MString(std::to_string(seed).c_str()),
