@@ -137,20 +137,24 @@ TEST_F(MakeIdentity, ACurveWithoutNormalsGetsOneAtItsStartAndHelpIsShownWithNoth
 TEST_F(MakeIdentity, TheBraidsStrandsStayWhileTheTransformBecomesTheIdentityAndOneUndoRestoresBoth) {
     struct Case {
         const char* name;
+        const char* flags;
         MEulerRotation rotation;
         double scale[3];
         MVector translation;
     };
+    const MEulerRotation turn(0.3, M_PI / 2, -0.2), none(0.0, 0.0, 0.0);
     const Case cases[] = {
-        {"rotated, uniform scale, moved", MEulerRotation(0.3, M_PI / 2, -0.2), {3.0, 3.0, 3.0}, MVector(1, 2, 3)},
-        {"non-uniform scale", MEulerRotation(0.0, 0.0, 0.0), {2.0, 3.0, 1.5}, MVector(0, 0, 0)},
-        {"rotated, non-uniform scale, moved", MEulerRotation(0.3, M_PI / 2, -0.2), {2.0, 3.0, 1.5},
-         MVector(1, 2, 3)},
-        {"rotated, non-uniform scale with a mirror, moved", MEulerRotation(-0.7, 0.4, 1.1), {0.5, -2.0, 4.0},
+        {"rotated, uniform scale, moved", "", turn, {3.0, 3.0, 3.0}, MVector(1, 2, 3)},
+        {"non-uniform scale", "", none, {2.0, 3.0, 1.5}, MVector(0, 0, 0)},
+        {"rotated, non-uniform scale, moved", "", turn, {2.0, 3.0, 1.5}, MVector(1, 2, 3)},
+        {"rotated, non-uniform scale with a mirror, moved", "", MEulerRotation(-0.7, 0.4, 1.1), {0.5, -2.0, 4.0},
          MVector(-3, 0.5, 2)},
+        {"the rotation alone under a non-uniform scale", " -r 1", turn, {2.0, 3.0, 1.5}, MVector(1, 2, 3)},
+        {"the scale alone under a rotation", " -s 1", turn, {2.0, 3.0, 1.5}, MVector(1, 2, 3)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const bool all = *c.flags == 0;
         session.resetScene();
         mayasim::flushUndo();
         MObject core = makeCore("braidShape");
@@ -188,21 +192,22 @@ TEST_F(MakeIdentity, TheBraidsStrandsStayWhileTheTransformBecomesTheIdentityAndO
         };
 
         mayasim::flushUndo();
-        ASSERT_TRUE(mel("ymMavoBraidMakeIdentity strand"));
+        ASSERT_TRUE(mel(std::string("ymMavoBraidMakeIdentity") + c.flags + " strand"));
         EXPECT_EQ(mayasim::undoQueueLength(), 1u);
-        EXPECT_TRUE(Matrix(curve).isEquivalent(MMatrix(), 1e-12)) << Matrix(curve);
+        EXPECT_EQ(Matrix(curve).isEquivalent(MMatrix(), 1e-12), all) << Matrix(curve);
+        EXPECT_FALSE(Matrix(curve).isEquivalent(matrixBefore, 1e-6));
         EXPECT_LE(worstMove(BraidStrands(core)), 1e-9);
 
         ASSERT_TRUE(mayasim::undo());
         EXPECT_TRUE(Matrix(curve) == matrixBefore);
         EXPECT_EQ(worstMove(BraidStrands(core)), 0.0);
         ASSERT_TRUE(mayasim::redo());
-        EXPECT_TRUE(Matrix(curve).isEquivalent(MMatrix(), 1e-12));
+        EXPECT_EQ(Matrix(curve).isEquivalent(MMatrix(), 1e-12), all);
         EXPECT_LE(worstMove(BraidStrands(core)), 1e-9);
 
         // The host's freeze alone keeps the curve in place but not the normals' meaning.
         ASSERT_TRUE(mayasim::undo());
-        ASSERT_TRUE(mel("makeIdentity -a 1 -t 1 -r 1 -s 1 |strand"));
+        ASSERT_TRUE(mel(std::string("makeIdentity -a 1") + (all ? " -t 1 -r 1 -s 1" : c.flags) + " |strand"));
         EXPECT_GT(worstMove(BraidStrands(core)), 1e-3);
     }
 }

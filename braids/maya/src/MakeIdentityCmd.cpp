@@ -123,7 +123,9 @@ MStatus MakeIdentityCommand::Internals::turnNormals() {
             for (int i = 0; i < 3; ++i) s[i] = std::sqrt(m(i, 0) * m(i, 0) + m(i, 1) * m(i, 1) + m(i, 2) * m(i, 2));
             MMatrix d;  // identity
             for (int i = 0; i < 3; ++i) d[i][i] = rotate ? 1.0 / s[i] : s[i];
-            a = rotate ? d * m : d;
+            // Freezing the rotation alone keeps the scale S on the transform, so the curve takes
+            // S R S^-1 = M diag(1/s): the pure rotation diag(1/s) M only where the scale is uniform.
+            a = rotate ? m * d : d;
         }
         // The core node carries a curve's object-space normals into world space as directions, by
         // the curve's matrix itself, and projects them across the tangent there. So a normal turns
