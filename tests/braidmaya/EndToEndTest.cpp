@@ -38,11 +38,8 @@ protected:
     static std::vector<std::vector<double>> snapshot(const MObject& core) { return BraidStrands(core); }
     /// Runs one undoable command, then undoes it and redoes it: the undo gives back the scene and the
     /// braids of `core` as they were before it, the redo those after it.
-    /// `left` names an array of the core node whose elements the undo may leave behind: elements whose
-    /// children were fed by connections the undo broke keep the values they last received (the host
-    /// deletes an element on disconnection only when the element itself was connected). They must be
-    /// connected to nothing, and the braids must not take them as input.
-    void undoable(const std::string& text, const MObject& core, const std::string& left = std::string()) {
+    /// With `windless`, the braids of `core` take no wind after the undo.
+    void undoable(const std::string& text, const MObject& core, bool windless = false) {
         const SceneState before = Capture(true);
         const auto braidsBefore = snapshot(core);
         ASSERT_TRUE(mel(text)) << text << ::testing::PrintToString(errors());
@@ -51,20 +48,8 @@ protected:
         ASSERT_FALSE(after == before) << text << " changed nothing";
         const std::vector<std::string> messages = warnings();
         ASSERT_TRUE(mayasim::undo()) << text;
-        SceneState undone = Capture(true);
-        if (!left.empty()) {
-            const std::string array = "braidShape." + left;
-            size_t dropped = 0;
-            for (auto it = undone.values.begin(); it != undone.values.end();)
-                if (it->first.rfind(array + "[", 0) == 0 && it->first != array + "[]" &&
-                    !before.values.count(it->first)) {
-                    it = undone.values.erase(it);
-                    ++dropped;
-                } else {
-                    ++it;
-                }
-            EXPECT_GT(dropped, 0u) << "the elements " << text << " fed are still there";
-            undone.values[array + "[]"] = before.values.at(array + "[]");
+        const SceneState undone = Capture(true);
+        if (windless) {
             snapshot(core);
             const auto& braids =
                 static_cast<MayaBraidCoreNode*>(MFnDependencyNode(core).userNode())->getAllBraids();
@@ -176,7 +161,7 @@ TEST_F(EndToEnd, CurvesToBraidsExportsAndASavedSceneThatRebuildsTheSame) {
     ASSERT_TRUE(status);
     ASSERT_TRUE(mel("setAttr windShape.inWindRandomSeed 4242"));
     ASSERT_NO_FATAL_FAILURE(
-        undoable("ymMavoConnectBraidWindMotionNode windShape current older", core, "AllMotionParams"));
+        undoable("ymMavoConnectBraidWindMotionNode windShape current older", core, true));
     {
         const auto& braids =
             static_cast<MayaBraidCoreNode*>(MFnDependencyNode(core).userNode())->getAllBraids();

@@ -191,10 +191,10 @@ TEST_F(WindMotionNode, AWorldMotionOverOneFrameGivesItsVelocityPerSecond) {
     EXPECT_EQ(onCurve[0], v[0]);
 }
 
-// The braid takes wind only from an input a curve feeds. Once the connection is undone, or the curve is
-// disconnected, the core node's input element keeps the values it last received (only a connection into
-// the element itself deletes it), but the broken connection dirties the core node's wind input: the next
-// read of the braids finds the braid without wind, with no other edit. Connecting again gives it back.
+// The braid takes wind only from an input a curve feeds: an element set by hand gives it none. Undoing
+// the connection, disconnecting the wind node and deleting it each take away the core node's element
+// with its connections, in their own undo step; undoing the disconnection or the deletion brings the
+// element back fed, and the wind with it.
 TEST_F(WindMotionNode, AnInputElementNoCurveFeedsGivesTheBraidNoWind) {
     MObject core = makeCore("braidShape");
     makeCurve("c0");
@@ -207,25 +207,45 @@ TEST_F(WindMotionNode, AnInputElementNoCurveFeedsGivesTheBraidNoWind) {
         EXPECT_NE(braid, nullptr);
         return braid && braid->windMotion != nullptr;
     };
+    auto elements = [&] {
+        MIntArray present;
+        Plug(core, "AllMotionParams").getExistingArrayAttributeIndices(present);
+        return present.length();
+    };
     const std::string edit = "setAttr braidShape.AllMotionParams[0].WindMotionParams.WindSpeedMax 5";
     EXPECT_FALSE(windy());
+    EXPECT_EQ(elements(), 0u);
+    ASSERT_TRUE(mel("ymMavoConnectBraidWindMotionNode windShape c0"));
+    EXPECT_TRUE(windy());
+    EXPECT_EQ(elements(), 1u);
+    ASSERT_TRUE(mayasim::undo());
+    EXPECT_FALSE(windy());
+    EXPECT_EQ(elements(), 0u) << "the undo takes back the element the connection made";
+    ASSERT_TRUE(mayasim::redo());
+    EXPECT_TRUE(windy());
+    EXPECT_EQ(elements(), 1u);
+    ASSERT_TRUE(mayasim::undo());
+    ASSERT_TRUE(mel(edit));
+    EXPECT_EQ(elements(), 1u);
+    EXPECT_FALSE(windy()) << "an element no curve feeds";
     ASSERT_TRUE(mel("ymMavoConnectBraidWindMotionNode windShape c0"));
     EXPECT_TRUE(windy());
     ASSERT_TRUE(mayasim::undo());
-    EXPECT_FALSE(windy());
-    MIntArray left;
-    Plug(core, "AllMotionParams").getExistingArrayAttributeIndices(left);
-    EXPECT_EQ(left.length(), 1u) << "the element stays with the values it received";
-    ASSERT_TRUE(mel(edit));
-    EXPECT_FALSE(windy());
-    ASSERT_TRUE(mel("ymMavoConnectBraidWindMotionNode windShape c0"));
-    EXPECT_TRUE(windy());
+    EXPECT_EQ(elements(), 1u) << "an element that was there before the connection stays";
+    ASSERT_TRUE(mayasim::redo());
     ASSERT_TRUE(mel("ymMavoDisconnectBraidWindMotionNode windShape"));
     EXPECT_FALSE(windy());
+    EXPECT_EQ(elements(), 0u);
     ASSERT_TRUE(mayasim::undo());
     EXPECT_TRUE(windy());
+    EXPECT_EQ(elements(), 1u);
+    ASSERT_TRUE(Plug(core, "AllMotionParams").elementByLogicalIndex(0).child(0).isConnected());
     ASSERT_TRUE(mel("delete windShape"));
     EXPECT_FALSE(windy());
+    EXPECT_EQ(elements(), 0u);
+    ASSERT_TRUE(mayasim::undo());
+    EXPECT_TRUE(windy());
+    EXPECT_EQ(elements(), 1u);
 }
 
 }  // namespace

@@ -203,6 +203,8 @@ MStatus MayaBraidWindMotionNode::ConnectCurve(MObject curve, MObject windNode, M
 }
 
 MStatus MayaBraidWindMotionNode::DisconnectAllCurves(MObject windNode, MDGModifier& modifier) {
+    // The core node elements go first, while the curve attributes that feed them are still there.
+    s_windOutput.removeCoreElements(windNode, modifier);
     GetAllCurveVelocitiesAttributes().disconnectAllCurves(windNode, modifier);
     s_windOutput.disconnectAllCurves(windNode, modifier);
     return MS::kSuccess;
@@ -218,6 +220,7 @@ MStatus MayaBraidWindMotionNode::GetConnectedBraidCurve(MObject& curve, const MO
 
 void MayaBraidWindMotionNode::DeleteConnectedWindMotionAttributes(MObject& node, MDGModifier& modifier, void*) {
     // The deletion runs this modifier itself: running it here would delete the node again.
+    s_windOutput.removeCoreElements(node, modifier, false);
     GetAllCurveVelocitiesAttributes().disconnectAllCurves(node, modifier, false);
     s_windOutput.disconnectAllCurves(node, modifier, false);
 }

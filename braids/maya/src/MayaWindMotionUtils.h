@@ -49,6 +49,9 @@ public:
     /// Queues the curve's wind connections into element `index`, when a wind node drives the curve.
     MStatus connectCurve(MObject curve, MObject braidNode, unsigned index, MDGModifier& modifier);
     MStatus disconnectCurve(MObject curve, MObject braidNode, unsigned index, MDGModifier& modifier);
+    /// The element of the curve's braid core node that takes the curve's wind, when the curve feeds
+    /// a core node and the element is there.
+    static bool GetCurveElement(MPlug& element, MObject curve);
 
     MObject& getAllMotionParamsAttr() { return m_attrs[20]; }
 
@@ -75,6 +78,9 @@ public:
     /// Removes the dynamic `WindMotionParams` of every curve the node drives, one run each; without
     /// `run` (the modifier of the node's own deletion) the removals are only queued.
     MStatus disconnectAllCurves(MObject windNode, MDGModifier& modifier, bool run = true);
+    /// Removes, with their connections, the core node elements that take the wind of the curves the
+    /// node drives; without `run` the removals are only queued.
+    MStatus removeCoreElements(MObject windNode, MDGModifier& modifier, bool run = true);
 
 private:
     MObject* m_attrs;
