@@ -246,6 +246,12 @@ TEST_F(WindMotionNode, AnInputElementNoCurveFeedsGivesTheBraidNoWind) {
     ASSERT_TRUE(mayasim::undo());
     EXPECT_TRUE(windy());
     EXPECT_EQ(elements(), 1u);
+    ASSERT_TRUE(mayasim::redo()) << "the redo of the deletion deletes again";
+    EXPECT_FALSE(windy());
+    EXPECT_EQ(elements(), 0u);
+    ASSERT_TRUE(mayasim::undo());
+    EXPECT_TRUE(windy());
+    EXPECT_EQ(elements(), 1u);
 }
 
 }  // namespace

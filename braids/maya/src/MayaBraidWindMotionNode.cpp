@@ -220,6 +220,9 @@ MStatus MayaBraidWindMotionNode::GetConnectedBraidCurve(MObject& curve, const MO
 
 void MayaBraidWindMotionNode::DeleteConnectedWindMotionAttributes(MObject& node, MDGModifier& modifier, void*) {
     // The deletion runs this modifier itself: running it here would delete the node again.
+    // A redone deletion runs again the operations the first one queued on this modifier; queueing them a
+    // second time would remove elements and attributes already gone and fail the redo.
+    if (MGlobal::isRedoing()) return;
     s_windOutput.removeCoreElements(node, modifier, false);
     GetAllCurveVelocitiesAttributes().disconnectAllCurves(node, modifier, false);
     s_windOutput.disconnectAllCurves(node, modifier, false);
