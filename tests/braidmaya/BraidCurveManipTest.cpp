@@ -1,7 +1,8 @@
 // The braid curve manipulator and its tool through MEL, the host's tool events and its viewports: one
 // manipulator per selected curve, the options of the context command, the widget names and shapes, clicks
 // on widgets that add and delete samples, drags of widgets that write live and commit one undo step, and
-// both viewports' drawing (pixels of a Viewport 2.0 frame, the legacy draw counted by the GL call recorder)
+// both viewports' drawing (pixels of a Viewport 2.0 frame, the legacy draw counted by the GL call recorder,
+// every widget's triangles caught by OpenGL's feedback mode against the widget tables projected with GLM)
 // and picking.
 #include <GL/gl.h>
 #include <mavotest/TempDir.h>
@@ -13,10 +14,12 @@
 #include <mayasim/Manipulators.h>
 #include <mayasim/Viewport.h>
 
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "../mayaui/GlmReference.h"
 #include "BraidSessionTest.h"
 #include "MayaBraidManipContext.h"
 #include "MayaBraidManipulatorV2.h"
@@ -518,6 +521,225 @@ TEST_F(BraidCurveManipTest, BothViewportsDrawTheWidgetsAndSkipThoseBehindTheCame
     EXPECT_EQ(count(manip, MayaBraidCurveManip::kCreatorWidget), 3u);
     EXPECT_EQ(first(manip, MayaBraidCurveManip::kCreatorWidget),
               first(manip, MayaBraidCurveManip::kDragWidget) + 6);
+}
+
+// The widget shapes as the tables put them: world points projected to port pixels through GLM's own camera
+// matrices, each widget a list of triangles (x, y in pixels, z the window depth).
+struct WidgetTables {
+    using Vertex = glm::dvec3;
+    using Triangle = std::array<Vertex, 3>;
+    glm::dmat4 view, projection;
+    int width = 640, height = 480;
+
+    // Port pixels with the depth mapped as GL's window depth (0 to 1).
+    Vertex project(const MPoint& p) const {
+        const glm::dvec4 clip = projection * view * glm::dvec4(p.x, p.y, p.z, 1.0);
+        EXPECT_GT(clip.w, 0.0);
+        const glm::dvec3 ndc = glm::dvec3(clip) / clip.w;
+        return {(ndc.x + 1) * 0.5 * width, (ndc.y + 1) * 0.5 * height, (ndc.z + 1) * 0.5};
+    }
+    // The unit screen direction of the world vector v at p: the derivative of the pixel position along v.
+    glm::dvec2 direction(const MPoint& p, const MVector& v) const {
+        const glm::dvec4 h = projection * view * glm::dvec4(p.x, p.y, p.z, 1.0);
+        const glm::dvec4 g = projection * view * glm::dvec4(v.x, v.y, v.z, 0.0);
+        return glm::normalize(
+            glm::dvec2((g.x * h.w - h.x * g.w) * 0.5 * width, (g.y * h.w - h.y * g.w) * 0.5 * height));
+    }
+    glm::dvec3 cameraAxis() const { return glm::dvec3(view[0][2], view[1][2], view[2][2]); }
+
+    static void add(std::vector<Triangle>& out, const std::vector<Vertex>& v,
+                    const std::vector<unsigned>& indices) {
+        for (size_t i = 0; i < indices.size(); i += 3)
+            out.push_back({v[indices[i]], v[indices[i + 1]], v[indices[i + 2]]});
+    }
+    static Vertex at(const Vertex& c, const glm::dvec2& offset) {
+        return {c.x + offset.x, c.y + offset.y, c.z};
+    }
+
+    void drag(std::vector<Triangle>& out, const MPoint& p, const MVector& t) const {
+        const Vertex c = project(p);
+        const glm::dvec2 d = direction(p, t), n(-d.y, d.x);
+        add(out,
+            {at(c, -8.0 * d), at(c, -6.0 * d + 2.0 * n), at(c, -6.0 * d - 2.0 * n), at(c, 6.0 * d + 2.0 * n),
+             at(c, 6.0 * d - 2.0 * n), at(c, 8.0 * d)},
+            {0, 1, 2, 2, 1, 4, 3, 4, 1, 4, 3, 5});
+    }
+    void radius(std::vector<Triangle>& out, const MPoint& p, const MVector& t, double length) const {
+        const glm::dvec3 side = glm::normalize(glm::cross(cameraAxis(), glm::dvec3(t.x, t.y, t.z)));
+        const MVector s(side.x, side.y, side.z);
+        const Vertex a = project(p - length * s), b = project(p + length * s);
+        const glm::dvec2 u = glm::normalize(glm::dvec2(b.x - a.x, b.y - a.y)), n(-u.y, u.x);
+        add(out,
+            {at(a, -4.0 * u + 4.0 * n), at(a, -0.8 * u + 0.8 * n), at(a, -0.8 * u - 0.8 * n),
+             at(a, -4.0 * u - 4.0 * n), at(b, 4.0 * u + 4.0 * n), at(b, 0.8 * u + 0.8 * n),
+             at(b, 0.8 * u - 0.8 * n), at(b, 4.0 * u - 4.0 * n)},
+            {3, 0, 2, 2, 0, 1, 2, 1, 6, 6, 1, 5, 6, 5, 7, 7, 5, 4});
+    }
+    void normal(std::vector<Triangle>& out, const MPoint& p, const MVector& t, const MVector& nw,
+                double scale) const {
+        const MVector b = t ^ nw;
+        Vertex r[16];
+        for (int i = 0; i < 16; ++i)
+            r[i] = project(p + scale * (std::cos(i * M_PI / 8) * nw + std::sin(i * M_PI / 8) * b));
+        auto unit = [](const Vertex& from, const Vertex& to) {
+            return glm::normalize(glm::dvec2(to.x - from.x, to.y - from.y));
+        };
+        std::vector<Vertex> v(36);
+        glm::dvec2 in = unit(r[15], r[0]);
+        for (int j = 0; j < 16; ++j) {
+            const glm::dvec2 outward = unit(r[j], r[(j + 1) % 16]), sum = in + outward, o(sum.y, -sum.x);
+            const double dot = glm::dot(in, outward), f = dot > 0 ? 0.5 * (1 + dot) : 0.5;
+            const glm::dvec2 offset = o / std::sqrt(f * glm::dot(sum, sum));
+            v[2 * j] = at(r[j], offset);
+            v[2 * j + 1] = at(r[j], -offset);
+            in = outward;
+        }
+        const Vertex q = project(p);
+        const glm::dvec2 e = unit(q, r[0]), m(-e.y, e.x);
+        v[32] = at(q, 2.0 * m);
+        v[33] = at(q, -2.0 * m);
+        v[34] = at(r[0], 2.0 * m);
+        v[35] = at(r[0], -2.0 * m);
+        std::vector<unsigned> indices;
+        for (unsigned j = 0; j < 16; ++j)
+            for (unsigned i : {2 * j, 2 * j + 1, 2 * j + 2, 2 * j + 2, 2 * j + 1, 2 * j + 3})
+                indices.push_back(i % 32);
+        for (unsigned i : {32u, 33u, 34u, 33u, 34u, 35u}) indices.push_back(i);
+        add(out, v, indices);
+    }
+    void close(std::vector<Triangle>& out, const MPoint& p, const MVector& t) const {
+        const glm::dvec2 d = direction(p, t);
+        const Vertex m = at(project(p), 10.0 * d + 10.0 * glm::dvec2(d.y, -d.x));
+        std::vector<Vertex> v;
+        for (const glm::dvec2& o :
+             {glm::dvec2(-4, 2), glm::dvec2(2, -4), glm::dvec2(4, -2), glm::dvec2(-2, 4), glm::dvec2(-4, -2),
+              glm::dvec2(-2, -4), glm::dvec2(4, 2), glm::dvec2(2, 4)})
+            v.push_back(at(m, o));
+        add(out, v, {0, 1, 2, 2, 3, 0, 4, 5, 6, 6, 7, 4});
+    }
+    void creator(std::vector<Triangle>& out, const MPoint& p) const {
+        const Vertex c = project(p);
+        std::vector<Vertex> v;
+        for (const glm::dvec2& o :
+             {glm::dvec2(-4.5, -1.5), glm::dvec2(-4.5, 1.5), glm::dvec2(4.5, 1.5), glm::dvec2(4.5, -1.5),
+              glm::dvec2(1.5, -4.5), glm::dvec2(-1.5, -4.5), glm::dvec2(-1.5, 4.5), glm::dvec2(1.5, 4.5)})
+            v.push_back(at(c, o));
+        add(out, v, {0, 1, 2, 2, 3, 0, 4, 5, 6, 6, 7, 4});
+    }
+};
+
+// The legacy draw's triangles as OpenGL's feedback mode hands them back: window x and y (the port's pixels
+// under a viewport of the port's size) and depth, in the order drawn.
+std::vector<WidgetTables::Triangle> FeedbackTriangles(MayaBraidCurveManip* manip, int width, int height) {
+    std::vector<GLfloat> buffer(1 << 16);
+    // Fixed-function state: no program, no buffer behind the vertex and index pointers.
+    GLint program = -1, arrayBuffer = -1, elementBuffer = -1;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &arrayBuffer);
+    glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &elementBuffer);
+    EXPECT_EQ(program, 0);
+    EXPECT_EQ(arrayBuffer, 0);
+    EXPECT_EQ(elementBuffer, 0);
+    glViewport(0, 0, width, height);
+    glDisable(GL_CULL_FACE);
+    glFeedbackBuffer(GLsizei(buffer.size()), GL_3D, buffer.data());
+    glRenderMode(GL_FEEDBACK);
+    M3dView view = M3dView::active3dView();
+    manip->draw(view, MDagPath(), M3dView::kFlatShaded, M3dView::kDormant);
+    const GLint used = glRenderMode(GL_RENDER);
+    EXPECT_GT(used, 0) << "the feedback buffer is large enough";
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    std::vector<WidgetTables::Triangle> out;
+    for (GLint i = 0; i < used;) {
+        const GLint token = GLint(buffer[i++]);
+        if (token == GL_POLYGON_TOKEN) {
+            const GLint n = GLint(buffer[i++]);
+            EXPECT_EQ(n, 3) << "no triangle is clipped";
+            WidgetTables::Triangle t;
+            for (GLint k = 0; k < n; ++k, i += 3)
+                if (k < 3) t[k] = {buffer[i], buffer[i + 1], buffer[i + 2]};
+            out.push_back(t);
+        } else if (token == GL_PASS_THROUGH_TOKEN) {
+            ++i;
+        } else {
+            ADD_FAILURE() << "unexpected feedback token " << token;
+            break;
+        }
+    }
+    return out;
+}
+
+// Every widget of both modes, seen from a camera above and to the side: the legacy draw's triangles, caught
+// by GL's feedback mode, are the tables' drag, radius or normal (ring band and spoke), close and creator
+// triangles in name order, each vertex within a thousandth of a pixel of where the tables put it
+// (projected through GLM's camera matrices, not the host's), its depth within 1e-5.
+TEST_F(BraidCurveManipTest, EveryWidgetsTrianglesLieWhereTheWidgetTablesPutThem) {
+    ASSERT_TRUE(mel("setAttr persp.translate 8 6 26; setAttr persp.rotate -12 17 0"));
+    const glm::dvec3 eye(8, 6, 26), turn(glm::radians(-12.0), glm::radians(17.0), 0.0);
+    setRadii({1, 3.5}, {1, 2});
+    ASSERT_TRUE(
+        mel("setAttr c0Shape.NormalParams -type doubleArray 2 1.5 4;"
+            "setAttr c0Shape.NormalValues -type vectorArray 2 0 0 -1 0 0.6 -0.8"));
+    MObject manipObject;
+    MayaBraidCurveManip* manip = nullptr;
+    ASSERT_NO_FATAL_FAILURE(startOnCurve(manipObject, manip));
+    ASSERT_TRUE(mel("ymBraidManipContext -e -ws 1.5 braidManip1"));
+
+    WidgetTables tables;
+    glmref::matrices(camera, eye, turn, tables.width, tables.height, tables.view, tables.projection);
+    MMatrix modelView;
+    ASSERT_TRUE(M3dView::active3dView().modelViewMatrix(modelView));
+    ASSERT_LT(glmref::maxDifference(modelView, tables.view), 1e-9) << "GLM sees the camera the host shows";
+
+    MDagPath path;
+    MDagPath::getAPathTo(curve, path);
+    MFnNurbsCurve fn(path);
+    auto tangent = [&](double u) { return fn.tangent(u, MSpace::kWorld).normal(); };
+    struct Mode {
+        int mode;
+        std::vector<double> params;
+        std::vector<double> radii;
+        std::vector<MVector> normals;
+    };
+    const Mode modes[] = {{1, {1, 3.5}, {1, 2}, {}},
+                          {0, {1.5, 4}, {}, {MVector(0, 0, -1), MVector(0, 0.6, -0.8)}}};
+    for (const Mode& m : modes) {
+        SCOPED_TRACE(m.mode);
+        ASSERT_TRUE(mel("ymBraidManipContext -e -m " + std::to_string(m.mode) + " braidManip1"));
+        MayaBraidManipContext* context = MayaBraidManipContext::sActiveContext;
+        ASSERT_NE(context, nullptr);
+        ASSERT_EQ(context->manipulatorObjects().size(), 1u);
+        manip = dynamic_cast<MayaBraidCurveManip*>(
+            MFnDependencyNode(context->manipulatorObjects()[0]).userNode());
+        ASSERT_NE(manip, nullptr);
+        frame();
+
+        std::vector<WidgetTables::Triangle> expected;
+        for (double u : m.params) tables.drag(expected, at(u), tangent(u));
+        for (size_t k = 0; k < m.radii.size(); ++k)
+            tables.radius(expected, at(m.params[k]), tangent(m.params[k]), 1.5 * m.radii[k]);
+        for (size_t k = 0; k < m.normals.size(); ++k)
+            tables.normal(expected, at(m.params[k]), tangent(m.params[k]), m.normals[k], 1.5);
+        for (double u : m.params) tables.close(expected, at(u), tangent(u));
+        // Creators in the middle of each gap of the domain [0, 5].
+        const double gaps[] = {m.params[0] / 2, (m.params[0] + m.params[1]) / 2, (m.params[1] + 5) / 2};
+        for (double u : gaps) tables.creator(expected, at(u));
+
+        const std::vector<WidgetTables::Triangle> drawn =
+            FeedbackTriangles(manip, tables.width, tables.height);
+        ASSERT_EQ(drawn.size(), expected.size());
+        double worstXY = 0, worstZ = 0;
+        for (size_t t = 0; t < drawn.size(); ++t)
+            for (int v = 0; v < 3; ++v) {
+                worstXY = std::max({worstXY, std::fabs(drawn[t][v].x - expected[t][v].x),
+                                    std::fabs(drawn[t][v].y - expected[t][v].y)});
+                worstZ = std::max(worstZ, std::fabs(drawn[t][v].z - expected[t][v].z));
+                EXPECT_NEAR(drawn[t][v].x, expected[t][v].x, 1e-3) << "triangle " << t << " vertex " << v;
+                EXPECT_NEAR(drawn[t][v].y, expected[t][v].y, 1e-3) << "triangle " << t << " vertex " << v;
+                EXPECT_NEAR(drawn[t][v].z, expected[t][v].z, 1e-5) << "triangle " << t << " vertex " << v;
+            }
+        RecordProperty("worst_pixel_difference_mode_" + std::to_string(m.mode), std::to_string(worstXY));
+    }
 }
 
 }  // namespace

@@ -3,38 +3,53 @@
 // the scene pieces the braid commands work on.
 #include <gtest/gtest.h>
 #include <maya/MCommandResult.h>
-#include <maya/MDagPath.h>
 #include <maya/MDGModifier.h>
+#include <maya/MDagPath.h>
+#include <maya/MDagPathArray.h>
 #include <maya/MDoubleArray.h>
-#include <maya/MFnDoubleArrayData.h>
-#include <maya/MFnVectorArrayData.h>
-#include <maya/MVectorArray.h>
-#include <maya/MFnMesh.h>
-#include <maya/MIntArray.h>
-#include <maya/MFnDependencyNode.h>
-#include <maya/MFnNurbsCurve.h>
-#include <maya/MFnAttribute.h>
 #include <maya/MFileIO.h>
+#include <maya/MFnAttribute.h>
+#include <maya/MFnDependencyNode.h>
+#include <maya/MFnDoubleArrayData.h>
+#include <maya/MFnFloatArrayData.h>
+#include <maya/MFnIntArrayData.h>
+#include <maya/MFnMatrixData.h>
+#include <maya/MFnMesh.h>
+#include <maya/MFnNurbsCurve.h>
 #include <maya/MFnPlugin.h>
-#include <maya/MPlugArray.h>
+#include <maya/MFnPluginData.h>
+#include <maya/MFnPointArrayData.h>
+#include <maya/MFnStringArrayData.h>
+#include <maya/MFnStringData.h>
 #include <maya/MFnTransform.h>
+#include <maya/MFnTypedAttribute.h>
+#include <maya/MFnVectorArrayData.h>
+#include <maya/MIntArray.h>
+#include <maya/MObjectArray.h>
 #include <maya/MPlug.h>
+#include <maya/MPlugArray.h>
 #include <maya/MPointArray.h>
+#include <maya/MPxData.h>
 #include <maya/MSelectionList.h>
 #include <maya/MStringArray.h>
+#include <maya/MVectorArray.h>
 #include <mayasim/Scripting.h>
 #include <mayasim/Session.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "MayaBraidCoreNode.h"
 #include "MayaMeshUtils.h"
 #include "Plugin.h"
+#include "core/BraidSet.h"
+#include "core/Strand.h"
 
 namespace braidmayatest {
 
@@ -62,25 +77,168 @@ inline bool Has(const std::vector<std::string>& list, const std::string& item) {
     return std::find(list.begin(), list.end(), item) != list.end();
 }
 
-/// Every node's attribute names and every connection of the scene, to compare before and after.
-struct SceneState {
-    std::map<std::string, std::set<std::string>> attributes;
-    std::set<std::pair<std::string, std::string>> connections;
-    std::map<std::string, int> ints;
-    bool operator==(const SceneState& o) const {
-        return attributes == o.attributes && connections == o.connections && ints == o.ints;
+/// A number as the shortest text that reads back as the same double.
+inline std::string NumberText(double value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.17g", value);
+    return buffer;
+}
+
+/// The contents of a data object as text: arrays element by element, curves by degree, form, CVs and
+/// knots, meshes by points and faces, plug-in data by its own ASCII form.
+inline std::string DataText(const MObject& data) {
+    if (data.isNull()) return "null";
+    std::ostringstream out;
+    auto numbers = [&](const auto& array) {
+        out << array.length() << ":";
+        for (unsigned k = 0; k < array.length(); ++k) out << " " << NumberText(array[k]);
+    };
+    auto points = [&](const auto& array) {
+        out << array.length() << ":";
+        for (unsigned k = 0; k < array.length(); ++k)
+            out << " (" << NumberText(array[k].x) << " " << NumberText(array[k].y) << " "
+                << NumberText(array[k].z) << ")";
+    };
+    if (data.hasFn(MFn::kDoubleArrayData)) {
+        out << "doubles ";
+        numbers(MFnDoubleArrayData(data).array());
+    } else if (data.hasFn(MFn::kFloatArrayData)) {
+        out << "floats ";
+        numbers(MFnFloatArrayData(data).array());
+    } else if (data.hasFn(MFn::kIntArrayData)) {
+        out << "ints ";
+        numbers(MFnIntArrayData(data).array());
+    } else if (data.hasFn(MFn::kPointArrayData)) {
+        out << "points ";
+        points(MFnPointArrayData(data).array());
+    } else if (data.hasFn(MFn::kVectorArrayData)) {
+        out << "vectors ";
+        points(MFnVectorArrayData(data).array());
+    } else if (data.hasFn(MFn::kStringArrayData)) {
+        const MStringArray strings = MFnStringArrayData(data).array();
+        out << "strings " << strings.length() << ":";
+        for (unsigned k = 0; k < strings.length(); ++k) out << " \"" << strings[k].asChar() << "\"";
+    } else if (data.hasFn(MFn::kStringData)) {
+        out << "string \"" << MFnStringData(data).string().asChar() << "\"";
+    } else if (data.hasFn(MFn::kMatrixData)) {
+        const MMatrix m = MFnMatrixData(data).matrix();
+        out << "matrix";
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) out << " " << NumberText(m(r, c));
+    } else if (data.hasFn(MFn::kNurbsCurveData)) {
+        MFnNurbsCurve fn(data);
+        MPointArray cvs;
+        MDoubleArray knots;
+        fn.getCVs(cvs);
+        fn.getKnots(knots);
+        out << "curve degree " << fn.degree() << " form " << int(fn.form()) << " cvs ";
+        points(cvs);
+        out << " knots ";
+        numbers(knots);
+    } else if (data.hasFn(MFn::kMeshData)) {
+        MFnMesh fn(data);
+        MPointArray vertices;
+        MIntArray counts, connects;
+        fn.getPoints(vertices);
+        fn.getVertices(counts, connects);
+        out << "mesh ";
+        points(vertices);
+        out << " faces ";
+        numbers(counts);
+        out << " ";
+        numbers(connects);
+    } else if (data.hasFn(MFn::kPluginData)) {
+        MPxData* own = MFnPluginData(data).data();
+        out << "plug-in data " << (own ? own->typeId().id() : 0u) << " ";
+        if (own && !own->writeASCII(out)) out << "(no text)";
+    } else {
+        out << "data of type " << data.apiTypeStr();
     }
+    return out.str();
+}
+
+/// One plug's value as text, or empty when it has no value of its own to compare.
+inline std::string LeafText(const MPlug& plug) {
+    const MObject attr = plug.attribute();
+    if (attr.hasFn(MFn::kTypedAttribute)) {
+        if (MFnTypedAttribute(attr).attrType() == MFnData::kString)
+            return "\"" + std::string(plug.asString().asChar()) + "\"";
+        return DataText(plug.asMObject());
+    }
+    if (attr.hasFn(MFn::kMatrixAttribute)) return DataText(plug.asMObject());
+    if (attr.hasFn(MFn::kNumericAttribute) || attr.hasFn(MFn::kUnitAttribute) ||
+        attr.hasFn(MFn::kEnumAttribute)) {
+        MStatus status;
+        const double value = plug.asDouble(&status);
+        return status ? NumberText(value) : "(unreadable)";
+    }
+    return std::string();
+}
+
+/// The scene node by node: each node's type, DAG paths, lock state and attribute names; attribute values
+/// (every one the scene holds itself, or only the braid switches, see Capture); and every connection.
+struct SceneState {
+    std::map<std::string, std::string> nodes;
+    std::map<std::string, std::set<std::string>> attributes;
+    std::map<std::string, std::string> values;
+    std::set<std::pair<std::string, std::string>> connections;
+    bool operator==(const SceneState& o) const;
 };
 
-inline SceneState Capture() {
+inline void CaptureValues(const MFnDependencyNode& node, MPlug plug,
+                          std::map<std::string, std::string>& values) {
+    const MObject attr = plug.attribute();
+    if (attr.hasFn(MFn::kMessageAttribute)) return;
+    MFnAttribute fn(attr);
+    MObjectArray sources;
+    node.getAffectedByAttributes(attr, sources);
+    if (!fn.isWritable() || sources.length() != 0) return;
+    const std::string name = plug.name().asChar();
+    if (plug.isArray()) {
+        MIntArray indices;
+        plug.getExistingArrayAttributeIndices(indices);
+        std::string list;
+        for (unsigned k = 0; k < indices.length(); ++k) list += " " + std::to_string(indices[k]);
+        values[name + "[]"] = list;
+        for (unsigned k = 0; k < indices.length(); ++k)
+            CaptureValues(node, plug.elementByLogicalIndex(unsigned(indices[k])), values);
+        return;
+    }
+    if (plug.isDestination()) return;
+    if (plug.isCompound()) {
+        for (unsigned k = 0; k < plug.numChildren(); ++k) CaptureValues(node, plug.child(k), values);
+        return;
+    }
+    const std::string text = LeafText(plug);
+    if (!text.empty()) values[name] = text;
+}
+
+/// With `everyValue`, the value of every attribute the scene holds itself (writable, computed from no
+/// other attribute, fed by no connection; array elements by logical index); otherwise only the braid
+/// curves' `TrelixEnable` and `BraidAttribVersion`.
+inline SceneState Capture(bool everyValue = false) {
     SceneState state;
     for (const std::string& name : mayasim::nodeNames()) {
         MObject node = mayasim::findNode(name.c_str());
         MFnDependencyNode fn(node);
-        for (unsigned k = 0; k < fn.attributeCount(); ++k) {
-            MFnAttribute attr(fn.attribute(k));
-            state.attributes[name].insert(attr.name().asChar());
+        std::string description = std::string(fn.typeName().asChar()) + (fn.isLocked() ? " locked" : "");
+        if (node.hasFn(MFn::kDagNode)) {
+            MDagPathArray paths;
+            MDagPath::getAllPathsTo(node, paths);
+            for (unsigned k = 0; k < paths.length(); ++k)
+                description += std::string(" ") + paths[k].fullPathName().asChar();
         }
+        state.nodes[name] = description;
+        for (unsigned k = 0; k < fn.attributeCount(); ++k) {
+            const MObject attribute = fn.attribute(k);
+            MFnAttribute attr(attribute);
+            state.attributes[name].insert(attr.name().asChar());
+            if (everyValue && attr.parent().isNull()) CaptureValues(fn, MPlug(node, attribute), state.values);
+        }
+        if (!everyValue)
+            for (const char* attr : {"TrelixEnable", "BraidAttribVersion"})
+                if (fn.hasAttribute(attr))
+                    state.values[name + "." + attr] = LeafText(fn.findPlug(attr, true));
         MPlugArray plugs;
         fn.getConnections(plugs);
         for (unsigned k = 0; k < plugs.length(); ++k) {
@@ -89,10 +247,47 @@ inline SceneState Capture() {
             for (unsigned s = 0; s < sources.length(); ++s)
                 state.connections.insert({sources[s].name().asChar(), plugs[k].name().asChar()});
         }
-        for (const char* attr : {"TrelixEnable", "BraidAttribVersion"})
-            if (fn.hasAttribute(attr)) state.ints[name + "." + attr] = fn.findPlug(attr, true).asInt();
     }
     return state;
+}
+
+/// What differs between two captures, a line per node, attribute, value or connection (at most `limit`).
+inline std::string Differences(const SceneState& a, const SceneState& b, size_t limit = 60) {
+    std::vector<std::string> lines;
+    auto maps = [&](const char* what, const auto& x, const auto& y, auto text) {
+        for (const auto& [key, value] : x) {
+            const auto it = y.find(key);
+            if (it == y.end())
+                lines.push_back(std::string(what) + " " + key + " only before: " + text(value));
+            else if (!(it->second == value))
+                lines.push_back(std::string(what) + " " + key + ": " + text(value) + " then " +
+                                text(it->second));
+        }
+        for (const auto& [key, value] : y)
+            if (!x.count(key)) lines.push_back(std::string(what) + " " + key + " only after: " + text(value));
+    };
+    maps("node", a.nodes, b.nodes, [](const std::string& s) { return s; });
+    maps("attributes of", a.attributes, b.attributes, [](const std::set<std::string>& s) {
+        std::string out;
+        for (const std::string& n : s) out += " " + n;
+        return out;
+    });
+    maps("value", a.values, b.values, [](const std::string& s) { return s.substr(0, 200); });
+    for (const auto& c : a.connections)
+        if (!b.connections.count(c))
+            lines.push_back("connection " + c.first + " -> " + c.second + " only before");
+    for (const auto& c : b.connections)
+        if (!a.connections.count(c))
+            lines.push_back("connection " + c.first + " -> " + c.second + " only after");
+    std::string out;
+    for (size_t k = 0; k < lines.size() && k < limit; ++k) out += lines[k] + "\n";
+    if (lines.size() > limit) out += "... " + std::to_string(lines.size() - limit) + " more\n";
+    return out;
+}
+
+inline bool SceneState::operator==(const SceneState& o) const {
+    return nodes == o.nodes && attributes == o.attributes && values == o.values &&
+           connections == o.connections;
 }
 
 class BraidSessionTest : public ::testing::Test {
@@ -177,6 +372,17 @@ protected:
         return path.fullPathName().asChar();
     }
     static MPlug Plug(const MObject& node, const char* name) { return MFnDependencyNode(node).findPlug(name, true); }
+    /// The sample data of every final strand of the core node's braids, brought up to date first.
+    static std::vector<std::vector<double>> BraidStrands(const MObject& core) {
+        Plug(core, "outUpToDate").asBool();
+        const auto& braids =
+            static_cast<MayaBraidCoreNode*>(MFnDependencyNode(core).userNode())->getAllBraids();
+        std::vector<std::vector<double>> out;
+        for (unsigned b = 0; b < braids.getNumBraids(); ++b)
+            if (const auto* braid = braids.getBraid(b))
+                for (const auto& strand : braid->finalStrands) out.push_back(strand->sampleData);
+        return out;
+    }
 
     std::vector<std::string> errors() { return mayasim::messageTexts(mayasim::MessageKind::Error); }
     std::vector<std::string> warnings() { return mayasim::messageTexts(mayasim::MessageKind::Warning); }

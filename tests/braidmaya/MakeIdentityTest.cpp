@@ -1,10 +1,12 @@
-// Freezing braid curve transforms: the normal samples turn by the frozen part, one undo restores all.
+// Freezing braid curve transforms: the normal samples turn by the frozen part, so the braid the core
+// node builds from the curve stays as it was; one undo restores all.
 #include <maya/MEulerRotation.h>
 #include <maya/MFnDoubleArrayData.h>
 #include <maya/MFnVectorArrayData.h>
 #include <maya/MMatrix.h>
 #include <maya/MVectorArray.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "BraidSessionTest.h"
@@ -124,6 +126,90 @@ TEST_F(MakeIdentity, ACurveWithoutNormalsGetsOneAtItsStartAndHelpIsShownWithNoth
     ASSERT_EQ(infos().size(), 1u);
     EXPECT_EQ(infos()[0].rfind("ymMavoBraidMakeIdentity\n    Reset the transform of the selected braid curves.", 0),
               0u);
+}
+
+// A braid curve under a rotated, scaled and moved transform feeds a core node. Freezing it makes the
+// transform the identity while the core node's strands stay within 1e-9, and one undo step gives back both
+// the transform and the same strands. Maya's own makeIdentity, which leaves the normals as they were, does
+// move the strands: the twist depends on the turned normals. Under a non-uniform scale the normals must turn
+// the way the core node carries them into world space (by the matrix itself, not by its inverse transpose,
+// which moved these strands by up to 0.36).
+TEST_F(MakeIdentity, TheBraidsStrandsStayWhileTheTransformBecomesTheIdentityAndOneUndoRestoresBoth) {
+    struct Case {
+        const char* name;
+        const char* flags;
+        MEulerRotation rotation;
+        double scale[3];
+        MVector translation;
+    };
+    const MEulerRotation turn(0.3, M_PI / 2, -0.2), none(0.0, 0.0, 0.0);
+    const Case cases[] = {
+        {"rotated, uniform scale, moved", "", turn, {3.0, 3.0, 3.0}, MVector(1, 2, 3)},
+        {"non-uniform scale", "", none, {2.0, 3.0, 1.5}, MVector(0, 0, 0)},
+        {"rotated, non-uniform scale, moved", "", turn, {2.0, 3.0, 1.5}, MVector(1, 2, 3)},
+        {"rotated, non-uniform scale with a mirror, moved", "", MEulerRotation(-0.7, 0.4, 1.1), {0.5, -2.0, 4.0},
+         MVector(-3, 0.5, 2)},
+        {"the rotation alone under a non-uniform scale", " -r 1", turn, {2.0, 3.0, 1.5}, MVector(1, 2, 3)},
+        {"the scale alone under a rotation", " -s 1", turn, {2.0, 3.0, 1.5}, MVector(1, 2, 3)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool all = *c.flags == 0;
+        session.resetScene();
+        mayasim::flushUndo();
+        MObject core = makeCore("braidShape");
+        MObject curve = makeCurve("strand");
+        MFnTransform transform(MFnDagNode(curve).parent(0));
+        ASSERT_TRUE(transform.setRotation(c.rotation));
+        ASSERT_TRUE(transform.setScale(c.scale));
+        ASSERT_TRUE(transform.setTranslation(c.translation, MSpace::kTransform));
+        ASSERT_TRUE(mel("ymMavoConnectCurveToBraid braidShape strand"));
+        // Two normal samples across the curve, which runs along x and bends in y.
+        MPlug values, params;
+        ASSERT_TRUE(GetSampledNormalPlugs(values, params, curve, nullptr));
+        MVectorArray normals;
+        normals.append(MVector(0, 1, 0));
+        normals.append(MVector(0, 0.6, 0.8));
+        ASSERT_TRUE(values.setValue(MFnVectorArrayData().create(normals)));
+        MDoubleArray at;
+        at.append(0.0);
+        at.append(4.0);
+        ASSERT_TRUE(params.setValue(MFnDoubleArrayData().create(at)));
+
+        const std::vector<std::vector<double>> before = BraidStrands(core);
+        ASSERT_FALSE(before.empty());
+        const MMatrix matrixBefore = Matrix(curve);
+        ASSERT_FALSE(matrixBefore.isEquivalent(MMatrix(), 1e-3));
+        auto worstMove = [&](const std::vector<std::vector<double>>& got) {
+            EXPECT_EQ(got.size(), before.size());
+            double worst = 0;
+            for (size_t s = 0; s < got.size() && s < before.size(); ++s) {
+                EXPECT_EQ(got[s].size(), before[s].size()) << s;
+                for (size_t k = 0; k < got[s].size() && k < before[s].size(); ++k)
+                    worst = std::max(worst, std::fabs(got[s][k] - before[s][k]));
+            }
+            return worst;
+        };
+
+        mayasim::flushUndo();
+        ASSERT_TRUE(mel(std::string("ymMavoBraidMakeIdentity") + c.flags + " strand"));
+        EXPECT_EQ(mayasim::undoQueueLength(), 1u);
+        EXPECT_EQ(Matrix(curve).isEquivalent(MMatrix(), 1e-12), all) << Matrix(curve);
+        EXPECT_FALSE(Matrix(curve).isEquivalent(matrixBefore, 1e-6));
+        EXPECT_LE(worstMove(BraidStrands(core)), 1e-9);
+
+        ASSERT_TRUE(mayasim::undo());
+        EXPECT_TRUE(Matrix(curve) == matrixBefore);
+        EXPECT_EQ(worstMove(BraidStrands(core)), 0.0);
+        ASSERT_TRUE(mayasim::redo());
+        EXPECT_EQ(Matrix(curve).isEquivalent(MMatrix(), 1e-12), all);
+        EXPECT_LE(worstMove(BraidStrands(core)), 1e-9);
+
+        // The host's freeze alone keeps the curve in place but not the normals' meaning.
+        ASSERT_TRUE(mayasim::undo());
+        ASSERT_TRUE(mel(std::string("makeIdentity -a 1") + (all ? " -t 1 -r 1 -s 1" : c.flags) + " |strand"));
+        EXPECT_GT(worstMove(BraidStrands(core)), 1e-3);
+    }
 }
 
 }  // namespace

@@ -70,6 +70,31 @@ TEST_F(WindMotionNode, ANewNodeFollowsTheSceneTimeWithAFreshSeedOutsideTheUndoQu
     EXPECT_TRUE(Plug(makeWind("windAfter"), "inMayaTime").isConnected());
 }
 
+std::uint64_t gCount = 0;
+std::uint64_t CountingCount() {
+    return ++gCount * 0x9E3779B97F4A7C15ull;
+}
+
+// Only a new node draws a seed: the node an undone deletion brings back (and a redone deletion undone again)
+// is the node it was. A new node still draws a fresh one, so a fresh draw at the undo would show.
+TEST_F(WindMotionNode, UndoingADeletionKeepsTheNodesSeed) {
+    SetBraidSeedCounterSource(CountingCount);
+    MObject wind = makeWind();
+    const int seed = Plug(wind, "inWindRandomSeed").asInt();
+    ASSERT_NE(Plug(makeWind("windOther"), "inWindRandomSeed").asInt(), seed);
+    ASSERT_TRUE(Plug(wind, "inMayaTime").isConnected());
+    mayasim::flushUndo();
+
+    ASSERT_TRUE(mel("delete windShape"));
+    ASSERT_TRUE(mayasim::undo());
+    EXPECT_EQ(Plug(wind, "inWindRandomSeed").asInt(), seed);
+    EXPECT_TRUE(Plug(wind, "inMayaTime").isConnected());
+    ASSERT_TRUE(mayasim::redo());
+    ASSERT_TRUE(mayasim::undo());
+    EXPECT_EQ(Plug(wind, "inWindRandomSeed").asInt(), seed);
+    EXPECT_TRUE(Plug(wind, "inMayaTime").isConnected());
+}
+
 TEST_F(WindMotionNode, TheWindOutputCarriesTheInputsAndTheTimeInSeconds) {
     MObject wind = makeWind();
     // The creation drew a seed; the defaults otherwise.
@@ -164,6 +189,69 @@ TEST_F(WindMotionNode, AWorldMotionOverOneFrameGivesItsVelocityPerSecond) {
     const MVectorArray onCurve = MFnVectorArrayData(Plug(curve, "CurveVelocities").asMObject()).array();
     ASSERT_EQ(onCurve.length(), v.length());
     EXPECT_EQ(onCurve[0], v[0]);
+}
+
+// The braid takes wind only from an input a curve feeds: an element set by hand gives it none. Undoing
+// the connection, disconnecting the wind node and deleting it each take away the core node's element
+// with its connections, in their own undo step; undoing the disconnection or the deletion brings the
+// element back fed, and the wind with it.
+TEST_F(WindMotionNode, AnInputElementNoCurveFeedsGivesTheBraidNoWind) {
+    MObject core = makeCore("braidShape");
+    makeCurve("c0");
+    ASSERT_TRUE(mel("ymMavoConnectCurveToBraid braidShape c0"));
+    makeWind();
+    const auto& braids = static_cast<MayaBraidCoreNode*>(MFnDependencyNode(core).userNode())->getAllBraids();
+    auto windy = [&] {
+        Plug(core, "outUpToDate").asBool();
+        const auto* braid = braids.getBraid(0);
+        EXPECT_NE(braid, nullptr);
+        return braid && braid->windMotion != nullptr;
+    };
+    auto elements = [&] {
+        MIntArray present;
+        Plug(core, "AllMotionParams").getExistingArrayAttributeIndices(present);
+        return present.length();
+    };
+    const std::string edit = "setAttr braidShape.AllMotionParams[0].WindMotionParams.WindSpeedMax 5";
+    EXPECT_FALSE(windy());
+    EXPECT_EQ(elements(), 0u);
+    ASSERT_TRUE(mel("ymMavoConnectBraidWindMotionNode windShape c0"));
+    EXPECT_TRUE(windy());
+    EXPECT_EQ(elements(), 1u);
+    ASSERT_TRUE(mayasim::undo());
+    EXPECT_FALSE(windy());
+    EXPECT_EQ(elements(), 0u) << "the undo takes back the element the connection made";
+    ASSERT_TRUE(mayasim::redo());
+    EXPECT_TRUE(windy());
+    EXPECT_EQ(elements(), 1u);
+    ASSERT_TRUE(mayasim::undo());
+    ASSERT_TRUE(mel(edit));
+    EXPECT_EQ(elements(), 1u);
+    EXPECT_FALSE(windy()) << "an element no curve feeds";
+    ASSERT_TRUE(mel("ymMavoConnectBraidWindMotionNode windShape c0"));
+    EXPECT_TRUE(windy());
+    ASSERT_TRUE(mayasim::undo());
+    EXPECT_EQ(elements(), 1u) << "an element that was there before the connection stays";
+    ASSERT_TRUE(mayasim::redo());
+    ASSERT_TRUE(mel("ymMavoDisconnectBraidWindMotionNode windShape"));
+    EXPECT_FALSE(windy());
+    EXPECT_EQ(elements(), 0u);
+    ASSERT_TRUE(mayasim::undo());
+    EXPECT_TRUE(windy());
+    EXPECT_EQ(elements(), 1u);
+    ASSERT_TRUE(Plug(core, "AllMotionParams").elementByLogicalIndex(0).child(0).isConnected());
+    ASSERT_TRUE(mel("delete windShape"));
+    EXPECT_FALSE(windy());
+    EXPECT_EQ(elements(), 0u);
+    ASSERT_TRUE(mayasim::undo());
+    EXPECT_TRUE(windy());
+    EXPECT_EQ(elements(), 1u);
+    ASSERT_TRUE(mayasim::redo()) << "the redo of the deletion deletes again";
+    EXPECT_FALSE(windy());
+    EXPECT_EQ(elements(), 0u);
+    ASSERT_TRUE(mayasim::undo());
+    EXPECT_TRUE(windy());
+    EXPECT_EQ(elements(), 1u);
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 // Modifiers that run scripts, deleted nodes kept for undo, and scripts run with undo from inside commands.
+#include <maya/MDGMessage.h>
 #include <maya/MDGModifier.h>
 #include <maya/MFnNumericAttribute.h>
 #include <maya/MObjectHandle.h>
 #include <maya/MPxCommand.h>
 #include <maya/MPxNode.h>
 #include <maya/MSelectionList.h>
+
+#include <utility>
+#include <vector>
 
 #include "CommandTestSupport.h"
 
@@ -105,6 +109,30 @@ TEST_F(UndoTest, ADeletedNodeLivesWhileItsUndoStepDoes) {
     mayasim::flushUndo();
     EXPECT_FALSE(handle.isAlive());
     EXPECT_EQ(liveNodes, 0);
+}
+
+// A node-added callback can tell a node that a command makes from one an undo or redo brings back.
+TEST_F(UndoTest, NodeAddedCallbacksSeeWhetherTheQueueIsUndoingOrRedoing) {
+    std::vector<std::pair<bool, bool>> seen;  // (isUndoing, isRedoing) at each node-added call
+    const MCallbackId id = MDGMessage::addNodeAddedCallback(
+        [](MObject&, void* data) {
+            static_cast<std::vector<std::pair<bool, bool>>*>(data)->emplace_back(MGlobal::isUndoing(),
+                                                                                 MGlobal::isRedoing());
+        },
+        "countedNode", &seen);
+    ASSERT_NE(id, 0u);
+    EXPECT_FALSE(MGlobal::isUndoing());
+    EXPECT_FALSE(MGlobal::isRedoing());
+    run("createNode countedNode -n counted");
+    run("delete counted");
+    ASSERT_TRUE(mayasim::undo());  // the deletion: the node comes back
+    ASSERT_TRUE(mayasim::undo());  // the creation: the node goes
+    ASSERT_TRUE(mayasim::redo());  // the creation again
+    EXPECT_FALSE(MGlobal::isUndoing());
+    EXPECT_FALSE(MGlobal::isRedoing());
+    MMessage::removeCallback(id);
+    const std::vector<std::pair<bool, bool>> want = {{false, false}, {true, false}, {false, true}};
+    EXPECT_EQ(seen, want);
 }
 
 TEST_F(UndoTest, ScriptsRunWithUndoInsideACommandAreTheirOwnSteps) {

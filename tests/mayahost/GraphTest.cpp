@@ -368,7 +368,15 @@ TEST_F(GraphTest, DisconnectedInputKeepsItsLastValue) {
     EXPECT_DOUBLE_EQ(sinkPlug(SinkNode::result).asDouble(), 7.0);
     MDGModifier mod;
     ASSERT_TRUE(mod.disconnect(sourceObj, SourceNode::out, sinkObj, SinkNode::src));
+    sink->hooked.clear();
+    const int computes = sink->resultComputes;
     ASSERT_TRUE(mod.doIt());
+    // The broken connection dirties what depends on the input, through the node's hook, and the next
+    // read computes it again from the value the input kept.
+    ASSERT_FALSE(sink->hooked.empty());
+    EXPECT_EQ(sink->hooked[0], "src");
+    EXPECT_DOUBLE_EQ(sinkPlug(SinkNode::result).asDouble(), 7.0);
+    EXPECT_EQ(sink->resultComputes, computes + 1);
     EXPECT_DOUBLE_EQ(sinkPlug(SinkNode::src).asDouble(), 6.0);
     ASSERT_TRUE(mod.undoIt());
     EXPECT_TRUE(sinkPlug(SinkNode::src).isDestination());

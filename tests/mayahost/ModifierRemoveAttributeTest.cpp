@@ -5,9 +5,12 @@
 #include <maya/MFnDependencyNode.h>
 #include <maya/MFnNumericAttribute.h>
 #include <maya/MFnTransform.h>
+#include <maya/MIntArray.h>
 #include <maya/MPlug.h>
 #include <maya/MPlugArray.h>
 #include <mayasim/Session.h>
+
+#include <vector>
 
 namespace {
 
@@ -50,6 +53,58 @@ TEST(ModifierRemoveAttribute, UndoRestoresValuesChildrenAndConnections) {
     // Redo removes them again.
     ASSERT_TRUE(mod.doIt());
     EXPECT_FALSE(fn.hasAttribute("group"));
+}
+
+// An element removed through the modifier takes its connections with it (or is refused while they hold
+// it, without breakConnections); undo gives back the element with its value and connections, redo
+// removes it again.
+TEST(ModifierRemoveAttribute, RemoveMultiInstanceUndoRestoresTheElement) {
+    mayasim::Session session;
+    MObject node = MFnTransform().create();
+    MObject other = MFnTransform().create();
+    MFnNumericAttribute n;
+    MObject values = n.create("values", "", MFnNumericData::kDouble, 0.0);
+    n.setArray(true);
+    MFnDependencyNode fn(node);
+    ASSERT_TRUE(fn.addAttribute(values));
+    MPlug array = fn.findPlug("values", true);
+    ASSERT_TRUE(array.elementByLogicalIndex(2).setDouble(3.5));
+    ASSERT_TRUE(array.elementByLogicalIndex(5).setDouble(7.0));
+    MPlug source = MFnDependencyNode(other).findPlug("translateX", true);
+    ASSERT_TRUE(source.setDouble(7.0));
+    MDGModifier wire;
+    ASSERT_TRUE(wire.connect(source, array.elementByLogicalIndex(5)));
+    ASSERT_TRUE(wire.doIt());
+    auto present = [&] {
+        MIntArray indices;
+        array.getExistingArrayAttributeIndices(indices);
+        std::vector<int> out;
+        for (unsigned k = 0; k < indices.length(); ++k) out.push_back(indices[k]);
+        return out;
+    };
+
+    MDGModifier refused;
+    ASSERT_TRUE(refused.removeMultiInstance(array.elementByLogicalIndex(5), false));
+    EXPECT_FALSE(refused.doIt());
+    EXPECT_EQ(present(), (std::vector<int>{2, 5}));
+    EXPECT_FALSE(MDGModifier().removeMultiInstance(array, true)) << "the array itself is no element";
+
+    MDGModifier mod;
+    ASSERT_TRUE(mod.removeMultiInstance(array.elementByLogicalIndex(2), false));
+    ASSERT_TRUE(mod.removeMultiInstance(array.elementByLogicalIndex(5), true));
+    ASSERT_TRUE(mod.doIt());
+    EXPECT_EQ(present(), std::vector<int>{});
+    EXPECT_FALSE(source.isConnected());
+    ASSERT_TRUE(mod.undoIt());
+    EXPECT_EQ(present(), (std::vector<int>{2, 5}));
+    EXPECT_EQ(array.elementByLogicalIndex(2).asDouble(), 3.5);
+    MPlugArray sources;
+    array.elementByLogicalIndex(5).connectedTo(sources, true, false);
+    ASSERT_EQ(sources.length(), 1u);
+    EXPECT_EQ(sources[0], source);
+    ASSERT_TRUE(mod.doIt());
+    EXPECT_EQ(present(), std::vector<int>{});
+    EXPECT_FALSE(source.isConnected());
 }
 
 }  // namespace

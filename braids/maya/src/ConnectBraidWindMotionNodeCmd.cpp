@@ -10,6 +10,7 @@
 
 #include "../inc/DynamicAttrUtils.h"
 #include "MayaBraidWindMotionNode.h"
+#include "MayaWindMotionUtils.h"
 
 namespace {
 
@@ -67,11 +68,20 @@ MStatus WindMotionConnector::doConnect() {
         MGlobal::displayError("Can only connect a single wind motion node at a time.");
         return MS::kFailure;
     }
+    std::vector<bool> present;
+    MPlug element;
+    for (const MDagPath& curve : curves)
+        present.push_back(MayaWindMotionInputAttr::GetCurveElement(element, curve.node()));
     for (const MDagPath& curve : curves) {
         const MStatus status = MayaBraidWindMotionNode::ConnectCurve(curve.node(), windNodes[0].node(), modifier);
         if (!status) return status;
     }
-    return modifier.doIt();
+    const MStatus status = modifier.doIt();
+    if (!status) return status;
+    for (size_t k = 0; k < curves.size(); ++k)
+        if (!present[k] && MayaWindMotionInputAttr::GetCurveElement(element, curves[k].node()))
+            addedElements.push_back(element);
+    return MS::kSuccess;
 }
 
 MStatus WindMotionConnector::doDisconnect() {
@@ -87,6 +97,30 @@ ConnectBraidWindMotionNodeCmd::ConnectBraidWindMotionNodeCmd() : BraidConnectorC
 
 void* ConnectBraidWindMotionNodeCmd::Creator() {
     return new ConnectBraidWindMotionNodeCmd;
+}
+
+MStatus ConnectBraidWindMotionNodeCmd::undoIt() {
+    MStatus status = BraidConnectorCommand::undoIt();
+    if (!status) return status;
+    WindMotionConnector& c = m_connector;
+    if (!c.cleanupQueued) {
+        for (const MPlug& element : c.addedElements)
+            if (!(status = c.cleanup.removeMultiInstance(element, true))) return status;
+        c.cleanupQueued = true;
+    }
+    if (!(status = c.cleanup.doIt())) return status;
+    c.cleanupDone = true;
+    return MS::kSuccess;
+}
+
+MStatus ConnectBraidWindMotionNodeCmd::redoIt() {
+    WindMotionConnector& c = m_connector;
+    if (c.cleanupDone) {
+        const MStatus status = c.cleanup.undoIt();
+        if (!status) return status;
+        c.cleanupDone = false;
+    }
+    return BraidConnectorCommand::redoIt();
 }
 
 DisconnectBraidWindMotionNodeCmd::DisconnectBraidWindMotionNodeCmd() : BraidConnectorCommand(kDisconnectHelp) {}

@@ -4,6 +4,7 @@
 
 #include <maya/MDGModifier.h>
 #include <maya/MDagPath.h>
+#include <maya/MPlug.h>
 #include <maya/MPxCommand.h>
 #include <maya/MStatus.h>
 #include <maya/MSyntax.h>
@@ -21,6 +22,12 @@ public:
     bool hasWork(bool connect) const { return !windNodes.empty() && (!connect || !curves.empty()); }
 
     MDGModifier modifier;
+    /// The core node elements connecting made, which undoing the connections leaves: `cleanup`
+    /// removes them after an undo and brings them back before a redo.
+    std::vector<MPlug> addedElements;
+    MDGModifier cleanup;
+    bool cleanupQueued = false;
+    bool cleanupDone = false;
     std::vector<MDagPath> windNodes;
     std::vector<MDagPath> curves;
 };
@@ -30,6 +37,8 @@ class ConnectBraidWindMotionNodeCmd : public BraidConnectorCommand<WindMotionCon
 public:
     ConnectBraidWindMotionNodeCmd();
     static void* Creator();
+    MStatus undoIt() override;
+    MStatus redoIt() override;
 };
 
 /// `ymMavoDisconnectBraidWindMotionNode`: disconnects all braid curves from wind-motion nodes.

@@ -123,10 +123,18 @@ MStatus MakeIdentityCommand::Internals::turnNormals() {
             for (int i = 0; i < 3; ++i) s[i] = std::sqrt(m(i, 0) * m(i, 0) + m(i, 1) * m(i, 1) + m(i, 2) * m(i, 2));
             MMatrix d;  // identity
             for (int i = 0; i < 3; ++i) d[i][i] = rotate ? 1.0 / s[i] : s[i];
-            a = rotate ? d * m : d;
+            // Freezing the rotation alone keeps the scale S on the transform, so the curve takes
+            // S R S^-1 = M diag(1/s): the pure rotation diag(1/s) M only where the scale is uniform.
+            a = rotate ? m * d : d;
         }
-        const MMatrix normalMatrix = a.inverse().transpose();
-        for (unsigned k = 0; k < normals.length(); ++k) normals[k] = normals[k] * normalMatrix;
+        // The core node carries a curve's object-space normals into world space as directions, by
+        // the curve's matrix itself, and projects them across the tangent there. So a normal turns
+        // by A, the part the freeze moves into the curve, and keeps its world direction under any
+        // scale. The factor |det A|^(-2/3) keeps the length (A^-1)^T gives wherever that matrix has
+        // the same direction (rotations and uniform scales): for A = sR both are R / s.
+        const double det = std::fabs(a.det3x3());
+        const double lengthFactor = det > 0.0 ? std::pow(det, -2.0 / 3.0) : 1.0;
+        for (unsigned k = 0; k < normals.length(); ++k) normals[k] = (normals[k] * a) * lengthFactor;
         MFnVectorArrayData fnValues;
         MObject valuesData = fnValues.create(normals);
         if (!(status = modifier.newPlugValue(valuesPlug, valuesData))) return status;

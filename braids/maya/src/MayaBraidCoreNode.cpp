@@ -234,7 +234,7 @@ public:
     void updateLockTopology(MDataBlock& block, MObject node);
     void updateInputDebris(MDataBlock& block);
     void updateInputDeformers(MDataBlock& block);
-    void updateInputWindMotion(MDataBlock& block);
+    void updateInputWindMotion(MDataBlock& block, const MObject& self);
     void updateOutputStrands();
     void updateScalpConnections();
     void updateDebrisInstances();
@@ -521,7 +521,7 @@ void MayaBraidCoreNode::Internals::updateInputDeformers(MDataBlock& block) {
         if (braids->getBraid(i)) dirty[i] &= ~std::uint32_t(kDirtyDeformerInput);
 }
 
-void MayaBraidCoreNode::Internals::updateInputWindMotion(MDataBlock& block) {
+void MayaBraidCoreNode::Internals::updateInputWindMotion(MDataBlock& block, const MObject& self) {
     if (!(nodeDirty & kDirtyWindInput)) return;
     nodeDirty &= ~std::uint32_t(kDirtyWindInput);
     MStatus status;
@@ -531,7 +531,17 @@ void MayaBraidCoreNode::Internals::updateInputWindMotion(MDataBlock& block) {
     for (unsigned i = 0; i < count || idx != kAllBraids; ++i) {
         // Elements come in ascending order; one behind the walk is passed over.
         while (idx != kAllBraids && idx < i) idx = NextBraidElement(handle);
-        if (i == idx) {
+        // An element no wind reaches any more (its curve disconnected, or the connection undone) keeps
+        // the values it last received: the braid has no wind.
+        if (i == idx && !s_allWindMotionAttr.isElementFed(self, i)) {
+            SingleBraidData* braid = slot(i);
+            if (braid && braid->windMotion) {
+                braid->windMotion.reset();
+                dirty[i] |= 0xC00u;
+                nodeDirty |= 0xC00u;
+            }
+            idx = NextBraidElement(handle);
+        } else if (i == idx) {
             SingleBraidData* braid = findOrCreateBraid(i);
             if (braid && (dirty[i] & kDirtyWindInput)) {
                 note("readWindMotion");
@@ -1545,7 +1555,7 @@ MStatus MayaBraidCoreNode::compute(const MPlug& plug, MDataBlock& block) {
         } else if (bakedDebris) {
             in.updateInputDebris(block);
             in.updateInputDeformers(block);
-            in.updateInputWindMotion(block);
+            in.updateInputWindMotion(block, thisMObject());
             in.updateOutputStrands();
             in.updateDebrisInstances();
             in.updateDeformerBindings();
@@ -1563,7 +1573,7 @@ MStatus MayaBraidCoreNode::compute(const MPlug& plug, MDataBlock& block) {
             in.updateDisplayColor(block);
             in.updateInputDebris(block);
             in.updateInputDeformers(block);
-            in.updateInputWindMotion(block);
+            in.updateInputWindMotion(block, thisMObject());
             in.updateOutputStrands();
             MStatus status;
             MDataHandle out = block.outputValue(s_outUpToDate, &status);

@@ -203,6 +203,8 @@ MStatus MayaBraidWindMotionNode::ConnectCurve(MObject curve, MObject windNode, M
 }
 
 MStatus MayaBraidWindMotionNode::DisconnectAllCurves(MObject windNode, MDGModifier& modifier) {
+    // The core node elements go first, while the curve attributes that feed them are still there.
+    s_windOutput.removeCoreElements(windNode, modifier);
     GetAllCurveVelocitiesAttributes().disconnectAllCurves(windNode, modifier);
     s_windOutput.disconnectAllCurves(windNode, modifier);
     return MS::kSuccess;
@@ -218,6 +220,10 @@ MStatus MayaBraidWindMotionNode::GetConnectedBraidCurve(MObject& curve, const MO
 
 void MayaBraidWindMotionNode::DeleteConnectedWindMotionAttributes(MObject& node, MDGModifier& modifier, void*) {
     // The deletion runs this modifier itself: running it here would delete the node again.
+    // A redone deletion runs again the operations the first one queued on this modifier; queueing them a
+    // second time would remove elements and attributes already gone and fail the redo.
+    if (MGlobal::isRedoing()) return;
+    s_windOutput.removeCoreElements(node, modifier, false);
     GetAllCurveVelocitiesAttributes().disconnectAllCurves(node, modifier, false);
     s_windOutput.disconnectAllCurves(node, modifier, false);
 }
@@ -228,6 +234,9 @@ void MayaBraidWindMotionNode::NodeAddedCallback(MObject& node, void*) {
     if (!MDagPath::getAPathTo(node, path)) return;
     const MString plugPath = MelQuoted(path.fullPathName() + ".inMayaTime");
     MGlobal::executeCommand("connectAttr time1.outTime " + plugPath, false, false);
+    // A node that an undo or redo brings back is the node it was, seed included: only a new node
+    // draws one.
+    if (MGlobal::isUndoing() || MGlobal::isRedoing()) return;
     const std::int32_t seed = BraidSeedFromCounter(BraidSeedCounter());
     MGlobal::executeCommand("setAttr " + MelQuoted(path.fullPathName() + ".inWindRandomSeed") + " " +
                                 MString(std::to_string(seed).c_str()),

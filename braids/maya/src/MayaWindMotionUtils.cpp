@@ -8,6 +8,7 @@
 #include <maya/MFnNumericAttribute.h>
 #include <maya/MFnTypedAttribute.h>
 #include <maya/MFnVectorArrayData.h>
+#include <maya/MIntArray.h>
 #include <maya/MPlugArray.h>
 #include <maya/MPxNode.h>
 #include <maya/MVectorArray.h>
@@ -218,6 +219,12 @@ bool MayaWindMotionInputAttr::checkDirtyPlug(unsigned& index, const MPlug& plug)
     return taken.attribute() == m_attrs[20];
 }
 
+bool MayaWindMotionInputAttr::isElementFed(const MObject& node, unsigned index) const {
+    MStatus status;
+    const MPlug element = MPlug(node, m_attrs[20]).elementByLogicalIndex(index, &status);
+    return status && element.child(m_attrs[18]).isDestination();
+}
+
 bool MayaWindMotionInputAttr::getInputWindMotionProperties(orvo::trelix::WindMotionData& data,
                                                            MArrayDataHandle& handle) const {
     MDataHandle element = handle.inputValue();
@@ -287,6 +294,23 @@ MStatus MayaWindMotionInputAttr::connectCurve(MObject curve, MObject braidNode, 
         return status;
     }
     return MS::kSuccess;
+}
+
+bool MayaWindMotionInputAttr::GetCurveElement(MPlug& element, MObject curve) {
+    MObject coreNode;
+    unsigned braid = 0;
+    if (!MayaBraidCoreNode::GetConnectedBraidCoreNode(coreNode, braid, curve)) return false;
+    MStatus status;
+    MPlug all = MFnDependencyNode(coreNode).findPlug("AllMotionParams", false, &status);
+    if (!status) return false;
+    MIntArray present;
+    all.getExistingArrayAttributeIndices(present);
+    for (unsigned k = 0; k < present.length(); ++k)
+        if (present[k] == static_cast<int>(braid)) {
+            element = all.elementByLogicalIndex(braid, &status);
+            return status == MS::kSuccess;
+        }
+    return false;
 }
 
 MStatus MayaWindMotionInputAttr::disconnectCurve(MObject curve, MObject braidNode, unsigned index,
@@ -370,6 +394,29 @@ MStatus MayaWindMotionOutputAttr::connectCurve(MObject curve, MObject windNode, 
     unsigned braid = 0;
     if (!MayaBraidCoreNode::GetConnectedBraidCoreNode(coreNode, braid, curve)) return MS::kSuccess;
     return MayaBraidCoreNode::GetAllWindMotionAttributes().connectCurve(curve, coreNode, braid, modifier);
+}
+
+MStatus MayaWindMotionOutputAttr::removeCoreElements(MObject windNode, MDGModifier& modifier, bool run) {
+    MStatus status;
+    MPlugArray destinations;
+    getOutputPlug(windNode).connectedTo(destinations, false, true, &status);
+    if (!status) {
+        TRELIX_REPORT(status, "MPlug::connectedTo");
+        return status;
+    }
+    for (unsigned k = 0; k < destinations.length(); ++k) {
+        MPlug element;
+        if (!MayaWindMotionInputAttr::GetCurveElement(element, destinations[k].node())) continue;
+        if (!(status = modifier.removeMultiInstance(element, true))) {
+            TRELIX_REPORT(status, "MDGModifier::removeMultiInstance");
+            return status;
+        }
+    }
+    if (run && !(status = modifier.doIt())) {
+        TRELIX_REPORT(status, "MDGModifier::doIt");
+        return status;
+    }
+    return MS::kSuccess;
 }
 
 MStatus MayaWindMotionOutputAttr::disconnectAllCurves(MObject windNode, MDGModifier& modifier, bool run) {

@@ -41,11 +41,17 @@ public:
     MArrayDataHandle getInputWindMotionHandle(MStatus& status, MDataBlock& block) const;
     /// Whether the plug lies inside `AllMotionParams`; `index` its element, 0xFFFFFFFF for none.
     bool checkDirtyPlug(unsigned& index, const MPlug& plug) const;
+    /// Whether element `index` of the node's `AllMotionParams` takes its parameters from a connection.
+    /// An element whose curve was disconnected keeps the values it last received; it is no wind input.
+    bool isElementFed(const MObject& node, unsigned index) const;
     /// Reads the handle's current element: the eighteen parameters and the velocities.
     bool getInputWindMotionProperties(orvo::trelix::WindMotionData& data, MArrayDataHandle& handle) const;
     /// Queues the curve's wind connections into element `index`, when a wind node drives the curve.
     MStatus connectCurve(MObject curve, MObject braidNode, unsigned index, MDGModifier& modifier);
     MStatus disconnectCurve(MObject curve, MObject braidNode, unsigned index, MDGModifier& modifier);
+    /// The element of the curve's braid core node that takes the curve's wind, when the curve feeds
+    /// a core node and the element is there.
+    static bool GetCurveElement(MPlug& element, MObject curve);
 
     MObject& getAllMotionParamsAttr() { return m_attrs[20]; }
 
@@ -72,6 +78,9 @@ public:
     /// Removes the dynamic `WindMotionParams` of every curve the node drives, one run each; without
     /// `run` (the modifier of the node's own deletion) the removals are only queued.
     MStatus disconnectAllCurves(MObject windNode, MDGModifier& modifier, bool run = true);
+    /// Removes, with their connections, the core node elements that take the wind of the curves the
+    /// node drives; without `run` the removals are only queued.
+    MStatus removeCoreElements(MObject windNode, MDGModifier& modifier, bool run = true);
 
 private:
     MObject* m_attrs;

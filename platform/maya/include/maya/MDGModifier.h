@@ -35,6 +35,10 @@ public:
     MStatus disconnect(const MPlug& source, const MPlug& dest);
     MStatus addAttribute(const MObject& node, const MObject& attribute);
     MStatus removeAttribute(const MObject& node, const MObject& attribute);
+    // Removes one element of an array plug; with breakConnections its connections go with it,
+    // without, a connected element is refused. Undo brings the element back with its values and
+    // connections.
+    MStatus removeMultiInstance(const MPlug& plugToRemove, bool breakConnections);
     MStatus newPlugValue(const MPlug& plug, const MObject& value);
     MStatus newPlugValueBool(const MPlug& plug, bool value);
     MStatus newPlugValueChar(const MPlug& plug, char value);

@@ -23,6 +23,10 @@ public:
     static MString mayaVersion();
     static int apiVersion();
 
+    // True while the undo queue undoes (redoes) a step.
+    static bool isUndoing();
+    static bool isRedoing();
+
     // One message line each; the host shows it in its script output.
     static void displayInfo(const MString& message);
     static void displayWarning(const MString& message);

@@ -148,6 +148,41 @@ public:
     std::vector<std::pair<PlugRef, PlugRef>> keptConnections;
 };
 
+class RemoveElementOp : public ModifierOp {
+public:
+    RemoveElementOp(PlugRef e, bool b) : element(std::move(e)), breakConnections(b) {}
+    MStatus doIt() override {
+        NodeImpl* node = element.node.get();
+        if (!node || !node->exists()) return MStatus::kInvalidParameter;
+        const PlugData* data = node->locate(element.path, false);
+        if (!data) return MStatus::kInvalidParameter;
+        kept = deepCopy(*data);
+        connections.clear();
+        for (const Connection& c : node->inputs)
+            if (pathWithin(c.local, element.path))
+                connections.emplace_back(PlugRef{c.other->shared_from_this(), c.remote, true},
+                                         PlugRef{element.node, c.local, true});
+        for (const Connection& c : node->outputs)
+            if (pathWithin(c.local, element.path))
+                connections.emplace_back(PlugRef{element.node, c.local, true},
+                                         PlugRef{c.other->shared_from_this(), c.remote, true});
+        if (!breakConnections && !connections.empty()) return MStatus::kFailure;
+        PlugRef array = element;
+        array.path.back().index = -1;
+        return Graph::instance().removeElement(array, static_cast<unsigned int>(element.path.back().index));
+    }
+    MStatus undoIt() override {
+        MStatus s = Graph::instance().setData(element, kept);
+        if (!s) return s;
+        for (const auto& c : connections) Graph::instance().connect(c.first, c.second);
+        return s;
+    }
+    PlugRef element;
+    bool breakConnections;
+    PlugData kept;
+    std::vector<std::pair<PlugRef, PlugRef>> connections;
+};
+
 class PlugValueOp : public ModifierOp {
 public:
     PlugValueOp(MPlug p, std::function<MStatus(MPlug&)> s) : plug(std::move(p)), set(std::move(s)) {}
@@ -265,6 +300,14 @@ MStatus MDGModifier::addAttribute(const MObject& node, const MObject& attribute)
 MStatus MDGModifier::removeAttribute(const MObject& node, const MObject& attribute) {
     if (!nodeOf(node) || !attributeOf(attribute)) return MStatus::kInvalidParameter;
     queue(std::make_unique<AttributeOp>(node, attribute, false));
+    return MStatus::kSuccess;
+}
+
+MStatus MDGModifier::removeMultiInstance(const MPlug& plugToRemove, bool breakConnections) {
+    const PlugRef* r = plugRef(plugToRemove);
+    if (!r || !r->node || r->path.empty() || !r->path.back().attr->array || r->path.back().index < 0)
+        return MStatus::kInvalidParameter;
+    queue(std::make_unique<RemoveElementOp>(*r, breakConnections));
     return MStatus::kSuccess;
 }
 

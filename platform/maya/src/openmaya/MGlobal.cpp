@@ -7,6 +7,7 @@
 #include "HostText.h"
 #include "detail/Graph.h"
 #include "detail/OptionVars.h"
+#include "detail/UndoQueue.h"
 
 using namespace MayaInternal;
 
@@ -30,6 +31,14 @@ MString MGlobal::mayaVersion() {
 
 int MGlobal::apiVersion() {
     return MAYA_API_VERSION;
+}
+
+bool MGlobal::isUndoing() {
+    return UndoQueue::instance().undoing();
+}
+
+bool MGlobal::isRedoing() {
+    return UndoQueue::instance().redoing();
 }
 
 void MGlobal::displayInfo(const MString& message) {

@@ -759,6 +759,10 @@ MStatus Graph::disconnect(const PlugRef& src, const PlugRef& dst, bool mayRefuse
                     da->initialise(*d);
             }
             propagate(*dst.node, dst.path);
+        } else {
+            // The input now holds its own last value instead of the source's: what depends on it is
+            // dirtied, as a connection dirties it, so that it is computed again from that value.
+            propagate(*dst.node, dst.path);
         }
     }
     return MStatus::kSuccess;

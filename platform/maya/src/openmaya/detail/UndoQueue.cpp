@@ -115,7 +115,10 @@ MStatus UndoQueue::undo() {
     --fPosition;
     // What an undo itself runs is not recorded again.
     ReplayScope replay;
-    return fEntries[fPosition]->undo();
+    ++fUndoing;
+    const MStatus s = fEntries[fPosition]->undo();
+    --fUndoing;
+    return s;
 }
 
 MStatus UndoQueue::redo() {
@@ -123,7 +126,9 @@ MStatus UndoQueue::redo() {
     MStatus s;
     {
         ReplayScope replay;
+        ++fRedoing;
         s = fEntries[fPosition]->redo();
+        --fRedoing;
     }
     ++fPosition;
     return s;

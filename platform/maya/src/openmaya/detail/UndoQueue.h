@@ -91,6 +91,9 @@ public:
     // Undo steps back one entry, redo forward one; both fail when there is nothing to do.
     MStatus undo();
     MStatus redo();
+    // True while undo() or redo() runs its entry.
+    bool undoing() const { return fUndoing > 0; }
+    bool redoing() const { return fRedoing > 0; }
     // Deletes every entry (and what they keep alive).
     void flush();
     size_t length() const { return fEntries.size(); }
@@ -105,6 +108,8 @@ private:
     // Open recording targets; null means discard.
     std::vector<UndoChunk*> fTargets;
     int fReplaying = 0;
+    int fUndoing = 0;
+    int fRedoing = 0;
 };
 
 // Opens a recording target for a scope.
