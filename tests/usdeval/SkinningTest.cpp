@@ -220,3 +220,92 @@ TEST(MavoProceduralTest, ARetriedSkinningStartsFromFreshlyRerootedStrands) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each step failure of an update writes its one line to standard error and nothing else; a good
+// skinning prim writes nothing. `prepare` runs (and checks) the clean updates before the failing one.
+TEST(MavoProceduralTest, EachStepFailureWritesExactlyItsOneLine) {
+    struct Case {
+        const char* what;
+        std::function<void(PoseStage&, jentra::MavoUsdSkinningCurves&, MavoProcedural&)> prepare;
+        const char* expected;
+        bool updated;
+    };
+    // A growth mesh of two quads: face 0 over x in [1, 2], face 1 (under the guides) over [0, 1].
+    auto twoFaces = [](PoseStage& s) {
+        UsdGeomMesh geo(s.stage->GetPrimAtPath(SdfPath("/Geo")));
+        geo.GetPointsAttr().Set(
+            VtArray<GfVec3f>{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 1, 0}});
+        geo.GetFaceVertexCountsAttr().Set(VtArray<int>{4, 4});
+        geo.GetFaceVertexIndicesAttr().Set(VtArray<int>{1, 2, 5, 4, 0, 1, 4, 3});
+    };
+    auto clean = [](MavoProcedural& p, double t) {
+        testing::internal::CaptureStderr();
+        const bool ok = p.update(t);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(ok) << err;
+        EXPECT_EQ(err, "");
+    };
+    const Case cases[] = {
+        {"good skinning prim", [](PoseStage&, jentra::MavoUsdSkinningCurves&, MavoProcedural&) {}, "", true},
+        {"clump region naming no region: the strands cannot be bound",
+         [](PoseStage&, jentra::MavoUsdSkinningCurves& c, MavoProcedural& p) {
+             c.CreateClumpRegionAttr(VtValue(TfToken("nowhere")));
+             // The later steps of an unbound controller are left out.
+             p.setIgnoredFlags(MavoProcedural::DeformerPose | MavoProcedural::ApplyDeformers);
+         },
+         "  *** COULD NOT UPDATE BINDINGS\n", true},
+        {"guide points too few at the time",
+         [&](PoseStage&, jentra::MavoUsdSkinningCurves& c, MavoProcedural& p) {
+             clean(p, 1.0);
+             UsdGeomBasisCurves(c.GetPrim()).GetPointsAttr().Set(VtArray<GfVec3f>(2, GfVec3f(0)), 5.0);
+             p.dirtyFlags |= MavoProcedural::DeformerPose;
+         },
+         "  *** COULD NOT UPDATE DEFORMER POSE\n", true},
+        {"guide roots no longer on the growth surface",
+         [&](PoseStage& s, jentra::MavoUsdSkinningCurves&, MavoProcedural& p) {
+             twoFaces(s);
+             clean(p, 1.0);
+             evaltest::quad<jentra::MavoUsdFurGeo>(s.stage, "/Geo");
+             p.setIgnoredFlags(MavoProcedural::DeformerBindings);
+             p.dirtyFlags |= MavoProcedural::GroomFile;
+         },
+         "  *** COULD NOT UPDATE BONES\n", true},
+        {"groom re-read with fewer strands than are bound",
+         [&](PoseStage& s, jentra::MavoUsdSkinningCurves&, MavoProcedural& p) {
+             clean(p, 1.0);
+             VtArray<GfVec3f> points;
+             for (std::size_t k = 0; k < 16; ++k) points.push_back(GfVec3f(0.2f, 0.5f, 0.1f * float(k % 4)));
+             s.set("points", SdfValueTypeNames->Point3fArray, points);
+             s.set("Flags", SdfValueTypeNames->UCharArray, VtArray<unsigned char>(4, 0x13));
+             s.set("RootSubdF1Index", SdfValueTypeNames->UIntArray, VtArray<unsigned int>(4, 0u));
+             s.set("RootSubdF1Params", SdfValueTypeNames->Float2Array, VtArray<GfVec2f>(4, GfVec2f(0.5f)));
+             s.set("RootSubdTextureUV", SdfValueTypeNames->TexCoord2fArray,
+                   VtArray<GfVec2f>(4, GfVec2f(0.2f)));
+             s.set("ClumpID", SdfValueTypeNames->IntArray, VtArray<int>{0, 0, 1, 1});
+             p.setIgnoredFlags(MavoProcedural::DeformerBindings);
+             p.dirtyFlags |= MavoProcedural::GroomFile;
+         },
+         "  *** COULD NOT APPLY SKINNING\n", false},
+    };
+    for (const Case& c : cases) {
+        PoseStage s(8, 4);
+        s.fur.CreateWidthAttr(VtValue(0.01f));
+        s.fur.CreateTipScaleAttr(VtValue(1.0f));
+        s.fur.CreateTipScaleOffsetAttr(VtValue(0.0f));
+        s.set("ClumpID", SdfValueTypeNames->IntArray, VtArray<int>{0, 0, 0, 0, 1, 1, 1, 1});
+        jentra::MavoUsdSkinningCurves curves = guideCurves(s.stage, "/Curves");
+        s.fur.CreateSkinningNodesRel().AddTarget(SdfPath("/Curves"));
+        MavoProcedural p(s.fur, 0);
+        ASSERT_EQ(p.skinningCache.size(), 1u) << c.what;
+        c.prepare(s, curves, p);
+        testing::internal::CaptureStderr();
+        const bool updated = p.update(5.0);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err, c.expected) << c.what;
+        EXPECT_EQ(updated, c.updated) << c.what;
+    }
+}
+
+}  // namespace
