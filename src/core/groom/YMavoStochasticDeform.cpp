@@ -99,11 +99,22 @@ Record apply(YMavoFur& fur, const Parameters& parameters, double ratio, std::uin
     record.verticesPerStrand = V;
     const std::size_t M = std::min(N, std::size_t(double(N) * std::max(0.0, std::min(1.0, ratio))));
     const std::vector<std::uint32_t> perm = shuffle(N, seed);
-    for (std::size_t c = 0; c < M; ++c) {
-        const YMavoStrand& s = *fur.strand(perm[c]);
-        if (!s.isEnabled()) continue;
-        record.strands.push_back(perm[c]);
-        record.positions.insert(record.positions.end(), s.vertices(), s.vertices() + V);
+    // Which of the chosen strands are enabled is read on all threads (the strands lie scattered in
+    // memory); the list is then made in the shuffled order.
+    std::vector<char> enabled(M);
+    const long chosen = long(M);
+#pragma omp parallel for schedule(static)
+    for (long c = 0; c < chosen; ++c) enabled[std::size_t(c)] = fur.strand(perm[std::size_t(c)])->isEnabled() ? 1 : 0;
+    record.strands.reserve(M);
+    for (std::size_t c = 0; c < M; ++c)
+        if (enabled[c]) record.strands.push_back(perm[c]);
+    // The recorded positions are copied on all threads: each strand's vertices go to their own run.
+    record.positions.resize(record.strands.size() * V);
+    const long recorded = long(record.strands.size());
+#pragma omp parallel for schedule(static)
+    for (long r = 0; r < recorded; ++r) {
+        const Yvec3<float>* v = fur.strand(record.strands[std::size_t(r)])->vertices();
+        std::copy(v, v + V, record.positions.begin() + std::ptrdiff_t(std::size_t(r) * V));
     }
     fur.startUpdatingStrands();
     const long count = long(M);
