@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchGrid.h"
 #include "BenchGrooms.h"
 #include "BenchThreads.h"
 #include "YMavoFur.h"
@@ -31,26 +32,7 @@ constexpr unsigned kTilesX = 5, kTilesZ = 4, kQuadsX = 20, kQuadsZ = 25;
 
 // Tile (tx, tz) of the bumpy grid: its quads at their places in the whole grid, UVs over the tile.
 void makeTile(YMavoSubd& s, unsigned tx, unsigned tz) {
-    std::vector<std::uint32_t> counts, indices;
-    std::vector<float> points, u, v;
-    const unsigned x0 = tx * kQuadsX, z0 = tz * kQuadsZ;
-    for (unsigned z = 0; z <= kQuadsZ; ++z)
-        for (unsigned x = 0; x <= kQuadsX; ++x) {
-            const unsigned gx = x0 + x, gz = z0 + z;
-            points.insert(points.end(), {float(gx), 0.1f * float((gx * 7 + gz * 3) % 5), float(gz)});
-            u.push_back(float(x) / float(kQuadsX));
-            v.push_back(float(z) / float(kQuadsZ));
-        }
-    for (unsigned z = 0; z < kQuadsZ; ++z)
-        for (unsigned x = 0; x < kQuadsX; ++x) {
-            counts.push_back(4);
-            const unsigned a = z * (kQuadsX + 1) + x;
-            indices.insert(indices.end(), {a, a + kQuadsX + 1, a + kQuadsX + 2, a + 1});
-        }
-    s.rebuildTopology(counts.data(), indices.data(), counts.size());
-    s.updateVertices(points.data(), 3, static_cast<const float*>(nullptr));
-    s.updateLimitVertices();
-    s.updateUVs(indices.data(), u.size(), u.data(), v.data(), 1, 1);
+    mavobench::makeGrid(s, kQuadsX, kQuadsZ, tx * kQuadsX, tz * kQuadsZ);
 }
 
 struct Scene {

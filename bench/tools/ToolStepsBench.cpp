@@ -165,6 +165,30 @@ Scene& scene() {
     return s;
 }
 
+// One comb stroke's command, pressed at (200, 200): the whole groom under its ring, no fall-off.
+void setUpComb(YmMavoCombToolCommand& c, Scene& s) {
+    c.setView(M3dView::active3dView());
+    MObjectArray nodes;
+    nodes.append(s.node);
+    c.setTargetFurNodes(nodes);
+    c.setActionMode(YmMavoCombManip::Comb);
+    c.setRadius(2000.0f);
+    c.setFallOff(0.0f);
+    c.setPreserveLength(true);
+    c.addPointToPath(200, 200);
+}
+
+// One smooth step's arguments (mode 0) over the whole groom.
+MArgList smoothArgs() {
+    MArgList args;
+    for (int v : {200, 200, 0, 0, 2000, 0, 0}) args.addArg(v);
+    args.addArg(1.0);
+    args.addArg(4.0);
+    args.addArg(false);
+    args.addArg(MString("1,0,1,0,1,1"));
+    return args;
+}
+
 void BM_CombStep(benchmark::State& state) {
     Scene& s = scene();
     if (!s.ready) return state.SkipWithError("no scene");
@@ -172,15 +196,7 @@ void BM_CombStep(benchmark::State& state) {
     std::size_t undoBytes = 0;
     for (auto _ : state) {
         YmMavoCombToolCommand c;
-        c.setView(M3dView::active3dView());
-        MObjectArray nodes;
-        nodes.append(s.node);
-        c.setTargetFurNodes(nodes);
-        c.setActionMode(YmMavoCombManip::Comb);
-        c.setRadius(2000.0f);
-        c.setFallOff(0.0f);
-        c.setPreserveLength(true);
-        c.addPointToPath(200, 200);
+        setUpComb(c, s);
         c.addPointToPathAndExecute(203, 201);
         state.PauseTiming();
         undoBytes = c.undoBytes();
@@ -202,15 +218,7 @@ void BM_CombStepWithoutSearch(benchmark::State& state) {
     std::size_t undoBytes = 0;
     for (auto _ : state) {
         YmMavoCombToolCommand c;
-        c.setView(M3dView::active3dView());
-        MObjectArray nodes;
-        nodes.append(s.node);
-        c.setTargetFurNodes(nodes);
-        c.setActionMode(YmMavoCombManip::Comb);
-        c.setRadius(2000.0f);
-        c.setFallOff(0.0f);
-        c.setPreserveLength(true);
-        c.addPointToPath(200, 200);
+        setUpComb(c, s);
         c.addPointToPathAndExecuteOn(203, 201, found);
         state.PauseTiming();
         undoBytes = c.undoBytes();
@@ -238,12 +246,7 @@ void BM_SmoothStep(benchmark::State& state) {
     mavobench::Threads threads(state.range(0));
     for (auto _ : state) {
         YmMavoSmoothToolCommand c;
-        MArgList args;
-        for (int v : {200, 200, 0, 0, 2000, 0, 0}) args.addArg(v);
-        args.addArg(1.0);
-        args.addArg(4.0);
-        args.addArg(false);
-        args.addArg(MString("1,0,1,0,1,1"));
+        const MArgList args = smoothArgs();
         c.doIt(args);
         state.PauseTiming();
         c.undoIt();
@@ -261,12 +264,7 @@ void BM_SmoothStepWithoutSearch(benchmark::State& state) {
     s.fur->furGpi()->searchForSelectedStrandsIn2DScreenRectangle(200, 200, 4000, 4000, found, YMavoSelectMode(2));
     for (auto _ : state) {
         YmMavoSmoothToolCommand c;
-        MArgList args;
-        for (int v : {200, 200, 0, 0, 2000, 0, 0}) args.addArg(v);
-        args.addArg(1.0);
-        args.addArg(4.0);
-        args.addArg(false);
-        args.addArg(MString("1,0,1,0,1,1"));
+        const MArgList args = smoothArgs();
         c.doItOn(args, found);
         state.PauseTiming();
         c.undoIt();
