@@ -25,12 +25,22 @@ counts=()
 free_gb() { df -P -BG "$MAVO_BUILD_ROOT" | awk 'NR == 2 { sub("G", "", $4); print $4 }'; }
 mkdir -p "$MAVO_BUILD_ROOT"
 echo "== $(free_gb) GB free under $MAVO_BUILD_ROOT"
+# The sanitizer build alone takes about 13 GB at its peak; say so up front rather than fail in the middle
+# of a link.
+if [ "$(free_gb)" -lt "${MAVO_NEED_GB:-20}" ]; then
+  echo "== warning: fewer than ${MAVO_NEED_GB:-20} GB free; the builds may run out of disk space"
+fi
 # A suite that has passed no longer needs its object files and static libraries: where the disk runs
 # short they go, so the later builds have room (the compiler cache makes the next build of that folder
 # quick).
+# MAVO_REMOVE_PASSED_BUILDS=1 (CI sets it) removes the whole folder of a suite that has passed: nothing
+# later reads it.
 prune_objects() {
   local dir=$1
-  if [ "$(free_gb)" -lt "${MAVO_PRUNE_BELOW_GB:-30}" ]; then
+  if [ "${MAVO_REMOVE_PASSED_BUILDS:-0}" = 1 ]; then
+    rm -rf "$dir"
+    echo "== $dir removed ($(free_gb) GB free now)"
+  elif [ "$(free_gb)" -lt "${MAVO_PRUNE_BELOW_GB:-30}" ]; then
     find "$dir" \( -name '*.o' -o -name '*.a' \) -delete
     echo "== object files and static libraries of $dir removed ($(free_gb) GB free now)"
   fi

@@ -104,7 +104,9 @@ TEST_F(BendCommandTest, TheEffectSetAndNoiseOffsetsFollowDrand48) {
         for (const YMavoStrand* s : groom().strands())
             if (s && s->isEnabled() && model.next() <= effect) expected.push_back(s->index());
         EXPECT_EQ(command.effectSet(), expected) << effect;
-        if (effect == 1.0) EXPECT_EQ(expected.size(), groom().enabledStrands().size());
+        if (effect == 1.0) {
+            EXPECT_EQ(expected.size(), groom().enabledStrands().size());
+        }
         // A second step keeps the set.
         ASSERT_TRUE(command.doIt(args(c)));
         EXPECT_EQ(command.effectSet(), expected);

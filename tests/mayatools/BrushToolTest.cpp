@@ -46,8 +46,12 @@ TEST_F(BrushToolTest, StepArgumentsCarryTheRawThenSmoothedMotionAndTheTwistersSe
             EXPECT_EQ(a.asInt(5), 100);
             EXPECT_EQ(a.asInt(6), 100);
         }
-        if (k == 1) EXPECT_EQ(a.asDouble(3), 110.0 + 10.0) << "0.05 x 10 + 0.95 x 10";
-        if (k == 2) EXPECT_FLOAT_EQ(float(a.asDouble(3)), 120.0f + 9.5f) << "no motion: 0.95 x 10";
+        if (k == 1) {
+            EXPECT_EQ(a.asDouble(3), 110.0 + 10.0) << "0.05 x 10 + 0.95 x 10";
+        }
+        if (k == 2) {
+            EXPECT_FLOAT_EQ(float(a.asDouble(3)), 120.0f + 9.5f) << "no motion: 0.95 x 10";
+        }
     }
     EXPECT_EQ(seeds, (std::vector<int>{54, 59, 71, 84, 60, 85}));
     ASSERT_TRUE(mayasim::release({131, 100}));
