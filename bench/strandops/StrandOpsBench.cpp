@@ -3,9 +3,8 @@
 // transfer (into another groom of 100,000), the saliencies and the local densities.
 //
 // BM_StochasticDeform: the deformation of every strand with 4 octaves, at 1 to 16 OpenMP threads (its
-// scaling is the ratio of the 1-thread time to the 16-thread time). BM_DeformFloor restores the strands'
-// positions from a copy, which every timing of the deformation also pays, so the two side by side show
-// the noise's own cost. BM_StrandLength, BM_Transfer, BM_Saliency and BM_LocalDensities give the
+// scaling is the ratio of the 1-thread time to the 16-thread time; the positions are put back between
+// timings, untimed). BM_DeformFloor times that putting back, one pass over the vertices, as a floor. BM_StrandLength, BM_Transfer, BM_Saliency and BM_LocalDensities give the
 // times of the length property, of a transfer between two such grooms, of the saliencies (radius 0.05,
 // about 25 neighbours) and of the local densities (radius 0.05).
 
@@ -46,7 +45,10 @@ void BM_StochasticDeform(benchmark::State& state) {
     YMavoStochasticDeform::Parameters p;
     p.numOctaves = 4;
     for (auto _ : state) {
+        // The groom is put back untimed: the figure is the deformation's alone.
+        state.PauseTiming();
         std::copy(saved.begin(), saved.end(), fur.vertexBuffer().positions.begin());
+        state.ResumeTiming();
         YMavoStochasticDeform::Record r = YMavoStochasticDeform::apply(fur, p, 1.0, 0);
         benchmark::DoNotOptimize(r.positions.data());
     }

@@ -128,4 +128,26 @@ TEST_F(DeformFur, RatiosDisabledStrandsNoOctavesAndRestoringAChangedGroom) {
     EXPECT_EQ(positions(), resampled);
 }
 
+
+
+// A vertex's displacement depends on the strand up to its next vertex only: long strands (kept off the
+// stack) and their shorter prefixes (kept on it) agree wherever both reach.
+TEST(StochasticNoise, LongStrandsAndTheirPrefixesAgreeVertexForVertex) {
+    Parameters p;
+    p.magnitudeOrthogonal = 0.2f;
+    p.magnitudeTangential = 0.05f;
+    p.numOctaves = 3;
+    std::vector<Yvec3<float>> strand(200);
+    for (std::size_t i = 0; i < strand.size(); ++i)
+        strand[i] = Yvec3<float>(0.1f * std::sin(0.07f * float(i)), 0.01f * float(i), 0.05f * std::cos(0.05f * float(i)));
+    std::vector<Yvec3<float>> whole = strand;
+    deformStrand(whole.data(), whole.size(), 17, p);
+    for (std::size_t n : {2u, 12u, 63u, 64u, 65u, 130u}) {
+        std::vector<Yvec3<float>> prefix(strand.begin(), strand.begin() + std::ptrdiff_t(n));
+        deformStrand(prefix.data(), n, 17, p);
+        EXPECT_NE(std::memcmp(prefix.data(), strand.data(), n * sizeof(Yvec3<float>)), 0) << n;
+        EXPECT_EQ(std::memcmp(prefix.data(), whole.data(), (n - 1) * sizeof(Yvec3<float>)), 0) << n;
+    }
+}
+
 }  // namespace

@@ -66,7 +66,17 @@ Yvec3<float> noise(std::uint64_t strand, unsigned int octave, std::uint64_t cell
 
 void deformStrand(Yvec3<float>* p, std::size_t n, std::uint64_t strand, const Parameters& parameters) {
     if (n < 2) return;
-    const std::vector<Yvec3<float>> original(p, p + n);
+    // The strand as it was, on the stack for the usual vertex counts (no allocation per strand).
+    constexpr std::size_t kStackVertices = 64;
+    Yvec3<float> stackCopy[kStackVertices];
+    std::vector<Yvec3<float>> heapCopy;
+    const Yvec3<float>* original = stackCopy;
+    if (n <= kStackVertices) {
+        std::copy(p, p + n, stackCopy);
+    } else {
+        heapCopy.assign(p, p + n);
+        original = heapCopy.data();
+    }
     const Yvec3<float> d = unit(original[1] - original[0]);
     const Yvec3<float> h = d.y <= d.x ? Yvec3<float>(0.0f, 1.0f, 0.0f) : Yvec3<float>(1.0f, 0.0f, 0.0f);
     Yvec3<float> normal = unit(y_cross(d, h));

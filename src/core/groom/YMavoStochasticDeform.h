@@ -3,6 +3,8 @@
 // noise applied across each strand, in a frame carried from root to tip, and along it; and the seeded
 // choice of which strands to displace. The noise of a strand depends only on its index, the octave
 // and the arc length, so the same strand moves the same way whenever it starts from the same shape.
+#include "YAlignedAllocator.h"
+
 #include <orvo/Yvec3.h>
 
 #include <cstddef>
@@ -46,7 +48,8 @@ void deformStrand(Yvec3<float>* p, std::size_t n, std::uint64_t strand, const Pa
 /// What one deformation of a fur changed, for putting it back.
 struct Record {
     std::vector<std::uint32_t> strands;
-    std::vector<Yvec3<float>> positions;  ///< every vertex of each recorded strand in turn
+    /// Every vertex of each recorded strand in turn (storage filled by the copy itself, not zeroed first).
+    std::vector<Yvec3<float>, YAlignedAllocator<Yvec3<float>>> positions;
     std::size_t verticesPerStrand = 0;
 };
 
