@@ -18,6 +18,29 @@ using namespace clumptest;
 
 namespace {
 
+// Each centre to the weighted mean of its points, summed in point order; a centre without weight
+// dies.
+void MeanUpdate(std::vector<Yvec4<float>>& centres, const std::vector<unsigned>& ids, const std::vector<V3>& points,
+                const float* weights) {
+    std::vector<Yvec4<float>> sums(centres.size(), Yvec4<float>(0, 0, 0, 0));
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        if (ids[i] >= centres.size()) continue;
+        const float w = weights ? weights[i] : 1.0f;
+        sums[ids[i]].x += w * points[i].x;
+        sums[ids[i]].y += w * points[i].y;
+        sums[ids[i]].z += w * points[i].z;
+        sums[ids[i]].w += w;
+    }
+    for (std::size_t c = 0; c < centres.size(); ++c) {
+        if (sums[c].w > 0.0f) {
+            const float inv = 1.0f / sums[c].w;
+            centres[c] = Yvec4<float>(sums[c].x * inv, sums[c].y * inv, sums[c].z * inv, 1.0f);
+        } else {
+            centres[c] = Yvec4<float>(0, 0, 0, 0);
+        }
+    }
+}
+
 // Plain Lloyd: every point to the nearest live centre (lowest id among equals), then weighted
 // means in point order; a centre without weight dies.
 void BruteLloyd(std::vector<unsigned>& ids, std::vector<Yvec4<float>>& centres, const std::vector<V3>& points,
@@ -39,23 +62,7 @@ void BruteLloyd(std::vector<unsigned>& ids, std::vector<Yvec4<float>>& centres, 
             }
             ids[i] = bestId;
         }
-        std::vector<Yvec4<float>> sums(centres.size(), Yvec4<float>(0, 0, 0, 0));
-        for (std::size_t i = 0; i < points.size(); ++i) {
-            if (ids[i] >= centres.size()) continue;
-            const float w = weights ? weights[i] : 1.0f;
-            sums[ids[i]].x += w * points[i].x;
-            sums[ids[i]].y += w * points[i].y;
-            sums[ids[i]].z += w * points[i].z;
-            sums[ids[i]].w += w;
-        }
-        for (std::size_t c = 0; c < centres.size(); ++c) {
-            if (sums[c].w > 0.0f) {
-                const float inv = 1.0f / sums[c].w;
-                centres[c] = Yvec4<float>(sums[c].x * inv, sums[c].y * inv, sums[c].z * inv, 1.0f);
-            } else {
-                centres[c] = Yvec4<float>(0, 0, 0, 0);
-            }
-        }
+        MeanUpdate(centres, ids, points, weights);
     }
 }
 
@@ -291,6 +298,54 @@ TEST(KMeans, BoundedIterationsEqualPlainIterations) {
                 }
             }
             EXPECT_GE(dead, k / 2);  // one of each coinciding pair
+        }
+    }
+}
+
+TEST(KMeans, CentresOnManyThreadsAreThePointOrderMeansOfTheirPoints) {
+    // Enough points for the centres to be summed on all threads, with few centres and with so
+    // many that the points are counted in fewer blocks than threads; weights (a zero weight here
+    // and there, a tuft without any) and a point that is not finite (no centre).
+    struct Case {
+        std::size_t n, k;
+    };
+    for (const Case& test : {Case{70000, 300}, Case{70000, 30000}}) {
+        std::mt19937 rng(unsigned(test.k));
+        std::uniform_real_distribution<float> u(0.0f, 100.0f), wu(0.0f, 2.0f);
+        std::vector<V3> points(test.n);
+        std::vector<float> weights(test.n);
+        for (std::size_t i = 0; i < test.n; ++i) {
+            points[i] = V3(u(rng), u(rng), 0.1f * u(rng));
+            weights[i] = i % 11 == 0 ? 0.0f : wu(rng);
+        }
+        points[5] = V3(std::numeric_limits<float>::infinity(), 0.0f, 0.0f);
+        std::vector<Yvec4<float>> seeds(test.k);
+        for (std::size_t c = 0; c < test.k; ++c) {
+            const std::size_t at = (c * 7919 + 1) % test.n;
+            const V3& p = points[at == 5 ? 6 : at];  // every seed finite
+            seeds[c] = Yvec4<float>(p.x, p.y, p.z, 1.0f);
+        }
+        for (const bool weighted : {false, true}) {
+            const float* w = weighted ? weights.data() : nullptr;
+            Threads t(16);
+            std::vector<unsigned> ids(test.n);
+            std::vector<Yvec4<float>> centres = seeds;
+            YMavoBVH::PointsPartition partition;
+            for (int it = 0; it < 3; ++it) {
+                const std::vector<Yvec4<float>> before = centres;
+                YMavoClump::KMeansIteration(ids.data(), partition, centres.data(), test.k, points.data(), test.n, w);
+                EXPECT_EQ(ids[5], 0xFFFFFFFFu);
+                std::vector<Yvec4<float>> expected = before;
+                MeanUpdate(expected, ids, points, w);
+                std::size_t live = 0;
+                for (std::size_t c = 0; c < test.k; ++c) {
+                    live += expected[c].w > 0.0f;
+                    for (int a = 0; a < 4; ++a)
+                        ASSERT_EQ(centres[c][a], expected[c][a])
+                            << "centre " << c << " of " << test.k << " iteration " << it << " weighted " << weighted;
+                }
+                EXPECT_GT(live, test.k / 2);
+            }
         }
     }
 }

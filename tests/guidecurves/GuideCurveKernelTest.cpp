@@ -136,8 +136,14 @@ TEST(GuideCurveKernel, ManyVerticesAtOnceGiveWhatEachGivesAlone) {
             }
             std::vector<double> r(3 * count, -1.0);
             std::unique_ptr<bool[]> found(new bool[count]);
-            if (!blendCarriedVertices(k, pb.data(), count, logS, found.get(), r.data()))
-                GTEST_SKIP() << "no wide lanes on this processor";
+            // Every x86-64 processor with the four-lane instruction set has the lanes; without
+            // them the call says so and writes nothing.
+            const bool done = blendCarriedVertices(k, pb.data(), count, logS, found.get(), r.data());
+            ASSERT_EQ(done, haveWideLanes()) << m << " " << count;
+            if (!done) {
+                EXPECT_EQ(r[0], -1.0);
+                continue;
+            }
             for (std::size_t v = 0; v < count; ++v) {
                 KernelScratch alone;
                 alone.reserve(m);

@@ -8,6 +8,7 @@
 #include <limits>
 #include <vector>
 
+#include "YLargePageAllocator.h"
 #include "YMavoBVH.h"
 #include "YMavoClump.h"
 #include "YMavoFur.h"
@@ -43,44 +44,63 @@ void ProjectFeatures(Yvec3<float>* points, const YMavoStrand* const* strands, un
     constexpr int D = 3 * NumPositions(M);
     using Mtx = YSymmetrixMtx::SymMtx<D>;
 
-    // The strands' vectors, gathered once on all threads: the sums below then read them in order
-    // from one array instead of chasing every strand twice.
+    // The strands' vectors, gathered once on all threads, one array per element (element a of
+    // strand i at features[a * n + i]): the sums below then read in order only the elements they
+    // need instead of chasing every strand again. The array is left unset until the threads fill
+    // it, on huge pages where the system offers them: its pages are then first touched (and
+    // cleared by the system) on all threads, a few large ones rather than thousands that the
+    // threads fault in one at a time, and not by a zero fill on one.
     const long n = long(numStrands);
-    std::vector<float> features(std::size_t(numStrands) * D);
+    const std::size_t stride = std::size_t(numStrands);
+    std::vector<float, YLargePageAllocator<float>> features(stride * D);
 #pragma omp parallel for schedule(static)
     for (long i = 0; i < n; ++i) {
         double f[D];
         Feature<M>(f, *strands[i]);
-        for (int a = 0; a < D; ++a) features[std::size_t(i) * D + a] = float(f[a]);
+        for (int a = 0; a < D; ++a) features[std::size_t(a) * stride + std::size_t(i)] = float(f[a]);
     }
+    auto element = [&](int a) { return features.data() + std::size_t(a) * stride; };
 
     // Every sum runs in strand order, so the rounding is that of one thread whatever the thread
-    // count: threads share out the sums, never the strands of one sum.
+    // count: threads share out the sums (each element's mean, each entry of the covariance),
+    // never the strands of one sum.
     double mean[D] = {};
-    for (unsigned long i = 0; i < numStrands; ++i)
-        for (int a = 0; a < D; ++a) mean[a] += double(features[i * D + a]);
+#pragma omp parallel for schedule(static, 1)
+    for (int a = 0; a < D; ++a) {
+        const float* f = element(a);
+        double sum = 0.0;
+        for (unsigned long i = 0; i < numStrands; ++i) sum += double(f[i]);
+        mean[a] = sum;
+    }
     if (numStrands > 0)
         for (int a = 0; a < D; ++a) mean[a] /= double(numStrands);
-    // Rows a and D - 1 - a of the upper triangle together hold D + 1 entries: even shares, one
-    // share of all rows on one thread.
-    double c[Mtx::Size] = {};
-    const int shares = omp_get_max_threads() > 1 ? (D + 1) / 2 : 1;
-#pragma omp parallel for schedule(static, 1)
-    for (int share = 0; share < shares; ++share) {
-        bool row[D] = {};
-        for (int a = 0; a < D; ++a) row[a] = shares == 1 || a == share || a == D - 1 - share;
-        double sums[D][D] = {};
-        for (unsigned long i = 0; i < numStrands; ++i) {
-            const float* f = features.data() + i * D;
-            double g[D];
-            for (int a = 0; a < D; ++a) g[a] = double(f[a]) - mean[a];
-            for (int a = 0; a < D; ++a)
-                if (row[a])
-                    for (int b = a; b < D; ++b) sums[a][b] += g[a] * g[b];
+    // The entries of the upper triangle in threes: each three's sums side by side in one pass
+    // (independent chains of additions), the threes spread over the threads.
+    constexpr int Entries = D * (D + 1) / 2;
+    constexpr int PerTask = 3;
+    int rowOf[Entries], columnOf[Entries];
+    for (int a = 0, e = 0; a < D; ++a)
+        for (int b = a; b < D; ++b, ++e) {
+            rowOf[e] = a;
+            columnOf[e] = b;
         }
-        for (int a = 0; a < D; ++a)
-            if (row[a])
-                for (int b = a; b < D; ++b) c[Mtx::Index(a, b)] = sums[a][b];
+    double c[Mtx::Size] = {};
+#pragma omp parallel for schedule(dynamic, 1)
+    for (int task = 0; task < (Entries + PerTask - 1) / PerTask; ++task) {
+        const int first = task * PerTask, count = std::min(PerTask, Entries - first);
+        const float *fa[PerTask], *fb[PerTask];
+        double ma[PerTask], mb[PerTask], sums[PerTask] = {};
+        for (int e = 0; e < PerTask; ++e) {
+            // Spare chains repeat the task's first entry and are dropped.
+            const int entry = first + (e < count ? e : 0);
+            fa[e] = element(rowOf[entry]);
+            fb[e] = element(columnOf[entry]);
+            ma[e] = mean[rowOf[entry]];
+            mb[e] = mean[columnOf[entry]];
+        }
+        for (unsigned long i = 0; i < numStrands; ++i)
+            for (int e = 0; e < PerTask; ++e) sums[e] += (double(fa[e][i]) - ma[e]) * (double(fb[e][i]) - mb[e]);
+        for (int e = 0; e < count; ++e) c[Mtx::Index(rowOf[first + e], columnOf[first + e])] = sums[e];
     }
 
     // A small ridge keeps the deflated matrices away from zero when the strands span fewer than
@@ -116,7 +136,7 @@ void ProjectFeatures(Yvec3<float>* points, const YMavoStrand* const* strands, un
 #pragma omp parallel for schedule(static)
     for (long i = 0; i < n; ++i) {
         double g[D];
-        for (int a = 0; a < D; ++a) g[a] = double(features[std::size_t(i) * D + a]);
+        for (int a = 0; a < D; ++a) g[a] = double(element(a)[i]);
         project(points[i], g);
     }
     for (unsigned long s = 0; s < numSeeds; ++s) {
@@ -173,16 +193,28 @@ unsigned int NearestCentre(const YMavoBVH::PointsPartition& partition, const Yve
                : NoClump;
 }
 
+// Reused buffers of MoveCentres: the strands' points and weights grouped by centre.
+struct GroupedPoints {
+    std::vector<unsigned long> counts;  // per block of strands, per centre: then where it writes
+    std::vector<unsigned long> start;   // per centre, and one past the last
+    std::vector<Yvec4<float>, YLargePageAllocator<Yvec4<float>>> grouped;  // x, y, z, weight
+};
+
 // Moves every centre to the weighted mean of its points, or kills it (all zero) when it got no
 // weight. Each centre is summed in strand order, which fixes the rounding whatever the thread
-// count: on several threads each takes a range of centres and reads every id for its own.
+// count. On several threads the points are first grouped by centre, each group in strand order
+// (threads count and place the strands of their own block), and each centre then sums its own
+// group: every point is read once, where a pass over all strands per share of the centres read
+// them all on every thread.
 void MoveCentres(Yvec4<float>* centres, unsigned long numClumps, const unsigned int* clumpIds,
-                 const Yvec3<float>* points, unsigned long numStrands, const float* weights) {
+                 const Yvec3<float>* points, unsigned long numStrands, const float* weights,
+                 GroupedPoints& scratch) {
     for (unsigned long c = 0; c < numClumps; ++c) centres[c] = Yvec4<float>(0.0f, 0.0f, 0.0f, 0.0f);
-    auto sum = [&](unsigned int lowest, unsigned int end) {
+    const unsigned int k = static_cast<unsigned int>(std::min<unsigned long>(numClumps, NoClump));
+    if (numStrands < 65536 || omp_get_max_threads() == 1) {
         for (unsigned long i = 0; i < numStrands; ++i) {
             const unsigned int id = clumpIds[i];
-            if (id < lowest || id >= end) continue;
+            if (id >= k) continue;
             const float w = weights ? weights[i] : 1.0f;
             Yvec4<float>& c = centres[id];
             c.x += w * points[i].x;
@@ -190,15 +222,71 @@ void MoveCentres(Yvec4<float>* centres, unsigned long numClumps, const unsigned 
             c.z += w * points[i].z;
             c.w += w;
         }
-    };
-    const unsigned int k = static_cast<unsigned int>(std::min<unsigned long>(numClumps, NoClump));
-    if (numStrands < 65536 || omp_get_max_threads() == 1) {
-        sum(0, k);
     } else {
+        // One block per thread, fewer when there are so many centres that the counts would
+        // outweigh the strands.
+        const std::size_t blocks = std::max<std::size_t>(
+            1, std::min<std::size_t>(std::size_t(omp_get_max_threads()), 4 * numStrands / k));
+        std::vector<unsigned long>& counts = scratch.counts;
+        std::vector<unsigned long>& start = scratch.start;
+        counts.assign(blocks * k, 0);
+        start.assign(std::size_t(k) + 1, 0);
+        if (scratch.grouped.size() < numStrands) scratch.grouped.resize(numStrands);
+        Yvec4<float>* grouped = scratch.grouped.data();
+        auto block = [&](std::size_t b, unsigned long& first, unsigned long& end) {
+            first = numStrands * b / blocks;
+            end = numStrands * (b + 1) / blocks;
+        };
 #pragma omp parallel
         {
-            const unsigned long t = unsigned(omp_get_thread_num()), count = unsigned(omp_get_num_threads());
-            sum(static_cast<unsigned int>(k * t / count), static_cast<unsigned int>(k * (t + 1) / count));
+#pragma omp for schedule(static, 1)
+            for (long b = 0; b < long(blocks); ++b) {
+                unsigned long first, end;
+                block(std::size_t(b), first, end);
+                unsigned long* count = counts.data() + std::size_t(b) * k;
+                for (unsigned long i = first; i < end; ++i)
+                    if (clumpIds[i] < k) ++count[clumpIds[i]];
+            }
+#pragma omp single
+            {
+                // Centre by centre, block by block: the place each block's first point of a centre
+                // goes to.
+                unsigned long at = 0;
+                for (unsigned int c = 0; c < k; ++c) {
+                    start[c] = at;
+                    for (std::size_t b = 0; b < blocks; ++b) {
+                        const unsigned long here = counts[b * k + c];
+                        counts[b * k + c] = at;
+                        at += here;
+                    }
+                }
+                start[k] = at;
+            }
+#pragma omp for schedule(static, 1)
+            for (long b = 0; b < long(blocks); ++b) {
+                unsigned long first, end;
+                block(std::size_t(b), first, end);
+                unsigned long* next = counts.data() + std::size_t(b) * k;
+                for (unsigned long i = first; i < end; ++i) {
+                    const unsigned int id = clumpIds[i];
+                    if (id >= k) continue;
+                    grouped[next[id]++] =
+                        Yvec4<float>(points[i].x, points[i].y, points[i].z, weights ? weights[i] : 1.0f);
+                }
+            }
+#pragma omp for schedule(dynamic, 8)
+            for (long c = 0; c < long(k); ++c) {
+                Yvec4<float> sum(0.0f, 0.0f, 0.0f, 0.0f);
+                for (unsigned long g = start[std::size_t(c)]; g < start[std::size_t(c) + 1]; ++g) {
+                    const Yvec4<float>& p = grouped[g];
+                    const float w = p.w;
+                    sum.x += w * p.x;
+                    sum.y += w * p.y;
+                    sum.z += w * p.z;
+                    sum.w += w;
+                }
+                centres[c] = sum;
+            }
         }
     }
     for (unsigned long c = 0; c < numClumps; ++c) {
@@ -221,7 +309,8 @@ void KMeansIteration(unsigned int* clumpIds, YMavoBVH::PointsPartition& partitio
 #pragma omp parallel for schedule(static)
     for (long i = 0; i < n; ++i) clumpIds[i] = NearestCentre(partition, points[i]);
 
-    MoveCentres(centres, numClumps, clumpIds, points, numStrands, weights);
+    GroupedPoints scratch;
+    MoveCentres(centres, numClumps, clumpIds, points, numStrands, weights, scratch);
 }
 
 namespace {
@@ -352,10 +441,12 @@ void KMeansIterations(unsigned int* clumpIds, Yvec4<float>* centres, unsigned lo
     // search. The others search the centres as the plain iteration does, so ids and centres are
     // that iteration's to the bit.
     YMavoBVH::PointsPartition partition;
-    std::vector<double> upper(numStrands), lower(numStrands);
+    // Bounds of every point, all set by the first iteration's search (on all threads).
+    std::vector<double, YLargePageAllocator<double>> upper(numStrands), lower(numStrands);
     std::vector<Yvec4<float>> previous(numClumps);
     std::vector<double> drift(numClumps), nearMoves(numClumps);
     Neighbourhoods now, before;
+    GroupedPoints grouped;
     const long n = long(numStrands);
     const long k = long(numClumps);
     for (unsigned long it = 0; it < numIterations; ++it) {
@@ -438,14 +529,16 @@ void KMeansIterations(unsigned int* clumpIds, Yvec4<float>* centres, unsigned lo
         }
         std::swap(now, before);
         std::copy(centres, centres + numClumps, previous.begin());
-        MoveCentres(centres, numClumps, clumpIds, points, numStrands, weights);
+        MoveCentres(centres, numClumps, clumpIds, points, numStrands, weights, grouped);
     }
 }
 
 void ComputeClumpsKMeans(unsigned int* clumpIds, const YMavoStrand* const* strands, unsigned long numStrands,
                          const YMavoStrand* const* seeds, unsigned long numClumps,
                          unsigned long numIterations, unsigned int mask, const float* weights, bool compact) {
-    std::vector<Yvec3<float>> points(numStrands), seedPoints(numClumps);
+    // Every point is set by the projection (on all threads).
+    std::vector<Yvec3<float>, YLargePageAllocator<Yvec3<float>>> points(numStrands);
+    std::vector<Yvec3<float>> seedPoints(numClumps);
     Project(mask, points.data(), strands, numStrands, seeds, seedPoints.data(), numClumps, nullptr);
     std::vector<Yvec4<float>> centres(numClumps);
     for (unsigned long c = 0; c < numClumps; ++c)

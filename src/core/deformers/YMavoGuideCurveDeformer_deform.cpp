@@ -487,7 +487,11 @@ void YMavoGuideCurveDeformer::doDeform() {
                     more = false;
                     for (std::size_t w = 0; w < kWalks; ++w)
                         if (at[w] != m_gcdStrands.end() && static_cast<std::size_t>(at[w]->first) < end[w]) {
-                            runBound[std::size_t(at[w]->first) - first] = &at[w]->second;
+                            const YMavoGCDStrand* b = &at[w]->second;
+                            runBound[std::size_t(at[w]->first) - first] = b;
+                            // The record's lists (which the lookahead below reads) may lie on
+                            // the line after its key's.
+                            __builtin_prefetch(&b->clumpIndices());
                             ++at[w];
                             more = true;
                         }
@@ -599,14 +603,17 @@ void YMavoGuideCurveDeformer::doDeform() {
                         }
                     }
                     if (!together && !wanted.empty() && !widened) widenBind();
+                    // The curve's length counts only with a pull: read from its pose data (far
+                    // from the kernel) only then.
+                    const float bindLength = !together && pulled(settings, wetness) ? cd->bindLength : 0.0f;
                     for (std::size_t w = 0; !together && w < wanted.size(); w += 2) {
                         const int count = w + 1 < wanted.size() ? 2 : 1;
                         bool pair[2];
                         if (count == 2)
-                            flexibleTargetPair(settings, &wanted[w], n, wetness, cd->bindLength, kernels[ci],
+                            flexibleTargetPair(settings, &wanted[w], n, wetness, bindLength, kernels[ci],
                                                strandData.bindVertices, scratch, pull, pair, &targets[w]);
                         else
-                            pair[0] = flexibleTarget(settings, wanted[w], n, wetness, cd->bindLength,
+                            pair[0] = flexibleTarget(settings, wanted[w], n, wetness, bindLength,
                                                      kernels[ci], strandData.bindVertices[wanted[w]],
                                                      scratch[0], pull, targets[w]);
                         for (int v = 0; v < count; ++v) found[w + v] = pair[v];

@@ -159,174 +159,29 @@ bool haveVertexLanes() {
     return have;
 }
 
-// N independent chains of work, four lanes each. The kernel's steps for one control point and one
-// register depend on each other from the distance to the weighted sums, far longer than the
-// processor looks ahead, so every operation below runs on all the chains before the next one
-// starts: the chains' steps then overlap instead of waiting on each other. Each lane still takes
-// the scalar function's operations in its order.
-template <int N>
-struct Chains {
-    __m256d v[N];
-};
+// The same steps on the sixteen registers of the plain four-lane instruction set, for processors
+// without the extension: one or two registers of vertices per block, fewer chains side by side.
+#define MAVO_AVX2_LANES __attribute__((target("avx2")))
+// The widest block of vertices there.
+constexpr std::size_t kPlainLanes = 8;
 
-#define MAVO_CHAINS_BINARY(name, op)                                            \
-    template <int N>                                                            \
-    MAVO_AVX512 inline Chains<N> name(const Chains<N>& x, const Chains<N>& y) { \
-        Chains<N> r;                                                            \
-        for (int i = 0; i < N; ++i) r.v[i] = op(x.v[i], y.v[i]);                \
-        return r;                                                               \
-    }                                                                           \
-    template <int N>                                                            \
-    MAVO_AVX512 inline Chains<N> name(const Chains<N>& x, double y) {           \
-        Chains<N> r;                                                            \
-        for (int i = 0; i < N; ++i) r.v[i] = op(x.v[i], _mm256_set1_pd(y));     \
-        return r;                                                               \
-    }
+namespace lanes512 {
+#define MAVO_LANES MAVO_AVX512
+#define MAVO_LANES_STEP MAVO_AVX512 inline
+#include "detail/YMavoGuideCurveLanes.inc"
+#undef MAVO_LANES_STEP
+#undef MAVO_LANES
+}  // namespace lanes512
 
-MAVO_CHAINS_BINARY(add, _mm256_add_pd)
-MAVO_CHAINS_BINARY(sub, _mm256_sub_pd)
-MAVO_CHAINS_BINARY(mul, _mm256_mul_pd)
-#undef MAVO_CHAINS_BINARY
-
-// expNonPositive on every chain, the scalar function's operations in its order.
-template <int N>
-MAVO_AVX512 inline Chains<N> exp(const Chains<N>& x) {
-    typedef Chains<N> C;
-    const double shifter = 6755399441055744.0;
-    C below, clamped;
-    for (int i = 0; i < N; ++i) {
-        below.v[i] = _mm256_cmp_pd(x.v[i], _mm256_set1_pd(-708.0), _CMP_LT_OQ);
-        clamped.v[i] = _mm256_blendv_pd(x.v[i], _mm256_set1_pd(-708.0), below.v[i]);
-    }
-    const C kd = add(mul(clamped, 1.4426950408889634), shifter);
-    const C k = sub(kd, shifter);
-    const C r = sub(sub(clamped, mul(k, 0.6931471803691238)), mul(k, 1.9082149292705877e-10));
-    const C r2 = mul(r, r);
-    const C r4 = mul(r2, r2);
-    const C r8 = mul(r4, r4);
-    const C e0 = add(mul(add(mul(r, kExpCoefficients[7]), kExpCoefficients[8]), r2),
-                     add(mul(r, kExpCoefficients[9]), kExpCoefficients[10]));
-    const C e1 = add(mul(add(mul(r, kExpCoefficients[3]), kExpCoefficients[4]), r2),
-                     add(mul(r, kExpCoefficients[5]), kExpCoefficients[6]));
-    const C e2 = add(mul(r2, kExpCoefficients[0]), add(mul(r, kExpCoefficients[1]), kExpCoefficients[2]));
-    C p = add(mul(e2, r8), add(mul(e1, r4), e0));
-    for (int i = 11; i < 14; ++i) p = add(mul(p, r), kExpCoefficients[i]);
-    // The power of two is (kd's pattern - the shifter's) shifted up by 52. The shifter's low twelve
-    // bits are zero, so its pattern shifts out entirely and the subtraction can go: the same bits
-    // for one operation less.
-    C value;
-    for (int i = 0; i < N; ++i) {
-        const __m256i e = _mm256_slli_epi64(_mm256_castpd_si256(kd.v[i]), 52);
-        const __m256d v = _mm256_castsi256_pd(_mm256_add_epi64(_mm256_castpd_si256(p.v[i]), e));
-        value.v[i] = _mm256_andnot_pd(below.v[i], v);
-    }
-    return value;
-}
-
-// The square root on every chain.
-template <int N>
-MAVO_AVX512 inline Chains<N> sqrt(const Chains<N>& x) {
-    Chains<N> r;
-    for (int i = 0; i < N; ++i) r.v[i] = _mm256_sqrt_pd(x.v[i]);
-    return r;
-}
-
-// The sums of one part of a block of G registers of vertices: weights and weighted carried x, y
-// and z.
-template <int G>
-struct PartSums {
-    Chains<G> w, x, y, z;
-};
-
-// C control points from j (part `part` + c for control point j + c) against a block of G
-// registers of vertices: chain c * G + g is control point j + c on register g. Everything a
-// control point needs is broadcast from its packed record.
-template <int C, int G>
-MAVO_AVX512 inline void addControlPoints(const PackedControlPoint* a, std::size_t j, int part,
-                                         const Chains<G>& vx, const Chains<G>& vy, const Chains<G>& vz,
-                                         double minusLog, PartSums<G>* sums) {
-    typedef Chains<C * G> K;
-    // The lanes' vertices repeated for each control point, and element e of control point
-    // j + c's record broadcast onto the chains of that control point.
-    K px, py, pz;
-    for (int c = 0; c < C; ++c)
-        for (int g = 0; g < G; ++g) {
-            px.v[c * G + g] = vx.v[g];
-            py.v[c * G + g] = vy.v[g];
-            pz.v[c * G + g] = vz.v[g];
-        }
-    struct Element {
-        MAVO_AVX512 static K of(const PackedControlPoint* a, std::size_t j, int e) {
-            K r;
-            for (int c = 0; c < C; ++c)
-                for (int g = 0; g < G; ++g) r.v[c * G + g] = _mm256_set1_pd(a[j + c].v[e]);
-            return r;
-        }
-    };
-    const K dx = sub(px, Element::of(a, j, 0));
-    const K dy = sub(py, Element::of(a, j, 1));
-    const K dz = sub(pz, Element::of(a, j, 2));
-    const K d2 = add(add(mul(dx, dx), mul(dy, dy)), mul(dz, dz));
-    const K w = exp(mul(sqrt(d2), minusLog));
-    K carried[3];
-    for (int q = 0; q < 3; ++q)
-        carried[q] = add(add(add(mul(px, Element::of(a, j, 3 + q)), mul(py, Element::of(a, j, 6 + q))),
-                             mul(pz, Element::of(a, j, 9 + q))),
-                         Element::of(a, j, 12 + q));
-    for (int c = 0; c < C; ++c) {
-        PartSums<G>& s = sums[part + c];
-        for (int g = 0; g < G; ++g) {
-            const __m256d wc = w.v[c * G + g];
-            s.w.v[g] = _mm256_add_pd(s.w.v[g], wc);
-            s.x.v[g] = _mm256_add_pd(s.x.v[g], _mm256_mul_pd(carried[0].v[c * G + g], wc));
-            s.y.v[g] = _mm256_add_pd(s.y.v[g], _mm256_mul_pd(carried[1].v[c * G + g], wc));
-            s.z.v[g] = _mm256_add_pd(s.z.v[g], _mm256_mul_pd(carried[2].v[c * G + g], wc));
-        }
-    }
-}
-
-// A block of 4G vertices (lanes of x, y, z) against every control point of an affine curve without
-// a pull: per lane the blended point and the sum of the weights. Part l of each sum takes control
-// points l, l + 4, ...: the single-vertex kernel's order.
-template <int G>
-MAVO_AVX512 void blendBlock(const PackedControlPoint* a, std::size_t m, const double* x, const double* y,
-                            const double* z, double logSensitivity, double* sum, double* rx, double* ry,
-                            double* rz) {
-    Chains<G> vx, vy, vz;
-    for (int g = 0; g < G; ++g) {
-        vx.v[g] = _mm256_loadu_pd(x + 4 * g);
-        vy.v[g] = _mm256_loadu_pd(y + 4 * g);
-        vz.v[g] = _mm256_loadu_pd(z + 4 * g);
-    }
-    const double minusLog = -logSensitivity;
-    PartSums<G> sums[4];
-    for (auto& s : sums)
-        for (Chains<G>* q : {&s.w, &s.x, &s.y, &s.z})
-            for (int g = 0; g < G; ++g) q->v[g] = _mm256_setzero_pd();
-    // Two control points at a time: 2G chains.
-    std::size_t j = 0;
-    for (; j + 4 <= m; j += 4) {
-        addControlPoints<2>(a, j, 0, vx, vy, vz, minusLog, sums);
-        addControlPoints<2>(a, j + 2, 2, vx, vy, vz, minusLog, sums);
-    }
-    if (j + 2 <= m) {
-        addControlPoints<2>(a, j, 0, vx, vy, vz, minusLog, sums);
-        if (j + 3 == m) addControlPoints<1>(a, j + 2, 2, vx, vy, vz, minusLog, sums);
-    } else if (j < m) {
-        addControlPoints<1>(a, j, 0, vx, vy, vz, minusLog, sums);
-    }
-    const Chains<G> total = add(add(sums[0].w, sums[1].w), add(sums[2].w, sums[3].w));
-    const Chains<G> px = add(add(sums[0].x, sums[1].x), add(sums[2].x, sums[3].x));
-    const Chains<G> py = add(add(sums[0].y, sums[1].y), add(sums[2].y, sums[3].y));
-    const Chains<G> pz = add(add(sums[0].z, sums[1].z), add(sums[2].z, sums[3].z));
-    for (int g = 0; g < G; ++g) {
-        const __m256d inverse = _mm256_div_pd(_mm256_set1_pd(1.0), total.v[g]);
-        _mm256_storeu_pd(sum + 4 * g, total.v[g]);
-        _mm256_storeu_pd(rx + 4 * g, _mm256_mul_pd(px.v[g], inverse));
-        _mm256_storeu_pd(ry + 4 * g, _mm256_mul_pd(py.v[g], inverse));
-        _mm256_storeu_pd(rz + 4 * g, _mm256_mul_pd(pz.v[g], inverse));
-    }
-}
+// Here the compiler left the steps as calls, passing the chains through memory: they are
+// inlined by force.
+namespace lanes256 {
+#define MAVO_LANES MAVO_AVX2_LANES
+#define MAVO_LANES_STEP MAVO_AVX2_LANES inline __attribute__((always_inline))
+#include "detail/YMavoGuideCurveLanes.inc"
+#undef MAVO_LANES_STEP
+#undef MAVO_LANES
+}  // namespace lanes256
 #endif
 
 #ifdef MAVO_GCD_WIDE_KERNEL
@@ -475,7 +330,7 @@ void blendCarriedVertexPair(const CurveKernel& k, const double* pb, double logSe
 
 bool haveWideLanes() {
 #ifdef MAVO_GCD_WIDE_KERNEL
-    return haveVertexLanes();
+    return haveVertexLanes() || haveWideKernel();
 #else
     return false;
 #endif
@@ -484,25 +339,38 @@ bool haveWideLanes() {
 bool blendCarriedLanes(const CurveKernel& k, double* x, double* y, double* z, std::size_t count,
                        double logSensitivity, double* sum, double* rx, double* ry, double* rz) {
 #ifdef MAVO_GCD_WIDE_KERNEL
-    if (!k.affine || k.m == 0 || k.packed.size() != k.m || !haveVertexLanes()) return false;
+    if (!k.affine || k.m == 0 || k.packed.size() != k.m) return false;
+    const bool extended = haveVertexLanes();
+    if (!extended && !haveWideKernel()) return false;
     const PackedControlPoint* a = k.packed.data();
+    // Blocks of twelve lanes with the extension's registers (eight without), then eight or four
+    // for the rest.
+    const std::size_t widest = extended ? 12 : kPlainLanes;
     for (std::size_t first = 0; first < count;) {
-        // Blocks of twelve lanes, then eight or four for the rest; a short block repeats its last
-        // vertex in the spare lanes.
+        // A short block repeats its last vertex in the spare lanes.
         const std::size_t left = count - first;
-        const std::size_t width = left > 8 ? 12 : left > 4 ? 8 : 4;
+        const std::size_t width = left > 8 ? widest : left > 4 ? std::min<std::size_t>(8, widest) : 4;
         for (std::size_t l = left; l < width; ++l) {
             x[first + l] = x[count - 1];
             y[first + l] = y[count - 1];
             z[first + l] = z[count - 1];
         }
         const std::size_t f = first;
-        if (width == 12)
-            blendBlock<3>(a, k.m, x + f, y + f, z + f, logSensitivity, sum + f, rx + f, ry + f, rz + f);
-        else if (width == 8)
-            blendBlock<2>(a, k.m, x + f, y + f, z + f, logSensitivity, sum + f, rx + f, ry + f, rz + f);
-        else
-            blendBlock<1>(a, k.m, x + f, y + f, z + f, logSensitivity, sum + f, rx + f, ry + f, rz + f);
+        if (extended) {
+            if (width == 12)
+                lanes512::blendBlock<3>(a, k.m, x + f, y + f, z + f, logSensitivity, sum + f, rx + f, ry + f,
+                                        rz + f);
+            else if (width == 8)
+                lanes512::blendBlock<2>(a, k.m, x + f, y + f, z + f, logSensitivity, sum + f, rx + f, ry + f,
+                                        rz + f);
+            else
+                lanes512::blendBlock<1>(a, k.m, x + f, y + f, z + f, logSensitivity, sum + f, rx + f, ry + f,
+                                        rz + f);
+        } else if (width == 8) {
+            lanes256::blendBlock<2>(a, k.m, x + f, y + f, z + f, logSensitivity, sum + f, rx + f, ry + f, rz + f);
+        } else {
+            lanes256::blendBlock<1>(a, k.m, x + f, y + f, z + f, logSensitivity, sum + f, rx + f, ry + f, rz + f);
+        }
         first += width;
     }
     return true;
