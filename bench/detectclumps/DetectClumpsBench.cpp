@@ -67,7 +67,7 @@ Setup& Samples() {
 }
 
 struct Cloud {
-    const std::vector<V3>* pts;
+    const GloveTask::SampleArray* pts;
     float kdtree_get_pt(size_t i, size_t d) const { return (*pts)[i][int(d)]; }
     size_t kdtree_get_point_count() const { return pts->size(); }
     template <class B>
