@@ -1,8 +1,8 @@
 // Glove clump fitting on large grooms: the neighbour gathering at every tip (one radius query of the
 // glove's point tree) against nanoflann's radius search over the same samples, in the same run and on
-// one thread; the whole fit on 1 and 16 worker threads, on 20,000 and on 1M strands; and the
-// count pipeline's seeding and refinement on 100,000 and on 1M strands. Grooms are tufts of 12-vertex
-// strands with 10 sub-samples per span.
+// one thread; the whole fit on 1 and 16 threads (every stage of it, the tree build too), on 20,000 and
+// on 1M strands; and the count pipeline's seeding and refinement on 100,000 and on 1M strands. Grooms
+// are tufts of 12-vertex strands with 10 sub-samples per span.
 
 #include <benchmark/benchmark.h>
 
@@ -67,7 +67,7 @@ Setup& Samples() {
 }
 
 struct Cloud {
-    const std::vector<V3>* pts;
+    const GloveTask::SampleArray* pts;
     float kdtree_get_pt(size_t i, size_t d) const { return (*pts)[i][int(d)]; }
     size_t kdtree_get_point_count() const { return pts->size(); }
     template <class B>

@@ -18,7 +18,7 @@ using clumptest::V3;
 using detecttest::bundles;
 
 struct Cloud {
-    const std::vector<Yvec3<float>>* pts;
+    const GloveTask::SampleArray* pts;
     float kdtree_get_pt(size_t i, size_t d) const { return (*pts)[i][int(d)]; }
     size_t kdtree_get_point_count() const { return pts->size(); }
     template <class B>
@@ -79,11 +79,14 @@ TEST(DetectClumpsThreads, GlovePartitionIsTheSameOnOneTwoAndSixteenThreads) {
     c.glovePenetration() = 0.2f;
     const std::vector<int> good = GoodStrands(*fur, c);
     std::set<std::set<int>> first;
+    // The fit bounds the tree build's OpenMP threads by its own count and gives the caller's back.
+    const clumptest::Threads omp(5);
     for (const std::size_t threads : {1u, 2u, 16u}) {
         testing::internal::CaptureStderr();
         std::vector<YKMeanDomain> domains;
         ASSERT_TRUE(BuildAllKMeansByGloveFit(good, *fur, c, domains, threads));
         testing::internal::GetCapturedStderr();
+        EXPECT_EQ(omp_get_max_threads(), 5) << threads << " threads";
         ASSERT_EQ(domains.size(), 1u);
         EXPECT_EQ(domains[0].label(), "gloveClump");
         const std::set<std::set<int>> partition = detecttest::partitionOf(domains);

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <limits>
 
+#include <omp.h>
+
 #include "YMavoFur.h"
 #include "YMavoMsg.h"
 #include "YMavoStrand.h"
@@ -60,6 +62,32 @@ void forEachSlice(Iterator begin, Iterator end, std::size_t threads, const Body&
     task.execute(begin, end, threads);
 }
 
+// Runs body(first, last) over [0, count) cut into a fixed number of contiguous parts on up to
+// `threads` threads, so that part p's bounds do not depend on which thread takes it.
+template <class Body>
+void forEachPart(std::size_t count, std::size_t parts, std::size_t threads, const Body& body) {
+    std::vector<std::size_t> ids(parts);
+    for (std::size_t p = 0; p < parts; ++p) ids[p] = p;
+    using It = std::vector<std::size_t>::const_iterator;
+    forEachSlice(ids.cbegin(), ids.cend(), threads, [&](It from, It to) {
+        for (It p = from; p != to; ++p) body(*p, count * *p / parts, count * (*p + 1) / parts);
+    });
+}
+
+// The OpenMP regions started while it lives (the tree build's) use at most `threads` threads.
+class OmpThreadLimit {
+public:
+    explicit OmpThreadLimit(std::size_t threads) : m_saved(omp_get_max_threads()) {
+        omp_set_num_threads(int(std::min<std::size_t>(threads, std::size_t(m_saved))));
+    }
+    ~OmpThreadLimit() { omp_set_num_threads(m_saved); }
+    OmpThreadLimit(const OmpThreadLimit&) = delete;
+    OmpThreadLimit& operator=(const OmpThreadLimit&) = delete;
+
+private:
+    int m_saved;
+};
+
 }  // namespace
 
 int GloveProgressDecile(std::size_t q, std::size_t length) {
@@ -94,19 +122,31 @@ GloveTask::GloveTask(const Context& context, std::size_t n, const YMavoFur& fur,
                  << " samples each are too many for the glove; use fewer sub-samples." << std::endl;
         return;
     }
-    // Each strand writes its own run of samples and tree points, so the threads share nothing.
+    // Each strand writes its own run of samples, so the threads share nothing; the first write of
+    // a page is made by the thread that fills it.
+    static_assert(sizeof(Yvec3<float>) == 3 * sizeof(float), "samples are read with a stride of 3 values");
     m_samples.resize(m_G * m_S);
-    m_tree.points.resize(m_samples.size());
     forEachSlice(goodIds.begin(), goodIds.end(), m_threads, [&](Iterator from, Iterator to) {
-        for (Iterator it = from; it != to; ++it) {
-            const std::size_t first = std::size_t(it - goodIds.begin()) * m_S;
-            writeSamples(*fur.strands()[std::size_t(*it)], &m_samples[first]);
-            for (std::size_t k = first; k < first + m_S; ++k)
-                m_tree.points[k] =
-                    YMavoBVH::PointsPartition::Point(m_samples[k], static_cast<std::uint32_t>(k));
+        for (Iterator it = from; it != to; ++it)
+            writeSamples(*fur.strands()[std::size_t(*it)],
+                         &m_samples[std::size_t(it - goodIds.begin()) * m_S]);
+    });
+    if (m_samples.empty()) {
+        m_ready = true;
+        return;
+    }
+    {
+        const OmpThreadLimit limit(m_threads);
+        if (!YMavoBVH::BuildFromPoints(m_tree, &m_samples[0].x, 3, m_samples.size(), 16)) return;
+    }
+    m_leaves.resize(m_samples.size());
+    forEachPart(m_leaves.size(), m_threads, m_threads, [&](std::size_t, std::size_t from, std::size_t to) {
+        for (std::size_t j = from; j < to; ++j) {
+            const std::size_t k = std::size_t(m_tree.indices[j]);
+            m_leaves[j] = LeafSample{m_samples[k], static_cast<std::uint32_t>(k)};
         }
     });
-    m_ready = m_tree.build(16) || m_samples.empty();
+    m_ready = true;
 }
 
 void GloveTask::writeSamples(const YMavoStrand& strand, Yvec3<float>* out) const {
@@ -127,9 +167,9 @@ void GloveTask::neighbours(const Yvec3<float>& p, std::vector<std::uint32_t>& ou
     std::vector<YMavoBVH::SearchRecord> found;
     const float q[3] = {p.x, p.y, p.z};
     const float r = m_context.gloveRadius();
-    YMavoBVH::FindNearest(found, m_tree, m_tree.bvh, q, r > 0 ? r : 0.0f, -1, false);
+    YMavoBVH::FindNearest(found, LeafDistance{m_leaves.data()}, m_tree, q, r > 0 ? r : 0.0f, -1, false);
     out.reserve(found.size());
-    for (const YMavoBVH::SearchRecord& f : found) out.push_back(m_tree.points[std::size_t(f.index)].second);
+    for (const YMavoBVH::SearchRecord& f : found) out.push_back(m_leaves[std::size_t(f.index)].sample);
     std::sort(out.begin(), out.end());
 }
 
@@ -222,18 +262,46 @@ void GloveTask::join(const int* strands, std::size_t count, int groupId) {
     m_groupIdOfRoot[std::size_t(r)] = groupId;
 }
 
-void GloveTask::collectGroups() {
+std::vector<int> GloveTask::groupsOfStrands() const {
+    // The joins are over, so the forest is only read: each strand climbs to its root without
+    // halving the path.
+    std::vector<int> groupOf(m_parent.size(), -1);
+    forEachPart(m_parent.size(), m_threads, m_threads, [&](std::size_t, std::size_t from, std::size_t to) {
+        for (std::size_t s = from; s < to; ++s) {
+            if (m_parent[s] < 0) continue;
+            std::size_t r = s;
+            while (std::size_t(m_parent[r]) != r) r = std::size_t(m_parent[r]);
+            groupOf[s] = m_groupIdOfRoot[r];
+        }
+    });
+    return groupOf;
+}
+
+void GloveTask::collectGroups(const std::vector<int>& groupOfStrand) {
+    // Each part takes the groups of one range of ids, empty ones too, and builds their sets from
+    // the strands in ascending order, so each strand joins the end of its set. The parts' ranges
+    // ascend, so their groups go into the map in order, moved, not copied.
     m_groups.clear();
-    for (const int id : m_emptyGroupIds) m_groups[id];
-    // Strands come in ascending order, so each joins the end of its group's set; a root's set is
-    // looked up once.
-    std::vector<std::set<int>*> groupOfRoot(m_parent.size(), nullptr);
-    for (std::size_t s = 0; s < m_parent.size(); ++s) {
-        if (m_parent[s] < 0) continue;
-        std::set<int>*& group = groupOfRoot[std::size_t(root(int(s)))];
-        if (group == nullptr) group = &m_groups[m_groupIdOfRoot[std::size_t(root(int(s)))]];
-        group->insert(group->end(), int(s));
-    }
+    const std::size_t parts = m_threads > 1 ? 4 * m_threads : 1;
+    const std::size_t ids = std::size_t(m_nextGroupId);
+    std::vector<std::map<int, std::set<int>>> partial(parts);
+    forEachPart(ids, parts, m_threads, [&](std::size_t p, std::size_t low, std::size_t high) {
+        if (low == high) return;
+        const auto inPart = [low, high](int id) {
+            return id >= 0 && std::size_t(id) >= low && std::size_t(id) < high;
+        };
+        std::map<int, std::set<int>>& groups = partial[p];
+        for (const int id : m_emptyGroupIds)
+            if (inPart(id)) groups[id];
+        for (std::size_t s = 0; s < groupOfStrand.size(); ++s) {
+            const int id = groupOfStrand[s];
+            if (!inPart(id)) continue;
+            std::set<int>& members = groups[id];
+            members.insert(members.end(), int(s));
+        }
+    });
+    for (std::map<int, std::set<int>>& groups : partial)
+        while (!groups.empty()) m_groups.insert(m_groups.end(), groups.extract(groups.begin()));
 }
 
 namespace {
@@ -247,20 +315,21 @@ constexpr int TiedGroups = -2;
 
 int GloveTask::nearestGroup(const Yvec3<float>& tip, const std::vector<int>& groupOfStrand) const {
     const float q[3] = {tip.x, tip.y, tip.z};
-    if (m_tree.bvh.empty() || !YMavoBVH::detail::IsFinitePoint(q)) return NoGroup;
+    if (m_tree.empty() || !YMavoBVH::detail::IsFinitePoint(q)) return NoGroup;
     // The search over all samples keeps the grouped strands' ones. Boxes at the nearest distance
     // are still opened, so that every sample at that distance is met and a second group there is
     // seen.
     float best = std::numeric_limits<float>::max();
     int group = NoGroup;
     bool tied = false;
+    const LeafDistance distance{m_leaves.data()};
     YMavoBVH::detail::Traverse(
-        m_tree.bvh, q, [&best](float d) { return d <= best; },
+        m_tree, q, [&best](float d) { return d <= best; },
         [&](std::uint32_t first, std::uint32_t end) {
             for (std::uint32_t j = first; j < end; ++j) {
-                const int g = groupOfStrand[std::size_t(m_goodIds[m_tree.points[j].second / m_S])];
+                const int g = groupOfStrand[std::size_t(m_goodIds[m_leaves[j].sample / m_S])];
                 if (g < 0) continue;
-                const float d = m_tree(j, q);
+                const float d = distance(j, q);
                 if (d < best) {
                     best = d;
                     group = g;
@@ -274,44 +343,55 @@ int GloveTask::nearestGroup(const Yvec3<float>& tip, const std::vector<int>& gro
 }
 
 bool GloveTask::clumpInteriorStrands() {
-    collectGroups();
     // Every good strand the glove left out takes the group of the grouped strands' sample nearest
     // its tip. The tree over all samples answers wherever the nearest distance belongs to one group;
     // which sample is met first matters only where several groups tie, and those strands ask a tree
     // over the grouped strands alone, in the order of the groups' smallest members, not of their
     // ids: ids depend on which worker merged first, and the tie-break must not.
-    std::vector<int> groupOfStrand(m_fur.numStrands(), NoGroup);
-    bool anyGrouped = false;
-    for (const auto& [id, members] : m_groups) {
-        for (const int m : members) groupOfStrand[std::size_t(m)] = id;
-        anyGrouped = anyGrouped || !members.empty();
-    }
-    if (!anyGrouped) return true;
+    std::vector<int> groupOfStrand = groupsOfStrands();
+    // Only good strands' tips are joined, so the good strands tell whether any group has members.
     std::vector<int> interior;
-    for (const int id : m_goodIds)
-        if (groupOfStrand[std::size_t(id)] == NoGroup) interior.push_back(id);
-    std::vector<int> found(interior.size(), NoGroup);
-    forEachSlice(interior.cbegin(), interior.cend(), m_threads, [&](Iterator from, Iterator to) {
-        for (Iterator it = from; it != to; ++it)
-            found[std::size_t(it - interior.cbegin())] =
-                nearestGroup(m_fur.strands()[std::size_t(*it)]->vertices()[m_n - 1], groupOfStrand);
-    });
-    if (std::find(found.begin(), found.end(), TiedGroups) != found.end()) resolveTies(interior, found);
-    for (std::size_t i = 0; i < interior.size(); ++i)
-        if (found[i] >= 0) m_groups[found[i]].insert(interior[i]);
+    bool anyGrouped = false;
+    for (const int id : m_goodIds) {
+        if (groupOfStrand[std::size_t(id)] == NoGroup)
+            interior.push_back(id);
+        else
+            anyGrouped = true;
+    }
+    if (anyGrouped) {
+        std::vector<int> found(interior.size(), NoGroup);
+        forEachSlice(interior.cbegin(), interior.cend(), m_threads, [&](Iterator from, Iterator to) {
+            for (Iterator it = from; it != to; ++it)
+                found[std::size_t(it - interior.cbegin())] =
+                    nearestGroup(m_fur.strands()[std::size_t(*it)]->vertices()[m_n - 1], groupOfStrand);
+        });
+        if (std::find(found.begin(), found.end(), TiedGroups) != found.end())
+            resolveTies(groupOfStrand, interior, found);
+        for (std::size_t i = 0; i < interior.size(); ++i)
+            if (found[i] >= 0) groupOfStrand[std::size_t(interior[i])] = found[i];
+    }
+    collectGroups(groupOfStrand);
     return true;
 }
 
-void GloveTask::resolveTies(const std::vector<int>& interior, std::vector<int>& found) const {
-    std::vector<std::pair<int, int>> order;  // smallest member, group id
-    for (const auto& [id, members] : m_groups)
-        if (!members.empty()) order.emplace_back(*members.begin(), id);
-    std::sort(order.begin(), order.end());
+void GloveTask::resolveTies(const std::vector<int>& groupOfStrand, const std::vector<int>& interior,
+                            std::vector<int>& found) const {
+    // The grouped strands by group, in ascending order; groups in the order of their smallest
+    // members, which is the order in which an ascending walk meets them.
+    std::vector<int> order;
+    std::map<int, std::vector<int>> membersOf;
+    for (std::size_t s = 0; s < groupOfStrand.size(); ++s) {
+        const int id = groupOfStrand[s];
+        if (id < 0) continue;
+        std::vector<int>& members = membersOf[id];
+        if (members.empty()) order.push_back(id);
+        members.push_back(int(s));
+    }
     YMavoBVH::PointsPartition tree;
     std::vector<int> tags;
     std::vector<Yvec3<float>> samples(m_S);
-    for (const auto& [smallest, id] : order) {
-        for (const int m : m_groups.at(id)) {
+    for (const int id : order) {
+        for (const int m : membersOf.at(id)) {
             writeSamples(*m_fur.strands()[std::size_t(m)], samples.data());
             for (const Yvec3<float>& p : samples) {
                 tree.points.emplace_back(p, static_cast<std::uint32_t>(tags.size()));

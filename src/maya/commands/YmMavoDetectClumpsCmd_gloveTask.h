@@ -13,6 +13,7 @@
 #include <set>
 #include <vector>
 
+#include "YLargePageAllocator.h"
 #include "YMavoBVH.h"
 #include "YParallelTask.h"
 #include "YmMavoDetectClumpsCmd_context.h"
@@ -28,9 +29,13 @@ namespace YmMavoDetectClumps {
 class GloveTask : public YParallelTask<std::vector<int>::const_iterator, bool> {
 public:
     using Iterator = std::vector<int>::const_iterator;
+    /// The samples: written in full by the threads that make them, never zero-filled first, on
+    /// large pages where the kernel gives them.
+    using SampleArray = std::vector<Yvec3<float>, YLargePageAllocator<Yvec3<float>>>;
 
-    /// Builds the probe offsets, the strands' samples and the tree over them. The samples and the
-    /// interior strands' searches run on up to maxThreads threads (one per hardware thread for 0).
+    /// Builds the probe offsets, the strands' samples and the tree over them. The samples, the tree
+    /// build, the group collection and the interior strands' searches run on up to maxThreads
+    /// threads (one per hardware thread for 0).
     GloveTask(const Context& context, std::size_t n, const YMavoFur& fur, const std::vector<int>& goodIds,
               std::size_t maxThreads = 0);
     ~GloveTask() override = default;
@@ -48,7 +53,7 @@ public:
     /// for a radius of 0 or less), ascending.
     void neighbours(const Yvec3<float>& p, std::vector<std::uint32_t>& out) const;
     /// Sample k of good position k / S; a tip when k % S == S - 1.
-    const std::vector<Yvec3<float>>& samples() const { return m_samples; }
+    const SampleArray& samples() const { return m_samples; }
     std::size_t samplesPerStrand() const { return m_S; }
     const std::vector<Yvec3<float>>& probeOffsets() const { return m_offsets; }
     /// False when the samples could not be indexed (too many of them, or not finite).
@@ -62,15 +67,35 @@ private:
     /// Joins the strands (at least one), and every group any of them is in, into one group of the
     /// given id. Called under the lock.
     void join(const int* strands, std::size_t count, int groupId);
-    /// The groups by id from the joins.
-    void collectGroups();
+    /// Each fur strand's group id from the joins (-1 for none), on all threads.
+    std::vector<int> groupsOfStrands() const;
+    /// The groups by id: the given strands' groups (-1 for none), each set built from its members
+    /// in ascending order, and the empty groups.
+    void collectGroups(const std::vector<int>& groupOfStrand);
     /// The group of the grouped strands' sample nearest the tip, -1 when there is none, -2 when
     /// samples of several groups lie at the nearest distance.
     int nearestGroup(const Yvec3<float>& tip, const std::vector<int>& groupOfStrand) const;
     /// Settles the interior strands whose nearest samples tie between groups (found[i] == -2): the
     /// nearest sample of a tree over the grouped strands, groups in the order of their smallest
     /// members, decides.
-    void resolveTies(const std::vector<int>& interior, std::vector<int>& found) const;
+    void resolveTies(const std::vector<int>& groupOfStrand, const std::vector<int>& interior,
+                     std::vector<int>& found) const;
+
+    /// A sample in the tree's leaf order: its position and its index in the samples.
+    struct LeafSample {
+        Yvec3<float> position;
+        std::uint32_t sample;
+    };
+    using LeafArray = std::vector<LeafSample, YLargePageAllocator<LeafSample>>;
+    /// The squared distance from a query to the sample at a leaf-order position.
+    struct LeafDistance {
+        const LeafSample* leaves;
+        float operator()(std::uint32_t j, const float* q) const {
+            const Yvec3<float>& p = leaves[j].position;
+            const float dx = p.x - q[0], dy = p.y - q[1], dz = p.z - q[2];
+            return dx * dx + dy * dy + dz * dz;
+        }
+    };
 
     bool m_allSucceeded = true;
     const Context& m_context;
@@ -83,8 +108,11 @@ private:
     std::size_t m_S;
     std::size_t m_threads;
     std::vector<Yvec3<float>> m_offsets;
-    std::vector<Yvec3<float>> m_samples;
-    YMavoBVH::PointsPartition m_tree;
+    SampleArray m_samples;
+    // The tree over the samples, and the samples again in its leaf order, so that a leaf's
+    // samples lie together.
+    YMavoBVH::BVH m_tree;
+    LeafArray m_leaves;
     bool m_ready = false;
 
     std::mutex m_lock;
