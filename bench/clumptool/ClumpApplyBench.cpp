@@ -53,6 +53,7 @@ struct Scene {
             clumps.push_back(std::move(clump));
         }
         groom.startUpdatingStrands();
+        groom.reserveStrands(strandCount);
         std::vector<YMavoVertex> vertices(kVertices);
         for (std::size_t s = 0; s < strandCount; ++s) {
             const std::size_t c = half && s % 2 == 0 ? 0 : s % clumpCount;
