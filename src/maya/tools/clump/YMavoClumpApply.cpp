@@ -419,9 +419,12 @@ void applyToClump(const YMavoClumpAttrData& attr, const Tables& tables, const Jo
         if (std::fabs(tables.twistStep) > 1e-5) twistedStrand(K, twist, tables.twist, attr.overShootThreshold, R);
         const Yvec3<float>* noisePtr = nullptr;
         if (stochastic && double(attr.deformedStrandsRatio) > u[5]) {
-            strandNoise.resize(k);
-            noiseAlong(x, arc.data(), k, attr.numOctaves, attr.rootPeriod, attr.octaveRatio, strandNoise.data());
-            for (std::size_t i = 0; i < k; ++i) {
+            // The root's sample is never moved, so its noise is never read.
+            strandNoise.assign(k, Yvec3<float>(0, 0, 0));
+            if (k > 1)
+                noiseAlong(x, arc.data() + 1, k - 1, attr.numOctaves, attr.rootPeriod, attr.octaveRatio,
+                           strandNoise.data() + 1);
+            for (std::size_t i = 1; i < k; ++i) {
                 const Yvec3<float> nz = strandNoise[i];
                 const float o = i < tables.stochasticOpacity.size() ? tables.stochasticOpacity[i] : 0.0f;
                 strandNoise[i] = Yvec3<float>(nz.x * o * attr.angularMagnitude, nz.y * o * attr.radialMagnitude,
