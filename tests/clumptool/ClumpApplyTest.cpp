@@ -4,6 +4,7 @@
 
 #include <pcg_random.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -247,7 +248,8 @@ namespace {
 // evaluated with independently addressed draws.
 TEST(ClumpNoise, EqualsTheFormulaOverAddressedDraws) {
     const std::uint64_t id = 5;
-    for (float s : {0.3f, 2.7f, 13.1f}) {
+    // The last two reach lattice points whose draws lie about and beyond the first 4096.
+    for (float s : {0.3f, 2.7f, 13.1f, 5450.0f, 7000.3f}) {
         float want[3] = {0, 0, 0}, amp = 1, f = 1.0f / 4.0f;
         for (unsigned o = 0; o < 3; ++o) {
             const float x = s * f, whole = std::floor(x), phi = x - whole;
@@ -262,6 +264,44 @@ TEST(ClumpNoise, EqualsTheFormulaOverAddressedDraws) {
             f *= 2;
         }
         EXPECT_EQ(A::noise(id, s, 3, 4, 0.5f), Yvec3<float>(want[0], want[1], want[2]));
+    }
+}
+}  // namespace
+
+namespace {
+// Noise along a strand, which reuses an octave's gradients between samples, gives every sample the bits
+// of the noise at that arc length alone: arc lengths that rise, stay, fall back and jump far ahead, with
+// more octaves than are kept, and a period so short that the higher octaves leave the lattice.
+TEST(ClumpNoise, AlongAStrandEqualsEachSampleAlone) {
+    const std::vector<float> arcs = {0.0f, 0.05f, 0.05f, 0.3f, 0.31f, 1.7f, 0.2f, 2.9f, 3.6f, 6000.0f, 6000.4f, 4.0f};
+    struct Case {
+        std::uint64_t id;
+        unsigned octaves;
+        float period, ratio;
+    };
+    for (const Case& c : {Case{0, 8, 10.0f, 0.25f}, Case{77, 1, 0.5f, 0.5f}, Case{12345, 40, 3.0f, 0.7f},
+                          Case{9, 300, 1e-30f, 0.9f}, Case{3, 0, 10.0f, 0.25f}}) {
+        SCOPED_TRACE(c.octaves);
+        std::vector<Yvec3<float>> along(arcs.size(), Yvec3<float>(-9, -9, -9));
+        A::noiseAlong(c.id, arcs.data(), arcs.size(), c.octaves, c.period, c.ratio, along.data());
+        for (std::size_t i = 0; i < arcs.size(); ++i) {
+            const Yvec3<float> alone = A::noise(c.id, arcs[i], c.octaves, c.period, c.ratio);
+            EXPECT_EQ(std::memcmp(&along[i], &alone, sizeof alone), 0) << i;
+        }
+    }
+}
+
+// A draw's value is its state times 2^-64 rounded to the nearest double, kept below 1: the states that
+// round halfway (to even, up or down), those at the top bit, and the last ones, which round to 1.
+TEST(ClumpRandomStream, ValueIsTheStateScaledAndRoundedOnce) {
+    const std::uint64_t top = std::uint64_t(1) << 63;
+    for (std::uint64_t state :
+         {std::uint64_t(0), std::uint64_t(1), (std::uint64_t(1) << 53) + 1, top - 1, top, top + 1024, top + 1025,
+          top + 3 * 1024, top + 2048, (std::uint64_t(1) << 62) + 512, ~std::uint64_t(0) - 1024, ~std::uint64_t(0),
+          std::uint64_t(0x9e3779b97f4a7c15ull), std::uint64_t(0xfffffffffffffbffull)}) {
+        // Draw 0 of a stream is its seed.
+        const double want = std::min(std::ldexp(static_cast<double>(state), -64), std::nextafter(1.0, 0.0));
+        EXPECT_EQ(A::streamValue(state, 0), want) << state;
     }
 }
 }  // namespace

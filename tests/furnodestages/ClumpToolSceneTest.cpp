@@ -7,6 +7,7 @@
 #include <maya/MFnNumericAttribute.h>
 #include <maya/MFnNurbsCurve.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "YMavoStrand.h"
@@ -124,6 +125,54 @@ TEST_F(ClumpToolSceneTest, OutsideTheGroomPhaseAndWithTheSetHiddenNothingIsClump
     ASSERT_TRUE(plugOf(clumpNode, "clumpEdited").setValue(true));
     evaluate();
     EXPECT_NE(tool()->dataManager, nullptr);
+}
+
+bool sameBits(const std::vector<Yvec3<float>>& a, const std::vector<Yvec3<float>>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(Yvec3<float>)) == 0;
+}
+
+float strandLength(const std::vector<Yvec3<float>>& p, std::size_t strand) {
+    float sum = 0;
+    for (std::size_t j = 1; j < 12; ++j) sum += (p[strand * 12 + j] - p[strand * 12 + j - 1]).length();
+    return sum;
+}
+
+// An evaluation that toggles a freeze switch applies the freezing and re-clumps nothing, though the set's
+// parameters changed at the same time; the next change of them re-clumps the strands.
+TEST_F(ClumpToolSceneTest, TogglingAFreezeReclumpsNothingEvenWhenTheParametersChanged) {
+    evaluate();
+    const std::vector<Yvec3<float>> clumped = positions();
+    ASSERT_FALSE(sameBits(clumped, before));
+    ASSERT_TRUE(plugOf(setNode, "clumpWeightScaler").setValue(0.5));
+    ASSERT_TRUE(plugOf(clumpNode, "freezeAllSets").setValue(false));
+    evaluate();
+    EXPECT_TRUE(sameBits(positions(), clumped));
+    ASSERT_TRUE(plugOf(setNode, "clumpWeightScaler").setValue(0.25));
+    ASSERT_TRUE(plugOf(clumpNode, "freezeAllSets").setValue(true));
+    evaluate();
+    EXPECT_TRUE(sameBits(positions(), clumped));
+    ASSERT_TRUE(plugOf(setNode, "clumpWeightScaler").setValue(0.0));
+    evaluate();
+    EXPECT_FALSE(sameBits(positions(), clumped)) << "a change without a toggle re-clumps";
+}
+
+// Turning length fixing off re-clumps the strands of every clump without bringing them back to their
+// length; turning it on again restores the lengths they had.
+TEST_F(ClumpToolSceneTest, ChangingFixLengthReclumpsEveryClump) {
+    evaluate();
+    const std::vector<Yvec3<float>> fixed = positions();
+    ASSERT_TRUE(plugOf(clumpNode, "fixLength").setValue(false));
+    evaluate();
+    const std::vector<Yvec3<float>> loose = positions();
+    for (std::size_t s = 0; s < 6; ++s) {
+        SCOPED_TRACE(s);
+        EXPECT_NEAR(strandLength(fixed, s), strandLength(before, s), 1e-3f);
+        EXPECT_GT(std::fabs(strandLength(loose, s) - strandLength(before, s)), 1e-2f);
+        EXPECT_EQ(loose[s * 12], before[s * 12]) << "the root stays";
+    }
+    ASSERT_TRUE(plugOf(clumpNode, "fixLength").setValue(true));
+    evaluate();
+    for (std::size_t s = 0; s < 6; ++s) EXPECT_NEAR(strandLength(positions(), s), strandLength(before, s), 1e-3f);
 }
 
 }  // namespace

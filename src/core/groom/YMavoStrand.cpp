@@ -35,7 +35,7 @@ YMavoStrand::YMavoStrand(std::size_t index, YMavoStrandFurData& furData,
     if (!YMavoStrandInternal::CheckVertexCount(furData.fur->numVerticesPerStrand(), vertices.size())) return;
     YMavoVertexBuffer& buffer = *furData.vertexBuffer;
     m_firstVertex = static_cast<std::uint32_t>(buffer.size());
-    buffer.reserve(buffer.size() + vertices.size());
+    // No exact reserve here: one per appended strand would reallocate the whole buffer every time.
     for (const YMavoVertex& v : vertices) {
         buffer.positions.push_back(v.position);
         buffer.colours.push_back(YMavoVertexBuffer::ColourAndDist{v.r, v.g, v.b, v.distanceFromRoot});

@@ -1,10 +1,12 @@
 #include "YMavoClumpApply.h"
 
+#include <maya/MMatrix.h>
 #include <maya/MQuaternion.h>
 #include <maya/MVector.h>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <thread>
 
 #include "YMavoClumpAttrData.h"
@@ -28,30 +30,74 @@ T lerp(const T& a, const T& b, float t) {
 }
 }  // namespace
 
-std::uint64_t streamState(std::uint64_t seed, std::uint64_t draw) {
-    // Squares the step's multiplier and increment per bit of the step count (Brown's jump-ahead).
-    std::uint64_t accMult = 1, accPlus = 0, curMult = kMultiplier, curPlus = kIncrement;
+namespace {
+// The affine step of `draw` single steps, state -> mult * state + plus, by squaring the step's
+// multiplier and increment per bit of the step count (Brown's jump-ahead).
+struct Jump {
+    std::uint64_t mult = 1, plus = 0;
+};
+Jump jumpOf(std::uint64_t draw) {
+    Jump acc;
+    std::uint64_t curMult = kMultiplier, curPlus = kIncrement;
     for (std::uint64_t delta = draw; delta; delta >>= 1) {
         if (delta & 1) {
-            accMult *= curMult;
-            accPlus = accPlus * curMult + curPlus;
+            acc.mult *= curMult;
+            acc.plus = acc.plus * curMult + curPlus;
         }
         curPlus = (curMult + 1) * curPlus;
         curMult *= curMult;
     }
-    return accMult * seed + accPlus;
+    return acc;
 }
 
-namespace {
+// The jumps to the first draws, which the noise's lattice gradients address over and over, looked up
+// instead of rebuilt; the arithmetic is exact modulo 2^64, so a looked-up state equals a jumped one.
+constexpr std::uint64_t kJumpTableSize = 4096;
+const std::vector<Jump>& jumpTable() {
+    static const std::vector<Jump> table = [] {
+        std::vector<Jump> t(kJumpTableSize);
+        for (std::uint64_t m = 0; m < kJumpTableSize; ++m) t[m] = jumpOf(m);
+        return t;
+    }();
+    return table;
+}
+
+std::uint64_t stateAt(const std::vector<Jump>& table, std::uint64_t seed, std::uint64_t draw) {
+    const Jump j = draw < kJumpTableSize ? table[draw] : jumpOf(draw);
+    return j.mult * seed + j.plus;
+}
+
+std::uint64_t nextState(std::uint64_t state) { return state * kMultiplier + kIncrement; }
+
 double valueOf(std::uint64_t state) {
+    // The state as a double from its exact halves, rounded once by the sum: the same double as the
+    // direct conversion, without the branch on the top bit that the direct one compiles to.
+    const double exact = double(std::uint32_t(state >> 32)) * 0x1p32 + double(std::uint32_t(state));
     // The states nearest 2^64 round up to it: the draw stays below 1.
-    return std::min(double(state) * 0x1p-64, 0x1.fffffffffffffp-1);
+    return std::min(exact * 0x1p-64, 0x1.fffffffffffffp-1);
 }
-}  // namespace
 
-double streamValue(std::uint64_t seed, std::uint64_t draw) { return valueOf(streamState(seed, draw)); }
+// The six gradients of one octave about lattice point k (channels 0..2 at k, then at k + 1): draws
+// 3k + 5 ... 3k + 10 are consecutive, so one jump, then single steps.
+void latticeGradients(const std::vector<Jump>& table, std::uint64_t seed, std::uint64_t k, float (&g)[6]) {
+    std::uint64_t state = stateAt(table, seed, 3 * k + 5);
+    for (int d = 0; d < 6; ++d) {
+        g[d] = float(2.0 * valueOf(state) - 1.0);
+        state = nextState(state);
+    }
+}
 
-Yvec3<float> noise(std::uint64_t id, float s, unsigned octaves, float period, float ratio) {
+// One sample of noise; `cache` (one entry per octave, or null) keeps the last lattice point's
+// gradients, which the next sample along a strand mostly shares.
+struct OctaveCache {
+    std::uint64_t k = 0;
+    bool valid = false;
+    float g[6];
+};
+constexpr unsigned kCachedOctaves = 32;
+
+Yvec3<float> noiseAt(const std::vector<Jump>& table, std::uint64_t id, float s, unsigned octaves, float period,
+                     float ratio, OctaveCache* cache) {
     float sum[3] = {0, 0, 0};
     float a = 1.0f, f = 1.0f / period;
     for (unsigned o = 0; o < octaves; ++o) {
@@ -63,19 +109,43 @@ Yvec3<float> noise(std::uint64_t id, float s, unsigned octaves, float period, fl
         const float phi = x - whole;
         const std::uint64_t seed = static_cast<std::uint32_t>(o | static_cast<std::uint32_t>(id << 16));
         const float fade = phi * phi * phi * (phi * (6.0f * phi - 15.0f) + 10.0f);
-        // Draws 3k + 5 ... 3k + 10 are consecutive: one jump, then single steps.
-        double g[6];
-        std::uint64_t state = streamState(seed, 3 * k + 5);
-        for (int d = 0; d < 6; ++d) {
-            g[d] = 2.0 * valueOf(state) - 1.0;
-            state = state * kMultiplier + kIncrement;
+        float local[6];
+        const float* g = local;
+        if (cache && o < kCachedOctaves) {
+            OctaveCache& c = cache[o];
+            if (!c.valid || c.k != k) {
+                latticeGradients(table, seed, k, c.g);
+                c.k = k;
+                c.valid = true;
+            }
+            g = c.g;
+        } else {
+            latticeGradients(table, seed, k, local);
         }
-        for (int c = 0; c < 3; ++c)
-            sum[c] += (float(g[c]) * phi * (1.0f - fade) + float(g[c + 3]) * (phi - 1.0f) * fade) * a;
+        for (int c = 0; c < 3; ++c) sum[c] += (g[c] * phi * (1.0f - fade) + g[c + 3] * (phi - 1.0f) * fade) * a;
         a *= ratio;
         f *= 2.0f;
     }
     return Yvec3<float>(sum[0], sum[1], sum[2]);
+}
+}  // namespace
+
+std::uint64_t streamState(std::uint64_t seed, std::uint64_t draw) {
+    const Jump j = jumpOf(draw);
+    return j.mult * seed + j.plus;
+}
+
+double streamValue(std::uint64_t seed, std::uint64_t draw) { return valueOf(streamState(seed, draw)); }
+
+Yvec3<float> noise(std::uint64_t id, float s, unsigned octaves, float period, float ratio) {
+    return noiseAt(jumpTable(), id, s, octaves, period, ratio, nullptr);
+}
+
+void noiseAlong(std::uint64_t id, const float* s, std::size_t count, unsigned octaves, float period, float ratio,
+                Yvec3<float>* out) {
+    const std::vector<Jump>& table = jumpTable();
+    OctaveCache cache[kCachedOctaves];
+    for (std::size_t i = 0; i < count; ++i) out[i] = noiseAt(table, id, s[i], octaves, period, ratio, cache);
 }
 
 unsigned threadCount(std::size_t ids, unsigned hardware) {
@@ -160,9 +230,25 @@ void twistedStrand(const YMavoSingleClump& clump, double twist, const std::vecto
     for (std::size_t i = 1; i < n; ++i) record.workingOffsets[i] = chosen[i] - clump.samplePositions[i];
 }
 
-void clumpStrand(YMavoClumpedStrand& record, const YMavoSingleClump& clump, const std::vector<float>& weights,
-                 const std::vector<float>& splineWeights, const Yvec3<float>* noise, const float* arcLengths,
-                 float maxRadialOvershoot, const Yhmat3<float>* volumeMatrices, bool useMap) {
+namespace {
+// The rotations of a clump's sample frames and of their inverses as matrices, made once per clump: a
+// vector rotated by a quaternion is the vector times the quaternion's matrix.
+struct FrameMatrices {
+    std::vector<MMatrix> frames, inverses;
+    explicit FrameMatrices(const YMavoSingleClump& clump) {
+        frames.reserve(clump.sampleFrames.size());
+        inverses.reserve(clump.sampleFrames.size());
+        for (const MQuaternion& q : clump.sampleFrames) {
+            frames.push_back(q.asMatrix());
+            inverses.push_back(q.inverse().asMatrix());
+        }
+    }
+};
+
+void pullStrand(YMavoClumpedStrand& record, const YMavoSingleClump& clump, const std::vector<float>& weights,
+                const std::vector<float>& splineWeights, const Yvec3<float>* noise, const float* arcLengths,
+                float maxRadialOvershoot, const Yhmat3<float>* volumeMatrices, bool useMap,
+                const FrameMatrices* frameMatrices) {
     const std::size_t n = record.workingOffsets.size();
     if (n <= 1) return;
     // Every per-vertex list must reach the strand's last vertex; a record of another vertex count is
@@ -176,7 +262,7 @@ void clumpStrand(YMavoClumpedStrand& record, const YMavoSingleClump& clump, cons
     for (std::size_t i = 1; i < n; ++i) {
         Yvec3<float> o, P;
         float cw, sw;
-        if (!noise || !arcLengths) {
+        if (!noise || !arcLengths || !frameMatrices) {
             o = record.workingOffsets[i];
             P = clump.samplePositions[i];
             cw = weights[i];
@@ -190,11 +276,10 @@ void clumpStrand(YMavoClumpedStrand& record, const YMavoSingleClump& clump, cons
             const float span = arcLengths[j + 1] - arcLengths[j];
             // A zero-length curve segment is taken at its start.
             const float t = span > 0.0f ? (a - arcLengths[j]) / span : 0.0f;
-            const MVector o0 = toMVector(record.workingOffsets[i]).rotateBy(clump.sampleFrames[i].inverse());
-            const MVector oA =
-                o0.rotateBy(clump.sampleFrames[j]).rotateBy(MQuaternion(double(alpha), clump.sampleTangents[j]));
-            const MVector oB = o0.rotateBy(clump.sampleFrames[j + 1])
-                                   .rotateBy(MQuaternion(double(alpha), clump.sampleTangents[j + 1]));
+            const MVector o0 = toMVector(record.workingOffsets[i]) * frameMatrices->inverses[i];
+            const MVector oA = (o0 * frameMatrices->frames[j]).rotateBy(MQuaternion(double(alpha), clump.sampleTangents[j]));
+            const MVector oB =
+                (o0 * frameMatrices->frames[j + 1]).rotateBy(MQuaternion(double(alpha), clump.sampleTangents[j + 1]));
             P = lerp(clump.samplePositions[j], clump.samplePositions[j + 1], t);
             o = lerp(toVec(oA), toVec(oB), t);
             cw = lerp(weights[j], weights[j + 1], t);
@@ -210,6 +295,21 @@ void clumpStrand(YMavoClumpedStrand& record, const YMavoSingleClump& clump, cons
         }
         if (useMap) cw = (cw - 1.0f) * record.mapValue + 1.0f;
         record.currentShape[i] = (P + o * cw) * sw + record.originalShape[i] * (1.0f - sw);
+    }
+}
+
+}  // namespace
+
+void clumpStrand(YMavoClumpedStrand& record, const YMavoSingleClump& clump, const std::vector<float>& weights,
+                 const std::vector<float>& splineWeights, const Yvec3<float>* noise, const float* arcLengths,
+                 float maxRadialOvershoot, const Yhmat3<float>* volumeMatrices, bool useMap) {
+    if (noise && arcLengths) {
+        const FrameMatrices frames(clump);
+        pullStrand(record, clump, weights, splineWeights, noise, arcLengths, maxRadialOvershoot, volumeMatrices, useMap,
+                   &frames);
+    } else {
+        pullStrand(record, clump, weights, splineWeights, noise, arcLengths, maxRadialOvershoot, volumeMatrices, useMap,
+                   nullptr);
     }
 }
 
@@ -279,8 +379,11 @@ void applyToClump(const YMavoClumpAttrData& attr, const Tables& tables, const Jo
     std::vector<Yhmat3<float>> matrices;
     if (volume) {
         matrices.reserve(k);
+        std::vector<Yvec3<float>> volumeNoise(k);
+        noiseAlong(K.clumpId, arc.data(), k, attr.volNumOctaves, attr.volRootPeriod, attr.volOctaveRatio,
+                   volumeNoise.data());
         for (std::size_t i = 0; i < k; ++i) {
-            const Yvec3<float> nz = noise(K.clumpId, arc[i], attr.volNumOctaves, attr.volRootPeriod, attr.volOctaveRatio);
+            const Yvec3<float> nz = volumeNoise[i];
             const float o = i < tables.volumeOpacity.size() ? tables.volumeOpacity[i] : 0.0f;
             const MVector u = MVector(K.majorAxis.x, K.majorAxis.y, K.majorAxis.z).rotateBy(K.sampleFrames[i]);
             const MVector v = MVector(K.minorAxis.x, K.minorAxis.y, K.minorAxis.z).rotateBy(K.sampleFrames[i]);
@@ -288,6 +391,9 @@ void applyToClump(const YMavoClumpAttrData& attr, const Tables& tables, const Jo
                                             K.radius, attr.volStretchMagnitude, attr.volTwistMagnitude));
         }
     }
+    // The frames' rotations are read by the noise's carrying of offsets along the curve only.
+    std::unique_ptr<FrameMatrices> frames;
+    if (stochastic) frames = std::make_unique<FrameMatrices>(K);
     const bool clumpMirrored =
         tables.mirrorTwist && streamValue(seedOf(attr.randomTwistSeed), K.clumpId + 1) >= 0.5;
     const std::uint64_t seed = seedOf(attr.randomSeed);
@@ -297,8 +403,10 @@ void applyToClump(const YMavoClumpAttrData& attr, const Tables& tables, const Jo
         if (!member || !member->second || m >= job.enabled.size() || !job.enabled[m]) continue;
         YMavoClumpedStrand& R = *member->second;
         const std::uint64_t x = member->first;
+        // Draws 4x + 1 ... 4x + 5 are consecutive: one jump, then single steps.
         double u[6];
-        for (int d = 1; d <= 5; ++d) u[d] = streamValue(seed, 4 * x + std::uint64_t(d));
+        std::uint64_t state = streamState(seed, 4 * x + 1);
+        for (int d = 1; d <= 5; ++d, state = nextState(state)) u[d] = valueOf(state);
         bool flip = false, flipWave = false, flipAmplitude = false;
         if (tables.mirrorPerStrand) flip = flipAndRemap(u[2]);
         if (attr.mirror) {
@@ -311,17 +419,21 @@ void applyToClump(const YMavoClumpAttrData& attr, const Tables& tables, const Jo
         if (std::fabs(tables.twistStep) > 1e-5) twistedStrand(K, twist, tables.twist, attr.overShootThreshold, R);
         const Yvec3<float>* noisePtr = nullptr;
         if (stochastic && double(attr.deformedStrandsRatio) > u[5]) {
+            // The root's sample is never moved, so its noise is never read.
             strandNoise.assign(k, Yvec3<float>(0, 0, 0));
-            for (std::size_t i = 0; i < k; ++i) {
-                const Yvec3<float> nz = noise(x, arc[i], attr.numOctaves, attr.rootPeriod, attr.octaveRatio);
+            if (k > 1)
+                noiseAlong(x, arc.data() + 1, k - 1, attr.numOctaves, attr.rootPeriod, attr.octaveRatio,
+                           strandNoise.data() + 1);
+            for (std::size_t i = 1; i < k; ++i) {
+                const Yvec3<float> nz = strandNoise[i];
                 const float o = i < tables.stochasticOpacity.size() ? tables.stochasticOpacity[i] : 0.0f;
                 strandNoise[i] = Yvec3<float>(nz.x * o * attr.angularMagnitude, nz.y * o * attr.radialMagnitude,
                                               nz.z * o * attr.tangentialMagnitude);
             }
             noisePtr = strandNoise.data();
         }
-        clumpStrand(R, K, K.useFirstWeights ? tables.weight1 : tables.weight2, tables.spline, noisePtr, arc.data(),
-                    attr.maxRadialOvershoot, volume ? matrices.data() : nullptr, attr.useMap);
+        pullStrand(R, K, K.useFirstWeights ? tables.weight1 : tables.weight2, tables.spline, noisePtr, arc.data(),
+                   attr.maxRadialOvershoot, volume ? matrices.data() : nullptr, attr.useMap, frames.get());
         const float L = R.length();
         float target = float(K.curveScale);
         if (attr.trim && L < R.originalLength) {

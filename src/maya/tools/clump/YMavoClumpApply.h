@@ -30,6 +30,10 @@ inline std::uint64_t seedOf(std::int32_t value) { return static_cast<std::uint64
 
 /// Three channels of gradient noise for `id` at arc length `s` (all 0 without octaves).
 Yvec3<float> noise(std::uint64_t id, float s, unsigned octaves, float period, float ratio);
+/// noise(id, s[i], ...) into out[i] for the `count` arc lengths of one strand, in one pass that reuses
+/// each octave's lattice gradients while the samples stay between the same lattice points.
+void noiseAlong(std::uint64_t id, const float* s, std::size_t count, unsigned octaves, float period, float ratio,
+                Yvec3<float>* out);
 
 /// Worker count for `ids` clumps on `hardware` threads (0 counts as 1); none without ids.
 unsigned threadCount(std::size_t ids, unsigned hardware);

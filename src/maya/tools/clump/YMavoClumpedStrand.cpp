@@ -85,18 +85,20 @@ void YMavoClumpedStrand::samplePtsFromNurbs(const Ynunbsc& curve, float targetLe
         curve.calcpoint(p, t);
         points[i] = Yvec3<float>(p);
     }
-    std::vector<Yvec3<float>> dirs(n);
-    std::vector<float> lens(n, 0.0f);
     float sampled = 0;
-    for (std::size_t i = 1; i < n; ++i) {
-        const Yvec3<float> d = points[i] - points[i - 1];
-        lens[i] = d.length();
-        dirs[i] = d / (lens[i] + Ymath<float>::Min);
-        sampled += lens[i];
-    }
-    // The difference between the wanted and the sampled length is spread evenly over the segments.
+    for (std::size_t i = 1; i < n; ++i) sampled += (points[i] - points[i - 1]).length();
+    // The difference between the wanted and the sampled length is spread evenly over the segments; each
+    // segment keeps the direction it was sampled with (the sampled point before it is kept aside, as
+    // the respacing overwrites it).
     const float spread = (targetLength - sampled) / float(h);
-    for (std::size_t i = 1; i < n; ++i) points[i] = points[i - 1] + dirs[i] * (lens[i] + spread);
+    Yvec3<float> before = points[0];
+    for (std::size_t i = 1; i < n; ++i) {
+        const Yvec3<float> at = points[i];
+        const Yvec3<float> d = at - before;
+        const float len = d.length();
+        points[i] = points[i - 1] + d / (len + Ymath<float>::Min) * (len + spread);
+        before = at;
+    }
 }
 
 void YMavoClumpedStrand::extendStrand(float targetLength) {
@@ -119,7 +121,10 @@ void YMavoClumpedStrand::extendStrand(float targetLength) {
     const double angle = turning / double(n - 1);
     Yvec3<float> end = P[n - 1];
     float added = 0;
-    std::vector<Yvec3<float>> through = P;
+    // Room for the usual one or two extension points without a reallocation.
+    std::vector<Yvec3<float>> through;
+    through.reserve(n + 4);
+    through.assign(P.begin(), P.end());
     while (added + L < targetLength && through.size() - n < kMaxExtensionPoints) {
         Yvec3<float> newDir = dir;
         if (std::fabs(y_dot(dir, prev)) < 0.99999f) {

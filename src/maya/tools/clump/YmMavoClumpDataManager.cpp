@@ -570,8 +570,16 @@ void YmMavoClumpDataManager::applyClumping(const std::vector<std::uint64_t>& clu
         jobs.push_back(std::move(job));
     }
     fur->startUpdatingStrands();
-    YMavoFur* groom = fur;
-    const YMavoClumpApply::StrandWriter write = [groom](std::uint64_t index, const std::vector<Yvec3<float>>& shape) {
+    const YMavoClumpApply::StrandWriter write = yClumpGroomWriter(fur);
+    const YMavoClumpApply::StrandWaver wave = yClumpGroomWaver(fur, attrData->effect, attrData->adjustStrandLength);
+    const unsigned hardware = threads ? threads : std::thread::hardware_concurrency();
+    YMavoClumpApply::applyClumps(*attrData, tables, jobs, fur->surfaceMatrix(), fixLengthEnabled, write, hardware,
+                                 wave);
+    fur->stopUpdatingStrands(touched, 2);
+}
+
+YMavoClumpApply::StrandWriter yClumpGroomWriter(YMavoFur* groom) {
+    return [groom](std::uint64_t index, const std::vector<Yvec3<float>>& shape) {
         if (index >= groom->numStrands()) return;
         YMavoStrand* s = groom->strand(index);
         const std::size_t count = std::min<std::size_t>(s->numVertices(), shape.size());
@@ -579,26 +587,22 @@ void YmMavoClumpDataManager::applyClumping(const std::vector<std::uint64_t>& clu
         for (std::size_t i = 1; i < count; ++i)
             if (std::isfinite(shape[i].x) && std::isfinite(shape[i].y) && std::isfinite(shape[i].z)) v[i] = shape[i];
     };
-    // The eccentric wave reaches the strands of the lower indices only: the strand's density scale times
-    // the groom's strand count, times the set's effect in percent.
-    const double effect = attrData->effect;
-    const bool fixWaveLength = attrData->adjustStrandLength;
-    const YMavoClumpApply::StrandWaver wave = [groom, effect, fixWaveLength](
-                                                  std::uint64_t index, double frequency, double amplitude,
-                                                  const YsplineAttr& opacity, std::vector<Yvec3<float>>& shape) {
+}
+
+YMavoClumpApply::StrandWaver yClumpGroomWaver(YMavoFur* groom, double effect, bool fixLength) {
+    return [groom, effect, fixLength](std::uint64_t index, double frequency, double amplitude,
+                                      const YsplineAttr& opacity, std::vector<Yvec3<float>>& shape) {
         if (index >= groom->numStrands()) return;
         YMavoStrand* s = groom->strand(index);
+        // The wave reaches the strands of the lower indices only: the strand's density scale times the
+        // groom's strand count, times the set's effect in percent.
         const double share = double(s->densityScale()) * double(groom->numStrands()) * effect / 100.0;
         if (!(share >= double(index) + 1.0)) return;  // index below the share truncated to a whole count
-        YmMavoEccentricityGlobal::wavyStrand(s, frequency, amplitude, 0.0, false, opacity, fixWaveLength);
+        YmMavoEccentricityGlobal::wavyStrand(s, frequency, amplitude, 0.0, false, opacity, fixLength);
         const std::size_t count = std::min<std::size_t>(s->numVertices(), shape.size());
         const Yvec3<float>* v = s->vertices();
         for (std::size_t i = 1; i < count; ++i) shape[i] = v[i];
     };
-    const unsigned hardware = threads ? threads : std::thread::hardware_concurrency();
-    YMavoClumpApply::applyClumps(*attrData, tables, jobs, fur->surfaceMatrix(), fixLengthEnabled, write, hardware,
-                                 wave);
-    fur->stopUpdatingStrands(touched, 2);
 }
 
 MStatus YmMavoClumpDataManager::clumpStrandByCentralCurve(YMavoStrand* strand,

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "YMavoBVH.h"
+#include "YMavoClumpApply.h"
 #include "YMavoClumpAttrData.h"
 #include "YMavoClumpRoots.h"
 #include "YMavoClumpedStrand.h"
@@ -191,6 +192,14 @@ private:
     void writeOriginalShape(Position position);
     void setClumpIdValue(std::uint64_t strandIndex, std::uint64_t clumpId);
 };
+
+/// Clump application's writer into the groom: vertices 1 .. n-1 of the strand of that index, the points
+/// that are not finite left out.
+YMavoClumpApply::StrandWriter yClumpGroomWriter(YMavoFur* groom);
+/// Clump application's eccentric wave on the groom: `wavyStrand` (with `fixLength`) on the strands
+/// whose index lies below their density scale times the strand count times `effect` percent, the waved
+/// vertices handed back to the record.
+YMavoClumpApply::StrandWaver yClumpGroomWaver(YMavoFur* groom, double effect, bool fixLength);
 
 /// The colour byte of a channel: 255 from 1 up, 0 from 0 down, else int(c * 255 + 0.5).
 unsigned char yClumpColourByte(float c);

@@ -47,12 +47,6 @@ MObject transformOf(const MObject& node) {
 
 MString nameOf(const MObject& node) { return MFnDependencyNode(node).name(); }
 
-MString fullPathOf(const MObject& node) {
-    MDagPath path;
-    if (!MDagPath::getAPathTo(node, path)) return nameOf(node);
-    return path.fullPathName();
-}
-
 }  // namespace
 
 const MString YmMavoClumpToolCommand::typeName("ymMavoClumpToolCommand");
