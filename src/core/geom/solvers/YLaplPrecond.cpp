@@ -4,6 +4,7 @@
 #include <solvers/detail/YParallelRows.h>
 
 #include <algorithm>
+#include <exception>
 #include <utility>
 
 namespace MavoPreconditioner {
@@ -304,56 +305,70 @@ SparseMtx LaplacianPrec::Internals::computeNextLaplacian(const SparseMtx& kept, 
     constexpr uint32_t BlockRows = 2048;
     const uint32_t numBlocks = (k + BlockRows - 1) / BlockRows;
     std::vector<std::vector<NgbNodeData>> blocks(numBlocks);
+    // Nothing may be thrown out of a parallel region: a failure (out of memory) is kept by block
+    // and rethrown after it.
+    std::vector<std::exception_ptr> failures(numBlocks);
 #pragma omp parallel if (k >= ParallelRows)
     {
-        std::vector<uint8_t> marked(k, 0);
-        std::vector<uint32_t> slot(k, 0);
+        std::vector<uint8_t> marked;
+        std::vector<uint32_t> slot;
 #pragma omp for schedule(dynamic, 1)
         for (long b = 0; b < long(numBlocks); ++b) {
-            std::vector<NgbNodeData>& entries = blocks[std::size_t(b)];
-            const uint32_t firstRow = uint32_t(b) * BlockRows;
-            const uint32_t endRow = std::min(k, firstRow + BlockRows);
-            entries.reserve(kept.rowStart[endRow] - kept.rowStart[firstRow]);
-            for (uint32_t u = firstRow; u < endRow; ++u) {
-                const uint32_t rowBegin = uint32_t(entries.size());
-                out.rowStart[u] = rowBegin;  // within the block for now
-                // Repeated kept-block columns stay repeated: the first carries the whole sum.
-                for (uint32_t p = kept.rowStart[u]; p < kept.rowStart[u + 1]; ++p) {
-                    const NgbNodeData& x = kept.entries[p];
-                    if (marked[x.column]) {
-                        entries[slot[x.column]].value += x.value;
-                        entries.push_back(NgbNodeData{x.column, 0.0});
-                    } else {
-                        marked[x.column] = 1;
-                        slot[x.column] = uint32_t(entries.size());
-                        entries.push_back(x);
-                    }
+            try {
+                if (marked.size() != k) {
+                    marked.assign(k, 0);
+                    slot.assign(k, 0);
                 }
-                double d = kept.diag[u];
-                for (uint32_t q = nbStart[u]; q < nbStart[u + 1]; ++q) {
-                    const uint32_t i = nb[q].column;
-                    const double miu = nb[q].value;
-                    const double pivot = pivots.diag[i];
-                    if (pivot == 0.0) continue;
-                    d -= miu * miu / pivot;
-                    for (uint32_t p = sumStart[i]; p < sumStart[i + 1]; ++p) {
-                        const uint32_t v = sums[p].column;
-                        if (v <= u) continue;  // the fill of a pair lives in its smaller node's row
-                        const double f = -miu * sums[p].value / pivot;
-                        if (marked[v]) {
-                            entries[slot[v]].value += f;
+                std::vector<NgbNodeData>& entries = blocks[std::size_t(b)];
+                const uint32_t firstRow = uint32_t(b) * BlockRows;
+                const uint32_t endRow = std::min(k, firstRow + BlockRows);
+                entries.reserve(kept.rowStart[endRow] - kept.rowStart[firstRow]);
+                for (uint32_t u = firstRow; u < endRow; ++u) {
+                    const uint32_t rowBegin = uint32_t(entries.size());
+                    out.rowStart[u] = rowBegin;  // within the block for now
+                    // Repeated kept-block columns stay repeated: the first carries the whole sum.
+                    for (uint32_t p = kept.rowStart[u]; p < kept.rowStart[u + 1]; ++p) {
+                        const NgbNodeData& x = kept.entries[p];
+                        if (marked[x.column]) {
+                            entries[slot[x.column]].value += x.value;
+                            entries.push_back(NgbNodeData{x.column, 0.0});
                         } else {
-                            marked[v] = 1;
-                            slot[v] = uint32_t(entries.size());
-                            entries.push_back(NgbNodeData{v, f});
+                            marked[x.column] = 1;
+                            slot[x.column] = uint32_t(entries.size());
+                            entries.push_back(x);
                         }
                     }
+                    double d = kept.diag[u];
+                    for (uint32_t q = nbStart[u]; q < nbStart[u + 1]; ++q) {
+                        const uint32_t i = nb[q].column;
+                        const double miu = nb[q].value;
+                        const double pivot = pivots.diag[i];
+                        if (pivot == 0.0) continue;
+                        d -= miu * miu / pivot;
+                        for (uint32_t p = sumStart[i]; p < sumStart[i + 1]; ++p) {
+                            const uint32_t v = sums[p].column;
+                            if (v <= u) continue;  // the fill of a pair lives in its smaller node's row
+                            const double f = -miu * sums[p].value / pivot;
+                            if (marked[v]) {
+                                entries[slot[v]].value += f;
+                            } else {
+                                marked[v] = 1;
+                                slot[v] = uint32_t(entries.size());
+                                entries.push_back(NgbNodeData{v, f});
+                            }
+                        }
+                    }
+                    out.diag[u] = d;
+                    for (uint32_t p = rowBegin; p < entries.size(); ++p) marked[entries[p].column] = 0;
                 }
-                out.diag[u] = d;
-                for (uint32_t p = rowBegin; p < entries.size(); ++p) marked[entries[p].column] = 0;
+            } catch (...) {
+                failures[std::size_t(b)] = std::current_exception();
+                marked.clear();  // may hold the failed block's marks: made afresh for the next one
             }
         }
     }
+    for (const std::exception_ptr& f : failures)
+        if (f) std::rethrow_exception(f);
     std::vector<std::size_t> blockStart(std::size_t(numBlocks) + 1, 0);
     for (uint32_t b = 0; b < numBlocks; ++b) blockStart[b + 1] = blockStart[b] + blocks[b].size();
     out.entries.resize(blockStart[numBlocks]);

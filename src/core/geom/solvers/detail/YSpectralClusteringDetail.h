@@ -4,6 +4,7 @@
 #include <solvers/YMavoTriplet.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -68,7 +69,7 @@ private:
         uint32_t asColumn;  // 1: this row is the triplet's column (the difference is subtracted)
         double weight;
     };
-    std::vector<uint32_t> m_start;  // rows + 1 positions into m_terms
+    std::vector<std::size_t> m_start;  // rows + 1 positions into m_terms
     std::vector<Term> m_terms;
 };
 
