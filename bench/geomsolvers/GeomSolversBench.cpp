@@ -12,6 +12,8 @@
 #include <random>
 #include <vector>
 
+#include "BenchThreads.h"
+
 namespace {
 
 // Nearest-neighbour-like graph: points on a noisy 2-D sheet joined to their grid neighbours and
@@ -46,6 +48,35 @@ void BM_LOBPCG(benchmark::State& state) {
     state.SetLabel(std::to_string(n) + " nodes");
 }
 BENCHMARK(BM_LOBPCG)->Arg(20)->Arg(30)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// One bisection's solver steps on a 100k-node sheet, the size of the subsets detection peels
+// pieces off, with the rows shared among the threads: 1, 4 and 16 threads side by side (the same
+// bits either way). Preconditioner build and eigen-solve.
+void BM_BisectionSolveThreads(benchmark::State& state) {
+    const mavobench::Threads threads(state.range(0));
+    const uint32_t side = 320, n = side * side;
+    const auto t = SheetGraph(side);
+    const YSpectralClustering::internal::LaplacianFunctor op{t.data(), 0, n, 0, uint32_t(t.size())};
+    std::vector<double> x0(n), x1(n);
+    double* x[2] = {x0.data(), x1.data()};
+    for (auto _ : state) {
+        MavoPreconditioner::LaplacianPrec prec;
+        prec.initialize(n, t.data(), t.size());
+        const YSpectralClustering::internal::RowLaplacian rows(op);
+        YLOBPCG::ComputeMinEigenvectors<const YSpectralClustering::internal::RowLaplacian, 2,
+                                        MavoPreconditioner::LaplacianPrec>(x, n, rows, &prec);
+        benchmark::DoNotOptimize(x0.data());
+    }
+    state.SetLabel(std::to_string(n) + " nodes");
+}
+BENCHMARK(BM_BisectionSolveThreads)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(16)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void BM_EigenDenseSelfAdjoint(benchmark::State& state) {
     const uint32_t side = uint32_t(state.range(0)), n = side * side;

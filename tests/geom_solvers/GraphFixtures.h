@@ -2,15 +2,38 @@
 // Graphs for the solver tests: paths, grids and seeded random graphs, with their dense and
 // sparse Laplacians built by Eigen for reference answers.
 
+#include <omp.h>
 #include <solvers/YMavoTriplet.h>
 
 #include <Eigen/Dense>
 #include <Eigen/SparseCore>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <vector>
 
 namespace geomtest {
+
+// The OpenMP thread count for one scope.
+class ThreadCount {
+public:
+    explicit ThreadCount(int n) : m_saved(omp_get_max_threads()) { omp_set_num_threads(n); }
+    ~ThreadCount() { omp_set_num_threads(m_saved); }
+    ThreadCount(const ThreadCount&) = delete;
+    ThreadCount& operator=(const ThreadCount&) = delete;
+
+private:
+    int m_saved;
+};
+
+// The thread counts the row-parallel solvers are compared on: none to share, a few, many.
+constexpr int kThreadCounts[] = {1, 3, 16};
+
+// Same bits (so a zero's sign counts too).
+template <class T>
+bool SameBits(const std::vector<T>& a, const std::vector<T>& b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+}
 
 inline std::vector<YMavoTriplet> PathGraph(uint32_t n, double w = 1.0) {
     std::vector<YMavoTriplet> t;
@@ -25,6 +48,22 @@ inline std::vector<YMavoTriplet> GridGraph(uint32_t nx, uint32_t ny) {
             const uint32_t i = y * nx + x;
             if (x + 1 < nx) t.push_back({i, i + 1, 1.0});
             if (y + 1 < ny) t.push_back({i, i + nx, 1.0});
+        }
+    return t;
+}
+
+// A grid with diagonals and weights in [0.5, 1.5), as nearest-neighbour graphs of points on a
+// sheet are: large and sparse, and its eliminations stay sparse.
+inline std::vector<YMavoTriplet> SheetGraph(uint32_t nx, uint32_t ny, uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> w(0.5, 1.5);
+    std::vector<YMavoTriplet> t;
+    for (uint32_t y = 0; y < ny; ++y)
+        for (uint32_t x = 0; x < nx; ++x) {
+            const uint32_t i = y * nx + x;
+            if (x + 1 < nx) t.push_back({i, i + 1, w(rng)});
+            if (y + 1 < ny) t.push_back({i, i + nx, w(rng)});
+            if (x + 1 < nx && y + 1 < ny) t.push_back({i, i + nx + 1, 0.5 * w(rng)});
         }
     return t;
 }

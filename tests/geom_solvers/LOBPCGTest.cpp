@@ -6,6 +6,7 @@
 
 #include <Eigen/Dense>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 
 using MavoPreconditioner::LaplacianPrec;
 using YSpectralClustering::internal::LaplacianFunctor;
+using YSpectralClustering::internal::RowLaplacian;
 
 namespace {
 
@@ -93,23 +95,36 @@ TEST(LOBPCG, MatchesClosedFormOnPathGraph) {
     }
 }
 
-// The start is seeded and everything runs on the calling thread: the same bits come back on
-// every call, whatever the OpenMP thread count.
+// The start is seeded and the rows are shared among threads without changing any sum: the same
+// bits come back on every call, whatever the OpenMP thread count, with the scatter product on
+// the calling thread or the gathered product on the team (40000 items take several threads).
 TEST(LOBPCG, DeterministicAcrossCallsAndThreadCounts) {
-    const uint32_t n = 2000;
-    const auto t = geomtest::RandomGraph(n, 3 * n, 21);
-    const int saved = omp_get_max_threads();
-    omp_set_num_threads(1);
-    const Result a = Solve(n, t, true);
-    omp_set_num_threads(8);
-    const Result b = Solve(n, t, true);
-    const Result c = Solve(n, t, true);
-    omp_set_num_threads(saved);
-    for (uint32_t i = 0; i < n; ++i) {
-        ASSERT_EQ(a.x0[i], b.x0[i]);
-        ASSERT_EQ(a.x1[i], b.x1[i]);
-        ASSERT_EQ(b.x0[i], c.x0[i]);
-        ASSERT_EQ(b.x1[i], c.x1[i]);
+    for (const uint32_t side : {45u, 200u}) {
+        const uint32_t n = side * side;
+        const auto t = geomtest::SheetGraph(side, side, 21);
+        Result a;
+        {
+            const geomtest::ThreadCount count(1);
+            a = Solve(n, t, true);
+        }
+        const LaplacianFunctor op{t.data(), 0, n, 0, uint32_t(t.size())};
+        for (const int threads : geomtest::kThreadCounts) {
+            const geomtest::ThreadCount count(threads);
+            const Result b = Solve(n, t, true);
+            const RowLaplacian rows(op);
+            Result c{Eigen::VectorXd(n), Eigen::VectorXd(n)};
+            double* x[2] = {c.x0.data(), c.x1.data()};
+            LaplacianPrec prec;
+            prec.initialize(n, t.data(), t.size());
+            YLOBPCG::ComputeMinEigenvectors<const RowLaplacian, 2, LaplacianPrec>(x, n, rows, &prec);
+            for (const Result* r : {&b, static_cast<const Result*>(&c)})
+                for (uint32_t i = 0; i < n; ++i) {
+                    ASSERT_EQ(std::memcmp(&a.x0[i], &r->x0[i], sizeof(double)), 0)
+                        << n << " " << threads << " " << i;
+                    ASSERT_EQ(std::memcmp(&a.x1[i], &r->x1[i], sizeof(double)), 0)
+                        << n << " " << threads << " " << i;
+                }
+        }
     }
 }
 

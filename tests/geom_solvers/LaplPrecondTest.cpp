@@ -6,7 +6,9 @@
 #include <Eigen/SparseCholesky>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
+#include <vector>
 
 #include "GraphFixtures.h"
 
@@ -303,4 +305,93 @@ TEST(LaplPrecond, RebuildOnSameObjectAndEmptyGraph) {
     const Eigen::VectorXd b = RandomVector(300, 4);
     const Eigen::VectorXd want = ExactSolve(300, small, b);
     EXPECT_LT((Apply(p, b) - want).norm(), 1e-9 * want.norm());
+}
+
+namespace {
+
+// The apply written as the elimination reads: each eliminated row scatters its share into its
+// kept neighbours, one row after another, on the calling thread.
+std::vector<double> ScatterApply(const LaplacianPrec::Internals& in, std::vector<double> b) {
+    std::vector<double> other(b.size());
+    double* cur = b.data();
+    double* tmp = other.data();
+    auto div = [](double x, double pivot) { return pivot != 0.0 ? x / pivot : 0.0; };
+    for (int l = 0; l < in.numLevels; ++l) {
+        const auto& part = in.partitions[l];
+        const uint32_t r = uint32_t(part.permutation.size()), ne = uint32_t(part.eliminatedRows.rows);
+        const uint32_t k = r - ne;
+        for (uint32_t u = 0; u < r; ++u) tmp[part.permutation[u]] = cur[u];
+        std::swap(cur, tmp);
+        const SparseMtx& e = part.eliminatedRows;
+        for (uint32_t i = 0; i < ne; ++i) {
+            const double f = div(cur[k + i], part.pivots.diag[i]);
+            for (uint32_t p = e.rowStart[i]; p < e.rowStart[i + 1]; ++p)
+                cur[e.entries[p].column] -= e.entries[p].value * f;
+        }
+    }
+    const Eigen::Index rc = Eigen::Index(in.coarseRhs.size());
+    EXPECT_TRUE(in.coarseFactorised);
+    const Eigen::VectorXd sol = in.coarseSolver.solve(Eigen::Map<const Eigen::VectorXd>(cur, rc));
+    std::copy(sol.data(), sol.data() + rc, cur);
+    for (int l = in.numLevels - 1; l >= 0; --l) {
+        const auto& part = in.partitions[l];
+        const uint32_t r = uint32_t(part.permutation.size()), ne = uint32_t(part.eliminatedRows.rows);
+        const uint32_t k = r - ne;
+        const SparseMtx& e = part.eliminatedRows;
+        for (uint32_t i = 0; i < ne; ++i) {
+            double s = cur[k + i];
+            for (uint32_t p = e.rowStart[i]; p < e.rowStart[i + 1]; ++p)
+                s -= e.entries[p].value * cur[e.entries[p].column];
+            cur[k + i] = div(s, part.pivots.diag[i]);
+        }
+        for (uint32_t u = 0; u < r; ++u) tmp[u] = cur[part.permutation[u]];
+        std::swap(cur, tmp);
+    }
+    return std::vector<double>(cur, cur + b.size());
+}
+
+// Every level matrix, entry by entry (columns and value bits).
+bool SameLevels(const LaplacianPrec::Internals& a, const LaplacianPrec::Internals& b) {
+    if (a.levels.size() != b.levels.size() || a.numLevels != b.numLevels) return false;
+    for (std::size_t l = 0; l < a.levels.size(); ++l) {
+        const auto &x = *a.levels[l], &y = *b.levels[l];
+        if (!geomtest::SameBits(x.rowStart, y.rowStart) || !geomtest::SameBits(x.diag, y.diag)) return false;
+        if (x.entries.size() != y.entries.size()) return false;
+        for (std::size_t p = 0; p < x.entries.size(); ++p)
+            if (x.entries[p].column != y.entries[p].column ||
+                std::memcmp(&x.entries[p].value, &y.entries[p].value, sizeof(double)) != 0)
+                return false;
+    }
+    for (int l = 0; l < a.numLevels; ++l)
+        if (a.partitions[l].permutation != b.partitions[l].permutation) return false;
+    return true;
+}
+
+}  // namespace
+
+// Built and applied with the rows shared among threads, the hierarchy and the answer are those of
+// one thread and of the scatter form, to the bit (sizes at which the levels take several threads).
+TEST(LaplPrecond, SameBitsOnAnyThreadCount) {
+    for (const uint32_t side : {50u, 250u}) {
+        const uint32_t n = side * side;
+        const auto t = geomtest::SheetGraph(side, side, 13);
+        const Eigen::VectorXd rv = RandomVector(n, 4);
+        const std::vector<double> b(rv.data(), rv.data() + n);
+        LaplacianPrec serial;
+        {
+            const geomtest::ThreadCount count(1);
+            ASSERT_TRUE(serial.initialize(n, t.data(), t.size()));
+        }
+        const std::vector<double> reference = ScatterApply(serial.internals(), b);
+        EXPECT_GT(serial.numLevels(), 2) << n;
+        for (const int threads : geomtest::kThreadCounts) {
+            const geomtest::ThreadCount count(threads);
+            LaplacianPrec p;
+            ASSERT_TRUE(p.initialize(n, t.data(), t.size()));
+            EXPECT_TRUE(SameLevels(serial.internals(), p.internals())) << n << " " << threads;
+            std::vector<double> x = b;
+            p(x.data(), n);
+            EXPECT_TRUE(geomtest::SameBits(reference, x)) << n << " items, " << threads << " threads";
+        }
+    }
 }

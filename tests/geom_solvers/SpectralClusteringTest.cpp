@@ -228,3 +228,58 @@ TEST(SpectralClustering, SortSubsetGroupsTripletsAndScoresRatioCut) {
     EXPECT_EQ(t.size() - a - bb, 1u);  // only the bridge crosses
     EXPECT_DOUBLE_EQ(b.score, 0.5 * (1.0 / (n - b.split) + 1.0 / b.split));
 }
+
+// The product gathered by row is the scatter loop's to the bit, on any thread count: repeated
+// pairs, self pairs, equal values (zero differences) and a subset that starts past position 0.
+TEST(SpectralClustering, RowLaplacianIsTheScatterProductOnAnyThreadCount) {
+    using YSpectralClustering::internal::LaplacianFunctor;
+    using YSpectralClustering::internal::RowLaplacian;
+    for (const uint32_t n : {50u, 40000u}) {
+        const uint32_t begin = 3;
+        std::vector<YMavoTriplet> t = geomtest::RandomGraph(n, 3 * n, 5);  // product only: any graph
+        t.push_back(t[0]);
+        t.push_back({7, 7, 0.5});
+        t.push_back({n - 1, n - 1, 2.0});
+        for (YMavoTriplet& e : t) {
+            e.row += begin;
+            e.column += begin;
+        }
+        const LaplacianFunctor op{t.data(), begin, begin + n, 0, uint32_t(t.size())};
+        std::mt19937 rng(n);
+        std::uniform_int_distribution<int> level(-8, 8);
+        std::vector<double> x(n);
+        for (double& v : x) v = level(rng) / 8.0;  // many equal values
+        x[7] = 1.0 / 3.0;
+        std::vector<double> scatter(n), rows(n);
+        op(x.data(), scatter.data());
+        for (const int threads : geomtest::kThreadCounts) {
+            const geomtest::ThreadCount count(threads);
+            const RowLaplacian product(op);
+            std::fill(rows.begin(), rows.end(), -1.0);
+            product(x.data(), rows.data());
+            EXPECT_TRUE(geomtest::SameBits(scatter, rows)) << n << " items, " << threads << " threads";
+        }
+    }
+}
+
+// Subsets large enough to share their rows among threads, and the small ones bisected side by
+// side, give the same labels on any thread count, in both modes.
+TEST(SpectralClustering, LargeSubsetsGiveTheSameLabelsOnAnyThreadCount) {
+    const std::vector<uint32_t> sizes = {15000, 12000, 9000, 4000};
+    const uint32_t n = 40000;
+    const std::vector<YMavoTriplet> t = Blocks(sizes, 0.5, 29);
+    for (const ClusterBisectionMode mode : kModes)
+        for (const uint32_t k : {3u, 9u}) {
+            std::vector<uint32_t> one;
+            {
+                const geomtest::ThreadCount count(1);
+                one = Cluster(n, t, k, mode);
+            }
+            EXPECT_EQ(CountLabels(one), k) << mode << " " << k;
+            for (const int threads : {3, 16}) {
+                const geomtest::ThreadCount count(threads);
+                EXPECT_EQ(Cluster(n, t, k, mode), one)
+                    << mode << " " << k << " clusters, " << threads << " threads";
+            }
+        }
+}

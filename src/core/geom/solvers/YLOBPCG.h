@@ -2,6 +2,8 @@
 // Smallest eigenvectors of a graph Laplacian by locally optimal block preconditioned conjugate
 // gradients, restricted to vectors of mean zero.
 
+#include <solvers/detail/YParallelRows.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -40,6 +42,7 @@ template <class Operator, int BlockSize, class Preconditioner>
 void ComputeMinEigenvectors(double* const* X, std::size_t n, Operator& A, Preconditioner* precond) {
     static_assert(BlockSize == 2, "only block size 2 is provided");
     using namespace internal;
+    const bool shareRows = n >= YSolvers::internal::ParallelRows;
     std::vector<double> work(12 * n);
     double* S[6];   // x0, x1, p0, p1, r0, r1
     double* AS[6];  // their images
@@ -80,18 +83,33 @@ void ComputeMinEigenvectors(double* const* X, std::size_t n, Operator& A, Precon
         A(S[5], AS[5]);
 
         // Projected matrix; after the first step x and p are A-orthogonal and their blocks are
-        // known, so only the entries with a residual are recomputed.
+        // known, so only the entries with a residual are recomputed. Each product is one thread's
+        // sum in row order, whichever thread takes it.
         double g[6][6];
+        int products[21][2];
+        int numProducts = 0;
+        for (int i = 0; i < 6; ++i)
+            for (int j = i; j < 6; ++j)
+                if (counter == 0 || j >= 4) {
+                    products[numProducts][0] = i;
+                    products[numProducts][1] = j;
+                    ++numProducts;
+                }
+#pragma omp parallel for schedule(dynamic, 1) if (shareRows)
+        for (int k = 0; k < numProducts; ++k) {
+            const int i = products[k][0], j = products[k][1];
+            g[i][j] = Dot(AS[j], S[i], n);
+        }
         for (int i = 0; i < 6; ++i)
             for (int j = i; j < 6; ++j) {
-                if (counter == 0 || j >= 4)
-                    g[i][j] = Dot(AS[j], S[i], n);
-                else if (i == j && i < 2)
-                    g[i][j] = lambdaPrev[i];
-                else if (i >= 2)
-                    g[i][j] = pBlock[i - 2 + j - 2];
-                else
-                    g[i][j] = 0.0;
+                if (counter != 0 && j < 4) {
+                    if (i == j && i < 2)
+                        g[i][j] = lambdaPrev[i];
+                    else if (i >= 2)
+                        g[i][j] = pBlock[i - 2 + j - 2];
+                    else
+                        g[i][j] = 0.0;
+                }
                 g[j][i] = g[i][j];
             }
 
@@ -102,7 +120,10 @@ void ComputeMinEigenvectors(double* const* X, std::size_t n, Operator& A, Precon
         double z[2][6];
         SearchDirections(g, pairs, z, pBlock);
 
-        for (std::size_t row = 0; row < n; ++row) {
+        // Rows are independent: shared among threads in any way, each gets the same values.
+#pragma omp parallel for schedule(static, 1024) if (shareRows)
+        for (long r = 0; r < long(n); ++r) {
+            const std::size_t row = std::size_t(r);
             double s[6], as[6];
             for (int i = 0; i < 6; ++i) {
                 s[i] = S[i][row];

@@ -1,8 +1,10 @@
 #include <solvers/YLaplPrecond.h>
 #include <solvers/detail/YFactorCheck.h>
 #include <solvers/detail/YLaplPrecondInternals.h>
+#include <solvers/detail/YParallelRows.h>
 
 #include <algorithm>
+#include <exception>
 #include <utility>
 
 namespace MavoPreconditioner {
@@ -15,8 +17,11 @@ inline double DivPivot(double b, double pivot) {
     return pivot != 0.0 ? b / pivot : 0.0;
 }
 
+using YSolvers::internal::ParallelRows;
+
 void SortRows(SparseMtx& m) {
-    for (uint64_t r = 0; r < m.rows; ++r)
+#pragma omp parallel for schedule(dynamic, 256) if (m.rows >= ParallelRows)
+    for (long r = 0; r < long(m.rows); ++r)
         std::stable_sort(m.entries + m.rowStart[r], m.entries + m.rowStart[r + 1], CmpNgbNodes);
 }
 
@@ -245,7 +250,8 @@ void LaplacianPrec::Internals::computePartition(std::vector<uint32_t>& permutati
     std::swap(level.rowStart, out.rowStart);
     std::swap(level.entries, out.entries);
     std::swap(level.diag, out.diag);
-    for (uint32_t i = numKept; i < r; ++i)
+#pragma omp parallel for schedule(dynamic, 256) if (numElim >= ParallelRows)
+    for (long i = numKept; i < long(r); ++i)
         std::stable_sort(level.entries.begin() + level.rowStart[i],
                          level.entries.begin() + level.rowStart[i + 1], CmpNgbNodes);
 
@@ -294,47 +300,85 @@ SparseMtx LaplacianPrec::Internals::computeNextLaplacian(const SparseMtx& kept, 
     MtxBuffers& out = *levels.back();
     out.diag.resize(k);
     out.rowStart.assign(size_t(k) + 1, 0);
-    out.entries.clear();
-    out.entries.reserve(kept.rowStart[k] - kept.rowStart[0]);
-    std::vector<uint8_t> marked(k, 0);
-    std::vector<uint32_t> slot(k, 0);
-    for (uint32_t u = 0; u < k; ++u) {
-        const uint32_t rowBegin = uint32_t(out.entries.size());
-        out.rowStart[u] = rowBegin;
-        // Repeated kept-block columns stay repeated: the first carries the whole sum.
-        for (uint32_t p = kept.rowStart[u]; p < kept.rowStart[u + 1]; ++p) {
-            const NgbNodeData& x = kept.entries[p];
-            if (marked[x.column]) {
-                out.entries[slot[x.column]].value += x.value;
-                out.entries.push_back(NgbNodeData{x.column, 0.0});
-            } else {
-                marked[x.column] = 1;
-                slot[x.column] = uint32_t(out.entries.size());
-                out.entries.push_back(x);
-            }
-        }
-        double d = kept.diag[u];
-        for (uint32_t q = nbStart[u]; q < nbStart[u + 1]; ++q) {
-            const uint32_t i = nb[q].column;
-            const double miu = nb[q].value;
-            const double pivot = pivots.diag[i];
-            if (pivot == 0.0) continue;
-            d -= miu * miu / pivot;
-            for (uint32_t p = sumStart[i]; p < sumStart[i + 1]; ++p) {
-                const uint32_t v = sums[p].column;
-                if (v <= u) continue;  // the fill of a pair lives in its smaller node's row
-                const double f = -miu * sums[p].value / pivot;
-                if (marked[v]) {
-                    out.entries[slot[v]].value += f;
-                } else {
-                    marked[v] = 1;
-                    slot[v] = uint32_t(out.entries.size());
-                    out.entries.push_back(NgbNodeData{v, f});
+    // Rows are made in blocks of a fixed size, each into its own list (a row depends only on the
+    // inputs), and the lists are joined in block order.
+    constexpr uint32_t BlockRows = 2048;
+    const uint32_t numBlocks = (k + BlockRows - 1) / BlockRows;
+    std::vector<std::vector<NgbNodeData>> blocks(numBlocks);
+    // Nothing may be thrown out of a parallel region: a failure (out of memory) is kept by block
+    // and rethrown after it.
+    std::vector<std::exception_ptr> failures(numBlocks);
+#pragma omp parallel if (k >= ParallelRows)
+    {
+        std::vector<uint8_t> marked;
+        std::vector<uint32_t> slot;
+#pragma omp for schedule(dynamic, 1)
+        for (long b = 0; b < long(numBlocks); ++b) {
+            try {
+                if (marked.size() != k) {
+                    marked.assign(k, 0);
+                    slot.assign(k, 0);
                 }
+                std::vector<NgbNodeData>& entries = blocks[std::size_t(b)];
+                const uint32_t firstRow = uint32_t(b) * BlockRows;
+                const uint32_t endRow = std::min(k, firstRow + BlockRows);
+                entries.reserve(kept.rowStart[endRow] - kept.rowStart[firstRow]);
+                for (uint32_t u = firstRow; u < endRow; ++u) {
+                    const uint32_t rowBegin = uint32_t(entries.size());
+                    out.rowStart[u] = rowBegin;  // within the block for now
+                    // Repeated kept-block columns stay repeated: the first carries the whole sum.
+                    for (uint32_t p = kept.rowStart[u]; p < kept.rowStart[u + 1]; ++p) {
+                        const NgbNodeData& x = kept.entries[p];
+                        if (marked[x.column]) {
+                            entries[slot[x.column]].value += x.value;
+                            entries.push_back(NgbNodeData{x.column, 0.0});
+                        } else {
+                            marked[x.column] = 1;
+                            slot[x.column] = uint32_t(entries.size());
+                            entries.push_back(x);
+                        }
+                    }
+                    double d = kept.diag[u];
+                    for (uint32_t q = nbStart[u]; q < nbStart[u + 1]; ++q) {
+                        const uint32_t i = nb[q].column;
+                        const double miu = nb[q].value;
+                        const double pivot = pivots.diag[i];
+                        if (pivot == 0.0) continue;
+                        d -= miu * miu / pivot;
+                        for (uint32_t p = sumStart[i]; p < sumStart[i + 1]; ++p) {
+                            const uint32_t v = sums[p].column;
+                            if (v <= u) continue;  // the fill of a pair lives in its smaller node's row
+                            const double f = -miu * sums[p].value / pivot;
+                            if (marked[v]) {
+                                entries[slot[v]].value += f;
+                            } else {
+                                marked[v] = 1;
+                                slot[v] = uint32_t(entries.size());
+                                entries.push_back(NgbNodeData{v, f});
+                            }
+                        }
+                    }
+                    out.diag[u] = d;
+                    for (uint32_t p = rowBegin; p < entries.size(); ++p) marked[entries[p].column] = 0;
+                }
+            } catch (...) {
+                failures[std::size_t(b)] = std::current_exception();
+                marked.clear();  // may hold the failed block's marks: made afresh for the next one
             }
         }
-        out.diag[u] = d;
-        for (uint32_t p = rowBegin; p < out.entries.size(); ++p) marked[out.entries[p].column] = 0;
+    }
+    for (const std::exception_ptr& f : failures)
+        if (f) std::rethrow_exception(f);
+    std::vector<std::size_t> blockStart(std::size_t(numBlocks) + 1, 0);
+    for (uint32_t b = 0; b < numBlocks; ++b) blockStart[b + 1] = blockStart[b] + blocks[b].size();
+    out.entries.resize(blockStart[numBlocks]);
+#pragma omp parallel for schedule(dynamic, 1) if (k >= ParallelRows)
+    for (long b = 0; b < long(numBlocks); ++b) {
+        const std::vector<NgbNodeData>& entries = blocks[std::size_t(b)];
+        std::copy(entries.begin(), entries.end(), out.entries.begin() + long(blockStart[std::size_t(b)]));
+        const uint32_t firstRow = uint32_t(b) * BlockRows;
+        const uint32_t endRow = std::min(k, firstRow + BlockRows);
+        for (uint32_t u = firstRow; u < endRow; ++u) out.rowStart[u] += uint32_t(blockStart[std::size_t(b)]);
     }
     out.rowStart[k] = uint32_t(out.entries.size());
     SparseMtx m = out.view();
@@ -366,6 +410,23 @@ bool LaplacianPrec::Internals::computeCholesky(const SparseMtx& coarse) {
     return coarseFactorised;
 }
 
+// The forward elimination adds each eliminated row's entries into kept nodes; gathered by kept node
+// in the same order, every kept node takes its updates on its own.
+void LaplacianPrec::Internals::gatherByKeptNode(SubGraphPartitionData& part, uint32_t numKept) {
+    const SparseMtx& e = part.eliminatedRows;
+    const uint32_t ne = uint32_t(e.rows);
+    part.keptStart.assign(std::size_t(numKept) + 1, 0);
+    for (uint32_t i = 0; i < ne; ++i)
+        for (uint32_t p = e.rowStart[i]; p < e.rowStart[i + 1]; ++p)
+            ++part.keptStart[e.entries[p].column + 1];
+    for (uint32_t u = 0; u < numKept; ++u) part.keptStart[u + 1] += part.keptStart[u];
+    part.keptTerms.resize(part.keptStart[numKept]);
+    std::vector<uint32_t> fill(part.keptStart.begin(), part.keptStart.end() - 1);
+    for (uint32_t i = 0; i < ne; ++i)
+        for (uint32_t p = e.rowStart[i]; p < e.rowStart[i + 1]; ++p)
+            part.keptTerms[fill[e.entries[p].column]++] = NgbNodeData{i, e.entries[p].value};
+}
+
 LaplacianPrec::LaplacianPrec() : m_internals(std::make_unique<Internals>()) {}
 
 LaplacianPrec::~LaplacianPrec() = default;
@@ -375,6 +436,7 @@ bool LaplacianPrec::initialize(std::size_t n, const Triplet* triplets, std::size
     SparseMtx cur = in.initRootMtx(n, triplets, count);
     in.numLevels = 0;
     in.work.assign(n, 0.0);
+    in.factors.assign(n, 0.0);
     for (SubGraphPartitionData& p : in.partitions) p = SubGraphPartitionData();
     const std::size_t coarsest = std::min<std::size_t>(std::max<std::size_t>(n / 256, 64), 2048);
     // After MaxLevels eliminations the last Schur complement is factorised without pruning.
@@ -384,6 +446,7 @@ bool LaplacianPrec::initialize(std::size_t n, const Triplet* triplets, std::size
         SubGraphPartitionData& part = in.partitions[in.numLevels];
         SparseMtx kept;
         in.computePartition(part.permutation, kept, part.eliminatedRows, part.pivots, *in.levels.back());
+        Internals::gatherByKeptNode(part, uint32_t(kept.rows));
         ++in.numLevels;
         cur = in.computeNextLaplacian(kept, part.eliminatedRows, part.pivots, in.numLevels);
     }
@@ -402,14 +465,20 @@ void LaplacianPrec::operator()(double* b, std::size_t n) {
         const uint32_t r = uint32_t(part.permutation.size());
         const uint32_t ne = uint32_t(part.eliminatedRows.rows);
         const uint32_t k = r - ne;
-        for (uint32_t u = 0; u < r; ++u) other[part.permutation[u]] = cur[u];
+        const uint32_t* perm = part.permutation.data();
+#pragma omp parallel for schedule(static) if (r >= ParallelRows)
+        for (long u = 0; u < long(r); ++u) other[perm[u]] = cur[u];
         std::swap(cur, other);
-        const SparseMtx& e = part.eliminatedRows;
-        for (uint32_t i = 0; i < ne; ++i) {
-            const double f = DivPivot(cur[k + i], part.pivots.diag[i]);
-            for (uint32_t p = e.rowStart[i]; p < e.rowStart[i + 1]; ++p)
-                cur[e.entries[p].column] -= e.entries[p].value * f;
-        }
+        double* f = in.factors.data();
+        const double* pivots = part.pivots.diag;
+        // Eliminated rows read only their own value (their entries point at kept nodes).
+#pragma omp parallel for schedule(static) if (ne >= ParallelRows)
+        for (long i = 0; i < long(ne); ++i) f[i] = DivPivot(cur[k + i], pivots[i]);
+        const uint32_t* ks = part.keptStart.data();
+        const NgbNodeData* kt = part.keptTerms.data();
+#pragma omp parallel for schedule(static, 1024) if (k >= ParallelRows)
+        for (long u = 0; u < long(k); ++u)
+            for (uint32_t q = ks[u]; q < ks[u + 1]; ++q) cur[u] -= kt[q].value * f[kt[q].column];
     }
     const std::size_t rc = in.coarseRhs.size();
     if (rc) {
@@ -430,13 +499,16 @@ void LaplacianPrec::operator()(double* b, std::size_t n) {
         const uint32_t ne = uint32_t(part.eliminatedRows.rows);
         const uint32_t k = r - ne;
         const SparseMtx& e = part.eliminatedRows;
-        for (uint32_t i = 0; i < ne; ++i) {
+#pragma omp parallel for schedule(static, 1024) if (ne >= ParallelRows)
+        for (long i = 0; i < long(ne); ++i) {
             double s = cur[k + i];
             for (uint32_t p = e.rowStart[i]; p < e.rowStart[i + 1]; ++p)
                 s -= e.entries[p].value * cur[e.entries[p].column];
             cur[k + i] = DivPivot(s, part.pivots.diag[i]);
         }
-        for (uint32_t u = 0; u < r; ++u) other[u] = cur[part.permutation[u]];
+        const uint32_t* perm = part.permutation.data();
+#pragma omp parallel for schedule(static) if (r >= ParallelRows)
+        for (long u = 0; u < long(r); ++u) other[u] = cur[perm[u]];
         std::swap(cur, other);
     }
 }

@@ -2,6 +2,7 @@
 #include <solvers/YLOBPCG.h>
 #include <solvers/YLaplPrecond.h>
 #include <solvers/YSpectralClustering.h>
+#include <solvers/detail/YParallelRows.h>
 #include <solvers/detail/YSpectralClusteringDetail.h>
 #include <solvers/detail/YUnionFind.h>
 
@@ -10,12 +11,48 @@
 #include <exception>
 #include <limits>
 #include <map>
+#include <parallel/algorithm>
 #include <utility>
 
 namespace YSpectralClustering {
 namespace internal {
 
 using YSolvers::internal::FindRoot;
+
+using YSolvers::internal::ParallelRows;
+
+RowLaplacian::RowLaplacian(const LaplacianFunctor& op) : m_start(std::size_t(op.end - op.begin) + 1, 0) {
+    const uint32_t m = op.end - op.begin;
+    for (uint32_t t = op.first; t < op.last; ++t) {
+        ++m_start[op.local(op.triplets[t].row) + 1];
+        ++m_start[op.local(op.triplets[t].column) + 1];
+    }
+    for (uint32_t r = 0; r < m; ++r) m_start[r + 1] += m_start[r];
+    m_terms.resize(m_start[m]);
+    std::vector<std::size_t> fill(m_start.begin(), m_start.end() - 1);
+    for (uint32_t t = op.first; t < op.last; ++t) {
+        const uint32_t r = op.local(op.triplets[t].row), c = op.local(op.triplets[t].column);
+        const double w = op.triplets[t].weight;
+        m_terms[fill[r]++] = Term{c, 0, w};
+        m_terms[fill[c]++] = Term{r, 1, w};
+    }
+}
+
+void RowLaplacian::operator()(const double* x, double* y) const {
+    const long m = long(m_start.size()) - 1;
+#pragma omp parallel for schedule(static, 1024) if (std::size_t(m) >= ParallelRows)
+    for (long i = 0; i < m; ++i) {
+        double s = 0.0;
+        for (std::size_t p = m_start[std::size_t(i)]; p < m_start[std::size_t(i) + 1]; ++p) {
+            const Term& t = m_terms[p];
+            if (t.asColumn)
+                s -= (x[t.other] - x[i]) * t.weight;
+            else
+                s += (x[i] - x[t.other]) * t.weight;
+        }
+        y[i] = s;
+    }
+}
 
 Bisection SortSubset(Permutation& perm, uint32_t begin, uint32_t end, double* const eigen[2],
                      YMavoTriplet* triplets, uint32_t first, uint32_t last) {
@@ -25,13 +62,15 @@ Bisection SortSubset(Permutation& perm, uint32_t begin, uint32_t end, double* co
     // Two lowest non-constant eigenvectors of the subset's Laplacian.
     {
         std::vector<MavoPreconditioner::Triplet> local(last - first);
-        for (uint32_t t = first; t < last; ++t)
+#pragma omp parallel for schedule(static) if (last - first >= ParallelRows)
+        for (long t = first; t < long(last); ++t)
             local[t - first] = {op.local(triplets[t].row), op.local(triplets[t].column), triplets[t].weight};
         MavoPreconditioner::LaplacianPrec prec;
         prec.initialize(m, local.data(), local.size());
         double* x[2] = {eigen[0] + begin, eigen[1] + begin};
-        YLOBPCG::ComputeMinEigenvectors<const LaplacianFunctor, 2, MavoPreconditioner::LaplacianPrec>(
-            x, m, op, &prec);
+        const RowLaplacian rows(op);
+        YLOBPCG::ComputeMinEigenvectors<const RowLaplacian, 2, MavoPreconditioner::LaplacianPrec>(x, m, rows,
+                                                                                                  &prec);
     }
     const double* f0 = eigen[0] + begin;
     const double* f1 = eigen[1] + begin;
@@ -55,12 +94,16 @@ Bisection SortSubset(Permutation& perm, uint32_t begin, uint32_t end, double* co
     parent[e] = seedB;
     if (m > 2) {
         std::vector<std::pair<double, uint32_t>> edges(last - first);
-        for (uint32_t t = first; t < last; ++t) {
+#pragma omp parallel for schedule(static) if (last - first >= ParallelRows)
+        for (long i = first; i < long(last); ++i) {
+            const uint32_t t = uint32_t(i);
             const double l = dist2(op.local(triplets[t].row), op.local(triplets[t].column));
             // A non-finite embedding must not break the sort's ordering.
             edges[t - first] = {std::isnan(l) ? std::numeric_limits<double>::infinity() : l, t};
         }
-        std::sort(edges.begin(), edges.end());
+        // The pairs are distinct (one per triplet) and totally ordered, so every correct sort,
+        // however it shares the work among threads, gives this one order.
+        __gnu_parallel::sort(edges.begin(), edges.end());
         uint32_t components = m;
         for (const auto& edge : edges) {
             const YMavoTriplet& t = triplets[edge.second];
@@ -161,22 +204,38 @@ struct Work {
     }
 };
 
-// Runs make(i) for i in [0, count) on the OpenMP threads. Each call must touch only its own subset's
-// positions, items, eigenvector entries and triplets (subsets in a list are disjoint), so the results
-// are those of the calls made one after another. The first exception, by index, is rethrown.
-template <class Make>
-void ForEachSubset(std::size_t count, const Make& make) {
-    if (count < 2) {
-        if (count == 1) make(0);
-        return;
-    }
+// A large subset is bisected with its rows shared among the threads; smaller ones are bisected side
+// by side, one thread each.
+bool SharesRows(std::size_t items) {
+    return items >= ParallelRows;
+}
+
+// Runs make(i) for i in [0, count), where size(i) is subset i's item count: the subsets that share
+// their rows one after another, then the others side by side. Each call must touch only its own subset's
+// positions, items, eigenvector entries and triplets (subsets in a list are disjoint), so the results are
+// those of the calls made one after another. The first exception, by index, is rethrown.
+template <class Size, class Make>
+void ForEachSubset(std::size_t count, const Size& size, const Make& make) {
     std::vector<std::exception_ptr> failures(count);
-#pragma omp parallel for schedule(dynamic, 1)
-    for (long i = 0; i < long(count); ++i) {
+    std::vector<std::size_t> small;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!SharesRows(size(i))) {
+            small.push_back(i);
+            continue;
+        }
         try {
-            make(std::size_t(i));
+            make(i);
         } catch (...) {
-            failures[std::size_t(i)] = std::current_exception();
+            failures[i] = std::current_exception();
+        }
+    }
+#pragma omp parallel for schedule(dynamic, 1) if (small.size() > 1)
+    for (long k = 0; k < long(small.size()); ++k) {
+        const std::size_t i = small[std::size_t(k)];
+        try {
+            make(i);
+        } catch (...) {
+            failures[i] = std::current_exception();
         }
     }
     for (const std::exception_ptr& f : failures)
@@ -221,12 +280,13 @@ void ExtractClustersGen<SimpleCluster>(uint32_t* labels, std::size_t n, YMavoTri
         heap.pop_back();
         auto made = ready.find(top.begin);
         if (made == ready.end()) {
-            // This subset and, on the other threads, the largest others still to be bisected, no more
-            // than the splits left can use.
+            // This subset and, unless it shares its rows among the threads, on the other threads the
+            // largest others still to be bisected, no more than the splits left can use.
             std::vector<SimpleCluster> batch{top};
             std::vector<SimpleCluster> others;
-            for (const SimpleCluster& c : heap)
-                if (c.end - c.begin >= 2 && ready.find(c.begin) == ready.end()) others.push_back(c);
+            if (!SharesRows(top.end - top.begin))
+                for (const SimpleCluster& c : heap)
+                    if (c.end - c.begin >= 2 && ready.find(c.begin) == ready.end()) others.push_back(c);
             std::sort(others.begin(), others.end(), [](const SimpleCluster& a, const SimpleCluster& b) {
                 return a.end - a.begin != b.end - b.begin ? a.end - a.begin > b.end - b.begin
                                                           : a.begin < b.begin;
@@ -235,11 +295,13 @@ void ExtractClustersGen<SimpleCluster>(uint32_t* labels, std::size_t n, YMavoTri
             const std::size_t room = std::min(threads, splitsLeft);
             for (std::size_t i = 0; i < others.size() && batch.size() < room; ++i) batch.push_back(others[i]);
             std::vector<Bisection> bisections(batch.size());
-            ForEachSubset(batch.size(), [&](std::size_t i) {
-                const SimpleCluster& c = batch[i];
-                bisections[i] =
-                    SortSubset(w.perm, c.begin, c.end, w.eigen, triplets, c.tripletBegin, c.tripletEnd);
-            });
+            ForEachSubset(
+                batch.size(), [&](std::size_t i) { return std::size_t(batch[i].end - batch[i].begin); },
+                [&](std::size_t i) {
+                    const SimpleCluster& c = batch[i];
+                    bisections[i] =
+                        SortSubset(w.perm, c.begin, c.end, w.eigen, triplets, c.tripletBegin, c.tripletEnd);
+                });
             for (std::size_t i = 0; i < batch.size(); ++i) ready.emplace(batch[i].begin, bisections[i]);
             made = ready.find(top.begin);
         }
@@ -267,12 +329,15 @@ void ExtractClustersGen<SubsetCut>(uint32_t* labels, std::size_t n, YMavoTriplet
         if (top.end - top.begin < 2) break;  // stays in the list as a leaf
         heap.pop_back();
         const uint32_t midTriplet = top.tripletBegin + top.numTripletsA;
-        // The two halves are disjoint: their cuts are made at once.
+        // The two halves are disjoint: their cuts are made at once or, when large, one after the other.
         SubsetCut halves[2];
-        ForEachSubset(2, [&](std::size_t i) {
-            halves[i] = i == 0 ? w.cut(top.begin, top.split, top.tripletBegin, midTriplet)
-                               : w.cut(top.split, top.end, midTriplet, midTriplet + top.numTripletsB);
-        });
+        ForEachSubset(
+            2,
+            [&](std::size_t i) { return std::size_t(i == 0 ? top.split - top.begin : top.end - top.split); },
+            [&](std::size_t i) {
+                halves[i] = i == 0 ? w.cut(top.begin, top.split, top.tripletBegin, midTriplet)
+                                   : w.cut(top.split, top.end, midTriplet, midTriplet + top.numTripletsB);
+            });
         heap.push_back(halves[0]);
         std::push_heap(heap.begin(), heap.end(), CmpCuts);
         heap.push_back(halves[1]);

@@ -46,6 +46,10 @@ struct SubGraphPartitionData {
     std::vector<uint32_t> permutation;  // new number of every node of the level
     SparseMtx eliminatedRows;           // eliminated node -> entries towards kept nodes
     SparseMtx pivots;                   // diagonal of the eliminated nodes only
+    // The eliminated rows' entries gathered by kept node, in (eliminated row, entry) order:
+    // keptTerms[keptStart[u] ...] name the eliminated row (as column) and the entry's value.
+    std::vector<uint32_t> keptStart;
+    std::vector<NgbNodeData> keptTerms;
 };
 
 using CoarseMatrix = Eigen::SparseMatrix<double, Eigen::ColMajor, int>;
@@ -58,6 +62,7 @@ struct LaplacianPrec::Internals {
     std::vector<std::unique_ptr<MtxBuffers>> levels;  // root first, then one per elimination
     SubGraphPartitionData partitions[MaxLevels];
     std::vector<double> work;
+    std::vector<double> factors;  // one eliminated level's b_i / pivot_i
     int numLevels = 0;
     CoarseSolver coarseSolver;
     bool coarseFactorised = false;
@@ -72,6 +77,7 @@ struct LaplacianPrec::Internals {
     SparseMtx computeNextLaplacian(const SparseMtx& kept, const SparseMtx& eliminated,
                                    const SparseMtx& pivots, int level);
     bool computeCholesky(const SparseMtx& coarse);
+    static void gatherByKeptNode(SubGraphPartitionData& part, uint32_t numKept);
 };
 
 }  // namespace MavoPreconditioner

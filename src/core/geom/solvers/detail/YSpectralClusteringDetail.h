@@ -4,6 +4,7 @@
 #include <solvers/YMavoTriplet.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -52,6 +53,24 @@ struct LaplacianFunctor {
             y[c] -= d;
         }
     }
+};
+
+// The same product as LaplacianFunctor with each row's terms gathered, in triplet order, into that
+// row: every row is summed on its own in the order the scatter loop adds to it, so rows can be
+// shared among threads and the result is the scatter loop's to the bit, for any thread count.
+class RowLaplacian {
+public:
+    explicit RowLaplacian(const LaplacianFunctor& op);
+    void operator()(const double* x, double* y) const;
+
+private:
+    struct Term {
+        uint32_t other;     // the triplet's other end
+        uint32_t asColumn;  // 1: this row is the triplet's column (the difference is subtracted)
+        double weight;
+    };
+    std::vector<std::size_t> m_start;  // rows + 1 positions into m_terms
+    std::vector<Term> m_terms;
 };
 
 // Outcome of one bisection.
