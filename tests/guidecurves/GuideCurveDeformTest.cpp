@@ -4,13 +4,16 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <map>
 
 #include "GuideCurveTestSupport.h"
 #include "YMavoGuideCurveDeformer.h"
 #include "YMavoStrand.h"
 #include "YMavoStrandAttributes.h"
 #include "mavotest/FdCapture.h"
+#include "mavotest/TempDir.h"
 
 using gcdtest::Bound;
 using gcdtest::kRoots;
@@ -597,4 +600,129 @@ TEST(GuideCurveDeform, EveryStrandFollowsItsOwnCurveAcrossRunsAndGaps) {
     }
     EXPECT_GT(checked, 3000u);
     EXPECT_GT(unbound, 500u);
+}
+
+TEST(GuideCurveDeform, AReusedDeformerFollowsEveryChangeOfItsBinding) {
+    // Each change is made to a deformer that has deformed once already, and to a fresh one that
+    // has not: the second deformation of the first must equal the only deformation of the
+    // second, bit for bit, and differ from what the first gave before the change.
+    mavotest::TempDir dir;
+    const std::string stored = dir.file("other.mvb");
+    {
+        // A stored binding unlike the test groom's own: every strand on curve (s + 1) % 4, its
+        // bind vertices leaning along +z.
+        Bound other;
+        std::vector<int> perStrand(other.fur->numStrands());
+        for (std::size_t s = 0; s < perStrand.size(); ++s) perStrand[s] = int((s + 1) % 4);
+        ASSERT_TRUE(
+            other.deformer.clumpsFromFlatList(YMavoGuideCurveDeformer::kClumpList_ClumpPerStrand, perStrand));
+        for (auto& entry : other.deformer.gcdStrands()) {
+            std::vector<Yvec3<float>>& v = entry.second.vertices();
+            for (std::size_t i = 0; i < v.size(); ++i) v[i].z += 0.02f * float(i);
+        }
+        ASSERT_TRUE(other.deformer.writeBindPoseFile(stored, 6));
+    }
+    std::map<int, YMavoGCDStrand>* kept = nullptr;
+    using Step = std::function<void(Bound&)>;
+    const Step none = [](Bound&) {};
+    const struct {
+        const char* name;
+        Step before, change;
+    } cases[] = {
+        {"rebinding to other clumps", none,
+         [](Bound& b) {
+             ASSERT_TRUE(b.deformer.snapshot());
+             std::vector<int> perStrand(b.fur->numStrands());
+             for (std::size_t s = 0; s < perStrand.size(); ++s) perStrand[s] = s % 5 == 0 ? -1 : int(s % 4);
+             ASSERT_TRUE(b.deformer.clumpsFromFlatList(YMavoGuideCurveDeformer::kClumpList_ClumpPerStrand,
+                                                       perStrand));
+             ASSERT_TRUE(b.deformer.discardUnboundGCDStrands());
+         }},
+        {"rebinding a moved groom", none,
+         [](Bound& b) {
+             for (std::size_t s = 0; s < b.fur->numStrands(); ++s) {
+                 Yvec3<float>* p = b.fur->strand(s)->vertices();
+                 for (std::size_t i = 1; i < b.fur->numVerticesPerStrand(); ++i) p[i].x += 0.03f * float(i);
+             }
+             ASSERT_TRUE(gcdtest::bind(b.deformer, *b.fur, kRoots, 6));
+         }},
+        {"removing a curve", none, [](Bound& b) { ASSERT_EQ(1u, b.deformer.gcdCurvesEdit().erase(2)); }},
+        {"adding a curve back", [](Bound& b) { ASSERT_EQ(1u, b.deformer.gcdCurvesEdit().erase(1)); },
+         [](Bound& b) {
+             Bound whole;
+             b.deformer.gcdCurvesEdit()[1] = whole.deformer.gcdCurves().at(1);
+         }},
+        {"moving a curve to another key", none,
+         [](Bound& b) {
+             auto& curves = b.deformer.gcdCurvesEdit();
+             auto node = curves.extract(0);
+             node.key() = 9;
+             node.mapped().index() = 9;
+             curves.insert(std::move(node));
+         }},
+        {"reading a stored binding", none,
+         [&stored](Bound& b) {
+             long version = 0;
+             ASSERT_TRUE(b.deformer.readBindPoseFile(stored, &version));
+             ASSERT_EQ(6, version);
+         }},
+        {"editing clumps and vertices through the map", none,
+         [](Bound& b) {
+             for (auto& entry : b.deformer.gcdStrands()) {
+                 if (entry.first % 3 == 0)
+                     entry.second.principleClumpIndex((entry.second.principleClumpIndex() + 2) % 4);
+                 if (entry.first % 4 == 1) entry.second.vertices()[5].y += 0.1f;
+             }
+         }},
+        {"editing through a reference kept from before the first deformation",
+         [&kept](Bound& b) { kept = &b.deformer.gcdStrands(); },
+         [&kept](Bound& b) {
+             for (auto& entry : *kept)
+                 entry.second.principleClumpIndex(3 - entry.second.principleClumpIndex());
+             b.deformer.bindingChanged();
+         }},
+        {"widening the expanded binding", none,
+         [](Bound& b) {
+             b.deformer.expandedBindingRadius() = 2.5f;
+             b.deformer.expandedBindingCount() = 3;
+         }},
+        {"unbinding strands", none,
+         [](Bound& b) {
+             std::vector<int> perStrand =
+                 b.deformer.clumpsToFlatList(YMavoGuideCurveDeformer::kClumpList_ClumpPerStrand);
+             for (std::size_t s = 0; s < perStrand.size(); s += 2) perStrand[s] = -1;
+             ASSERT_TRUE(b.deformer.clumpsFromFlatList(YMavoGuideCurveDeformer::kClumpList_ClumpPerStrand,
+                                                       perStrand));
+         }},
+    };
+    const Ymat3<float> turn = gcdtest::rotationZ(0.3f);
+    const Yvec3<float> shift(0.1f, 0.05f, -0.2f);
+    auto deformed = [&](Bound& b) {
+        gcdtest::moveCurves(b.deformer, turn, shift);
+        mavotest::FdCapture quiet(2);
+        EXPECT_TRUE(b.deformer.deform());
+        quiet.finish();
+        return gcdtest::positions(*b.fur);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bound reused;
+        c.before(reused);
+        const auto rest = gcdtest::positions(*reused.fur);
+        const auto first = deformed(reused);
+        // Back to the rest pose, groom and curves, before the change.
+        std::copy(rest.begin(), rest.end(), reused.fur->vertexBuffer().positions.begin());
+        gcdtest::moveCurves(reused.deformer, Ymat3<float>(1, 0, 0, 0, 1, 0, 0, 0, 1), Yvec3<float>(0, 0, 0));
+        c.change(reused);
+        const auto second = deformed(reused);
+
+        Bound fresh;
+        c.before(fresh);
+        c.change(fresh);
+        const auto only = deformed(fresh);
+
+        ASSERT_EQ(only.size(), second.size());
+        EXPECT_EQ(0, std::memcmp(only.data(), second.data(), only.size() * sizeof(only[0])));
+        EXPECT_NE(0, std::memcmp(first.data(), second.data(), first.size() * sizeof(first[0])));
+    }
 }

@@ -156,6 +156,7 @@ bool YMavoGuideCurveDeformer::clumpsFromFlatList(ClumpListFormat format, const s
 
     m_state[kState_HaveClumps] = false;
     if (m_gcdStrands.empty()) return false;
+    m_bindingChanged = true;
     for (auto& entry : m_gcdStrands) entry.second.clumpIndices().assign(1, -1);
     if (list.empty()) return false;
     if (format == kClumpList_ClumpPerStrand) {
@@ -271,6 +272,7 @@ bool YMavoGuideCurveDeformer::captureBindPoseGCDStrands() {
         return false;
     }
     m_gcdStrands.clear();
+    m_bindingChanged = true;
     const auto& flags = m_fur->attributes().flagsAttr()->values();
     unsigned long broken = 0;
     for (std::size_t s = 0; s < m_fur->numStrands(); ++s) {
@@ -323,6 +325,7 @@ bool YMavoGuideCurveDeformer::transformCurrentPoseGCDCurvesToFurSpace(bool shift
 }
 
 bool YMavoGuideCurveDeformer::discardUnboundGCDStrands() {
+    m_bindingChanged = true;
     for (auto it = m_gcdStrands.begin(); it != m_gcdStrands.end();) {
         if (it->second.principleClumpIndex() == -1)
             it = m_gcdStrands.erase(it);
@@ -357,6 +360,7 @@ bool YMavoGuideCurveDeformer::expandBinding() {
     const bool searchable = !keys.points.empty() && keys.build(16);
     const std::size_t n = m_fur->numVerticesPerStrand();
     std::vector<YMavoBVH::SearchRecord> found;
+    m_bindingChanged = true;
     for (auto& entry : m_gcdStrands) {
         YMavoGCDStrand& bound = entry.second;
         const int principal = bound.principleClumpIndex();

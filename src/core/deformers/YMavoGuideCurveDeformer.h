@@ -121,10 +121,18 @@ public:
     bool gcdCurveExists(int i) const { return m_gcdCurves.count(i) != 0; }
     /// The largest curve index, -1 without curves.
     int highestGCDCurveIndex() const;
-    std::map<int, YMavoGCDStrand>& gcdStrands() { return m_gcdStrands; }
+    /// The bound strands for editing. The deformation pass reads them through arrays it builds
+    /// again after this call or bindingChanged(); a caller that keeps the reference and edits
+    /// through it after a deformation calls bindingChanged() before the next one.
+    std::map<int, YMavoGCDStrand>& gcdStrands() {
+        m_bindingChanged = true;
+        return m_gcdStrands;
+    }
     const std::map<int, YMavoGCDStrand>& gcdStrands() const { return m_gcdStrands; }
     bool gcdStrandExists(int i) const { return m_gcdStrands.count(i) != 0; }
     int highestGCDStrandIndex() const;
+    /// Tells the deformation pass that the bound strands (their vertices or clump lists) changed.
+    void bindingChanged() { m_bindingChanged = true; }
     /// Set once the current-pose curves are in the groom's space; the owner clears it when it
     /// replaces the current-pose curves.
     bool& currentPoseCurvesInFurSpace() { return m_currentPoseCurvesInFurSpace; }
@@ -247,6 +255,8 @@ private:
     std::string m_bindFileName;
     std::map<int, YMavoGCDCurve> m_gcdCurves;
     std::map<int, YMavoGCDStrand> m_gcdStrands;
+    /// The bound strands changed since the pass last built its arrays from them.
+    bool m_bindingChanged = true;
     bool m_currentPoseCurvesInFurSpace = false;
     std::vector<float> m_clumpPreservationCurve;
     float m_clumpSensitivity = 2.0f;

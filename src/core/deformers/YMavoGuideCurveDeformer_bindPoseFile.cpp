@@ -190,6 +190,7 @@ bool YMavoGuideCurveDeformer::readBindPoseFile(const std::string& path, long* ve
 
 void YMavoGuideCurveDeformer::takeBinding(StagedBinding& staged, bool format04) {
     m_gcdStrands.swap(staged.strands);
+    m_bindingChanged = true;
     applyStagedCurves(m_gcdCurves, staged.curves, !format04);
     m_state[kState_HaveBindPoseStrands] = true;
     m_state[kState_HaveBindPoseCurves] = true;

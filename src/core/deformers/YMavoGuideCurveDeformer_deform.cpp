@@ -390,15 +390,62 @@ void YMavoGuideCurveDeformer::doDeform() {
         for (std::size_t c = 0; c < keys.size(); ++c)
             slots[std::size_t(keys[c] - lowest)] = static_cast<int>(c);
     }
-    auto lookup = [&](int key) -> const CurvePoseData* {
+    // A curve key's place in the curve arrays, -1 for a key naming no curve.
+    auto slotOf = [&](int key) -> int {
         if (!slots.empty()) {
             const long at = static_cast<long>(key) - lowest;
-            if (at < 0 || at >= static_cast<long>(slots.size()) || slots[std::size_t(at)] < 0) return nullptr;
-            return &curveData[std::size_t(slots[std::size_t(at)])];
+            return at < 0 || at >= static_cast<long>(slots.size()) ? -1 : slots[std::size_t(at)];
         }
         auto at = std::lower_bound(keys.begin(), keys.end(), key);
-        return at != keys.end() && *at == key ? &curveData[std::size_t(at - keys.begin())] : nullptr;
+        return at != keys.end() && *at == key ? static_cast<int>(at - keys.begin()) : -1;
     };
+
+    // The bound strands in strand order, built when the binding changed; their clumps' curves
+    // found again when the curves' keys changed.
+    PassStorage::FlatBinding& flat = m_pass->flat;
+    if (m_bindingChanged || !flat.built || flat.numVertices != n || flat.numStrands != numStrands) {
+        flat.built = false;
+        flat.numVertices = n;
+        flat.numStrands = numStrands;
+        flat.entry.assign(numStrands, -1);
+        std::vector<const YMavoGCDStrand*> taken;
+        flat.clumpStart.assign(1, 0);
+        for (auto at = m_gcdStrands.lower_bound(0);
+             at != m_gcdStrands.end() && static_cast<std::size_t>(at->first) < numStrands; ++at) {
+            const YMavoGCDStrand& b = at->second;
+            if (b.principleClumpIndex() == -1 || b.numVertices() != n) continue;
+            flat.entry[std::size_t(at->first)] = static_cast<int>(taken.size());
+            taken.push_back(&b);
+            flat.clumpStart.push_back(flat.clumpStart.back() + b.clumpIndices().size());
+        }
+        flat.bind.resize(taken.size() * n);
+        flat.clumpKeys.resize(flat.clumpStart.back());
+        const long count = static_cast<long>(taken.size());
+#pragma omp parallel for schedule(static)
+        for (long e = 0; e < count; ++e) {
+            const YMavoGCDStrand& b = *taken[std::size_t(e)];
+            std::copy(b.vertices().begin(), b.vertices().end(),
+                      flat.bind.begin() + std::ptrdiff_t(std::size_t(e) * n));
+            std::copy(b.clumpIndices().begin(), b.clumpIndices().end(),
+                      flat.clumpKeys.begin() + std::ptrdiff_t(flat.clumpStart[std::size_t(e)]));
+        }
+        flat.curveKeys.clear();
+        flat.clumpCurves.clear();
+        flat.built = true;
+        m_bindingChanged = false;
+    }
+    if (flat.curveKeys != keys || flat.clumpCurves.size() != flat.clumpKeys.size()) {
+        flat.clumpCurves.resize(flat.clumpKeys.size());
+        const long count = static_cast<long>(flat.clumpKeys.size());
+#pragma omp parallel for schedule(static)
+        for (long k = 0; k < count; ++k)
+            flat.clumpCurves[std::size_t(k)] = slotOf(flat.clumpKeys[std::size_t(k)]);
+        flat.curveKeys = keys;
+    }
+    const int* const entries = flat.entry.data();
+    const Yvec3<float>* const bindVertices = flat.bind.data();
+    const std::size_t* const clumpStart = flat.clumpStart.data();
+    const int* const clumpCurves = flat.clumpCurves.data();
 
     // The ramp per vertex, read once: a ramp of the wrong size then says so once per pass.
     std::vector<double> preservation(n, 1.0);
@@ -411,22 +458,17 @@ void YMavoGuideCurveDeformer::doDeform() {
     const YFraction1* flexibility = attributes.flexibilityAttr()->values().data();
 
     // Threads take contiguous runs of strand indices, one run at a time as they become free, and
-    // walk the bound strands alongside, so that they read the vertex buffer, the attributes and
-    // the bound strands in the order they lie in memory; a thread that is slowed (by other work
-    // on the machine) simply takes fewer runs. Each strand is computed by one thread in a fixed
-    // order of clumps and vertices, so the result does not depend on the thread count.
+    // read the vertex buffer, the attributes and the flat binding in the order they lie in
+    // memory; a thread that is slowed (by other work on the machine) simply takes fewer runs.
+    // Each strand is computed by one thread in a fixed order of clumps and vertices, so the
+    // result does not depend on the thread count.
     constexpr std::size_t kRun = 2048;
-    // Walks of the binding side by side per run.
-    constexpr std::size_t kWalks = 8;
-    typedef std::map<int, YMavoGCDStrand>::const_iterator StrandIterator;
-    // A strand's clump list is asked for this many strands ahead of the strand computed, and its
-    // curve kernel and bind vertices half as many ahead, once the clump list (which names the
-    // curve) is here: a curve's kernel is a few dozen cache lines, usually from the shared cache
-    // or memory, and arrives while earlier strands are computed.
-    constexpr std::size_t kClumpsAhead = 8;
-    constexpr std::size_t kFetchAhead = kClumpsAhead / 2;
-    // The strand's vertices in the groom are asked for later still, once its record (which says
-    // where they are) has arrived.
+    // A strand's principal curve kernel is asked for this many strands ahead of the strand
+    // computed: a curve's kernel is a few dozen cache lines, usually from the shared cache or
+    // memory, and arrives while earlier strands are computed. The strand's record in the groom
+    // is asked for at the same time, its vertices later, once the record (which says where they
+    // are) has arrived.
+    constexpr std::size_t kFetchAhead = 4;
     constexpr std::size_t kGroomAhead = kFetchAhead / 2;
     // Where each curve's packed control points lie, in a table small enough to stay near: the
     // lookahead then asks for them without first waiting for the kernel's own record.
@@ -463,88 +505,44 @@ void YMavoGuideCurveDeformer::doDeform() {
         double* const lrz = lry + laneEntries;
         std::vector<Yvec3<float>> displacement(n);
         std::vector<double> weightSum(n);
-        // The run's bound strands (null where none) and each one's principal curve (-1 for none).
-        std::vector<const YMavoGCDStrand*> runBound;
-        std::vector<int> runCurve;
 #pragma omp for schedule(dynamic, 1) nowait
         for (long run = 0; run < numRuns; ++run) {
             const std::size_t first = static_cast<std::size_t>(run) * kRun;
             const std::size_t last = std::min(numStrands, first + kRun);
-            runBound.assign(last - first, nullptr);
-            runCurve.assign(last - first, -1);
-            // The run's bound strands, found by several walks of the binding side by side, each
-            // over its own part of the run: a step of a walk waits for a tree node, and the walks'
-            // waits overlap where one walk's would follow each other.
-            {
-                const std::size_t length = last - first;
-                StrandIterator at[kWalks];
-                std::size_t end[kWalks];
-                for (std::size_t w = 0; w < kWalks; ++w) {
-                    at[w] = m_gcdStrands.lower_bound(static_cast<int>(first + length * w / kWalks));
-                    end[w] = first + length * (w + 1) / kWalks;
-                }
-                for (bool more = true; more;) {
-                    more = false;
-                    for (std::size_t w = 0; w < kWalks; ++w)
-                        if (at[w] != m_gcdStrands.end() && static_cast<std::size_t>(at[w]->first) < end[w]) {
-                            const YMavoGCDStrand* b = &at[w]->second;
-                            runBound[std::size_t(at[w]->first) - first] = b;
-                            // The record's lists (which the lookahead below reads) may lie on
-                            // the line after its key's.
-                            __builtin_prefetch(&b->clumpIndices());
-                            ++at[w];
-                            more = true;
-                        }
-                }
-            }
-            // Asks for strand k's clump list.
-            auto fetchClumps = [&](std::size_t k) {
-                if (k < runBound.size() && runBound[k])
-                    __builtin_prefetch(runBound[k]->clumpIndices().data());
+            // Asks for strand s's principal curve kernel and its record in the groom.
+            auto fetch = [&](std::size_t s) {
+                if (s >= last || entries[s] < 0) return;
+                __builtin_prefetch(fur.strand(s));
+                const int c = clumpCurves[clumpStart[std::size_t(entries[s])]];
+                if (c >= 0)
+                    prefetchKernel(kernels[std::size_t(c)], packedStart[std::size_t(c)],
+                                   kernelSize[std::size_t(c)]);
             };
-            // Finds strand k's principal curve and asks for its kernel, the strand's bind vertices
-            // and its record in the groom.
-            auto fetch = [&](std::size_t k) {
-                const YMavoGCDStrand* b = k < runBound.size() ? runBound[k] : nullptr;
-                if (!b) return;
-                __builtin_prefetch(fur.strand(first + k));
-                if (!b->vertices().empty()) prefetchLines(b->vertices().data(), b->vertices().size());
-                if (b->clumpIndices().empty()) return;
-                if (const CurvePoseData* cd = lookup(b->clumpIndices().front())) {
-                    const std::size_t c = std::size_t(cd - curveData.data());
-                    runCurve[k] = static_cast<int>(c);
-                    prefetchKernel(kernels[c], packedStart[c], kernelSize[c]);
-                }
+            // Asks for strand s's vertices in the groom, through its record asked for earlier.
+            auto fetchGroom = [&](std::size_t s) {
+                if (s < last && entries[s] >= 0)
+                    if (const YMavoStrand* strand = fur.strand(s)) prefetchLines(strand->vertices(), n);
             };
-            // Asks for strand k's vertices in the groom, through its record asked for earlier.
-            auto fetchGroom = [&](std::size_t k) {
-                if (k < runBound.size() && runBound[k])
-                    if (const YMavoStrand* strand = fur.strand(first + k))
-                        prefetchLines(strand->vertices(), n);
-            };
-            for (std::size_t k = 0; k < kClumpsAhead; ++k) fetchClumps(k);
-            for (std::size_t k = 0; k < kFetchAhead; ++k) fetch(k);
-            for (std::size_t k = 0; k < kGroomAhead; ++k) fetchGroom(k);
+            for (std::size_t k = 0; k < kFetchAhead; ++k) fetch(first + k);
+            for (std::size_t k = 0; k < kGroomAhead; ++k) fetchGroom(first + k);
             for (std::size_t s = first; s < last; ++s) {
-                fetchClumps(s - first + kClumpsAhead);
-                fetch(s - first + kFetchAhead);
-                fetchGroom(s - first + kGroomAhead);
-                const YMavoGCDStrand* b = runBound[s - first];
-                if (!b) continue;
-                if ((flags[s] & 0x13) != 0x13 || b->principleClumpIndex() == -1 || b->numVertices() != n)
-                    continue;
+                fetch(s + kFetchAhead);
+                fetchGroom(s + kGroomAhead);
+                const int e = entries[s];
+                if (e < 0 || (flags[s] & 0x13) != 0x13) continue;
                 YMavoStrand& strand = *fur.strand(s);
-                const std::vector<int>& clumps = b->clumpIndices();
+                const Yvec3<float>* const bind = bindVertices + std::size_t(e) * n;
+                const int* const clumps = clumpCurves + clumpStart[std::size_t(e)];
+                const std::size_t numClumps = clumpStart[std::size_t(e) + 1] - clumpStart[std::size_t(e)];
                 const float wetness = wetnessValues[s].asFloat();
                 // One curve without a pull on a processor with vertex lanes: the lanes take the
                 // bind positions as they are stored, with no widened copy.
-                const bool lanes = clumps.size() == 1 && !pulled(settings, wetness) &&
-                                   runCurve[s - first] >= 0 &&
-                                   kernels[std::size_t(runCurve[s - first])].affine &&
+                const bool lanes = numClumps == 1 && !pulled(settings, wetness) && clumps[0] >= 0 &&
+                                   kernels[std::size_t(clumps[0])].affine &&
                                    YMavoGuideCurveInternal::haveWideLanes();
                 bool widened = false;
                 auto widenBind = [&]() {
-                    for (std::size_t i = 0; i < n; ++i) strandData.bindVertices[i] = widen(b->vertices()[i]);
+                    for (std::size_t i = 0; i < n; ++i) strandData.bindVertices[i] = widen(bind[i]);
                     strandData.bindRoot = strandData.bindVertices[0];
                     strandData.bindKeyVertex = strandData.bindVertices[m_expandedBindingKey != 0 ? n - 1 : 0];
                     widened = true;
@@ -556,11 +554,12 @@ void YMavoGuideCurveDeformer::doDeform() {
                 std::fill(weightSum.begin(), weightSum.end(), 0.0);
                 const double flex = static_cast<double>(flexibility[s].asFloat()) * envelope;
                 const bool separated = (flags[s] & 0x4) != 0;
-                for (std::size_t c = 0; c < clumps.size(); ++c) {
-                    const CurvePoseData* cd = lookup(clumps[c]);
+                for (std::size_t c = 0; c < numClumps; ++c) {
                     // A guide curve of one point has no direction to follow. (Its kernel has one
                     // control point per frame, and is near at hand where the pose data is not.)
-                    if (!cd || kernels[std::size_t(cd - curveData.data())].m < 2) continue;
+                    if (clumps[c] < 0 || kernels[std::size_t(clumps[c])].m < 2) continue;
+                    const std::size_t ci = std::size_t(clumps[c]);
+                    const CurvePoseData* cd = &curveData[ci];
                     double cw = 1.0;
                     if (c > 0) {
                         const double d = (strandData.bindKeyVertex - cd->bindKeyCV).length();
@@ -569,7 +568,6 @@ void YMavoGuideCurveDeformer::doDeform() {
                                  ? 0.0
                                  : std::pow(0.5 * std::cos(3.141592653589793 * q) + 0.5, 1.0 / power);
                     }
-                    const std::size_t ci = std::size_t(cd - curveData.data());
                     wanted.clear();
                     for (std::size_t i = 1; i < n; ++i) {
                         const double a = (separated ? 1.0 : preservation[i]) * flex;
@@ -585,7 +583,6 @@ void YMavoGuideCurveDeformer::doDeform() {
                     targets.resize(wanted.size());
                     bool together = false;
                     if (!pulled(settings, wetness) && !wanted.empty()) {
-                        const Yvec3<float>* bind = b->vertices().data();
                         for (std::size_t w = 0; w < wanted.size(); ++w) {
                             lx[w] = bind[wanted[w]].x;
                             ly[w] = bind[wanted[w]].y;

@@ -1,6 +1,7 @@
 #pragma once
 // Working storage of one guide-curve deformation pass.
 
+#include <cstddef>
 #include <vector>
 
 #include "YMavoGuideCurveDeformer.h"
@@ -12,4 +13,28 @@
 struct YMavoGuideCurveDeformer::PassStorage {
     std::vector<CurvePoseData> curveData;
     std::vector<YMavoGuideCurveInternal::CurveKernel> kernels;
+
+    /// The bound strands the pass moves, in strand order in a few contiguous arrays, so that the
+    /// strand loop reads them front to back instead of through the tree of bound strands. Built
+    /// again when the binding changed or the groom's strand or vertex count is another.
+    struct FlatBinding {
+        bool built = false;
+        std::size_t numVertices = 0;  ///< vertices per strand it was built for
+        std::size_t numStrands = 0;   ///< strands of the groom it was built for
+        /// Per strand of the groom: its entry, or -1 when the pass leaves it (no bound strand,
+        /// no principal clump, or another vertex count).
+        std::vector<int> entry;
+        /// Per entry: numVertices bind vertices.
+        std::vector<Yvec3<float>> bind;
+        /// Per entry and one more: where its clumps start in clumpKeys and clumpCurves.
+        std::vector<std::size_t> clumpStart;
+        /// The clump lists, principal clump first.
+        std::vector<int> clumpKeys;
+        /// The clumps' curves as places in the pass's curve arrays (-1 for a key naming no curve),
+        /// found against curveKeys.
+        std::vector<int> clumpCurves;
+        /// The curve keys, in order, that clumpCurves was found against.
+        std::vector<int> curveKeys;
+    };
+    FlatBinding flat;
 };
