@@ -187,6 +187,7 @@ void duplicate(Interpreter&, CallContext& call) {
         for (const auto& pair : made) {
             NodePtr from = nodeOf(pair.first), to = nodeOf(pair.second);
             if (!from || !to) continue;
+            noteLevelChange();
             for (const auto& entry : from->values)
                 if (!from->isDynamic(entry.first)) to->values[entry.first] = deepCopy(entry.second);
         }

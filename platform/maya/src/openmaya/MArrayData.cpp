@@ -12,6 +12,7 @@ using namespace MayaInternal;
 namespace {
 
 void setDirtyTree(PlugData& d, bool dirty) {
+    if (dirty) noteLevelChange();
     d.dirty = dirty;
     for (auto& e : d.elements) setDirtyTree(e.second, dirty);
     for (PlugData& c : d.children) setDirtyTree(c, dirty);
@@ -20,6 +21,7 @@ void setDirtyTree(PlugData& d, bool dirty) {
 PlugData& newElement(PlugData& array, const Attribute* attr, unsigned int index) {
     auto it = array.elements.find(index);
     if (it == array.elements.end()) {
+        noteLevelChange();
         it = array.elements.emplace(index, PlugData{}).first;
         attr->initialise(it->second);
     }
@@ -128,6 +130,7 @@ MArrayDataBuilder MArrayDataHandle::builder(MStatus* status) {
 MStatus MArrayDataHandle::set(MArrayDataBuilder& builder) {
     if (!fData || !builder.fTarget || builder.fAttr != fAttr) return MStatus::kInvalidParameter;
     if (builder.fTarget != fData) {
+        noteLevelChange();
         fData->elements.clear();
         for (const auto& e : builder.fTarget->elements) fData->elements.emplace(e.first, deepCopy(e.second));
     }
@@ -175,6 +178,7 @@ MArrayDataHandle MArrayDataBuilder::addLastArray(MStatus* status) {
 
 MStatus MArrayDataBuilder::removeElement(unsigned int index) {
     if (!fTarget || !fTarget->elements.erase(index)) return MStatus::kInvalidParameter;
+    noteLevelChange();
     return MStatus::kSuccess;
 }
 

@@ -114,7 +114,10 @@ public:
         if (!s) return s;
         NodePtr n = nodeOf(node);
         AttrPtr a = attributeOf(attr);
-        if (n && a && hadValues) n->values[a.get()] = deepCopy(keptValues);
+        if (n && a && hadValues) {
+            noteLevelChange();
+            n->values[a.get()] = deepCopy(keptValues);
+        }
         for (const auto& c : keptConnections) Graph::instance().connect(c.first, c.second);
         keptConnections.clear();
         return s;

@@ -27,6 +27,7 @@ bool isTime(const Attribute* a) {
 }
 
 void setDirtyTree(PlugData& d, bool dirty) {
+    if (dirty) noteLevelChange();
     d.dirty = dirty;
     for (auto& e : d.elements) setDirtyTree(e.second, dirty);
     for (PlugData& c : d.children) setDirtyTree(c, dirty);
@@ -135,6 +136,7 @@ MStatus MDataHandle::copy(const MDataHandle& source) {
         return MStatus::kSuccess;
     }
     const bool init = fData->initialised;
+    noteLevelChange();
     *fData = deepCopy(*source.fData);
     fData->initialised = init || source.fData->initialised;
     return MStatus::kSuccess;

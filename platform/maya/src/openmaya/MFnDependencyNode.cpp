@@ -228,6 +228,7 @@ MStatus MFnDependencyNode::removeAttribute(const MObject& attribute) {
     for (const AttrPtr& d : n->dynamicAttrs)
         if (!gone.count(d.get())) kept.push_back(d);
     n->dynamicAttrs = kept;
+    noteLevelChange();
     n->values.erase(a.get());
     return MStatus::kSuccess;
 }

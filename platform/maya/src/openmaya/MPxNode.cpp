@@ -152,11 +152,13 @@ MStatus MPxNode::attributeAffects(const MObject& whenChanges, const MObject& isA
     AttrPtr to = attributeOf(isAffected);
     if (!type || !from || !to) return MStatus::kFailure;
     bool haveFrom = false, haveTo = false;
-    for (const AttrPtr& a : type->allAttributes()) {
+    for (const AttrPtr& a : type->attributeList()) {
         haveFrom = haveFrom || a == from;
         haveTo = haveTo || a == to;
     }
     if (!haveFrom || !haveTo) return MStatus::kInvalidParameter;
+    // A new dependency can make an absent level dirty.
+    noteLevelChange();
     type->affects.emplace_back(from.get(), to.get());
     return MStatus::kSuccess;
 }

@@ -171,6 +171,7 @@ const Attribute* Attribute::topLevel() const {
 }
 
 void Attribute::initialise(PlugData& data) const {
+    noteLevelChange();
     data.initialised = true;
     if (isTrueCompound()) {
         data.children.resize(children.size());

@@ -31,6 +31,20 @@ namespace MayaInternal {
 
 namespace {
 
+std::atomic<std::uint64_t> gLevelChanges{0};
+
+}  // namespace
+
+void noteLevelChange() {
+    gLevelChanges.fetch_add(1, std::memory_order_relaxed);
+}
+
+std::uint64_t levelChanges() {
+    return gLevelChanges.load(std::memory_order_relaxed);
+}
+
+namespace {
+
 // Deepest compute nesting on one node before the host gives up (a cycle of pulls).
 constexpr int kMaxComputeDepth = 64;
 
@@ -39,6 +53,7 @@ bool isComponent(const Attribute* a) {
 }
 
 void setDirtyTree(PlugData& d, bool dirty) {
+    if (dirty) noteLevelChange();
     d.dirty = dirty;
     for (auto& e : d.elements) setDirtyTree(e.second, dirty);
     for (PlugData& c : d.children) setDirtyTree(c, dirty);
@@ -501,6 +516,7 @@ MStatus Graph::setData(const PlugRef& plug, const PlugData& value) {
         writeNumber(data->value, st, comp, readNumber(value.value, st, comp));
     } else {
         const bool keepInit = data->initialised;
+        noteLevelChange();
         *data = deepCopy(value);
         data->initialised = keepInit || value.initialised;
     }
@@ -530,6 +546,7 @@ MStatus Graph::removeElement(const PlugRef& arrayPlug, unsigned int index) {
             records.push_back({node.shared_from_this(), c.local, c.other->shared_from_this(), c.remote});
     for (const ConnectionRecord& r : records)
         disconnect(PlugRef{r.src, r.srcPath, true}, PlugRef{r.dst, r.dstPath, true}, false);
+    noteLevelChange();
     if (PlugData* again = node.locate(arrayPlug.path, false)) again->elements.erase(index);
     Callbacks::instance().attributeChanged(node, MNodeMessage::kAttributeArrayRemoved,
                                            makePlug(arrayPlug.node, element), MPlug());
@@ -554,36 +571,83 @@ bool Graph::upToDate(NodeImpl& node, const PlugPath& path, int depth) {
     NodeImpl* src = nullptr;
     PlugPath srcPath;
     if (source(node, path, src, srcPath)) return upToDate(*src, srcPath, depth + 1);
-    for (const Connection& c : node.inputsBelow(path))
-        if (!upToDate(node, c.local, depth + 1)) return false;
+    // Looking up the plugs below changes no connection, so their positions stand during the walk.
+    std::vector<size_t> below;
+    node.inputsBelow(path, below);
+    for (size_t position : below)
+        if (!upToDate(node, node.inputs[position].local, depth + 1)) return false;
     return true;
 }
 
-void Graph::pullConnected(NodeImpl& node, const PlugPath& path) {
+bool Graph::pullConnected(NodeImpl& node, const PlugPath& path) {
     NodeImpl* src = nullptr;
     PlugPath srcPath;
     if (source(node, path, src, srcPath)) {
         // A clean input fed by a source that is clean too keeps the value the last pull stored: the source
-        // is not evaluated again and its value not copied again.
-        if (upToDate(node, path, 0)) return;
+        // is not evaluated again and its value not copied again. (The node exists and the path is whole, as
+        // evaluate checked: upToDate of the path comes down to its own levels and its source.)
+        const PlugData* current = node.locate(path, false);
+        if (current && !anyDirty(*current) && upToDate(*src, srcPath, 1)) return true;
         evaluate(*src, srcPath);
         PlugData* from = src->locate(srcPath, true);
         PlugData* to = node.locate(path, true);
         if (from && to) {
+            noteLevelChange();
             copyLevel(*from, *srcPath.back().attr, componentOf(srcPath), *to, *path.back().attr,
                       componentOf(path), srcPath.back().index >= 0 && path.back().index >= 0);
             markClean(node, path);
         }
-        return;
+        return false;
     }
-    for (const Connection& c : node.inputsBelow(path)) evaluate(node, c.local);
+    // An evaluation below may change the node's connections: the plugs are taken first.
+    std::vector<size_t> positions;
+    node.inputsBelow(path, positions);
+    std::vector<PlugPath> below;
+    below.reserve(positions.size());
+    for (size_t position : positions) below.push_back(node.inputs[position].local);
+    for (const PlugPath& p : below) evaluate(node, p);
+    return false;
+}
+
+bool Graph::knownUpToDate(const NodeImpl& node, const PlugPath& path) {
+    const std::uint64_t changes = levelChanges(), scene = generation();
+    if (changes != fUpToDateChanges || scene != fUpToDateGeneration) {
+        fUpToDate.clear();
+        fUpToDateChanges = changes;
+        fUpToDateGeneration = scene;
+        return false;
+    }
+    return fUpToDate.count(std::make_pair(&node, path)) > 0;
+}
+
+size_t Graph::UpToDateHash::operator()(const std::pair<const NodeImpl*, PlugPath>& key) const {
+    size_t h = std::hash<const void*>()(key.first);
+    for (const PlugStep& step : key.second) {
+        h = h * 1099511628211ull ^ std::hash<const void*>()(step.attr.get());
+        h = h * 1099511628211ull ^ static_cast<size_t>(static_cast<unsigned int>(step.index));
+    }
+    return h;
+}
+
+void Graph::rememberUpToDate(const NodeImpl& node, const PlugPath& path) {
+    if (levelChanges() != fUpToDateChanges || generation() != fUpToDateGeneration) return;
+    // A bounded list: it is searched on each evaluation.
+    if (fUpToDate.size() >= kMaxUpToDatePlugs) fUpToDate.clear();
+    fUpToDate.emplace(&node, path);
 }
 
 MStatus Graph::evaluate(NodeImpl& node, const PlugPath& path) {
     if (!node.exists() || path.empty() || hasWildcard(path)) return MStatus::kFailure;
-    pullConnected(node, path);
-    if (!isDirty(node, path)) return MStatus::kSuccess;
+    // An evaluation that found nothing to do finds nothing again while no level, dirty state or connection
+    // has changed since (no compute or copy ran either).
+    if (knownUpToDate(node, path)) return MStatus::kSuccess;
+    // An input found up to date has no dirty level: there is nothing to compute.
+    if (pullConnected(node, path) || !isDirty(node, path)) {
+        rememberUpToDate(node, path);
+        return MStatus::kSuccess;
+    }
     if (!node.user && !node.type->computeFn()) {
+        noteLevelChange();
         markClean(node, path);
         return MStatus::kSuccess;
     }
@@ -606,9 +670,14 @@ MStatus Graph::callCompute(NodeImpl& node, const PlugPath& path) {
     }
     if (node.computeDepth >= kMaxComputeDepth) return MStatus::kFailure;
     ++node.computeDepth;
+    // A compute may change any level; so may whatever it calls.
+    noteLevelChange();
     struct Depth {
         NodeImpl& n;
-        ~Depth() { --n.computeDepth; }
+        ~Depth() {
+            --n.computeDepth;
+            noteLevelChange();
+        }
     } depth{node};
     NodePtr keep = node.shared_from_this();
     if (node.user && !node.evaluationDirty.empty()) {
@@ -745,12 +814,14 @@ MStatus Graph::disconnect(const PlugRef& src, const PlugRef& dst, bool mayRefuse
             PlugPath arrayPath = dst.path;
             arrayPath.back().index = -1;
             PlugData* array = dst.node->locate(arrayPath, false);
+            noteLevelChange();
             if (array) array->elements.erase(static_cast<unsigned int>(dst.path.back().index));
             Callbacks::instance().attributeChanged(*dst.node, MNodeMessage::kAttributeArrayRemoved, dp,
                                                    MPlug());
             propagate(*dst.node, arrayPath);
         } else if (da->disconnectBehavior == MFnAttribute::kReset) {
             if (PlugData* d = dst.node->locate(dst.path, false)) {
+                noteLevelChange();
                 const int comp = componentOf(dst.path);
                 if (comp >= 0)
                     writeNumber(d->value, da->parent->store(), comp,
@@ -867,6 +938,7 @@ void Graph::constructEvaluationGraph() {
 
 void Graph::reset(bool evenLocked) {
     changed();
+    noteLevelChange();
     Selection::reset();
     const std::vector<NodePtr> nodes = fNodes;
     // The end of a session takes locked nodes too; a new scene keeps them.
@@ -875,6 +947,7 @@ void Graph::reset(bool evenLocked) {
             if (!n->isDefault) n->locked = false;
     for (auto it = nodes.rbegin(); it != nodes.rend(); ++it)
         if (!(*it)->isDefault) removeNode(*it, nullptr, nullptr);
+    noteLevelChange();
     for (auto& d : fDefaults) {
         NodeImpl& n = *d.first;
         n.values.clear();

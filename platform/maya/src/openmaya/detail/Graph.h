@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "detail/NodeImpl.h"
@@ -114,8 +115,20 @@ private:
     void addToScene(const NodePtr& node);
     void breakConnections(NodeImpl& node, std::vector<ConnectionRecord>* broken);
     MStatus callCompute(NodeImpl& node, const PlugPath& path);
-    void pullConnected(NodeImpl& node, const PlugPath& path);
+    // Pulls the connected inputs of a plug; true when the plug is connected and up to date (nothing to pull).
+    bool pullConnected(NodeImpl& node, const PlugPath& path);
     bool upToDate(NodeImpl& node, const PlugPath& path, int depth);
+    // Plugs an evaluation found nothing to do for, kept while the level changes and the scene's generation
+    // stay what they were then.
+    bool knownUpToDate(const NodeImpl& node, const PlugPath& path);
+    void rememberUpToDate(const NodeImpl& node, const PlugPath& path);
+    static constexpr size_t kMaxUpToDatePlugs = 4096;
+    struct UpToDateHash {
+        size_t operator()(const std::pair<const NodeImpl*, PlugPath>& key) const;
+    };
+    std::unordered_set<std::pair<const NodeImpl*, PlugPath>, UpToDateHash> fUpToDate;
+    std::uint64_t fUpToDateChanges = ~std::uint64_t(0);
+    std::uint64_t fUpToDateGeneration = ~std::uint64_t(0);
 
     void giveRampsTheirDefaultEntry(const NodePtr& node);
     std::vector<NodePtr> fNodes;

@@ -41,9 +41,13 @@ bool pathWithin(const PlugPath& inner, const PlugPath& outer) {
     return true;
 }
 
-NodeImpl::NodeImpl(std::shared_ptr<NodeType> t) : type(std::move(t)) {}
+// A node made or freed changes what an evaluation remembered by node may stand for.
+NodeImpl::NodeImpl(std::shared_ptr<NodeType> t) : type(std::move(t)) {
+    noteLevelChange();
+}
 
 NodeImpl::~NodeImpl() {
+    noteLevelChange();
     delete user;
 }
 
@@ -56,23 +60,29 @@ std::vector<MFn::Type> NodeImpl::fnChain() const {
 }
 
 std::vector<AttrPtr> NodeImpl::attributes() const {
-    std::vector<AttrPtr> all = type->allAttributes();
+    const std::vector<AttrPtr>& fixed = type->attributeList();
+    std::vector<AttrPtr> all;
+    all.reserve(fixed.size() + dynamicAttrs.size());
+    all.insert(all.end(), fixed.begin(), fixed.end());
     all.insert(all.end(), dynamicAttrs.begin(), dynamicAttrs.end());
     return all;
 }
 
 AttrPtr NodeImpl::findAttribute(const std::string& name) const {
     if (name.empty()) return nullptr;
-    const std::vector<AttrPtr> all = attributes();
-    for (const AttrPtr& a : all)
-        if (a->longName == name) return a;
-    for (const AttrPtr& a : all)
-        if (a->shortName == name) return a;
+    const std::vector<AttrPtr>& fixed = type->attributeList();
+    for (const std::vector<AttrPtr>* list : {&fixed, &dynamicAttrs})
+        for (const AttrPtr& a : *list)
+            if (a->longName == name) return a;
+    for (const std::vector<AttrPtr>* list : {&fixed, &dynamicAttrs})
+        for (const AttrPtr& a : *list)
+            if (a->shortName == name) return a;
     return nullptr;
 }
 
 bool NodeImpl::ownsAttribute(const Attribute* attr) const {
-    for (const AttrPtr& a : attributes())
+    if (type->hasAttribute(attr)) return true;
+    for (const AttrPtr& a : dynamicAttrs)
         if (a.get() == attr) return true;
     return false;
 }
@@ -102,6 +112,7 @@ PlugData* NodeImpl::locate(const PlugPath& path, bool create) {
     auto it = values.find(top);
     if (it == values.end()) {
         if (!create) return nullptr;
+        noteLevelChange();
         it = values.emplace(top, PlugData{}).first;
         if (!top->array) top->initialise(it->second);
         it->second.dirty = isAffected(top);
@@ -116,6 +127,7 @@ PlugData* NodeImpl::locate(const PlugPath& path, bool create) {
             auto e = d->elements.find(index);
             if (e == d->elements.end()) {
                 if (!create) return nullptr;
+                noteLevelChange();
                 e = d->elements.emplace(index, PlugData{}).first;
                 a->initialise(e->second);
                 e->second.dirty = d->dirty || isAffected(a);
@@ -129,11 +141,13 @@ PlugData* NodeImpl::locate(const PlugPath& path, bool create) {
             if (ci < 0) return nullptr;
             if (d->children.size() != a->children.size()) {
                 if (!create) return nullptr;
+                noteLevelChange();
                 a->initialise(*d);
             }
             PlugData* child = &d->children[ci];
             if (!child->initialised && !next->array) {
                 if (!create) return nullptr;
+                noteLevelChange();
                 next->initialise(*child);
                 child->dirty = d->dirty || isAffected(next);
             }
@@ -188,6 +202,7 @@ bool NodeImpl::plugFlagSet(const PlugPath& path, PlugFlag flag) const {
 
 void NodeImpl::destroy() {
     if (state == State::Destroyed) return;
+    noteLevelChange();
     state = State::Destroyed;
     MPxNode* u = user;
     user = nullptr;
@@ -195,24 +210,34 @@ void NodeImpl::destroy() {
     values.clear();
     inputs.clear();
     fInputIndex.clear();
+    fInputsByLastStep.clear();
     fInputIndexStale = false;
     outputs.clear();
 }
 
 void NodeImpl::addInput(Connection c) {
-    if (!fInputIndexStale) fInputIndex.emplace(lockKey(c.local), inputs.size());
+    noteLevelChange();
     inputs.push_back(std::move(c));
+    if (!fInputIndexStale) indexInput(inputs.size() - 1);
 }
 
 void NodeImpl::eraseInput(std::vector<Connection>::iterator at) {
+    noteLevelChange();
     inputs.erase(at);
     fInputIndexStale = true;
+}
+
+void NodeImpl::indexInput(size_t position) const {
+    const PlugPath& local = inputs[position].local;
+    fInputIndex.emplace(lockKey(local), position);
+    if (!local.empty()) fInputsByLastStep[StepKey(local.back().attr.get(), local.back().index)].push_back(position);
 }
 
 const std::multimap<NodeImpl::InputKey, size_t>& NodeImpl::inputIndex() const {
     if (fInputIndexStale) {
         fInputIndex.clear();
-        for (size_t i = 0; i < inputs.size(); ++i) fInputIndex.emplace(lockKey(inputs[i].local), i);
+        fInputsByLastStep.clear();
+        for (size_t i = 0; i < inputs.size(); ++i) indexInput(i);
         fInputIndexStale = false;
     }
     return fInputIndex;
@@ -220,32 +245,30 @@ const std::multimap<NodeImpl::InputKey, size_t>& NodeImpl::inputIndex() const {
 
 const Connection* NodeImpl::inputFeeding(const PlugPath& path) const {
     if (path.empty() || inputs.empty()) return nullptr;
-    const auto& index = inputIndex();
+    inputIndex();
     // A connection feeding the plug is into the plug itself or one of its ancestors, with that step's index
-    // or, on an array step, without one (the whole array).
+    // or, on an array step, without one (the whole array): its local plug ends in one of those steps, has
+    // that step's depth and lies above the plug.
     size_t best = inputs.size();
-    InputKey key;
-    key.reserve(path.size());
-    auto consider = [&](const InputKey& k) {
-        auto range = index.equal_range(k);
-        for (auto it = range.first; it != range.second; ++it)
-            if (it->second < best && pathWithin(path, inputs[it->second].local)) best = it->second;
-    };
-    for (const PlugStep& step : path) {
-        key.emplace_back(step.attr.get(), step.index);
-        consider(key);
-        if (step.index >= 0) {
-            key.back().second = -1;
-            consider(key);
-            key.back().second = step.index;
+    auto consider = [&](const StepKey& k, size_t depth) {
+        const auto found = fInputsByLastStep.find(k);
+        if (found == fInputsByLastStep.end()) return;
+        for (size_t position : found->second) {
+            const PlugPath& local = inputs[position].local;
+            if (position < best && local.size() == depth && pathWithin(path, local)) best = position;
         }
+    };
+    for (size_t k = 0; k < path.size(); ++k) {
+        const PlugStep& step = path[k];
+        consider(StepKey(step.attr.get(), step.index), k + 1);
+        if (step.index >= 0) consider(StepKey(step.attr.get(), -1), k + 1);
     }
     return best < inputs.size() ? &inputs[best] : nullptr;
 }
 
-std::vector<Connection> NodeImpl::inputsBelow(const PlugPath& path) const {
-    std::vector<Connection> below;
-    if (path.empty() || inputs.empty()) return below;
+void NodeImpl::inputsBelow(const PlugPath& path, std::vector<size_t>& found) const {
+    found.clear();
+    if (path.empty() || inputs.empty()) return;
     const auto& index = inputIndex();
     // Every plug below `path` has a key that starts with the path's steps, the last step's index free
     // when the path names a whole array: one run of the ordered index.
@@ -254,7 +277,6 @@ std::vector<Connection> NodeImpl::inputsBelow(const PlugPath& path) const {
     const Attribute* last = start.back().first;
     const bool anyIndex = start.back().second < 0;
     if (anyIndex) start.back().second = std::numeric_limits<int>::min();
-    std::vector<size_t> found;
     for (auto it = index.lower_bound(start); it != index.end(); ++it) {
         const InputKey& k = it->first;
         if (k.size() < n || !std::equal(start.begin(), start.begin() + (n - 1), k.begin()) ||
@@ -265,6 +287,12 @@ std::vector<Connection> NodeImpl::inputsBelow(const PlugPath& path) const {
             found.push_back(it->second);
     }
     std::sort(found.begin(), found.end());
+}
+
+std::vector<Connection> NodeImpl::inputsBelow(const PlugPath& path) const {
+    std::vector<size_t> found;
+    inputsBelow(path, found);
+    std::vector<Connection> below;
     below.reserve(found.size());
     for (size_t i : found) below.push_back(inputs[i]);
     return below;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "detail/Access.h"
@@ -122,11 +123,23 @@ public:
     std::vector<PlugPath> evaluationDirty;
     std::set<std::vector<std::pair<const Attribute*, int>>> evaluationDirtyKeys;
 
+    // The positions in `inputs` of the connections into plugs strictly below `path`, in the order made.
+    void inputsBelow(const PlugPath& path, std::vector<size_t>& positions) const;
+
 private:
     using InputKey = std::vector<std::pair<const Attribute*, int>>;
-    // Position in `inputs` of each connection by its local plug; rebuilt when a removal shifts them.
+    using StepKey = std::pair<const Attribute*, int>;
+    struct StepHash {
+        size_t operator()(const StepKey& k) const {
+            return std::hash<const void*>()(k.first) ^ (std::hash<int>()(k.second) * 0x9E3779B97F4A7C15ull);
+        }
+    };
+    // Position in `inputs` of each connection by its local plug, and by the last step of its local plug;
+    // both rebuilt when a removal shifts them.
     const std::multimap<InputKey, size_t>& inputIndex() const;
+    void indexInput(size_t position) const;
     mutable std::multimap<InputKey, size_t> fInputIndex;
+    mutable std::unordered_map<StepKey, std::vector<size_t>, StepHash> fInputsByLastStep;
     mutable bool fInputIndexStale = false;
 };
 

@@ -33,10 +33,40 @@ void collectTree(const AttrPtr& attr, std::vector<AttrPtr>& out) {
 
 }  // namespace
 
+namespace {
+
+// Counts the attributes added to any type: a type's list includes its bases', so each addition makes
+// every kept list old.
+std::atomic<std::uint64_t> gAttributeAdditions{0};
+
+}  // namespace
+
+const NodeType::AttributeCache& NodeType::attributeCache() const {
+    const std::uint64_t version = gAttributeAdditions.load(std::memory_order_acquire);
+    if (fCacheVersion.load(std::memory_order_acquire) == version) return fCache;
+    std::lock_guard<std::mutex> lock(fCacheMutex);
+    if (fCacheVersion.load(std::memory_order_relaxed) == version) return fCache;
+    AttributeCache built;
+    std::vector<const NodeType*> chain;
+    for (const NodeType* t = this; t; t = t->parent.get()) chain.push_back(t);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        built.list.insert(built.list.end(), (*it)->ownAttrs.begin(), (*it)->ownAttrs.end());
+    for (const AttrPtr& a : built.list) built.members.insert(a.get());
+    fCache = std::move(built);
+    fCacheVersion.store(version, std::memory_order_release);
+    return fCache;
+}
+
 std::vector<AttrPtr> NodeType::allAttributes() const {
-    std::vector<AttrPtr> all = parent ? parent->allAttributes() : std::vector<AttrPtr>();
-    all.insert(all.end(), ownAttrs.begin(), ownAttrs.end());
-    return all;
+    return attributeList();
+}
+
+const std::vector<AttrPtr>& NodeType::attributeList() const {
+    return attributeCache().list;
+}
+
+bool NodeType::hasAttribute(const Attribute* attr) const {
+    return attributeCache().members.count(attr) > 0;
 }
 
 const std::function<std::shared_ptr<NodeImpl>(const std::shared_ptr<NodeType>&)>* NodeType::factoryFn()
@@ -126,7 +156,7 @@ NodeTypePtr NodeRegistry::addBuiltinType(const std::string& name, unsigned int i
 
 MStatus NodeRegistry::addOwn(NodeType& type, const AttrPtr& attr) {
     if (!attr || attr->added || attr->parent) return MStatus::kInvalidParameter;
-    for (const AttrPtr& existing : type.allAttributes()) {
+    for (const AttrPtr& existing : type.attributeList()) {
         if (existing->longName == attr->longName) return MStatus::kFailure;
         if (!attr->shortName.empty() && existing->shortName == attr->shortName) return MStatus::kFailure;
     }
@@ -134,13 +164,14 @@ MStatus NodeRegistry::addOwn(NodeType& type, const AttrPtr& attr) {
     collectTree(attr, tree);
     for (const AttrPtr& a : tree) a->added = true;
     type.ownAttrs.insert(type.ownAttrs.end(), tree.begin(), tree.end());
+    gAttributeAdditions.fetch_add(1, std::memory_order_acq_rel);
     return MStatus::kSuccess;
 }
 
 AttrPtr NodeRegistry::builtinAttribute(const std::string& typeName, const std::string& longName) const {
     NodeTypePtr type = findType(typeName);
     if (!type) return nullptr;
-    for (const AttrPtr& a : type->allAttributes())
+    for (const AttrPtr& a : type->attributeList())
         if (a->longName == longName) return a;
     return nullptr;
 }

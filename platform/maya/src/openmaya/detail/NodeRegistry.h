@@ -6,10 +6,14 @@
 #include <maya/MString.h>
 #include <maya/MTypeId.h>
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "detail/Attribute.h"
@@ -48,12 +52,27 @@ public:
     // True when a built-in type of this type's chain declares the attribute (the host evaluates it).
     bool declaredByBuiltin(const Attribute* attr) const;
     std::vector<AttrPtr> allAttributes() const;
+    // The attributes of allAttributes, kept until an attribute is added to any type; whether the list holds
+    // `attr`.
+    const std::vector<AttrPtr>& attributeList() const;
+    bool hasAttribute(const Attribute* attr) const;
     // True when this type or one it derives from is called `typeName`.
     bool isA(const std::string& typeName) const;
     // Attributes dirtied when `attr` changes, by the declarations of this type and its bases.
     void affectedBy(const Attribute* attr, std::vector<const Attribute*>& out) const;
     bool isAffected(const Attribute* attr) const;
     void affecting(const Attribute* attr, std::vector<const Attribute*>& out) const;
+
+private:
+    struct AttributeCache {
+        std::vector<AttrPtr> list;
+        std::unordered_set<const Attribute*> members;
+    };
+    const AttributeCache& attributeCache() const;
+    mutable AttributeCache fCache;
+    // The count of attribute additions (over all types) the cache was built at; none while unset.
+    mutable std::atomic<std::uint64_t> fCacheVersion{~std::uint64_t(0)};
+    mutable std::mutex fCacheMutex;
 };
 
 using NodeTypePtr = std::shared_ptr<NodeType>;

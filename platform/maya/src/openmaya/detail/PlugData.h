@@ -55,4 +55,10 @@ struct PlugData {
     bool initialised = false;
 };
 
+// Counts the changes an evaluation's work depends on besides the scene's generation: value levels made,
+// replaced or removed, levels marked dirty, connections made or broken, computes and copies run. Whoever
+// changes a level's structure or marks it dirty outside the graph's own calls notes it here.
+void noteLevelChange();
+std::uint64_t levelChanges();
+
 }  // namespace MayaInternal
