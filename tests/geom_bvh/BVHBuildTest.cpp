@@ -235,13 +235,14 @@ TEST(BVHSortHashes, SortedInputStaysAndResultDoesNotDependOnThreads) {
 TEST(BVHSortHashes, StableByTheCodeBitsOnAnyThreadCount) {
     // Keys out of element order (shuffled low words, bits above the code set on some), so that only a
     // stable sort by bits 32-61 gives the reference order; codes that vary in one 10-bit digit only
-    // leave the other passes with nothing to move.
+    // leave the other passes with nothing to move; codes spread over the top digit with few values
+    // below it make short runs of equal codes in each of its buckets.
     struct Case {
         std::size_t n;
         std::uint64_t codeMask;
     };
-    const Case cases[] = {{16385, 0x3FFFFFFFu}, {100003, 0x3FFFFFFFu}, {100003, 0x7u},
-                          {70000, 0x3FF00000u}, {70000, 0x000FFC00u},  {50000, 0}};
+    const Case cases[] = {{16385, 0x3FFFFFFFu}, {100003, 0x3FFFFFFFu}, {100003, 0x7u},       {70000, 0x3FF00000u},
+                          {70000, 0x000FFC00u}, {50000, 0},            {20000, 0x3FF00003u}};
     for (const Case& c : cases) {
         std::mt19937_64 rng(c.n + c.codeMask);
         YMavoBVH::BVHArray<std::uint64_t> keys(c.n);

@@ -16,6 +16,8 @@ namespace {
 constexpr int MaxSortBlocks = 64;
 constexpr std::size_t SortBuckets = 1024;
 constexpr std::size_t StageKeys = 8;  // one 64-byte line of keys per bucket row
+// The top-digit pass sorts each of its buckets apart only when none holds more than this share of the keys.
+constexpr std::size_t MsdCrowdDivisor = 64;
 
 // Largest key range the tree build hands to one thread as a whole subtree.
 constexpr std::size_t SweepGrain = 8192;
@@ -86,6 +88,40 @@ std::uint32_t sweepRange(const std::uint64_t* keys, std::uint32_t lo, std::uint3
     return next;
 }
 
+// Stable sort of the m keys at a by code bits 32-51, through tmp (room for m keys): two counting
+// passes over keys that sit in cache. Short runs are sorted by insertion.
+void sortLowDigits(std::uint64_t* a, std::size_t m, std::uint64_t* tmp) {
+    constexpr std::uint64_t Low = 0xFFFFFull << 32;
+    if (m <= 32) {
+        for (std::size_t i = 1; i < m; ++i) {
+            const std::uint64_t key = a[i];
+            std::size_t j = i;
+            for (; j > 0 && (a[j - 1] & Low) > (key & Low); --j) a[j] = a[j - 1];
+            a[j] = key;
+        }
+        return;
+    }
+    std::uint64_t* from = a;
+    std::uint64_t* to = tmp;
+    std::uint32_t count[SortBuckets];
+    for (unsigned shift = 32; shift < 52; shift += 10) {
+        std::fill(count, count + SortBuckets, 0u);
+        for (std::size_t i = 0; i < m; ++i) ++count[(from[i] >> shift) & 1023u];
+        std::uint32_t start = 0;
+        bool moves = true;
+        for (std::size_t g = 0; g < SortBuckets; ++g) {
+            if (count[g] == m) moves = false;
+            const std::uint32_t c = count[g];
+            count[g] = start;
+            start += c;
+        }
+        if (!moves) continue;
+        for (std::size_t i = 0; i < m; ++i) to[count[(from[i] >> shift) & 1023u]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != a) std::memcpy(a, from, sizeof(std::uint64_t) * m);
+}
+
 // A node of the top of the tree, in pre-order: an interior node, a leaf, or a subtree of a range of
 // at most SweepGrain keys that one thread sweeps.
 struct TopItem {
@@ -117,55 +153,94 @@ void SortHashes(BVHArray<std::uint64_t>& keys) {
     std::vector<std::uint32_t> counts(std::size_t(blocks) * SortBuckets);
     std::vector<std::size_t> offsets(std::size_t(blocks) * SortBuckets);
 
+    // Per block counts of the digit at shift, then where each block's keys of each digit go: bucket g of
+    // block b starts after all smaller buckets and after bucket g of earlier blocks. True when all
+    // keys share the digit, so that the pass would move nothing.
+    const auto countDigits = [&](const std::uint64_t* from, unsigned shift, int b) {
+        std::uint32_t* c = &counts[std::size_t(b) * SortBuckets];
+        std::fill(c, c + SortBuckets, 0u);
+        for (std::size_t i = blockBegin[std::size_t(b)]; i < blockBegin[std::size_t(b) + 1]; ++i)
+            ++c[(from[i] >> shift) & 1023u];
+    };
+    const auto placeDigits = [&]() {
+        std::size_t start = 0;
+        bool shared = false;
+        for (std::size_t g = 0; g < SortBuckets; ++g) {
+            const std::size_t bucketStart = start;
+            for (int b = 0; b < blocks; ++b) {
+                offsets[std::size_t(b) * SortBuckets + g] = start;
+                start += counts[std::size_t(b) * SortBuckets + g];
+            }
+            if (start - bucketStart == n) shared = true;
+        }
+        return shared;
+    };
+    // Moves block b's keys to their places, through one staged cache line per digit.
+    const auto moveDigits = [&](const std::uint64_t* from, std::uint64_t* to, unsigned shift, int b) {
+        std::uint64_t* rows = stage.get() + std::size_t(b) * SortBuckets * StageKeys;
+        std::size_t* at = &offsets[std::size_t(b) * SortBuckets];
+        std::uint8_t fill[SortBuckets] = {};
+        for (std::size_t i = blockBegin[std::size_t(b)]; i < blockBegin[std::size_t(b) + 1]; ++i) {
+            const std::uint64_t key = from[i];
+            const std::size_t g = (key >> shift) & 1023u;
+            std::uint64_t* row = rows + g * StageKeys;
+            row[fill[g]++] = key;
+            if (fill[g] == StageKeys) {
+                std::memcpy(to + at[g], row, sizeof(std::uint64_t) * StageKeys);
+                at[g] += StageKeys;
+                fill[g] = 0;
+            }
+        }
+        for (std::size_t g = 0; g < SortBuckets; ++g) {
+            if (fill[g] != 0) std::memcpy(to + at[g], rows + g * StageKeys, sizeof(std::uint64_t) * fill[g]);
+        }
+    };
+
+    if (parallel) {
+        // Keys spread over many buckets of the top digit are moved once by it, and each bucket is then
+        // sorted by the lower digits while it sits in one core's cache. Crowded keys (a few buckets,
+        // as when an outlier stretches the grid) take the passes over all keys below instead.
+#pragma omp parallel for schedule(static) num_threads(blocks)
+        for (int b = 0; b < blocks; ++b) countDigits(keys.data(), 52, b);
+        std::vector<std::size_t> bucketBegin(SortBuckets + 1, 0);
+        std::size_t largest = 0;
+        for (std::size_t g = 0; g < SortBuckets; ++g) {
+            std::size_t total = 0;
+            for (int b = 0; b < blocks; ++b) total += counts[std::size_t(b) * SortBuckets + g];
+            bucketBegin[g + 1] = bucketBegin[g] + total;
+            largest = std::max(largest, total);
+        }
+        if (largest <= n / MsdCrowdDivisor) {
+            placeDigits();
+#pragma omp parallel for schedule(static) num_threads(blocks)
+            for (int b = 0; b < blocks; ++b) moveDigits(keys.data(), other.data(), 52, b);
+#pragma omp parallel
+            {
+                BVHArray<std::uint64_t> tmp;
+#pragma omp for schedule(dynamic, 1)
+                for (std::size_t g = 0; g < SortBuckets; ++g) {
+                    const std::size_t m = bucketBegin[g + 1] - bucketBegin[g];
+                    if (tmp.size() < m) tmp.resize(m);
+                    sortLowDigits(other.data() + bucketBegin[g], m, tmp.data());
+                }
+            }
+            keys.swap(other);
+            return;
+        }
+    }
+
     std::uint64_t* src = keys.data();
     std::uint64_t* dst = other.data();
     bool skip = false;
 #pragma omp parallel if (parallel) num_threads(blocks)
     for (unsigned shift = 32; shift < 62; shift += 10) {
 #pragma omp for schedule(static)
-        for (int b = 0; b < blocks; ++b) {
-            std::uint32_t* c = &counts[std::size_t(b) * SortBuckets];
-            std::fill(c, c + SortBuckets, 0u);
-            for (std::size_t i = blockBegin[std::size_t(b)]; i < blockBegin[std::size_t(b) + 1]; ++i)
-                ++c[(src[i] >> shift) & 1023u];
-        }
+        for (int b = 0; b < blocks; ++b) countDigits(src, shift, b);
 #pragma omp single
-        {
-            // Bucket g of block b starts after all smaller buckets and after bucket g of earlier
-            // blocks. A pass whose keys all share the digit would move nothing.
-            std::size_t start = 0;
-            skip = false;
-            for (std::size_t g = 0; g < SortBuckets; ++g) {
-                const std::size_t bucketStart = start;
-                for (int b = 0; b < blocks; ++b) {
-                    offsets[std::size_t(b) * SortBuckets + g] = start;
-                    start += counts[std::size_t(b) * SortBuckets + g];
-                }
-                if (start - bucketStart == n) skip = true;
-            }
-        }
+        skip = placeDigits();
         if (!skip) {
 #pragma omp for schedule(static)
-            for (int b = 0; b < blocks; ++b) {
-                std::uint64_t* rows = stage.get() + std::size_t(b) * SortBuckets * StageKeys;
-                std::size_t* at = &offsets[std::size_t(b) * SortBuckets];
-                std::uint8_t fill[SortBuckets] = {};
-                for (std::size_t i = blockBegin[std::size_t(b)]; i < blockBegin[std::size_t(b) + 1]; ++i) {
-                    const std::uint64_t key = src[i];
-                    const std::size_t g = (key >> shift) & 1023u;
-                    std::uint64_t* row = rows + g * StageKeys;
-                    row[fill[g]++] = key;
-                    if (fill[g] == StageKeys) {
-                        std::memcpy(dst + at[g], row, sizeof(std::uint64_t) * StageKeys);
-                        at[g] += StageKeys;
-                        fill[g] = 0;
-                    }
-                }
-                for (std::size_t g = 0; g < SortBuckets; ++g) {
-                    if (fill[g] != 0)
-                        std::memcpy(dst + at[g], rows + g * StageKeys, sizeof(std::uint64_t) * fill[g]);
-                }
-            }
+            for (int b = 0; b < blocks; ++b) moveDigits(src, dst, shift, b);
 #pragma omp single
             std::swap(src, dst);
         }
