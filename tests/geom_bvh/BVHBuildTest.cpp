@@ -170,6 +170,20 @@ void ExpectWellFormed(const BVHT<T>& bvh, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(i, sorted[i]) << "every element once";
 }
 
+// Sets the thread count of the parallel regions while it lives.
+class ThreadCount {
+public:
+    explicit ThreadCount(int count) : m_saved(omp_get_max_threads()) { omp_set_num_threads(count); }
+    ~ThreadCount() { omp_set_num_threads(m_saved); }
+    ThreadCount(const ThreadCount&) = delete;
+    ThreadCount& operator=(const ThreadCount&) = delete;
+
+private:
+    int m_saved;
+};
+
+constexpr int kThreadCounts[] = {1, 2, 7, 16};
+
 // ---- key sort ----
 
 YMavoBVH::BVHArray<std::uint64_t> RandomKeys(std::size_t n, unsigned codeBits, unsigned seed) {
@@ -216,6 +230,34 @@ TEST(BVHSortHashes, SortedInputStaysAndResultDoesNotDependOnThreads) {
     YMavoBVH::detail::SortHashes(b);
     omp_set_num_threads(threads);
     EXPECT_EQ(a, b);
+}
+
+TEST(BVHSortHashes, StableByTheCodeBitsOnAnyThreadCount) {
+    // Keys out of element order (shuffled low words, bits above the code set on some), so that only a
+    // stable sort by bits 32-61 gives the reference order; codes that vary in one 10-bit digit only
+    // leave the other passes with nothing to move; codes spread over the top digit with few values
+    // below it make short runs of equal codes in each of its buckets.
+    struct Case {
+        std::size_t n;
+        std::uint64_t codeMask;
+    };
+    const Case cases[] = {{16385, 0x3FFFFFFFu}, {100003, 0x3FFFFFFFu}, {100003, 0x7u},       {70000, 0x3FF00000u},
+                          {70000, 0x000FFC00u}, {50000, 0},            {20000, 0x3FF00003u}};
+    for (const Case& c : cases) {
+        std::mt19937_64 rng(c.n + c.codeMask);
+        YMavoBVH::BVHArray<std::uint64_t> keys(c.n);
+        for (std::uint64_t& k : keys) k = (rng() & (std::uint64_t(c.codeMask) << 32 | 0xC0000000FFFFFFFFull));
+        YMavoBVH::BVHArray<std::uint64_t> want = keys;
+        std::stable_sort(want.begin(), want.end(), [](std::uint64_t a, std::uint64_t b) {
+            return ((a >> 32) & 0x3FFFFFFFu) < ((b >> 32) & 0x3FFFFFFFu);
+        });
+        for (const int threads : kThreadCounts) {
+            YMavoBVH::BVHArray<std::uint64_t> got = keys;
+            ThreadCount count(threads);
+            YMavoBVH::detail::SortHashes(got);
+            ASSERT_EQ(want, got) << "n " << c.n << " mask " << c.codeMask << " threads " << threads;
+        }
+    }
 }
 
 // ---- key grid ----
@@ -379,6 +421,116 @@ TEST(BVHBuild, ResultDoesNotDependOnTheThreadCount) {
     EXPECT_EQ(one.indices, many.indices);
     EXPECT_EQ(one.bboxes, many.bboxes);
     ExpectSameNodes(one.nodes, many.nodes);
+}
+
+// n points of which the share `crowd` sits on one position: an equal-code run far larger than any
+// piece a thread is handed, beside a cloud.
+std::vector<float> CrowdedCloud(std::size_t n, double crowd, unsigned seed) {
+    std::vector<float> pts = geomtest::RandomCloud<float>(Cloud::Cube, n, seed);
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (u(rng) < crowd) std::fill(&pts[3 * i], &pts[3 * i + 3], 1.5f);
+    }
+    return pts;
+}
+
+// Large sets are built in pieces on all threads (key sort blocks, subtrees of the tree and of the box
+// fit, then the nodes above them); the hierarchy is the definition's whatever the thread count.
+TEST(BVHBuild, LargeTreesEqualTheDefinitionOnAnyThreadCount) {
+    struct Case {
+        const char* name;
+        std::vector<float> xyz;
+        std::size_t leaf;
+    };
+    const Case cases[] = {
+        {"cube", geomtest::RandomCloud<float>(Cloud::Cube, 150001, 21), 8},
+        {"blobs", geomtest::RandomCloud<float>(Cloud::Blobs, 120000, 22), 1},
+        {"plane", geomtest::RandomCloud<float>(Cloud::Plane, 70000, 23), 16},
+        {"line", geomtest::RandomCloud<float>(Cloud::Line, 40000, 24), 0},
+        {"lattice", geomtest::RandomCloud<float>(Cloud::Lattice, 60000, 25), 4},
+        {"crowded", CrowdedCloud(90000, 0.6, 26), 8},
+        {"just parallel",
+         geomtest::RandomCloud<float>(Cloud::Cube, YMavoBVH::detail::ParallelMinElements, 27), 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t n = c.xyz.size() / 3;
+        const RefHierarchy ref = RefBuild(RefCodes(c.xyz, 3, n), c.leaf);
+        BVHT<float> first;
+        for (const int threads : kThreadCounts) {
+            SCOPED_TRACE(testing::Message() << threads << " threads");
+            BVHT<float> bvh;
+            {
+                ThreadCount count(threads);
+                ASSERT_TRUE(YMavoBVH::BuildFromPoints(bvh, c.xyz.data(), 3, n, c.leaf));
+            }
+            ASSERT_EQ(ref.order, bvh.indices);
+            ExpectSameNodes(ref.nodes, bvh.nodes);
+            if (threads == kThreadCounts[0]) {
+                ExpectTightBoxes(bvh, [&](std::uint64_t e, float* b) {
+                    for (int a = 0; a < 3; ++a) b[a] = b[a + 3] = c.xyz[3 * e + a];
+                });
+                first = bvh;
+            } else {
+                EXPECT_EQ(first.bboxes, bvh.bboxes);
+            }
+        }
+    }
+}
+
+TEST(BVHBuild, LargeBoxTreesAndRefitsAreTheSameOnAnyThreadCount) {
+    // Segments of strands on a wavy sheet, as the strand segment trees hold them, in double and float.
+    const std::size_t strands = 9000, perStrand = 11;
+    std::mt19937 rng(41);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    std::vector<double> boxes;
+    for (std::size_t s = 0; s < strands; ++s) {
+        double p[3] = {u(rng) * 20.0 - 10.0, 0.0, u(rng) * 20.0 - 10.0};
+        p[1] = 0.3 * std::sin(p[0]) * std::cos(p[2]);
+        const double d[3] = {(u(rng) - 0.5) * 0.1, 0.1, (u(rng) - 0.5) * 0.1};
+        for (std::size_t k = 0; k < perStrand; ++k) {
+            double q[3];
+            for (int a = 0; a < 3; ++a) q[a] = p[a] + d[a] * (1.0 + 0.1 * double(k));
+            for (int a = 0; a < 3; ++a) boxes.push_back(std::min(p[a], q[a]));
+            for (int a = 0; a < 3; ++a) boxes.push_back(std::max(p[a], q[a]));
+            std::copy(q, q + 3, p);
+        }
+    }
+    const std::size_t n = strands * perStrand;
+    const std::vector<float> boxesF(boxes.begin(), boxes.end());
+    std::vector<double> moved(boxes);
+    for (double& v : moved) v = v * 1.5 + 0.25;
+
+    BVHT<double> first;
+    BVHT<float> firstF;
+    for (const int threads : kThreadCounts) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        ThreadCount count(threads);
+        BVHT<double> bvh;
+        BVHT<float> bvhF;
+        ASSERT_TRUE(YMavoBVH::BuildFromBBoxes(bvh, boxes.data(), n, 8));
+        ASSERT_TRUE(YMavoBVH::BuildFromBBoxes(bvhF, boxesF.data(), n, 4));
+        if (threads == kThreadCounts[0]) {
+            ExpectWellFormed(bvh, n);
+            ExpectTightBoxes(
+                bvh, [&](std::uint64_t e, double* b) { std::copy(&boxes[6 * e], &boxes[6 * e + 6], b); });
+            ExpectTightBoxes(
+                bvhF, [&](std::uint64_t e, float* b) { std::copy(&boxesF[6 * e], &boxesF[6 * e + 6], b); });
+            first = bvh;
+            firstF = bvhF;
+        } else {
+            EXPECT_EQ(first.indices, bvh.indices);
+            ExpectSameNodes(first.nodes, bvh.nodes);
+            EXPECT_EQ(first.bboxes, bvh.bboxes);
+            EXPECT_EQ(firstF.indices, bvhF.indices);
+            ExpectSameNodes(firstF.nodes, bvhF.nodes);
+            EXPECT_EQ(firstF.bboxes, bvhF.bboxes);
+        }
+        ASSERT_TRUE(YMavoBVH::UpdateBBoxes(bvh, moved.data()));
+        ExpectTightBoxes(bvh,
+                         [&](std::uint64_t e, double* b) { std::copy(&moved[6 * e], &moved[6 * e + 6], b); });
+    }
 }
 
 // ---- boxes, meshes and refits ----

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <random>
 #include <set>
@@ -142,6 +143,63 @@ TEST_F(ConflictGraph, TheGreedyZapLeavesNoConflictAndIsTheSameOnOneThreadAndSixt
     }
     EXPECT_EQ(chosen[0], chosen[1]);
     EXPECT_EQ(keys[0], keys[1]);
+}
+
+// Strands with segments that are not finite: those segments stay out of the tree, a strand with none
+// left is never met by it, and every strand is still searched, on one thread and on sixteen.
+TEST_F(ConflictGraph, StrandsWithSegmentsLeftOutOfTheTreeAreStillSearched) {
+    const float radius = 0.25f;
+    const auto before = bruteForce(radius);
+    // Strands with conflicts lose a vertex at the root, in the middle or at the tip; two lose all.
+    std::vector<unsigned long> hit;
+    for (const auto& pair : before)
+        if (hit.empty() || hit.back() != pair.first.first) hit.push_back(pair.first.first);
+    ASSERT_GT(hit.size(), 10u);
+    auto& positions = fur->vertexBuffer().positions;
+    const auto vertexAt = [&](unsigned long k, std::size_t v) -> V3& {
+        return positions[std::size_t(tree.strands()[k]->vertices() - positions.data()) + v];
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (std::size_t h = 0; h < 8; ++h) vertexAt(hit[h], (h % 3) * 2 + (h % 3 == 2)) = V3(nan, 0, 0);
+    for (std::size_t h = 8; h < 10; ++h)
+        for (std::size_t v = 0; v < 6; ++v) vertexAt(hit[h], v) = V3(0, nan, 0);
+    tree.build(fur->strands(), true, -1.0f);
+    const auto brute = bruteForce(radius);
+    ASSERT_GT(brute.size(), 300u);
+    ASSERT_LT(brute.size(), before.size());
+    // Some strands that lost a vertex still conflict through their other segments.
+    std::size_t stillConflicting = 0;
+    for (std::size_t h = 0; h < 10; ++h) {
+        const bool left = std::any_of(brute.begin(), brute.end(), [&](const auto& pair) {
+            return pair.first.first == hit[h] || pair.first.second == hit[h];
+        });
+        if (h < 8) {
+            stillConflicting += left;
+        } else {
+            EXPECT_FALSE(left) << "a strand without a finite segment conflicts with nothing";
+        }
+    }
+    EXPECT_GT(stillConflicting, 0u);
+    const std::size_t n = tree.strands().size();
+    for (const int count : {1, 16}) {
+        SCOPED_TRACE(testing::Message() << count << " threads");
+        treetest::Threads threads(count);
+        YMavoConflictGraph graph;
+        yMavoBuildConflictGraph(tree, radius, graph, nullptr);
+        ASSERT_EQ(n + 1, graph.start.size());
+        EXPECT_EQ(2 * brute.size(), graph.start[n]);
+        std::map<std::pair<unsigned long, unsigned long>, int> seen;
+        for (unsigned long i = 0; i < n; ++i) {
+            for (std::uint64_t k = graph.start[i]; k < graph.start[i + 1]; ++k) {
+                const std::pair<unsigned long, unsigned long> key{std::min(i, graph.pairs[k].second),
+                                                                  std::max(i, graph.pairs[k].second)};
+                EXPECT_TRUE(brute.count(key)) << i << " " << graph.pairs[k].second;
+                ++seen[key];
+            }
+        }
+        EXPECT_EQ(brute.size(), seen.size());
+        for (const auto& s : seen) EXPECT_EQ(2, s.second);
+    }
 }
 
 std::vector<V3> straight(float x, float y, float z0, float length) {

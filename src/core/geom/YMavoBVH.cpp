@@ -33,10 +33,11 @@ void emptyArrays(BVHT<T>& bvh) {
     bvh.indices.clear();
 }
 
-// Keys from the positions, sorted, then the tree; the box fit is left to the caller.
-template <class T>
-bool buildTopology(BVHT<T>& bvh, const char* fn, const T* mn, const T* mx, const T* positions,
-                   std::size_t stride, std::size_t count, std::size_t leafSize) {
+// Keys from the element positions (position(i, p) writes element i's), sorted, then the tree; the box
+// fit is left to the caller.
+template <class T, class Position>
+bool buildTopology(BVHT<T>& bvh, const char* fn, const T* mn, const T* mx, std::size_t count,
+                   std::size_t leafSize, const Position& position) {
     for (int a = 0; a < 3; ++a) {
         if (!std::isfinite(mx[a] - mn[a])) {
             refusal(fn) << "the extent of the elements overflows" << std::endl;
@@ -44,10 +45,16 @@ bool buildTopology(BVHT<T>& bvh, const char* fn, const T* mn, const T* mx, const
         }
     }
     const detail::SpatialGrid<T> grid = detail::MakeSpatialGrid(mn, mx);
-    detail::ComputeSpatialHashes(bvh.indices, grid, positions, stride, count);
+    detail::ComputeSpatialHashesOf(bvh.indices, grid, count, position);
     detail::SortHashes(bvh.indices);
     detail::InitBVHUsingSpatialHash(bvh.nodes, bvh.indices, leafSize);
     return true;
+}
+
+// A box's centre, the position its key is made from.
+template <class T>
+inline void boxCentre(const T* b, T* c) {
+    for (int a = 0; a < 3; ++a) c[a] = (b[a] + b[a + 3]) * T(0.5);
 }
 
 template <class T>
@@ -72,17 +79,17 @@ void fitToBoxes(BVHT<T>& bvh, const T* boxes) {
     });
 }
 
-template <class T>
-bool buildFromBoxes(BVHT<T>& bvh, const char* fn, const char* element, const T* boxes, std::size_t count,
-                    std::size_t leafSize) {
-    emptyArrays(bvh);
-    if (count == 0) return true;
-    if (!countAccepted(fn, count)) return false;
+// Bounds of count elements on all threads: corners(i, lo, hi) widens lo and hi by element i and says
+// whether it is finite. The bounds are minima and maxima, the same in any order; a refusal names the
+// first element that is not finite, whichever thread met it.
+template <class T, class Corners>
+bool elementBounds(const char* fn, const char* element, std::size_t count, T* mn, T* mx,
+                   const Corners& corners) {
     const T big = std::numeric_limits<T>::max();
-    T mn[3] = {big, big, big}, mx[3] = {-big, -big, -big};
-    BVHArray<T> centres(3 * count);
-    // Bounds and centres on all threads: the bounds are minima and maxima, the same in any order, and
-    // the element named in a refusal is the first that is not finite, whichever thread met it.
+    for (int a = 0; a < 3; ++a) {
+        mn[a] = big;
+        mx[a] = -big;
+    }
     std::size_t firstNotFinite = count;
     const std::int64_t n = static_cast<std::int64_t>(count);
 #pragma omp parallel if (count >= detail::ParallelMinElements)
@@ -91,18 +98,9 @@ bool buildFromBoxes(BVHT<T>& bvh, const char* fn, const char* element, const T* 
         std::size_t bad = count;
 #pragma omp for schedule(static) nowait
         for (std::int64_t k = 0; k < n; ++k) {
-            const std::size_t i = std::size_t(k);
-            const T* b = boxes + 6 * i;
-            T* c = &centres[3 * i];
-            for (int a = 0; a < 3; ++a) {
-                lo[a] = std::min(lo[a], b[a]);
-                hi[a] = std::max(hi[a], b[a + 3]);
-                c[a] = (b[a] + b[a + 3]) * T(0.5);
-            }
-            // A finite centre also rules out boxes whose corners are finite but whose sum overflows.
-            if (bad == count && (!isFinite3(b) || !isFinite3(b + 3) || !isFinite3(c))) bad = i;
+            if (!corners(std::size_t(k), lo, hi) && bad == count) bad = std::size_t(k);
         }
-#pragma omp critical(YMavoBVHBuildFromBoxes)
+#pragma omp critical(YMavoBVHElementBounds)
         {
             for (int a = 0; a < 3; ++a) {
                 mn[a] = std::min(mn[a], lo[a]);
@@ -111,15 +109,36 @@ bool buildFromBoxes(BVHT<T>& bvh, const char* fn, const char* element, const T* 
             firstNotFinite = std::min(firstNotFinite, bad);
         }
     }
-    if (firstNotFinite != count) {
-        refusal(fn) << element << " " << firstNotFinite << " is not finite" << std::endl;
-        return false;
-    }
-    if (!buildTopology(bvh, fn, mn, mx, centres.data(), 3, count, leafSize)) {
+    if (firstNotFinite == count) return true;
+    refusal(fn) << element << " " << firstNotFinite << " is not finite" << std::endl;
+    return false;
+}
+
+template <class T>
+bool buildFromBoxes(BVHT<T>& bvh, const char* fn, const char* element, const T* boxes, std::size_t count,
+                    std::size_t leafSize) {
+    emptyArrays(bvh);
+    if (count == 0) return true;
+    if (!countAccepted(fn, count)) return false;
+    T mn[3], mx[3];
+    // The centres are made again where the keys need them rather than kept.
+    const bool finite = elementBounds(fn, element, count, mn, mx, [boxes](std::size_t i, T* lo, T* hi) {
+        const T* b = boxes + 6 * i;
+        T c[3];
+        boxCentre(b, c);
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = std::min(lo[a], b[a]);
+            hi[a] = std::max(hi[a], b[a + 3]);
+        }
+        // A finite centre also rules out boxes whose corners are finite but whose sum overflows.
+        return isFinite3(b) && isFinite3(b + 3) && isFinite3(c);
+    });
+    if (!finite) return false;
+    if (!buildTopology(bvh, fn, mn, mx, count, leafSize,
+                       [boxes](std::size_t i, T* c) { boxCentre(boxes + 6 * i, c); })) {
         emptyArrays(bvh);
         return false;
     }
-    BVHArray<T>().swap(centres);
     fitToBoxes(bvh, boxes);
     return true;
 }
@@ -132,20 +151,24 @@ bool BuildFromPoints(BVHT<T>& bvh, const T* points, std::size_t stride, std::siz
     emptyArrays(bvh);
     if (count == 0) return true;
     if (!countAccepted("BuildFromPoints", count)) return false;
-    const T big = std::numeric_limits<T>::max();
-    T mn[3] = {big, big, big}, mx[3] = {-big, -big, -big};
-    for (std::size_t i = 0; i < count; ++i) {
-        const T* p = points + i * stride;
-        if (!isFinite3(p)) {
-            refusal("BuildFromPoints") << "point " << i << " is not finite" << std::endl;
-            return false;
-        }
-        for (int a = 0; a < 3; ++a) {
-            mn[a] = std::min(mn[a], p[a]);
-            mx[a] = std::max(mx[a], p[a]);
-        }
-    }
-    if (!buildTopology(bvh, "BuildFromPoints", mn, mx, points, stride, count, leafSize)) {
+    T mn[3], mx[3];
+    const bool finite = elementBounds("BuildFromPoints", "point", count, mn, mx,
+                                      [points, stride](std::size_t i, T* lo, T* hi) {
+                                          const T* p = points + i * stride;
+                                          for (int a = 0; a < 3; ++a) {
+                                              lo[a] = std::min(lo[a], p[a]);
+                                              hi[a] = std::max(hi[a], p[a]);
+                                          }
+                                          return isFinite3(p);
+                                      });
+    if (!finite) return false;
+    const auto position = [points, stride](std::size_t i, T* p) {
+        const T* q = points + i * stride;
+        p[0] = q[0];
+        p[1] = q[1];
+        p[2] = q[2];
+    };
+    if (!buildTopology(bvh, "BuildFromPoints", mn, mx, count, leafSize, position)) {
         emptyArrays(bvh);
         return false;
     }

@@ -7,7 +7,7 @@
 
 #include <orvo/Yvec3.h>
 
-#include "YAlignedAllocator.h"
+#include "YLargePageAllocator.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,12 +41,15 @@ static_assert(sizeof(Node) == 8, "a node is two 32-bit words");
 /// Exclusive bound of the element count: positions travel in 31-bit node fields.
 constexpr std::size_t MaxElements = std::size_t(1) << 31;
 
-/// The hierarchy record, boxes in precision T.
 /// The hierarchy's arrays. Their storage is not zero-filled when they grow: every entry is written by
 /// the build, and on trees of millions of elements a serial zero fill first costs as much as the build
-/// steps that run on all threads.
+/// steps that run on all threads. Arrays of 2 MB or more ask for huge pages: a build maps and a
+/// release unmaps hundreds of megabytes, page by page with 4 KB pages, and searches read the boxes
+/// at scattered places.
 template <class T>
-using BVHArray = std::vector<T, YAlignedAllocator<T>>;
+using BVHArray = std::vector<T, YLargePageAllocator<T>>;
+
+/// The hierarchy record, boxes in precision T.
 
 template <class T>
 struct BVHT {

@@ -34,6 +34,54 @@ double binadeOf(double m) {
     return p;
 }
 
+// The strands in the order the tree first meets them: each strand's first segment in leaf order is
+// found on all threads, then the segments that are first of their strand are gathered in leaf order,
+// chunk by chunk; strands without a segment in the tree (none finite) follow by index.
+std::vector<std::uint32_t> searchOrder(const YMavoStrandSegmentBVH& tree, int threads) {
+    const std::size_t strandCount = tree.strands().size();
+    const long n = long(strandCount);
+    std::vector<std::uint32_t> order(strandCount);
+    const YMavoBVH::BVHArray<YMavoStrandSegmentBVH::SegmentInfo>& segments = tree.segments();
+    const std::int64_t m = std::int64_t(segments.size());
+    constexpr std::uint32_t None = ~0u;
+    std::vector<std::atomic<std::uint32_t>> first(strandCount);
+#pragma omp parallel
+    {
+#pragma omp for schedule(static)
+        for (long i = 0; i < n; ++i) first[std::size_t(i)].store(None, std::memory_order_relaxed);
+#pragma omp for schedule(static)
+        for (std::int64_t p = 0; p < m; ++p) {
+            std::atomic<std::uint32_t>& f = first[segments[std::size_t(p)].strand];
+            std::uint32_t seen = f.load(std::memory_order_relaxed);
+            while (std::uint32_t(p) < seen &&
+                   !f.compare_exchange_weak(seen, std::uint32_t(p), std::memory_order_relaxed)) {
+            }
+        }
+    }
+    const auto isFirst = [&](std::int64_t p) {
+        return first[segments[std::size_t(p)].strand].load(std::memory_order_relaxed) == std::uint32_t(p);
+    };
+    const std::int64_t chunks = std::int64_t(threads);
+    std::vector<std::size_t> placed(std::size_t(chunks) + 1, 0);
+#pragma omp parallel for schedule(static)
+    for (std::int64_t c = 0; c < chunks; ++c) {
+        std::size_t count = 0;
+        for (std::int64_t p = m * c / chunks; p < m * (c + 1) / chunks; ++p) count += isFirst(p);
+        placed[std::size_t(c) + 1] = count;
+    }
+    for (std::int64_t c = 0; c < chunks; ++c) placed[std::size_t(c) + 1] += placed[std::size_t(c)];
+#pragma omp parallel for schedule(static)
+    for (std::int64_t c = 0; c < chunks; ++c) {
+        std::size_t at = placed[std::size_t(c)];
+        for (std::int64_t p = m * c / chunks; p < m * (c + 1) / chunks; ++p)
+            if (isFirst(p)) order[at++] = segments[std::size_t(p)].strand;
+    }
+    std::size_t at = placed.back();
+    for (long i = 0; i < n; ++i)
+        if (first[std::size_t(i)].load(std::memory_order_relaxed) == None) order[at++] = std::uint32_t(i);
+    return order;
+}
+
 }  // namespace
 
 std::size_t YMavoConflictGraph::memoryBytes() const {
@@ -43,7 +91,8 @@ std::size_t YMavoConflictGraph::memoryBytes() const {
 void yMavoBuildConflictGraph(const YMavoStrandSegmentBVH& tree, float radius, YMavoConflictGraph& graph,
                              std::FILE* progress) {
     const std::vector<const YMavoStrand*>& strands = tree.strands();
-    const long n = long(strands.size());
+    const std::size_t strandCount = strands.size();
+    const long n = long(strandCount);
     graph.start.assign(std::size_t(n) + 1, 0);
     graph.pairs.clear();
     graph.key.assign(std::size_t(n), 0.0);
@@ -56,7 +105,8 @@ void yMavoBuildConflictGraph(const YMavoStrandSegmentBVH& tree, float radius, YM
     // both of their strands by whichever thread finds them.
     std::vector<std::atomic<std::uint64_t>> counter(std::size_t(n) + 1);
     for (auto& c : counter) c.store(0, std::memory_order_relaxed);
-    std::vector<std::vector<Pair>> lists(static_cast<std::size_t>(n));
+    std::vector<std::vector<Pair>> lists;
+    lists.resize(strandCount);
     const int threads = std::max(1, omp_get_max_threads());
     std::vector<std::vector<Pair>> found(static_cast<std::size_t>(threads));
     std::atomic<long> done(0);
@@ -67,18 +117,7 @@ void yMavoBuildConflictGraph(const YMavoStrandSegmentBVH& tree, float radius, YM
     // handed out in small runs: how long a strand's search takes depends on how crowded its
     // neighbourhood is, and a thread the system holds back must not hold up the others. Where a
     // strand's pairs land does not depend on which thread found them (each range is sorted below).
-    std::vector<std::uint32_t> order;
-    order.reserve(std::size_t(n));
-    {
-        std::vector<char> seen(std::size_t(n), 0);
-        for (const YMavoStrandSegmentBVH::SegmentInfo& s : tree.segments())
-            if (!seen[s.strand]) {
-                seen[s.strand] = 1;
-                order.push_back(s.strand);
-            }
-        for (long i = 0; i < n; ++i)
-            if (!seen[std::size_t(i)]) order.push_back(std::uint32_t(i));
-    }
+    const std::vector<std::uint32_t> order = searchOrder(tree, threads);
 #pragma omp parallel for schedule(dynamic, 256)
     for (long o = 0; o < n; ++o) {
         const long i = long(order[std::size_t(o)]);

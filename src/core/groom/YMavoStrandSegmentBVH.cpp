@@ -66,7 +66,7 @@ double bandOverlap(const Yvec3<double>& b, double c, double radiusSq, double e, 
 void YMavoStrandSegmentBVH::clear() {
     YMavoBVH::Clear(m_bvh);
     std::vector<const YMavoStrand*>().swap(m_strands);
-    std::vector<SegmentInfo>().swap(m_segments);
+    YMavoBVH::BVHArray<SegmentInfo>().swap(m_segments);
     m_numVerticesPerStrand = 0;
 }
 
@@ -94,7 +94,8 @@ void YMavoStrandSegmentBVH::buildListed(std::vector<const YMavoStrand*> listed, 
     const std::size_t perStrand = numVertices - 1;
     const std::size_t strandCount = m_strands.size();
     const std::size_t count = strandCount * perStrand;
-    std::vector<float> boxes(6 * count);
+    // Not zero-filled: every box is written below, on all threads.
+    YMavoBVH::BVHArray<float> boxes(6 * count);
     std::size_t notFinite = 0;
 #pragma omp parallel for schedule(static) reduction(+ : notFinite) if (strandCount >= ParallelMinimum)
     for (std::size_t p = 0; p < strandCount; ++p) {
@@ -128,7 +129,7 @@ void YMavoStrandSegmentBVH::buildListed(std::vector<const YMavoStrand*> listed, 
         YMavoBVH::Clear(m_bvh);
         return;
     }
-    std::vector<float>().swap(boxes);
+    YMavoBVH::BVHArray<float>().swap(boxes);
 
     m_segments.resize(kept);
     const std::uint64_t* order = m_bvh.indices.data();

@@ -63,7 +63,7 @@ public:
     /// The listed strands, in the order given.
     const std::vector<const YMavoStrand*>& strands() const { return m_strands; }
     /// One entry per tree item, in the tree's leaf order.
-    const std::vector<SegmentInfo>& segments() const { return m_segments; }
+    const YMavoBVH::BVHArray<SegmentInfo>& segments() const { return m_segments; }
     /// Vertex count of the first strand given; 0 when the build got no strand.
     std::uint64_t numVerticesPerStrand() const { return m_numVerticesPerStrand; }
     bool empty() const { return m_bvh.empty(); }
@@ -76,6 +76,6 @@ private:
 
     YMavoBVH::BVH m_bvh;
     std::vector<const YMavoStrand*> m_strands;
-    std::vector<SegmentInfo> m_segments;
+    YMavoBVH::BVHArray<SegmentInfo> m_segments;
     std::uint64_t m_numVerticesPerStrand = 0;
 };

@@ -13,91 +13,30 @@ namespace detail {
 
 namespace {
 
-constexpr int SortBlocks = 8;
+constexpr int MaxSortBlocks = 64;
 constexpr std::size_t SortBuckets = 1024;
 constexpr std::size_t StageKeys = 8;  // one 64-byte line of keys per bucket row
+// The top-digit pass sorts each of its buckets apart only when none holds more than this share of the keys.
+constexpr std::size_t MsdCrowdDivisor = 64;
+
+// Largest key range the tree build hands to one thread as a whole subtree.
+constexpr std::size_t SweepGrain = 8192;
 
 struct AlignedDelete {
     void operator()(std::uint64_t* p) const { ::operator delete[](p, std::align_val_t(64)); }
 };
 
-}  // namespace
-
-void SortHashes(BVHArray<std::uint64_t>& keys) {
-    const std::size_t n = keys.size();
-    if (n < 2) return;
-    // Eight blocks of whole 64-key runs; the trailing blocks may be short or empty.
-    const std::size_t blockSize = ((n + 63) / 64 + SortBlocks - 1) / SortBlocks * 64;
-    std::size_t blockBegin[SortBlocks + 1];
-    for (int b = 0; b <= SortBlocks; ++b) blockBegin[b] = std::min(n, blockSize * std::size_t(b));
-
-    BVHArray<std::uint64_t> other(n);
-    std::unique_ptr<std::uint64_t[], AlignedDelete> stage(static_cast<std::uint64_t*>(::operator new[](
-        sizeof(std::uint64_t) * SortBlocks * SortBuckets * StageKeys, std::align_val_t(64))));
-    std::vector<std::uint32_t> counts(SortBlocks * SortBuckets);
-    std::vector<std::size_t> offsets(SortBlocks * SortBuckets);
-
-    std::uint64_t* src = keys.data();
-    std::uint64_t* dst = other.data();
-    const bool parallel = n >= ParallelMinElements;
-    // More threads than blocks would only wait at the region's end.
-    const int threads = std::max(1, std::min(omp_get_max_threads(), SortBlocks));
-    for (unsigned shift = 32; shift < 62; shift += 10) {
-#pragma omp parallel for schedule(static) if (parallel) num_threads(threads)
-        for (int b = 0; b < SortBlocks; ++b) {
-            std::uint32_t* c = &counts[std::size_t(b) * SortBuckets];
-            std::fill(c, c + SortBuckets, 0u);
-            for (std::size_t i = blockBegin[b]; i < blockBegin[b + 1]; ++i) ++c[(src[i] >> shift) & 1023u];
-        }
-        // Bucket g of block b starts after all smaller buckets and after bucket g of earlier blocks.
-        std::size_t start = 0;
-        for (std::size_t g = 0; g < SortBuckets; ++g) {
-            for (int b = 0; b < SortBlocks; ++b) {
-                offsets[std::size_t(b) * SortBuckets + g] = start;
-                start += counts[std::size_t(b) * SortBuckets + g];
-            }
-        }
-#pragma omp parallel for schedule(static) if (parallel) num_threads(threads)
-        for (int b = 0; b < SortBlocks; ++b) {
-            std::uint64_t* rows = stage.get() + std::size_t(b) * SortBuckets * StageKeys;
-            std::size_t* at = &offsets[std::size_t(b) * SortBuckets];
-            std::uint8_t fill[SortBuckets] = {};
-            for (std::size_t i = blockBegin[b]; i < blockBegin[b + 1]; ++i) {
-                const std::uint64_t key = src[i];
-                const std::size_t g = (key >> shift) & 1023u;
-                std::uint64_t* row = rows + g * StageKeys;
-                row[fill[g]++] = key;
-                if (fill[g] == StageKeys) {
-                    std::memcpy(dst + at[g], row, sizeof(std::uint64_t) * StageKeys);
-                    at[g] += StageKeys;
-                    fill[g] = 0;
-                }
-            }
-            for (std::size_t g = 0; g < SortBuckets; ++g) {
-                if (fill[g] != 0)
-                    std::memcpy(dst + at[g], rows + g * StageKeys, sizeof(std::uint64_t) * fill[g]);
-            }
-        }
-        std::swap(src, dst);
-    }
-    // Three passes leave the result in the other array.
-    keys.swap(other);
+inline std::uint32_t codeOf(std::uint64_t key) {
+    return static_cast<std::uint32_t>(key >> 32);
 }
 
-void InitBVHUsingSpatialHash(BVHArray<Node>& nodes, BVHArray<std::uint64_t>& keys,
-                             std::size_t leafSize) {
-    const std::size_t n = keys.size();
-    nodes.clear();
-    if (n == 0) return;
-    assert(n < MaxElements);
-
-    // Nodes are taken from the end of 2n - 1 slots downwards. The sweep completes a right subtree,
-    // then the left one, then their parent, so the used slots read upwards are in pre-order.
-    const std::uint32_t slots = static_cast<std::uint32_t>(2 * n - 1);
-    // Left uninitialised: only the slots in use (near the end) are ever touched.
-    std::unique_ptr<Node[]> scratch(new Node[slots]);
-    Node* slot = scratch.get();
-    std::uint32_t next = slots;
+// Binary radix tree of the sorted keys [lo, hi) cut at leafSize, in the 2 (hi - lo) - 1 slots from
+// slot: nodes are taken from the end downwards, and the sweep completes a right subtree, then the
+// left one, then their parent, so the used slots read upwards are in pre-order. Returns the first
+// used slot; interior nodes name their children by slot.
+std::uint32_t sweepRange(const std::uint64_t* keys, std::uint32_t lo, std::uint32_t hi, std::size_t leafSize,
+                         Node* slot) {
+    std::uint32_t next = 2 * (hi - lo) - 1;
 
     // Open split levels, shallowest at the bottom: the boundary slot and the finished node covering
     // the range from it to the boundary of the entry below. Level 0 stands for the whole range.
@@ -108,15 +47,15 @@ void InitBVHUsingSpatialHash(BVHArray<Node>& nodes, BVHArray<std::uint64_t>& key
     };
     Open open[34];
     int top = 0;
-    open[0] = Open{0, static_cast<std::uint32_t>(n), 0};
+    open[0] = Open{0, hi, 0};
 
     auto makeLeaf = [&](std::uint32_t first, std::uint32_t end) {
         slot[--next] = Node{Node::LeafBit | first, end};
         return next;
     };
-    // Closes the levels deeper than `level` at slot i; returns the node of the range from i.
+    // Closes the levels deeper than `level` at position i; returns the node of the range from i.
     auto closeLevels = [&](std::uint32_t i, std::uint32_t level) {
-        // The slots up to the nearest boundary share one code.
+        // The positions up to the nearest boundary share one code.
         std::uint32_t made = makeLeaf(i, open[top].boundary);
         while (open[top].level > level) {
             const std::uint32_t right = open[top].node;
@@ -135,27 +74,269 @@ void InitBVHUsingSpatialHash(BVHArray<Node>& nodes, BVHArray<std::uint64_t>& key
         return made;
     };
 
-    for (std::size_t i = n - 1; i >= 1; --i) {
-        const std::uint32_t a = static_cast<std::uint32_t>(keys[i - 1] >> 32);
-        const std::uint32_t b = static_cast<std::uint32_t>(keys[i] >> 32);
+    for (std::uint32_t i = hi - 1; i > lo; --i) {
+        const std::uint32_t a = codeOf(keys[i - 1]);
+        const std::uint32_t b = codeOf(keys[i]);
         if (a != b) {
             // Codes have 30 bits, so levels run from 2 to 31.
             const std::uint32_t level = static_cast<std::uint32_t>(__builtin_clz(a ^ b));
-            const std::uint32_t made = closeLevels(static_cast<std::uint32_t>(i), level);
-            open[++top] = Open{level, static_cast<std::uint32_t>(i), made};
+            const std::uint32_t made = closeLevels(i, level);
+            open[++top] = Open{level, i, made};
         }
-        keys[i] &= 0xFFFFFFFFu;
     }
-    closeLevels(0, 1);
-    keys[0] &= 0xFFFFFFFFu;
+    closeLevels(lo, 1);
+    return next;
+}
 
-    nodes.assign(slot + next, slot + slots);
-    for (Node& node : nodes) {
-        if (!node.isLeaf()) {
-            node.leftOrBegin -= next;
-            node.rightOrEnd -= next;
+// Stable sort of the m keys at a by code bits 32-51, through tmp (room for m keys): two counting
+// passes over keys that sit in cache. Short runs are sorted by insertion.
+void sortLowDigits(std::uint64_t* a, std::size_t m, std::uint64_t* tmp) {
+    constexpr std::uint64_t Low = 0xFFFFFull << 32;
+    if (m <= 32) {
+        for (std::size_t i = 1; i < m; ++i) {
+            const std::uint64_t key = a[i];
+            std::size_t j = i;
+            for (; j > 0 && (a[j - 1] & Low) > (key & Low); --j) a[j] = a[j - 1];
+            a[j] = key;
+        }
+        return;
+    }
+    std::uint64_t* from = a;
+    std::uint64_t* to = tmp;
+    std::uint32_t count[SortBuckets];
+    for (unsigned shift = 32; shift < 52; shift += 10) {
+        std::fill(count, count + SortBuckets, 0u);
+        for (std::size_t i = 0; i < m; ++i) ++count[(from[i] >> shift) & 1023u];
+        std::uint32_t start = 0;
+        bool moves = true;
+        for (std::size_t g = 0; g < SortBuckets; ++g) {
+            if (count[g] == m) moves = false;
+            const std::uint32_t c = count[g];
+            count[g] = start;
+            start += c;
+        }
+        if (!moves) continue;
+        for (std::size_t i = 0; i < m; ++i) to[count[(from[i] >> shift) & 1023u]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != a) std::memcpy(a, from, sizeof(std::uint64_t) * m);
+}
+
+// A node of the top of the tree, in pre-order: an interior node, a leaf, or a subtree of a range of
+// at most SweepGrain keys that one thread sweeps.
+struct TopItem {
+    enum Kind : std::uint8_t { Interior, Leaf, Subtree };
+    std::uint32_t lo, hi;
+    std::uint32_t rightItem;  // an interior node's right child
+    Kind kind;
+    std::uint32_t first;     // a subtree's first used slot
+    std::uint32_t position;  // the node's (a subtree's root's) position in the tree
+};
+
+}  // namespace
+
+void SortHashes(BVHArray<std::uint64_t>& keys) {
+    const std::size_t n = keys.size();
+    if (n < 2) return;
+    const bool parallel = n >= ParallelMinElements;
+    // One block of whole 64-key runs per thread; the trailing blocks may be short or empty. Each pass
+    // keeps the order of a block's keys within a bucket and lays the blocks out in order, so the sort
+    // is stable and its result does not depend on the block count.
+    const int blocks = parallel ? std::max(1, std::min(omp_get_max_threads(), MaxSortBlocks)) : 1;
+    const std::size_t blockSize = ((n + 63) / 64 + std::size_t(blocks) - 1) / std::size_t(blocks) * 64;
+    std::vector<std::size_t> blockBegin(std::size_t(blocks) + 1);
+    for (int b = 0; b <= blocks; ++b) blockBegin[std::size_t(b)] = std::min(n, blockSize * std::size_t(b));
+
+    BVHArray<std::uint64_t> other(n);
+    std::unique_ptr<std::uint64_t[], AlignedDelete> stage(static_cast<std::uint64_t*>(::operator new[](
+        sizeof(std::uint64_t) * std::size_t(blocks) * SortBuckets * StageKeys, std::align_val_t(64))));
+    std::vector<std::uint32_t> counts(std::size_t(blocks) * SortBuckets);
+    std::vector<std::size_t> offsets(std::size_t(blocks) * SortBuckets);
+
+    // Per block counts of the digit at shift, then where each block's keys of each digit go: bucket g of
+    // block b starts after all smaller buckets and after bucket g of earlier blocks. True when all
+    // keys share the digit, so that the pass would move nothing.
+    const auto countDigits = [&](const std::uint64_t* from, unsigned shift, int b) {
+        std::uint32_t* c = &counts[std::size_t(b) * SortBuckets];
+        std::fill(c, c + SortBuckets, 0u);
+        for (std::size_t i = blockBegin[std::size_t(b)]; i < blockBegin[std::size_t(b) + 1]; ++i)
+            ++c[(from[i] >> shift) & 1023u];
+    };
+    const auto placeDigits = [&]() {
+        std::size_t start = 0;
+        bool shared = false;
+        for (std::size_t g = 0; g < SortBuckets; ++g) {
+            const std::size_t bucketStart = start;
+            for (int b = 0; b < blocks; ++b) {
+                offsets[std::size_t(b) * SortBuckets + g] = start;
+                start += counts[std::size_t(b) * SortBuckets + g];
+            }
+            if (start - bucketStart == n) shared = true;
+        }
+        return shared;
+    };
+    // Moves block b's keys to their places, through one staged cache line per digit.
+    const auto moveDigits = [&](const std::uint64_t* from, std::uint64_t* to, unsigned shift, int b) {
+        std::uint64_t* rows = stage.get() + std::size_t(b) * SortBuckets * StageKeys;
+        std::size_t* at = &offsets[std::size_t(b) * SortBuckets];
+        std::uint8_t fill[SortBuckets] = {};
+        for (std::size_t i = blockBegin[std::size_t(b)]; i < blockBegin[std::size_t(b) + 1]; ++i) {
+            const std::uint64_t key = from[i];
+            const std::size_t g = (key >> shift) & 1023u;
+            std::uint64_t* row = rows + g * StageKeys;
+            row[fill[g]++] = key;
+            if (fill[g] == StageKeys) {
+                std::memcpy(to + at[g], row, sizeof(std::uint64_t) * StageKeys);
+                at[g] += StageKeys;
+                fill[g] = 0;
+            }
+        }
+        for (std::size_t g = 0; g < SortBuckets; ++g) {
+            if (fill[g] != 0) std::memcpy(to + at[g], rows + g * StageKeys, sizeof(std::uint64_t) * fill[g]);
+        }
+    };
+
+    if (parallel) {
+        // Keys spread over many buckets of the top digit are moved once by it, and each bucket is then
+        // sorted by the lower digits while it sits in one core's cache. Crowded keys (a few buckets,
+        // as when an outlier stretches the grid) take the passes over all keys below instead.
+#pragma omp parallel for schedule(static) num_threads(blocks)
+        for (int b = 0; b < blocks; ++b) countDigits(keys.data(), 52, b);
+        std::vector<std::size_t> bucketBegin(SortBuckets + 1, 0);
+        std::size_t largest = 0;
+        for (std::size_t g = 0; g < SortBuckets; ++g) {
+            std::size_t total = 0;
+            for (int b = 0; b < blocks; ++b) total += counts[std::size_t(b) * SortBuckets + g];
+            bucketBegin[g + 1] = bucketBegin[g] + total;
+            largest = std::max(largest, total);
+        }
+        if (largest <= n / MsdCrowdDivisor) {
+            placeDigits();
+#pragma omp parallel for schedule(static) num_threads(blocks)
+            for (int b = 0; b < blocks; ++b) moveDigits(keys.data(), other.data(), 52, b);
+#pragma omp parallel
+            {
+                BVHArray<std::uint64_t> tmp;
+#pragma omp for schedule(dynamic, 1)
+                for (std::size_t g = 0; g < SortBuckets; ++g) {
+                    const std::size_t m = bucketBegin[g + 1] - bucketBegin[g];
+                    if (tmp.size() < m) tmp.resize(m);
+                    sortLowDigits(other.data() + bucketBegin[g], m, tmp.data());
+                }
+            }
+            keys.swap(other);
+            return;
         }
     }
+
+    std::uint64_t* src = keys.data();
+    std::uint64_t* dst = other.data();
+    bool skip = false;
+#pragma omp parallel if (parallel) num_threads(blocks)
+    for (unsigned shift = 32; shift < 62; shift += 10) {
+#pragma omp for schedule(static)
+        for (int b = 0; b < blocks; ++b) countDigits(src, shift, b);
+#pragma omp single
+        skip = placeDigits();
+        if (!skip) {
+#pragma omp for schedule(static)
+            for (int b = 0; b < blocks; ++b) moveDigits(src, dst, shift, b);
+#pragma omp single
+            std::swap(src, dst);
+        }
+    }
+    if (src != keys.data()) keys.swap(other);
+}
+
+void InitBVHUsingSpatialHash(BVHArray<Node>& nodes, BVHArray<std::uint64_t>& keys, std::size_t leafSize) {
+    const std::size_t n = keys.size();
+    nodes.clear();
+    if (n == 0) return;
+    assert(n < MaxElements);
+    const bool parallel = n >= ParallelMinElements;
+    const std::size_t grain = parallel ? SweepGrain : n;
+    const std::uint64_t* k = keys.data();
+
+    // The top of the tree straight from its definition: a range is a leaf when its codes are equal
+    // or it holds at most leafSize keys, else it splits where its highest differing bit turns from
+    // 0 to 1. Ranges of at most grain keys are left whole to the sweep.
+    std::vector<TopItem> items;
+    {
+        struct Pending {
+            std::uint32_t lo, hi;
+            std::uint32_t parent;  // the interior item whose right child this is, or ~0
+        };
+        std::vector<Pending> stack{{0, static_cast<std::uint32_t>(n), ~0u}};
+        while (!stack.empty()) {
+            const Pending r = stack.back();
+            stack.pop_back();
+            const std::uint32_t me = static_cast<std::uint32_t>(items.size());
+            if (r.parent != ~0u) items[r.parent].rightItem = me;
+            const std::uint32_t a = codeOf(k[r.lo]), b = codeOf(k[r.hi - 1]);
+            TopItem item{r.lo, r.hi, 0, TopItem::Interior, 0, 0};
+            if (a == b || r.hi - r.lo <= leafSize) {
+                item.kind = TopItem::Leaf;
+            } else if (r.hi - r.lo <= grain) {
+                item.kind = TopItem::Subtree;
+            } else {
+                const std::uint32_t bit = 1u << (31 - __builtin_clz(a ^ b));
+                const std::uint32_t m = static_cast<std::uint32_t>(
+                    std::partition_point(k + r.lo, k + r.hi,
+                                         [bit](std::uint64_t key) { return !(codeOf(key) & bit); }) -
+                    k);
+                stack.push_back(Pending{m, r.hi, me});
+                stack.push_back(Pending{r.lo, m, ~0u});
+            }
+            items.push_back(item);
+        }
+    }
+
+    // Each subtree's range owns the slots from twice its first key, which no other range reaches.
+    std::vector<std::uint32_t> subtrees;
+    for (std::uint32_t i = 0; i < items.size(); ++i)
+        if (items[i].kind == TopItem::Subtree) subtrees.push_back(i);
+    std::unique_ptr<Node[]> scratch(new Node[subtrees.empty() ? 1 : 2 * n - 1]);
+    const std::int64_t subtreeCount = static_cast<std::int64_t>(subtrees.size());
+#pragma omp parallel for schedule(dynamic, 1) if (parallel && subtreeCount > 1)
+    for (std::int64_t s = 0; s < subtreeCount; ++s) {
+        TopItem& item = items[subtrees[std::size_t(s)]];
+        item.first = sweepRange(k, item.lo, item.hi, leafSize, scratch.get() + 2 * std::size_t(item.lo));
+    }
+
+    // Positions in pre-order: a subtree takes as many as it used slots.
+    std::uint32_t total = 0;
+    for (TopItem& item : items) {
+        item.position = total;
+        total += item.kind == TopItem::Subtree ? 2 * (item.hi - item.lo) - 1 - item.first : 1;
+    }
+    nodes.resize(total);
+    Node* out = nodes.data();
+    for (const TopItem& item : items) {
+        if (item.kind == TopItem::Leaf) {
+            out[item.position] = Node{Node::LeafBit | item.lo, item.hi};
+        } else if (item.kind == TopItem::Interior) {
+            out[item.position] = Node{item.position + 1, items[item.rightItem].position};
+        }
+    }
+#pragma omp parallel for schedule(dynamic, 1) if (parallel && subtreeCount > 1)
+    for (std::int64_t s = 0; s < subtreeCount; ++s) {
+        const TopItem& item = items[subtrees[std::size_t(s)]];
+        const Node* from = scratch.get() + 2 * std::size_t(item.lo);
+        const std::uint32_t used = 2 * (item.hi - item.lo) - 1;
+        const std::uint32_t shift = item.position - item.first;  // slot to position
+        Node* to = out + item.position;
+        for (std::uint32_t j = item.first; j < used; ++j) {
+            Node node = from[j];
+            if (!node.isLeaf()) node = Node{node.leftOrBegin + shift, node.rightOrEnd + shift};
+            to[j - item.first] = node;
+        }
+    }
+
+    // The keys become element numbers.
+    std::uint64_t* key = keys.data();
+    const std::int64_t count = static_cast<std::int64_t>(n);
+#pragma omp parallel for schedule(static) if (parallel)
+    for (std::int64_t i = 0; i < count; ++i) key[i] &= 0xFFFFFFFFu;
 }
 
 }  // namespace detail

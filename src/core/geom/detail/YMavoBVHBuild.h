@@ -94,17 +94,19 @@ inline std::uint32_t SpatialCode(const SpatialGrid<T>& grid, const T* p) {
     return code;
 }
 
-/// keys[i] = code of position i << 32 | i, for n positions stride values apart.
-template <class T>
-void ComputeSpatialHashes(BVHArray<std::uint64_t>& keys, const SpatialGrid<T>& grid, const T* positions,
-                          std::size_t stride, std::size_t n) {
+/// keys[i] = code of element i's position << 32 | i for n elements; position(i, p) writes element i's
+/// three coordinates to p.
+template <class T, class Position>
+void ComputeSpatialHashesOf(BVHArray<std::uint64_t>& keys, const SpatialGrid<T>& grid, std::size_t n,
+                            const Position& position) {
     keys.resize(n);
     std::uint64_t* out = keys.data();
     const std::int64_t count = static_cast<std::int64_t>(n);
 #pragma omp parallel for schedule(static) if (n >= ParallelMinElements)
     for (std::int64_t i = 0; i < count; ++i) {
-        out[i] =
-            std::uint64_t(SpatialCode(grid, positions + std::size_t(i) * stride)) << 32 | std::uint64_t(i);
+        T p[3];
+        position(std::size_t(i), p);
+        out[i] = std::uint64_t(SpatialCode(grid, p)) << 32 | std::uint64_t(i);
     }
 }
 
@@ -112,8 +114,7 @@ void ComputeSpatialHashes(BVHArray<std::uint64_t>& keys, const SpatialGrid<T>& g
 void SortHashes(BVHArray<std::uint64_t>& keys);
 
 /// Binary radix tree of the sorted keys cut at leafSize; turns the keys into element numbers.
-void InitBVHUsingSpatialHash(BVHArray<Node>& nodes, BVHArray<std::uint64_t>& keys,
-                             std::size_t leafSize);
+void InitBVHUsingSpatialHash(BVHArray<Node>& nodes, BVHArray<std::uint64_t>& keys, std::size_t leafSize);
 
 // Fits the box of node k: a leaf over its elements, an interior node over its (fitted) children.
 template <class T, class AddElement>
@@ -136,12 +137,12 @@ inline void FitNodeBox(const Node* nodes, const std::uint64_t* indices, T* bboxe
     }
 }
 
-// Depth at which the box fit hands whole subtrees to the threads (at most 256 of them).
-constexpr int FitSplitDepth = 8;
+// Largest element count of a subtree the box fit hands to one thread as a whole.
+constexpr std::size_t FitGrain = 4096;
 
 /// Sets every node box, children before parents; addElement(box, element) widens a leaf box. Large
-/// trees fit their subtrees below depth 8 in parallel, then the nodes above them; the boxes are
-/// the same either way.
+/// trees fit their subtrees of at most FitGrain elements in parallel, then the nodes above them; the
+/// boxes are the same either way.
 template <class T, class AddElement>
 void FitNodeBoxes(const BVHArray<Node>& nodes, const BVHArray<std::uint64_t>& indices, BVHArray<T>& bboxes,
                   const AddElement& addElement) {
@@ -154,28 +155,27 @@ void FitNodeBoxes(const BVHArray<Node>& nodes, const BVHArray<std::uint64_t>& in
         for (std::size_t k = nodes.size(); k-- > 0;) FitNodeBox(tree, order, boxes, k, addElement);
         return;
     }
+    // The leaf-order positions under node k: from its leftmost leaf's first to its rightmost leaf's end.
+    const auto elementCount = [tree](std::uint32_t k) {
+        std::uint32_t first = k, last = k;
+        while (!tree[first].isLeaf()) first = tree[first].left();
+        while (!tree[last].isLeaf()) last = tree[last].right();
+        return std::size_t(tree[last].end() - tree[first].begin());
+    };
     // Subtree roots, and the nodes above them in pre-order.
-    std::vector<std::uint32_t> roots, upper;
-    std::uint32_t stack[2 * FitSplitDepth + 2];
-    int depth[2 * FitSplitDepth + 2];
-    int top = 0;
-    stack[top] = 0;
-    depth[top++] = 0;
-    while (top > 0) {
-        --top;
-        const std::uint32_t k = stack[top];
-        const int d = depth[top];
-        if (tree[k].isLeaf() || d == FitSplitDepth) {
+    std::vector<std::uint32_t> roots, upper, stack{0};
+    while (!stack.empty()) {
+        const std::uint32_t k = stack.back();
+        stack.pop_back();
+        if (tree[k].isLeaf() || elementCount(k) <= FitGrain) {
             roots.push_back(k);
             continue;
         }
         upper.push_back(k);
-        stack[top] = tree[k].right();
-        depth[top++] = d + 1;
-        stack[top] = tree[k].left();
-        depth[top++] = d + 1;
+        stack.push_back(tree[k].right());
+        stack.push_back(tree[k].left());
     }
-    // Subtrees of a spatial-hash tree differ widely in size: they are handed out one at a time.
+    // Subtrees differ in size: they are handed out one at a time.
     const std::int64_t count = static_cast<std::int64_t>(roots.size());
 #pragma omp parallel for schedule(dynamic, 1)
     for (std::int64_t i = 0; i < count; ++i) {
