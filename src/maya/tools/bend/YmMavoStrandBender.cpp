@@ -57,7 +57,9 @@ MVector safeDirection(const Yvec3<float>& v) { return widened(v / (v.length() + 
 // Sine and cosine of half a turn's angle, taken once for every turn by the same angle.
 struct HalfAngle {
     double s, c;
-    explicit HalfAngle(double angle) : s(std::sin(angle / 2)), c(std::cos(angle / 2)) {}
+    // No turn (the tangent turn of a first touch): sin(+-0) is +-0 and cos(0) is 1 exactly.
+    explicit HalfAngle(double angle)
+        : s(angle == 0.0 ? angle / 2 : std::sin(angle / 2)), c(angle == 0.0 ? 1.0 : std::cos(angle / 2)) {}
 };
 
 // A turn about an axis for row vectors: the rotation matrix of the unit quaternion (n sin(a/2), cos(a/2)),
@@ -398,6 +400,38 @@ void YmMavoStrandBender::averageDirection(MVector& v) const {
     }
 }
 
+void YmMavoStrandBender::averageDirection(const YmMavoStrandBender& a, MVector& va, const YmMavoStrandBender& b,
+                                          MVector& vb) {
+    const YMavoStrand* sa = a.strand();
+    const YMavoStrand* sb = b.strand();
+    if (!sa || !sb || sa->numVertices() != sb->numVertices()) {
+        a.averageDirection(va);
+        b.averageDirection(vb);
+        return;
+    }
+    va = MVector(0.0, 0.0, 0.0);
+    vb = MVector(0.0, 0.0, 0.0);
+    const Yvec3<float>* pa = sa->vertices();
+    const Yvec3<float>* pb = sb->vertices();
+    const MVector na = a.rootNormal(*sa), nb = b.rootNormal(*sb);
+    const std::size_t n = sa->numVertices();
+    for (std::size_t i = 1; i < n; ++i) {
+        MVector ra = widened(pa[i] - pa[0]), rb = widened(pb[i] - pb[0]);
+        normalise(ra, rb);
+        const bool inA = std::fabs(na * ra) < 0.99999, inB = std::fabs(nb * rb) < 0.99999;
+        MVector ta = na ^ (ra ^ na), tb = nb ^ (rb ^ nb);
+        normalise(ta, tb);
+        if (inA) va += ta;
+        if (inB) vb += tb;
+        if (inA && inB)
+            normalise(va, vb);
+        else if (inA)
+            normalise(va);
+        else if (inB)
+            normalise(vb);
+    }
+}
+
 void YmMavoStrandBender::originalAverageDirection(MVector& v) const {
     v = MVector(0.0, 0.0, 0.0);
     const YMavoStrand* s = strand();
@@ -626,6 +660,7 @@ bool YmMavoStrandBender::planBend(bool reshape, Plan& plan) {
 
 void YmMavoStrandBender::bendAsPlanned(const Plan& plan) {
     if (plan.reshape) {
+        if (averagesDirection()) averageDirection(m_direction);
         reshapeStrand();
         bendRange(tilt(), m_data->bendAngle, false);
     }
@@ -638,6 +673,13 @@ void YmMavoStrandBender::bendAsPlanned(YmMavoStrandBender& a, const Plan& planA,
         a.bendAsPlanned(planA);
         b.bendAsPlanned(planB);
         return;
+    }
+    const bool averageA = a.averagesDirection(), averageB = b.averagesDirection();
+    if (averageA && averageB) {
+        averageDirection(a, a.m_direction, b, b.m_direction);
+    } else {
+        if (averageA) a.averageDirection(a.m_direction);
+        if (averageB) b.averageDirection(b.m_direction);
     }
     a.reshapeStrand();
     const MVector axisA = a.tilt();
@@ -705,7 +747,6 @@ bool YmMavoAccumulateStrandBender::isStrandBent() const {
 
 void YmMavoAccumulateStrandBender::reshapeStrand() {
     const YMavoStrand* s = strand();
-    if (m_stroke->allStrands) averageDirection(m_direction);
     if (m_data->weight < 1.0 && s->numVertices() >= 2 && isStrandBent()) {
         returnToOriginalShape();
         rotateToBendDirection(m_direction);

@@ -87,8 +87,12 @@ protected:
     /// Every vertex past the root turned about the root by `angle` about `axis` (zero: no turn).
     void rotateAboutRoot(YMavoStrand& s, const MVector& axis, double angle) const;
     bool hasWork() const { return m_strandIndex != kNoStrand && m_stroke && m_data; }
-    /// On reshape, before the tilt: the strand's shape prepared again, as each bender does it.
+    /// On reshape, first: whether the direction is replaced by the strand's average direction.
+    virtual bool averagesDirection() const { return false; }
+    /// On reshape, after that and before the tilt: the strand's shape prepared again, as each bender does it.
     virtual void reshapeStrand() = 0;
+    /// averageDirection of two strands of the same vertex count side by side, one lane each.
+    static void averageDirection(const YmMavoStrandBender& a, MVector& va, const YmMavoStrandBender& b, MVector& vb);
     /// On reshape: the follicle tilt by the cached angle; answers the main bend's axis N x D.
     MVector tilt();
     /// The cached angles, drawn when still unset.
@@ -133,5 +137,6 @@ public:
     bool isStrandBent() const;
 
 protected:
+    bool averagesDirection() const override { return m_stroke->allStrands; }
     void reshapeStrand() override;
 };
