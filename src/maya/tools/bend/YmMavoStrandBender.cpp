@@ -184,6 +184,16 @@ void YmMavoStrandBender::rotateAboutRoot(YMavoStrand& s, const MVector& axis, do
     turnAbout(p, 1, s.numVertices(), widened(p[0]), RowRotation(axis, angle));
 }
 
+void YmMavoStrandBender::rotateAboutRoots(YmMavoStrandBender& a, const MVector& axisA, double angleA,
+                                          YmMavoStrandBender& b, const MVector& axisB, double angleB) {
+    RowRotation ra, rb;
+    RowRotation::pair(axisA, HalfAngle(angleA), axisB, HalfAngle(angleB), ra, rb);
+    Yvec3<float>* pa = a.strand()->vertices();
+    Yvec3<float>* pb = b.strand()->vertices();
+    turnAbout(pa, 1, a.strand()->numVertices(), widened(pa[0]), ra);
+    turnAbout(pb, 1, b.strand()->numVertices(), widened(pb[0]), rb);
+}
+
 void YmMavoStrandBender::getBendAngleAndAxis(MVector& axis) {
     YMavoStrand* s = strand();
     if (!s || !m_data || !m_stroke) return;
@@ -296,6 +306,14 @@ void YmMavoStrandBender::drawFollicleAngle() {
         m_data->follicleAngle =
             u * (kPi * m_stroke->follicleAngleMax / 180.0) + (kPi * m_stroke->follicleAngleMin / 180.0) * (1.0 - u);
     }
+}
+
+void YmMavoStrandBender::tilt(YmMavoStrandBender& a, MVector& bendAxisA, YmMavoStrandBender& b, MVector& bendAxisB) {
+    bendAxisA = a.rootNormal(*a.strand()) ^ a.m_direction;
+    bendAxisB = b.rootNormal(*b.strand()) ^ b.m_direction;
+    MVector axisA = bendAxisA, axisB = bendAxisB;
+    normalise(axisA, axisB);
+    rotateAboutRoots(a, axisA, a.m_data->follicleAngle, b, axisB, b.m_data->follicleAngle);
 }
 
 MVector YmMavoStrandBender::tilt() {
@@ -642,6 +660,25 @@ void YmMavoStrandBender::finishBend(const Plan& plan) {
     rotateAboutRoot(*strand(), rootNormal(*s), m_data->polarAngle);
 }
 
+void YmMavoStrandBender::finishBend(YmMavoStrandBender& a, const Plan& planA, YmMavoStrandBender& b,
+                                    const Plan& planB) {
+    if (a.m_stroke->alongBrush || b.m_stroke->alongBrush) {
+        a.finishBend(planA);
+        b.finishBend(planB);
+        return;
+    }
+    const MVector normalA = a.rootNormal(*a.strand()), normalB = b.rootNormal(*b.strand());
+    if (planA.tangentTurn && planB.tangentTurn) {
+        rotateAboutRoots(a, normalA, planA.tangentTurnAngle, b, normalB, planB.tangentTurnAngle);
+    } else {
+        if (planA.tangentTurn) a.rotateAboutRoot(*a.strand(), normalA, planA.tangentTurnAngle);
+        if (planB.tangentTurn) b.rotateAboutRoot(*b.strand(), normalB, planB.tangentTurnAngle);
+    }
+    if (planA.tangentBend) a.bendRange(normalA, a.m_data->tangentBendAngle, true);
+    if (planB.tangentBend) b.bendRange(normalB, b.m_data->tangentBendAngle, true);
+    rotateAboutRoots(a, normalA, a.m_data->polarAngle, b, normalB, b.m_data->polarAngle);
+}
+
 bool YmMavoStrandBender::planBend(bool reshape, Plan& plan) {
     YMavoStrand* s = strand();
     if (!hasWork() || !s) return false;
@@ -669,38 +706,39 @@ void YmMavoStrandBender::bendAsPlanned(const Plan& plan) {
 
 void YmMavoStrandBender::bendAsPlanned(YmMavoStrandBender& a, const Plan& planA, YmMavoStrandBender& b,
                                        const Plan& planB) {
-    if (!planA.reshape || !planB.reshape || a.strand()->numVertices() != b.strand()->numVertices()) {
+    if (planA.reshape != planB.reshape || a.strand()->numVertices() != b.strand()->numVertices()) {
         a.bendAsPlanned(planA);
         b.bendAsPlanned(planB);
         return;
     }
-    const bool averageA = a.averagesDirection(), averageB = b.averagesDirection();
-    if (averageA && averageB) {
-        averageDirection(a, a.m_direction, b, b.m_direction);
-    } else {
-        if (averageA) a.averageDirection(a.m_direction);
-        if (averageB) b.averageDirection(b.m_direction);
-    }
-    a.reshapeStrand();
-    const MVector axisA = a.tilt();
-    b.reshapeStrand();
-    const MVector axisB = b.tilt();
-    RangeBend ra(a, *a.strand(), axisA, a.m_data->bendAngle, false);
-    RangeBend rb(b, *b.strand(), axisB, b.m_data->bendAngle, false);
-    // Both turns are found before either strand is turned, so that the two chains overlap.
-    for (std::size_t i = 1; i < ra.n; ++i) {
-        const bool inA = ra.inRange(i), inB = rb.inRange(i);
-        if (ra.perVertex && rb.perVertex && inA && inB) {
-            RowRotation::pair(ra.axis(i), ra.half, rb.axis(i), rb.half, ra.q, rb.q);
+    if (planA.reshape) {
+        const bool averageA = a.averagesDirection(), averageB = b.averagesDirection();
+        if (averageA && averageB) {
+            averageDirection(a, a.m_direction, b, b.m_direction);
         } else {
-            if (inA && ra.perVertex) ra.q = RowRotation(ra.axis(i), ra.half);
-            if (inB && rb.perVertex) rb.q = RowRotation(rb.axis(i), rb.half);
+            if (averageA) a.averageDirection(a.m_direction);
+            if (averageB) b.averageDirection(b.m_direction);
         }
-        if (inA) ra.turn(i);
-        if (inB) rb.turn(i);
+        a.reshapeStrand();
+        b.reshapeStrand();
+        MVector axisA, axisB;
+        tilt(a, axisA, b, axisB);
+        RangeBend ra(a, *a.strand(), axisA, a.m_data->bendAngle, false);
+        RangeBend rb(b, *b.strand(), axisB, b.m_data->bendAngle, false);
+        // Both turns are found before either strand is turned, so that the two chains overlap.
+        for (std::size_t i = 1; i < ra.n; ++i) {
+            const bool inA = ra.inRange(i), inB = rb.inRange(i);
+            if (ra.perVertex && rb.perVertex && inA && inB) {
+                RowRotation::pair(ra.axis(i), ra.half, rb.axis(i), rb.half, ra.q, rb.q);
+            } else {
+                if (inA && ra.perVertex) ra.q = RowRotation(ra.axis(i), ra.half);
+                if (inB && rb.perVertex) rb.q = RowRotation(rb.axis(i), rb.half);
+            }
+            if (inA) ra.turn(i);
+            if (inB) rb.turn(i);
+        }
     }
-    a.finishBend(planA);
-    b.finishBend(planB);
+    finishBend(a, planA, b, planB);
 }
 
 void YmMavoDeformStrandBender::returnToOriginalShape() {

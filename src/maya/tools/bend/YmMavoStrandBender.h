@@ -86,6 +86,12 @@ protected:
     MVector segmentBendingAxis(const YMavoStrand& s, std::size_t n, std::size_t i) const;
     /// Every vertex past the root turned about the root by `angle` about `axis` (zero: no turn).
     void rotateAboutRoot(YMavoStrand& s, const MVector& axis, double angle) const;
+    /// rotateAboutRoot of two strands, their rotations made side by side.
+    static void rotateAboutRoots(YmMavoStrandBender& a, const MVector& axisA, double angleA, YmMavoStrandBender& b,
+                                 const MVector& axisB, double angleB);
+    /// tilt and finishBend of two strands, side by side.
+    static void tilt(YmMavoStrandBender& a, MVector& bendAxisA, YmMavoStrandBender& b, MVector& bendAxisB);
+    static void finishBend(YmMavoStrandBender& a, const Plan& planA, YmMavoStrandBender& b, const Plan& planB);
     bool hasWork() const { return m_strandIndex != kNoStrand && m_stroke && m_data; }
     /// On reshape, first: whether the direction is replaced by the strand's average direction.
     virtual bool averagesDirection() const { return false; }
