@@ -308,7 +308,8 @@ TEST_F(StrandBenderTest, TwoStrandsBentSideBySideEndAsEachBentAlone) {
         Yvec3<float>* p = s.vertices();
         const Yvec3<float> n = s.rootSubdMatrix().yAxis;
         for (std::size_t k = 1; k < m_n; ++k)
-            p[k] = p[k - 1] + (n * std::cos(0.25f * float(k)) + Yvec3<float>(0, 1, 0) * std::sin(0.25f * float(k))) * 0.06f;
+            p[k] = p[k - 1] +
+                   (n * std::cos(0.25f * float(k)) + Yvec3<float>(0, 1, 0) * std::sin(0.25f * float(k))) * 0.06f;
     }
     const std::vector<Yvec3<float>> start[2] = {shape(0), shape(1)};
     for (const Case& c : cases) {
@@ -319,7 +320,7 @@ TEST_F(StrandBenderTest, TwoStrandsBentSideBySideEndAsEachBentAlone) {
         m_stroke.allStrands = c.allStrands;
         m_stroke.bendAngleMin = 12.0;
         m_stroke.bendAngleMax = 30.0;
-        m_stroke.bendStart = c.absoluteArc ? 0.1 : 0.1;
+        m_stroke.bendStart = 0.1;
         m_stroke.bendEnd = c.absoluteArc ? 0.33 : 0.8;
         m_stroke.follicleAngleMin = 5.0;
         m_stroke.follicleAngleMax = 15.0;

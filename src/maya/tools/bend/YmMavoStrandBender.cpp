@@ -93,15 +93,18 @@ struct RowRotation {
         }
         // n = axis.normal(): the length in double, each component divided by it when it is above 0.
         const __m128d ax = lanes(axisA.x, axisB.x), ay = lanes(axisA.y, axisB.y), az = lanes(axisA.z, axisB.z);
-        const __m128d length = _mm_sqrt_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(ax, ax), _mm_mul_pd(ay, ay)), _mm_mul_pd(az, az)));
+        const __m128d length =
+            _mm_sqrt_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(ax, ax), _mm_mul_pd(ay, ay)), _mm_mul_pd(az, az)));
         const __m128d zero = _mm_setzero_pd();
         const __m128d positive = _mm_cmpgt_pd(length, zero);
-        const __m128d nx = select(positive, _mm_div_pd(ax, length), ax), ny = select(positive, _mm_div_pd(ay, length), ay),
+        const __m128d nx = select(positive, _mm_div_pd(ax, length), ax),
+                      ny = select(positive, _mm_div_pd(ay, length), ay),
                       nz = select(positive, _mm_div_pd(az, length), az);
         const __m128d sine = lanes(hA.s, hB.s);
         __m128d qx = _mm_mul_pd(nx, sine), qy = _mm_mul_pd(ny, sine), qz = _mm_mul_pd(nz, sine), qw = lanes(hA.c, hB.c);
-        const __m128d q2 = _mm_add_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(qx, qx), _mm_mul_pd(qy, qy)), _mm_mul_pd(qz, qz)),
-                                      _mm_mul_pd(qw, qw));
+        const __m128d q2 =
+            _mm_add_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(qx, qx), _mm_mul_pd(qy, qy)), _mm_mul_pd(qz, qz)),
+                       _mm_mul_pd(qw, qw));
         const __m128d qLength = _mm_sqrt_pd(q2);
         const __m128d unit = _mm_cmpgt_pd(qLength, zero);
         qx = select(unit, _mm_div_pd(qx, qLength), qx);
@@ -110,8 +113,8 @@ struct RowRotation {
         qw = select(unit, _mm_div_pd(qw, qLength), qw);
         const __m128d one = _mm_set1_pd(1.0), two = _mm_set1_pd(2.0);
         const __m128d xx = _mm_mul_pd(qx, qx), yy = _mm_mul_pd(qy, qy), zz = _mm_mul_pd(qz, qz);
-        const __m128d xy = _mm_mul_pd(qx, qy), xz = _mm_mul_pd(qx, qz), yz = _mm_mul_pd(qy, qz), wx = _mm_mul_pd(qw, qx),
-                      wy = _mm_mul_pd(qw, qy), wz = _mm_mul_pd(qw, qz);
+        const __m128d xy = _mm_mul_pd(qx, qy), xz = _mm_mul_pd(qx, qz), yz = _mm_mul_pd(qy, qz),
+                      wx = _mm_mul_pd(qw, qx), wy = _mm_mul_pd(qw, qy), wz = _mm_mul_pd(qw, qz);
         const __m128d m[3][3] = {
             {_mm_sub_pd(one, _mm_mul_pd(two, _mm_add_pd(yy, zz))), _mm_mul_pd(two, _mm_add_pd(xy, wz)),
              _mm_mul_pd(two, _mm_sub_pd(xz, wy))},
@@ -144,7 +147,8 @@ void turnAbout(Yvec3<float>* p, std::size_t first, std::size_t n, const MVector&
         const __m128d dxy = _mm_sub_pd(_mm_cvtps_pd(pxy), cxy);
         const double dz = double(q[2]) - cz;
         const __m128d dx = _mm_unpacklo_pd(dxy, dxy), dy = _mm_unpackhi_pd(dxy, dxy);
-        const __m128d xy = _mm_add_pd(_mm_add_pd(_mm_mul_pd(dx, m0), _mm_mul_pd(dy, m1)), _mm_mul_pd(_mm_set1_pd(dz), m2));
+        const __m128d xy =
+            _mm_add_pd(_mm_add_pd(_mm_mul_pd(dx, m0), _mm_mul_pd(dy, m1)), _mm_mul_pd(_mm_set1_pd(dz), m2));
         const double z = (_mm_cvtsd_f64(dx) * m02 + _mm_cvtsd_f64(dy) * m12) + dz * m22;
         _mm_storel_epi64(reinterpret_cast<__m128i*>(q), _mm_castps_si128(_mm_cvtpd_ps(_mm_add_pd(cxy, xy))));
         q[2] = float(cz + z);
