@@ -337,6 +337,8 @@ std::size_t bendRotationsPerStrand(std::size_t n) { return 3 * (n - 1) + n * (n 
 void BM_BendFlood(benchmark::State& state) {
     Scene& s = scene();
     if (!s.ready) return state.SkipWithError("no scene");
+    // One thread, as the floor (the edit batch that closes the flood would otherwise use every core).
+    const mavobench::Threads one(1);
     std::size_t strands = 0;
     for (auto _ : state) {
         YmMavoBendingToolCommand c;

@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 namespace tooltest {
 namespace {
@@ -284,6 +285,101 @@ TEST_F(StrandBenderTest, AlignmentTurnsTheAverageDirectionOntoTheTarget) {
     for (std::size_t k = 1; k < m_n; ++k) {
         EXPECT_NEAR((e(now[k]) - e(now[0])).norm(), (e(before[k]) - e(before[0])).norm(), 1e-6);
         EXPECT_NEAR((e(now[k]) - e(now[0])).dot(n), (e(before[k]) - e(before[0])).dot(n), 1e-6);
+    }
+}
+
+// Two strands bent side by side (as a flood bends them) end exactly as each bent alone: every vertex bit for
+// bit, every cached angle and flag, with the same drand48 draws; over both benders, arc-length ranges the two
+// strands meet at different vertices, a tangent bend, and a second bend without reshape.
+TEST_F(StrandBenderTest, TwoStrandsBentSideBySideEndAsEachBentAlone) {
+    struct Case {
+        bool deform, absoluteArc, allStrands;
+        double tangentBend;
+        bool second;
+    };
+    const Case cases[] = {
+        {false, false, true, 0.0, false}, {true, false, true, 0.0, false}, {false, true, true, 9.0, false},
+        {true, true, false, 9.0, false},  {false, false, false, 9.0, true}, {true, false, true, 0.0, true},
+    };
+    curl();
+    {
+        // Strand 1 curls another way, in the plane of its normal and y.
+        YMavoStrand& s = strand(1);
+        Yvec3<float>* p = s.vertices();
+        const Yvec3<float> n = s.rootSubdMatrix().yAxis;
+        for (std::size_t k = 1; k < m_n; ++k)
+            p[k] = p[k - 1] +
+                   (n * std::cos(0.25f * float(k)) + Yvec3<float>(0, 1, 0) * std::sin(0.25f * float(k))) * 0.06f;
+    }
+    const std::vector<Yvec3<float>> start[2] = {shape(0), shape(1)};
+    for (const Case& c : cases) {
+        m_stroke = YmMavoBendStroke();
+        m_stroke.noiseMode = 1;
+        m_stroke.deform = c.deform;
+        m_stroke.absoluteArc = c.absoluteArc;
+        m_stroke.allStrands = c.allStrands;
+        m_stroke.bendAngleMin = 12.0;
+        m_stroke.bendAngleMax = 30.0;
+        m_stroke.bendStart = 0.1;
+        m_stroke.bendEnd = c.absoluteArc ? 0.33 : 0.8;
+        m_stroke.follicleAngleMin = 5.0;
+        m_stroke.follicleAngleMax = 15.0;
+        m_stroke.polarAngleMin = -4.0;
+        m_stroke.polarAngleMax = 8.0;
+        m_stroke.tangentAngle = 20.0;
+        m_stroke.tangentBendStart = 0.2;
+        m_stroke.tangentBendEnd = 0.9;
+        m_stroke.tangentBendAngleMin = c.tangentBend;
+        const MVector directions[2] = {MVector(1, 0, 0), MVector(0.3, 0.7, 0.2)};
+        struct Result {
+            std::vector<Yvec3<float>> shapes[2];
+            YmMavoBendStrandData records[2];
+        };
+        const auto run = [&](bool paired) {
+            Result r;
+            for (std::size_t i = 0; i < 2; ++i) {
+                for (std::size_t k = 0; k < m_n; ++k) strand(i).vertices()[k] = start[i][k];
+                r.records[i] = record(i);
+            }
+            srand48(77);
+            std::optional<YmMavoDeformStrandBender> deform[2];
+            std::optional<YmMavoAccumulateStrandBender> accumulate[2];
+            YmMavoStrandBender* benders[2];
+            for (std::size_t i = 0; i < 2; ++i)
+                benders[i] = c.deform ? static_cast<YmMavoStrandBender*>(
+                                            &deform[i].emplace(&groom(), i, &r.records[i], directions[i], &m_stroke))
+                                      : &accumulate[i].emplace(&groom(), i, &r.records[i], directions[i], &m_stroke);
+            for (bool reshape : {true, false}) {
+                if (!reshape && !c.second) break;
+                if (paired) {
+                    YmMavoStrandBender::Plan plans[2];
+                    EXPECT_TRUE(benders[0]->planBend(reshape, plans[0]));
+                    EXPECT_TRUE(benders[1]->planBend(reshape, plans[1]));
+                    YmMavoStrandBender::bendAsPlanned(*benders[0], plans[0], *benders[1], plans[1]);
+                } else {
+                    benders[0]->bend(reshape);
+                    benders[1]->bend(reshape);
+                }
+            }
+            for (std::size_t i = 0; i < 2; ++i) r.shapes[i] = shape(i);
+            return r;
+        };
+        const Result alone = run(false), paired = run(true);
+        const std::string label = std::string(c.deform ? "deform" : "accumulate") + (c.absoluteArc ? " arc" : "") +
+                                  (c.allStrands ? " all" : "") + (c.second ? " twice" : "");
+        for (std::size_t i = 0; i < 2; ++i) {
+            EXPECT_FALSE(bitEqual(alone.shapes[i], start[i])) << label << ": the case bends strand " << i;
+            EXPECT_TRUE(bitEqual(paired.shapes[i], alone.shapes[i])) << label << ", strand " << i;
+            const YmMavoBendStrandData &a = alone.records[i], &b = paired.records[i];
+            EXPECT_EQ(std::memcmp(&a.bendAngle, &b.bendAngle, sizeof(double)), 0) << label;
+            EXPECT_EQ(std::memcmp(&a.follicleAngle, &b.follicleAngle, sizeof(double)), 0) << label;
+            EXPECT_EQ(std::memcmp(&a.polarAngle, &b.polarAngle, sizeof(double)), 0) << label;
+            EXPECT_EQ(std::memcmp(&a.tangentRotationAngle, &b.tangentRotationAngle, sizeof(double)), 0) << label;
+            EXPECT_EQ(std::memcmp(&a.tangentBendAngle, &b.tangentBendAngle, sizeof(double)), 0) << label;
+            EXPECT_EQ(a.tangentRotationDone, b.tangentRotationDone) << label;
+            EXPECT_EQ(a.tangentBendDone, b.tangentBendDone) << label;
+        }
+        EXPECT_EQ(alone.records[0].tangentBendDone, c.tangentBend != 0.0) << label;
     }
 }
 

@@ -26,6 +26,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -167,7 +168,53 @@ void YmMavoBendingToolCommand::bendHairs(MPoint& from, MPoint& to) {
     if (m_curveBend && !getSelectedCurvePath()) return;
     evaluateFallOffRampAttr();
     f->startUpdatingStrands();
-    std::vector<Yvec3<float>> before, directions;
+    // One strand's step between its bend and what the command does after it: a flood plans each strand's
+    // bend (its draws, in strand order) as it comes and bends the strands two at a time.
+    struct Job {
+        Yvec3<float>* p = nullptr;
+        std::size_t n = 0;
+        double wt = 1.0;
+        bool fresh = false;
+        YmMavoBendStrandData* data = nullptr;
+        std::vector<Yvec3<float>> before;
+        std::optional<YmMavoDeformStrandBender> deformBender;
+        std::optional<YmMavoAccumulateStrandBender> accumulateBender;
+        YmMavoStrandBender* bender = nullptr;
+        YmMavoStrandBender::Plan plan;
+    };
+    Job jobs[2];
+    Job* pending = nullptr;
+    const bool pairs = allStrands && !m_curveBend;
+    std::vector<Yvec3<float>> directions;
+    // The weight blend and the segment lengths put back, after the strand's bend.
+    const auto finish = [&](Job& job) {
+        Yvec3<float>* p = job.p;
+        const std::size_t n = job.n;
+        YmMavoBendStrandData& data = *job.data;
+        const double wt = job.wt;
+        const float a = float(wt);
+        const bool blendFromOriginal = wt <= 1.0 ? (wt > data.weight || job.fresh) : job.fresh;
+        const bool blendFromBefore = wt <= 1.0 && !blendFromOriginal;
+        for (std::size_t k = 1; k < n; ++k) {
+            if (blendFromOriginal)
+                p[k] = data.originalPositions[k] * (1.0f - a) + p[k] * a;
+            else if (blendFromBefore)
+                p[k] = job.before[k] * (1.0f - a) + p[k] * a;
+        }
+        data.weight = wt;
+        directions.resize(n);
+        for (std::size_t k = 1; k < n; ++k) {
+            const Yvec3<float> seg = p[k] - p[k - 1];
+            directions[k] = seg / (seg.length() + Ymath<float>::Min);
+        }
+        for (std::size_t k = 1; k < n; ++k) p[k] = p[k - 1] + directions[k] * data.segmentLengths[k - 1];
+    };
+    const auto flush = [&] {
+        if (!pending) return;
+        pending->bender->bendAsPlanned(pending->plan);
+        finish(*pending);
+        pending = nullptr;
+    };
     // The candidates come in spatial order, scattered in memory: each strand's record, vertices and root
     // frame are fetched some strands ahead.
     const std::size_t vertexBytes = f->numVerticesPerStrand() * sizeof(Yvec3<float>);
@@ -178,6 +225,11 @@ void YmMavoBendingToolCommand::bendHairs(MPoint& from, MPoint& to) {
         const char* v = reinterpret_cast<const char*>(ahead->vertices());
         for (std::size_t b = 0; b < vertexBytes; b += 64) __builtin_prefetch(v + b);
         __builtin_prefetch(&ahead->rootSubdMatrix());
+        // Its record slot, effect flag and strand-list entry, read by index.
+        const std::uint64_t index = ahead->index();
+        if (index < m_recordSlots.size()) __builtin_prefetch(&m_recordSlots[index]);
+        if (index < m_affected.size()) __builtin_prefetch(&m_affected[index]);
+        if (index < f->strands().size()) __builtin_prefetch(&f->strands()[index]);
     };
     for (std::size_t k = 0; k < candidates.size(); ++k) {
         fetchAhead(k);
@@ -215,10 +267,13 @@ void YmMavoBendingToolCommand::bendHairs(MPoint& from, MPoint& to) {
             const double q = (m_radius + m_fallOff - double(r)) / m_fallOff;
             if (!(q >= 1.0) && !std::isnan(q)) wt = double(m_fallOffSpline.getValue(float(1.0 - q)));
         }
-        before.assign(p, p + n);
+        Job& job = jobs[pending == &jobs[0] ? 1 : 0];
+        job.before.assign(p, p + n);
         const std::uint64_t index = s->index();
         if (index >= m_recordSlots.size()) m_recordSlots.resize(index + 1, 0);
         const bool fresh = m_recordSlots[index] == 0;
+        // A pending strand's record must not move.
+        if (fresh && m_records.size() == m_records.capacity()) flush();
         if (fresh) {
             m_records.push_back(YmMavoBendStrandData::fromStrand(p, n, wt));
             m_records.back().affected = index < m_affected.size() && m_affected[index] != 0;
@@ -227,33 +282,41 @@ void YmMavoBendingToolCommand::bendHairs(MPoint& from, MPoint& to) {
         YmMavoBendStrandData& data = m_records[m_recordSlots[index] - 1];
         if (!data.affected) continue;
         const bool reshape = fresh || wt > data.weight;
-        // One bender per strand and step, on the stack: a flood makes one for every enabled strand.
-        YmMavoDeformStrandBender deformBender(f, s->index(), &data, bendDirection, this);
-        YmMavoAccumulateStrandBender accumulateBender(f, s->index(), &data, bendDirection, this);
-        YmMavoStrandBender& bender = deform ? static_cast<YmMavoStrandBender&>(deformBender)
-                                            : static_cast<YmMavoStrandBender&>(accumulateBender);
-        if (m_curveBend)
-            bender.curveBend(reshape);
+        job.p = p;
+        job.n = n;
+        job.wt = wt;
+        job.fresh = fresh;
+        job.data = &data;
+        // One bender per strand and step, held in the step's job: a flood makes one for every enabled strand.
+        job.deformBender.reset();
+        job.accumulateBender.reset();
+        if (deform)
+            job.bender = &job.deformBender.emplace(f, index, &data, bendDirection, this);
         else
-            bender.bend(reshape);
-
-        const float a = float(wt);
-        const bool blendFromOriginal = wt <= 1.0 ? (wt > data.weight || fresh) : fresh;
-        const bool blendFromBefore = wt <= 1.0 && !blendFromOriginal;
-        for (std::size_t k = 1; k < n; ++k) {
-            if (blendFromOriginal)
-                p[k] = data.originalPositions[k] * (1.0f - a) + p[k] * a;
-            else if (blendFromBefore)
-                p[k] = before[k] * (1.0f - a) + p[k] * a;
+            job.bender = &job.accumulateBender.emplace(f, index, &data, bendDirection, this);
+        if (!pairs) {
+            if (m_curveBend)
+                job.bender->curveBend(reshape);
+            else
+                job.bender->bend(reshape);
+            finish(job);
+            continue;
         }
-        data.weight = wt;
-        directions.resize(n);
-        for (std::size_t k = 1; k < n; ++k) {
-            const Yvec3<float> seg = p[k] - p[k - 1];
-            directions[k] = seg / (seg.length() + Ymath<float>::Min);
+        if (!job.bender->planBend(reshape, job.plan)) {
+            finish(job);
+            continue;
         }
-        for (std::size_t k = 1; k < n; ++k) p[k] = p[k - 1] + directions[k] * data.segmentLengths[k - 1];
+        if (pending && pending->data == job.data) flush();
+        if (!pending) {
+            pending = &job;
+            continue;
+        }
+        YmMavoStrandBender::bendAsPlanned(*pending->bender, pending->plan, *job.bender, job.plan);
+        finish(*pending);
+        finish(job);
+        pending = nullptr;
     }
+    flush();
     f->stopUpdatingStrands(candidates, YMavoFur::PositionsChanged);
     storeRedoStrandPose(candidates);
 }

@@ -29,9 +29,27 @@ public:
                        const MVector& direction, const YmMavoBendStroke* stroke);
     virtual ~YmMavoStrandBender();
 
+    /// What one bend(reshape) does, fixed before any vertex moves: the random angles it uses are drawn, in
+    /// the order bend draws them, and the record's flags are left as bend leaves them (no draw depends on
+    /// the strand's shape, only on the record and the root).
+    struct Plan {
+        bool reshape = false;
+        bool tangentTurn = false;  ///< turn about the root normal by tangentTurnAngle
+        double tangentTurnAngle = 0.0;
+        bool tangentBend = false;  ///< bend over the tangent range by the record's tangentBendAngle
+    };
+
     /// Bends the strand by angles; `reshape` prepares its shape again first (first touch, or a weight
-    /// above the last one).
+    /// above the last one). The same as planBend followed by bendAsPlanned.
     virtual void bend(bool reshape) = 0;
+    /// The draws and flags of bend(reshape); false (and nothing drawn) when there is no work or no strand.
+    bool planBend(bool reshape, Plan& plan);
+    /// The geometry of a planned bend; it draws nothing.
+    void bendAsPlanned(const Plan& plan);
+    /// Two planned bends of different strands of one stroke, their progressive bends run side by side (the
+    /// per-vertex bend is a chain of square roots and divisions from vertex to vertex; two independent
+    /// chains keep the core busy). Each strand ends exactly as bendAsPlanned would leave it.
+    static void bendAsPlanned(YmMavoStrandBender& a, const Plan& planA, YmMavoStrandBender& b, const Plan& planB);
     /// Curve mode: lays the strand along the stroke's curve (on reshape), then aligns and curls it.
     void curveBend(bool reshape);
 
@@ -68,10 +86,34 @@ protected:
     MVector segmentBendingAxis(const YMavoStrand& s, std::size_t n, std::size_t i) const;
     /// Every vertex past the root turned about the root by `angle` about `axis` (zero: no turn).
     void rotateAboutRoot(YMavoStrand& s, const MVector& axis, double angle) const;
+    /// rotateAboutRoot of two strands, their rotations made side by side.
+    static void rotateAboutRoots(YmMavoStrandBender& a, const MVector& axisA, double angleA, YmMavoStrandBender& b,
+                                 const MVector& axisB, double angleB);
+    /// tilt and finishBend of two strands, side by side.
+    static void tilt(YmMavoStrandBender& a, MVector& bendAxisA, YmMavoStrandBender& b, MVector& bendAxisB);
+    static void finishBend(YmMavoStrandBender& a, const Plan& planA, YmMavoStrandBender& b, const Plan& planB);
     bool hasWork() const { return m_strandIndex != kNoStrand && m_stroke && m_data; }
-    /// What every angle bend ends with: the alignment to the drag (along the brush), the tangent turn and
-    /// curl, and the polar spin.
-    void alignAndSpin();
+    /// On reshape, first: whether the direction is replaced by the strand's average direction.
+    virtual bool averagesDirection() const { return false; }
+    /// On reshape, after that and before the tilt: the strand's shape prepared again, as each bender does it.
+    virtual void reshapeStrand() = 0;
+    /// averageDirection of two strands of the same vertex count side by side, one lane each.
+    static void averageDirection(const YmMavoStrandBender& a, MVector& va, const YmMavoStrandBender& b, MVector& vb);
+    /// On reshape: the follicle tilt by the cached angle; answers the main bend's axis N x D.
+    MVector tilt();
+    /// The cached angles, drawn when still unset.
+    void drawFollicleAngle();
+    void drawBendAngle(const YMavoStrand& s);
+    void drawPolarAngle();
+    /// The draws and flag changes of bendInTangentSpace, and its geometry.
+    void planTangentSpace(Plan& plan);
+    void applyTangentSpace(const Plan& plan);
+    /// The progressive bend's geometry (bendStrand without its flag changes), one vertex at a time.
+    struct RangeBend;
+    void bendRange(const MVector& axis, double angle, bool tangent);
+    /// What every bend ends with after the main bend: the alignment to the drag (along the brush), the tangent
+    /// turn and curl, and the polar spin.
+    void finishBend(const Plan& plan);
 
     YMavoFur* m_fur = nullptr;
     std::uint64_t m_strandIndex = kNoStrand;
@@ -87,6 +129,9 @@ public:
     using YmMavoStrandBender::YmMavoStrandBender;
     void bend(bool reshape) override;
     void returnToOriginalShape();
+
+protected:
+    void reshapeStrand() override;
 };
 
 /// Bends the current shape further; goes back to the first-touch shape only while its weight is below 1.
@@ -96,4 +141,8 @@ public:
     void bend(bool reshape) override;
     void returnToOriginalShape();
     bool isStrandBent() const;
+
+protected:
+    bool averagesDirection() const override { return m_stroke->allStrands; }
+    void reshapeStrand() override;
 };
