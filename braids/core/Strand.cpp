@@ -1,6 +1,7 @@
 #include "core/Strand.h"
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -37,29 +38,54 @@ void Strand::setHullTypes(std::uint32_t types) {
     setNumHullVertices(numHullVertices);
 }
 
+double PlaneLength(double x, double y) {
+    double ax = std::fabs(x), ay = std::fabs(y);
+    if (ax < ay) std::swap(ax, ay);
+    // Far from 1, or with one side negligible, the library call scales or short-cuts.
+    if (!(ax <= 0x1p+500) || !(ay >= 0x1p-500) || ay <= ax * 0x1p-54) return std::hypot(x, y);
+    // The rounded square root, then one correction step from the exact residual of h^2 against
+    // ax^2 + ay^2, computed without fused operations.
+    double h = std::sqrt(ax * ax + ay * ay), t1, t2;
+    if (h <= 2.0 * ay) {
+        const double delta = h - ay;
+        t1 = ax * (2.0 * delta - ax);
+        t2 = (delta - 2.0 * (ax - ay)) * delta;
+    } else {
+        const double delta = h - ax;
+        t1 = 2.0 * delta * (ax - 2.0 * ay);
+        t2 = (4.0 * delta - ay) * ay + delta * delta;
+    }
+    return h - (t1 + t2) / (2.0 * h);
+}
+
 void ComputeMeanValueCoords(double* out, const double point[2], const double (*p)[2], std::size_t n) {
     if (n == 0) return;
-    auto d = [&](std::size_t j, int c) { return p[j % n][c] - point[c]; };
-    // Each vertex's distance and each edge's tangent of the half angle are taken once: every
-    // vertex's weight reads two edges and its own distance.
+    // Each vertex's offset and distance and each edge's tangent of the half angle are taken once:
+    // every vertex's weight reads two edges and its own distance.
     constexpr std::size_t kOnStack = 256;
-    double onStack[2 * kOnStack];
+    double onStack[4 * kOnStack];
     std::vector<double> onHeap;
-    double* r = onStack;
+    double* buffer = onStack;
+    const std::size_t cap = n > kOnStack ? n : kOnStack;
     if (n > kOnStack) {
-        onHeap.resize(2 * n);
-        r = onHeap.data();
+        onHeap.resize(4 * n);
+        buffer = onHeap.data();
     }
-    double* tanHalf = r + (n > kOnStack ? n : kOnStack);
-    for (std::size_t j = 0; j < n; ++j) r[j] = std::hypot(d(j, 0), d(j, 1));
+    double *dx = buffer, *dy = buffer + cap, *r = buffer + 2 * cap, *tanHalf = buffer + 3 * cap;
     for (std::size_t j = 0; j < n; ++j) {
-        const double ax = d(j, 0), ay = d(j, 1), bx = d(j + 1, 0), by = d(j + 1, 1);
+        dx[j] = p[j][0] - point[0];
+        dy[j] = p[j][1] - point[1];
+    }
+    for (std::size_t j = 0; j < n; ++j) r[j] = PlaneLength(dx[j], dy[j]);
+    for (std::size_t j = 0; j < n; ++j) {
+        const std::size_t k = j + 1 == n ? 0 : j + 1;
+        const double ax = dx[j], ay = dy[j], bx = dx[k], by = dy[k];
         const double crs = ax * by - ay * bx;
-        tanHalf[j] = -crs / (r[j] * r[(j + 1) % n] + ax * bx + ay * by);
+        tanHalf[j] = -crs / (r[j] * r[k] + ax * bx + ay * by);
     }
     double sum = 0.0;
     for (std::size_t j = 0; j < n; ++j) {
-        const double w = (tanHalf[(j + n - 1) % n] + tanHalf[j]) / r[j];
+        const double w = (tanHalf[j == 0 ? n - 1 : j - 1] + tanHalf[j]) / r[j];
         out[j] = w;
         sum += w;
     }
