@@ -296,7 +296,7 @@ struct FibersGenerator::Internals {
     std::size_t wordsPerFiber = 0;
     /// Seeds in blocks: the lane's first block in the team's list, its count, and kept points.
     std::size_t seedBlockBase = 0, seedBlocks = 0;
-    std::vector<std::size_t> seedKept;
+    std::vector<std::size_t> seedKept;  // 0, then what each block keeps
     /// The seed of the strand the lane fills, known before it is made.
     std::uint32_t seedValue = 0;
     /// Whether the patch lane's fused strand has the block's samples.
@@ -305,7 +305,10 @@ struct FibersGenerator::Internals {
     void startLane(const Internals& master, FiberBundle& bundle, std::size_t block, std::size_t first);
     void prepareLane();
     void prepareFill(const Strand& strand, const Strand* parent);
-    void finishSeedsAndReferences();
+    std::size_t seedsBefore(std::size_t k) const;
+    bool referencesInFirstBlock() const;
+    void walkSeedShortfall();
+    void setReferencesAside();
     FiberStreams streamsAt(std::size_t f) const;
     void makeFiber(std::size_t f, FiberBender& bender, const FiberStreams& streams);
     void clearFiber(std::size_t f);
@@ -1044,16 +1047,26 @@ void FibersGenerator::Internals::prepareFill(const Strand& s, const Strand* pare
     referencePositions.assign(2 * 3 * numBent * N, 0.0f);
 }
 
-void FibersGenerator::Internals::finishSeedsAndReferences() {
-    if (fill == Fill::None) return;
-    double(*points)[2] = reinterpret_cast<double(*)[2]>(seeds.data());
-    if (seedBlocks > 0) {
-        // The blocks fell short: the walk goes on from the candidate after them.
-        const std::size_t filled = std::min(numFibers, seedKept[seedBlocks]);
-        if (filled < numFibers)
-            WalkSeeds(points, filled, numFibers,
-                      SeedCounter(seedValue, firstFiber) + std::uint64_t(seedBlocks) * kSeedBlock);
-    }
+std::size_t FibersGenerator::Internals::seedsBefore(std::size_t k) const {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i <= k; ++i) n += seedKept[i];
+    return n;
+}
+
+bool FibersGenerator::Internals::referencesInFirstBlock() const {
+    return seedBlocks == 0 || seedKept[1] >= numReferenceFibers;
+}
+
+void FibersGenerator::Internals::walkSeedShortfall() {
+    if (fill == Fill::None || seedBlocks == 0) return;
+    // The blocks fell short: the walk goes on from the candidate after them.
+    const std::size_t filled = std::min(numFibers, seedsBefore(seedBlocks));
+    if (filled < numFibers)
+        WalkSeeds(reinterpret_cast<double(*)[2]>(seeds.data()), filled, numFibers,
+                  SeedCounter(seedValue, firstFiber) + std::uint64_t(seedBlocks) * kSeedBlock);
+}
+
+void FibersGenerator::Internals::setReferencesAside() {
     // Fibers with fly-aways bend like their reference fiber as it stood before its own
     // fly-aways, so the reference fibers' hull positions are kept aside first.
     if (fill != Fill::Hull) return;
@@ -1168,32 +1181,43 @@ void FibersGenerator::Internals::fillLanes(FiberBundle& bundle, std::size_t numL
     };
 #pragma omp parallel num_threads(threads) if (team)
     {
-        // Lanes are prepared while other threads count the seed candidates.
+        // Lanes are prepared while other threads count the seed candidates; a lane whose seeds
+        // its preparation walked sets its reference fibers aside at once.
 #pragma omp for schedule(dynamic, 1)
         for (long long i = 0; i < L + B; ++i) {
             if (i < L) {
-                lanes[std::size_t(i)].prepareLane();
+                Internals& lane = lanes[std::size_t(i)];
+                lane.prepareLane();
+                if (lane.seedBlocks == 0) lane.setReferencesAside();
                 continue;
             }
             std::size_t l, k;
             const std::uint64_t c0 = blockCounter(i - L, l, k);
             lanes[l].seedKept[k + 1] = CountSeedBlock(c0);
         }
-#pragma omp single
+        // Each block's points go after those its lane's earlier blocks keep. The writer of a
+        // lane's first block sets the reference fibers aside when that block holds their seeds,
+        // and the writer of its last block walks on where the blocks fall short.
+        bool referencesLeft = false;
         for (std::size_t l = 0; l < numLanes; ++l)
-            for (std::size_t k = 0; k < lanes[l].seedBlocks; ++k)
-                lanes[l].seedKept[k + 1] += lanes[l].seedKept[k];
+            referencesLeft = referencesLeft || (lanes[l].fill != Fill::None && !lanes[l].referencesInFirstBlock());
 #pragma omp for schedule(dynamic, 1)
         for (long long b = 0; b < B; ++b) {
             std::size_t l, k;
             const std::uint64_t c0 = blockCounter(b, l, k);
             Internals& lane = lanes[l];
             if (lane.fill == Fill::None) continue;
-            WriteSeedBlock(reinterpret_cast<double(*)[2]>(lane.seeds.data()), lane.seedKept[k],
-                           lane.numFibers, c0);
+            WriteSeedBlock(reinterpret_cast<double(*)[2]>(lane.seeds.data()), lane.seedsBefore(k), lane.numFibers,
+                           c0);
+            if (k + 1 == lane.seedBlocks) lane.walkSeedShortfall();
+            if (k == 0 && lane.referencesInFirstBlock()) lane.setReferencesAside();
         }
+        // Reference fibers whose seeds lie past the first block wait for all the seeds.
+        if (referencesLeft) {
 #pragma omp for schedule(dynamic, 1)
-        for (long long l = 0; l < L; ++l) lanes[std::size_t(l)].finishSeedsAndReferences();
+            for (long long l = 0; l < L; ++l)
+                if (!lanes[std::size_t(l)].referencesInFirstBlock()) lanes[std::size_t(l)].setReferencesAside();
+        }
         FiberBender& bender = benders[static_cast<std::size_t>(omp_get_thread_num())];
 #pragma omp for schedule(dynamic, 1)
         for (long long r = 0; r < R; ++r) {
