@@ -641,6 +641,13 @@ void FibersGenerator::Internals::fiberWidth(float* widths, const float (*pos)[3]
                 ++l;
             }
             if (l <= k) break;
+            // Lengths from the tip never shrink towards the root, so d >= 0 below (or NaN): only a
+            // positive offset tapers.
+            if (!(p.FiberTipScaleOffset > 0)) {
+                std::fill(widths + k, widths + l, W);
+                k = l;
+                continue;
+            }
             for (std::uint32_t j = k; j < l; ++j) {
                 const double d = double(L(N - 1 - j)) - L(N - l);
                 if (d < p.FiberTipScaleOffset) {
