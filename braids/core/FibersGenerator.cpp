@@ -215,7 +215,13 @@ __attribute__((target("avx"))) void SumHullRowsAvx(float* out, const float* q0, 
     SumHullRowsWith<Float8>(out, q0, w, h, N, m);
 }
 
-const bool kHasAvx = __builtin_cpu_supports("avx");
+bool HasAvx() {
+    // The feature table may not be filled yet when static initialisers run.
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx");
+}
+
+const bool kHasAvx = HasAvx();
 
 void SumHullRows(float* out, const float* q0, const float* w, std::uint32_t h, std::uint32_t N, std::uint32_t m) {
     if (kHasAvx)
