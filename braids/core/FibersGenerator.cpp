@@ -166,53 +166,64 @@ double Length3(const double* v) {
 /// registers over all the vertices; the last block is summed whole and only its first values are
 /// kept (the points carry a block of padding, so the run may pass the last row's end). Vec is a
 /// vector of floats; the callers compile it for their instruction set.
-template <typename Vec>
-[[gnu::always_inline]] inline void SumHullRowsWith(float* out, const float* q0, const float* w, std::uint32_t h,
-                                                  std::uint32_t N, std::uint32_t m) {
+template <typename Vec, int Sets>
+[[gnu::always_inline]] inline void SumHullRowsWith(float* const* out, const float* const* q0, const float* w,
+                                                  std::uint32_t h, std::uint32_t N, std::uint32_t m) {
     constexpr std::uint32_t kWidth = sizeof(Vec) / sizeof(float), kLanes = kHullPointPadding / kWidth;
-    Vec acc[kLanes];
+    Vec acc[Sets][kLanes];
     const auto block = [&](std::uint32_t t0) {
-        for (std::uint32_t i = 0; i < kLanes; ++i) acc[i] = Vec{};
+        for (int k = 0; k < Sets; ++k)
+            for (std::uint32_t i = 0; i < kLanes; ++i) acc[k][i] = Vec{};
         for (std::uint32_t v = 0; v < h; ++v) {
             const float wv = w[v];
-            const float* q = q0 + 3 * std::size_t(v) * N + t0;
-            for (std::uint32_t i = 0; i < kLanes; ++i) {
-                Vec x;
-                std::memcpy(&x, q + kWidth * i, sizeof x);
-                acc[i] = acc[i] + wv * x;
+            for (int k = 0; k < Sets; ++k) {
+                const float* q = q0[k] + 3 * std::size_t(v) * N + t0;
+                for (std::uint32_t i = 0; i < kLanes; ++i) {
+                    Vec x;
+                    std::memcpy(&x, q + kWidth * i, sizeof x);
+                    acc[k][i] = acc[k][i] + wv * x;
+                }
             }
         }
     };
     std::uint32_t t0 = 0;
     for (; t0 + kHullPointPadding <= m; t0 += kHullPointPadding) {
         block(t0);
-        for (std::uint32_t i = 0; i < kLanes; ++i) {
-            Vec sum;
-            std::memcpy(&sum, out + t0 + kWidth * i, sizeof sum);
-            sum = sum + acc[i];
-            std::memcpy(out + t0 + kWidth * i, &sum, sizeof sum);
-        }
+        for (int k = 0; k < Sets; ++k)
+            for (std::uint32_t i = 0; i < kLanes; ++i) {
+                Vec sum;
+                std::memcpy(&sum, out[k] + t0 + kWidth * i, sizeof sum);
+                sum = sum + acc[k][i];
+                std::memcpy(out[k] + t0 + kWidth * i, &sum, sizeof sum);
+            }
     }
     if (t0 < m) {
         block(t0);
-        float sums[kHullPointPadding];
-        std::memcpy(sums, acc, sizeof sums);
-        for (std::uint32_t t = 0; t < m - t0; ++t) out[t0 + t] += sums[t];
+        for (int k = 0; k < Sets; ++k) {
+            float sums[kHullPointPadding];
+            std::memcpy(sums, acc[k], sizeof sums);
+            for (std::uint32_t t = 0; t < m - t0; ++t) out[k][t0 + t] += sums[t];
+        }
     }
 }
 
 typedef float Float4 __attribute__((vector_size(16)));
 typedef float Float8 __attribute__((vector_size(32)));
 
-void SumHullRowsSse(float* out, const float* q0, const float* w, std::uint32_t h, std::uint32_t N, std::uint32_t m) {
-    SumHullRowsWith<Float4>(out, q0, w, h, N, m);
+/// One set of hull points, or two under the same weights (a fiber's place in the hull and in the
+/// outer hull), each summed as alone.
+template <int Sets>
+void SumHullRowsSse(float* const* out, const float* const* q0, const float* w, std::uint32_t h, std::uint32_t N,
+                    std::uint32_t m) {
+    SumHullRowsWith<Float4, Sets>(out, q0, w, h, N, m);
 }
 
 // Eight lanes where the processor has them: the same products and sums (no fused ones), so the
 // same bits.
-__attribute__((target("avx"))) void SumHullRowsAvx(float* out, const float* q0, const float* w, std::uint32_t h,
-                                                   std::uint32_t N, std::uint32_t m) {
-    SumHullRowsWith<Float8>(out, q0, w, h, N, m);
+template <int Sets>
+__attribute__((target("avx"))) void SumHullRowsAvx(float* const* out, const float* const* q0, const float* w,
+                                                   std::uint32_t h, std::uint32_t N, std::uint32_t m) {
+    SumHullRowsWith<Float8, Sets>(out, q0, w, h, N, m);
 }
 
 bool HasAvx() {
@@ -223,11 +234,13 @@ bool HasAvx() {
 
 const bool kHasAvx = HasAvx();
 
-void SumHullRows(float* out, const float* q0, const float* w, std::uint32_t h, std::uint32_t N, std::uint32_t m) {
+template <int Sets>
+void SumHullRows(float* const* out, const float* const* q0, const float* w, std::uint32_t h, std::uint32_t N,
+                 std::uint32_t m) {
     if (kHasAvx)
-        SumHullRowsAvx(out, q0, w, h, N, m);
+        SumHullRowsAvx<Sets>(out, q0, w, h, N, m);
     else
-        SumHullRowsSse(out, q0, w, h, N, m);
+        SumHullRowsSse<Sets>(out, q0, w, h, N, m);
 }
 
 }  // namespace
@@ -332,8 +345,11 @@ struct FibersGenerator::Internals {
     void fiberHullCoordinates(std::size_t f, std::uint32_t h);
     void fiberTipPosition(std::size_t f, std::uint32_t h, std::uint64_t x1);
     std::uint32_t nearestReferenceFiber(std::size_t f) const;
+    /// With `out2`, the fiber's place among `points2` too, under the fiber's own coordinates (no
+    /// junction remaps them).
     void positionsFromHull(float (*out)[3], std::size_t f, std::uint32_t N, std::uint32_t h,
-                           const std::vector<float>& points, bool remap) const;
+                           const std::vector<float>& points, bool remap, float (*out2)[3] = nullptr,
+                           const std::vector<float>* points2 = nullptr) const;
     void positionsFromFrame(float (*out)[3], std::size_t f) const;
     void fiberWidth(float* widths, const float (*pos)[3], std::size_t f, std::uint32_t N) const;
     void tipRetraction(float (*pos)[3], float* widths, std::size_t f, std::uint32_t N) const;
@@ -560,9 +576,11 @@ std::uint32_t FibersGenerator::Internals::nearestReferenceFiber(std::size_t f) c
 
 void FibersGenerator::Internals::positionsFromHull(float (*out)[3], std::size_t f, std::uint32_t N,
                                                    std::uint32_t h, const std::vector<float>& points,
-                                                   bool remap) const {
+                                                   bool remap, float (*out2)[3],
+                                                   const std::vector<float>* points2) const {
     const float(*pts)[3] = reinterpret_cast<const float(*)[3]>(points.data());
-    const std::size_t S = remap ? splitSamples.size() : 0;
+    const float(*pts2)[3] = points2 ? reinterpret_cast<const float(*)[3]>(points2->data()) : nullptr;
+    const std::size_t S = remap && !out2 ? splitSamples.size() : 0;
     // Coordinates change only at junctions; without any the fiber's own are read in place. Rings
     // of up to kOnStack vertices keep their scratch on the stack.
     constexpr std::uint32_t kOnStack = 256;
@@ -585,7 +603,15 @@ void FibersGenerator::Internals::positionsFromHull(float (*out)[3], std::size_t 
     // vertices in their order, starting from zero, before it is added to the output.
     const auto accumulate = [&](const double* l, std::uint32_t k0, std::uint32_t k1) {
         for (std::uint32_t v = 0; v < h; ++v) weights[v] = static_cast<float>(l[v]);
-        SumHullRows(out[k0], pts[k0], weights, h, N, 3 * (k1 - k0));
+        if (out2) {
+            float* const o[2] = {out[k0], out2[k0]};
+            const float* const q[2] = {pts[k0], pts2[k0]};
+            SumHullRows<2>(o, q, weights, h, N, 3 * (k1 - k0));
+        } else {
+            float* const o[1] = {out[k0]};
+            const float* const q[1] = {pts[k0]};
+            SumHullRows<1>(o, q, weights, h, N, 3 * (k1 - k0));
+        }
     };
     for (std::uint32_t r = fiberRangeStart[f]; r < fiberRangeStart[f + 1]; ++r) {
         const std::uint32_t b = fiberRanges[2 * r], e = fiberRanges[2 * r + 1];
@@ -1089,8 +1115,12 @@ void FibersGenerator::Internals::setReferencesAside() {
     for (std::size_t r = 0; r < numBent; ++r) {
         const std::size_t o = r * N;
         fiberHullCoordinates(r, h);
-        positionsFromHull(refPos + o, r, N, h, hullVertices, true);
-        positionsFromHull(refOuter + o, r, N, h, outerHullVertices, false);
+        if (splitSamples.empty()) {
+            positionsFromHull(refPos + o, r, N, h, hullVertices, true, refOuter + o, &outerHullVertices);
+        } else {
+            positionsFromHull(refPos + o, r, N, h, hullVertices, true);
+            positionsFromHull(refOuter + o, r, N, h, outerHullVertices, false);
+        }
     }
 }
 
@@ -1125,9 +1155,14 @@ void FibersGenerator::Internals::makeFiber(std::size_t f, FiberBender& bender, c
     const std::size_t K = numBent;
     if (f >= K) fiberHullCoordinates(f, h);
     fiberTipPosition(f, h, streams.tip);
-    positionsFromHull(pos + o, f, N, h, hullVertices, true);
+    // Without junctions the hull and the outer hull are summed in one pass.
+    const bool together = flyAways && splitSamples.empty();
+    if (together)
+        positionsFromHull(pos + o, f, N, h, hullVertices, true, tg + o, &outerHullVertices);
+    else
+        positionsFromHull(pos + o, f, N, h, hullVertices, true);
     if (flyAways) {
-        positionsFromHull(tg + o, f, N, h, outerHullVertices, false);
+        if (!together) positionsFromHull(tg + o, f, N, h, outerHullVertices, false);
         const std::uint32_t r = nearestReferenceFiber(f);
         referenceFiber[f] = r;
         // A reference fiber is its own reference and bends in place.
