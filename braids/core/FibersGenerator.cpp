@@ -6,7 +6,6 @@
 #include <cstring>
 #include <vector>
 
-#include <immintrin.h>
 #include <omp.h>
 
 #include "core/BraidRandom.h"
@@ -93,6 +92,19 @@ constexpr std::uint64_t kLcg512Add = LcgAdvance(0, 512), kLcg512Mul = LcgAdvance
 constexpr std::uint64_t kLcg1024Add = LcgAdvance(0, 1024), kLcg1024Mul = LcgAdvance(1, 1024) - kLcg1024Add;
 static_assert(LcgAffinePower(7, kLcg512Mul, kLcg512Add, 2) == LcgAdvance(7, 1024), "jumps compose");
 
+/// The tip stream: one stream over the fibers, three states each, from this start.
+constexpr std::uint64_t kTipStart = 0xfedcba0987654321ull;
+constexpr std::uint64_t kLcg3Add = LcgAdvance(0, 3), kLcg3Mul = LcgAdvance(1, 3) - kLcg3Add;
+static_assert(kLcg3Mul * 7 + kLcg3Add == LcgStep(LcgStep(LcgStep(7))), "three steps as one map");
+
+/// A fiber's first random states: its tip draw's and its fly-aways'. Fiber f + 1's are one jump
+/// on from fiber f's, so a thread making a run of fibers steps from one to the next instead of
+/// jumping from the stream's start for each.
+struct FiberStreams {
+    std::uint64_t tip, flyAway;
+    FiberStreams next() const { return {kLcg3Mul * tip + kLcg3Add, kLcg1024Mul * flyAway + kLcg1024Add}; }
+};
+
 /// x 2^-64: the uniform draw of a state.
 double U(std::uint64_t x) {
     return static_cast<double>(x) * 5.421010862427522e-20;
@@ -148,6 +160,89 @@ double Length3(const double* v) {
     return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
 }
 
+/// out[t] += sum over hull vertices v of w[v] * q[3 v N + t] for t in [0, m), the vertices added
+/// in their order from zero before the sum goes to out (one rounded product and one rounded sum
+/// each, as in scalar code). The run goes in blocks of kHullPointPadding floats whose sums stay in
+/// registers over all the vertices; the last block is summed whole and only its first values are
+/// kept (the points carry a block of padding, so the run may pass the last row's end). Vec is a
+/// vector of floats; the callers compile it for their instruction set.
+template <typename Vec, int Sets>
+[[gnu::always_inline]] inline void SumHullRowsWith(float* const* out, const float* const* q0, const float* w,
+                                                  std::uint32_t h, std::uint32_t N, std::uint32_t m) {
+    constexpr std::uint32_t kWidth = sizeof(Vec) / sizeof(float), kLanes = kHullPointPadding / kWidth;
+    Vec acc[Sets][kLanes];
+    const auto block = [&](std::uint32_t t0) {
+        for (int k = 0; k < Sets; ++k)
+            for (std::uint32_t i = 0; i < kLanes; ++i) acc[k][i] = Vec{};
+        for (std::uint32_t v = 0; v < h; ++v) {
+            const float wv = w[v];
+            for (int k = 0; k < Sets; ++k) {
+                const float* q = q0[k] + 3 * std::size_t(v) * N + t0;
+                for (std::uint32_t i = 0; i < kLanes; ++i) {
+                    Vec x;
+                    std::memcpy(&x, q + kWidth * i, sizeof x);
+                    acc[k][i] = acc[k][i] + wv * x;
+                }
+            }
+        }
+    };
+    std::uint32_t t0 = 0;
+    for (; t0 + kHullPointPadding <= m; t0 += kHullPointPadding) {
+        block(t0);
+        for (int k = 0; k < Sets; ++k)
+            for (std::uint32_t i = 0; i < kLanes; ++i) {
+                Vec sum;
+                std::memcpy(&sum, out[k] + t0 + kWidth * i, sizeof sum);
+                sum = sum + acc[k][i];
+                std::memcpy(out[k] + t0 + kWidth * i, &sum, sizeof sum);
+            }
+    }
+    if (t0 < m) {
+        block(t0);
+        for (int k = 0; k < Sets; ++k) {
+            float sums[kHullPointPadding];
+            std::memcpy(sums, acc[k], sizeof sums);
+            for (std::uint32_t t = 0; t < m - t0; ++t) out[k][t0 + t] += sums[t];
+        }
+    }
+}
+
+typedef float Float4 __attribute__((vector_size(16)));
+typedef float Float8 __attribute__((vector_size(32)));
+
+/// One set of hull points, or two under the same weights (a fiber's place in the hull and in the
+/// outer hull), each summed as alone.
+template <int Sets>
+void SumHullRowsSse(float* const* out, const float* const* q0, const float* w, std::uint32_t h, std::uint32_t N,
+                    std::uint32_t m) {
+    SumHullRowsWith<Float4, Sets>(out, q0, w, h, N, m);
+}
+
+// Eight lanes where the processor has them: the same products and sums (no fused ones), so the
+// same bits.
+template <int Sets>
+__attribute__((target("avx"))) void SumHullRowsAvx(float* const* out, const float* const* q0, const float* w,
+                                                   std::uint32_t h, std::uint32_t N, std::uint32_t m) {
+    SumHullRowsWith<Float8, Sets>(out, q0, w, h, N, m);
+}
+
+bool HasAvx() {
+    // The feature table may not be filled yet when static initialisers run.
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx");
+}
+
+const bool kHasAvx = HasAvx();
+
+template <int Sets>
+void SumHullRows(float* const* out, const float* const* q0, const float* w, std::uint32_t h, std::uint32_t N,
+                 std::uint32_t m) {
+    if (kHasAvx)
+        SumHullRowsAvx<Sets>(out, q0, w, h, N, m);
+    else
+        SumHullRowsSse<Sets>(out, q0, w, h, N, m);
+}
+
 }  // namespace
 
 struct FibersGenerator::Internals {
@@ -175,7 +270,7 @@ struct FibersGenerator::Internals {
     }
     void blendFlyAway(float (*pos)[3], const float (*outer)[3], std::uint32_t* mask, std::size_t fiber,
                       const float (*refPos)[3], const float (*refOuter)[3], std::size_t refFiber,
-                      std::size_t strandIndex, std::uint32_t N, FiberBender& bender) const;
+                      std::size_t strandIndex, std::uint32_t N, FiberBender& bender, std::uint64_t x) const;
 
     // Scratch of the strand being filled; resized, never shrunk, between strands.
     Strand twisted;
@@ -220,7 +315,7 @@ struct FibersGenerator::Internals {
     std::size_t wordsPerFiber = 0;
     /// Seeds in blocks: the lane's first block in the team's list, its count, and kept points.
     std::size_t seedBlockBase = 0, seedBlocks = 0;
-    std::vector<std::size_t> seedKept;
+    std::vector<std::size_t> seedKept;  // 0, then what each block keeps
     /// The seed of the strand the lane fills, known before it is made.
     std::uint32_t seedValue = 0;
     /// Whether the patch lane's fused strand has the block's samples.
@@ -229,8 +324,12 @@ struct FibersGenerator::Internals {
     void startLane(const Internals& master, FiberBundle& bundle, std::size_t block, std::size_t first);
     void prepareLane();
     void prepareFill(const Strand& strand, const Strand* parent);
-    void finishSeedsAndReferences();
-    void makeFiber(std::size_t f, FiberBender& bender);
+    std::size_t seedsBefore(std::size_t k) const;
+    bool referencesInFirstBlock() const;
+    void walkSeedShortfall();
+    void setReferencesAside();
+    FiberStreams streamsAt(std::size_t f) const;
+    void makeFiber(std::size_t f, FiberBender& bender, const FiberStreams& streams);
     void clearFiber(std::size_t f);
     void fillLanes(FiberBundle& bundle, std::size_t numLanes);
 
@@ -244,10 +343,13 @@ struct FibersGenerator::Internals {
     void computeRefLengthFromTip();
     void prepareFibers(std::size_t F, std::uint32_t h);
     void fiberHullCoordinates(std::size_t f, std::uint32_t h);
-    void fiberTipPosition(std::size_t f, std::uint32_t h);
+    void fiberTipPosition(std::size_t f, std::uint32_t h, std::uint64_t x1);
     std::uint32_t nearestReferenceFiber(std::size_t f) const;
+    /// With `out2`, the fiber's place among `points2` too, under the fiber's own coordinates (no
+    /// junction remaps them).
     void positionsFromHull(float (*out)[3], std::size_t f, std::uint32_t N, std::uint32_t h,
-                           const std::vector<float>& points, bool remap) const;
+                           const std::vector<float>& points, bool remap, float (*out2)[3] = nullptr,
+                           const std::vector<float>* points2 = nullptr) const;
     void positionsFromFrame(float (*out)[3], std::size_t f) const;
     void fiberWidth(float* widths, const float (*pos)[3], std::size_t f, std::uint32_t N) const;
     void tipRetraction(float (*pos)[3], float* widths, std::size_t f, std::uint32_t N) const;
@@ -411,27 +513,29 @@ void FibersGenerator::Internals::fiberHullCoordinates(std::size_t f, std::uint32
     dominantVertex[f] = static_cast<std::uint32_t>(std::max_element(l, l + h) - l);
 }
 
-void FibersGenerator::Internals::fiberTipPosition(std::size_t f, std::uint32_t h) {
+void FibersGenerator::Internals::fiberTipPosition(std::size_t f, std::uint32_t h, std::uint64_t x1) {
     const FiberProperties& p = properties;
     const Strand& ref = *reference;
     // The reference's own ring when it has one of the same size, else the strand's.
     const std::vector<double>& ring = ref.unitRing.size() >= 2 * std::size_t(h) ? ref.unitRing : strand->unitRing;
     const std::size_t n = lengthFromTip.size();
     const std::size_t c = ref.numSamples;
-    // One stream over the fibers, three states each: a fiber's states are reached by jumping
-    // ahead, so the fibers can be shared out among threads and still draw what they would in turn.
-    constexpr std::uint64_t kStart = 0xfedcba0987654321ull;
+    // One stream over the fibers, three states each (x1 the fiber's first), so the fibers can be
+    // shared out among threads and still draw what they would in turn.
     double a = 0, b = 0;
     for (std::uint32_t v = 0; v < h && 2 * std::size_t(v) + 1 < ring.size(); ++v) {
         a += hullCoords[f * h + v] * ring[2 * v];
         b += hullCoords[f * h + v] * ring[2 * v + 1];
     }
     const double base = 1.0 - std::sqrt(std::max(0.0, 1.0 - (a * a + b * b)));
-    const std::uint64_t x1 = LcgAdvance(kStart, 3 * std::uint64_t(f) + 1), x2 = LcgStep(x1), x3 = LcgStep(x2);
+    const std::uint64_t x2 = LcgStep(x1), x3 = LcgStep(x2);
     const double G = NormalDraw(x1, x2, x3);
     if (n < 2) return;
-    const float o = static_cast<float>(std::max(p.FiberTipRetraction + p.FiberTipRetractionRange * G, 0.0) +
-                                       p.FiberTipCapExtent * std::pow(base, p.FiberTipCapShape));
+    // Without a cap the power adds a zero (it is finite: base lies in [0, 1]).
+    const double cap = p.FiberTipCapExtent == 0 && p.FiberTipCapShape >= 0
+                           ? p.FiberTipCapExtent * 0.0
+                           : p.FiberTipCapExtent * std::pow(base, p.FiberTipCapShape);
+    const float o = static_cast<float>(std::max(p.FiberTipRetraction + p.FiberTipRetractionRange * G, 0.0) + cap);
     std::size_t q = n - 1;
     for (std::size_t i = 1; i < n; ++i)
         if (o <= lengthFromTip[i]) {
@@ -472,54 +576,49 @@ std::uint32_t FibersGenerator::Internals::nearestReferenceFiber(std::size_t f) c
 
 void FibersGenerator::Internals::positionsFromHull(float (*out)[3], std::size_t f, std::uint32_t N,
                                                    std::uint32_t h, const std::vector<float>& points,
-                                                   bool remap) const {
+                                                   bool remap, float (*out2)[3],
+                                                   const std::vector<float>* points2) const {
     const float(*pts)[3] = reinterpret_cast<const float(*)[3]>(points.data());
-    const std::size_t S = remap ? splitSamples.size() : 0;
-    // Coordinates change only at junctions; without any the fiber's own are read in place.
-    std::vector<double> lambda(S > 0 ? h : 0), next(S > 0 ? h : 0);
+    const float(*pts2)[3] = points2 ? reinterpret_cast<const float(*)[3]>(points2->data()) : nullptr;
+    const std::size_t S = remap && !out2 ? splitSamples.size() : 0;
+    // Coordinates change only at junctions; without any the fiber's own are read in place. Rings
+    // of up to kOnStack vertices keep their scratch on the stack.
+    constexpr std::uint32_t kOnStack = 256;
+    double lambdaStack[2 * kOnStack];
+    float weightStack[kOnStack];
+    std::vector<double> lambdaHeap;
+    std::vector<float> weightHeap;
+    double* lambda = lambdaStack;
+    float* weights = weightStack;
+    if (h > kOnStack) {
+        lambdaHeap.resize(2 * std::size_t(h));
+        weightHeap.resize(h);
+        lambda = lambdaHeap.data();
+        weights = weightHeap.data();
+    }
+    double* next = lambda + h;
     std::size_t idx = 0;  // carried over the fiber's ranges
     // Samples [k0, k1) under one set of coordinates, hull vertex by hull vertex: each vertex's row
     // of samples is contiguous, so the sums run along it. Each sample's sum still adds the hull
     // vertices in their order, starting from zero, before it is added to the output.
     const auto accumulate = [&](const double* l, std::uint32_t k0, std::uint32_t k1) {
-        // The three coordinates of the samples as one flat run, in blocks of 32 whose sums stay in
-        // registers over all the hull vertices (one rounded product and one rounded sum each, as
-        // in scalar code).
-        constexpr std::uint32_t kLanes = kHullPointPadding / 4;
-        const std::uint32_t m = 3 * (k1 - k0);
-        const float* q0 = pts[k0];
-        float* o = out[k0];
-        const auto block = [&](std::uint32_t t0, __m128* acc) {
-            for (std::uint32_t i = 0; i < kLanes; ++i) acc[i] = _mm_setzero_ps();
-            for (std::uint32_t v = 0; v < h; ++v) {
-                const __m128 w = _mm_set1_ps(static_cast<float>(l[v]));
-                const float* q = q0 + 3 * std::size_t(v) * N + t0;
-                for (std::uint32_t i = 0; i < kLanes; ++i)
-                    acc[i] = _mm_add_ps(acc[i], _mm_mul_ps(w, _mm_loadu_ps(q + 4 * i)));
-            }
-        };
-        std::uint32_t t0 = 0;
-        __m128 acc[kLanes];
-        for (; t0 + kHullPointPadding <= m; t0 += kHullPointPadding) {
-            block(t0, acc);
-            for (std::uint32_t i = 0; i < kLanes; ++i)
-                _mm_storeu_ps(o + t0 + 4 * i, _mm_add_ps(_mm_loadu_ps(o + t0 + 4 * i), acc[i]));
-        }
-        if (t0 < m) {
-            // The last block is summed whole and only its first values are kept; the points carry
-            // a block of padding, so the run may pass the last row's end.
-            block(t0, acc);
-            float sums[kHullPointPadding];
-            for (std::uint32_t i = 0; i < kLanes; ++i) _mm_storeu_ps(sums + 4 * i, acc[i]);
-            for (std::uint32_t t = 0; t < m - t0; ++t) o[t0 + t] += sums[t];
+        for (std::uint32_t v = 0; v < h; ++v) weights[v] = static_cast<float>(l[v]);
+        if (out2) {
+            float* const o[2] = {out[k0], out2[k0]};
+            const float* const q[2] = {pts[k0], pts2[k0]};
+            SumHullRows<2>(o, q, weights, h, N, 3 * (k1 - k0));
+        } else {
+            float* const o[1] = {out[k0]};
+            const float* const q[1] = {pts[k0]};
+            SumHullRows<1>(o, q, weights, h, N, 3 * (k1 - k0));
         }
     };
     for (std::uint32_t r = fiberRangeStart[f]; r < fiberRangeStart[f + 1]; ++r) {
         const std::uint32_t b = fiberRanges[2 * r], e = fiberRanges[2 * r + 1];
         const double* l = &hullCoords[f * h];
         if (S > 0) {
-            std::copy(l, l + h, lambda.begin());
-            l = lambda.data();
+            std::copy(l, l + h, lambda);
+            l = lambda;
         }
         while (idx < S && splitSamples[idx] <= b) ++idx;
         for (std::uint32_t k = b; k < e;) {
@@ -531,8 +630,8 @@ void FibersGenerator::Internals::positionsFromHull(float (*out)[3], std::size_t 
                     for (std::uint32_t q = 0; q < h; ++q) sum += lambda[q] * M[std::size_t(q) * h + l];
                     next[l] = sum;
                 }
-                lambda.swap(next);
-                l = lambda.data();
+                std::swap(lambda, next);
+                l = lambda;
             }
             const std::uint32_t end =
                 idx < S ? static_cast<std::uint32_t>(std::min<std::size_t>(e, splitSamples[idx])) : e;
@@ -574,6 +673,13 @@ void FibersGenerator::Internals::fiberWidth(float* widths, const float (*pos)[3]
                 ++l;
             }
             if (l <= k) break;
+            // Lengths from the tip never shrink towards the root, so d >= 0 below (or NaN): only a
+            // positive offset tapers.
+            if (!(p.FiberTipScaleOffset > 0)) {
+                std::fill(widths + k, widths + l, W);
+                k = l;
+                continue;
+            }
             for (std::uint32_t j = k; j < l; ++j) {
                 const double d = double(L(N - 1 - j)) - L(N - l);
                 if (d < p.FiberTipScaleOffset) {
@@ -645,15 +751,17 @@ void FibersGenerator::Internals::fiberTangents(float (*tg)[3], const float (*pos
 void FibersGenerator::Internals::blendFlyAway(float (*pos)[3], const float (*outer)[3], std::uint32_t* mask,
                                               std::size_t fiber, const float (*refPos)[3],
                                               const float (*refOuter)[3], std::size_t refFiber,
-                                              std::size_t strandIndex, std::uint32_t N, FiberBender& bender) const {
+                                              std::size_t strandIndex, std::uint32_t N, FiberBender& bender,
+                                              std::uint64_t x) const {
     const FiberProperties& p = properties;
     const Strand& ref = *reference;
     const std::uint32_t h = strand->numHullVertices;
     std::fill(bender.occupancy.begin(), bender.occupancy.end(), 0u);
-    std::uint64_t x = LcgAffinePower(std::uint64_t(strand->seed), kLcg1024Mul, kLcg1024Add, std::uint64_t(fiber));
     std::uint64_t y = kLcg512Mul * x + kLcg512Add;
     const double sigma = p.FlyAwayTipVariance > 0 ? std::sqrt(p.FlyAwayTipVariance) : 0.0;
     const double ell = p.FlyAwayTipLength > 0 ? std::sqrt(p.FlyAwayTipLength) : 0.0;
+    const double Y = p.FlyAwayLoopVariance;
+    const double loopScale = Y > 0 ? 1 - std::exp(-1 / Y) : 0.0;
     const double* par = strand->params();
     const double* lambda = &hullCoords[fiber * h];
     const std::uint32_t g = dominantVertex[fiber];
@@ -701,8 +809,7 @@ void FibersGenerator::Internals::blendFlyAway(float (*pos)[3], const float (*out
             const std::int64_t q = (end0 - start0) >> 2;
             const std::int64_t s1 = start0 - q, e1 = end0 + q;
             x = LcgStep(s);
-            const double Y = p.FlyAwayLoopVariance;
-            double a = Y > 0 ? -std::log(1 - (1 - std::exp(-1 / Y)) * U(x)) * Y : 0.0;
+            double a = Y > 0 ? -std::log(1 - loopScale * U(x)) * Y : 0.0;
             a = std::clamp(a, 0.0, 1.0);
             const float width = static_cast<float>(std::max<std::int64_t>(e1 - s1, 1));
             for (std::int64_t k = std::max(I, s1); k < std::min(e1, J); ++k) {
@@ -979,16 +1086,26 @@ void FibersGenerator::Internals::prepareFill(const Strand& s, const Strand* pare
     referencePositions.assign(2 * 3 * numBent * N, 0.0f);
 }
 
-void FibersGenerator::Internals::finishSeedsAndReferences() {
-    if (fill == Fill::None) return;
-    double(*points)[2] = reinterpret_cast<double(*)[2]>(seeds.data());
-    if (seedBlocks > 0) {
-        // The blocks fell short: the walk goes on from the candidate after them.
-        const std::size_t filled = std::min(numFibers, seedKept[seedBlocks]);
-        if (filled < numFibers)
-            WalkSeeds(points, filled, numFibers,
-                      SeedCounter(seedValue, firstFiber) + std::uint64_t(seedBlocks) * kSeedBlock);
-    }
+std::size_t FibersGenerator::Internals::seedsBefore(std::size_t k) const {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i <= k; ++i) n += seedKept[i];
+    return n;
+}
+
+bool FibersGenerator::Internals::referencesInFirstBlock() const {
+    return seedBlocks == 0 || seedKept[1] >= numReferenceFibers;
+}
+
+void FibersGenerator::Internals::walkSeedShortfall() {
+    if (fill == Fill::None || seedBlocks == 0) return;
+    // The blocks fell short: the walk goes on from the candidate after them.
+    const std::size_t filled = std::min(numFibers, seedsBefore(seedBlocks));
+    if (filled < numFibers)
+        WalkSeeds(reinterpret_cast<double(*)[2]>(seeds.data()), filled, numFibers,
+                  SeedCounter(seedValue, firstFiber) + std::uint64_t(seedBlocks) * kSeedBlock);
+}
+
+void FibersGenerator::Internals::setReferencesAside() {
     // Fibers with fly-aways bend like their reference fiber as it stood before its own
     // fly-aways, so the reference fibers' hull positions are kept aside first.
     if (fill != Fill::Hull) return;
@@ -998,8 +1115,12 @@ void FibersGenerator::Internals::finishSeedsAndReferences() {
     for (std::size_t r = 0; r < numBent; ++r) {
         const std::size_t o = r * N;
         fiberHullCoordinates(r, h);
-        positionsFromHull(refPos + o, r, N, h, hullVertices, true);
-        positionsFromHull(refOuter + o, r, N, h, outerHullVertices, false);
+        if (splitSamples.empty()) {
+            positionsFromHull(refPos + o, r, N, h, hullVertices, true, refOuter + o, &outerHullVertices);
+        } else {
+            positionsFromHull(refPos + o, r, N, h, hullVertices, true);
+            positionsFromHull(refOuter + o, r, N, h, outerHullVertices, false);
+        }
     }
 }
 
@@ -1011,7 +1132,12 @@ void FibersGenerator::Internals::clearFiber(std::size_t f) {
     if (maskWords) std::fill(maskWords + f * wordsPerFiber, maskWords + (f + 1) * wordsPerFiber, 0u);
 }
 
-void FibersGenerator::Internals::makeFiber(std::size_t f, FiberBender& bender) {
+FiberStreams FibersGenerator::Internals::streamsAt(std::size_t f) const {
+    return {LcgAdvance(kTipStart, 3 * std::uint64_t(f) + 1),
+            fill == Fill::Hull ? LcgAffinePower(std::uint64_t(strand->seed), kLcg1024Mul, kLcg1024Add, f) : 0};
+}
+
+void FibersGenerator::Internals::makeFiber(std::size_t f, FiberBender& bender, const FiberStreams& streams) {
     const std::uint32_t N = numSamples, h = ringSize;
     const std::size_t o = f * N;
     // Each fiber's own samples are cleared by the thread that fills them.
@@ -1028,10 +1154,15 @@ void FibersGenerator::Internals::makeFiber(std::size_t f, FiberBender& bender) {
     // into its tangents for the time being; the tangent step overwrites them.
     const std::size_t K = numBent;
     if (f >= K) fiberHullCoordinates(f, h);
-    fiberTipPosition(f, h);
-    positionsFromHull(pos + o, f, N, h, hullVertices, true);
+    fiberTipPosition(f, h, streams.tip);
+    // Without junctions the hull and the outer hull are summed in one pass.
+    const bool together = flyAways && splitSamples.empty();
+    if (together)
+        positionsFromHull(pos + o, f, N, h, hullVertices, true, tg + o, &outerHullVertices);
+    else
+        positionsFromHull(pos + o, f, N, h, hullVertices, true);
     if (flyAways) {
-        positionsFromHull(tg + o, f, N, h, outerHullVertices, false);
+        if (!together) positionsFromHull(tg + o, f, N, h, outerHullVertices, false);
         const std::uint32_t r = nearestReferenceFiber(f);
         referenceFiber[f] = r;
         // A reference fiber is its own reference and bends in place.
@@ -1040,7 +1171,8 @@ void FibersGenerator::Internals::makeFiber(std::size_t f, FiberBender& bender) {
         const float(*refPos)[3] = reinterpret_cast<const float(*)[3]>(referencePositions.data());
         const float(*refOuter)[3] = refPos + K * N;
         blendFlyAway(pos + o, tg + o, maskWords ? maskWords + f * wordsPerFiber : nullptr, f,
-                     own ? pos + o : refPos + ro, own ? tg + o : refOuter + ro, r, block, N, bender);
+                     own ? pos + o : refPos + ro, own ? tg + o : refOuter + ro, r, block, N, bender,
+                     streams.flyAway);
     }
     fiberWidth(wd + o, pos + o, f, N);
     tipRetraction(pos + o, wd + o, f, N);
@@ -1097,38 +1229,51 @@ void FibersGenerator::Internals::fillLanes(FiberBundle& bundle, std::size_t numL
     };
 #pragma omp parallel num_threads(threads) if (team)
     {
-        // Lanes are prepared while other threads count the seed candidates.
+        // Lanes are prepared while other threads count the seed candidates; a lane whose seeds
+        // its preparation walked sets its reference fibers aside at once.
 #pragma omp for schedule(dynamic, 1)
         for (long long i = 0; i < L + B; ++i) {
             if (i < L) {
-                lanes[std::size_t(i)].prepareLane();
+                Internals& lane = lanes[std::size_t(i)];
+                lane.prepareLane();
+                if (lane.seedBlocks == 0) lane.setReferencesAside();
                 continue;
             }
             std::size_t l, k;
             const std::uint64_t c0 = blockCounter(i - L, l, k);
             lanes[l].seedKept[k + 1] = CountSeedBlock(c0);
         }
-#pragma omp single
+        // Each block's points go after those its lane's earlier blocks keep. The writer of a
+        // lane's first block sets the reference fibers aside when that block holds their seeds,
+        // and the writer of its last block walks on where the blocks fall short.
+        bool referencesLeft = false;
         for (std::size_t l = 0; l < numLanes; ++l)
-            for (std::size_t k = 0; k < lanes[l].seedBlocks; ++k)
-                lanes[l].seedKept[k + 1] += lanes[l].seedKept[k];
+            referencesLeft = referencesLeft || (lanes[l].fill != Fill::None && !lanes[l].referencesInFirstBlock());
 #pragma omp for schedule(dynamic, 1)
         for (long long b = 0; b < B; ++b) {
             std::size_t l, k;
             const std::uint64_t c0 = blockCounter(b, l, k);
             Internals& lane = lanes[l];
             if (lane.fill == Fill::None) continue;
-            WriteSeedBlock(reinterpret_cast<double(*)[2]>(lane.seeds.data()), lane.seedKept[k],
-                           lane.numFibers, c0);
+            WriteSeedBlock(reinterpret_cast<double(*)[2]>(lane.seeds.data()), lane.seedsBefore(k), lane.numFibers,
+                           c0);
+            if (k + 1 == lane.seedBlocks) lane.walkSeedShortfall();
+            if (k == 0 && lane.referencesInFirstBlock()) lane.setReferencesAside();
         }
+        // Reference fibers whose seeds lie past the first block wait for all the seeds.
+        if (referencesLeft) {
 #pragma omp for schedule(dynamic, 1)
-        for (long long l = 0; l < L; ++l) lanes[std::size_t(l)].finishSeedsAndReferences();
+            for (long long l = 0; l < L; ++l)
+                if (!lanes[std::size_t(l)].referencesInFirstBlock()) lanes[std::size_t(l)].setReferencesAside();
+        }
         FiberBender& bender = benders[static_cast<std::size_t>(omp_get_thread_num())];
 #pragma omp for schedule(dynamic, 1)
         for (long long r = 0; r < R; ++r) {
             const Run& run = runs[std::size_t(r)];
             Internals& lane = lanes[run.lane];
-            for (std::size_t f = run.begin; f < run.end; ++f) lane.makeFiber(f, bender);
+            FiberStreams streams = lane.streamsAt(run.begin);
+            for (std::size_t f = run.begin; f < run.end; ++f, streams = streams.next())
+                lane.makeFiber(f, bender, streams);
         }
     }
 }

@@ -1,9 +1,12 @@
 #include "core/Strand.h"
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <cstdio>
 #include <vector>
+
+#include <emmintrin.h>
 
 namespace orvo::trelix {
 
@@ -37,32 +40,95 @@ void Strand::setHullTypes(std::uint32_t types) {
     setNumHullVertices(numHullVertices);
 }
 
+namespace {
+
+/// Whether (ax, ay), ax >= ay >= 0, lies where std::hypot neither scales nor short-cuts.
+inline bool CommonRange(double ax, double ay) {
+    return ax <= 0x1p+500 && ay >= 0x1p-500 && ay > ax * 0x1p-54;
+}
+
+/// The rounded square root of ax^2 + ay^2, ax >= ay, then one correction step from the exact
+/// residual, computed without fused operations; both forms of the step are taken and one kept,
+/// so that a loop over many lengths runs without branches.
+inline double CorrectedLength(double ax, double ay) {
+    const double h = std::sqrt(ax * ax + ay * ay);
+    const double d1 = h - ay, d2 = h - ax;
+    const double near = ax * (2.0 * d1 - ax) + (d1 - 2.0 * (ax - ay)) * d1;
+    const double far = 2.0 * d2 * (ax - 2.0 * ay) + ((4.0 * d2 - ay) * ay + d2 * d2);
+    return h - (h <= 2.0 * ay ? near : far) / (2.0 * h);
+}
+
+}  // namespace
+
+double PlaneLength(double x, double y) {
+    double ax = std::fabs(x), ay = std::fabs(y);
+    if (ax < ay) std::swap(ax, ay);
+    // Far from 1, or with one side negligible, the library call scales or short-cuts.
+    return CommonRange(ax, ay) ? CorrectedLength(ax, ay) : std::hypot(x, y);
+}
+
 void ComputeMeanValueCoords(double* out, const double point[2], const double (*p)[2], std::size_t n) {
     if (n == 0) return;
-    auto d = [&](std::size_t j, int c) { return p[j % n][c] - point[c]; };
-    // Each vertex's distance and each edge's tangent of the half angle are taken once: every
-    // vertex's weight reads two edges and its own distance.
+    // Each vertex's offset and distance and each edge's tangent of the half angle are taken once:
+    // every vertex's weight reads two edges and its own distance.
     constexpr std::size_t kOnStack = 256;
-    double onStack[2 * kOnStack];
+    double onStack[4 * kOnStack];
     std::vector<double> onHeap;
-    double* r = onStack;
+    double* buffer = onStack;
+    const std::size_t cap = n > kOnStack ? n : kOnStack;
     if (n > kOnStack) {
-        onHeap.resize(2 * n);
-        r = onHeap.data();
+        onHeap.resize(4 * n);
+        buffer = onHeap.data();
     }
-    double* tanHalf = r + (n > kOnStack ? n : kOnStack);
-    for (std::size_t j = 0; j < n; ++j) r[j] = std::hypot(d(j, 0), d(j, 1));
-    for (std::size_t j = 0; j < n; ++j) {
-        const double ax = d(j, 0), ay = d(j, 1), bx = d(j + 1, 0), by = d(j + 1, 1);
+    double *dx = buffer, *dy = buffer + cap, *r = buffer + 2 * cap, *tanHalf = buffer + 3 * cap;
+    // Two vertices at a time: the same operations as CorrectedLength, lane by lane.
+    const __m128d px = _mm_set1_pd(point[0]), py = _mm_set1_pd(point[1]);
+    const __m128d sign = _mm_set1_pd(-0.0), two = _mm_set1_pd(2.0), four = _mm_set1_pd(4.0);
+    int inRange = 3;
+    std::size_t j0 = 0;
+    for (; j0 + 2 <= n; j0 += 2) {
+        const __m128d a = _mm_loadu_pd(p[j0]), b = _mm_loadu_pd(p[j0 + 1]);
+        const __m128d x = _mm_sub_pd(_mm_unpacklo_pd(a, b), px), y = _mm_sub_pd(_mm_unpackhi_pd(a, b), py);
+        _mm_storeu_pd(dx + j0, x);
+        _mm_storeu_pd(dy + j0, y);
+        const __m128d ax = _mm_andnot_pd(sign, x), ay = _mm_andnot_pd(sign, y);
+        const __m128d hi = _mm_max_pd(ay, ax), lo = _mm_min_pd(ax, ay);
+        inRange &= _mm_movemask_pd(_mm_and_pd(
+            _mm_and_pd(_mm_cmple_pd(hi, _mm_set1_pd(0x1p+500)), _mm_cmpge_pd(lo, _mm_set1_pd(0x1p-500))),
+            _mm_cmpgt_pd(lo, _mm_mul_pd(hi, _mm_set1_pd(0x1p-54)))));
+        const __m128d h = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(hi, hi), _mm_mul_pd(lo, lo)));
+        const __m128d d1 = _mm_sub_pd(h, lo), d2 = _mm_sub_pd(h, hi);
+        const __m128d near = _mm_add_pd(_mm_mul_pd(hi, _mm_sub_pd(_mm_mul_pd(two, d1), hi)),
+                                        _mm_mul_pd(_mm_sub_pd(d1, _mm_mul_pd(two, _mm_sub_pd(hi, lo))), d1));
+        const __m128d far = _mm_add_pd(
+            _mm_mul_pd(_mm_mul_pd(two, d2), _mm_sub_pd(hi, _mm_mul_pd(two, lo))),
+            _mm_add_pd(_mm_mul_pd(_mm_sub_pd(_mm_mul_pd(four, d2), lo), lo), _mm_mul_pd(d2, d2)));
+        const __m128d useNear = _mm_cmple_pd(h, _mm_mul_pd(two, lo));
+        const __m128d t = _mm_or_pd(_mm_and_pd(useNear, near), _mm_andnot_pd(useNear, far));
+        _mm_storeu_pd(r + j0, _mm_sub_pd(h, _mm_div_pd(t, _mm_mul_pd(two, h))));
+    }
+    bool common = inRange == 3;
+    for (std::size_t j = j0; j < n; ++j) {
+        dx[j] = p[j][0] - point[0];
+        dy[j] = p[j][1] - point[1];
+        const double ax = std::fabs(dx[j]), ay = std::fabs(dy[j]);
+        const double hi = ax < ay ? ay : ax, lo = ax < ay ? ax : ay;
+        common &= CommonRange(hi, lo);
+        r[j] = CorrectedLength(hi, lo);
+    }
+    if (!common)
+        for (std::size_t j = 0; j < n; ++j) r[j] = PlaneLength(dx[j], dy[j]);
+    const auto edge = [&](std::size_t j, std::size_t k) {
+        const double ax = dx[j], ay = dy[j], bx = dx[k], by = dy[k];
         const double crs = ax * by - ay * bx;
-        tanHalf[j] = -crs / (r[j] * r[(j + 1) % n] + ax * bx + ay * by);
-    }
+        tanHalf[j] = -crs / (r[j] * r[k] + ax * bx + ay * by);
+    };
+    for (std::size_t j = 0; j + 1 < n; ++j) edge(j, j + 1);
+    edge(n - 1, 0);
+    out[0] = (tanHalf[n - 1] + tanHalf[0]) / r[0];
+    for (std::size_t j = 1; j < n; ++j) out[j] = (tanHalf[j - 1] + tanHalf[j]) / r[j];
     double sum = 0.0;
-    for (std::size_t j = 0; j < n; ++j) {
-        const double w = (tanHalf[(j + n - 1) % n] + tanHalf[j]) / r[j];
-        out[j] = w;
-        sum += w;
-    }
+    for (std::size_t j = 0; j < n; ++j) sum += out[j];
     for (std::size_t j = 0; j < n; ++j) out[j] /= sum;
 }
 

@@ -83,6 +83,9 @@ public:
     void updateLocalHullFromWorldHull(const double (*world)[3], std::uint32_t first, std::uint32_t end, bool set1);
 };
 
+/// The length of (x, y) as std::hypot gives it (glibc's square root with one correction step),
+/// without the call in the common range.
+double PlaneLength(double x, double y);
 /// Mean value coordinates of a point inside a closed polygon of n 2-D vertices; the weights sum
 /// to 1 and do not depend on the polygon's orientation. Undefined on the boundary.
 void ComputeMeanValueCoords(double* out, const double point[2], const double (*polygon)[2], std::size_t n);

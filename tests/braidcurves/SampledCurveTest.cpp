@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <fstream>
+#include <limits>
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/SampledCurve.h"
@@ -282,6 +286,83 @@ TEST(StrandHulls, MeanValueCoordinatesReproduceThePoint) {
         EXPECT_NEAR(sx, x[0], 1e-12);
         EXPECT_NEAR(sy, x[1], 1e-12);
     }
+}
+
+bool SameDouble(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b));
+}
+
+TEST(StrandHulls, PlaneLengthIsTheLibraryHypotBitForBit) {
+    // Random sides over the whole exponent range (both signs), values of hull-ring size, sides far
+    // apart in size, and the special values, against glibc's std::hypot.
+    std::mt19937_64 rng(5);
+    std::uniform_real_distribution<double> u(-2, 2);
+    std::vector<std::pair<double, double>> cases;
+    for (int k = 0; k < 400000; ++k) {
+        const std::uint64_t a = rng(), b = rng();
+        double x, y;
+        std::memcpy(&x, &a, sizeof x);
+        std::memcpy(&y, &b, sizeof y);
+        cases.push_back({x, y});
+        cases.push_back({u(rng), u(rng)});
+        cases.push_back({u(rng), std::ldexp(u(rng), -int(rng() % 80))});
+    }
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::nan("");
+    const double special[] = {0.0, -0.0, 1.0, -1.0, 0x1p-500, 0x1p+500, 0x1.fffffffffffffp+499, 0x1p-1074,
+                              std::numeric_limits<double>::max(), inf, -inf, nan};
+    for (double x : special)
+        for (double y : special) cases.push_back({x, y});
+    std::size_t differ = 0;
+    for (const auto& [x, y] : cases)
+        if (!SameDouble(PlaneLength(x, y), std::hypot(x, y))) {
+            if (differ++ < 5) ADD_FAILURE() << std::hexfloat << x << " " << y;
+        }
+    EXPECT_EQ(differ, 0u);
+}
+
+TEST(StrandHulls, MeanValueCoordinatesEqualTheDirectFormulaBitForBit) {
+    // The weights as the formula reads: tan(a_j / 2) from each edge's cross and dot products and
+    // std::hypot distances, vertices taken modulo n. Rings of 3 to 300 vertices (odd counts, and
+    // past the 256 kept on the stack), points anywhere inside, on a vertex's axis (a zero side),
+    // and at tiny offsets from a vertex.
+    const auto direct = [](double* out, const double q[2], const std::vector<double>& poly, std::size_t n) {
+        auto d = [&](std::size_t j, int c) { return poly[2 * (j % n) + c] - q[c]; };
+        std::vector<double> r(n), t(n);
+        for (std::size_t j = 0; j < n; ++j) r[j] = std::hypot(d(j, 0), d(j, 1));
+        for (std::size_t j = 0; j < n; ++j) {
+            const double ax = d(j, 0), ay = d(j, 1), bx = d(j + 1, 0), by = d(j + 1, 1);
+            t[j] = -(ax * by - ay * bx) / (r[j] * r[(j + 1) % n] + ax * bx + ay * by);
+        }
+        double sum = 0;
+        for (std::size_t j = 0; j < n; ++j) {
+            out[j] = (t[(j + n - 1) % n] + t[j]) / r[j];
+            sum += out[j];
+        }
+        for (std::size_t j = 0; j < n; ++j) out[j] /= sum;
+    };
+    std::mt19937 rng(29);
+    std::uniform_real_distribution<double> u(0, 1);
+    std::size_t checked = 0;
+    for (std::size_t n : {3u, 4u, 5u, 8u, 15u, 16u, 17u, 32u, 255u, 256u, 257u, 300u})
+        for (int k = 0; k < 40; ++k) {
+            std::vector<double> poly(2 * n), got(n), want(n);
+            for (std::size_t v = 0; v < n; ++v) {
+                const double a = 2 * kPi * v / n, r = k % 2 ? 1.0 / std::cos(kPi / n) : 0.5 + u(rng);
+                poly[2 * v] = r * std::cos(a);
+                poly[2 * v + 1] = r * std::sin(a);
+            }
+            double q[2];
+            const double a = 2 * kPi * u(rng), r = 0.45 * u(rng);
+            q[0] = r * std::cos(a);
+            q[1] = r * std::sin(a);
+            if (k % 5 == 1) q[1] = poly[1];                   // level with vertex 0: a zero side
+            if (k % 5 == 2) q[0] = poly[0] - 1e-160, q[1] = poly[1];  // a tiny distance
+            ComputeMeanValueCoords(got.data(), q, reinterpret_cast<const double(*)[2]>(poly.data()), n);
+            direct(want.data(), q, poly, n);
+            for (std::size_t v = 0; v < n; ++v, ++checked)
+                ASSERT_TRUE(SameDouble(got[v], want[v])) << "n " << n << " case " << k << " vertex " << v;
+        }
+    EXPECT_GT(checked, 40000u);
 }
 
 TEST(StrandHulls, MeanCoordMatricesReproduceTheRingBefore) {
