@@ -480,6 +480,11 @@ MStatus YmMavoClumpToolNode::updateClumpsByConnections(const std::shared_ptr<YMa
         for (const auto& entry : bySet) {
             const std::shared_ptr<YMavoClumpAttrData> own = setData(entry.first);
             if (!own) {
+                // The failed status alone only reaches the API-error report, which cannot say which set's
+                // clumps were left as they were.
+                yMavoMsg << yMavoWarn << "YmMavoClumpToolNode -- updateClumpsByConnections() -- clump set "
+                         << entry.first << " has no stored clump parameters; its clumps were not re-clumped"
+                         << std::endl;
                 result = MS::kFailure;
                 continue;
             }
