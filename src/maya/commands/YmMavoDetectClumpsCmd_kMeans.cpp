@@ -117,6 +117,21 @@ void YKMean::restart() {
     m_weightTotal = 0.0f;
 }
 
+bool YStrandIdSet::insert(int id) {
+    if (id < 0) return false;
+    const std::size_t i = std::size_t(id);
+    if (i >= m_flags.size()) m_flags.resize(i + 1, 0);
+    if (m_flags[i]) return false;
+    m_flags[i] = 1;
+    ++m_count;
+    return true;
+}
+
+std::size_t YStrandIdSet::nextFrom(std::size_t id) const {
+    while (id < m_flags.size() && !m_flags[id]) ++id;
+    return id;
+}
+
 bool YKMean::add(int id, const std::optional<std::vector<float>>& feature, float weight) {
     if (feature) {
         if (feature->empty()) {
@@ -134,7 +149,8 @@ bool YKMean::add(int id, const std::optional<std::vector<float>>& feature, float
         for (std::size_t i = 0; i < m_sum.size(); ++i) m_sum[i] += (*feature)[i] * w;
         m_weightTotal += w;
     }
-    m_ids.insert(id);
+    // Members mostly come in ascending order; the hint costs nothing when they do not.
+    m_ids.insert(m_ids.end(), id);
     if (m_sortingId < 0 || id < m_sortingId) m_sortingId = id;
     return true;
 }

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <string>
@@ -64,6 +65,62 @@ private:
     float m_weightTotal = 0.0f;
 };
 
+/// Strand ids (0 or more) as one flag per id up to the largest held: adding and walking them in
+/// ascending order allocate no node per id.
+class YStrandIdSet {
+public:
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = int;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const int*;
+        using reference = int;
+
+        const_iterator() = default;
+        int operator*() const { return int(m_id); }
+        const_iterator& operator++() {
+            m_id = m_set->nextFrom(m_id + 1);
+            return *this;
+        }
+        const_iterator operator++(int) {
+            const_iterator old = *this;
+            ++*this;
+            return old;
+        }
+        bool operator==(const const_iterator& other) const { return m_id == other.m_id; }
+        bool operator!=(const const_iterator& other) const { return m_id != other.m_id; }
+
+    private:
+        friend class YStrandIdSet;
+        const_iterator(const YStrandIdSet* set, std::size_t id) : m_set(set), m_id(id) {}
+        const YStrandIdSet* m_set = nullptr;
+        std::size_t m_id = 0;
+    };
+
+    /// Adds the id; false when it was held already or is below 0.
+    bool insert(int id);
+    /// Adds the ids of [first, last).
+    template <class Iterator>
+    void insert(Iterator first, Iterator last) {
+        for (; first != last; ++first) insert(int(*first));
+    }
+    bool contains(int id) const {
+        return id >= 0 && std::size_t(id) < m_flags.size() && m_flags[std::size_t(id)] != 0;
+    }
+    std::size_t size() const { return m_count; }
+    bool empty() const { return m_count == 0; }
+    const_iterator begin() const { return const_iterator(this, nextFrom(0)); }
+    const_iterator end() const { return const_iterator(this, m_flags.size()); }
+
+private:
+    /// The first id held from `id` on, or the flag count when there is none.
+    std::size_t nextFrom(std::size_t id) const;
+
+    std::vector<unsigned char> m_flags;
+    std::size_t m_count = 0;
+};
+
 /// Candidates refined together.
 class YKMeanDomain {
 public:
@@ -76,15 +133,15 @@ public:
     bool& isLocked() { return m_locked; }
     bool isLocked() const { return m_locked; }
     /// The strands refinement may distribute over the candidates.
-    std::set<int>& allowedIDs() { return m_allowedIds; }
-    const std::set<int>& allowedIDs() const { return m_allowedIds; }
+    YStrandIdSet& allowedIDs() { return m_allowedIds; }
+    const YStrandIdSet& allowedIDs() const { return m_allowedIds; }
     std::size_t countKMeans(int type) const;
 
 private:
     std::vector<YKMean> m_kMeans;
     std::string m_label;
     bool m_locked = false;
-    std::set<int> m_allowedIds;
+    YStrandIdSet m_allowedIds;
 };
 
 using ClumpRecords = std::vector<std::vector<unsigned long>>;
