@@ -144,7 +144,10 @@ GloveTask::GloveTask(const Context& context, std::size_t n, const YMavoFur& fur,
     }
     m_leaves.resize(m_samples.size());
     forEachPart(m_leaves.size(), m_threads, m_threads, [&](std::size_t, std::size_t from, std::size_t to) {
+        // The samples are read in the tree's order, far apart: each is asked for 32 positions ahead.
+        constexpr std::size_t Ahead = 32;
         for (std::size_t j = from; j < to; ++j) {
+            if (j + Ahead < to) __builtin_prefetch(&m_samples[std::size_t(m_tree.indices[j + Ahead])]);
             const std::size_t k = std::size_t(m_tree.indices[j]);
             m_leaves[j] = LeafSample{m_samples[k], static_cast<std::uint32_t>(k)};
         }
@@ -485,10 +488,13 @@ bool BuildAllKMeansByGloveFit(const std::vector<int>& goodIds, const YMavoFur& f
         // The last part also takes the empty groups at the end.
         const std::size_t first = firstGroupFrom(low);
         const std::size_t last = p + 1 == parts ? groups.size() : firstGroupFrom(high);
+        std::vector<float> feature;
         for (std::size_t g = first; g < last; ++g) {
             YKMean& candidate = domain.kMeans()[g];
-            for (const int* m = groups.begin(g); m != groups.end(g); ++m)
-                candidate.add(*m, FeatureVector(fur, std::size_t(*m), subset), 1.0f);
+            for (const int* m = groups.begin(g); m != groups.end(g); ++m) {
+                FeatureVector(fur, std::size_t(*m), subset, feature);
+                candidate.add(*m, feature.data(), feature.size(), 1.0f);
+            }
         }
     });
     if (!groups.empty()) domain.allowedIDs().insert(goodIds.begin(), goodIds.end());

@@ -32,6 +32,8 @@ extern const std::string GloveClumpLabel;       ///< "gloveClump": a glove run
 int KMeanDimension(int subset, std::size_t n);
 /// The strand's feature vector: the subset's vertex positions (fur space) one after the other.
 std::vector<float> FeatureVector(const YMavoFur& fur, std::size_t strand, int subset);
+/// The same feature vector written into `out`, which keeps its storage from call to call.
+void FeatureVector(const YMavoFur& fur, std::size_t strand, int subset, std::vector<float>& out);
 
 /// One clump candidate: its member strands and the weighted sum of the features added.
 class YKMean {
@@ -50,6 +52,8 @@ public:
     /// Adds a member, and with a feature its feature times max(weight, 1e-5); false, without the
     /// member, for an empty feature or one of another size.
     bool add(int id, const std::optional<std::vector<float>>& feature, float weight);
+    /// The same with a feature of `size` values at `feature` (an empty one is refused as above).
+    bool add(int id, const float* feature, std::size_t size, float weight);
     bool isValid() const { return !m_ids.empty() && dimension() != 0; }
     const std::set<int>& ids() const { return m_ids; }
     int sortingID() const { return m_sortingId; }
@@ -59,6 +63,8 @@ public:
     std::vector<float> mean() const;
 
 private:
+    void addMember(int id);
+
     std::set<int> m_ids;
     int m_sortingId = -1;
     std::vector<float> m_sum;
