@@ -5,6 +5,7 @@
 
 #include <orvo/Yvec3.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -106,9 +107,12 @@ public:
 
     /// Adds the id; false when it was held already or is below 0.
     bool insert(int id);
-    /// Adds the ids of [first, last).
+    /// Adds the ids of [first, last), the flags grown once to the largest.
     template <class Iterator>
     void insert(Iterator first, Iterator last) {
+        int largest = -1;
+        for (Iterator it = first; it != last; ++it) largest = std::max(largest, int(*it));
+        if (largest >= 0 && std::size_t(largest) >= m_flags.size()) m_flags.resize(std::size_t(largest) + 1, 0);
         for (; first != last; ++first) insert(int(*first));
     }
     bool contains(int id) const {
