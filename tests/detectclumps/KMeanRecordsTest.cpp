@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
+#include <set>
+#include <vector>
 
 #include "DetectClumpsSupport.h"
 #include "YMavoFur.h"
@@ -116,6 +119,31 @@ TEST(ClumpRecords, DamagedArraysAreRefusedAtTheirCount) {
     ASSERT_TRUE(ReadClumpRecords(negative, 3, records, at));
     // A negative member reads as an index no groom has.
     EXPECT_GT(records[0][0], std::size_t(std::numeric_limits<int>::max()));
+}
+
+// The allowed strands of a domain hold what a std::set of the same insertions holds, in the same
+// ascending order, whatever order the ids come in.
+TEST(StrandIdSet, HoldsAndWalksWhatASetOfTheSameInsertionsHolds) {
+    std::mt19937 rng(7);
+    const std::vector<std::vector<int>> cases = {
+        {}, {0}, {5}, {3, 3, 3}, {9, 2, 7, 2, 0, 9}, {-1, 4, -7}, {1000, 0, 999},
+    };
+    std::vector<std::vector<int>> table = cases;
+    std::vector<int> random(5000);
+    for (int& id : random) id = int(rng() % 3000);
+    table.push_back(random);
+    for (const std::vector<int>& ids : table) {
+        YStrandIdSet flat;
+        std::set<int> reference;
+        for (const int id : ids) {
+            const bool added = id >= 0 && reference.insert(id).second;
+            EXPECT_EQ(flat.insert(id), added) << id;
+        }
+        EXPECT_EQ(flat.size(), reference.size());
+        EXPECT_EQ(flat.empty(), reference.empty());
+        EXPECT_EQ(std::vector<int>(flat.begin(), flat.end()), std::vector<int>(reference.begin(), reference.end()));
+        for (int id = -2; id < 3002; ++id) EXPECT_EQ(flat.contains(id), reference.count(id) == 1) << id;
+    }
 }
 
 }  // namespace

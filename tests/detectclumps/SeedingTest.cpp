@@ -171,7 +171,9 @@ TEST(DetectClumpsKMeans, SubdividingSplitsEachExistingClumpInItsOwnDomain) {
         RefineDomain(domains[d], *fur, {}, c);
         std::set<int> covered;
         for (const YKMean& k : domains[d].kMeans()) covered.insert(k.ids().begin(), k.ids().end());
-        EXPECT_EQ(covered, domains[d].allowedIDs()) << "every member of the existing clump is distributed";
+        const YStrandIdSet& allowed = domains[d].allowedIDs();
+        EXPECT_EQ(covered, std::set<int>(allowed.begin(), allowed.end()))
+            << "every member of the existing clump is distributed";
     }
 }
 

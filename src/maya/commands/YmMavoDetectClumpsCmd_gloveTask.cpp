@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <map>
+#include <set>
+#include <utility>
 
 #include <omp.h>
 
@@ -141,7 +144,10 @@ GloveTask::GloveTask(const Context& context, std::size_t n, const YMavoFur& fur,
     }
     m_leaves.resize(m_samples.size());
     forEachPart(m_leaves.size(), m_threads, m_threads, [&](std::size_t, std::size_t from, std::size_t to) {
+        // The samples are read in the tree's order, far apart: each is asked for 32 positions ahead.
+        constexpr std::size_t Ahead = 32;
         for (std::size_t j = from; j < to; ++j) {
+            if (j + Ahead < to) __builtin_prefetch(&m_samples[std::size_t(m_tree.indices[j + Ahead])]);
             const std::size_t k = std::size_t(m_tree.indices[j]);
             m_leaves[j] = LeafSample{m_samples[k], static_cast<std::uint32_t>(k)};
         }
@@ -278,30 +284,72 @@ std::vector<int> GloveTask::groupsOfStrands() const {
 }
 
 void GloveTask::collectGroups(const std::vector<int>& groupOfStrand) {
-    // Each part takes the groups of one range of ids, empty ones too, and builds their sets from
-    // the strands in ascending order, so each strand joins the end of its set. The parts' ranges
-    // ascend, so their groups go into the map in order, moved, not copied.
-    m_groups.clear();
-    const std::size_t parts = m_threads > 1 ? 4 * m_threads : 1;
+    // Ids run far past the groups (every accepted probe took one), so nothing is kept per id. The
+    // ids are cut into ascending ranges, one per part. Each slice of the strands, walked in
+    // ascending order, hands each grouped strand to the part of its id; each part then takes what
+    // the slices handed it, slice after slice (so each group's strands still ascend), orders it by
+    // id keeping that order, and merges in the empty groups of its range (their ids ascend, as they
+    // were taken under the lock). The parts' runs then go one after the other.
     const std::size_t ids = std::size_t(m_nextGroupId);
-    std::vector<std::map<int, std::set<int>>> partial(parts);
-    forEachPart(ids, parts, m_threads, [&](std::size_t p, std::size_t low, std::size_t high) {
-        if (low == high) return;
-        const auto inPart = [low, high](int id) {
-            return id >= 0 && std::size_t(id) >= low && std::size_t(id) < high;
-        };
-        std::map<int, std::set<int>>& groups = partial[p];
-        for (const int id : m_emptyGroupIds)
-            if (inPart(id)) groups[id];
-        for (std::size_t s = 0; s < groupOfStrand.size(); ++s) {
+    const std::size_t parts = m_threads > 1 ? 4 * m_threads : 1;
+    const auto partOf = [ids, parts](int id) { return std::size_t(std::uint64_t(id) * parts / ids); };
+    using Held = std::vector<std::pair<int, int>>;  // (id, strand)
+    std::vector<std::vector<Held>> handed(parts, std::vector<Held>(parts));
+    forEachPart(groupOfStrand.size(), parts, m_threads, [&](std::size_t t, std::size_t from, std::size_t to) {
+        std::vector<Held>& out = handed[t];
+        for (std::size_t s = from; s < to; ++s) {
             const int id = groupOfStrand[s];
-            if (!inPart(id)) continue;
-            std::set<int>& members = groups[id];
-            members.insert(members.end(), int(s));
+            if (id >= 0) out[partOf(id)].emplace_back(id, int(s));
         }
     });
-    for (std::map<int, std::set<int>>& groups : partial)
-        while (!groups.empty()) m_groups.insert(m_groups.end(), groups.extract(groups.begin()));
+    struct Part {
+        std::vector<int> ids;
+        std::vector<std::size_t> ends;  // where each group's run ends within the part's members
+        std::vector<int> members;
+    };
+    std::vector<Part> partial(parts);
+    forEachPart(parts, parts, m_threads, [&](std::size_t p, std::size_t, std::size_t) {
+        Held held;
+        for (std::size_t t = 0; t < parts; ++t) {
+            held.insert(held.end(), handed[t][p].begin(), handed[t][p].end());
+            Held().swap(handed[t][p]);
+        }
+        std::stable_sort(held.begin(), held.end(),
+                         [](const std::pair<int, int>& a, const std::pair<int, int>& b) { return a.first < b.first; });
+        const auto before = [&](std::size_t q) {
+            return std::partition_point(m_emptyGroupIds.begin(), m_emptyGroupIds.end(),
+                                        [&](int id) { return partOf(id) < q; });
+        };
+        const auto emptiesEnd = before(p + 1);
+        auto e = before(p);
+        Part& part = partial[p];
+        part.members.reserve(held.size());
+        std::size_t h = 0;
+        while (h < held.size() || e != emptiesEnd) {
+            const int id = h < held.size() && (e == emptiesEnd || held[h].first <= *e) ? held[h].first : *e;
+            while (e != emptiesEnd && *e == id) ++e;
+            while (h < held.size() && held[h].first == id) part.members.push_back(held[h++].second);
+            part.ids.push_back(id);
+            part.ends.push_back(part.members.size());
+        }
+    });
+    GloveGroups groups;
+    std::vector<std::size_t> firstGroup(parts + 1, 0), firstMember(parts + 1, 0);
+    for (std::size_t p = 0; p < parts; ++p) {
+        firstGroup[p + 1] = firstGroup[p] + partial[p].ids.size();
+        firstMember[p + 1] = firstMember[p] + partial[p].members.size();
+    }
+    groups.ids.resize(firstGroup[parts]);
+    groups.offsets.resize(firstGroup[parts] + 1);
+    groups.members.resize(firstMember[parts]);
+    forEachPart(parts, parts, m_threads, [&](std::size_t p, std::size_t, std::size_t) {
+        const Part& part = partial[p];
+        std::copy(part.ids.begin(), part.ids.end(), groups.ids.begin() + std::ptrdiff_t(firstGroup[p]));
+        std::copy(part.members.begin(), part.members.end(), groups.members.begin() + std::ptrdiff_t(firstMember[p]));
+        for (std::size_t g = 0; g < part.ends.size(); ++g)
+            groups.offsets[firstGroup[p] + g + 1] = firstMember[p] + part.ends[g];
+    });
+    m_groups = std::move(groups);
 }
 
 namespace {
@@ -421,22 +469,32 @@ bool BuildAllKMeansByGloveFit(const std::vector<int>& goodIds, const YMavoFur& f
     task.execute(goodIds.begin(), goodIds.end(), threads);
     std::fprintf(stderr, "ymMavoDetectClumps -- Detect interior clump strands..\n");
     task.clumpInteriorStrands();
-    const std::map<int, std::set<int>>& groups = task.groupId_to_group();
+    const GloveGroups& groups = task.groupId_to_group();
 
-    // One candidate per group in the order of the ids, each summing its members in ascending order
-    // on whichever thread takes it.
+    // One candidate per group in the order of the ids, each summing its members in ascending order.
+    // Groups differ widely in size, so each part takes the groups whose runs start in one equal
+    // share of the members.
     YKMeanDomain domain;
     domain.label() = GloveClumpLabel;
     const int subset = context.strandVertexPositionSubset();
-    std::vector<const std::set<int>*> members;
-    members.reserve(groups.size());
-    for (const auto& group : groups) members.push_back(&group.second);
-    domain.kMeans().resize(members.size());
-    using Group = std::vector<const std::set<int>*>::const_iterator;
-    forEachSlice(members.cbegin(), members.cend(), threads, [&](Group from, Group to) {
-        for (Group g = from; g != to; ++g) {
-            YKMean& candidate = domain.kMeans()[std::size_t(g - members.cbegin())];
-            for (const int m : **g) candidate.add(m, FeatureVector(fur, std::size_t(m), subset), 1.0f);
+    domain.kMeans().resize(groups.size());
+    const std::size_t parts = threads > 1 ? 4 * threads : 1;
+    const std::size_t total = groups.members.size();
+    const auto firstGroupFrom = [&](std::size_t member) {
+        return std::size_t(std::lower_bound(groups.offsets.begin(), groups.offsets.end() - 1, member) -
+                           groups.offsets.begin());
+    };
+    forEachPart(total, parts, threads, [&](std::size_t p, std::size_t low, std::size_t high) {
+        // The last part also takes the empty groups at the end.
+        const std::size_t first = firstGroupFrom(low);
+        const std::size_t last = p + 1 == parts ? groups.size() : firstGroupFrom(high);
+        std::vector<float> feature;
+        for (std::size_t g = first; g < last; ++g) {
+            YKMean& candidate = domain.kMeans()[g];
+            for (const int* m = groups.begin(g); m != groups.end(g); ++m) {
+                FeatureVector(fur, std::size_t(*m), subset, feature);
+                candidate.add(*m, feature.data(), feature.size(), 1.0f);
+            }
         }
     });
     if (!groups.empty()) domain.allowedIDs().insert(goodIds.begin(), goodIds.end());

@@ -8,9 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <mutex>
-#include <set>
 #include <vector>
 
 #include "YLargePageAllocator.h"
@@ -23,6 +21,20 @@ class YMavoFur;
 class YMavoStrand;
 
 namespace YmMavoDetectClumps {
+
+/// The groups a glove fit made, by ascending id, as runs of one array of strand ids: group g (id
+/// ids[g]) holds members[offsets[g]] up to members[offsets[g + 1]], ascending; a group of no
+/// strands has an empty run.
+struct GloveGroups {
+    std::vector<int> ids;
+    std::vector<std::size_t> offsets{0};
+    std::vector<int> members;
+
+    std::size_t size() const { return ids.size(); }
+    bool empty() const { return ids.empty(); }
+    const int* begin(std::size_t g) const { return members.data() + offsets[g]; }
+    const int* end(std::size_t g) const { return members.data() + offsets[g + 1]; }
+};
 
 /// The glove test over chunks of the good strands on worker threads; merges of groups hold the
 /// task's one lock. The samples, their tree and the probe offsets are built once and only read.
@@ -48,7 +60,7 @@ public:
     bool clumpInteriorStrands();
 
     /// The groups by id, once clumpInteriorStrands has run.
-    const std::map<int, std::set<int>>& groupId_to_group() const { return m_groups; }
+    const GloveGroups& groupId_to_group() const { return m_groups; }
     /// The sample indices whose squared distance to p is below the squared glove radius (no limit
     /// for a radius of 0 or less), ascending.
     void neighbours(const Yvec3<float>& p, std::vector<std::uint32_t>& out) const;
@@ -69,8 +81,8 @@ private:
     void join(const int* strands, std::size_t count, int groupId);
     /// Each fur strand's group id from the joins (-1 for none), on all threads.
     std::vector<int> groupsOfStrands() const;
-    /// The groups by id: the given strands' groups (-1 for none), each set built from its members
-    /// in ascending order, and the empty groups.
+    /// The groups by id: the given strands' groups (-1 for none), each run of members ascending,
+    /// and the empty groups.
     void collectGroups(const std::vector<int>& groupOfStrand);
     /// The group of the grouped strands' sample nearest the tip, -1 when there is none, -2 when
     /// samples of several groups lie at the nearest distance.
@@ -123,7 +135,7 @@ private:
     std::vector<int> m_size;
     std::vector<int> m_groupIdOfRoot;
     std::vector<int> m_emptyGroupIds;
-    std::map<int, std::set<int>> m_groups;
+    GloveGroups m_groups;
 };
 
 /// The progress decile a worker reports at position q of a chunk of `length` strands: a chunk of

@@ -75,29 +75,40 @@ int KMeanDimension(int subset, std::size_t n) {
 }
 
 std::vector<float> FeatureVector(const YMavoFur& fur, std::size_t strand, int subset) {
-    const std::size_t n = fur.numVerticesPerStrand();
     std::vector<float> out;
-    if (subset < kRoots || subset > kAll || n == 0 || strand >= fur.numStrands()) return out;
+    FeatureVector(fur, strand, subset, out);
+    return out;
+}
+
+void FeatureVector(const YMavoFur& fur, std::size_t strand, int subset, std::vector<float>& out) {
+    out.clear();
+    const std::size_t n = fur.numVerticesPerStrand();
+    if (subset < kRoots || subset > kAll || n == 0 || strand >= fur.numStrands()) return;
     const Yvec3<float>* v = fur.strands()[strand]->vertices();
-    std::vector<std::size_t> points;
-    switch (subset) {
-        case kRoots: points = {0}; break;
-        case kTips: points = {n - 1}; break;
-        case kBoth: points = {0, n - 1}; break;
-        case kTriple: points = {0, n / 2, n - 1}; break;
-        default: {
-            std::size_t first, count;
-            subsetRange(subset, n, first, count);
-            for (std::size_t k = 0; k < count; ++k) points.push_back(first + k);
-        }
-    }
-    out.reserve(3 * points.size());
-    for (const std::size_t k : points) {
+    const auto put = [&](std::size_t k) {
         out.push_back(v[k].x);
         out.push_back(v[k].y);
         out.push_back(v[k].z);
+    };
+    switch (subset) {
+        case kRoots: put(0); break;
+        case kTips: put(n - 1); break;
+        case kBoth:
+            put(0);
+            put(n - 1);
+            break;
+        case kTriple:
+            put(0);
+            put(n / 2);
+            put(n - 1);
+            break;
+        default: {
+            std::size_t first, count;
+            subsetRange(subset, n, first, count);
+            out.reserve(3 * count);
+            for (std::size_t k = 0; k < count; ++k) put(first + k);
+        }
     }
-    return out;
 }
 
 bool YKMean::dimension(std::size_t d) {
@@ -117,26 +128,50 @@ void YKMean::restart() {
     m_weightTotal = 0.0f;
 }
 
-bool YKMean::add(int id, const std::optional<std::vector<float>>& feature, float weight) {
-    if (feature) {
-        if (feature->empty()) {
-            std::cerr << "YKMean::add() - point dimension is zero" << std::endl;
-            return false;
-        }
-        if (dimension() == 0) dimension(feature->size());
-        if (feature->size() != dimension()) {
-            std::cerr << "YKMean::add() - point dimension ( " << feature->size() << " ) "
-                      << "not equal to k-mean's internal dimension ( " << dimension() << " )" << std::endl;
-            return false;
-        }
-        // A NaN weight stays NaN: the comparison fails and keeps it.
-        const float w = weight < 0.00001f ? 0.00001f : weight;
-        for (std::size_t i = 0; i < m_sum.size(); ++i) m_sum[i] += (*feature)[i] * w;
-        m_weightTotal += w;
-    }
-    m_ids.insert(id);
-    if (m_sortingId < 0 || id < m_sortingId) m_sortingId = id;
+bool YStrandIdSet::insert(int id) {
+    if (id < 0) return false;
+    const std::size_t i = std::size_t(id);
+    if (i >= m_flags.size()) m_flags.resize(i + 1, 0);
+    if (m_flags[i]) return false;
+    m_flags[i] = 1;
+    ++m_count;
     return true;
+}
+
+std::size_t YStrandIdSet::nextFrom(std::size_t id) const {
+    while (id < m_flags.size() && !m_flags[id]) ++id;
+    return id;
+}
+
+bool YKMean::add(int id, const std::optional<std::vector<float>>& feature, float weight) {
+    if (feature) return add(id, feature->data(), feature->size(), weight);
+    addMember(id);
+    return true;
+}
+
+bool YKMean::add(int id, const float* feature, std::size_t size, float weight) {
+    if (size == 0) {
+        std::cerr << "YKMean::add() - point dimension is zero" << std::endl;
+        return false;
+    }
+    if (dimension() == 0) dimension(size);
+    if (size != dimension()) {
+        std::cerr << "YKMean::add() - point dimension ( " << size << " ) "
+                  << "not equal to k-mean's internal dimension ( " << dimension() << " )" << std::endl;
+        return false;
+    }
+    // A NaN weight stays NaN: the comparison fails and keeps it.
+    const float w = weight < 0.00001f ? 0.00001f : weight;
+    for (std::size_t i = 0; i < m_sum.size(); ++i) m_sum[i] += feature[i] * w;
+    m_weightTotal += w;
+    addMember(id);
+    return true;
+}
+
+void YKMean::addMember(int id) {
+    // Members mostly come in ascending order; the hint costs nothing when they do not.
+    m_ids.insert(m_ids.end(), id);
+    if (m_sortingId < 0 || id < m_sortingId) m_sortingId = id;
 }
 
 std::vector<float> YKMean::mean() const {

@@ -5,8 +5,10 @@
 
 #include <orvo/Yvec3.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <string>
@@ -31,6 +33,8 @@ extern const std::string GloveClumpLabel;       ///< "gloveClump": a glove run
 int KMeanDimension(int subset, std::size_t n);
 /// The strand's feature vector: the subset's vertex positions (fur space) one after the other.
 std::vector<float> FeatureVector(const YMavoFur& fur, std::size_t strand, int subset);
+/// The same feature vector written into `out`, which keeps its storage from call to call.
+void FeatureVector(const YMavoFur& fur, std::size_t strand, int subset, std::vector<float>& out);
 
 /// One clump candidate: its member strands and the weighted sum of the features added.
 class YKMean {
@@ -49,6 +53,8 @@ public:
     /// Adds a member, and with a feature its feature times max(weight, 1e-5); false, without the
     /// member, for an empty feature or one of another size.
     bool add(int id, const std::optional<std::vector<float>>& feature, float weight);
+    /// The same with a feature of `size` values at `feature` (an empty one is refused as above).
+    bool add(int id, const float* feature, std::size_t size, float weight);
     bool isValid() const { return !m_ids.empty() && dimension() != 0; }
     const std::set<int>& ids() const { return m_ids; }
     int sortingID() const { return m_sortingId; }
@@ -58,10 +64,71 @@ public:
     std::vector<float> mean() const;
 
 private:
+    void addMember(int id);
+
     std::set<int> m_ids;
     int m_sortingId = -1;
     std::vector<float> m_sum;
     float m_weightTotal = 0.0f;
+};
+
+/// Strand ids (0 or more) as one flag per id up to the largest held: adding and walking them in
+/// ascending order allocate no node per id.
+class YStrandIdSet {
+public:
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = int;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const int*;
+        using reference = int;
+
+        const_iterator() = default;
+        int operator*() const { return int(m_id); }
+        const_iterator& operator++() {
+            m_id = m_set->nextFrom(m_id + 1);
+            return *this;
+        }
+        const_iterator operator++(int) {
+            const_iterator old = *this;
+            ++*this;
+            return old;
+        }
+        bool operator==(const const_iterator& other) const { return m_id == other.m_id; }
+        bool operator!=(const const_iterator& other) const { return m_id != other.m_id; }
+
+    private:
+        friend class YStrandIdSet;
+        const_iterator(const YStrandIdSet* set, std::size_t id) : m_set(set), m_id(id) {}
+        const YStrandIdSet* m_set = nullptr;
+        std::size_t m_id = 0;
+    };
+
+    /// Adds the id; false when it was held already or is below 0.
+    bool insert(int id);
+    /// Adds the ids of [first, last), the flags grown once to the largest.
+    template <class Iterator>
+    void insert(Iterator first, Iterator last) {
+        int largest = -1;
+        for (Iterator it = first; it != last; ++it) largest = std::max(largest, int(*it));
+        if (largest >= 0 && std::size_t(largest) >= m_flags.size()) m_flags.resize(std::size_t(largest) + 1, 0);
+        for (; first != last; ++first) insert(int(*first));
+    }
+    bool contains(int id) const {
+        return id >= 0 && std::size_t(id) < m_flags.size() && m_flags[std::size_t(id)] != 0;
+    }
+    std::size_t size() const { return m_count; }
+    bool empty() const { return m_count == 0; }
+    const_iterator begin() const { return const_iterator(this, nextFrom(0)); }
+    const_iterator end() const { return const_iterator(this, m_flags.size()); }
+
+private:
+    /// The first id held from `id` on, or the flag count when there is none.
+    std::size_t nextFrom(std::size_t id) const;
+
+    std::vector<unsigned char> m_flags;
+    std::size_t m_count = 0;
 };
 
 /// Candidates refined together.
@@ -76,15 +143,15 @@ public:
     bool& isLocked() { return m_locked; }
     bool isLocked() const { return m_locked; }
     /// The strands refinement may distribute over the candidates.
-    std::set<int>& allowedIDs() { return m_allowedIds; }
-    const std::set<int>& allowedIDs() const { return m_allowedIds; }
+    YStrandIdSet& allowedIDs() { return m_allowedIds; }
+    const YStrandIdSet& allowedIDs() const { return m_allowedIds; }
     std::size_t countKMeans(int type) const;
 
 private:
     std::vector<YKMean> m_kMeans;
     std::string m_label;
     bool m_locked = false;
-    std::set<int> m_allowedIds;
+    YStrandIdSet m_allowedIds;
 };
 
 using ClumpRecords = std::vector<std::vector<unsigned long>>;
