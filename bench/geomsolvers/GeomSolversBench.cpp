@@ -13,24 +13,13 @@
 #include <vector>
 
 #include "BenchThreads.h"
+#include "GraphFixtures.h"
 
 namespace {
 
-// Nearest-neighbour-like graph: points on a noisy 2-D sheet joined to their grid neighbours and
-// a few random near neighbours, as strand similarity graphs are.
-std::vector<YMavoTriplet> SheetGraph(uint32_t side) {
-    std::mt19937 rng(side);
-    std::uniform_real_distribution<double> w(0.5, 1.5);
-    std::vector<YMavoTriplet> t;
-    for (uint32_t y = 0; y < side; ++y)
-        for (uint32_t x = 0; x < side; ++x) {
-            const uint32_t i = y * side + x;
-            if (x + 1 < side) t.push_back({i, i + 1, w(rng)});
-            if (y + 1 < side) t.push_back({i, i + side, w(rng)});
-            if (x + 1 < side && y + 1 < side) t.push_back({i, i + side + 1, 0.5 * w(rng)});
-        }
-    return t;
-}
+// Nearest-neighbour-like graph: points on a 2-D sheet joined to their grid neighbours and one
+// diagonal, as strand similarity graphs are (the solver tests' sheet, seeded by its side).
+std::vector<YMavoTriplet> SheetGraph(uint32_t side) { return geomtest::SheetGraph(side, side, side); }
 
 void BM_LOBPCG(benchmark::State& state) {
     const uint32_t side = uint32_t(state.range(0)), n = side * side;
