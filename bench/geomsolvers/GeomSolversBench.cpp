@@ -21,8 +21,11 @@ namespace {
 // diagonal, as strand similarity graphs are (the solver tests' sheet, seeded by its side).
 std::vector<YMavoTriplet> SheetGraph(uint32_t side) { return geomtest::SheetGraph(side, side, side); }
 
-void BM_LOBPCG(benchmark::State& state) {
-    const uint32_t side = uint32_t(state.range(0)), n = side * side;
+// The preconditioner build and the eigen-solve on a sheet of side x side nodes, the Laplacian's
+// product taken through `Product` made from the plain one.
+template <class Product>
+void SolveSheet(benchmark::State& state, uint32_t side) {
+    const uint32_t n = side * side;
     const auto t = SheetGraph(side);
     const YSpectralClustering::internal::LaplacianFunctor op{t.data(), 0, n, 0, uint32_t(t.size())};
     std::vector<double> x0(n), x1(n);
@@ -30,11 +33,15 @@ void BM_LOBPCG(benchmark::State& state) {
     for (auto _ : state) {
         MavoPreconditioner::LaplacianPrec prec;
         prec.initialize(n, t.data(), t.size());
-        YLOBPCG::ComputeMinEigenvectors<const YSpectralClustering::internal::LaplacianFunctor, 2,
-                                        MavoPreconditioner::LaplacianPrec>(x, n, op, &prec);
+        const Product product(op);
+        YLOBPCG::ComputeMinEigenvectors<const Product, 2, MavoPreconditioner::LaplacianPrec>(x, n, product, &prec);
         benchmark::DoNotOptimize(x0.data());
     }
     state.SetLabel(std::to_string(n) + " nodes");
+}
+
+void BM_LOBPCG(benchmark::State& state) {
+    SolveSheet<YSpectralClustering::internal::LaplacianFunctor>(state, uint32_t(state.range(0)));
 }
 BENCHMARK(BM_LOBPCG)->Arg(20)->Arg(30)->Arg(100)->Unit(benchmark::kMillisecond);
 
@@ -43,20 +50,7 @@ BENCHMARK(BM_LOBPCG)->Arg(20)->Arg(30)->Arg(100)->Unit(benchmark::kMillisecond);
 // bits either way). Preconditioner build and eigen-solve.
 void BM_BisectionSolveThreads(benchmark::State& state) {
     const mavobench::Threads threads(state.range(0));
-    const uint32_t side = 320, n = side * side;
-    const auto t = SheetGraph(side);
-    const YSpectralClustering::internal::LaplacianFunctor op{t.data(), 0, n, 0, uint32_t(t.size())};
-    std::vector<double> x0(n), x1(n);
-    double* x[2] = {x0.data(), x1.data()};
-    for (auto _ : state) {
-        MavoPreconditioner::LaplacianPrec prec;
-        prec.initialize(n, t.data(), t.size());
-        const YSpectralClustering::internal::RowLaplacian rows(op);
-        YLOBPCG::ComputeMinEigenvectors<const YSpectralClustering::internal::RowLaplacian, 2,
-                                        MavoPreconditioner::LaplacianPrec>(x, n, rows, &prec);
-        benchmark::DoNotOptimize(x0.data());
-    }
-    state.SetLabel(std::to_string(n) + " nodes");
+    SolveSheet<YSpectralClustering::internal::RowLaplacian>(state, 320);
 }
 BENCHMARK(BM_BisectionSolveThreads)
     ->Arg(1)
