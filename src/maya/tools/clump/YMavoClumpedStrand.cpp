@@ -33,24 +33,103 @@ bool allFinite(const std::vector<Yvec3<float>>& points) {
     return true;
 }
 
-// The centripetal Bessel cubic through the points, or an invalid curve below two points.
-Ynunbsc curveThrough(const std::vector<Yvec3<float>>& points) {
-    Ynunbsc curve;
-    if (points.size() < 2) return curve;
-    std::vector<Yvec3<double>> q(points.begin(), points.end());
-    curve.centripetalbesselcubicinterp(q.data(), static_cast<int>(q.size()));
-    return curve;
+// Each thread's working storage for length fixing: grown to the largest strand it has seen and then
+// reused, so fixing a strand's length allocates nothing. Storage grown far past a groom's strands (a
+// long extension, a deep shrink) is given back after use.
+struct LengthScratch {
+    std::vector<Yvec3<double>> q;        // the double copies a curve is built from
+    Ynunbsc curve;                       // the curve through them
+    std::vector<Yvec3<float>> through;   // the points a new curve goes through
+    std::vector<Yvec3<float>> points;    // a resampled shape before it is accepted
+
+    static constexpr std::size_t kKeep = 4096;
+    void trim() {
+        if (q.capacity() > kKeep) std::vector<Yvec3<double>>().swap(q);
+        if (through.capacity() > kKeep) std::vector<Yvec3<float>>().swap(through);
+        if (points.capacity() > kKeep) std::vector<Yvec3<float>>().swap(points);
+        if (curve.ncv() > int(kKeep)) curve.zap();
+    }
+};
+
+LengthScratch& lengthScratch() {
+    thread_local LengthScratch scratch;
+    return scratch;
 }
+
+// The centripetal Bessel cubic through the points into `curve`, or an invalid curve below two points.
+void curveThrough(const std::vector<Yvec3<float>>& points, LengthScratch& s) {
+    if (points.size() < 2) {
+        s.curve.alloc_noinit(0, 0);
+        return;
+    }
+    s.q.resize(points.size());
+    for (std::size_t i = 0; i < points.size(); ++i) s.q[i] = Yvec3<double>(points[i]);
+    s.curve.centripetalbesselcubicinterp(s.q.data(), static_cast<int>(s.q.size()));
+}
+
+// Points of a curve at ascending parameters. Cubic curves (every curve made here) are evaluated with
+// the operations of `Ynunbsc::calcpoint` in the same order, their span found by walking on from the
+// last one instead of a search from scratch (the same span for ascending knots); other curves through
+// `calcpoint` itself.
+class CurveWalk {
+public:
+    explicit CurveWalk(const Ynunbsc& curve)
+        : c_(curve), k_(curve.knots()), cubic_(curve.degree() == 3 && curve.ncv() > 3), span_(2) {}
+
+    Yvec3<double> at(double t) {
+        if (!cubic_) {
+            Yvec3<double> p;
+            c_.calcpoint(p, t);
+            return p;
+        }
+        const int last = c_.ncv() - 2;
+        int s = span_;
+        if (t >= k_[s]) {
+            while (s + 1 <= last && t >= k_[s + 1]) ++s;
+        } else {
+            while (s > 2 && t < k_[s]) --s;
+        }
+        span_ = s;
+        // Cox-de Boor up to degree 3, then the last weight as 1 minus the others.
+        double w[4];
+        w[0] = 1.0;
+        for (int j = 1; j <= 3; ++j) {
+            w[j] = 0.0;
+            for (int r = j - 1; r >= 0; --r) {
+                const double old = w[r];
+                const double lower = k_[s - r], upper = k_[s + j - r];
+                const double a = ratio(t - lower, upper - lower) * old;
+                w[r] = a;
+                w[r + 1] += old - a;
+            }
+        }
+        double sum = 0.0;
+        for (int i = 0; i < 3; ++i) sum += w[i];
+        w[3] = 1.0 - sum;
+        const Yvec3<double>* cv = &c_.CV(0);
+        Yvec3<double> p(0.0, 0.0, 0.0);
+        for (int i = 0; i <= 3; ++i) p += w[i] * cv[s + 1 - i];
+        return p;
+    }
+
+private:
+    static double ratio(double x, double y) { return y != 0.0 ? x / y : 0.0; }
+    const Ynunbsc& c_;
+    const double* k_;
+    bool cubic_;
+    int span_;
+};
 
 // Resamples `shape` from the curve through `through`; a curve that cannot be made, or a result that is
 // not finite (coincident points give no parameters), leaves the shape as it was.
-bool resampleFrom(const std::vector<Yvec3<float>>& through, float targetLength, std::vector<Yvec3<float>>& shape) {
-    const Ynunbsc curve = curveThrough(through);
-    if (!curve.valid()) return false;
-    std::vector<Yvec3<float>> points = shape;
-    YMavoClumpedStrand::samplePtsFromNurbs(curve, targetLength, points);
-    if (!allFinite(points)) return false;
-    shape.swap(points);
+bool resampleFrom(const std::vector<Yvec3<float>>& through, float targetLength, std::vector<Yvec3<float>>& shape,
+                  LengthScratch& s) {
+    curveThrough(through, s);
+    if (!s.curve.valid()) return false;
+    s.points.assign(shape.begin(), shape.end());
+    YMavoClumpedStrand::samplePtsFromNurbs(s.curve, targetLength, s.points);
+    if (!allFinite(s.points)) return false;
+    std::copy(s.points.begin(), s.points.end(), shape.begin());
     return true;
 }
 
@@ -79,11 +158,10 @@ void YMavoClumpedStrand::samplePtsFromNurbs(const Ynunbsc& curve, float targetLe
     const double h = double(n - 1);
     const double tStart = curve.knots()[curve.degree() - 1];
     const double tEnd = curve.knots()[curve.ncv() - 1];
+    CurveWalk walk(curve);
     for (std::size_t i = 1; i < n; ++i) {
         const double t = i == n - 1 ? tEnd : std::min(tEnd, tStart + double(i) / h);
-        Yvec3<double> p;
-        curve.calcpoint(p, t);
-        points[i] = Yvec3<float>(p);
+        points[i] = Yvec3<float>(walk.at(t));
     }
     float sampled = 0;
     for (std::size_t i = 1; i < n; ++i) sampled += (points[i] - points[i - 1]).length();
@@ -101,18 +179,21 @@ void YMavoClumpedStrand::samplePtsFromNurbs(const Ynunbsc& curve, float targetLe
     }
 }
 
-void YMavoClumpedStrand::extendStrand(float targetLength) {
+void YMavoClumpedStrand::extendStrand(float targetLength) { extendStrand(targetLength, length()); }
+
+void YMavoClumpedStrand::extendStrand(float targetLength, float L) {
     std::vector<Yvec3<float>>& P = currentShape;
     const std::size_t n = P.size();
-    const float L = length();
     if (n < 2 || (n <= 2 && L >= targetLength)) return;
+    // Each segment's direction serves as the end of one bend and the start of the next.
     double turning = 0;
+    Yvec3<double> a = n >= 3 ? unitOrSame(Yvec3<double>(P[1] - P[0])) : Yvec3<double>(0, 0, 0);
     for (std::size_t k = 1; k + 1 < n; ++k) {
-        const Yvec3<double> a = unitOrSame(Yvec3<double>(P[k] - P[k - 1]));
         const Yvec3<double> b = unitOrSame(Yvec3<double>(P[k + 1] - P[k]));
         const double c = y_dot(a, b);
         if (c <= -0.99999) turning += M_PI;
         else if (c < 0.99999) turning += std::acos(c);
+        a = b;
     }
     Yvec3<float> dir = unitOrSame(P[n - 1] - P[n - 2]);
     // A two-point strand has no bend to continue: it goes on straight.
@@ -121,9 +202,8 @@ void YMavoClumpedStrand::extendStrand(float targetLength) {
     const double angle = turning / double(n - 1);
     Yvec3<float> end = P[n - 1];
     float added = 0;
-    // Room for the usual one or two extension points without a reallocation.
-    std::vector<Yvec3<float>> through;
-    through.reserve(n + 4);
+    LengthScratch& s = lengthScratch();
+    std::vector<Yvec3<float>>& through = s.through;
     through.assign(P.begin(), P.end());
     while (added + L < targetLength && through.size() - n < kMaxExtensionPoints) {
         Yvec3<float> newDir = dir;
@@ -145,27 +225,36 @@ void YMavoClumpedStrand::extendStrand(float targetLength) {
         dir = newDir;
         if (!(total < targetLength)) break;
     }
-    resampleFrom(through, targetLength, P);
+    resampleFrom(through, targetLength, P, s);
+    s.trim();
 }
 
-void YMavoClumpedStrand::shrinkStrand(float targetLength) {
+void YMavoClumpedStrand::shrinkStrand(float targetLength) { shrinkStrand(targetLength, length()); }
+
+void YMavoClumpedStrand::shrinkStrand(float targetLength, float L) {
     std::vector<Yvec3<float>>& P = currentShape;
     const std::size_t n = P.size();
-    const float L = length();
     if (n < 2 || !(targetLength >= 0.001f) || (targetLength > L && n <= 2)) return;
-    const Ynunbsc curve = curveThrough(P);
+    LengthScratch& s = lengthScratch();
+    curveThrough(P, s);
+    const Ynunbsc& curve = s.curve;
     if (!curve.valid()) return;
     const double m = std::floor(double((L + L) / (targetLength / float(n - 1))));
     const int samples = int(std::min<double>(m, double(kMaxShrinkSamples)));
     if (samples < 2) return;
-    Ynunbsc dense;
-    curve.calcpointsuniform(dense, samples);
-    if (!dense.valid()) return;
-    std::vector<Yvec3<float>> kept;
+    // The dense samples at `samples` parameters evenly spaced over the domain (the knots of
+    // `Ynunbsc::calcpointsuniform`), made one at a time as the walk reaches them: the walk stops at
+    // the target, and the samples beyond it are never needed.
+    const double t0 = curve.knotseq.start(), t1 = curve.knotseq.end();
+    const int spans = samples - 1;
+    const double spacing = (t1 - t0) / spans;
+    CurveWalk walk(curve);
+    std::vector<Yvec3<float>>& kept = s.through;
+    kept.clear();
     double acc = 0;
+    Yvec3<double> a = walk.at(t0);
     for (int j = 0; j + 1 < samples; ++j) {
-        const Yvec3<double>& a = dense.CV(j);
-        const Yvec3<double>& b = dense.CV(j + 1);
+        const Yvec3<double> b = walk.at(j + 1 == spans ? t1 : t0 + (j + 1) * spacing);
         const double seg = (b - a).length();
         acc += seg;
         kept.push_back(Yvec3<float>(a));
@@ -175,16 +264,18 @@ void YMavoClumpedStrand::shrinkStrand(float targetLength) {
                 kept.push_back(Yvec3<float>(a + (b - a) / (seg + Ymath<double>::Min) * double(targetLength - before)));
             break;
         }
+        a = b;
     }
-    resampleFrom(kept, targetLength, P);
+    resampleFrom(kept, targetLength, P, s);
+    s.trim();
 }
 
 void YMavoClumpedStrand::fixLength(float ratio) {
     const float target = ratio * originalLength;
     const float L = length();
     if (std::fabs(L - target) < 1e-6f) return;
-    if (L > target) shrinkStrand(target);
-    else extendStrand(target);
+    if (L > target) shrinkStrand(target, L);
+    else extendStrand(target, L);
 }
 
 void YMavoClumpedStrand::numCVsChanged(std::uint64_t newCount) {
@@ -198,10 +289,12 @@ void YMavoClumpedStrand::numCVsChanged(std::uint64_t newCount) {
         }
         const std::vector<Yvec3<float>> old = shape;
         shape.resize(count, Yvec3<float>(0, 0, 0));
-        if (!resampleFrom(old, targetLength, shape)) {
+        LengthScratch& s = lengthScratch();
+        if (!resampleFrom(old, targetLength, shape, s)) {
             shape = old;
             shape.resize(count, old.back());
         }
+        s.trim();
     };
     resize(originalShape, originalLength);
     resize(currentShape, length());

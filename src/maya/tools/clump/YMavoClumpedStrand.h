@@ -32,7 +32,8 @@ public:
     void extendStrand(float targetLength);
     /// Shortens `currentShape` to `targetLength` along the curve through it.
     void shrinkStrand(float targetLength);
-    /// Brings `currentShape` to `ratio` times `originalLength`.
+    /// Brings `currentShape` to `ratio` times `originalLength`. Length fixing allocates nothing once its
+    /// thread has fixed a strand of the same size.
     void fixLength(float ratio);
     /// Resamples both shapes to `newCount` points, keeping their roots and lengths.
     void numCVsChanged(std::uint64_t newCount);
@@ -46,6 +47,11 @@ public:
     std::vector<Yvec3<float>> currentShape;
     std::vector<Yvec3<float>> unweightedOffsets;
     std::vector<Yvec3<float>> workingOffsets;
+
+private:
+    // The same with the current length already measured.
+    void extendStrand(float targetLength, float currentLength);
+    void shrinkStrand(float targetLength, float currentLength);
 };
 
 /// Sum of the float segment lengths of a point list; 0 below two points.
