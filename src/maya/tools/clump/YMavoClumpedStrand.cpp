@@ -90,19 +90,36 @@ public:
             while (s > 2 && t < k_[s]) --s;
         }
         span_ = s;
-        // Cox-de Boor up to degree 3, then the last weight as 1 minus the others.
+        // Cox-de Boor up to degree 3, each level as `Yknotseq::levelstep` makes it (its zero-started
+        // sums kept, as they decide the sign of a zero), then the last weight as 1 minus the others.
+        const double* k = k_ + s;
+        const double w0 = 1.0;
+        // Degree 1.
+        double a = ratio(t - k[0], k[1] - k[0]) * w0;
+        double v1 = 0.0;
+        v1 += w0 - a;
+        double v0 = a;
+        // Degree 2.
+        double v2 = 0.0;
+        a = ratio(t - k[-1], k[1] - k[-1]) * v1;
+        v2 += v1 - a;
+        double u1 = a;
+        a = ratio(t - k[0], k[2] - k[0]) * v0;
+        u1 += v0 - a;
+        v0 = a;
+        v1 = u1;
+        // Degree 3.
+        a = ratio(t - k[-2], k[1] - k[-2]) * v2;
+        double u2 = a;
+        a = ratio(t - k[-1], k[2] - k[-1]) * v1;
+        u2 += v1 - a;
+        u1 = a;
+        a = ratio(t - k[0], k[3] - k[0]) * v0;
+        u1 += v0 - a;
         double w[4];
-        w[0] = 1.0;
-        for (int j = 1; j <= 3; ++j) {
-            w[j] = 0.0;
-            for (int r = j - 1; r >= 0; --r) {
-                const double old = w[r];
-                const double lower = k_[s - r], upper = k_[s + j - r];
-                const double a = ratio(t - lower, upper - lower) * old;
-                w[r] = a;
-                w[r + 1] += old - a;
-            }
-        }
+        w[0] = a;
+        w[1] = u1;
+        w[2] = u2;
         double sum = 0.0;
         for (int i = 0; i < 3; ++i) sum += w[i];
         w[3] = 1.0 - sum;
