@@ -348,7 +348,7 @@ TEST(ClumpLengthFixing, ShortenedArcsStayOnTheirCircleAtTheTargetLength) {
     }
 }
 
-TEST(ClumpLengthFixing, AllocatesNothingOnceItsThreadHasFixedAStrandOfThatSize) {
+TEST(ClumpLengthFixing, AllocatesNothingOnceItsThreadHasFixedStrandsOfThoseSizes) {
     std::mt19937 rng(3);
     std::uniform_real_distribution<float> u(-0.05f, 0.05f);
     std::vector<Points> strands;
@@ -359,20 +359,24 @@ TEST(ClumpLengthFixing, AllocatesNothingOnceItsThreadHasFixedAStrandOfThatSize) 
     }
     YMavoClumpedStrand record(0);
     record.originalLength = plain::length(strands[0]);
-    for (float ratio : {0.5f, 2.0f}) {  // warm: one shrink and one extension
-        record.currentShape = strands[0];
-        record.fixLength(ratio);
-    }
-    std::size_t allocations = 0;
-    int changed = 0;
-    {
-        mavotest::AllocationCount count;
+    record.currentShape = strands[0];
+    // Each pass shortens and lengthens every strand; the first grows the thread's working storage.
+    auto pass = [&] {
+        int changed = 0;
         for (const Points& p : strands)
             for (float ratio : {0.6f, 0.95f, 1.05f, 1.8f}) {
                 std::copy(p.begin(), p.end(), record.currentShape.begin());
                 record.fixLength(ratio);
                 changed += record.currentShape != p;
             }
+        return changed;
+    };
+    EXPECT_EQ(pass(), 800);
+    std::size_t allocations = 0;
+    int changed = 0;
+    {
+        mavotest::AllocationCount count;
+        changed = pass();
         allocations = count.count();
     }
     EXPECT_EQ(allocations, 0u);
