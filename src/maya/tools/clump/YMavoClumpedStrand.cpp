@@ -3,6 +3,8 @@
 #include <maya/MQuaternion.h>
 #include <maya/MVector.h>
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -67,14 +69,60 @@ void curveThrough(const std::vector<Yvec3<float>>& points, LengthScratch& s) {
     s.curve.centripetalbesselcubicinterp(s.q.data(), static_cast<int>(s.q.size()));
 }
 
+// Two doubles worked side by side, each lane with the scalar operation (SSE2 is IEEE double per lane).
+struct Lanes {
+    __m128d v;
+    friend Lanes operator+(Lanes a, Lanes b) { return {_mm_add_pd(a.v, b.v)}; }
+    friend Lanes operator-(Lanes a, Lanes b) { return {_mm_sub_pd(a.v, b.v)}; }
+    friend Lanes operator*(Lanes a, Lanes b) { return {_mm_mul_pd(a.v, b.v)}; }
+};
+
+// x / y, or 0 where y is 0 (an empty knot span weighs nothing).
+inline double ratioOf(double x, double y) { return y != 0.0 ? x / y : 0.0; }
+inline Lanes ratioOf(Lanes x, Lanes y) {
+    return {_mm_and_pd(_mm_cmpneq_pd(y.v, _mm_setzero_pd()), _mm_div_pd(x.v, y.v))};
+}
+
+// The four cubic basis weights of the span whose knots k[-2] .. k[3] surround t (weight i for CV
+// s + 1 - i): Cox-de Boor up to degree 3, each level as `Yknotseq::levelstep` makes it (its
+// zero-started sums kept, as they decide the sign of a zero), then the last weight as 1 minus the
+// others, as `Yknotseq::calcbasis` gives them.
+template <class D>
+void cubicWeights(D t, const D* k, D zero, D one, D* w) {
+    // Degree 1.
+    D a = ratioOf(t - k[0], k[1] - k[0]) * one;
+    D v1 = zero + (one - a);
+    D v0 = a;
+    // Degree 2.
+    a = ratioOf(t - k[-1], k[1] - k[-1]) * v1;
+    const D v2 = zero + (v1 - a);
+    D u1 = a;
+    a = ratioOf(t - k[0], k[2] - k[0]) * v0;
+    u1 = u1 + (v0 - a);
+    v0 = a;
+    v1 = u1;
+    // Degree 3.
+    a = ratioOf(t - k[-2], k[1] - k[-2]) * v2;
+    D u2 = a;
+    a = ratioOf(t - k[-1], k[2] - k[-1]) * v1;
+    u2 = u2 + (v1 - a);
+    u1 = a;
+    a = ratioOf(t - k[0], k[3] - k[0]) * v0;
+    u1 = u1 + (v0 - a);
+    w[0] = a;
+    w[1] = u1;
+    w[2] = u2;
+    w[3] = one - (((zero + w[0]) + w[1]) + w[2]);
+}
+
 // Points of a curve at ascending parameters. Cubic curves (every curve made here) are evaluated with
-// the operations of `Ynunbsc::calcpoint` in the same order, their span found by walking on from the
-// last one instead of a search from scratch (the same span for ascending knots); other curves through
-// `calcpoint` itself.
+// the operations of `Ynunbsc::calcpoint` in the same order, two parameters at a time, their spans
+// found by walking on from the last one instead of a search from scratch (the same span for ascending
+// knots); other curves through `calcpoint` itself.
 class CurveWalk {
 public:
     explicit CurveWalk(const Ynunbsc& curve)
-        : c_(curve), k_(curve.knots()), cubic_(curve.degree() == 3 && curve.ncv() > 3), span_(2) {}
+        : c_(curve), k_(curve.knots()), cv_(curve.cvs), cubic_(curve.degree() == 3 && curve.ncv() > 3), span_(2) {}
 
     Yvec3<double> at(double t) {
         if (!cubic_) {
@@ -82,6 +130,34 @@ public:
             c_.calcpoint(p, t);
             return p;
         }
+        const int s = spanOf(t);
+        double w[4];
+        cubicWeights(t, k_ + s, 0.0, 1.0, w);
+        return combine(w, s);
+    }
+
+    // The points at two ascending parameters.
+    void at(double ta, double tb, Yvec3<double>& a, Yvec3<double>& b) {
+        if (!cubic_) {
+            c_.calcpoint(a, ta);
+            c_.calcpoint(b, tb);
+            return;
+        }
+        const int sa = spanOf(ta), sb = spanOf(tb);
+        Lanes k[6];
+        for (int i = 0; i < 6; ++i) k[i].v = _mm_set_pd(k_[sb - 2 + i], k_[sa - 2 + i]);
+        Lanes w[4];
+        cubicWeights(Lanes{_mm_set_pd(tb, ta)}, k + 2, Lanes{_mm_setzero_pd()}, Lanes{_mm_set1_pd(1.0)}, w);
+        alignas(16) double lanes[4][2];
+        for (int i = 0; i < 4; ++i) _mm_store_pd(lanes[i], w[i].v);
+        const double wa[4] = {lanes[0][0], lanes[1][0], lanes[2][0], lanes[3][0]};
+        const double wb[4] = {lanes[0][1], lanes[1][1], lanes[2][1], lanes[3][1]};
+        a = combine(wa, sa);
+        b = combine(wb, sb);
+    }
+
+private:
+    int spanOf(double t) {
         const int last = c_.ncv() - 2;
         int s = span_;
         if (t >= k_[s]) {
@@ -89,50 +165,16 @@ public:
         } else {
             while (s > 2 && t < k_[s]) --s;
         }
-        span_ = s;
-        // Cox-de Boor up to degree 3, each level as `Yknotseq::levelstep` makes it (its zero-started
-        // sums kept, as they decide the sign of a zero), then the last weight as 1 minus the others.
-        const double* k = k_ + s;
-        const double w0 = 1.0;
-        // Degree 1.
-        double a = ratio(t - k[0], k[1] - k[0]) * w0;
-        double v1 = 0.0;
-        v1 += w0 - a;
-        double v0 = a;
-        // Degree 2.
-        double v2 = 0.0;
-        a = ratio(t - k[-1], k[1] - k[-1]) * v1;
-        v2 += v1 - a;
-        double u1 = a;
-        a = ratio(t - k[0], k[2] - k[0]) * v0;
-        u1 += v0 - a;
-        v0 = a;
-        v1 = u1;
-        // Degree 3.
-        a = ratio(t - k[-2], k[1] - k[-2]) * v2;
-        double u2 = a;
-        a = ratio(t - k[-1], k[2] - k[-1]) * v1;
-        u2 += v1 - a;
-        u1 = a;
-        a = ratio(t - k[0], k[3] - k[0]) * v0;
-        u1 += v0 - a;
-        double w[4];
-        w[0] = a;
-        w[1] = u1;
-        w[2] = u2;
-        double sum = 0.0;
-        for (int i = 0; i < 3; ++i) sum += w[i];
-        w[3] = 1.0 - sum;
-        const Yvec3<double>* cv = &c_.CV(0);
+        return span_ = s;
+    }
+    Yvec3<double> combine(const double* w, int s) const {
         Yvec3<double> p(0.0, 0.0, 0.0);
-        for (int i = 0; i <= 3; ++i) p += w[i] * cv[s + 1 - i];
+        for (int i = 0; i <= 3; ++i) p += w[i] * cv_[s + 1 - i];
         return p;
     }
-
-private:
-    static double ratio(double x, double y) { return y != 0.0 ? x / y : 0.0; }
     const Ynunbsc& c_;
     const double* k_;
+    const Yvec3<double>* cv_;
     bool cubic_;
     int span_;
 };
@@ -175,11 +217,16 @@ void YMavoClumpedStrand::samplePtsFromNurbs(const Ynunbsc& curve, float targetLe
     const double h = double(n - 1);
     const double tStart = curve.knots()[curve.degree() - 1];
     const double tEnd = curve.knots()[curve.ncv() - 1];
+    auto param = [&](std::size_t i) { return i == n - 1 ? tEnd : std::min(tEnd, tStart + double(i) / h); };
     CurveWalk walk(curve);
-    for (std::size_t i = 1; i < n; ++i) {
-        const double t = i == n - 1 ? tEnd : std::min(tEnd, tStart + double(i) / h);
-        points[i] = Yvec3<float>(walk.at(t));
+    std::size_t v = 1;
+    for (; v + 1 < n; v += 2) {
+        Yvec3<double> a, b;
+        walk.at(param(v), param(v + 1), a, b);
+        points[v] = Yvec3<float>(a);
+        points[v + 1] = Yvec3<float>(b);
     }
+    if (v < n) points[v] = Yvec3<float>(walk.at(param(v)));
     float sampled = 0;
     for (std::size_t i = 1; i < n; ++i) sampled += (points[i] - points[i - 1]).length();
     // The difference between the wanted and the sampled length is spread evenly over the segments; each
@@ -260,18 +307,28 @@ void YMavoClumpedStrand::shrinkStrand(float targetLength, float L) {
     const int samples = int(std::min<double>(m, double(kMaxShrinkSamples)));
     if (samples < 2) return;
     // The dense samples at `samples` parameters evenly spaced over the domain (the knots of
-    // `Ynunbsc::calcpointsuniform`), made one at a time as the walk reaches them: the walk stops at
+    // `Ynunbsc::calcpointsuniform`), made as the walk reaches them: the walk stops at
     // the target, and the samples beyond it are never needed.
     const double t0 = curve.knotseq.start(), t1 = curve.knotseq.end();
     const int spans = samples - 1;
     const double spacing = (t1 - t0) / spans;
+    auto param = [&](int j) { return j == spans ? t1 : t0 + j * spacing; };
     CurveWalk walk(curve);
     std::vector<Yvec3<float>>& kept = s.through;
     kept.clear();
     double acc = 0;
     Yvec3<double> a = walk.at(t0);
+    // The next samples, made two at a time.
+    Yvec3<double> ahead[2];
+    int have = 0, used = 0;
     for (int j = 0; j + 1 < samples; ++j) {
-        const Yvec3<double> b = walk.at(j + 1 == spans ? t1 : t0 + (j + 1) * spacing);
+        if (used == have) {
+            used = 0;
+            have = j + 2 < samples ? 2 : 1;
+            if (have == 2) walk.at(param(j + 1), param(j + 2), ahead[0], ahead[1]);
+            else ahead[0] = walk.at(param(j + 1));
+        }
+        const Yvec3<double> b = ahead[used++];
         const double seg = (b - a).length();
         acc += seg;
         kept.push_back(Yvec3<float>(a));
