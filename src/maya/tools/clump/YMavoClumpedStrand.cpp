@@ -49,7 +49,7 @@ struct LengthScratch {
         if (q.capacity() > kKeep) std::vector<Yvec3<double>>().swap(q);
         if (through.capacity() > kKeep) std::vector<Yvec3<float>>().swap(through);
         if (points.capacity() > kKeep) std::vector<Yvec3<float>>().swap(points);
-        if (curve.ncv() > int(kKeep)) curve.zap();
+        if (curve.cvcapacity > std::int32_t(kKeep)) curve.zap();
     }
 };
 
