@@ -249,6 +249,7 @@ struct FibersGenerator::Internals {
     FiberProperties properties;
     bool flyAwayEnabled = true;
     bool flyAwayMaskEnabled = false;
+    bool densitiesEnabled = false;
     /// First sample at which fly-away windows may start (the junction, on a patch strand).
     std::size_t flyAwayStart = 0;
     /// Per-thread scratch of the fly-away pass, one for each thread of its team.
@@ -275,6 +276,7 @@ struct FibersGenerator::Internals {
     // Scratch of the strand being filled; resized, never shrunk, between strands.
     Strand twisted;
     std::vector<float> hullVertices;  // ring vertex v of sample k at v * N + k
+    std::vector<float> hullNormals;   // the hull's inward unit normals, same layout (with densities)
     std::vector<double> ringPolygon;
     std::vector<double> hullCoords;  // h per fiber
     std::vector<std::uint32_t> dominantVertex;
@@ -283,6 +285,13 @@ struct FibersGenerator::Internals {
     std::vector<std::uint32_t> fiberRanges;  // [begin, end) pairs, fiber after fiber
     std::vector<std::uint32_t> fiberRangeStart;
     std::vector<double> seeds;
+    // With densities: per sample the reference's radius and the fibers present, per ring vertex
+    // (cos, sin) of its angle, and per fiber the sum and count of the densities it wrote.
+    std::vector<float> sampleRadius;
+    std::vector<std::uint32_t> sampleFiberCount;
+    std::vector<double> ringAngles;
+    std::vector<double> densitySums;
+    std::vector<std::uint64_t> densityCounts;
     // Junctions of the braid strand being fed by patches: h x h hull-coordinate maps.
     Strand fused;
     std::vector<double> junctionMatrices;
@@ -307,10 +316,16 @@ struct FibersGenerator::Internals {
     std::size_t block = 0, firstFiber = 0, numFibers = 0;
     std::uint32_t numSamples = 0, ringSize = 0;
     bool flyAways = false;
+    /// Whether the lane makes densities and normals (a strand with a hull ring, densities on), and
+    /// the factor that brings its mean to 0.25 (0 when there is none to scale).
+    bool densities = false;
+    float densityScale = 0.0f;
     std::size_t numBent = 0;  // reference fibers made before the others (with fly-aways)
     float (*pos)[3] = nullptr;
     float (*tg)[3] = nullptr;
     float* wd = nullptr;
+    float* dn = nullptr;
+    float (*nm)[3] = nullptr;
     std::uint32_t* maskWords = nullptr;
     std::size_t wordsPerFiber = 0;
     /// Seeds in blocks: the lane's first block in the team's list, its count, and kept points.
@@ -331,6 +346,9 @@ struct FibersGenerator::Internals {
     FiberStreams streamsAt(std::size_t f) const;
     void makeFiber(std::size_t f, FiberBender& bender, const FiberStreams& streams);
     void clearFiber(std::size_t f);
+    void fiberDensities(std::size_t f);
+    void findDensityScale();
+    void scaleDensities(std::size_t begin, std::size_t end);
     void fillLanes(FiberBundle& bundle, std::size_t numLanes);
 
     float L(std::size_t i) const {
@@ -402,6 +420,10 @@ void FibersGenerator::Internals::computePerFiberIndexRange(std::size_t F, std::u
         for (std::uint32_t f = prev; f < c; ++f) fiberRanges[2 * (fiberRangeStart[f] + cursor[f])] = i;
         for (std::uint32_t f = c; f < prev; ++f) fiberRanges[2 * (fiberRangeStart[f] + cursor[f]++) + 1] = i + 1;
         prev = c;
+    }
+    if (densitiesEnabled) {
+        sampleRadius.swap(r);
+        sampleFiberCount.swap(count);
     }
     if (!splitSamples.empty()) cutRangesAtSplits(F);
 }
@@ -495,10 +517,13 @@ void FibersGenerator::Internals::computeRefLengthFromTip() {
 
 void FibersGenerator::Internals::prepareFibers(std::size_t F, std::uint32_t h) {
     ringPolygon.resize(2 * std::size_t(h));
+    ringAngles.resize(2 * std::size_t(h));
     const double theta = 2 * M_PI / h, rim = 1.0 / std::cos(theta / 2);
     for (std::uint32_t v = 0; v < h; ++v) {
-        ringPolygon[2 * v] = std::cos(v * theta) * rim;
-        ringPolygon[2 * v + 1] = std::sin(v * theta) * rim;
+        ringAngles[2 * v] = std::cos(v * theta);
+        ringAngles[2 * v + 1] = std::sin(v * theta);
+        ringPolygon[2 * v] = ringAngles[2 * v] * rim;
+        ringPolygon[2 * v + 1] = ringAngles[2 * v + 1] * rim;
     }
     hullCoords.resize(F * h);
     dominantVertex.resize(F);
@@ -911,6 +936,10 @@ void FibersGenerator::setFlyAwayMaskEnabled(bool enabled) {
     m->flyAwayMaskEnabled = enabled;
 }
 
+void FibersGenerator::setDensitiesEnabled(bool enabled) {
+    m->densitiesEnabled = enabled;
+}
+
 float (*FibersGenerator::getDeformerXformBuffer(std::size_t count))[4][3] {
     if (m->deformerXforms.size() < 12 * count) m->deformerXforms.resize(12 * count, 0.0f);
     return reinterpret_cast<float(*)[4][3]>(m->deformerXforms.data());
@@ -1013,6 +1042,9 @@ void FibersGenerator::Internals::startLane(const Internals& master, FiberBundle&
     properties = master.properties;
     flyAwayEnabled = master.flyAwayEnabled;
     flyAwayMaskEnabled = master.flyAwayMaskEnabled;
+    densitiesEnabled = master.densitiesEnabled;
+    densities = false;
+    densityScale = 0.0f;
     flyAwayStart = 0;
     splitSamples.clear();
     splitMatrices.clear();
@@ -1025,6 +1057,8 @@ void FibersGenerator::Internals::startLane(const Internals& master, FiberBundle&
     pos = bundle.positions + v0;
     tg = bundle.tangents + v0;
     wd = bundle.widths + v0;
+    dn = bundle.densities ? bundle.densities + v0 : nullptr;
+    nm = bundle.normals ? bundle.normals + v0 : nullptr;
     maskWords = bundle.flyAwayMaskWords(b, 0);
     wordsPerFiber = (std::size_t(numSamples) + 31) / 32;
     seedBlocks = 0;
@@ -1070,8 +1104,19 @@ void FibersGenerator::Internals::prepareFill(const Strand& s, const Strand* pare
     fill = Fill::Hull;
     flyAways = flyAwaysActive();
     hullVertices.assign(3 * std::size_t(h) * N + kHullPointPadding, 0.0f);
-    s.computeHullVerticesWorld(reinterpret_cast<float(*)[3]>(hullVertices.data()), nullptr, nullptr, false,
-                               0);
+    densities = densitiesEnabled && dn && nm;
+    if (densities) {
+        // The normals come from the same float hull points, turned to point inwards.
+        hullNormals.assign(3 * std::size_t(h) * N + kHullPointPadding, 0.0f);
+        s.computeHullVerticesWorld(reinterpret_cast<float(*)[3]>(hullVertices.data()),
+                                   reinterpret_cast<float(*)[3]>(hullNormals.data()), nullptr, false, 0);
+        for (std::size_t k = 0; k < 3 * std::size_t(h) * N; ++k) hullNormals[k] = -hullNormals[k];
+        densitySums.assign(F, 0.0);
+        densityCounts.assign(F, 0);
+    } else {
+        s.computeHullVerticesWorld(reinterpret_cast<float(*)[3]>(hullVertices.data()), nullptr, nullptr, false,
+                                   0);
+    }
     if (flyAways) {
         outerHullVertices.assign(3 * std::size_t(h) * N + kHullPointPadding, 0.0f);
         s.computeHullVerticesWorld(reinterpret_cast<float(*)[3]>(outerHullVertices.data()), nullptr, nullptr,
@@ -1129,6 +1174,10 @@ void FibersGenerator::Internals::clearFiber(std::size_t f) {
     std::fill(&pos[o][0], &pos[o][0] + 3 * N, 0.0f);
     std::fill(&tg[o][0], &tg[o][0] + 3 * N, 0.0f);
     std::fill(wd + o, wd + o + N, 0.0f);
+    if (dn) {
+        std::fill(dn + o, dn + o + N, 0.0f);
+        std::fill(&nm[o][0], &nm[o][0] + 3 * N, 0.0f);
+    }
     if (maskWords) std::fill(maskWords + f * wordsPerFiber, maskWords + (f + 1) * wordsPerFiber, 0u);
 }
 
@@ -1177,12 +1226,68 @@ void FibersGenerator::Internals::makeFiber(std::size_t f, FiberBender& bender, c
     fiberWidth(wd + o, pos + o, f, N);
     tipRetraction(pos + o, wd + o, f, N);
     fiberTangents(tg + o, pos + o, f);
+    if (densities) {
+        fiberDensities(f);
+        positionsFromHull(nm + o, f, N, h, hullNormals, true);
+    }
+}
+
+void FibersGenerator::Internals::fiberDensities(std::size_t f) {
+    const std::uint32_t h = ringSize;
+    const std::size_t o = f * numSamples;
+    // The fiber's radial position: its hull coordinates over the unit ring's directions.
+    const double* l = &hullCoords[f * h];
+    double a = 0, b = 0;
+    for (std::uint32_t v = 0; v < h; ++v) {
+        a += l[v] * ringAngles[2 * v];
+        b += l[v] * ringAngles[2 * v + 1];
+    }
+    const float r = static_cast<float>(std::sqrt(a * a + b * b));
+    double sum = 0;
+    std::uint64_t count = 0;
+    for (std::uint32_t q = fiberRangeStart[f]; q < fiberRangeStart[f + 1]; ++q)
+        for (std::uint32_t k = fiberRanges[2 * q]; k < fiberRanges[2 * q + 1]; ++k) {
+            const float value = LocalDensity(r, sampleRadius[k]) * static_cast<float>(sampleFiberCount[k]);
+            dn[o + k] = value;
+            sum += value;
+            ++count;
+        }
+    densitySums[f] = sum;
+    densityCounts[f] = count;
+}
+
+void FibersGenerator::Internals::findDensityScale() {
+    densityScale = 0.0f;
+    if (!densities) return;
+    // The fibers' sums in fiber order, so that the mean does not depend on how the fibers were
+    // shared out among threads.
+    double sum = 0;
+    std::uint64_t count = 0;
+    for (std::size_t f = 0; f < numFibers; ++f) {
+        sum += densitySums[f];
+        count += densityCounts[f];
+    }
+    const double mean = count > 0 ? sum / double(count) : 0.0;
+    // Nothing to scale when every density is 0 (no fiber counted where one is present).
+    if (mean > 0 && std::isfinite(mean)) densityScale = static_cast<float>(0.25 / mean);
+}
+
+void FibersGenerator::Internals::scaleDensities(std::size_t begin, std::size_t end) {
+    if (densityScale == 0.0f) return;
+    for (std::size_t k = begin * numSamples; k < end * numSamples; ++k) dn[k] *= densityScale;
 }
 
 namespace {
 
 /// Fibers below this many vertices in a bundle are made on the calling thread alone.
 constexpr std::size_t kParallelVertices = 16384;
+
+/// Positions, tangents and widths always; densities and normals, and the fly-away mask, when on.
+std::uint32_t BundleFlags(bool densities, bool mask) {
+    return FiberBundle::AttrPositions | FiberBundle::AttrTangents | FiberBundle::AttrWidths |
+           (densities ? FiberBundle::AttrDensities | FiberBundle::AttrNormals : 0u) |
+           (mask ? FiberBundle::AttrFlyAwayMask : 0u);
+}
 
 }  // namespace
 
@@ -1275,6 +1380,16 @@ void FibersGenerator::Internals::fillLanes(FiberBundle& bundle, std::size_t numL
             for (std::size_t f = run.begin; f < run.end; ++f, streams = streams.next())
                 lane.makeFiber(f, bender, streams);
         }
+        // Each strand's densities are scaled to a mean of 0.25 once all its fibers are made.
+        if (densitiesEnabled) {
+#pragma omp for schedule(dynamic, 1)
+            for (long long l = 0; l < L; ++l) lanes[std::size_t(l)].findDensityScale();
+#pragma omp for schedule(dynamic, 1)
+            for (long long r = 0; r < R; ++r) {
+                const Run& run = runs[std::size_t(r)];
+                lanes[run.lane].scaleDensities(run.begin, run.end);
+            }
+        }
     }
 }
 
@@ -1289,8 +1404,7 @@ void FibersGenerator::update(FiberBundle& bundle, std::size_t numStrands, const 
         samples[i] = strands && strands[i] ? strands[i]->numSamples : 0;
     }
     bundle.setBundleSize(numStrands, fibers.data(), samples.data(),
-                         FiberBundle::AttrPositions | FiberBundle::AttrTangents | FiberBundle::AttrWidths |
-                             (m->flyAwayMaskEnabled ? FiberBundle::AttrFlyAwayMask : 0u));
+                         BundleFlags(m->densitiesEnabled, m->flyAwayMaskEnabled));
     for (std::size_t i = 0; i < numStrands; ++i) {
         if (!strands || !strands[i]) continue;
         std::copy(strands[i]->bounds, strands[i]->bounds + 6, &bundle.strandBounds[6 * i]);
@@ -1335,8 +1449,7 @@ void FibersGenerator::update(FiberBundle& bundle, const Strand* const* strands, 
     }
     const std::size_t blocks = fibers.size();
     bundle.setBundleSize(blocks, fibers.data(), samples.data(),
-                         FiberBundle::AttrPositions | FiberBundle::AttrTangents | FiberBundle::AttrWidths |
-                             (m->flyAwayMaskEnabled ? FiberBundle::AttrFlyAwayMask : 0u));
+                         BundleFlags(m->densitiesEnabled, m->flyAwayMaskEnabled));
     if (I.lanes.size() < blocks) I.lanes.resize(blocks);
     std::size_t block = 0, first = 0;
     for (std::size_t i = 0; i < numStrands; ++i) {

@@ -6,8 +6,9 @@
 // tips are retracted and tapered.
 //
 // Stray fibers loop out towards the outer hull or stick out at broken tips (fly-aways), with their
-// vertices marked in the bundle's fly-away mask when asked. Per-vertex densities and shading
-// normals are not produced: the bundle carries positions, tangents and widths, and the mask.
+// vertices marked in the bundle's fly-away mask when asked. With densities on, every present
+// vertex also gets the local fiber density there (scaled so that each strand's mean is 0.25) and
+// an inward shading normal from the hull.
 #include <cstddef>
 #include <cstdint>
 
@@ -33,6 +34,9 @@ public:
     void setFlyAwayEnabled(bool enabled);
     /// Adds the fly-away mask to the bundle: one bit per fiber vertex that belongs to a fly-away tip.
     void setFlyAwayMaskEnabled(bool enabled);
+    /// Adds per-vertex densities and inward shading normals to the bundle (flags 0x8 and 0x10).
+    /// Strands without a hull ring get none: their densities and normals stay 0.
+    void setDensitiesEnabled(bool enabled);
 
     /// Fibers of `numStrands` final strands into `bundle`, one block per strand. A parent strand,
     /// when given, is the reference whose radius and length shape the fibers of strand i. NumFibers
@@ -54,6 +58,14 @@ public:
     /// Points end - first of the Halton sequence in bases 2 and 3, mapped to [-1, 1]^2 and kept
     /// inside the open unit disk, continuing the sequence of `seed` at fiber number `first`.
     static void GenerateFiberSeeds(double (*seeds)[2], std::size_t first, std::size_t end, std::uint32_t seed);
+
+    /// Density around a fiber relative to a lone one: row y for a section of radius y / 8 (y < 8)
+    /// or 8 / (16 - y) (y >= 8) holding its fibers evenly, column j for the fiber at j / 15 of the
+    /// way from the centre to the rim.
+    static const float s_localDensityLUT[16][16];
+    /// The table read bilinearly for a fiber at radial position r (0 centre, 1 rim) of a section
+    /// of radius rho; radii from 8 on take row 15 times 64 / rho^2. A NaN radius gives 0.
+    static float LocalDensity(float r, float rho);
 
 private:
     Internals* m;

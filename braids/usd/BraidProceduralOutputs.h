@@ -25,7 +25,8 @@ using TransformLists = std::vector<std::unique_ptr<std::vector<Transform>>>;
 /// Appends the curves of one bundle to every array given (the others stay as they are): each
 /// maximal run of at least 4 vertices whose tangent is not exactly (0, 0, 0) is one curve, with
 /// one extrapolated element (2·a0 − a1, 2·an − an−1) at each end when `ExtrapolateEnds`. Every
-/// array grows once per call. Arrays whose source the bundle lacks are left alone.
+/// array grows once per call. Arrays whose source the bundle lacks are left alone; the density
+/// gradients are the bundle's inward normals.
 template <bool ExtrapolateEnds>
 void PushFibersToBasisCurvesPrim(PXR_NS::VtArray<PXR_NS::GfVec3f>* points, PXR_NS::VtArray<float>* widths,
                                  PXR_NS::VtArray<int>* curveVertexCounts, PXR_NS::VtArray<float>* densities,
@@ -38,6 +39,10 @@ void PushFibersToBasisCurvesPrim(PXR_NS::VtArray<PXR_NS::GfVec3f>* points, PXR_N
 /// give no finite vector, the previous frame is kept; the first frame then falls back to the Y
 /// axis (Z when the tangent is near Y) made perpendicular to the tangent.
 void ComputeFrames(PXR_NS::GfVec3f* out, const float (*positions)[3], const float (*tangents)[3], std::size_t r);
+
+/// Appends one braid's colours from its fiber densities: the lowest density (1, 0.5, 0.2), the
+/// highest (0.5, 0.2, 0), linearly between; one density value throughout gives the first.
+void AppendDensityColors(PXR_NS::VtArray<PXR_NS::GfVec3f>& colors, const PXR_NS::VtArray<float>& densities);
 
 /// Prototype k's share of m instances among n prototypes, `given` being what prototypes 0 to
 /// k − 1 received: ceil((m − given) / (n − k)).

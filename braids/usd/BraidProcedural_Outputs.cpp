@@ -123,8 +123,10 @@ void PushFibersToBasisCurvesPrim(VtArray<GfVec3f>* points, VtArray<float>* width
     }
     if (densities && bundle.densities)
         PushPerVertex<ExtrapolateEnds>(*densities, runs, total, [&](std::size_t v) { return bundle.densities[v]; });
-    // The braid library's fibers carry no density gradient; nothing is made up for it.
-    (void)densityGradients;
+    // The density gradient is the bundle's inward normal: densities grow towards a strand's core.
+    if (densityGradients && bundle.normals)
+        PushPerVertex<ExtrapolateEnds>(*densityGradients, runs, total,
+                                       [&](std::size_t v) { return V(bundle.normals[v]); });
     if (frames && bundle.positions) {
         std::vector<GfVec3f> f;
         std::size_t at = frames->size();
@@ -142,6 +144,23 @@ void PushFibersToBasisCurvesPrim(VtArray<GfVec3f>* points, VtArray<float>* width
             }
             at += r + (ExtrapolateEnds ? 2 : 0);
         }
+    }
+}
+
+void AppendDensityColors(VtArray<GfVec3f>& colors, const VtArray<float>& densities) {
+    if (densities.empty()) return;
+    float lo = 3.4028235e38f, hi = -3.4028235e38f;
+    for (float d : densities) {
+        lo = std::min(lo, d);
+        hi = std::max(hi, d);
+    }
+    const float g = hi > lo ? 1.0f / (hi - lo) : 0.0f;
+    std::size_t at = colors.size();
+    GrowBy(colors, densities.size());
+    GfVec3f* out = colors.data();
+    for (float d : densities) {
+        const float o = (d - lo) * g;
+        out[at++] = GfVec3f(1.0f - 0.5f * o, 0.5f - 0.3f * o, 0.2f - 0.2f * o);
     }
 }
 
@@ -307,23 +326,30 @@ bool BraidProcedural::updateOutputFibersAndDebris(bool extrapolateEnds) {
     std::vector<VtArray<int>>* indices = debris ? beginDebrisOutput(debrisTopology, freshIndices) : nullptr;
 
     const bool wantRef = topology && (primvarFlags & PrimvarRefPose);
+    const bool wantColors = topology && (primvarFlags & PrimvarColors);
     const bool wantIds = topology && (primvarFlags & PrimvarId);
     const bool wantLengths = topology && (primvarFlags & (PrimvarGroomHairLength | PrimvarHairLength));
     const bool wantDensities = fiberPoints && (primvarFlags & (PrimvarLocalDensity | PrimvarLocalDensityGrad));
     const bool wantFrames = fiberPoints && (primvarFlags & PrimvarNormals);
-    // Colours come from the reference-pose fiber densities, which the braid library's fibers do
-    // not carry: "colors" stays empty, as a bundle without densities gives nothing to scale.
 
     FiberBundle bundle;
     FibersGenerator generator;
+    // Colours come from the reference-pose fibers' densities.
+    generator.setDensitiesEnabled(wantColors || wantDensities);
+    VtArray<float> referenceDensities;
     DebrisGenerator debrisGenerator;
     TransformLists transforms;
     auto push = extrapolateEnds ? &PushFibersToBasisCurvesPrim<true> : &PushFibersToBasisCurvesPrim<false>;
     for (std::size_t i = 0; i < braidSet.getNumBraids(); ++i) {
         if (!braidSet.getBraid(i)) continue;
-        if (wantRef) {
+        if (wantRef || wantColors) {
             braidSet.computeBraidFibers(bundle, generator, i, BraidSet::FibersInReferencePose);
-            push(&refPoints, nullptr, nullptr, nullptr, nullptr, nullptr, bundle);
+            push(wantRef ? &refPoints : nullptr, nullptr, nullptr, wantColors ? &referenceDensities : nullptr, nullptr,
+                 nullptr, bundle);
+            if (wantColors) {
+                AppendDensityColors(colors, referenceDensities);
+                referenceDensities.clear();
+            }
         }
         braidSet.computeBraidFibers(bundle, generator, i, 0);
         push(fiberPoints ? &points : nullptr, topology ? &widths : nullptr, topology ? &vertexCounts : nullptr,

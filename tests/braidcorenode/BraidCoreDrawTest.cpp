@@ -638,6 +638,38 @@ TEST_F(BraidCoreDrawTest, ShowingFlyAwaysDrawsThemRedAndTheOtherFibersWhite) {
     EXPECT_GT(RedPixels(shown.image), 10) << "the fly-aways";
 }
 
+// With colour from normals the fibers are made with their inward normals, which colour them: a
+// fiber whose normal has a large z (the view's depth axis here) turns blue, where the plain
+// fibers are all green.
+TEST_F(BraidCoreDrawTest, ColourFromNormalsPaintsTheFibersWithTheirInwardNormals) {
+    MObject curve = makeCurve(-9.0, 9.0, 0.0);
+    connect(curve, 0);
+    ASSERT_TRUE(MFnDependencyNode(curve).findPlug("RenderMode", true).setShort(2));
+    auto dominant = [](const mayasim::Image& image, int k) {
+        int n = 0;
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x) {
+                const auto c = image.pixel(x, y);
+                n += c[k] > 60 && c[(k + 1) % 3] < c[k] / 2 && c[(k + 2) % 3] < c[k] / 2;
+            }
+        return n;
+    };
+    const Frame plain = frame();
+    ASSERT_GT(plain.green, 100);
+    EXPECT_EQ(dominant(plain.image, 0), 0);
+    EXPECT_EQ(dominant(plain.image, 2), 0);
+    std::vector<std::string> trace;
+    node->setUpdateTrace(&trace);
+    ASSERT_TRUE(plug("ColorFromNormals").setBool(true));
+    const Frame shown = frame();
+    node->setUpdateTrace(nullptr);
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "uploadFibers"), 1) << "the fibers are made again";
+    ASSERT_TRUE(mayasim::writePng(shown.image, std::string(BRAIDCORE_PICTURE_DIR) + "/braidcore_normals.png"));
+    std::printf("red %d green %d blue %d\n", dominant(shown.image, 0), dominant(shown.image, 1),
+                dominant(shown.image, 2));
+    EXPECT_GT(dominant(shown.image, 2) + dominant(shown.image, 0), 50);
+}
+
 // A braid first seen at index 5 grows the records to six entries; the five below stay empty and
 // nothing is drawn or kept for them.
 TEST_F(BraidCoreDrawTest, ABraidAtIndexFiveLeavesTheSlotsBelowItEmpty) {

@@ -527,6 +527,58 @@ TEST(BraidSetScalp, FibersGrowFromThePatchesThroughTheFinalStrands) {
     EXPECT_EQ(std::memcmp(storage[0].data(), storage[1].data(), storage[0].size() * sizeof(float)), 0);
 }
 
+TEST(BraidSetScalp, PatchFibersGetDensitiesAveragingAQuarterOnAnyThreadCount) {
+    // Fibers of patch strands fused with their final strands: every block's densities average 0.25
+    // over its present vertices, the normals are weighted sums of unit normals, nothing else
+    // changes, and 1 and 16 threads give the same bytes.
+    std::vector<float> storage[2];
+    for (int pass = 0; pass < 2; ++pass) {
+        mavotest::OmpThreads threads(pass == 0 ? 1 : 16);
+        BraidSet set;
+        set.editScalp().editScalpMesh() = scalpfixture::hemisphere(40, 40);
+        AddHeadBraids(set, {{0.3, 0.1, 1}, {-0.4, 0.2, 1}});
+        set.editBraidData(0)->fiberProperties.NumFibers = 240;
+        set.updateAllEmptyBraidStrands(false, false);
+        set.updateScalpConnections();
+        ASSERT_TRUE(set.getScalp().hasValidStrandPatches());
+        FibersGenerator plain, dense;
+        dense.setDensitiesEnabled(true);
+        FiberBundle a, b;
+        set.computeBraidFibers(a, plain, 0, 0);
+        set.computeBraidFibers(b, dense, 0, 0);
+        ASSERT_EQ(b.attributeFlags, 31u);
+        ASSERT_EQ(a.numVertices, b.numVertices);
+        const std::size_t V = b.numVertices;
+        EXPECT_EQ(std::memcmp(a.attributeStorage.data(), b.attributeStorage.data(), 7 * V * sizeof(float)), 0);
+        std::size_t blocks = 0;
+        for (std::size_t s = 0; s < b.numStrands; ++s) {
+            double sum = 0;
+            std::size_t count = 0;
+            for (std::size_t v = b.vertexOffsets[s]; v < b.vertexOffsets[s + 1]; ++v) {
+                const float* q = b.positions[v];
+                const bool present = std::fabs(q[0]) > 1e-30f || std::fabs(q[1]) > 1e-30f || std::fabs(q[2]) > 1e-30f;
+                ASSERT_TRUE(std::isfinite(b.densities[v]));
+                if (!present) {
+                    ASSERT_EQ(b.densities[v], 0.0f);
+                    continue;
+                }
+                sum += b.densities[v];
+                ++count;
+                // A weighted sum of unit normals: at most unit length.
+                const float* n = b.normals[v];
+                ASSERT_LE(std::sqrt(double(n[0]) * n[0] + double(n[1]) * n[1] + double(n[2]) * n[2]), 1.0 + 1e-5);
+            }
+            if (count == 0) continue;
+            EXPECT_NEAR(sum / count, 0.25, 1e-6) << s;
+            ++blocks;
+        }
+        EXPECT_EQ(blocks, set.getBraid(0)->finalStrands.size());
+        storage[pass] = b.attributeStorage;
+    }
+    EXPECT_EQ(storage[0].size(), storage[1].size());
+    EXPECT_EQ(std::memcmp(storage[0].data(), storage[1].data(), storage[0].size() * sizeof(float)), 0);
+}
+
 TEST(BraidSetScalp, OneGeneratorServesBraidsOnAndOffTheScalpAsFreshGeneratorsDo) {
     // The generator keeps scratch for every block between calls; whatever an earlier braid left
     // there (patches, seed blocks, longer strands) must not reach a later one.

@@ -447,6 +447,121 @@ TEST(BraidFiberCurvesTest, ExtrapolatedEndsContinueTheFirstAndLastSegments) {
     EXPECT_FLOAT_EQ(widths[5], -0.1f);
 }
 
+TEST(BraidFiberCurvesTest, DensitiesAndTheirGradientsFollowTheCurvesCutWithTheirEnds) {
+    // A bundle with densities and normals: vertex k has density k and normal (0, 1, k); the
+    // gradients are the normals.
+    FiberBundle b;
+    const std::size_t fibers = 1, n = 8;
+    b.setBundleSize(1, &fibers, &n, 31);
+    for (std::size_t k = 0; k < n; ++k) {
+        for (int c = 0; c < 3; ++c) b.positions[k][c] = c == 0 ? float(k) : 0.0f;
+        b.tangents[k][0] = k == 3 ? 0.0f : 1.0f;
+        b.tangents[k][1] = b.tangents[k][2] = 0;
+        b.widths[k] = 1;
+        b.densities[k] = float(k);
+        b.normals[k][0] = 0, b.normals[k][1] = 1, b.normals[k][2] = float(k);
+    }
+    VtArray<float> densities{7.0f};
+    VtArray<GfVec3f> gradients;
+    ot::detail::PushFibersToBasisCurvesPrim<true>(nullptr, nullptr, nullptr, &densities, &gradients, nullptr, b);
+    // Vertex 3 is hidden: [0, 3) is dropped, [4, 8) is one curve with its two ends.
+    EXPECT_EQ(densities, (VtArray<float>{7, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(gradients, (VtArray<GfVec3f>{GfVec3f(0, 1, 3), GfVec3f(0, 1, 4), GfVec3f(0, 1, 5), GfVec3f(0, 1, 6),
+                                           GfVec3f(0, 1, 7), GfVec3f(0, 1, 8)}));
+    // A bundle without them leaves both arrays alone.
+    FiberBundle plain;
+    lineBundle(plain, 1, 6, {});
+    ot::detail::PushFibersToBasisCurvesPrim<true>(nullptr, nullptr, nullptr, &densities, &gradients, nullptr, plain);
+    EXPECT_EQ(densities.size(), 7u);
+    EXPECT_EQ(gradients.size(), 6u);
+}
+
+TEST(BraidFiberColoursTest, EachBraidsDensitiesRunFromOrangeToBrown) {
+    VtArray<GfVec3f> colors;
+    auto expectColour = [&](std::size_t i, const GfVec3f& want) {
+        for (int c = 0; c < 3; ++c) EXPECT_FLOAT_EQ(colors[i][c], want[c]) << i << " " << c;
+    };
+    const GfVec3f lowest(1, 0.5f, 0.2f), highest(0.5f, 0.2f, 0);
+    ot::detail::AppendDensityColors(colors, VtArray<float>{0.0f, 0.5f, 1.0f});
+    ASSERT_EQ(colors.size(), 3u);
+    expectColour(0, lowest);
+    expectColour(1, GfVec3f(0.75f, 0.35f, 0.1f));
+    expectColour(2, highest);
+    // A second braid is scaled by its own densities; one value throughout is all the lowest
+    // colour; a braid without values adds nothing.
+    ot::detail::AppendDensityColors(colors, VtArray<float>{2.0f, 6.0f});
+    ot::detail::AppendDensityColors(colors, VtArray<float>{0.3f, 0.3f});
+    ot::detail::AppendDensityColors(colors, VtArray<float>{});
+    ASSERT_EQ(colors.size(), 7u);
+    expectColour(3, lowest);
+    expectColour(4, highest);
+    expectColour(5, lowest);
+    expectColour(6, lowest);
+}
+
+TEST(BraidProceduralTest, LocalDensitiesAreTheBraidLibrarysWithTheInwardNormalsAsGradients) {
+    SmallBraids s({6, 7, 5});
+    BraidProcedural p(s.curves, 2, ot::PrimvarLocalDensity | ot::PrimvarLocalDensityGrad);
+    p.update(UsdTimeCode::Default());
+    p.updateOutputFibersAndDebris(true);
+    VtArray<float> densities;
+    VtArray<GfVec3f> gradients, points;
+    FibersGenerator g;
+    g.setDensitiesEnabled(true);
+    FiberBundle bundle;
+    for (std::size_t i = 0; i < p.braidSet.getNumBraids(); ++i) {
+        p.braidSet.computeBraidFibers(bundle, g, i, 0);
+        ASSERT_EQ(bundle.attributeFlags, 31u);
+        ot::detail::PushFibersToBasisCurvesPrim<true>(&points, nullptr, nullptr, &densities, &gradients, nullptr,
+                                                      bundle);
+    }
+    ASSERT_GT(densities.size(), 100u);
+    EXPECT_EQ(p.points, points);
+    EXPECT_EQ(p.localDensity, densities);
+    EXPECT_EQ(p.localDensityGradient, gradients);
+    double sum = 0;
+    for (float d : p.localDensity) sum += d;
+    EXPECT_GT(sum / p.localDensity.size(), 0.1) << "densities about the strands' mean of 0.25";
+    // Without the reference strands there is no reference pose to colour from.
+    EXPECT_TRUE(p.colors.empty());
+}
+
+TEST(BraidProceduralTest, ColoursComeFromEachBraidsReferencePoseDensities) {
+    // The reference curves are the curves themselves, so the reference pose has fibers.
+    SmallBraids s({6, 7});
+    const tu::TokensType& tk = *tu::Tokens;
+    VtArray<GfVec3f> cvs;
+    VtArray<int> counts;
+    s.curves.GetPointsAttr().Get(&cvs);
+    s.curves.GetCurveVertexCountsAttr().Get(&counts);
+    VtArray<double> knots;
+    for (int n : counts)
+        for (int k = 0; k < n + 2; ++k) knots.push_back(double(knots.size()));
+    s.set(tk.refCurveCVs, SdfValueTypeNames->Point3fArray, cvs);
+    s.set(tk.refCurveVertexCounts, SdfValueTypeNames->IntArray, counts);
+    s.set(tk.refCurveKnots, SdfValueTypeNames->DoubleArray, knots);
+    BraidProcedural p(s.curves, 2, ot::PrimvarColors);
+    p.update(UsdTimeCode::Default());
+    p.updateOutputFibersAndDebris(true);
+    ASSERT_TRUE(p.braidSet.lockTopology);
+    VtArray<GfVec3f> colors;
+    FibersGenerator g;
+    g.setDensitiesEnabled(true);
+    FiberBundle bundle;
+    for (std::size_t i = 0; i < p.braidSet.getNumBraids(); ++i) {
+        p.braidSet.computeBraidFibers(bundle, g, i, orvo::trelix::BraidSet::FibersInReferencePose);
+        VtArray<float> densities;
+        ot::detail::PushFibersToBasisCurvesPrim<true>(nullptr, nullptr, nullptr, &densities, nullptr, nullptr, bundle);
+        ASSERT_GT(densities.size(), 0u) << i;
+        ot::detail::AppendDensityColors(colors, densities);
+    }
+    ASSERT_GT(colors.size(), 100u);
+    EXPECT_EQ(p.colors, colors);
+    // The reference pose is the current one here: one colour per rendered vertex.
+    EXPECT_EQ(p.colors.size(), p.widths.size());
+    EXPECT_TRUE(p.localDensity.empty()) << "densities were not asked for";
+}
+
 TEST(BraidFiberCurvesTest, LengthsSumTheFibersOwnSegments) {
     SmallBraids s;
     BraidProcedural p(s.curves, 2, 0);

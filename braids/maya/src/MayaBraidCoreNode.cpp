@@ -1781,6 +1781,8 @@ void MayaBraidCoreNode::Internals::updateGL() {
     std::vector<std::uint32_t> counts;
     orvo::trelix::FiberBundle bundle;
     orvo::trelix::FibersGenerator fibers;
+    // Normals colour the fibers when asked; the generator makes them with the densities.
+    fibers.setDensitiesEnabled(colorFromNormals);
     fibers.setFlyAwayMaskEnabled(showFlyAways);
     std::vector<std::unique_ptr<std::vector<Transform>>> baked;
     orvo::trelix::DebrisGenerator generator;
