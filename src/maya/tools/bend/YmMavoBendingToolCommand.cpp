@@ -176,6 +176,7 @@ void YmMavoBendingToolCommand::bendHairs(MPoint& from, MPoint& to) {
         double wt = 1.0;
         bool fresh = false;
         YmMavoBendStrandData* data = nullptr;
+        // The strand before this step, kept only where the blend may start from it (a record already there).
         std::vector<Yvec3<float>> before;
         std::optional<YmMavoDeformStrandBender> deformBender;
         std::optional<YmMavoAccumulateStrandBender> accumulateBender;
@@ -185,8 +186,8 @@ void YmMavoBendingToolCommand::bendHairs(MPoint& from, MPoint& to) {
     Job jobs[2];
     Job* pending = nullptr;
     const bool pairs = allStrands && !m_curveBend;
-    std::vector<Yvec3<float>> directions;
-    // The weight blend and the segment lengths put back, after the strand's bend.
+    // The weight blend and the segment lengths put back, after the strand's bend: each segment's direction
+    // is taken from the blended vertices, before any of them is moved back to its length.
     const auto finish = [&](Job& job) {
         Yvec3<float>* p = job.p;
         const std::size_t n = job.n;
@@ -195,19 +196,17 @@ void YmMavoBendingToolCommand::bendHairs(MPoint& from, MPoint& to) {
         const float a = float(wt);
         const bool blendFromOriginal = wt <= 1.0 ? (wt > data.weight || job.fresh) : job.fresh;
         const bool blendFromBefore = wt <= 1.0 && !blendFromOriginal;
-        for (std::size_t k = 1; k < n; ++k) {
-            if (blendFromOriginal)
-                p[k] = data.originalPositions[k] * (1.0f - a) + p[k] * a;
-            else if (blendFromBefore)
-                p[k] = job.before[k] * (1.0f - a) + p[k] * a;
-        }
+        const Yvec3<float>* from = blendFromOriginal ? data.originalPositions.data()
+                                   : blendFromBefore ? job.before.data()
+                                                     : nullptr;
         data.weight = wt;
-        directions.resize(n);
+        Yvec3<float> previous = p[0];
         for (std::size_t k = 1; k < n; ++k) {
-            const Yvec3<float> seg = p[k] - p[k - 1];
-            directions[k] = seg / (seg.length() + Ymath<float>::Min);
+            const Yvec3<float> blended = from ? from[k] * (1.0f - a) + p[k] * a : p[k];
+            const Yvec3<float> seg = blended - previous;
+            previous = blended;
+            p[k] = p[k - 1] + seg / (seg.length() + Ymath<float>::Min) * data.segmentLengths[k - 1];
         }
-        for (std::size_t k = 1; k < n; ++k) p[k] = p[k - 1] + directions[k] * data.segmentLengths[k - 1];
     };
     const auto flush = [&] {
         if (!pending) return;
@@ -261,14 +260,13 @@ void YmMavoBendingToolCommand::bendHairs(MPoint& from, MPoint& to) {
         MVector bendDirection = normal ^ (t ^ normal);
         normalise(bendDirection);
 
-        const float r = (root - b).length();
         double wt = 1.0;
         if (!allStrands) {
+            const float r = (root - b).length();
             const double q = (m_radius + m_fallOff - double(r)) / m_fallOff;
             if (!(q >= 1.0) && !std::isnan(q)) wt = double(m_fallOffSpline.getValue(float(1.0 - q)));
         }
         Job& job = jobs[pending == &jobs[0] ? 1 : 0];
-        job.before.assign(p, p + n);
         const std::uint64_t index = s->index();
         if (index >= m_recordSlots.size()) m_recordSlots.resize(index + 1, 0);
         const bool fresh = m_recordSlots[index] == 0;
@@ -286,6 +284,7 @@ void YmMavoBendingToolCommand::bendHairs(MPoint& from, MPoint& to) {
         job.n = n;
         job.wt = wt;
         job.fresh = fresh;
+        if (wt <= 1.0 && !fresh) job.before.assign(p, p + n);
         job.data = &data;
         // One bender per strand and step, held in the step's job: a flood makes one for every enabled strand.
         job.deformBender.reset();
