@@ -13,7 +13,10 @@ std::vector<const YMavoStrand*> inIndexOrder(const std::vector<YMavoStrand*>& st
     std::vector<const YMavoStrand*> out;
     out.reserve(strands.size());
     bool indexed = true;
-    for (const YMavoStrand* s : strands) {
+    // A flood's list comes in spatial order, its strands scattered in memory: each is fetched some ahead.
+    for (std::size_t k = 0; k < strands.size(); ++k) {
+        if (k + 16 < strands.size() && strands[k + 16]) __builtin_prefetch(strands[k + 16]);
+        const YMavoStrand* s = strands[k];
         if (!s) continue;
         out.push_back(s);
         indexed = indexed && s->index() < numStrands;
