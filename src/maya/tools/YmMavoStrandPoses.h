@@ -3,14 +3,13 @@
 // The recorded poses of one stroke's strands, flat: a table of (strand index, where its vertices lie,
 // how many) kept in index order, over two growing arrays of positions and colour-and-distance records.
 // A flood records every strand of a groom twice, so a record costs no allocation of its own, finding
-// one is a binary search, the arrays are written and read front to back (strands whose vertices lie
-// back to back in the groom are copied as one block) and large ones sit on huge pages.
+// one is a binary search, and the arrays are written and read front to back (strands whose vertices lie
+// back to back in the groom are copied as one block).
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "YLargePageAllocator.h"
 #include "YMavoVertexBuffer.h"
 
 class YMavoFur;
@@ -59,10 +58,9 @@ private:
     };
     void copyIn(const YMavoStrand& strand, std::size_t n, std::uint64_t offset);
 
-    std::vector<Entry, YLargePageAllocator<Entry>> m_entries;
-    std::vector<Yvec3<float>, YLargePageAllocator<Yvec3<float>>> m_positions;
-    std::vector<YMavoVertexBuffer::ColourAndDist, YLargePageAllocator<YMavoVertexBuffer::ColourAndDist>>
-        m_colours;
+    std::vector<Entry> m_entries;
+    std::vector<Yvec3<float>> m_positions;
+    std::vector<YMavoVertexBuffer::ColourAndDist> m_colours;
 };
 
 #include <algorithm>

@@ -15,7 +15,6 @@
 #include <memory>
 #include <vector>
 
-#include "YLargePageAllocator.h"
 #include "YmMavoBendStrandData.h"
 #include "YmMavoBendStroke.h"
 #include "YmMavoToolCommand.h"
@@ -68,7 +67,7 @@ private:
     // Looked up once per strand and step: the records in first-touch order, found through one slot per strand
     // index (0: none yet, else the record's place + 1), and the effect set also as one flag per strand index,
     // so a flood over every strand neither hashes nor allocates a node per strand.
-    std::vector<YmMavoBendStrandData, YLargePageAllocator<YmMavoBendStrandData>> m_records;
+    std::vector<YmMavoBendStrandData> m_records;
     std::vector<std::uint32_t> m_recordSlots;
     std::vector<std::uint64_t> m_effectSet;
     std::vector<char> m_affected;
