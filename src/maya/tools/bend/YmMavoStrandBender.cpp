@@ -61,6 +61,48 @@ struct HalfAngle {
         : s(angle == 0.0 ? angle / 2 : std::sin(angle / 2)), c(angle == 0.0 ? 1.0 : std::cos(angle / 2)) {}
 };
 
+// Lanes of doubles as the compiler's vector types, so that one rotation builder serves two lanes (SSE2) and
+// four (AVX2, inlined into code built for it). The square roots are the caller's, in its instruction set.
+typedef double Lanes2 __attribute__((vector_size(16)));
+typedef double Lanes4 __attribute__((vector_size(32)));
+#define MAVO_BEND_LANE_STEP inline __attribute__((always_inline))
+
+// RowRotation(axis, half angle (s, c)) in every lane of a non-zero axis, in three steps around the caller's
+// two square roots, each the scalar code's operations in its order: the axis's squared length; the axis
+// divided by its length when that is above 0 and the quaternion (n s, c) with its squared length; the
+// quaternion divided by its length when that is above 0 and its row-vector rotation matrix.
+// (Vectors are passed and answered by reference: a four-lane one by value would change the calling
+// convention of code built without AVX.)
+template <class V>
+MAVO_BEND_LANE_STEP void squaredLength(const V& x, const V& y, const V& z, V& l2) {
+    l2 = (x * x + y * y) + z * z;
+}
+
+template <class V>
+MAVO_BEND_LANE_STEP void quaternionOf(const V& ax, const V& ay, const V& az, const V& length, const V& s,
+                                      const V& c, V q[4], V& q2) {
+    const V zero = V{};
+    const auto positive = length > zero;
+    q[0] = (positive ? ax / length : ax) * s;
+    q[1] = (positive ? ay / length : ay) * s;
+    q[2] = (positive ? az / length : az) * s;
+    q[3] = c;
+    q2 = ((q[0] * q[0] + q[1] * q[1]) + q[2] * q[2]) + q[3] * q[3];
+}
+
+template <class V>
+MAVO_BEND_LANE_STEP void rotationMatrix(const V q[4], const V& length, V m[3][3]) {
+    const V zero = V{};
+    const auto unit = length > zero;
+    const V qx = unit ? q[0] / length : q[0], qy = unit ? q[1] / length : q[1], qz = unit ? q[2] / length : q[2],
+            qw = unit ? q[3] / length : q[3];
+    const V xx = qx * qx, yy = qy * qy, zz = qz * qz;
+    const V xy = qx * qy, xz = qx * qz, yz = qy * qz, wx = qw * qx, wy = qw * qy, wz = qw * qz;
+    m[0][0] = 1.0 - 2.0 * (yy + zz), m[0][1] = 2.0 * (xy + wz), m[0][2] = 2.0 * (xz - wy);
+    m[1][0] = 2.0 * (xy - wz), m[1][1] = 1.0 - 2.0 * (xx + zz), m[1][2] = 2.0 * (yz + wx);
+    m[2][0] = 2.0 * (xz + wy), m[2][1] = 2.0 * (yz - wx), m[2][2] = 1.0 - 2.0 * (xx + yy);
+}
+
 // A turn about an axis for row vectors: the rotation matrix of the unit quaternion (n sin(a/2), cos(a/2)),
 // n the axis's direction, normalised once more against rounding. A zero axis turns nothing.
 struct RowRotation {
@@ -90,39 +132,14 @@ struct RowRotation {
             b = RowRotation(axisB, hB);
             return;
         }
-        // n = axis.normal(): the length in double, each component divided by it when it is above 0.
-        const __m128d ax = lanes(axisA.x, axisB.x), ay = lanes(axisA.y, axisB.y), az = lanes(axisA.z, axisB.z);
-        const __m128d length =
-            _mm_sqrt_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(ax, ax), _mm_mul_pd(ay, ay)), _mm_mul_pd(az, az)));
-        const __m128d zero = _mm_setzero_pd();
-        const __m128d positive = _mm_cmpgt_pd(length, zero);
-        const __m128d nx = select(positive, _mm_div_pd(ax, length), ax),
-                      ny = select(positive, _mm_div_pd(ay, length), ay),
-                      nz = select(positive, _mm_div_pd(az, length), az);
-        const __m128d sine = lanes(hA.s, hB.s);
-        __m128d qx = _mm_mul_pd(nx, sine), qy = _mm_mul_pd(ny, sine), qz = _mm_mul_pd(nz, sine), qw = lanes(hA.c, hB.c);
-        const __m128d q2 =
-            _mm_add_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(qx, qx), _mm_mul_pd(qy, qy)), _mm_mul_pd(qz, qz)),
-                       _mm_mul_pd(qw, qw));
-        const __m128d qLength = _mm_sqrt_pd(q2);
-        const __m128d unit = _mm_cmpgt_pd(qLength, zero);
-        qx = select(unit, _mm_div_pd(qx, qLength), qx);
-        qy = select(unit, _mm_div_pd(qy, qLength), qy);
-        qz = select(unit, _mm_div_pd(qz, qLength), qz);
-        qw = select(unit, _mm_div_pd(qw, qLength), qw);
-        const __m128d one = _mm_set1_pd(1.0), two = _mm_set1_pd(2.0);
-        const __m128d xx = _mm_mul_pd(qx, qx), yy = _mm_mul_pd(qy, qy), zz = _mm_mul_pd(qz, qz);
-        const __m128d xy = _mm_mul_pd(qx, qy), xz = _mm_mul_pd(qx, qz), yz = _mm_mul_pd(qy, qz),
-                      wx = _mm_mul_pd(qw, qx), wy = _mm_mul_pd(qw, qy), wz = _mm_mul_pd(qw, qz);
-        const __m128d m[3][3] = {
-            {_mm_sub_pd(one, _mm_mul_pd(two, _mm_add_pd(yy, zz))), _mm_mul_pd(two, _mm_add_pd(xy, wz)),
-             _mm_mul_pd(two, _mm_sub_pd(xz, wy))},
-            {_mm_mul_pd(two, _mm_sub_pd(xy, wz)), _mm_sub_pd(one, _mm_mul_pd(two, _mm_add_pd(xx, zz))),
-             _mm_mul_pd(two, _mm_add_pd(yz, wx))},
-            {_mm_mul_pd(two, _mm_add_pd(xz, wy)), _mm_mul_pd(two, _mm_sub_pd(yz, wx)),
-             _mm_sub_pd(one, _mm_mul_pd(two, _mm_add_pd(xx, yy)))}};
+        const Lanes2 ax = {axisA.x, axisB.x}, ay = {axisA.y, axisB.y}, az = {axisA.z, axisB.z};
+        const Lanes2 s = {hA.s, hB.s}, c = {hA.c, hB.c};
+        Lanes2 l2, q[4], q2, m[3][3];
+        squaredLength(ax, ay, az, l2);
+        quaternionOf(ax, ay, az, Lanes2(_mm_sqrt_pd(l2)), s, c, q, q2);
+        rotationMatrix(q, Lanes2(_mm_sqrt_pd(q2)), m);
         for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 3; ++c) a.m[r][c] = lane0(m[r][c]), b.m[r][c] = lane1(m[r][c]);
+            for (int c = 0; c < 3; ++c) a.m[r][c] = m[r][c][0], b.m[r][c] = m[r][c][1];
     }
     MVector apply(const MVector& v) const {
         return MVector(v.x * m[0][0] + v.y * m[1][0] + v.z * m[2][0], v.x * m[0][1] + v.y * m[1][1] + v.z * m[2][1],
@@ -235,77 +252,6 @@ MAVO_BEND_AVX2_STEP void twoBendingAxes(const Yvec3<float>* sa, const MVector& n
     axisB = std::fabs(u1 * v1) < 0.99999 ? (u1 ^ v1) : (nb ^ v1);
 }
 
-// The strand's direction in the root's tangent plane as averageDirection walks it, for two strands of n
-// vertices (roots pa[0], pb[0], normals na, nb): the directions of two vertices of both strands made in four
-// lanes, the two running sums in two. A vertex along the normal leaves its strand's sum as it was.
-MAVO_BEND_AVX2 void averageDirectionsWide(const Yvec3<float>* pa, const MVector& na, const Yvec3<float>* pb,
-                                          const MVector& nb, std::size_t n, MVector& va, MVector& vb) {
-    const __m256d nx = _mm256_set_pd(nb.x, nb.x, na.x, na.x), ny = _mm256_set_pd(nb.y, nb.y, na.y, na.y),
-                  nz = _mm256_set_pd(nb.z, nb.z, na.z, na.z);
-    const __m256d sign = _mm256_set1_pd(-0.0), limit = _mm256_set1_pd(0.99999), tiny = _mm256_set1_pd(1e-20);
-    const __m128d tiny2 = _mm_set1_pd(1e-20);
-    __m128d vx = _mm_setzero_pd(), vy = _mm_setzero_pd(), vz = _mm_setzero_pd();
-    const Yvec3<float> ra0 = pa[0], rb0 = pb[0];
-    for (std::size_t i = 1; i < n; i += 2) {
-        // The second vertex of the last pair repeats the first when n - 1 is odd; its lanes are not used.
-        const std::size_t k = i + 1 < n ? i + 1 : i;
-        const Yvec3<float> a0 = pa[i] - ra0, a1 = pa[k] - ra0, b0 = pb[i] - rb0, b1 = pb[k] - rb0;
-        __m256d rx = _mm256_set_pd(b1.x, b0.x, a1.x, a0.x), ry = _mm256_set_pd(b1.y, b0.y, a1.y, a0.y),
-                rz = _mm256_set_pd(b1.z, b0.z, a1.z, a0.z);
-        {
-            const __m256d l2 = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(rx, rx), _mm256_mul_pd(ry, ry)),
-                                             _mm256_mul_pd(rz, rz));
-            const __m256d length = _mm256_sqrt_pd(l2);
-            const __m256d take = _mm256_cmp_pd(l2, tiny, _CMP_GT_OQ);
-            rx = _mm256_blendv_pd(rx, _mm256_div_pd(rx, length), take);
-            ry = _mm256_blendv_pd(ry, _mm256_div_pd(ry, length), take);
-            rz = _mm256_blendv_pd(rz, _mm256_div_pd(rz, length), take);
-        }
-        // |N . r| < 0.99999: the vertex lies off the normal.
-        const __m256d dot =
-            _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(nx, rx), _mm256_mul_pd(ny, ry)), _mm256_mul_pd(nz, rz));
-        const __m256d off = _mm256_cmp_pd(_mm256_andnot_pd(sign, dot), limit, _CMP_LT_OQ);
-        // t = N ^ (r ^ N), as the vectors' cross products take their components.
-        const __m256d wx = _mm256_sub_pd(_mm256_mul_pd(ry, nz), _mm256_mul_pd(rz, ny)),
-                      wy = _mm256_sub_pd(_mm256_mul_pd(rz, nx), _mm256_mul_pd(rx, nz)),
-                      wz = _mm256_sub_pd(_mm256_mul_pd(rx, ny), _mm256_mul_pd(ry, nx));
-        __m256d tx = _mm256_sub_pd(_mm256_mul_pd(ny, wz), _mm256_mul_pd(nz, wy)),
-                ty = _mm256_sub_pd(_mm256_mul_pd(nz, wx), _mm256_mul_pd(nx, wz)),
-                tz = _mm256_sub_pd(_mm256_mul_pd(nx, wy), _mm256_mul_pd(ny, wx));
-        {
-            const __m256d l2 = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(tx, tx), _mm256_mul_pd(ty, ty)),
-                                             _mm256_mul_pd(tz, tz));
-            const __m256d length = _mm256_sqrt_pd(l2);
-            const __m256d take = _mm256_cmp_pd(l2, tiny, _CMP_GT_OQ);
-            tx = _mm256_blendv_pd(tx, _mm256_div_pd(tx, length), take);
-            ty = _mm256_blendv_pd(ty, _mm256_div_pd(ty, length), take);
-            tz = _mm256_blendv_pd(tz, _mm256_div_pd(tz, length), take);
-        }
-        // Lanes (a, b) of vertex i, then of vertex k.
-        const __m256d ox = _mm256_permute4x64_pd(tx, 0xD8), oy = _mm256_permute4x64_pd(ty, 0xD8),
-                      oz = _mm256_permute4x64_pd(tz, 0xD8), oo = _mm256_permute4x64_pd(off, 0xD8);
-        for (std::size_t h = 0; h < 2 && i + h < n; ++h) {
-            const __m128d sx = h ? _mm256_extractf128_pd(ox, 1) : _mm256_castpd256_pd128(ox),
-                          sy = h ? _mm256_extractf128_pd(oy, 1) : _mm256_castpd256_pd128(oy),
-                          sz = h ? _mm256_extractf128_pd(oz, 1) : _mm256_castpd256_pd128(oz),
-                          use = h ? _mm256_extractf128_pd(oo, 1) : _mm256_castpd256_pd128(oo);
-            const __m128d ux = _mm_add_pd(vx, sx), uy = _mm_add_pd(vy, sy), uz = _mm_add_pd(vz, sz);
-            const __m128d l2 =
-                _mm_add_pd(_mm_add_pd(_mm_mul_pd(ux, ux), _mm_mul_pd(uy, uy)), _mm_mul_pd(uz, uz));
-            const __m128d length = _mm_sqrt_pd(l2);
-            const __m128d take = _mm_cmpgt_pd(l2, tiny2);
-            const __m128d gx = _mm_blendv_pd(ux, _mm_div_pd(ux, length), take),
-                          gy = _mm_blendv_pd(uy, _mm_div_pd(uy, length), take),
-                          gz = _mm_blendv_pd(uz, _mm_div_pd(uz, length), take);
-            vx = _mm_blendv_pd(vx, gx, use);
-            vy = _mm_blendv_pd(vy, gy, use);
-            vz = _mm_blendv_pd(vz, gz, use);
-        }
-    }
-    va = MVector(lane0(vx), lane0(vy), lane0(vz));
-    vb = MVector(lane1(vx), lane1(vy), lane1(vz));
-}
-
 // Up to four strands of the same vertex count side by side, lane k strand k: each vertex component is kept
 // as the double of its single-precision value (a turn rounds to single and back, which is what storing and
 // reading the strand does), and the strand's single-precision differences are taken in double and rounded
@@ -377,37 +323,15 @@ MAVO_BEND_AVX2_STEP LaneRotation laneRotation(const LaneVector& axis, __m256d s,
     const __m256d none = _mm256_and_pd(
         _mm256_and_pd(_mm256_cmp_pd(axis.x, zero, _CMP_EQ_OQ), _mm256_cmp_pd(axis.y, zero, _CMP_EQ_OQ)),
         _mm256_cmp_pd(axis.z, zero, _CMP_EQ_OQ));
-    const __m256d length = _mm256_sqrt_pd(dot(axis, axis));
-    const __m256d positive = _mm256_cmp_pd(length, zero, _CMP_GT_OQ);
-    const __m256d nx = _mm256_blendv_pd(axis.x, _mm256_div_pd(axis.x, length), positive),
-                  ny = _mm256_blendv_pd(axis.y, _mm256_div_pd(axis.y, length), positive),
-                  nz = _mm256_blendv_pd(axis.z, _mm256_div_pd(axis.z, length), positive);
-    __m256d qx = _mm256_mul_pd(nx, s), qy = _mm256_mul_pd(ny, s), qz = _mm256_mul_pd(nz, s), qw = c;
-    const __m256d q2 = _mm256_add_pd(
-        _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(qx, qx), _mm256_mul_pd(qy, qy)), _mm256_mul_pd(qz, qz)),
-        _mm256_mul_pd(qw, qw));
-    const __m256d qLength = _mm256_sqrt_pd(q2);
-    const __m256d unit = _mm256_cmp_pd(qLength, zero, _CMP_GT_OQ);
-    qx = _mm256_blendv_pd(qx, _mm256_div_pd(qx, qLength), unit);
-    qy = _mm256_blendv_pd(qy, _mm256_div_pd(qy, qLength), unit);
-    qz = _mm256_blendv_pd(qz, _mm256_div_pd(qz, qLength), unit);
-    qw = _mm256_blendv_pd(qw, _mm256_div_pd(qw, qLength), unit);
-    const __m256d one = _mm256_set1_pd(1.0), two = _mm256_set1_pd(2.0);
-    const __m256d xx = _mm256_mul_pd(qx, qx), yy = _mm256_mul_pd(qy, qy), zz = _mm256_mul_pd(qz, qz);
-    const __m256d xy = _mm256_mul_pd(qx, qy), xz = _mm256_mul_pd(qx, qz), yz = _mm256_mul_pd(qy, qz),
-                  wx = _mm256_mul_pd(qw, qx), wy = _mm256_mul_pd(qw, qy), wz = _mm256_mul_pd(qw, qz);
+    const Lanes4 ax = axis.x, ay = axis.y, az = axis.z, sine = s, cosine = c;
+    Lanes4 l2, q[4], q2, m[3][3];
+    squaredLength(ax, ay, az, l2);
+    quaternionOf(ax, ay, az, Lanes4(_mm256_sqrt_pd(l2)), sine, cosine, q, q2);
+    rotationMatrix(q, Lanes4(_mm256_sqrt_pd(q2)), m);
+    const __m256d one = _mm256_set1_pd(1.0);
     LaneRotation r;
-    r.m[0][0] = _mm256_sub_pd(one, _mm256_mul_pd(two, _mm256_add_pd(yy, zz)));
-    r.m[0][1] = _mm256_mul_pd(two, _mm256_add_pd(xy, wz));
-    r.m[0][2] = _mm256_mul_pd(two, _mm256_sub_pd(xz, wy));
-    r.m[1][0] = _mm256_mul_pd(two, _mm256_sub_pd(xy, wz));
-    r.m[1][1] = _mm256_sub_pd(one, _mm256_mul_pd(two, _mm256_add_pd(xx, zz)));
-    r.m[1][2] = _mm256_mul_pd(two, _mm256_add_pd(yz, wx));
-    r.m[2][0] = _mm256_mul_pd(two, _mm256_add_pd(xz, wy));
-    r.m[2][1] = _mm256_mul_pd(two, _mm256_sub_pd(yz, wx));
-    r.m[2][2] = _mm256_sub_pd(one, _mm256_mul_pd(two, _mm256_add_pd(xx, yy)));
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) r.m[i][j] = _mm256_blendv_pd(r.m[i][j], i == j ? one : zero, none);
+        for (int j = 0; j < 3; ++j) r.m[i][j] = _mm256_blendv_pd(__m256d(m[i][j]), i == j ? one : zero, none);
     return r;
 }
 
@@ -458,6 +382,45 @@ MAVO_BEND_AVX2_STEP LaneVector laneAverageDirection(const StrandLanes& s, const 
         v = blend(v, normalised(sum), off);
     }
     return v;
+}
+
+// The strand's direction in the root's tangent plane as averageDirection walks it, for two strands of n
+// vertices (roots pa[0], pb[0], normals na, nb): the directions of two vertices of both strands made in four
+// lanes, the two running sums in two. A vertex along the normal leaves its strand's sum as it was.
+MAVO_BEND_AVX2 void averageDirectionsWide(const Yvec3<float>* pa, const MVector& na, const Yvec3<float>* pb,
+                                          const MVector& nb, std::size_t n, MVector& va, MVector& vb) {
+    const LaneVector N = {_mm256_set_pd(nb.x, nb.x, na.x, na.x), _mm256_set_pd(nb.y, nb.y, na.y, na.y),
+                          _mm256_set_pd(nb.z, nb.z, na.z, na.z)};
+    const __m128d tiny = _mm_set1_pd(1e-20);
+    __m128d vx = _mm_setzero_pd(), vy = _mm_setzero_pd(), vz = _mm_setzero_pd();
+    const Yvec3<float> ra0 = pa[0], rb0 = pb[0];
+    for (std::size_t i = 1; i < n; i += 2) {
+        // The second vertex of the last pair repeats the first when n - 1 is odd; its lanes are not used.
+        const std::size_t k = i + 1 < n ? i + 1 : i;
+        const Yvec3<float> a0 = pa[i] - ra0, a1 = pa[k] - ra0, b0 = pb[i] - rb0, b1 = pb[k] - rb0;
+        const LaneVector r = normalised({_mm256_set_pd(b1.x, b0.x, a1.x, a0.x), _mm256_set_pd(b1.y, b0.y, a1.y, a0.y),
+                                         _mm256_set_pd(b1.z, b0.z, a1.z, a0.z)});
+        const __m256d off = below(dot(N, r), 0.99999);
+        const LaneVector t = normalised(cross(N, cross(r, N)));
+        // Lanes (a, b) of vertex i, then of vertex k.
+        const __m256d ox = _mm256_permute4x64_pd(t.x, 0xD8), oy = _mm256_permute4x64_pd(t.y, 0xD8),
+                      oz = _mm256_permute4x64_pd(t.z, 0xD8), oo = _mm256_permute4x64_pd(off, 0xD8);
+        for (std::size_t h = 0; h < 2 && i + h < n; ++h) {
+            const __m128d sx = h ? _mm256_extractf128_pd(ox, 1) : _mm256_castpd256_pd128(ox),
+                          sy = h ? _mm256_extractf128_pd(oy, 1) : _mm256_castpd256_pd128(oy),
+                          sz = h ? _mm256_extractf128_pd(oz, 1) : _mm256_castpd256_pd128(oz),
+                          use = h ? _mm256_extractf128_pd(oo, 1) : _mm256_castpd256_pd128(oo);
+            const __m128d ux = _mm_add_pd(vx, sx), uy = _mm_add_pd(vy, sy), uz = _mm_add_pd(vz, sz);
+            const __m128d l2 = _mm_add_pd(_mm_add_pd(_mm_mul_pd(ux, ux), _mm_mul_pd(uy, uy)), _mm_mul_pd(uz, uz));
+            const __m128d length = _mm_sqrt_pd(l2);
+            const __m128d take = _mm_cmpgt_pd(l2, tiny);
+            vx = _mm_blendv_pd(vx, _mm_blendv_pd(ux, _mm_div_pd(ux, length), take), use);
+            vy = _mm_blendv_pd(vy, _mm_blendv_pd(uy, _mm_div_pd(uy, length), take), use);
+            vz = _mm_blendv_pd(vz, _mm_blendv_pd(uz, _mm_div_pd(uz, length), take), use);
+        }
+    }
+    va = MVector(lane0(vx), lane0(vy), lane0(vz));
+    vb = MVector(lane1(vx), lane1(vy), lane1(vz));
 }
 
 bool haveWideLanes() {
