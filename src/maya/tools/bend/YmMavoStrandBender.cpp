@@ -224,6 +224,18 @@ MAVO_BEND_AVX2 void turnTwo(Yvec3<float>* pa, Yvec3<float>* pb, std::size_t firs
     turnTwoStep(pa, pb, first, last, ca, ra, cb, rb);
 }
 
+// Vertices first .. last-1 of whichever of the two strands turn, side by side when both do.
+MAVO_BEND_AVX2_STEP void turnEither(Yvec3<float>* pa, bool turnA, const MVector& ca, const RowRotation& ra,
+                                    Yvec3<float>* pb, bool turnB, const MVector& cb, const RowRotation& rb,
+                                    std::size_t first, std::size_t last) {
+    if (turnA && turnB)
+        turnTwoStep(pa, pb, first, last, ca, ra, cb, rb);
+    else if (turnA)
+        turnAbout(pa, first, last, ca, ra);
+    else if (turnB)
+        turnAbout(pb, first, last, cb, rb);
+}
+
 // normalise of four vectors, one lane each: the same operations as normalise(MVector&).
 MAVO_BEND_AVX2_STEP void normaliseFour(double x[4], double y[4], double z[4]) {
     const __m256d vx = _mm256_loadu_pd(x), vy = _mm256_loadu_pd(y), vz = _mm256_loadu_pd(z);
@@ -1085,12 +1097,7 @@ MAVO_BEND_AVX2 bool YmMavoStrandBender::bendRangesWide(RangeBend& ra, RangeBend&
         MVector ca, cb;
         if (turnA) ca = widened(ra.p[i - 1]);
         if (turnB) cb = widened(rb.p[i - 1]);
-        if (turnA && turnB)
-            turnTwoStep(ra.p, rb.p, i, head, ca, now[0], cb, now[1]);
-        else if (turnA)
-            turnAbout(ra.p, i, head, ca, now[0]);
-        else if (turnB)
-            turnAbout(rb.p, i, head, cb, now[1]);
+        turnEither(ra.p, turnA, ca, now[0], rb.p, turnB, cb, now[1], i, head);
         if (i + 1 < n) {
             const std::size_t j = i + 1;
             const bool findA = inA[j] && ra.perVertex, findB = inB[j] && rb.perVertex;
@@ -1103,12 +1110,7 @@ MAVO_BEND_AVX2 bool YmMavoStrandBender::bendRangesWide(RangeBend& ra, RangeBend&
                 if (findB) next[1] = RowRotation(rb.axis(j), rb.half);
             }
         }
-        if (turnA && turnB)
-            turnTwoStep(ra.p, rb.p, head, n, ca, now[0], cb, now[1]);
-        else if (turnA)
-            turnAbout(ra.p, head, n, ca, now[0]);
-        else if (turnB)
-            turnAbout(rb.p, head, n, cb, now[1]);
+        turnEither(ra.p, turnA, ca, now[0], rb.p, turnB, cb, now[1], head, n);
         now[0] = next[0];
         now[1] = next[1];
     }
