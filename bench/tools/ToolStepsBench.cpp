@@ -9,6 +9,7 @@
 #include "comb/YmMavoCombToolCommand.h"
 #include "smooth/YmMavoSmoothToolCommand.h"
 #include "bend/YmMavoBendingToolCommand.h"
+#include "bend/YmMavoStrandBender.h"
 #include "color/YmMavoColorToolCommand.h"
 #include "brush/YmMavoBrushToolCmd.h"
 #include "cloneStamp/YmMavoCloneStampContext.h"
@@ -40,6 +41,7 @@
 #include <nanoflann.hpp>
 #include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -383,6 +385,66 @@ void BM_BendFloor(benchmark::State& state) {
     state.counters["rotations"] = double(rotations);
 }
 
+// The flood's benders alone, without the command around them: every strand of the groom planned and bent
+// (accumulate bender, first touch, the flood's angles; each strand's direction from its index) in groups of
+// state.range(0) strands, 2 as the flood hands them now, 4 for the four-lane form; state.range(1) 0 keeps
+// them on the two-lane forms, as before the four-lane kernels. Fresh records and the start shape are put back
+// untimed; the 99 vertex rotations per strand are BM_BendFloor's.
+void BM_Benders(benchmark::State& state) {
+    Scene& s = scene();
+    if (!s.ready) return state.SkipWithError("no scene");
+    YMavoFur& f = s.groom();
+    const std::size_t n = f.numVerticesPerStrand(), count = f.numStrands();
+    const std::size_t group = std::size_t(state.range(0));
+    const std::vector<Yvec3<float>> start(f.vertexBuffer().positions.begin(), f.vertexBuffer().positions.end());
+    YmMavoBendStroke stroke;
+    stroke.allStrands = true;
+    stroke.bendStart = 0.0;
+    stroke.bendEnd = 1.0;
+    stroke.bendAngleMin = 10.0;
+    stroke.tangentAngle = 10.0;
+    stroke.follicleAngleMin = 5.0;
+    stroke.follicleAngleMax = 10.0;
+    stroke.polarAngleMin = 1.0;
+    stroke.polarAngleMax = 2.0;
+    stroke.noiseMode = 1;
+    std::vector<YmMavoBendStrandData> records(count);
+    std::vector<YmMavoAccumulateStrandBender> benders;
+    benders.reserve(count);
+    YmMavoStrandBender::allowWideLanes(state.range(1) != 0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        Yvec3<float>* positions = f.vertexBuffer().positions.data();
+        std::copy(start.begin(), start.end(), positions);
+        for (std::size_t k = 0; k < count; ++k)
+            records[k] = YmMavoBendStrandData::fromStrand(f.strands()[k]->vertices(), n, 1.0);
+        srand48(7);
+        benders.clear();
+        state.ResumeTiming();
+        YmMavoStrandBender* batch[4];
+        YmMavoStrandBender::Plan plans[4];
+        for (std::size_t first = 0; first < count; first += group) {
+            const std::size_t m = std::min(group, count - first);
+            for (std::size_t k = 0; k < m; ++k) {
+                const double a = 0.618 * double(first + k);
+                benders.emplace_back(&f, first + k, &records[first + k], MVector(std::cos(a), 0.3, std::sin(a)),
+                                     &stroke);
+                batch[k] = &benders.back();
+                batch[k]->planBend(true, plans[k]);
+            }
+            if (m == 2)
+                YmMavoStrandBender::bendAsPlanned(*batch[0], plans[0], *batch[1], plans[1]);
+            else
+                YmMavoStrandBender::bendAsPlanned(batch, plans, m);
+        }
+        benchmark::DoNotOptimize(positions);
+    }
+    std::copy(start.begin(), start.end(), f.vertexBuffer().positions.data());
+    state.counters["strands"] = double(count);
+    state.counters["wideLanes"] = YmMavoStrandBender::wideLanes() ? 1.0 : 0.0;
+    YmMavoStrandBender::allowWideLanes(true);
+}
+
 // One brush step with a stroke of state.range(0) points so far along y = 0.5, the brush at its end catching
 // the strands within 0.18 of it (about 10k of the 100k): the trace is rebuilt from every point and each
 // caught strand laid along it.
@@ -586,6 +648,7 @@ BENCHMARK(BM_MirrorFlood)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetit
 BENCHMARK(BM_MirrorFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_BendFlood)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_BendFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Benders)->Args({2, 0})->Args({2, 1})->Args({4, 1})->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Floor)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_CombStep)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_CombStepWithoutSearch)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);

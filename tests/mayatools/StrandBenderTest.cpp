@@ -1,20 +1,20 @@
 // The bend tool's strand benders on straight and curly strands of a groom on a grid, checked against
 // rotations composed with Eigen's AngleAxisd (column vectors), not through the host's quaternions.
 #include <gtest/gtest.h>
-
-#include <Eigen/Geometry>
-
 #include <maya/MDagPath.h>
 #include <maya/MDoubleArray.h>
 #include <maya/MFnNurbsCurve.h>
 #include <maya/MPointArray.h>
 
-#include "ToolSupport.h"
-#include "bend/YmMavoStrandBender.h"
-
+#include <Eigen/Geometry>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
+#include <string>
+
+#include "ToolSupport.h"
+#include "bend/YmMavoStrandBender.h"
 
 namespace tooltest {
 namespace {
@@ -288,30 +288,47 @@ TEST_F(StrandBenderTest, AlignmentTurnsTheAverageDirectionOntoTheTarget) {
     }
 }
 
-// Two strands bent side by side (as a flood bends them) end exactly as each bent alone: every vertex bit for
-// bit, every cached angle and flag, with the same drand48 draws; over both benders, arc-length ranges the two
-// strands meet at different vertices, a tangent bend, and a second bend without reshape.
-TEST_F(StrandBenderTest, TwoStrandsBentSideBySideEndAsEachBentAlone) {
+// Strands bent side by side (as a flood bends them: two at a time, or up to four in the lanes of one
+// register) end exactly as each bent alone: every vertex bit for bit, every cached angle and flag, with the
+// same drand48 draws; over both benders, arc-length ranges the strands meet at different vertices, a tangent
+// bend, a second bend without reshape, and a strand along its normal (no average direction, no tilt axis);
+// with the four-lane kernels and with the two-lane forms.
+TEST_F(StrandBenderTest, StrandsBentSideBySideEndAsEachBentAlone) {
     struct Case {
         bool deform, absoluteArc, allStrands;
         double tangentBend;
         bool second;
     };
     const Case cases[] = {
-        {false, false, true, 0.0, false}, {true, false, true, 0.0, false}, {false, true, true, 9.0, false},
+        {false, false, true, 0.0, false}, {true, false, true, 0.0, false},  {false, true, true, 9.0, false},
         {true, true, false, 9.0, false},  {false, false, false, 9.0, true}, {true, false, true, 0.0, true},
+        {false, false, true, 0.0, true},  {false, true, false, 0.0, false},
     };
+    constexpr std::size_t kStrands = 4;
+    ASSERT_GE(groom().numStrands(), kStrands);
     curl();
     {
-        // Strand 1 curls another way, in the plane of its normal and y.
-        YMavoStrand& s = strand(1);
-        Yvec3<float>* p = s.vertices();
-        const Yvec3<float> n = s.rootSubdMatrix().yAxis;
-        for (std::size_t k = 1; k < m_n; ++k)
-            p[k] = p[k - 1] +
-                   (n * std::cos(0.25f * float(k)) + Yvec3<float>(0, 1, 0) * std::sin(0.25f * float(k))) * 0.06f;
+        // Strands 1 and 2 curl other ways, in the planes of their normals and y and z; strand 3 stays
+        // straight.
+        const Yvec3<float> sides[2] = {Yvec3<float>(0, 1, 0), Yvec3<float>(0.6f, 0, 0.8f)};
+        for (std::size_t i = 1; i < 3; ++i) {
+            YMavoStrand& s = strand(i);
+            Yvec3<float>* p = s.vertices();
+            const Yvec3<float> n = s.rootSubdMatrix().yAxis;
+            const float rate = i == 1 ? 0.25f : 0.55f;
+            for (std::size_t k = 1; k < m_n; ++k)
+                p[k] = p[k - 1] +
+                       (n * std::cos(rate * float(k)) + sides[i - 1] * std::sin(rate * float(k))) * 0.06f;
+        }
     }
-    const std::vector<Yvec3<float>> start[2] = {shape(0), shape(1)};
+    std::vector<Yvec3<float>> start[kStrands];
+    for (std::size_t i = 0; i < kStrands; ++i) start[i] = shape(i);
+    const MVector directions[kStrands] = {MVector(1, 0, 0), MVector(0.3, 0.7, 0.2), MVector(-0.5, 0.1, 0.9),
+                                          MVector(0, 0, 1)};
+    struct Result {
+        std::vector<Yvec3<float>> shapes[kStrands];
+        YmMavoBendStrandData records[kStrands];
+    };
     for (const Case& c : cases) {
         m_stroke = YmMavoBendStroke();
         m_stroke.noiseMode = 1;
@@ -330,57 +347,74 @@ TEST_F(StrandBenderTest, TwoStrandsBentSideBySideEndAsEachBentAlone) {
         m_stroke.tangentBendStart = 0.2;
         m_stroke.tangentBendEnd = 0.9;
         m_stroke.tangentBendAngleMin = c.tangentBend;
-        const MVector directions[2] = {MVector(1, 0, 0), MVector(0.3, 0.7, 0.2)};
-        struct Result {
-            std::vector<Yvec3<float>> shapes[2];
-            YmMavoBendStrandData records[2];
-        };
-        const auto run = [&](bool paired) {
+        // Strands bent in groups of `group` (1: each alone), the plans of a group made in strand order.
+        const auto run = [&](std::size_t group) {
             Result r;
-            for (std::size_t i = 0; i < 2; ++i) {
+            for (std::size_t i = 0; i < kStrands; ++i) {
                 for (std::size_t k = 0; k < m_n; ++k) strand(i).vertices()[k] = start[i][k];
                 r.records[i] = record(i);
             }
             srand48(77);
-            std::optional<YmMavoDeformStrandBender> deform[2];
-            std::optional<YmMavoAccumulateStrandBender> accumulate[2];
-            YmMavoStrandBender* benders[2];
-            for (std::size_t i = 0; i < 2; ++i)
+            std::optional<YmMavoDeformStrandBender> deform[kStrands];
+            std::optional<YmMavoAccumulateStrandBender> accumulate[kStrands];
+            YmMavoStrandBender* benders[kStrands];
+            for (std::size_t i = 0; i < kStrands; ++i)
                 benders[i] = c.deform ? static_cast<YmMavoStrandBender*>(
                                             &deform[i].emplace(&groom(), i, &r.records[i], directions[i], &m_stroke))
                                       : &accumulate[i].emplace(&groom(), i, &r.records[i], directions[i], &m_stroke);
             for (bool reshape : {true, false}) {
                 if (!reshape && !c.second) break;
-                if (paired) {
-                    YmMavoStrandBender::Plan plans[2];
-                    EXPECT_TRUE(benders[0]->planBend(reshape, plans[0]));
-                    EXPECT_TRUE(benders[1]->planBend(reshape, plans[1]));
-                    YmMavoStrandBender::bendAsPlanned(*benders[0], plans[0], *benders[1], plans[1]);
-                } else {
-                    benders[0]->bend(reshape);
-                    benders[1]->bend(reshape);
+                for (std::size_t first = 0; first < kStrands; first += group) {
+                    const std::size_t count = std::min(group, kStrands - first);
+                    if (count == 1) {
+                        benders[first]->bend(reshape);
+                        continue;
+                    }
+                    YmMavoStrandBender::Plan plans[kStrands];
+                    for (std::size_t k = 0; k < count; ++k)
+                        EXPECT_TRUE(benders[first + k]->planBend(reshape, plans[k]));
+                    if (count == 2)
+                        YmMavoStrandBender::bendAsPlanned(*benders[first], plans[0], *benders[first + 1],
+                                                          plans[1]);
+                    else
+                        YmMavoStrandBender::bendAsPlanned(benders + first, plans, count);
                 }
             }
-            for (std::size_t i = 0; i < 2; ++i) r.shapes[i] = shape(i);
+            for (std::size_t i = 0; i < kStrands; ++i) r.shapes[i] = shape(i);
             return r;
         };
-        const Result alone = run(false), paired = run(true);
-        const std::string label = std::string(c.deform ? "deform" : "accumulate") + (c.absoluteArc ? " arc" : "") +
-                                  (c.allStrands ? " all" : "") + (c.second ? " twice" : "");
-        for (std::size_t i = 0; i < 2; ++i) {
+        const Result alone = run(1);
+        const std::string label = std::string(c.deform ? "deform" : "accumulate") +
+                                  (c.absoluteArc ? " arc" : "") + (c.allStrands ? " all" : "") +
+                                  (c.tangentBend != 0.0 ? " tangent" : "") + (c.second ? " twice" : "");
+        for (std::size_t i = 0; i < 3; ++i)
             EXPECT_FALSE(bitEqual(alone.shapes[i], start[i])) << label << ": the case bends strand " << i;
-            EXPECT_TRUE(bitEqual(paired.shapes[i], alone.shapes[i])) << label << ", strand " << i;
-            const YmMavoBendStrandData &a = alone.records[i], &b = paired.records[i];
-            EXPECT_EQ(std::memcmp(&a.bendAngle, &b.bendAngle, sizeof(double)), 0) << label;
-            EXPECT_EQ(std::memcmp(&a.follicleAngle, &b.follicleAngle, sizeof(double)), 0) << label;
-            EXPECT_EQ(std::memcmp(&a.polarAngle, &b.polarAngle, sizeof(double)), 0) << label;
-            EXPECT_EQ(std::memcmp(&a.tangentRotationAngle, &b.tangentRotationAngle, sizeof(double)), 0) << label;
-            EXPECT_EQ(std::memcmp(&a.tangentBendAngle, &b.tangentBendAngle, sizeof(double)), 0) << label;
-            EXPECT_EQ(a.tangentRotationDone, b.tangentRotationDone) << label;
-            EXPECT_EQ(a.tangentBendDone, b.tangentBendDone) << label;
-        }
         EXPECT_EQ(alone.records[0].tangentBendDone, c.tangentBend != 0.0) << label;
+        for (bool wide : {true, false}) {
+            YmMavoStrandBender::allowWideLanes(wide);
+            for (std::size_t group : {2, 3, 4}) {
+                const Result side = run(group);
+                const std::string at =
+                    label + (wide ? ", four lanes" : ", two lanes") + ", groups of " + std::to_string(group);
+                for (std::size_t i = 0; i < kStrands; ++i) {
+                    EXPECT_TRUE(bitEqual(side.shapes[i], alone.shapes[i])) << at << ", strand " << i;
+                    const YmMavoBendStrandData &a = alone.records[i], &b = side.records[i];
+                    EXPECT_EQ(std::memcmp(&a.bendAngle, &b.bendAngle, sizeof(double)), 0) << at;
+                    EXPECT_EQ(std::memcmp(&a.follicleAngle, &b.follicleAngle, sizeof(double)), 0) << at;
+                    EXPECT_EQ(std::memcmp(&a.polarAngle, &b.polarAngle, sizeof(double)), 0) << at;
+                    EXPECT_EQ(std::memcmp(&a.tangentRotationAngle, &b.tangentRotationAngle, sizeof(double)),
+                              0)
+                        << at;
+                    EXPECT_EQ(std::memcmp(&a.tangentBendAngle, &b.tangentBendAngle, sizeof(double)), 0) << at;
+                    EXPECT_EQ(a.tangentRotationDone, b.tangentRotationDone) << at;
+                    EXPECT_EQ(a.tangentBendDone, b.tangentBendDone) << at;
+                }
+            }
+        }
+        YmMavoStrandBender::allowWideLanes(true);
     }
+    // The four-lane kernels run wherever the processor has AVX2.
+    EXPECT_EQ(YmMavoStrandBender::wideLanes(), bool(__builtin_cpu_supports("avx2")));
 }
 
 TEST_F(StrandBenderTest, MissingStrandRecordOrStrokeLeavesTheStrandAlone) {

@@ -166,6 +166,56 @@ TEST_F(StrokeUndoTest, FlatPosesHoldWhatAnIndexMapOfPosesHolds) {
     }
 }
 
+// A first store copies strands whose vertices lie back to back as one block: each record must still be its
+// own strand's vertices and colours, whatever gaps, repeats and order the list has. Every strand is given
+// distinct colours first, so a record taken from a neighbour would show.
+TEST_F(StrokeUndoTest, AFirstStoreGivesEachStrandItsOwnRecordAcrossGapsAndRuns) {
+    YMavoFur& f = groom();
+    const std::size_t n = f.numVerticesPerStrand(), count = f.numStrands();
+    std::vector<YMavoStrand*> all(f.strands().begin(), f.strands().end());
+    f.startUpdatingStrands();
+    for (YMavoStrand* s : all)
+        for (std::size_t i = 0; i < n; ++i)
+            s->colours()[i].r = static_cast<unsigned char>(s->index() * 7 + i);
+    f.stopUpdatingStrands(all, YMavoFur::PositionsChanged);
+    std::mt19937 random(11);
+    const auto indices = [&](int kind) {
+        std::vector<std::size_t> out;
+        for (std::size_t k = 0; k < count; ++k) {
+            const bool keep = kind == 0                     // every strand
+                              || (kind == 1 && k % 2 == 0)  // every other strand
+                              || (kind == 2 && k != 0 && k + 1 != count && k != count / 2)  // three gaps
+                              || (kind == 3 && (k < 3 || k + 3 >= count))                   // two runs
+                              || (kind == 4 && k == count / 3);                             // one strand
+            if (keep) out.push_back(k);
+        }
+        if (kind == 2) std::shuffle(out.begin(), out.end(), random);
+        if (kind == 3) std::reverse(out.begin(), out.end());
+        return out;
+    };
+    for (int kind = 0; kind < 5; ++kind) {
+        const std::vector<std::size_t> chosen = indices(kind);
+        std::vector<YMavoStrand*> strands;
+        for (std::size_t k : chosen) strands.push_back(all[k]);
+        strands.push_back(nullptr);
+        strands.push_back(strands.front());
+        YmMavoStrandPoses poses;
+        poses.store(f, strands, false);
+        std::vector<std::size_t> sorted = chosen;
+        std::sort(sorted.begin(), sorted.end());
+        ASSERT_EQ(poses.size(), sorted.size()) << kind;
+        for (std::size_t k = 0; k < sorted.size(); ++k) {
+            ASSERT_EQ(poses.index(k), all[sorted[k]]->index()) << kind << " " << k;
+            const YmMavoStrandPoses::Record r = poses.record(k);
+            ASSERT_EQ(r.count, n);
+            const YMavoStrand& s = *all[sorted[k]];
+            EXPECT_EQ(std::memcmp(r.positions, s.vertices(), n * sizeof(Yvec3<float>)), 0)
+                << kind << " " << k;
+            EXPECT_EQ(std::memcmp(r.colours, s.colours(), n * sizeof(*r.colours)), 0) << kind << " " << k;
+        }
+    }
+}
+
 TEST_F(StrokeUndoTest, AFurNodeDeletedWhileTheStrokeWaitsMakesUndoDoNothingWithAMessage) {
     PoseCommand command;
     command.furNodeObj(m_node);

@@ -13,7 +13,10 @@ std::vector<const YMavoStrand*> inIndexOrder(const std::vector<YMavoStrand*>& st
     std::vector<const YMavoStrand*> out;
     out.reserve(strands.size());
     bool indexed = true;
-    for (const YMavoStrand* s : strands) {
+    // A flood's list comes in spatial order, its strands scattered in memory: each is fetched some ahead.
+    for (std::size_t k = 0; k < strands.size(); ++k) {
+        if (k + 16 < strands.size() && strands[k + 16]) __builtin_prefetch(strands[k + 16]);
+        const YMavoStrand* s = strands[k];
         if (!s) continue;
         out.push_back(s);
         indexed = indexed && s->index() < numStrands;
@@ -88,7 +91,22 @@ void YmMavoStrandPoses::store(const YMavoFur& fur, const std::vector<YMavoStrand
         makeRoom(m_entries, sorted.size());
         makeRoom(m_positions, sorted.size() * n);
         makeRoom(m_colours, sorted.size() * n);
-        for (const YMavoStrand* s : sorted) m_entries.push_back(Entry{s->index(), append(*s), n});
+        // Strands of consecutive entries whose vertices and colours follow each other in memory are one run,
+        // appended with one copy each.
+        std::size_t k = 0;
+        while (k < sorted.size()) {
+            const YMavoStrand& first = *sorted[k];
+            std::size_t end = k + 1;
+            while (end < sorted.size() && sorted[end]->vertices() == first.vertices() + (end - k) * n &&
+                   sorted[end]->colours() == first.colours() + (end - k) * n)
+                ++end;
+            const std::uint64_t offset = m_positions.size();
+            m_positions.insert(m_positions.end(), first.vertices(), first.vertices() + (end - k) * n);
+            m_colours.insert(m_colours.end(), first.colours(), first.colours() + (end - k) * n);
+            for (std::size_t j = k; j < end; ++j)
+                m_entries.push_back(Entry{sorted[j]->index(), offset + (j - k) * n, n});
+            k = end;
+        }
         return;
     }
     std::size_t j = 0;

@@ -3,7 +3,8 @@
 // The recorded poses of one stroke's strands, flat: a table of (strand index, where its vertices lie,
 // how many) kept in index order, over two growing arrays of positions and colour-and-distance records.
 // A flood records every strand of a groom twice, so a record costs no allocation of its own, finding
-// one is a binary search, and the arrays are written and read front to back.
+// one is a binary search, and the arrays are written and read front to back (strands whose vertices lie
+// back to back in the groom are copied as one block).
 
 #include <cstddef>
 #include <cstdint>

@@ -169,24 +169,31 @@ void YmMavoBendingToolCommand::bendHairs(MPoint& from, MPoint& to) {
     evaluateFallOffRampAttr();
     f->startUpdatingStrands();
     // One strand's step between its bend and what the command does after it: a flood plans each strand's
-    // bend (its draws, in strand order) as it comes and bends the strands two at a time.
+    // bend (its draws, in strand order) as it comes and bends the strands in groups of up to four.
     struct Job {
         Yvec3<float>* p = nullptr;
         std::size_t n = 0;
         double wt = 1.0;
         bool fresh = false;
         YmMavoBendStrandData* data = nullptr;
+        // The strand before this step, kept only where the blend may start from it (a record already there).
         std::vector<Yvec3<float>> before;
         std::optional<YmMavoDeformStrandBender> deformBender;
         std::optional<YmMavoAccumulateStrandBender> accumulateBender;
         YmMavoStrandBender* bender = nullptr;
-        YmMavoStrandBender::Plan plan;
     };
-    Job jobs[2];
-    Job* pending = nullptr;
-    const bool pairs = allStrands && !m_curveBend;
-    std::vector<Yvec3<float>> directions;
-    // The weight blend and the segment lengths put back, after the strand's bend.
+    // The group waiting to be bent: its jobs (a bit per slot of `jobs` in use) with their benders and plans
+    // side by side, in strand order.
+    constexpr std::size_t kGroup = 4;
+    Job jobs[kGroup];
+    Job* group[kGroup];
+    YmMavoStrandBender* groupBenders[kGroup];
+    YmMavoStrandBender::Plan groupPlans[kGroup];
+    std::size_t grouped = 0;
+    unsigned inUse = 0;
+    const bool groups = allStrands && !m_curveBend;
+    // The weight blend and the segment lengths put back, after the strand's bend: each segment's direction
+    // is taken from the blended vertices, before any of them is moved back to its length.
     const auto finish = [&](Job& job) {
         Yvec3<float>* p = job.p;
         const std::size_t n = job.n;
@@ -195,25 +202,29 @@ void YmMavoBendingToolCommand::bendHairs(MPoint& from, MPoint& to) {
         const float a = float(wt);
         const bool blendFromOriginal = wt <= 1.0 ? (wt > data.weight || job.fresh) : job.fresh;
         const bool blendFromBefore = wt <= 1.0 && !blendFromOriginal;
-        for (std::size_t k = 1; k < n; ++k) {
-            if (blendFromOriginal)
-                p[k] = data.originalPositions[k] * (1.0f - a) + p[k] * a;
-            else if (blendFromBefore)
-                p[k] = job.before[k] * (1.0f - a) + p[k] * a;
-        }
+        const Yvec3<float>* from = blendFromOriginal ? data.originalPositions.data()
+                                   : blendFromBefore ? job.before.data()
+                                                     : nullptr;
         data.weight = wt;
-        directions.resize(n);
+        Yvec3<float> previous = p[0];
         for (std::size_t k = 1; k < n; ++k) {
-            const Yvec3<float> seg = p[k] - p[k - 1];
-            directions[k] = seg / (seg.length() + Ymath<float>::Min);
+            const Yvec3<float> blended = from ? from[k] * (1.0f - a) + p[k] * a : p[k];
+            const Yvec3<float> seg = blended - previous;
+            previous = blended;
+            p[k] = p[k - 1] + seg / (seg.length() + Ymath<float>::Min) * data.segmentLengths[k - 1];
         }
-        for (std::size_t k = 1; k < n; ++k) p[k] = p[k - 1] + directions[k] * data.segmentLengths[k - 1];
     };
     const auto flush = [&] {
-        if (!pending) return;
-        pending->bender->bendAsPlanned(pending->plan);
-        finish(*pending);
-        pending = nullptr;
+        if (grouped == 0) return;
+        YmMavoStrandBender::bendAsPlanned(groupBenders, groupPlans, grouped);
+        for (std::size_t g = 0; g < grouped; ++g) finish(*group[g]);
+        grouped = 0;
+        inUse = 0;
+    };
+    const auto waiting = [&](const YmMavoBendStrandData* data) {
+        for (std::size_t g = 0; g < grouped; ++g)
+            if (group[g]->data == data) return true;
+        return false;
     };
     // The candidates come in spatial order, scattered in memory: each strand's record, vertices and root
     // frame are fetched some strands ahead.
@@ -261,18 +272,19 @@ void YmMavoBendingToolCommand::bendHairs(MPoint& from, MPoint& to) {
         MVector bendDirection = normal ^ (t ^ normal);
         normalise(bendDirection);
 
-        const float r = (root - b).length();
         double wt = 1.0;
         if (!allStrands) {
+            const float r = (root - b).length();
             const double q = (m_radius + m_fallOff - double(r)) / m_fallOff;
             if (!(q >= 1.0) && !std::isnan(q)) wt = double(m_fallOffSpline.getValue(float(1.0 - q)));
         }
-        Job& job = jobs[pending == &jobs[0] ? 1 : 0];
-        job.before.assign(p, p + n);
+        // A free slot: the group holds at most kGroup - 1 jobs here.
+        const std::size_t slot = std::size_t(__builtin_ctz(~inUse));
+        Job& job = jobs[slot];
         const std::uint64_t index = s->index();
         if (index >= m_recordSlots.size()) m_recordSlots.resize(index + 1, 0);
         const bool fresh = m_recordSlots[index] == 0;
-        // A pending strand's record must not move.
+        // A waiting strand's record must not move.
         if (fresh && m_records.size() == m_records.capacity()) flush();
         if (fresh) {
             m_records.push_back(YmMavoBendStrandData::fromStrand(p, n, wt));
@@ -281,11 +293,14 @@ void YmMavoBendingToolCommand::bendHairs(MPoint& from, MPoint& to) {
         }
         YmMavoBendStrandData& data = m_records[m_recordSlots[index] - 1];
         if (!data.affected) continue;
+        // A strand listed twice is planned again only once its first bend is done.
+        if (!fresh && waiting(&data)) flush();
         const bool reshape = fresh || wt > data.weight;
         job.p = p;
         job.n = n;
         job.wt = wt;
         job.fresh = fresh;
+        if (wt <= 1.0 && !fresh) job.before.assign(p, p + n);
         job.data = &data;
         // One bender per strand and step, held in the step's job: a flood makes one for every enabled strand.
         job.deformBender.reset();
@@ -294,7 +309,7 @@ void YmMavoBendingToolCommand::bendHairs(MPoint& from, MPoint& to) {
             job.bender = &job.deformBender.emplace(f, index, &data, bendDirection, this);
         else
             job.bender = &job.accumulateBender.emplace(f, index, &data, bendDirection, this);
-        if (!pairs) {
+        if (!groups) {
             if (m_curveBend)
                 job.bender->curveBend(reshape);
             else
@@ -302,19 +317,15 @@ void YmMavoBendingToolCommand::bendHairs(MPoint& from, MPoint& to) {
             finish(job);
             continue;
         }
-        if (!job.bender->planBend(reshape, job.plan)) {
+        if (!job.bender->planBend(reshape, groupPlans[grouped])) {
             finish(job);
             continue;
         }
-        if (pending && pending->data == job.data) flush();
-        if (!pending) {
-            pending = &job;
-            continue;
-        }
-        YmMavoStrandBender::bendAsPlanned(*pending->bender, pending->plan, *job.bender, job.plan);
-        finish(*pending);
-        finish(job);
-        pending = nullptr;
+        group[grouped] = &job;
+        groupBenders[grouped] = job.bender;
+        ++grouped;
+        inUse |= 1u << slot;
+        if (grouped == kGroup) flush();
     }
     flush();
     f->stopUpdatingStrands(candidates, YMavoFur::PositionsChanged);

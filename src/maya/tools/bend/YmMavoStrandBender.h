@@ -50,6 +50,13 @@ public:
     /// per-vertex bend is a chain of square roots and divisions from vertex to vertex; two independent
     /// chains keep the core busy). Each strand ends exactly as bendAsPlanned would leave it.
     static void bendAsPlanned(YmMavoStrandBender& a, const Plan& planA, YmMavoStrandBender& b, const Plan& planB);
+    /// Up to four planned bends of different strands of one stroke side by side, as the two-strand form;
+    /// more are bent two at a time.
+    static void bendAsPlanned(YmMavoStrandBender* const* benders, const Plan* plans, std::size_t count);
+    /// Whether strands bent side by side use four-lane (AVX2) kernels: where the processor has them, unless
+    /// allowWideLanes(false) keeps them on the two-lane forms (both give the same bits; for comparisons).
+    static bool wideLanes();
+    static void allowWideLanes(bool allow);
     /// Curve mode: lays the strand along the stroke's curve (on reshape), then aligns and curls it.
     void curveBend(bool reshape);
 
@@ -111,6 +118,13 @@ protected:
     /// The progressive bend's geometry (bendStrand without its flag changes), one vertex at a time.
     struct RangeBend;
     void bendRange(const MVector& axis, double angle, bool tangent);
+    /// The progressive bends of two strands of a pair, side by side: four lanes where the processor has
+    /// them (false when it has not, or the strands do not fit them), else two.
+    static bool bendRangesWide(RangeBend& a, RangeBend& b);
+    static void bendRangesNarrow(RangeBend& a, RangeBend& b);
+    /// Whole planned bends of up to four strands of one vertex count, one lane each, where the processor has
+    /// the lanes; false (nothing done) where it has not or the strands do not fit them.
+    static bool bendLanes(YmMavoStrandBender* const* benders, const Plan* plans, std::size_t count);
     /// What every bend ends with after the main bend: the alignment to the drag (along the brush), the tangent
     /// turn and curl, and the polar spin.
     void finishBend(const Plan& plan);
