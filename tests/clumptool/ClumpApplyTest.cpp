@@ -2,12 +2,11 @@
 // volume matrices, twisting and the pull of a strand towards its clump's samples.
 #include <gtest/gtest.h>
 
-#include <pcg_random.hpp>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <pcg_random.hpp>
 #include <random>
 #include <sstream>
 #include <vector>

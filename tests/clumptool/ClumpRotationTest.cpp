@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <Eigen/Geometry>
-
 #include <algorithm>
 #include <cmath>
 #include <random>
@@ -27,7 +26,7 @@ void expectRotation(const Ymat3<double>& ours, const Eigen::Matrix3d& eigenColum
 TEST(ClumpRotation, TurnsAboutAnAxisAreEigensAngleAxisRotations) {
     struct Case {
         double x, y, z, angle;
-    } cases[] = {{0, 0, 1, 0.3},        {0, 0, 3.5, -1.2},   {1, 2, -2, 2.9},       {-0.3, 1e-3, 0.2, 7.5},
+    } cases[] = {{0, 0, 1, 0.3},         {0, 0, 3.5, -1.2},   {1, 2, -2, 2.9},        {-0.3, 1e-3, 0.2, 7.5},
                  {1e-9, -2e-9, 1e-9, 1}, {0.6, 0.8, 0, M_PI}, {0.2, -0.7, 0.1, -4.0}, {5, 5, 5, 1e-7}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.angle);
@@ -68,7 +67,8 @@ TEST(ClumpStrand, NoiseCarriesAndTurnsOffsetsAsEigensRotationsDo) {
     k.radius = 0.8f;
     std::vector<float> arc(n, 0.0f);
     for (std::size_t i = 0; i < n; ++i) {
-        k.samplePositions.emplace_back(0.3f * std::sin(0.4f * float(i)), 0.5f * float(i), 0.1f * float(i % 3));
+        k.samplePositions.emplace_back(0.3f * std::sin(0.4f * float(i)), 0.5f * float(i),
+                                       0.1f * float(i % 3));
         const double scale = i == 4 ? 0.0 : 0.5 + double(i);
         k.sampleTangents.emplace_back(scale * d(rng), scale * (1.5 + d(rng)), scale * d(rng));
         k.sampleFrames.emplace_back(d(rng), d(rng), d(rng), 1.5 + d(rng));
@@ -81,9 +81,11 @@ TEST(ClumpStrand, NoiseCarriesAndTurnsOffsetsAsEigensRotationsDo) {
     }
     r.currentShape = r.originalShape;
     std::vector<Yvec3<float>> noise(n);
-    for (std::size_t i = 0; i < n; ++i) noise[i] = Yvec3<float>(float(0.6 * d(rng)), float(0.05 * d(rng)), float(0.7 * d(rng)));
+    for (std::size_t i = 0; i < n; ++i)
+        noise[i] = Yvec3<float>(float(0.6 * d(rng)), float(0.05 * d(rng)), float(0.7 * d(rng)));
     std::vector<float> weights(n), spline(n);
-    for (std::size_t i = 0; i < n; ++i) weights[i] = 0.3f + 0.05f * float(i), spline[i] = 1.0f - 0.04f * float(i);
+    for (std::size_t i = 0; i < n; ++i)
+        weights[i] = 0.3f + 0.05f * float(i), spline[i] = 1.0f - 0.04f * float(i);
     const float overshoot = 0.1f;
     YMavoClumpApply::clumpStrand(r, k, weights, spline, noise.data(), arc.data(), overshoot, nullptr, false);
 
@@ -95,7 +97,8 @@ TEST(ClumpStrand, NoiseCarriesAndTurnsOffsetsAsEigensRotationsDo) {
     auto turn = [&](std::size_t i, double angle) {
         const MVector& t = k.sampleTangents[i];
         const Eigen::Vector3d axis(t.x, t.y, t.z);
-        return axis.norm() == 0 ? Eigen::Matrix3d::Identity() : Eigen::AngleAxisd(angle, axis.normalized()).toRotationMatrix();
+        return axis.norm() == 0 ? Eigen::Matrix3d::Identity()
+                                : Eigen::AngleAxisd(angle, axis.normalized()).toRotationMatrix();
     };
     const double reach = double(overshoot) + double(k.radius);
     for (std::size_t i = 1; i < n; ++i) {
@@ -113,7 +116,8 @@ TEST(ClumpStrand, NoiseCarriesAndTurnsOffsetsAsEigensRotationsDo) {
         const double len = o.norm();
         const double pushed = std::max(std::min(len + rho, std::max(reach, len)), -reach);
         o *= pushed / len;
-        const Eigen::Vector3d P = vec(k.samplePositions[j]) + (vec(k.samplePositions[j + 1]) - vec(k.samplePositions[j])) * t;
+        const Eigen::Vector3d P =
+            vec(k.samplePositions[j]) + (vec(k.samplePositions[j + 1]) - vec(k.samplePositions[j])) * t;
         const double cw = weights[j] + (weights[j + 1] - weights[j]) * t;
         const double sw = spline[j] + (spline[j + 1] - spline[j]) * t;
         const Eigen::Vector3d want = (P + o * cw) * sw + vec(r.originalShape[i]) * (1 - sw);

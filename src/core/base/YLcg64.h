@@ -11,7 +11,9 @@ constexpr std::uint64_t kMultiplier = 6364136223846793005ULL;
 constexpr std::uint64_t kIncrement = 1442695040888963407ULL;
 
 /// One step of the generator.
-constexpr std::uint64_t next(std::uint64_t state) { return state * kMultiplier + kIncrement; }
+constexpr std::uint64_t next(std::uint64_t state) {
+    return state * kMultiplier + kIncrement;
+}
 
 /// The affine map of a number of steps, state -> mult * state + plus.
 struct Step {
@@ -36,6 +38,8 @@ constexpr Step stepOf(std::uint64_t steps) {
 }
 
 /// The state `steps` draws after `state`.
-constexpr std::uint64_t jump(std::uint64_t state, std::uint64_t steps) { return stepOf(steps)(state); }
+constexpr std::uint64_t jump(std::uint64_t state, std::uint64_t steps) {
+    return stepOf(steps)(state);
+}
 
 }  // namespace YLcg64

@@ -1,7 +1,6 @@
 #include "YMavoClumpApply.h"
 
 #include <emmintrin.h>
-
 #include <math.h>
 
 #include <algorithm>
@@ -76,8 +75,8 @@ struct ClumpRotations {
         __m128d y = _mm_andnot_pd(g.none, _mm_mul_pd(g.axis[1], sv));
         __m128d z = _mm_andnot_pd(g.none, _mm_mul_pd(g.axis[2], sv));
         __m128d w = _mm_or_pd(_mm_and_pd(g.none, one), _mm_andnot_pd(g.none, _mm_set1_pd(c)));
-        const __m128d len = _mm_sqrt_pd(
-            _mm_add_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(x, x), _mm_mul_pd(y, y)), _mm_mul_pd(z, z)), _mm_mul_pd(w, w)));
+        const __m128d len = _mm_sqrt_pd(_mm_add_pd(
+            _mm_add_pd(_mm_add_pd(_mm_mul_pd(x, x), _mm_mul_pd(y, y)), _mm_mul_pd(z, z)), _mm_mul_pd(w, w)));
         // A length of exactly 1 divides nothing; a length of 0 leaves the quaternion as it is.
         if (_mm_movemask_pd(_mm_cmpneq_pd(len, one))) {
             const __m128d positive = _mm_cmpgt_pd(len, _mm_setzero_pd());
@@ -96,9 +95,12 @@ struct ClumpRotations {
         const __m128d m12 = _mm_mul_pd(two, _mm_add_pd(yz, wx));
         const __m128d m20 = _mm_mul_pd(two, _mm_add_pd(xz, wy)), m21 = _mm_mul_pd(two, _mm_sub_pd(yz, wx));
         const __m128d m22 = _mm_sub_pd(one, _mm_mul_pd(two, _mm_add_pd(xx, yy)));
-        const __m128d rx = _mm_add_pd(_mm_add_pd(_mm_mul_pd(v[0], m00), _mm_mul_pd(v[1], m10)), _mm_mul_pd(v[2], m20));
-        const __m128d ry = _mm_add_pd(_mm_add_pd(_mm_mul_pd(v[0], m01), _mm_mul_pd(v[1], m11)), _mm_mul_pd(v[2], m21));
-        const __m128d rz = _mm_add_pd(_mm_add_pd(_mm_mul_pd(v[0], m02), _mm_mul_pd(v[1], m12)), _mm_mul_pd(v[2], m22));
+        const __m128d rx =
+            _mm_add_pd(_mm_add_pd(_mm_mul_pd(v[0], m00), _mm_mul_pd(v[1], m10)), _mm_mul_pd(v[2], m20));
+        const __m128d ry =
+            _mm_add_pd(_mm_add_pd(_mm_mul_pd(v[0], m01), _mm_mul_pd(v[1], m11)), _mm_mul_pd(v[2], m21));
+        const __m128d rz =
+            _mm_add_pd(_mm_add_pd(_mm_mul_pd(v[0], m02), _mm_mul_pd(v[1], m12)), _mm_mul_pd(v[2], m22));
         alignas(16) float fx[4], fy[4], fz[4];
         _mm_store_ps(fx, _mm_cvtpd_ps(rx));
         _mm_store_ps(fy, _mm_cvtpd_ps(ry));
@@ -112,7 +114,10 @@ struct ClumpRotations {
 constexpr std::size_t kStackVertices = 64;
 class Scratch {
 public:
-    explicit Scratch(std::size_t n) : m_heap(n > kStackVertices ? n : 0), m_data(n > kStackVertices ? m_heap.data() : m_stack) {}
+    explicit Scratch(std::size_t n)
+        : m_heap(n > kStackVertices ? n : 0), m_data(n > kStackVertices ? m_heap.data() : m_stack) {}
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
     Yvec3<float>& operator[](std::size_t i) { return m_data[i]; }
     const Yvec3<float>* data() const { return m_data; }
 
@@ -129,10 +134,12 @@ float polylineLength(const Yvec3<float>* p, std::size_t n) {
     return sum;
 }
 
-void twistWith(const YMavoSingleClump& clump, const Rot::Axis* axes, double twist, const std::vector<float>& twistWeights,
-               double overShootThreshold, YMavoClumpedStrand& record) {
+void twistWith(const YMavoSingleClump& clump, const Rot::Axis* axes, double twist,
+               const std::vector<float>& twistWeights, double overShootThreshold,
+               YMavoClumpedStrand& record) {
     const std::size_t n = record.unweightedOffsets.size();
-    if (n < 2 || clump.samplePositions.size() < n || clump.sampleTangents.size() < n || twistWeights.size() < n)
+    if (n < 2 || clump.samplePositions.size() < n || clump.sampleTangents.size() < n ||
+        twistWeights.size() < n)
         return;
     record.workingOffsets.resize(n);
     Scratch plus(n), minus(n);
@@ -284,8 +291,8 @@ void clumpStrand(YMavoClumpedStrand& record, const YMavoSingleClump& clump, cons
                  float maxRadialOvershoot, const Yhmat3<float>* volumeMatrices, bool useMap) {
     if (noise && arcLengths) {
         const ClumpRotations rotations(clump);
-        pullStrand(record, clump, weights, splineWeights, noise, arcLengths, maxRadialOvershoot, volumeMatrices, useMap,
-                   &rotations);
+        pullStrand(record, clump, weights, splineWeights, noise, arcLengths, maxRadialOvershoot,
+                   volumeMatrices, useMap, &rotations);
     } else {
         pullStrand(record, clump, weights, splineWeights, noise, arcLengths, maxRadialOvershoot, volumeMatrices, useMap,
                    nullptr);
@@ -371,8 +378,8 @@ void applyToClump(const YMavoClumpAttrData& attr, const Tables& tables, const Jo
             const float o = i < tables.volumeOpacity.size() ? tables.volumeOpacity[i] : 0.0f;
             const Yvec3<double> u = K.majorAxis * rotations->frames[i];
             const Yvec3<double> v = K.minorAxis * rotations->frames[i];
-            matrices.push_back(
-                volumeMatrix(nz.x * o, nz.y * o, u, v, K.radius, attr.volStretchMagnitude, attr.volTwistMagnitude));
+            matrices.push_back(volumeMatrix(nz.x * o, nz.y * o, u, v, K.radius, attr.volStretchMagnitude,
+                                            attr.volTwistMagnitude));
         }
     }
     const bool clumpMirrored =
@@ -412,8 +419,8 @@ void applyToClump(const YMavoClumpAttrData& attr, const Tables& tables, const Jo
             }
             noisePtr = strandNoise.data();
         }
-        pullStrand(R, K, K.useFirstWeights ? tables.weight1 : tables.weight2, tables.spline, noisePtr, arc.data(),
-                   attr.maxRadialOvershoot, volume ? matrices.data() : nullptr, attr.useMap,
+        pullStrand(R, K, K.useFirstWeights ? tables.weight1 : tables.weight2, tables.spline, noisePtr,
+                   arc.data(), attr.maxRadialOvershoot, volume ? matrices.data() : nullptr, attr.useMap,
                    stochastic ? rotations.get() : nullptr);
         const float L = R.length();
         float target = float(K.curveScale);

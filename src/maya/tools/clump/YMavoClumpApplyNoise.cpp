@@ -59,7 +59,9 @@ double valueOf(std::uint64_t state) {
 }
 
 // A lattice gradient from its draw: 2u - 1 in double, then rounded to float.
-float gradientOf(std::uint64_t state) { return float(2.0 * valueOf(state) - 1.0); }
+float gradientOf(std::uint64_t state) {
+    return float(2.0 * valueOf(state) - 1.0);
+}
 
 // The stream seed of one octave of one id: o OR (id << 16), kept to 32 bits.
 std::uint64_t octaveSeed(std::uint64_t id, unsigned octave) {
@@ -87,10 +89,12 @@ constexpr unsigned kCachedOctaves = 32;
 
 // A lattice point beyond any strand's reach gives no gradient rather than an undefined index: the
 // sample's octaves stop there (and, the frequency only growing, stay stopped).
-bool onLattice(float whole) { return whole >= 0.0f && whole < 1.8e19f; }
+bool onLattice(float whole) {
+    return whole >= 0.0f && whole < 1.8e19f;
+}
 
-Yvec3<float> noiseAt(const JumpTable& table, std::uint64_t id, float s, unsigned octaves, float period, float ratio,
-                     OctaveCache* cache) {
+Yvec3<float> noiseAt(const JumpTable& table, std::uint64_t id, float s, unsigned octaves, float period,
+                     float ratio, OctaveCache* cache) {
     float sum[3] = {0, 0, 0};
     float a = 1.0f, f = 1.0f / period;
     for (unsigned o = 0; o < octaves; ++o) {
@@ -114,15 +118,16 @@ Yvec3<float> noiseAt(const JumpTable& table, std::uint64_t id, float s, unsigned
         } else {
             latticeGradients(table, seed, k, local);
         }
-        for (int c = 0; c < 3; ++c) sum[c] += (g[c] * phi * (1.0f - fade) + g[c + 3] * (phi - 1.0f) * fade) * a;
+        for (int c = 0; c < 3; ++c)
+            sum[c] += (g[c] * phi * (1.0f - fade) + g[c + 3] * (phi - 1.0f) * fade) * a;
         a *= ratio;
         f *= 2.0f;
     }
     return Yvec3<float>(sum[0], sum[1], sum[2]);
 }
 
-void noiseAlongOneByOne(const JumpTable& table, std::uint64_t id, const float* s, std::size_t count, unsigned octaves,
-                        float period, float ratio, Yvec3<float>* out) {
+void noiseAlongOneByOne(const JumpTable& table, std::uint64_t id, const float* s, std::size_t count,
+                        unsigned octaves, float period, float ratio, Yvec3<float>* out) {
     OctaveCache cache[kCachedOctaves];
     for (std::size_t i = 0; i < count; ++i) out[i] = noiseAt(table, id, s[i], octaves, period, ratio, cache);
 }
@@ -143,30 +148,36 @@ constexpr int kTableFloats = 3 * (kMaxSpan + 2) + 4;
 // 64-bit product of a table multiplier and a 32-bit seed from two 32 x 32-bit products, then the
 // halves of the state as exact doubles (the exponent of 2^52 laid over them), summed, scaled and
 // rounded as `gradientOf` does.
-MAVO_CLUMP_AVX2 void gradientsFromTable(const JumpTable& table, std::uint64_t seed, std::uint64_t m0, int count,
-                                        float* g) {
+MAVO_CLUMP_AVX2 void gradientsFromTable(const JumpTable& table, std::uint64_t seed, std::uint64_t m0,
+                                        int count, float* g) {
     const __m256i seedv = _mm256_set1_epi64x(static_cast<long long>(seed));
     const __m256i low32 = _mm256_set1_epi64x(0xffffffffLL);
     const __m256i magic = _mm256_set1_epi64x(0x4330000000000000LL);
-    const __m256d two52 = _mm256_set1_pd(0x1p52), two32 = _mm256_set1_pd(0x1p32), two64inv = _mm256_set1_pd(0x1p-64);
-    const __m256d belowOne = _mm256_set1_pd(0x1.fffffffffffffp-1), two = _mm256_set1_pd(2.0), one = _mm256_set1_pd(1.0);
+    const __m256d two52 = _mm256_set1_pd(0x1p52), two32 = _mm256_set1_pd(0x1p32),
+                  two64inv = _mm256_set1_pd(0x1p-64);
+    const __m256d belowOne = _mm256_set1_pd(0x1.fffffffffffffp-1), two = _mm256_set1_pd(2.0),
+                  one = _mm256_set1_pd(1.0);
     for (int d = 0; d < count; d += 4) {
         const __m256i mult = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table.mult + m0 + d));
         const __m256i plus = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table.plus + m0 + d));
         const __m256i lo = _mm256_mul_epu32(mult, seedv);
         const __m256i hi = _mm256_mul_epu32(_mm256_srli_epi64(mult, 32), seedv);
         const __m256i state = _mm256_add_epi64(_mm256_add_epi64(lo, _mm256_slli_epi64(hi, 32)), plus);
-        const __m256d top = _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(_mm256_srli_epi64(state, 32), magic)), two52);
-        const __m256d bottom = _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(_mm256_and_si256(state, low32), magic)), two52);
+        const __m256d top =
+            _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(_mm256_srli_epi64(state, 32), magic)), two52);
+        const __m256d bottom =
+            _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(_mm256_and_si256(state, low32), magic)), two52);
         const __m256d exact = _mm256_add_pd(_mm256_mul_pd(top, two32), bottom);
         const __m256d u = _mm256_min_pd(_mm256_mul_pd(exact, two64inv), belowOne);
         _mm_storeu_ps(g + d, _mm256_cvtpd_ps(_mm256_sub_pd(_mm256_mul_pd(two, u), one)));
     }
 }
 
-MAVO_CLUMP_AVX2 void noiseAlongLanes(const JumpTable& table, std::uint64_t id, const float* s, std::size_t count,
-                                     unsigned octaves, float period, float ratio, Yvec3<float>* out) {
-    const __m256 zero = _mm256_setzero_ps(), beyond = _mm256_set1_ps(1.8e19f), wide = _mm256_set1_ps(1073741824.0f);
+MAVO_CLUMP_AVX2 void noiseAlongLanes(const JumpTable& table, std::uint64_t id, const float* s,
+                                     std::size_t count, unsigned octaves, float period, float ratio,
+                                     Yvec3<float>* out) {
+    const __m256 zero = _mm256_setzero_ps(), beyond = _mm256_set1_ps(1.8e19f),
+                 wide = _mm256_set1_ps(1073741824.0f);
     const __m256 c6 = _mm256_set1_ps(6.0f), c15 = _mm256_set1_ps(15.0f), c10 = _mm256_set1_ps(10.0f),
                  c1 = _mm256_set1_ps(1.0f);
     alignas(32) float g[kTableFloats];
@@ -193,11 +204,13 @@ MAVO_CLUMP_AVX2 void noiseAlongLanes(const JumpTable& table, std::uint64_t id, c
                                                 _mm256_cmp_ps(whole[h], beyond, _CMP_LT_OQ));
                 alive[h] = _mm256_and_ps(alive[h], on);
                 anyAlive |= _mm256_movemask_ps(alive[h]);
-                anyWide |= _mm256_movemask_ps(_mm256_and_ps(alive[h], _mm256_cmp_ps(whole[h], wide, _CMP_GE_OQ)));
+                anyWide |=
+                    _mm256_movemask_ps(_mm256_and_ps(alive[h], _mm256_cmp_ps(whole[h], wide, _CMP_GE_OQ)));
                 phi[h] = _mm256_sub_ps(x, whole[h]);
                 const __m256 p = phi[h];
-                fade[h] = _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(p, p), p),
-                                        _mm256_add_ps(_mm256_mul_ps(p, _mm256_sub_ps(_mm256_mul_ps(c6, p), c15)), c10));
+                fade[h] = _mm256_mul_ps(
+                    _mm256_mul_ps(_mm256_mul_ps(p, p), p),
+                    _mm256_add_ps(_mm256_mul_ps(p, _mm256_sub_ps(_mm256_mul_ps(c6, p), c15)), c10));
             }
             if (!anyAlive) break;
             const std::uint64_t seed = octaveSeed(id, o);
@@ -214,10 +227,13 @@ MAVO_CLUMP_AVX2 void noiseAlongLanes(const JumpTable& table, std::uint64_t id, c
                     _mm256_store_si256(reinterpret_cast<__m256i*>(k + 8 * h), ki);
                     const __m256i on = _mm256_castps_si256(alive[h]);
                     lowest = _mm256_min_epi32(lowest, _mm256_blendv_epi8(_mm256_set1_epi32(INT_MAX), ki, on));
-                    highest = _mm256_max_epi32(highest, _mm256_blendv_epi8(_mm256_set1_epi32(INT_MIN), ki, on));
+                    highest =
+                        _mm256_max_epi32(highest, _mm256_blendv_epi8(_mm256_set1_epi32(INT_MIN), ki, on));
                 }
-                __m128i lo = _mm_min_epi32(_mm256_castsi256_si128(lowest), _mm256_extracti128_si256(lowest, 1));
-                __m128i hi = _mm_max_epi32(_mm256_castsi256_si128(highest), _mm256_extracti128_si256(highest, 1));
+                __m128i lo =
+                    _mm_min_epi32(_mm256_castsi256_si128(lowest), _mm256_extracti128_si256(lowest, 1));
+                __m128i hi =
+                    _mm_max_epi32(_mm256_castsi256_si128(highest), _mm256_extracti128_si256(highest, 1));
                 lo = _mm_min_epi32(lo, _mm_shuffle_epi32(lo, 0x4e));
                 hi = _mm_max_epi32(hi, _mm_shuffle_epi32(hi, 0x4e));
                 lo = _mm_min_epi32(lo, _mm_shuffle_epi32(lo, 0xb1));
@@ -245,7 +261,8 @@ MAVO_CLUMP_AVX2 void noiseAlongLanes(const JumpTable& table, std::uint64_t id, c
                     const __m256i next = _mm256_set1_epi32(1);
                     for (int h = 0; h < 2; ++h) {
                         const __m256i ki = _mm256_load_si256(reinterpret_cast<const __m256i*>(k + 8 * h));
-                        const __m256i at = _mm256_and_si256(_mm256_sub_epi32(ki, kminv), _mm256_castps_si256(alive[h]));
+                        const __m256i at =
+                            _mm256_and_si256(_mm256_sub_epi32(ki, kminv), _mm256_castps_si256(alive[h]));
                         const __m256i after = _mm256_add_epi32(at, next);
                         for (int c = 0; c < 3; ++c) {
                             g0[h][c] = _mm256_permutevar8x32_ps(channel[c], at);
@@ -256,8 +273,9 @@ MAVO_CLUMP_AVX2 void noiseAlongLanes(const JumpTable& table, std::uint64_t id, c
                     for (int h = 0; h < 2; ++h) {
                         const __m256i ki = _mm256_load_si256(reinterpret_cast<const __m256i*>(k + 8 * h));
                         // Dead lanes read the table's first entries.
-                        const __m256i at = _mm256_and_si256(_mm256_mullo_epi32(_mm256_sub_epi32(ki, kminv), three),
-                                                            _mm256_castps_si256(alive[h]));
+                        const __m256i at =
+                            _mm256_and_si256(_mm256_mullo_epi32(_mm256_sub_epi32(ki, kminv), three),
+                                             _mm256_castps_si256(alive[h]));
                         for (int c = 0; c < 3; ++c) {
                             g0[h][c] = _mm256_i32gather_ps(g + c, at, 4);
                             g1[h][c] = _mm256_i32gather_ps(g + 3 + c, at, 4);
@@ -286,7 +304,8 @@ MAVO_CLUMP_AVX2 void noiseAlongLanes(const JumpTable& table, std::uint64_t id, c
                 const __m256 down = _mm256_sub_ps(phi[h], c1);
                 for (int c = 0; c < 3; ++c) {
                     // (g(k) phi (1 - F) + g(k + 1) (phi - 1) F) a, grouped as the one-sample formula.
-                    const __m256 t0 = _mm256_mul_ps(_mm256_mul_ps(g0[h][c], phi[h]), _mm256_sub_ps(c1, fade[h]));
+                    const __m256 t0 =
+                        _mm256_mul_ps(_mm256_mul_ps(g0[h][c], phi[h]), _mm256_sub_ps(c1, fade[h]));
                     const __m256 t1 = _mm256_mul_ps(_mm256_mul_ps(g1[h][c], down), fade[h]);
                     const __m256 term = _mm256_mul_ps(_mm256_add_ps(t0, t1), av);
                     sum[h][c] = _mm256_blendv_ps(sum[h][c], _mm256_add_ps(sum[h][c], term), alive[h]);
@@ -311,9 +330,13 @@ bool haveNoiseLanes() {
 
 }  // namespace
 
-std::uint64_t streamState(std::uint64_t seed, std::uint64_t draw) { return stateAt(jumpTable(), seed, draw); }
+std::uint64_t streamState(std::uint64_t seed, std::uint64_t draw) {
+    return stateAt(jumpTable(), seed, draw);
+}
 
-double streamValue(std::uint64_t seed, std::uint64_t draw) { return valueOf(streamState(seed, draw)); }
+double streamValue(std::uint64_t seed, std::uint64_t draw) {
+    return valueOf(streamState(seed, draw));
+}
 
 void streamValues(std::uint64_t seed, std::uint64_t first, std::size_t count, double* out) {
     std::uint64_t state = streamState(seed, first);
@@ -324,12 +347,16 @@ Yvec3<float> noise(std::uint64_t id, float s, unsigned octaves, float period, fl
     return noiseAt(jumpTable(), id, s, octaves, period, ratio, nullptr);
 }
 
-void noiseAlong(std::uint64_t id, const float* s, std::size_t count, unsigned octaves, float period, float ratio,
-                Yvec3<float>* out) {
-    if (haveNoiseLanes()) noiseAlongLanes(jumpTable(), id, s, count, octaves, period, ratio, out);
-    else noiseAlongOneByOne(jumpTable(), id, s, count, octaves, period, ratio, out);
+void noiseAlong(std::uint64_t id, const float* s, std::size_t count, unsigned octaves, float period,
+                float ratio, Yvec3<float>* out) {
+    if (haveNoiseLanes())
+        noiseAlongLanes(jumpTable(), id, s, count, octaves, period, ratio, out);
+    else
+        noiseAlongOneByOne(jumpTable(), id, s, count, octaves, period, ratio, out);
 }
 
-bool noiseAlongInLanes() { return haveNoiseLanes(); }
+bool noiseAlongInLanes() {
+    return haveNoiseLanes();
+}
 
 }  // namespace YMavoClumpApply

@@ -28,7 +28,9 @@ inline Ymat3<double> quaternionMatrix(double x, double y, double z, double w) {
 }
 
 /// The matrix of a sample frame.
-inline Ymat3<double> frameMatrix(const MQuaternion& q) { return quaternionMatrix(q.x, q.y, q.z, q.w); }
+inline Ymat3<double> frameMatrix(const MQuaternion& q) {
+    return quaternionMatrix(q.x, q.y, q.z, q.w);
+}
 
 /// The matrix of the inverse rotation of a frame: the conjugate over the squared norm.
 inline Ymat3<double> inverseFrameMatrix(const MQuaternion& q) {

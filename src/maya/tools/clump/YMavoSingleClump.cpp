@@ -7,8 +7,8 @@
 #include "YMavoClumpRotation.h"
 #include "YMavoFur.h"
 #include "YMavoStrand.h"
-#include "nurbs/Ynunbsc.h"
 #include "YRandomizer.h"
+#include "nurbs/Ynunbsc.h"
 
 namespace {
 
