@@ -2,11 +2,13 @@
 // waves off), on 1 and 16 threads, beside its floor: a plain loop that blends every vertex towards
 // precomputed curve samples with the same weights, split over as many threads. The strands are written
 // into a groom as the data manager writes them. Variants: noise and volume on; noise, volume and the
-// eccentric wave on; one clump holding half the strands. Argument: the thread count.
+// eccentric wave on; one clump holding half the strands. Argument: the thread count. MAVO_BENCH_STRANDS
+// sets another strand count (one clump per 100 strands), e.g. a small groom for an instruction count.
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <vector>
@@ -98,9 +100,20 @@ YMavoClumpAttrData parameters(Effects effects) {
     return a;
 }
 
+// 100,000 strands unless MAVO_BENCH_STRANDS says otherwise; always 100 strands a clump.
+std::size_t sceneStrands() {
+    const char* text = std::getenv("MAVO_BENCH_STRANDS");
+    const long n = text ? std::atol(text) : 0;
+    return n >= 100 ? std::size_t(n) : std::size_t(100000);
+}
+
 Scene& scene(bool half) {
-    static Scene even(100000, 1000, false), skewed(100000, 1000, true);
-    return half ? skewed : even;
+    if (half) {
+        static Scene skewed(sceneStrands(), sceneStrands() / 100, true);
+        return skewed;
+    }
+    static Scene even(sceneStrands(), sceneStrands() / 100, false);
+    return even;
 }
 
 void run(benchmark::State& state, Effects effects, bool half) {

@@ -2,16 +2,16 @@
 // volume matrices, twisting and the pull of a strand towards its clump's samples.
 #include <gtest/gtest.h>
 
-#include <pcg_random.hpp>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <pcg_random.hpp>
 #include <random>
 #include <sstream>
 #include <vector>
 
+#include "YCPUSupports.h"
 #include "YMavoClumpApply.h"
 #include "YMavoClumpedStrand.h"
 #include "YMavoSingleClump.h"
@@ -43,8 +43,10 @@ TEST(ClumpRandomStream, JumpAheadEqualsSteppingAndPcgsAdvance) {
             state = state * 6364136223846793005ull + 1442695040888963407ull;
             ASSERT_EQ(A::streamState(seed, m), state) << seed << " " << m;
         }
-        for (std::uint64_t m : {std::uint64_t(0), std::uint64_t(1), std::uint64_t(4097), std::uint64_t(1) << 40,
-                                ~std::uint64_t(0)})
+        // Draws in the first look-up table, in two look-ups (up to 2^24) and jumped beyond.
+        for (std::uint64_t m : {std::uint64_t(0), std::uint64_t(1), std::uint64_t(4095), std::uint64_t(4096),
+                                std::uint64_t(4097), std::uint64_t(400005), (std::uint64_t(1) << 24) - 1,
+                                std::uint64_t(1) << 24, std::uint64_t(1) << 40, ~std::uint64_t(0)})
             EXPECT_EQ(A::streamState(seed, m), pcgState(seed, m)) << seed << " " << m;
     }
     EXPECT_EQ(A::seedOf(-1), ~std::uint64_t(0));
@@ -287,6 +289,38 @@ TEST(ClumpNoise, AlongAStrandEqualsEachSampleAlone) {
         for (std::size_t i = 0; i < arcs.size(); ++i) {
             const Yvec3<float> alone = A::noise(c.id, arcs[i], c.octaves, c.period, c.ratio);
             EXPECT_EQ(std::memcmp(&along[i], &alone, sizeof alone), 0) << i;
+        }
+    }
+}
+
+// Strands as clumps have them (rising arc lengths), many samples at once: lattice runs short and long
+// within one octave, runs whose draws lie past the first 4096, lanes spread too wide for one run, and
+// sample counts about the vector widths. Where the processor has AVX2 the samples go eight to a vector.
+TEST(ClumpNoise, StrandsOfManySamplesEqualEachSampleAlone) {
+    EXPECT_EQ(A::noiseAlongInLanes(), YCPUSupports::supports(YCPUSupports::AVX | YCPUSupports::AVX2));
+    struct Case {
+        std::size_t samples;
+        float start, step;
+        unsigned octaves;
+        float period, ratio;
+    };
+    const Case cases[] = {{11, 0.27f, 0.276f, 8, 10.0f, 0.25f}, {1, 0.5f, 0, 8, 10.0f, 0.25f},
+                          {8, 0.0f, 0.3f, 8, 10.0f, 0.25f},     {16, 0.1f, 0.3f, 8, 10.0f, 0.25f},
+                          {17, 0.1f, 0.3f, 12, 4.0f, 0.5f},     {45, 0.0f, 0.27f, 8, 10.0f, 0.25f},
+                          {20, 2000.0f, 0.05f, 3, 1.0f, 0.5f},  {24, 0.0f, 11.0f, 2, 1.0f, 0.5f},
+                          {33, 0.0f, 0.4f, 32, 10.0f, 0.9f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.samples);
+        SCOPED_TRACE(c.start);
+        std::vector<float> arcs(c.samples);
+        for (std::size_t i = 0; i < c.samples; ++i) arcs[i] = c.start + c.step * float(i);
+        for (std::uint64_t id : {std::uint64_t(0), std::uint64_t(4321), std::uint64_t(70000)}) {
+            std::vector<Yvec3<float>> along(c.samples, Yvec3<float>(-9, -9, -9));
+            A::noiseAlong(id, arcs.data(), c.samples, c.octaves, c.period, c.ratio, along.data());
+            for (std::size_t i = 0; i < c.samples; ++i) {
+                const Yvec3<float> alone = A::noise(id, arcs[i], c.octaves, c.period, c.ratio);
+                ASSERT_EQ(std::memcmp(&along[i], &alone, sizeof alone), 0) << id << " " << i;
+            }
         }
     }
 }

@@ -16,21 +16,6 @@ Yvec3<float> unit(const Yvec3<float>& v) { return v / (v.length() + Ymath<float>
 
 }  // namespace
 
-std::uint64_t jump(std::uint64_t state, std::uint64_t steps) {
-    std::uint64_t multiplier = kMultiplier, increment = kIncrement;
-    std::uint64_t accMultiplier = 1, accIncrement = 0;
-    while (steps > 0) {
-        if (steps & 1) {
-            accMultiplier *= multiplier;
-            accIncrement = accIncrement * multiplier + increment;
-        }
-        increment = (multiplier + 1) * increment;
-        multiplier *= multiplier;
-        steps >>= 1;
-    }
-    return accMultiplier * state + accIncrement;
-}
-
 std::vector<std::uint32_t> shuffle(std::size_t count, std::uint64_t seed) {
     std::vector<std::uint32_t> perm(count);
     for (std::size_t i = 0; i < count; ++i) perm[i] = static_cast<std::uint32_t>(i);

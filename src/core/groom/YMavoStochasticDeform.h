@@ -4,6 +4,7 @@
 // choice of which strands to displace. The noise of a strand depends only on its index, the octave
 // and the arc length, so the same strand moves the same way whenever it starts from the same shape.
 #include "YAlignedAllocator.h"
+#include "YLcg64.h"
 
 #include <orvo/Yvec3.h>
 
@@ -16,11 +17,11 @@ class YMavoFur;
 namespace YMavoStochasticDeform {
 
 /// The 64-bit linear congruential generator the noise and the choice draw from.
-constexpr std::uint64_t kMultiplier = 6364136223846793005ULL;
-constexpr std::uint64_t kIncrement = 1442695040888963407ULL;
-inline std::uint64_t next(std::uint64_t state) { return state * kMultiplier + kIncrement; }
+constexpr std::uint64_t kMultiplier = YLcg64::kMultiplier;
+constexpr std::uint64_t kIncrement = YLcg64::kIncrement;
+inline std::uint64_t next(std::uint64_t state) { return YLcg64::next(state); }
 /// The state `steps` draws after `state`, reached in steps logarithmic in the count.
-std::uint64_t jump(std::uint64_t state, std::uint64_t steps);
+inline std::uint64_t jump(std::uint64_t state, std::uint64_t steps) { return YLcg64::jump(state, steps); }
 
 /// The most octaves a deformation takes: past it the frequency 2^j no longer fits a float.
 constexpr unsigned int kMaxOctaves = 32;

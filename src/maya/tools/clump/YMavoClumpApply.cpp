@@ -1,8 +1,7 @@
 #include "YMavoClumpApply.h"
 
-#include <maya/MMatrix.h>
-#include <maya/MQuaternion.h>
-#include <maya/MVector.h>
+#include <emmintrin.h>
+#include <math.h>
 
 #include <algorithm>
 #include <cmath>
@@ -10,143 +9,157 @@
 #include <thread>
 
 #include "YMavoClumpAttrData.h"
+#include "YMavoClumpRotation.h"
 #include "YMavoClumpedStrand.h"
 #include "YMavoSingleClump.h"
 #include "YsplineAttr.h"
 
 namespace YMavoClumpApply {
 
-namespace {
-// The multiplier and increment of PCG's 64-bit stream.
-constexpr std::uint64_t kMultiplier = 6364136223846793005ull;
-constexpr std::uint64_t kIncrement = 1442695040888963407ull;
+namespace Rot = YMavoClumpRotation;
 
-MVector toMVector(const Yvec3<float>& v) { return MVector(v.x, v.y, v.z); }
-Yvec3<float> toVec(const MVector& v) { return Yvec3<float>(float(v.x), float(v.y), float(v.z)); }
+namespace {
 
 template <class T>
 T lerp(const T& a, const T& b, float t) {
     return a + (b - a) * t;
 }
-}  // namespace
 
-namespace {
-// The affine step of `draw` single steps, state -> mult * state + plus, by squaring the step's
-// multiplier and increment per bit of the step count (Brown's jump-ahead).
-struct Jump {
-    std::uint64_t mult = 1, plus = 0;
-};
-Jump jumpOf(std::uint64_t draw) {
-    Jump acc;
-    std::uint64_t curMult = kMultiplier, curPlus = kIncrement;
-    for (std::uint64_t delta = draw; delta; delta >>= 1) {
-        if (delta & 1) {
-            acc.mult *= curMult;
-            acc.plus = acc.plus * curMult + curPlus;
+// What the per-vertex loops of one clump turn offsets by, made once per clump: its sample frames and
+// their inverses as matrices, its sample tangents as unit axes, and per curve segment the frames and
+// axes of both ends side by side in the two lanes of SSE2 registers, so that an offset carried to both
+// ends and turned there takes one packed operation where two scalar ones did the same arithmetic.
+struct ClumpRotations {
+    std::vector<Ymat3<double>> frames, inverses;
+    std::vector<Rot::Axis> axes;
+    struct Segment {
+        __m128d frame[9];  // entry (r, c) at 3r + c; lane 0 the segment's start, lane 1 its end
+        __m128d axis[3];
+        __m128d none;  // all bits set in a lane whose tangent is zero (no turn there)
+    };
+    std::vector<Segment> segments;
+
+    explicit ClumpRotations(const YMavoSingleClump& clump) {
+        frames.reserve(clump.sampleFrames.size());
+        inverses.reserve(clump.sampleFrames.size());
+        for (const MQuaternion& q : clump.sampleFrames) {
+            frames.push_back(Rot::frameMatrix(q));
+            inverses.push_back(Rot::inverseFrameMatrix(q));
         }
-        curPlus = (curMult + 1) * curPlus;
-        curMult *= curMult;
-    }
-    return acc;
-}
-
-// The jumps to the first draws, which the noise's lattice gradients address over and over, looked up
-// instead of rebuilt; the arithmetic is exact modulo 2^64, so a looked-up state equals a jumped one.
-constexpr std::uint64_t kJumpTableSize = 4096;
-const std::vector<Jump>& jumpTable() {
-    static const std::vector<Jump> table = [] {
-        std::vector<Jump> t(kJumpTableSize);
-        for (std::uint64_t m = 0; m < kJumpTableSize; ++m) t[m] = jumpOf(m);
-        return t;
-    }();
-    return table;
-}
-
-std::uint64_t stateAt(const std::vector<Jump>& table, std::uint64_t seed, std::uint64_t draw) {
-    const Jump j = draw < kJumpTableSize ? table[draw] : jumpOf(draw);
-    return j.mult * seed + j.plus;
-}
-
-std::uint64_t nextState(std::uint64_t state) { return state * kMultiplier + kIncrement; }
-
-double valueOf(std::uint64_t state) {
-    // The state as a double from its exact halves, rounded once by the sum: the same double as the
-    // direct conversion, without the branch on the top bit that the direct one compiles to.
-    const double exact = double(std::uint32_t(state >> 32)) * 0x1p32 + double(std::uint32_t(state));
-    // The states nearest 2^64 round up to it: the draw stays below 1.
-    return std::min(exact * 0x1p-64, 0x1.fffffffffffffp-1);
-}
-
-// The six gradients of one octave about lattice point k (channels 0..2 at k, then at k + 1): draws
-// 3k + 5 ... 3k + 10 are consecutive, so one jump, then single steps.
-void latticeGradients(const std::vector<Jump>& table, std::uint64_t seed, std::uint64_t k, float (&g)[6]) {
-    std::uint64_t state = stateAt(table, seed, 3 * k + 5);
-    for (int d = 0; d < 6; ++d) {
-        g[d] = float(2.0 * valueOf(state) - 1.0);
-        state = nextState(state);
-    }
-}
-
-// One sample of noise; `cache` (one entry per octave, or null) keeps the last lattice point's
-// gradients, which the next sample along a strand mostly shares.
-struct OctaveCache {
-    std::uint64_t k = 0;
-    bool valid = false;
-    float g[6];
-};
-constexpr unsigned kCachedOctaves = 32;
-
-Yvec3<float> noiseAt(const std::vector<Jump>& table, std::uint64_t id, float s, unsigned octaves, float period,
-                     float ratio, OctaveCache* cache) {
-    float sum[3] = {0, 0, 0};
-    float a = 1.0f, f = 1.0f / period;
-    for (unsigned o = 0; o < octaves; ++o) {
-        const float x = s * f;
-        const float whole = std::floor(x);
-        // A lattice point beyond any strand's reach gives no gradient rather than an undefined index.
-        if (!(whole >= 0.0f && whole < 1.8e19f)) break;
-        const std::uint64_t k = static_cast<std::uint64_t>(whole);
-        const float phi = x - whole;
-        const std::uint64_t seed = static_cast<std::uint32_t>(o | static_cast<std::uint32_t>(id << 16));
-        const float fade = phi * phi * phi * (phi * (6.0f * phi - 15.0f) + 10.0f);
-        float local[6];
-        const float* g = local;
-        if (cache && o < kCachedOctaves) {
-            OctaveCache& c = cache[o];
-            if (!c.valid || c.k != k) {
-                latticeGradients(table, seed, k, c.g);
-                c.k = k;
-                c.valid = true;
-            }
-            g = c.g;
-        } else {
-            latticeGradients(table, seed, k, local);
+        axes.reserve(clump.sampleTangents.size());
+        for (const MVector& t : clump.sampleTangents) axes.push_back(Rot::axisOf(t));
+        const std::size_t count = std::min(frames.size(), axes.size());
+        segments.resize(count > 1 ? count - 1 : 0);
+        for (std::size_t j = 0; j + 1 < count; ++j) {
+            Segment& g = segments[j];
+            for (int e = 0; e < 9; ++e) g.frame[e] = _mm_set_pd(frames[j + 1].m[e], frames[j].m[e]);
+            for (int c = 0; c < 3; ++c) g.axis[c] = _mm_set_pd(axes[j + 1].unit[c], axes[j].unit[c]);
+            g.none = _mm_castsi128_pd(_mm_set_epi64x(axes[j + 1].none ? -1 : 0, axes[j].none ? -1 : 0));
         }
-        for (int c = 0; c < 3; ++c) sum[c] += (g[c] * phi * (1.0f - fade) + g[c + 3] * (phi - 1.0f) * fade) * a;
-        a *= ratio;
-        f *= 2.0f;
     }
-    return Yvec3<float>(sum[0], sum[1], sum[2]);
+
+    // The offset o0 (in the root's frame) carried to both ends of segment j by their frames, then
+    // turned about their tangents by the angle whose half has sine s and cosine c: lane by lane the
+    // arithmetic of `o0 * frames[e] * Rot::turnMatrix(axes[e], s, c)`, rounded to float.
+    void carry(std::size_t j, const Yvec3<double>& o0, double s, double c, Yvec3<float>& atStart,
+               Yvec3<float>& atEnd) const {
+        const Segment& g = segments[j];
+        const __m128d ox = _mm_set1_pd(o0.x), oy = _mm_set1_pd(o0.y), oz = _mm_set1_pd(o0.z);
+        __m128d v[3];
+        for (int k = 0; k < 3; ++k)
+            v[k] = _mm_add_pd(_mm_add_pd(_mm_mul_pd(ox, g.frame[k]), _mm_mul_pd(oy, g.frame[3 + k])),
+                              _mm_mul_pd(oz, g.frame[6 + k]));
+        // The quaternion (axis s, c), or (0, 0, 0, 1) without an axis, normalised.
+        const __m128d sv = _mm_set1_pd(s), one = _mm_set1_pd(1.0), two = _mm_set1_pd(2.0);
+        __m128d x = _mm_andnot_pd(g.none, _mm_mul_pd(g.axis[0], sv));
+        __m128d y = _mm_andnot_pd(g.none, _mm_mul_pd(g.axis[1], sv));
+        __m128d z = _mm_andnot_pd(g.none, _mm_mul_pd(g.axis[2], sv));
+        __m128d w = _mm_or_pd(_mm_and_pd(g.none, one), _mm_andnot_pd(g.none, _mm_set1_pd(c)));
+        const __m128d len = _mm_sqrt_pd(_mm_add_pd(
+            _mm_add_pd(_mm_add_pd(_mm_mul_pd(x, x), _mm_mul_pd(y, y)), _mm_mul_pd(z, z)), _mm_mul_pd(w, w)));
+        // A length of exactly 1 divides nothing; a length of 0 leaves the quaternion as it is.
+        if (_mm_movemask_pd(_mm_cmpneq_pd(len, one))) {
+            const __m128d positive = _mm_cmpgt_pd(len, _mm_setzero_pd());
+            auto divided = [&](__m128d q) {
+                return _mm_or_pd(_mm_and_pd(positive, _mm_div_pd(q, len)), _mm_andnot_pd(positive, q));
+            };
+            x = divided(x), y = divided(y), z = divided(z), w = divided(w);
+        }
+        const __m128d xx = _mm_mul_pd(x, x), yy = _mm_mul_pd(y, y), zz = _mm_mul_pd(z, z);
+        const __m128d xy = _mm_mul_pd(x, y), xz = _mm_mul_pd(x, z), yz = _mm_mul_pd(y, z);
+        const __m128d wx = _mm_mul_pd(w, x), wy = _mm_mul_pd(w, y), wz = _mm_mul_pd(w, z);
+        const __m128d m00 = _mm_sub_pd(one, _mm_mul_pd(two, _mm_add_pd(yy, zz)));
+        const __m128d m01 = _mm_mul_pd(two, _mm_add_pd(xy, wz)), m02 = _mm_mul_pd(two, _mm_sub_pd(xz, wy));
+        const __m128d m10 = _mm_mul_pd(two, _mm_sub_pd(xy, wz));
+        const __m128d m11 = _mm_sub_pd(one, _mm_mul_pd(two, _mm_add_pd(xx, zz)));
+        const __m128d m12 = _mm_mul_pd(two, _mm_add_pd(yz, wx));
+        const __m128d m20 = _mm_mul_pd(two, _mm_add_pd(xz, wy)), m21 = _mm_mul_pd(two, _mm_sub_pd(yz, wx));
+        const __m128d m22 = _mm_sub_pd(one, _mm_mul_pd(two, _mm_add_pd(xx, yy)));
+        const __m128d rx =
+            _mm_add_pd(_mm_add_pd(_mm_mul_pd(v[0], m00), _mm_mul_pd(v[1], m10)), _mm_mul_pd(v[2], m20));
+        const __m128d ry =
+            _mm_add_pd(_mm_add_pd(_mm_mul_pd(v[0], m01), _mm_mul_pd(v[1], m11)), _mm_mul_pd(v[2], m21));
+        const __m128d rz =
+            _mm_add_pd(_mm_add_pd(_mm_mul_pd(v[0], m02), _mm_mul_pd(v[1], m12)), _mm_mul_pd(v[2], m22));
+        alignas(16) float fx[4], fy[4], fz[4];
+        _mm_store_ps(fx, _mm_cvtpd_ps(rx));
+        _mm_store_ps(fy, _mm_cvtpd_ps(ry));
+        _mm_store_ps(fz, _mm_cvtpd_ps(rz));
+        atStart = Yvec3<float>(fx[0], fy[0], fz[0]);
+        atEnd = Yvec3<float>(fx[1], fy[1], fz[1]);
+    }
+};
+
+// A strand's points on the stack while it has no more vertices than this, otherwise on the heap.
+constexpr std::size_t kStackVertices = 64;
+class Scratch {
+public:
+    explicit Scratch(std::size_t n)
+        : m_heap(n > kStackVertices ? n : 0), m_data(n > kStackVertices ? m_heap.data() : m_stack) {}
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    Yvec3<float>& operator[](std::size_t i) { return m_data[i]; }
+    const Yvec3<float>* data() const { return m_data; }
+
+private:
+    Yvec3<float> m_stack[kStackVertices];
+    std::vector<Yvec3<float>> m_heap;
+    Yvec3<float>* m_data;
+};
+
+// Sum of the float segment lengths, as yClumpPolylineLength.
+float polylineLength(const Yvec3<float>* p, std::size_t n) {
+    float sum = 0;
+    for (std::size_t i = 1; i < n; ++i) sum += (p[i] - p[i - 1]).length();
+    return sum;
 }
+
+void twistWith(const YMavoSingleClump& clump, const Rot::Axis* axes, double twist,
+               const std::vector<float>& twistWeights, double overShootThreshold,
+               YMavoClumpedStrand& record) {
+    const std::size_t n = record.unweightedOffsets.size();
+    if (n < 2 || clump.samplePositions.size() < n || clump.sampleTangents.size() < n ||
+        twistWeights.size() < n)
+        return;
+    record.workingOffsets.resize(n);
+    Scratch plus(n), minus(n);
+    double acc = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        // The sample index times the accumulated weighted twist.
+        const double angle = double(i) * acc;
+        const Yvec3<double> o(record.unweightedOffsets[i]);
+        plus[i] = clump.samplePositions[i] + Yvec3<float>(o * Rot::turnMatrix(axes[i], angle));
+        minus[i] = clump.samplePositions[i] + Yvec3<float>(o * Rot::turnMatrix(axes[i], -angle));
+        acc += double(twistWeights[i]) * twist;
+    }
+    const float lenPlus = polylineLength(plus.data(), n);
+    const float lenMinus = polylineLength(minus.data(), n);
+    const double limit = double(record.originalLength) * clump.curveScale * overShootThreshold;
+    Scratch& chosen = (lenPlus < limit && lenPlus < lenMinus) ? minus : plus;
+    for (std::size_t i = 1; i < n; ++i) record.workingOffsets[i] = chosen[i] - clump.samplePositions[i];
+}
+
 }  // namespace
-
-std::uint64_t streamState(std::uint64_t seed, std::uint64_t draw) {
-    const Jump j = jumpOf(draw);
-    return j.mult * seed + j.plus;
-}
-
-double streamValue(std::uint64_t seed, std::uint64_t draw) { return valueOf(streamState(seed, draw)); }
-
-Yvec3<float> noise(std::uint64_t id, float s, unsigned octaves, float period, float ratio) {
-    return noiseAt(jumpTable(), id, s, octaves, period, ratio, nullptr);
-}
-
-void noiseAlong(std::uint64_t id, const float* s, std::size_t count, unsigned octaves, float period, float ratio,
-                Yvec3<float>* out) {
-    const std::vector<Jump>& table = jumpTable();
-    OctaveCache cache[kCachedOctaves];
-    for (std::size_t i = 0; i < count; ++i) out[i] = noiseAt(table, id, s[i], octaves, period, ratio, cache);
-}
 
 unsigned threadCount(std::size_t ids, unsigned hardware) {
     const unsigned t = hardware == 0 ? 1u : hardware;
@@ -209,46 +222,17 @@ Yhmat3<float> volumeMatrix(float A, float B, const Yvec3<double>& u, const Yvec3
 
 void twistedStrand(const YMavoSingleClump& clump, double twist, const std::vector<float>& twistWeights,
                    double overShootThreshold, YMavoClumpedStrand& record) {
-    const std::size_t n = record.unweightedOffsets.size();
-    if (n < 2 || clump.samplePositions.size() < n || clump.sampleTangents.size() < n || twistWeights.size() < n)
-        return;
-    record.workingOffsets.resize(n);
-    std::vector<Yvec3<float>> plus(n), minus(n);
-    double acc = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        // The sample index times the accumulated weighted twist.
-        const double angle = double(i) * acc;
-        const MVector o = toMVector(record.unweightedOffsets[i]);
-        plus[i] = clump.samplePositions[i] + toVec(o.rotateBy(MQuaternion(angle, clump.sampleTangents[i])));
-        minus[i] = clump.samplePositions[i] + toVec(o.rotateBy(MQuaternion(-angle, clump.sampleTangents[i])));
-        acc += double(twistWeights[i]) * twist;
-    }
-    const float lenPlus = yClumpPolylineLength(plus);
-    const float lenMinus = yClumpPolylineLength(minus);
-    const double limit = double(record.originalLength) * clump.curveScale * overShootThreshold;
-    const std::vector<Yvec3<float>>& chosen = (lenPlus < limit && lenPlus < lenMinus) ? minus : plus;
-    for (std::size_t i = 1; i < n; ++i) record.workingOffsets[i] = chosen[i] - clump.samplePositions[i];
+    std::vector<Rot::Axis> axes;
+    for (const MVector& t : clump.sampleTangents) axes.push_back(Rot::axisOf(t));
+    twistWith(clump, axes.data(), twist, twistWeights, overShootThreshold, record);
 }
 
 namespace {
-// The rotations of a clump's sample frames and of their inverses as matrices, made once per clump: a
-// vector rotated by a quaternion is the vector times the quaternion's matrix.
-struct FrameMatrices {
-    std::vector<MMatrix> frames, inverses;
-    explicit FrameMatrices(const YMavoSingleClump& clump) {
-        frames.reserve(clump.sampleFrames.size());
-        inverses.reserve(clump.sampleFrames.size());
-        for (const MQuaternion& q : clump.sampleFrames) {
-            frames.push_back(q.asMatrix());
-            inverses.push_back(q.inverse().asMatrix());
-        }
-    }
-};
 
 void pullStrand(YMavoClumpedStrand& record, const YMavoSingleClump& clump, const std::vector<float>& weights,
                 const std::vector<float>& splineWeights, const Yvec3<float>* noise, const float* arcLengths,
                 float maxRadialOvershoot, const Yhmat3<float>* volumeMatrices, bool useMap,
-                const FrameMatrices* frameMatrices) {
+                const ClumpRotations* rotations) {
     const std::size_t n = record.workingOffsets.size();
     if (n <= 1) return;
     // Every per-vertex list must reach the strand's last vertex; a record of another vertex count is
@@ -262,7 +246,7 @@ void pullStrand(YMavoClumpedStrand& record, const YMavoSingleClump& clump, const
     for (std::size_t i = 1; i < n; ++i) {
         Yvec3<float> o, P;
         float cw, sw;
-        if (!noise || !arcLengths || !frameMatrices) {
+        if (!noise || !arcLengths || !rotations) {
             o = record.workingOffsets[i];
             P = clump.samplePositions[i];
             cw = weights[i];
@@ -276,12 +260,14 @@ void pullStrand(YMavoClumpedStrand& record, const YMavoSingleClump& clump, const
             const float span = arcLengths[j + 1] - arcLengths[j];
             // A zero-length curve segment is taken at its start.
             const float t = span > 0.0f ? (a - arcLengths[j]) / span : 0.0f;
-            const MVector o0 = toMVector(record.workingOffsets[i]) * frameMatrices->inverses[i];
-            const MVector oA = (o0 * frameMatrices->frames[j]).rotateBy(MQuaternion(double(alpha), clump.sampleTangents[j]));
-            const MVector oB =
-                (o0 * frameMatrices->frames[j + 1]).rotateBy(MQuaternion(double(alpha), clump.sampleTangents[j + 1]));
+            // The same turn about the tangents at both ends of the segment: one half angle.
+            double sh, ch;
+            ::sincos(double(alpha) / 2, &sh, &ch);
+            const Yvec3<double> o0 = Yvec3<double>(record.workingOffsets[i]) * rotations->inverses[i];
+            Yvec3<float> oA, oB;
+            rotations->carry(j, o0, sh, ch, oA, oB);
             P = lerp(clump.samplePositions[j], clump.samplePositions[j + 1], t);
-            o = lerp(toVec(oA), toVec(oB), t);
+            o = lerp(oA, oB, t);
             cw = lerp(weights[j], weights[j + 1], t);
             sw = lerp(splineWeights[j], splineWeights[j + 1], t);
             const float r = o.length();
@@ -304,9 +290,9 @@ void clumpStrand(YMavoClumpedStrand& record, const YMavoSingleClump& clump, cons
                  const std::vector<float>& splineWeights, const Yvec3<float>* noise, const float* arcLengths,
                  float maxRadialOvershoot, const Yhmat3<float>* volumeMatrices, bool useMap) {
     if (noise && arcLengths) {
-        const FrameMatrices frames(clump);
-        pullStrand(record, clump, weights, splineWeights, noise, arcLengths, maxRadialOvershoot, volumeMatrices, useMap,
-                   &frames);
+        const ClumpRotations rotations(clump);
+        pullStrand(record, clump, weights, splineWeights, noise, arcLengths, maxRadialOvershoot,
+                   volumeMatrices, useMap, &rotations);
     } else {
         pullStrand(record, clump, weights, splineWeights, noise, arcLengths, maxRadialOvershoot, volumeMatrices, useMap,
                    nullptr);
@@ -372,7 +358,12 @@ void applyToClump(const YMavoClumpAttrData& attr, const Tables& tables, const Jo
     const bool stochastic = attr.deformedStrandsRatio > 0 &&
                             (attr.angularMagnitude > 0 || attr.radialMagnitude > 0 || attr.tangentialMagnitude > 0);
     const bool volume = attr.volStretchMagnitude > 0 || attr.volTwistMagnitude > 0;
+    const bool twisting = std::fabs(tables.twistStep) > 1e-5;
     const std::size_t k = K.samplePositions.size();
+    // The frames' rotations turn the volume's axes and carry noisy offsets along the curve; the unit
+    // tangents are the twist's and the noise's axes.
+    std::unique_ptr<ClumpRotations> rotations;
+    if (stochastic || volume || twisting) rotations = std::make_unique<ClumpRotations>(K);
     std::vector<float> arc(k, 0.0f);
     if (stochastic || volume)
         for (std::size_t i = 1; i < k; ++i) arc[i] = arc[i - 1] + (K.samplePositions[i - 1] - K.samplePositions[i]).length();
@@ -385,15 +376,12 @@ void applyToClump(const YMavoClumpAttrData& attr, const Tables& tables, const Jo
         for (std::size_t i = 0; i < k; ++i) {
             const Yvec3<float> nz = volumeNoise[i];
             const float o = i < tables.volumeOpacity.size() ? tables.volumeOpacity[i] : 0.0f;
-            const MVector u = MVector(K.majorAxis.x, K.majorAxis.y, K.majorAxis.z).rotateBy(K.sampleFrames[i]);
-            const MVector v = MVector(K.minorAxis.x, K.minorAxis.y, K.minorAxis.z).rotateBy(K.sampleFrames[i]);
-            matrices.push_back(volumeMatrix(nz.x * o, nz.y * o, Yvec3<double>(u.x, u.y, u.z), Yvec3<double>(v.x, v.y, v.z),
-                                            K.radius, attr.volStretchMagnitude, attr.volTwistMagnitude));
+            const Yvec3<double> u = K.majorAxis * rotations->frames[i];
+            const Yvec3<double> v = K.minorAxis * rotations->frames[i];
+            matrices.push_back(volumeMatrix(nz.x * o, nz.y * o, u, v, K.radius, attr.volStretchMagnitude,
+                                            attr.volTwistMagnitude));
         }
     }
-    // The frames' rotations are read by the noise's carrying of offsets along the curve only.
-    std::unique_ptr<FrameMatrices> frames;
-    if (stochastic) frames = std::make_unique<FrameMatrices>(K);
     const bool clumpMirrored =
         tables.mirrorTwist && streamValue(seedOf(attr.randomTwistSeed), K.clumpId + 1) >= 0.5;
     const std::uint64_t seed = seedOf(attr.randomSeed);
@@ -403,10 +391,9 @@ void applyToClump(const YMavoClumpAttrData& attr, const Tables& tables, const Jo
         if (!member || !member->second || m >= job.enabled.size() || !job.enabled[m]) continue;
         YMavoClumpedStrand& R = *member->second;
         const std::uint64_t x = member->first;
-        // Draws 4x + 1 ... 4x + 5 are consecutive: one jump, then single steps.
+        // Draws 4x + 1 ... 4x + 5, in u[1] ... u[5].
         double u[6];
-        std::uint64_t state = streamState(seed, 4 * x + 1);
-        for (int d = 1; d <= 5; ++d, state = nextState(state)) u[d] = valueOf(state);
+        streamValues(seed, 4 * x + 1, 5, u + 1);
         bool flip = false, flipWave = false, flipAmplitude = false;
         if (tables.mirrorPerStrand) flip = flipAndRemap(u[2]);
         if (attr.mirror) {
@@ -416,7 +403,7 @@ void applyToClump(const YMavoClumpAttrData& attr, const Tables& tables, const Jo
         double twist = attr.randomizeTwist ? (1 - u[2]) * tables.twistMin + u[2] * tables.twistMax : tables.twistStep;
         if (clumpMirrored != flip) twist = -twist;
         R.workingOffsets = R.unweightedOffsets;
-        if (std::fabs(tables.twistStep) > 1e-5) twistedStrand(K, twist, tables.twist, attr.overShootThreshold, R);
+        if (twisting) twistWith(K, rotations->axes.data(), twist, tables.twist, attr.overShootThreshold, R);
         const Yvec3<float>* noisePtr = nullptr;
         if (stochastic && double(attr.deformedStrandsRatio) > u[5]) {
             // The root's sample is never moved, so its noise is never read.
@@ -432,8 +419,9 @@ void applyToClump(const YMavoClumpAttrData& attr, const Tables& tables, const Jo
             }
             noisePtr = strandNoise.data();
         }
-        pullStrand(R, K, K.useFirstWeights ? tables.weight1 : tables.weight2, tables.spline, noisePtr, arc.data(),
-                   attr.maxRadialOvershoot, volume ? matrices.data() : nullptr, attr.useMap, frames.get());
+        pullStrand(R, K, K.useFirstWeights ? tables.weight1 : tables.weight2, tables.spline, noisePtr,
+                   arc.data(), attr.maxRadialOvershoot, volume ? matrices.data() : nullptr, attr.useMap,
+                   stochastic ? rotations.get() : nullptr);
         const float L = R.length();
         float target = float(K.curveScale);
         if (attr.trim && L < R.originalLength) {

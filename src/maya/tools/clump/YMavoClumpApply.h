@@ -25,15 +25,20 @@ namespace YMavoClumpApply {
 std::uint64_t streamState(std::uint64_t seed, std::uint64_t draw);
 /// That state as a double in [0, 1).
 double streamValue(std::uint64_t seed, std::uint64_t draw);
+/// The values of `count` consecutive draws from number `first` on: one jump, then single steps.
+void streamValues(std::uint64_t seed, std::uint64_t first, std::size_t count, double* out);
 /// A seed from an integer parameter: its 32-bit signed value extended with its sign.
 inline std::uint64_t seedOf(std::int32_t value) { return static_cast<std::uint64_t>(static_cast<std::int64_t>(value)); }
 
 /// Three channels of gradient noise for `id` at arc length `s` (all 0 without octaves).
 Yvec3<float> noise(std::uint64_t id, float s, unsigned octaves, float period, float ratio);
-/// noise(id, s[i], ...) into out[i] for the `count` arc lengths of one strand, in one pass that reuses
-/// each octave's lattice gradients while the samples stay between the same lattice points.
+/// noise(id, s[i], ...) into out[i] for the `count` arc lengths of one strand, bit for bit: the
+/// samples eight to a vector where the processor has AVX2 (sharing each octave's lattice gradients),
+/// otherwise one by one, reusing an octave's gradients while the samples stay between the same points.
 void noiseAlong(std::uint64_t id, const float* s, std::size_t count, unsigned octaves, float period, float ratio,
                 Yvec3<float>* out);
+/// True when noiseAlong takes its samples eight to a vector on this processor.
+bool noiseAlongInLanes();
 
 /// Worker count for `ids` clumps on `hardware` threads (0 counts as 1); none without ids.
 unsigned threadCount(std::size_t ids, unsigned hardware);

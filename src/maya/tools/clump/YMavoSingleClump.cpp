@@ -4,10 +4,11 @@
 #include <cfloat>
 #include <cmath>
 
+#include "YMavoClumpRotation.h"
 #include "YMavoFur.h"
 #include "YMavoStrand.h"
-#include "nurbs/Ynunbsc.h"
 #include "YRandomizer.h"
+#include "nurbs/Ynunbsc.h"
 
 namespace {
 
@@ -288,6 +289,10 @@ void YMavoSingleClump::calculateUnweightedShapes(const YMavoClumpCurveSamples& c
     const double w = rootPoint.w;
     const V3 root = w != 1 && w != 0 ? V3(rootPoint.x / w, rootPoint.y / w, rootPoint.z / w)
                                      : V3(rootPoint.x, rootPoint.y, rootPoint.z);
+    // Each sample's frame as a matrix once, for all members.
+    std::vector<Ymat3<double>> frames;
+    frames.reserve(sampleFrames.size());
+    for (const MQuaternion& q : sampleFrames) frames.push_back(YMavoClumpRotation::frameMatrix(q));
     for (std::size_t j = 0; j < members.size(); ++j) {
         auto* member = members[j];
         if (!member || !member->second || j >= packedRoots.size()) continue;
@@ -306,8 +311,7 @@ void YMavoSingleClump::calculateUnweightedShapes(const YMavoClumpCurveSamples& c
         for (std::size_t i = 1; i < m; ++i) {
             const double b = double(packingMagnitude) * smoothstep(double(i) * inv);
             const V3 v = d0 + (d1 - d0) * b;
-            const MVector r = toM(v).rotateBy(sampleFrames[i]);
-            c.unweightedOffsets.push_back(Yvec3<float>(float(r.x), float(r.y), float(r.z)));
+            c.unweightedOffsets.push_back(Yvec3<float>(v * frames[i]));
         }
     }
 }
