@@ -160,10 +160,10 @@ bool haveVertexLanes() {
 }
 
 // The same steps on the sixteen registers of the plain four-lane instruction set, for processors
-// without the extension: one or two registers of vertices per block, fewer chains side by side.
+// without the extension: in stages (blendBlockStaged), one to three registers of vertices per
+// block. Chains of whole control points side by side did not fit the sixteen registers and ran
+// at about half the speed.
 #define MAVO_AVX2_LANES __attribute__((target("avx2")))
-// The widest block of vertices there.
-constexpr std::size_t kPlainLanes = 8;
 
 namespace lanes512 {
 #define MAVO_LANES MAVO_AVX512
@@ -343,13 +343,11 @@ bool blendCarriedLanes(const CurveKernel& k, double* x, double* y, double* z, st
     const bool extended = haveVertexLanes();
     if (!extended && !haveWideKernel()) return false;
     const PackedControlPoint* a = k.packed.data();
-    // Blocks of twelve lanes with the extension's registers (eight without), then eight or four
-    // for the rest.
-    const std::size_t widest = extended ? 12 : kPlainLanes;
+    // Blocks of twelve lanes, then eight or four for the rest.
     for (std::size_t first = 0; first < count;) {
         // A short block repeats its last vertex in the spare lanes.
         const std::size_t left = count - first;
-        const std::size_t width = left > 8 ? widest : left > 4 ? std::min<std::size_t>(8, widest) : 4;
+        const std::size_t width = left > 8 ? 12 : left > 4 ? 8 : 4;
         for (std::size_t l = left; l < width; ++l) {
             x[first + l] = x[count - 1];
             y[first + l] = y[count - 1];
@@ -366,10 +364,15 @@ bool blendCarriedLanes(const CurveKernel& k, double* x, double* y, double* z, st
             else
                 lanes512::blendBlock<1>(a, k.m, x + f, y + f, z + f, logSensitivity, sum + f, rx + f, ry + f,
                                         rz + f);
+        } else if (width == 12) {
+            lanes256::blendBlockStaged<3>(a, k.m, x + f, y + f, z + f, logSensitivity, sum + f, rx + f, ry + f,
+                                          rz + f);
         } else if (width == 8) {
-            lanes256::blendBlock<2>(a, k.m, x + f, y + f, z + f, logSensitivity, sum + f, rx + f, ry + f, rz + f);
+            lanes256::blendBlockStaged<2>(a, k.m, x + f, y + f, z + f, logSensitivity, sum + f, rx + f, ry + f,
+                                          rz + f);
         } else {
-            lanes256::blendBlock<1>(a, k.m, x + f, y + f, z + f, logSensitivity, sum + f, rx + f, ry + f, rz + f);
+            lanes256::blendBlockStaged<1>(a, k.m, x + f, y + f, z + f, logSensitivity, sum + f, rx + f, ry + f,
+                                          rz + f);
         }
         first += width;
     }
