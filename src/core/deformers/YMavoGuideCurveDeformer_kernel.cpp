@@ -338,11 +338,16 @@ bool haveWideLanes() {
 
 bool blendCarriedLanes(const CurveKernel& k, double* x, double* y, double* z, std::size_t count,
                        double logSensitivity, double* sum, double* rx, double* ry, double* rz) {
-#ifdef MAVO_GCD_WIDE_KERNEL
     if (!k.affine || k.m == 0 || k.packed.size() != k.m) return false;
+    return blendPackedLanes(k.packed.data(), k.m, x, y, z, count, logSensitivity, sum, rx, ry, rz);
+}
+
+bool blendPackedLanes(const PackedControlPoint* a, std::size_t m, double* x, double* y, double* z,
+                      std::size_t count, double logSensitivity, double* sum, double* rx, double* ry, double* rz) {
+#ifdef MAVO_GCD_WIDE_KERNEL
+    if (m == 0) return false;
     const bool extended = haveVertexLanes();
     if (!extended && !haveWideKernel()) return false;
-    const PackedControlPoint* a = k.packed.data();
     // Blocks of twelve lanes, then eight or four for the rest.
     for (std::size_t first = 0; first < count;) {
         // A short block repeats its last vertex in the spare lanes.
@@ -356,29 +361,30 @@ bool blendCarriedLanes(const CurveKernel& k, double* x, double* y, double* z, st
         const std::size_t f = first;
         if (extended) {
             if (width == 12)
-                lanes512::blendBlock<3>(a, k.m, x + f, y + f, z + f, logSensitivity, sum + f, rx + f, ry + f,
+                lanes512::blendBlock<3>(a, m, x + f, y + f, z + f, logSensitivity, sum + f, rx + f, ry + f,
                                         rz + f);
             else if (width == 8)
-                lanes512::blendBlock<2>(a, k.m, x + f, y + f, z + f, logSensitivity, sum + f, rx + f, ry + f,
+                lanes512::blendBlock<2>(a, m, x + f, y + f, z + f, logSensitivity, sum + f, rx + f, ry + f,
                                         rz + f);
             else
-                lanes512::blendBlock<1>(a, k.m, x + f, y + f, z + f, logSensitivity, sum + f, rx + f, ry + f,
+                lanes512::blendBlock<1>(a, m, x + f, y + f, z + f, logSensitivity, sum + f, rx + f, ry + f,
                                         rz + f);
         } else if (width == 12) {
-            lanes256::blendBlockStaged<3>(a, k.m, x + f, y + f, z + f, logSensitivity, sum + f, rx + f, ry + f,
+            lanes256::blendBlockStaged<3>(a, m, x + f, y + f, z + f, logSensitivity, sum + f, rx + f, ry + f,
                                           rz + f);
         } else if (width == 8) {
-            lanes256::blendBlockStaged<2>(a, k.m, x + f, y + f, z + f, logSensitivity, sum + f, rx + f, ry + f,
+            lanes256::blendBlockStaged<2>(a, m, x + f, y + f, z + f, logSensitivity, sum + f, rx + f, ry + f,
                                           rz + f);
         } else {
-            lanes256::blendBlockStaged<1>(a, k.m, x + f, y + f, z + f, logSensitivity, sum + f, rx + f, ry + f,
+            lanes256::blendBlockStaged<1>(a, m, x + f, y + f, z + f, logSensitivity, sum + f, rx + f, ry + f,
                                           rz + f);
         }
         first += width;
     }
     return true;
 #else
-    (void)k;
+    (void)a;
+    (void)m;
     (void)x;
     (void)y;
     (void)z;
