@@ -497,8 +497,9 @@ void YMavoGuideCurveDeformer::doDeform() {
         // The vertices of one strand and curve that need a target, taken two at a time.
         std::vector<std::size_t> wanted;
         wanted.reserve(n);
-        // The wanted vertices of a strand on the lanes alone.
+        // The wanted vertices of a strand on the lanes alone, and their strengths.
         std::vector<std::size_t> laneVertices(n);
+        std::vector<double> laneStrength(n);
         std::vector<double> pull(largest);
         // Targets of the wanted vertices.
         std::vector<Yvec3<double>> targets;
@@ -569,10 +570,13 @@ void YMavoGuideCurveDeformer::doDeform() {
                     // operations on each vertex and none of its bookkeeping.
                     const LaneCurve& curve = laneCurves[std::size_t(clumps[0])];
                     std::size_t count = 0;
+                    bool held = false;  // a vertex of strength 0
                     for (std::size_t i = 1; i < n; ++i) {
                         const double a = (separated ? 1.0 : preservation[i]) * flex;
+                        held = held || a == 0.0;
                         if (a <= 0.0) continue;
                         laneVertices[count] = i;
+                        laneStrength[count] = a;
                         lx[count] = bind[i].x;
                         ly[count] = bind[i].y;
                         lz[count] = bind[i].z;
@@ -585,7 +589,7 @@ void YMavoGuideCurveDeformer::doDeform() {
                         // The clump's weight is the whole of each moved vertex's weight sum.
                         const double cw = 1.0;
                         const float share = static_cast<float>(1.0 / (0.0 + cw));
-                        for (std::size_t i = 1; i < n; ++i)
+                        for (std::size_t i = 1; held && i < n; ++i)
                             if ((separated ? 1.0 : preservation[i]) * flex == 0.0)
                                 out[i] += Yvec3<float>(0, 0, 0) * share;
                         for (std::size_t w = 0; w < count; ++w) {
@@ -593,7 +597,7 @@ void YMavoGuideCurveDeformer::doDeform() {
                             if (!(lsum[w] > 0.0 && std::isfinite(lrx[w] + lry[w] + lrz[w]))) continue;
                             const std::size_t i = laneVertices[w];
                             const Yvec3<double> target(lrx[w], lry[w], lrz[w]);
-                            const double a = (separated ? 1.0 : preservation[i]) * flex;
+                            const double a = laneStrength[w];
                             const Yvec3<double> p = widen(current[i]);
                             const Yvec3<double> change = (target * a + p * (1.0 - a) - p) * cw;
                             Yvec3<float> moved(0, 0, 0);
