@@ -582,9 +582,9 @@ void YMavoGuideCurveDeformer::doDeform() {
                         lz[count] = bind[i].z;
                         ++count;
                     }
-                    if (count == 0 || YMavoGuideCurveInternal::blendPackedLanes(curve.packed, curve.m, lx, ly, lz,
-                                                                              count, settings.logSensitivity,
-                                                                              lsum, lrx, lry, lrz)) {
+                    if (count == 0 || YMavoGuideCurveInternal::blendPackedLanes(
+                                          curve.packed, curve.m, lx, ly, lz, count, settings.logSensitivity,
+                                          lsum, lrx, lry, lrz)) {
                         Yvec3<float>* out = strand.vertices();
                         // The clump's weight is the whole of each moved vertex's weight sum.
                         const double cw = 1.0;

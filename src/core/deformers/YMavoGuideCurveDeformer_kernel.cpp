@@ -161,8 +161,8 @@ bool haveVertexLanes() {
 
 // The same steps on the sixteen registers of the plain four-lane instruction set, for processors
 // without the extension: in stages (blendBlockStaged), one to three registers of vertices per
-// block. Chains of whole control points side by side did not fit the sixteen registers and ran
-// at about half the speed.
+// block. Chains of whole control points side by side did not fit the sixteen registers: they
+// took about a quarter longer per vertex.
 #define MAVO_AVX2_LANES __attribute__((target("avx2")))
 
 namespace lanes512 {
@@ -343,7 +343,8 @@ bool blendCarriedLanes(const CurveKernel& k, double* x, double* y, double* z, st
 }
 
 bool blendPackedLanes(const PackedControlPoint* a, std::size_t m, double* x, double* y, double* z,
-                      std::size_t count, double logSensitivity, double* sum, double* rx, double* ry, double* rz) {
+                      std::size_t count, double logSensitivity, double* sum, double* rx, double* ry,
+                      double* rz) {
 #ifdef MAVO_GCD_WIDE_KERNEL
     if (m == 0) return false;
     const bool extended = haveVertexLanes();

@@ -159,7 +159,8 @@ bool blendCarriedLanes(const CurveKernel& k, double* x, double* y, double* z, st
 /// own instead of reading each curve's kernel. False, with nothing written, when m is 0 or the
 /// processor has no such lanes.
 bool blendPackedLanes(const PackedControlPoint* a, std::size_t m, double* x, double* y, double* z,
-                      std::size_t count, double logSensitivity, double* sum, double* rx, double* ry, double* rz);
+                      std::size_t count, double logSensitivity, double* sum, double* rx, double* ry,
+                      double* rz);
 
 /// Any number of vertices (pb[3v..3v+2]) against the same affine curve without a pull, side by
 /// side on the processor's widest lanes, each giving exactly what blendCarriedVertex gives it:
