@@ -533,6 +533,47 @@ TEST(GuideCurveDeform, ClumpsNamingNoCurveAddNothingWhateverTheKeys) {
               std::memcmp(results[0].data(), results[2].data(), results[0].size() * sizeof(results[0][0])));
 }
 
+TEST(GuideCurveDeform, AStrandOnOneCurveMovesAsWhenItsListAlsoNamesNoCurve) {
+    // A strand whose only clump names a curve takes a short path of its own; one whose list also
+    // names a missing clump takes the general loop, where the missing clump adds nothing. Both
+    // must move every strand the same, bit for bit: flexibilities from none to full, separated
+    // strands, a ramp that holds some vertices still and lets others move part way, a partial
+    // envelope.
+    std::vector<std::vector<Yvec3<float>>> results;
+    for (int listed = 0; listed < 2; ++listed) {
+        Bound b;
+        b.deformer.doShiftCurrentPoseGCDCurvesWithSurface() = false;
+        b.deformer.envelope() = 0.8f;
+        auto& ramp = b.deformer.clumpPreservationCurveTable();
+        for (std::size_t i = 0; i < ramp.size(); ++i) ramp[i] = i % 3 == 0 ? 0.0f : i % 3 == 1 ? 1.0f : 0.35f;
+        auto& flexibility = b.fur->attributes().flexibilityAttr()->values();
+        auto& flags = b.fur->attributes().flagsAttr()->values();
+        for (std::size_t s = 0; s < flexibility.size(); ++s) {
+            flexibility[s] = YFraction1(static_cast<unsigned char>(s % 4 == 1 ? 0 : (s * 53) % 256));
+            if (s % 5 == 0) flags[s] |= 0x4;
+        }
+        b.deformer.expandedBindingRadius() = 1e6f;
+        ASSERT_TRUE(b.deformer.expandBinding());
+        for (auto& entry : b.deformer.gcdStrands()) {
+            entry.second.clumpIndices() = {entry.second.principleClumpIndex()};
+            if (listed) entry.second.clumpIndices().push_back(1 << 20);
+        }
+        const auto before = gcdtest::positions(*b.fur);
+        gcdtest::moveCurves(b.deformer, gcdtest::rotationZ(0.3f), Yvec3<float>(0.2f, 0.1f, -0.3f));
+        ASSERT_TRUE(b.deformer.deform());
+        results.push_back(gcdtest::positions(*b.fur));
+        EXPECT_GT(maxDistance(before, results.back()), 0.1) << listed;
+        // Some vertices stay where they were (no flexibility, or the ramp at 0).
+        std::size_t still = 0;
+        for (std::size_t k = 0; k < before.size(); ++k)
+            still += k % 12 != 0 && std::memcmp(&before[k], &results.back()[k], sizeof(before[k])) == 0;
+        EXPECT_GT(still, 12u) << listed;
+    }
+    ASSERT_EQ(results[0].size(), results[1].size());
+    EXPECT_EQ(0,
+              std::memcmp(results[0].data(), results[1].data(), results[0].size() * sizeof(results[0][0])));
+}
+
 TEST(GuideCurveDeform, EveryStrandFollowsItsOwnCurveAcrossRunsAndGaps) {
     // 3,969 strands (two runs of the strand loop) on 49 curves that each bend their own way;
     // some strands are unbound: every seventh, a stretch of forty, and a stretch across the

@@ -75,10 +75,10 @@ void makeKernel(const YMavoGuideCurveDeformer::CurvePoseData& data, YMavoGuideCu
     k.pack();
 }
 
-// Asks for what the strand loop reads of a curve's kernel: its record, then its packed control
-// points, two cache lines each.
-void prefetchKernel(const YMavoGuideCurveInternal::CurveKernel& k, const void* packed, std::size_t m) {
-    __builtin_prefetch(&k);
+// Asks for what the strand loop reads of a curve's kernel: its record (unless null), then its
+// packed control points, two cache lines each.
+void prefetchKernel(const YMavoGuideCurveInternal::CurveKernel* k, const void* packed, std::size_t m) {
+    if (k) __builtin_prefetch(k);
     const char* p = static_cast<const char*>(packed);
     for (std::size_t line = 0; line < 2 * m; ++line) __builtin_prefetch(p + 64 * line);
 }
@@ -470,13 +470,21 @@ void YMavoGuideCurveDeformer::doDeform() {
     // are) has arrived.
     constexpr std::size_t kFetchAhead = 4;
     constexpr std::size_t kGroomAhead = kFetchAhead / 2;
-    // Where each curve's packed control points lie, in a table small enough to stay near: the
-    // lookahead then asks for them without first waiting for the kernel's own record.
-    std::vector<const void*> packedStart(kernels.size());
-    std::vector<std::size_t> kernelSize(kernels.size());
+    // Where each curve's packed control points lie and whether a strand on it alone takes the
+    // vertex lanes, in a table small enough to stay near: the lookahead then asks for the records
+    // without first waiting for the kernel's own, and such a strand never reads the kernel (the
+    // kernels' records were the strand loop's most frequent cache miss).
+    struct LaneCurve {
+        const YMavoGuideCurveInternal::PackedControlPoint* packed;
+        std::size_t m;
+        bool lanes;  ///< affine, packed and at least two control points
+    };
+    const bool wideLanes = YMavoGuideCurveInternal::haveWideLanes();
+    std::vector<LaneCurve> laneCurves(kernels.size());
     for (std::size_t c = 0; c < kernels.size(); ++c) {
-        packedStart[c] = kernels[c].packed.data();
-        kernelSize[c] = kernels[c].packed.size();
+        const YMavoGuideCurveInternal::CurveKernel& k = kernels[c];
+        laneCurves[c] = {k.packed.data(), k.packed.size(),
+                         wideLanes && k.affine && k.m >= 2 && k.packed.size() == k.m};
     }
     const long numRuns = static_cast<long>((numStrands + kRun - 1) / kRun);
 #pragma omp parallel
@@ -489,6 +497,9 @@ void YMavoGuideCurveDeformer::doDeform() {
         // The vertices of one strand and curve that need a target, taken two at a time.
         std::vector<std::size_t> wanted;
         wanted.reserve(n);
+        // The wanted vertices of a strand on the lanes alone, and their strengths.
+        std::vector<std::size_t> laneVertices(n);
+        std::vector<double> laneStrength(n);
         std::vector<double> pull(largest);
         // Targets of the wanted vertices.
         std::vector<Yvec3<double>> targets;
@@ -514,9 +525,10 @@ void YMavoGuideCurveDeformer::doDeform() {
                 if (s >= last || entries[s] < 0) return;
                 __builtin_prefetch(fur.strand(s));
                 const int c = clumpCurves[clumpStart[std::size_t(entries[s])]];
-                if (c >= 0)
-                    prefetchKernel(kernels[std::size_t(c)], packedStart[std::size_t(c)],
-                                   kernelSize[std::size_t(c)]);
+                if (c >= 0) {
+                    const LaneCurve& lane = laneCurves[std::size_t(c)];
+                    prefetchKernel(lane.lanes ? nullptr : &kernels[std::size_t(c)], lane.packed, lane.m);
+                }
             };
             // Asks for strand s's vertices in the groom, through its record asked for earlier.
             auto fetchGroom = [&](std::size_t s) {
@@ -538,8 +550,7 @@ void YMavoGuideCurveDeformer::doDeform() {
                 // One curve without a pull on a processor with vertex lanes: the lanes take the
                 // bind positions as they are stored, with no widened copy.
                 const bool lanes = numClumps == 1 && !pulled(settings, wetness) && clumps[0] >= 0 &&
-                                   kernels[std::size_t(clumps[0])].affine &&
-                                   YMavoGuideCurveInternal::haveWideLanes();
+                                   laneCurves[std::size_t(clumps[0])].lanes;
                 bool widened = false;
                 auto widenBind = [&]() {
                     for (std::size_t i = 0; i < n; ++i) strandData.bindVertices[i] = widen(bind[i]);
@@ -554,6 +565,49 @@ void YMavoGuideCurveDeformer::doDeform() {
                 std::fill(weightSum.begin(), weightSum.end(), 0.0);
                 const double flex = static_cast<double>(flexibility[s].asFloat()) * envelope;
                 const bool separated = (flags[s] & 0x4) != 0;
+                if (lanes) {
+                    // The loop below for one clump of weight 1 on the lanes, with the same
+                    // operations on each vertex and none of its bookkeeping.
+                    const LaneCurve& curve = laneCurves[std::size_t(clumps[0])];
+                    std::size_t count = 0;
+                    bool held = false;  // a vertex of strength 0
+                    for (std::size_t i = 1; i < n; ++i) {
+                        const double a = (separated ? 1.0 : preservation[i]) * flex;
+                        held = held || a == 0.0;
+                        if (a <= 0.0) continue;
+                        laneVertices[count] = i;
+                        laneStrength[count] = a;
+                        lx[count] = bind[i].x;
+                        ly[count] = bind[i].y;
+                        lz[count] = bind[i].z;
+                        ++count;
+                    }
+                    if (count == 0 || YMavoGuideCurveInternal::blendPackedLanes(
+                                          curve.packed, curve.m, lx, ly, lz, count, settings.logSensitivity,
+                                          lsum, lrx, lry, lrz)) {
+                        Yvec3<float>* out = strand.vertices();
+                        // The clump's weight is the whole of each moved vertex's weight sum.
+                        const double cw = 1.0;
+                        const float share = static_cast<float>(1.0 / (0.0 + cw));
+                        for (std::size_t i = 1; held && i < n; ++i)
+                            if ((separated ? 1.0 : preservation[i]) * flex == 0.0)
+                                out[i] += Yvec3<float>(0, 0, 0) * share;
+                        for (std::size_t w = 0; w < count; ++w) {
+                            // No weight above 0, or a bind pose that is not finite: no target.
+                            if (!(lsum[w] > 0.0 && std::isfinite(lrx[w] + lry[w] + lrz[w]))) continue;
+                            const std::size_t i = laneVertices[w];
+                            const Yvec3<double> target(lrx[w], lry[w], lrz[w]);
+                            const double a = laneStrength[w];
+                            const Yvec3<double> p = widen(current[i]);
+                            const Yvec3<double> change = (target * a + p * (1.0 - a) - p) * cw;
+                            Yvec3<float> moved(0, 0, 0);
+                            moved += Yvec3<float>(static_cast<float>(change.x), static_cast<float>(change.y),
+                                                  static_cast<float>(change.z));
+                            out[i] += moved * share;
+                        }
+                        continue;
+                    }
+                }
                 for (std::size_t c = 0; c < numClumps; ++c) {
                     // A guide curve of one point has no direction to follow. (Its kernel has one
                     // control point per frame, and is near at hand where the pose data is not.)

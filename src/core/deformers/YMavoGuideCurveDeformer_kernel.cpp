@@ -160,10 +160,10 @@ bool haveVertexLanes() {
 }
 
 // The same steps on the sixteen registers of the plain four-lane instruction set, for processors
-// without the extension: one or two registers of vertices per block, fewer chains side by side.
+// without the extension: in stages (blendBlockStaged), one to three registers of vertices per
+// block. Chains of whole control points side by side did not fit the sixteen registers: they
+// took about a quarter longer per vertex.
 #define MAVO_AVX2_LANES __attribute__((target("avx2")))
-// The widest block of vertices there.
-constexpr std::size_t kPlainLanes = 8;
 
 namespace lanes512 {
 #define MAVO_LANES MAVO_AVX512
@@ -338,18 +338,22 @@ bool haveWideLanes() {
 
 bool blendCarriedLanes(const CurveKernel& k, double* x, double* y, double* z, std::size_t count,
                        double logSensitivity, double* sum, double* rx, double* ry, double* rz) {
-#ifdef MAVO_GCD_WIDE_KERNEL
     if (!k.affine || k.m == 0 || k.packed.size() != k.m) return false;
+    return blendPackedLanes(k.packed.data(), k.m, x, y, z, count, logSensitivity, sum, rx, ry, rz);
+}
+
+bool blendPackedLanes(const PackedControlPoint* a, std::size_t m, double* x, double* y, double* z,
+                      std::size_t count, double logSensitivity, double* sum, double* rx, double* ry,
+                      double* rz) {
+#ifdef MAVO_GCD_WIDE_KERNEL
+    if (m == 0) return false;
     const bool extended = haveVertexLanes();
     if (!extended && !haveWideKernel()) return false;
-    const PackedControlPoint* a = k.packed.data();
-    // Blocks of twelve lanes with the extension's registers (eight without), then eight or four
-    // for the rest.
-    const std::size_t widest = extended ? 12 : kPlainLanes;
+    // Blocks of twelve lanes, then eight or four for the rest.
     for (std::size_t first = 0; first < count;) {
         // A short block repeats its last vertex in the spare lanes.
         const std::size_t left = count - first;
-        const std::size_t width = left > 8 ? widest : left > 4 ? std::min<std::size_t>(8, widest) : 4;
+        const std::size_t width = left > 8 ? 12 : left > 4 ? 8 : 4;
         for (std::size_t l = left; l < width; ++l) {
             x[first + l] = x[count - 1];
             y[first + l] = y[count - 1];
@@ -358,24 +362,30 @@ bool blendCarriedLanes(const CurveKernel& k, double* x, double* y, double* z, st
         const std::size_t f = first;
         if (extended) {
             if (width == 12)
-                lanes512::blendBlock<3>(a, k.m, x + f, y + f, z + f, logSensitivity, sum + f, rx + f, ry + f,
+                lanes512::blendBlock<3>(a, m, x + f, y + f, z + f, logSensitivity, sum + f, rx + f, ry + f,
                                         rz + f);
             else if (width == 8)
-                lanes512::blendBlock<2>(a, k.m, x + f, y + f, z + f, logSensitivity, sum + f, rx + f, ry + f,
+                lanes512::blendBlock<2>(a, m, x + f, y + f, z + f, logSensitivity, sum + f, rx + f, ry + f,
                                         rz + f);
             else
-                lanes512::blendBlock<1>(a, k.m, x + f, y + f, z + f, logSensitivity, sum + f, rx + f, ry + f,
+                lanes512::blendBlock<1>(a, m, x + f, y + f, z + f, logSensitivity, sum + f, rx + f, ry + f,
                                         rz + f);
+        } else if (width == 12) {
+            lanes256::blendBlockStaged<3>(a, m, x + f, y + f, z + f, logSensitivity, sum + f, rx + f, ry + f,
+                                          rz + f);
         } else if (width == 8) {
-            lanes256::blendBlock<2>(a, k.m, x + f, y + f, z + f, logSensitivity, sum + f, rx + f, ry + f, rz + f);
+            lanes256::blendBlockStaged<2>(a, m, x + f, y + f, z + f, logSensitivity, sum + f, rx + f, ry + f,
+                                          rz + f);
         } else {
-            lanes256::blendBlock<1>(a, k.m, x + f, y + f, z + f, logSensitivity, sum + f, rx + f, ry + f, rz + f);
+            lanes256::blendBlockStaged<1>(a, m, x + f, y + f, z + f, logSensitivity, sum + f, rx + f, ry + f,
+                                          rz + f);
         }
         first += width;
     }
     return true;
 #else
-    (void)k;
+    (void)a;
+    (void)m;
     (void)x;
     (void)y;
     (void)z;

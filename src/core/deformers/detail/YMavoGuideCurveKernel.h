@@ -154,6 +154,14 @@ constexpr std::size_t kLanePadding = 11;
 bool blendCarriedLanes(const CurveKernel& k, double* x, double* y, double* z, std::size_t count,
                        double logSensitivity, double* sum, double* rx, double* ry, double* rz);
 
+/// blendCarriedLanes on the packed records a[0..m-1] of an affine curve (the caller has checked
+/// that its kernel allows the lanes): for a loop that keeps the records' places in a table of its
+/// own instead of reading each curve's kernel. False, with nothing written, when m is 0 or the
+/// processor has no such lanes.
+bool blendPackedLanes(const PackedControlPoint* a, std::size_t m, double* x, double* y, double* z,
+                      std::size_t count, double logSensitivity, double* sum, double* rx, double* ry,
+                      double* rz);
+
 /// Any number of vertices (pb[3v..3v+2]) against the same affine curve without a pull, side by
 /// side on the processor's widest lanes, each giving exactly what blendCarriedVertex gives it:
 /// found[v] and r[3v..3v+2] (0 where not found). Keeps no per-control-point scratch. False, with
