@@ -1,9 +1,10 @@
-// Clump application: 100,000 strands of 12 vertices in 1,000 clumps (stochastic noise on, volume and
-// waves off), on 1 and 16 threads, beside its floor: a plain loop that blends every vertex towards
-// precomputed curve samples with the same weights, split over as many threads. The strands are written
-// into a groom as the data manager writes them. Variants: noise and volume on; noise, volume and the
-// eccentric wave on; one clump holding half the strands. Argument: the thread count. MAVO_BENCH_STRANDS
-// sets another strand count (one clump per 100 strands), e.g. a small groom for an instruction count.
+// Clump application: 100,000 strands of 12 vertices in 1,000 clumps (stochastic noise, volume and
+// waves off, length fixing on), on 1 and 16 threads, beside its floor: a plain loop that blends every
+// vertex towards precomputed curve samples with the same weights, split over as many threads. The
+// strands are written into a groom as the data manager writes them. Variants: stochastic noise on;
+// noise and volume on; noise, volume and the eccentric wave on; one clump holding half the strands.
+// Argument: the thread count. MAVO_BENCH_STRANDS sets another strand count (one clump per 100
+// strands), e.g. a small groom for an instruction count.
 
 #include <benchmark/benchmark.h>
 
@@ -79,11 +80,12 @@ struct Scene {
     }
 };
 
-enum class Effects { Noise, NoiseAndVolume, NoiseVolumeAndWaves };
+enum class Effects { None, Noise, NoiseAndVolume, NoiseVolumeAndWaves };
 
 YMavoClumpAttrData parameters(Effects effects) {
     YMavoClumpAttrData a;
     a.clumpWeights1 = {{0.0f, {1.0f, YsplineAttr::Linear}}, {1.0f, {0.2f, YsplineAttr::Linear}}};
+    if (effects == Effects::None) return a;
     a.deformedStrandsRatio = 0.5f;
     a.angularMagnitude = 0.2f;
     a.radialMagnitude = 0.1f;
@@ -131,15 +133,16 @@ void run(benchmark::State& state, Effects effects, bool half) {
     state.SetItemsProcessed(std::int64_t(state.iterations()) * std::int64_t(s.strands.size()));
 }
 
-void BM_ClumpApply(benchmark::State& state) { run(state, Effects::Noise, false); }
+void BM_ClumpApply(benchmark::State& state) { run(state, Effects::None, false); }
+void BM_ClumpApplyNoise(benchmark::State& state) { run(state, Effects::Noise, false); }
 void BM_ClumpApplyNoiseAndVolume(benchmark::State& state) { run(state, Effects::NoiseAndVolume, false); }
 void BM_ClumpApplyNoiseVolumeAndWaves(benchmark::State& state) { run(state, Effects::NoiseVolumeAndWaves, false); }
-void BM_ClumpApplyHalfInOneClump(benchmark::State& state) { run(state, Effects::Noise, true); }
+void BM_ClumpApplyHalfInOneClump(benchmark::State& state) { run(state, Effects::None, true); }
 
 // The floor: every vertex blended towards its clump's precomputed sample with the same weights.
 void BM_Floor(benchmark::State& state) {
     Scene& s = scene(false);
-    const A::Tables tables = A::makeTables(parameters(Effects::Noise), kVertices);
+    const A::Tables tables = A::makeTables(parameters(Effects::None), kVertices);
     std::vector<std::vector<Yvec3<float>>> samples(s.clumps.size());
     for (std::size_t c = 0; c < s.clumps.size(); ++c)
         for (const V3& p : s.curves[c].points) samples[c].push_back(Yvec3<float>(p));
@@ -166,6 +169,7 @@ void BM_Floor(benchmark::State& state) {
 
 BENCHMARK(BM_Floor)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ClumpApply)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ClumpApplyNoise)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ClumpApplyNoiseAndVolume)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ClumpApplyNoiseVolumeAndWaves)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ClumpApplyHalfInOneClump)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
