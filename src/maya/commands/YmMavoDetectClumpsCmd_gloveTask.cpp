@@ -152,7 +152,7 @@ GloveTask::GloveTask(const Context& context, std::size_t n, const YMavoFur& fur,
         for (std::size_t j = from; j < to; ++j) {
             if (j + Ahead < to) __builtin_prefetch(&m_samples[std::size_t(m_tree.indices[j + Ahead])]);
             const std::size_t k = std::size_t(m_tree.indices[j]);
-            m_leaves[j] = LeafSample{m_samples[k], static_cast<std::uint32_t>(k)};
+            m_leaves[j] = m_samples[k];
         }
     });
     m_ready = true;
@@ -178,7 +178,7 @@ void GloveTask::neighbours(const Yvec3<float>& p, std::vector<std::uint32_t>& ou
     const float r = m_context.gloveRadius();
     YMavoBVH::FindNearest(found, LeafDistance{m_leaves.data()}, m_tree, q, r > 0 ? r : 0.0f, -1, false);
     out.reserve(found.size());
-    for (const YMavoBVH::SearchRecord& f : found) out.push_back(m_leaves[std::size_t(f.index)].sample);
+    for (const YMavoBVH::SearchRecord& f : found) out.push_back(static_cast<std::uint32_t>(m_tree.indices[std::size_t(f.index)]));
     std::sort(out.begin(), out.end());
 }
 
@@ -457,7 +457,7 @@ int GloveTask::nearestGroup(const Yvec3<float>& tip, const std::vector<int>& gro
         m_tree, q, [&best](float d) { return d <= best; },
         [&](std::uint32_t first, std::uint32_t end) {
             for (std::uint32_t j = first; j < end; ++j) {
-                const int g = groupOfStrand[std::size_t(m_goodIds[m_leaves[j].sample / m_S])];
+                const int g = groupOfStrand[std::size_t(m_goodIds[std::size_t(m_tree.indices[j]) / m_S])];
                 if (g < 0) continue;
                 const float d = distance(j, q);
                 if (d < best) {

@@ -109,17 +109,14 @@ private:
     void resolveTies(const std::vector<int>& groupOfStrand, const std::vector<int>& interior,
                      std::vector<int>& found) const;
 
-    /// A sample in the tree's leaf order: its position and its index in the samples.
-    struct LeafSample {
-        Yvec3<float> position;
-        std::uint32_t sample;
-    };
-    using LeafArray = std::vector<LeafSample, YLargePageAllocator<LeafSample>>;
+    /// The samples' positions in the tree's leaf order; the tree's indices give each one's sample
+    /// index.
+    using LeafArray = SampleArray;
     /// The squared distance from a query to the sample at a leaf-order position.
     struct LeafDistance {
-        const LeafSample* leaves;
+        const Yvec3<float>* leaves;
         float operator()(std::uint32_t j, const float* q) const {
-            const Yvec3<float>& p = leaves[j].position;
+            const Yvec3<float>& p = leaves[j];
             const float dx = p.x - q[0], dy = p.y - q[1], dz = p.z - q[2];
             return dx * dx + dy * dy + dz * dz;
         }
@@ -137,8 +134,8 @@ private:
     std::size_t m_threads;
     std::vector<Yvec3<float>> m_offsets;
     SampleArray m_samples;
-    // The tree over the samples, and the samples again in its leaf order, so that a leaf's
-    // samples lie together.
+    // The tree over the samples, and the samples' positions again in its leaf order, so that a
+    // leaf's samples lie together.
     YMavoBVH::BVH m_tree;
     LeafArray m_leaves;
     bool m_ready = false;
