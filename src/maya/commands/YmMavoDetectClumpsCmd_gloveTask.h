@@ -140,6 +140,7 @@ private:
     LeafArray m_leaves;
     bool m_ready = false;
 
+    // Guards the workers' hand-over of what they found.
     std::mutex m_lock;
     std::vector<SliceJoins> m_slices;
     int m_nextGroupId = 0;
