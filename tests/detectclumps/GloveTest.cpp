@@ -79,6 +79,9 @@ TEST(DetectClumpsThreads, GlovePartitionIsTheSameOnOneTwoAndSixteenThreads) {
     c.glovePenetration() = 0.2f;
     const std::vector<int> good = GoodStrands(*fur, c);
     std::set<std::set<int>> first;
+    // The candidates in the order of their group ids: ids are handed out in the order of the good
+    // strands, whichever worker finished first, so the order is that of one worker too.
+    std::vector<std::set<int>> firstInOrder;
     // The fit bounds the tree build's OpenMP threads by its own count and gives the caller's back.
     const clumptest::Threads omp(5);
     for (const std::size_t threads : {1u, 2u, 16u}) {
@@ -90,14 +93,18 @@ TEST(DetectClumpsThreads, GlovePartitionIsTheSameOnOneTwoAndSixteenThreads) {
         ASSERT_EQ(domains.size(), 1u);
         EXPECT_EQ(domains[0].label(), "gloveClump");
         const std::set<std::set<int>> partition = detecttest::partitionOf(domains);
+        std::vector<std::set<int>> inOrder;
+        for (const auto& candidate : domains[0].kMeans()) inOrder.push_back(candidate.ids());
         if (threads == 1) {
             first = partition;
+            firstInOrder = inOrder;
             EXPECT_GT(first.size(), 1u);
             std::size_t members = 0;
             for (const auto& g : first) members += g.size();
             EXPECT_EQ(members, good.size()) << "interior strands join a group; no strand is in two";
         } else {
             EXPECT_EQ(partition, first) << threads << " threads";
+            EXPECT_EQ(inOrder, firstInOrder) << threads << " threads";
         }
     }
 }

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <limits>
 #include <map>
-#include <set>
 #include <utility>
 
 #include <omp.h>
@@ -110,9 +109,13 @@ GloveTask::GloveTask(const Context& context, std::size_t n, const YMavoFur& fur,
       m_s(context.gloveNumSubSamples() > 0 ? std::size_t(context.gloveNumSubSamples()) : 0),
       m_S(m_s * (n > 0 ? n - 1 : 0) + 1),
       m_threads(maxThreads == 0 ? hardwareThreads() : maxThreads),
-      m_parent(fur.numStrands(), -1),
-      m_size(fur.numStrands(), 0),
-      m_groupIdOfRoot(fur.numStrands(), -1) {
+      m_strands(fur.numStrands()),
+      m_parent(new std::atomic<int>[fur.numStrands()]),
+      m_groupIdOfRoot(new std::atomic<int>[fur.numStrands()]) {
+    for (std::size_t s = 0; s < m_strands; ++s) {
+        m_parent[s].store(-1, std::memory_order_relaxed);
+        m_groupIdOfRoot[s].store(-1, std::memory_order_relaxed);
+    }
     const float r = context.gloveRadius();
     for (const Yvec3<float>& base : baseProbes()) {
         const float scale = r / (std::sqrt(lengthSq(base)) + std::numeric_limits<float>::min());
@@ -149,7 +152,7 @@ GloveTask::GloveTask(const Context& context, std::size_t n, const YMavoFur& fur,
         for (std::size_t j = from; j < to; ++j) {
             if (j + Ahead < to) __builtin_prefetch(&m_samples[std::size_t(m_tree.indices[j + Ahead])]);
             const std::size_t k = std::size_t(m_tree.indices[j]);
-            m_leaves[j] = LeafSample{m_samples[k], static_cast<std::uint32_t>(k)};
+            m_leaves[j] = m_samples[k];
         }
     });
     m_ready = true;
@@ -175,7 +178,7 @@ void GloveTask::neighbours(const Yvec3<float>& p, std::vector<std::uint32_t>& ou
     const float r = m_context.gloveRadius();
     YMavoBVH::FindNearest(found, LeafDistance{m_leaves.data()}, m_tree, q, r > 0 ? r : 0.0f, -1, false);
     out.reserve(found.size());
-    for (const YMavoBVH::SearchRecord& f : found) out.push_back(m_leaves[std::size_t(f.index)].sample);
+    for (const YMavoBVH::SearchRecord& f : found) out.push_back(static_cast<std::uint32_t>(m_tree.indices[std::size_t(f.index)]));
     std::sort(out.begin(), out.end());
 }
 
@@ -185,9 +188,19 @@ bool GloveTask::evaluate(Iterator begin, Iterator end) {
     const float penetration = m_context.glovePenetration();
     int previous = -1;
     std::vector<std::uint32_t> near;
-    std::set<int> A, B;
+    // The touched strands of the neighbour list, by their place among its strands: the list
+    // ascends, so a strand's samples lie together and its place is found as the list is walked.
+    std::vector<std::uint32_t> place;
+    std::vector<int> strandAt;
+    std::vector<Yvec3<float>> offsetOf;
+    std::vector<unsigned char> inA, inB;
     // B's members in the order they came, so that the tips touched up to a probe are a prefix.
     std::vector<int> tips;
+    SliceJoins joins;
+    joins.first = std::size_t(begin - m_goodIds.begin());
+    joins.accepted.reserve(length);
+    joins.acceptedEmpty.reserve(length);
+    joins.tipEnds.reserve(length);
     std::size_t q = 0;
     for (Iterator it = begin; it != end; ++it, ++q) {
         const int pct = GloveProgressDecile(q, length);
@@ -197,87 +210,156 @@ bool GloveTask::evaluate(Iterator begin, Iterator end) {
         }
         const Yvec3<float> T = m_fur.strands()[std::size_t(*it)]->vertices()[m_n - 1];
         neighbours(T, near);
+        place.resize(near.size());
+        offsetOf.resize(near.size());
+        strandAt.clear();
+        for (std::size_t i = 0; i < near.size(); ++i) {
+            const std::uint32_t k = near[i];
+            if (i == 0 || k / m_S != near[i - 1] / m_S) strandAt.push_back(m_goodIds[k / m_S]);
+            place[i] = std::uint32_t(strandAt.size() - 1);
+            const Yvec3<float>& P = m_samples[k];
+            offsetOf[i] = Yvec3<float>(P.x - T.x, P.y - T.y, P.z - T.z);
+        }
+        inA.assign(strandAt.size(), 0);
+        inB.assign(strandAt.size(), 0);
+        std::size_t sizeA = 0;
         // What the strand touches grows from probe to probe; each probe that passes the test makes
         // a group of the tips touched so far, joined with the groups they are in.
         int accepted = 0, acceptedEmpty = 0;
         std::size_t joined = 0;
         for (const Yvec3<float>& o : m_offsets) {
-            for (const std::uint32_t k : near) {
-                const Yvec3<float>& P = m_samples[k];
-                const Yvec3<float> D(P.x - T.x, P.y - T.y, P.z - T.z);
+            for (std::size_t i = 0; i < near.size(); ++i) {
+                const Yvec3<float>& D = offsetOf[i];
                 const bool touched = lengthSq(D) <= m_halfRadiusSq ||
                                      lengthSq(Yvec3<float>(D.x - o.x, D.y - o.y, D.z - o.z)) <= m_halfRadiusSq ||
                                      lengthSq(Yvec3<float>(D.x - o.x * 0.5f, D.y - o.y * 0.5f, D.z - o.z * 0.5f)) <=
                                          m_halfRadiusSq;
                 if (!touched) continue;
-                const int strand = m_goodIds[k / m_S];
-                A.insert(strand);
-                if (k % m_S == m_S - 1 && B.insert(strand).second) tips.push_back(strand);
+                const std::uint32_t at = place[i];
+                if (!inA[at]) {
+                    inA[at] = 1;
+                    ++sizeA;
+                }
+                if (near[i] % m_S == m_S - 1 && !inB[at]) {
+                    inB[at] = 1;
+                    tips.push_back(strandAt[at]);
+                }
             }
-            if (A.empty() || !((1.0f - penetration) <= float(B.size()) / float(A.size()))) continue;
+            if (sizeA == 0 || !((1.0f - penetration) <= float(tips.size()) / float(sizeA))) continue;
             ++accepted;
-            if (B.empty()) ++acceptedEmpty;
+            if (tips.empty()) ++acceptedEmpty;
             joined = tips.size();
         }
-        // The strand's groups, taken in one step: since the touched tips only grow, every group but
-        // the last is joined into the next, and the last holds them all. Groups of no tip stay
-        // empty, each with its own id. Every merge joins whole groups, so the final partition does
-        // not depend on which thread merged first; only the ids do.
-        if (accepted > 0) {
-            std::lock_guard<std::mutex> guard(m_lock);
-            const int first = m_nextGroupId;
-            m_nextGroupId += accepted;
-            for (int e = 0; e < acceptedEmpty; ++e) m_emptyGroupIds.push_back(first + e);
-            if (joined > 0) join(tips.data(), joined, first + accepted - 1);
-        }
-        A.clear();
-        B.clear();
+        // The strand's groups: since the touched tips only grow, every group but the last is
+        // joined into the next, and the last holds them all. Groups of no tip stay empty, each
+        // with its own id. The joins are made once every strand is tested.
+        joins.accepted.push_back(accepted);
+        joins.acceptedEmpty.push_back(acceptedEmpty);
+        joins.tips.insert(joins.tips.end(), tips.begin(), tips.begin() + std::ptrdiff_t(joined));
+        joins.tipEnds.push_back(joins.tips.size());
         tips.clear();
     }
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_slices.push_back(std::move(joins));
     return true;
 }
 
-int GloveTask::root(int strand) {
-    while (m_parent[std::size_t(strand)] != strand) {
-        int& up = m_parent[std::size_t(strand)];
-        up = m_parent[std::size_t(up)];
-        strand = up;
+int GloveTask::root(int strand) const {
+    // Each step moves a strand's parent to its grandparent, an ancestor all the same, so that the
+    // paths halve; a strand that stops being a root never becomes one again.
+    for (;;) {
+        int up = m_parent[std::size_t(strand)].load(std::memory_order_acquire);
+        if (up == strand) return strand;
+        const int above = m_parent[std::size_t(up)].load(std::memory_order_acquire);
+        if (above != up)
+            m_parent[std::size_t(strand)].compare_exchange_weak(up, above, std::memory_order_release,
+                                                                std::memory_order_relaxed);
+        strand = above;
     }
-    return strand;
 }
 
-void GloveTask::join(const int* strands, std::size_t count, int groupId) {
-    int r = -1;
+void GloveTask::join(const int* strands, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
-        const int s = strands[i];
-        if (m_parent[std::size_t(s)] < 0) {
-            m_parent[std::size_t(s)] = s;
-            m_size[std::size_t(s)] = 1;
-        }
-        int t = root(s);
-        if (r < 0) {
-            r = t;
-        } else if (t != r) {
-            // The smaller tree goes under the larger, so roots stay near.
-            if (m_size[std::size_t(t)] > m_size[std::size_t(r)]) std::swap(t, r);
-            m_parent[std::size_t(t)] = r;
-            m_size[std::size_t(r)] += m_size[std::size_t(t)];
+        int unset = -1;
+        m_parent[std::size_t(strands[i])].compare_exchange_strong(unset, strands[i], std::memory_order_release,
+                                                                  std::memory_order_relaxed);
+    }
+    for (std::size_t i = 1; i < count; ++i) {
+        int a = strands[0], b = strands[i];
+        for (;;) {
+            a = root(a);
+            b = root(b);
+            if (a == b) break;
+            // The later strand goes under the earlier, so that no path runs in a circle.
+            if (a < b) std::swap(a, b);
+            int expected = a;
+            if (m_parent[std::size_t(a)].compare_exchange_strong(expected, b, std::memory_order_release,
+                                                                 std::memory_order_relaxed))
+                break;
         }
     }
-    // The joined group takes the newest id, as a group made anew from all it touched would.
-    m_groupIdOfRoot[std::size_t(r)] = groupId;
+}
+
+void GloveTask::mergeGroups() {
+    // Ids are handed out in the order of the good strands, as one worker testing them all in turn
+    // would: each strand's accepted probes take the next ids, its groups of no tip the first of them.
+    std::sort(m_slices.begin(), m_slices.end(),
+              [](const SliceJoins& a, const SliceJoins& b) { return a.first < b.first; });
+    std::vector<int> firstId(m_slices.size() + 1, 0);
+    std::vector<std::size_t> firstEmpty(m_slices.size() + 1, 0);
+    for (std::size_t t = 0; t < m_slices.size(); ++t) {
+        int ids = 0;
+        std::size_t empties = 0;
+        for (std::size_t p = 0; p < m_slices[t].accepted.size(); ++p) {
+            ids += m_slices[t].accepted[p];
+            empties += std::size_t(m_slices[t].acceptedEmpty[p]);
+        }
+        firstId[t + 1] = firstId[t] + ids;
+        firstEmpty[t + 1] = firstEmpty[t] + empties;
+    }
+    m_nextGroupId = firstId.back();
+    m_emptyGroupIds.resize(firstEmpty.back());
+    // Every join joins whole groups, so the partition does not depend on the order of the joins; a
+    // group takes the newest id of the joins it holds, as when the joins are made in turn.
+    forEachPart(m_slices.size(), m_slices.size(), m_threads, [&](std::size_t t, std::size_t, std::size_t) {
+        const SliceJoins& s = m_slices[t];
+        int id = firstId[t];
+        std::size_t empty = firstEmpty[t], from = 0;
+        for (std::size_t p = 0; p < s.accepted.size(); ++p) {
+            for (int e = 0; e < s.acceptedEmpty[p]; ++e) m_emptyGroupIds[empty++] = id + e;
+            id += s.accepted[p];
+            if (s.tipEnds[p] > from) join(s.tips.data() + from, s.tipEnds[p] - from);
+            from = s.tipEnds[p];
+        }
+    });
+    forEachPart(m_slices.size(), m_slices.size(), m_threads, [&](std::size_t t, std::size_t, std::size_t) {
+        const SliceJoins& s = m_slices[t];
+        int id = firstId[t];
+        std::size_t from = 0;
+        for (std::size_t p = 0; p < s.accepted.size(); ++p) {
+            id += s.accepted[p];
+            if (s.tipEnds[p] > from) {
+                std::atomic<int>& groupId = m_groupIdOfRoot[std::size_t(root(s.tips[from]))];
+                int seen = groupId.load(std::memory_order_relaxed);
+                while (seen < id - 1 && !groupId.compare_exchange_weak(seen, id - 1, std::memory_order_relaxed)) {
+                }
+            }
+            from = s.tipEnds[p];
+        }
+    });
+    std::vector<SliceJoins>().swap(m_slices);
 }
 
 std::vector<int> GloveTask::groupsOfStrands() const {
     // The joins are over, so the forest is only read: each strand climbs to its root without
     // halving the path.
-    std::vector<int> groupOf(m_parent.size(), -1);
-    forEachPart(m_parent.size(), m_threads, m_threads, [&](std::size_t, std::size_t from, std::size_t to) {
+    std::vector<int> groupOf(m_strands, -1);
+    forEachPart(m_strands, m_threads, m_threads, [&](std::size_t, std::size_t from, std::size_t to) {
         for (std::size_t s = from; s < to; ++s) {
-            if (m_parent[s] < 0) continue;
+            if (m_parent[s].load(std::memory_order_relaxed) < 0) continue;
             std::size_t r = s;
-            while (std::size_t(m_parent[r]) != r) r = std::size_t(m_parent[r]);
-            groupOf[s] = m_groupIdOfRoot[r];
+            for (std::size_t up; (up = std::size_t(m_parent[r].load(std::memory_order_relaxed))) != r;) r = up;
+            groupOf[s] = m_groupIdOfRoot[r].load(std::memory_order_relaxed);
         }
     });
     return groupOf;
@@ -375,7 +457,7 @@ int GloveTask::nearestGroup(const Yvec3<float>& tip, const std::vector<int>& gro
         m_tree, q, [&best](float d) { return d <= best; },
         [&](std::uint32_t first, std::uint32_t end) {
             for (std::uint32_t j = first; j < end; ++j) {
-                const int g = groupOfStrand[std::size_t(m_goodIds[m_leaves[j].sample / m_S])];
+                const int g = groupOfStrand[std::size_t(m_goodIds[std::size_t(m_tree.indices[j]) / m_S])];
                 if (g < 0) continue;
                 const float d = distance(j, q);
                 if (d < best) {
@@ -396,6 +478,7 @@ bool GloveTask::clumpInteriorStrands() {
     // which sample is met first matters only where several groups tie, and those strands ask a tree
     // over the grouped strands alone, in the order of the groups' smallest members, not of their
     // ids: ids depend on which worker merged first, and the tie-break must not.
+    mergeGroups();
     std::vector<int> groupOfStrand = groupsOfStrands();
     // Only good strands' tips are joined, so the good strands tell whether any group has members.
     std::vector<int> interior;

@@ -6,8 +6,10 @@
 
 #include <orvo/Yvec3.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -36,8 +38,9 @@ struct GloveGroups {
     const int* end(std::size_t g) const { return members.data() + offsets[g + 1]; }
 };
 
-/// The glove test over chunks of the good strands on worker threads; merges of groups hold the
-/// task's one lock. The samples, their tree and the probe offsets are built once and only read.
+/// The glove test over chunks of the good strands on worker threads; each worker keeps what it
+/// found, and the groups are numbered and joined once all are done, on all threads, with no lock.
+/// The samples, their tree and the probe offsets are built once and only read.
 class GloveTask : public YParallelTask<std::vector<int>::const_iterator, bool> {
 public:
     using Iterator = std::vector<int>::const_iterator;
@@ -74,11 +77,24 @@ public:
 private:
     /// Writes the strand's S samples from out on.
     void writeSamples(const YMavoStrand& strand, Yvec3<float>* out) const;
-    /// The representative of a grouped strand's group (halving the path on the way).
-    int root(int strand);
-    /// Joins the strands (at least one), and every group any of them is in, into one group of the
-    /// given id. Called under the lock.
-    void join(const int* strands, std::size_t count, int groupId);
+    /// What one worker's glove test found, strand by strand from good position `first` on: the
+    /// probes each strand accepted, those of them that touched no tip, and the tips its last
+    /// accepted probe touched (tips[tipEnds[p - 1]] up to tips[tipEnds[p]]).
+    struct SliceJoins {
+        std::size_t first = 0;
+        std::vector<int> accepted;
+        std::vector<int> acceptedEmpty;
+        std::vector<std::size_t> tipEnds;
+        std::vector<int> tips;
+    };
+    /// The representative of a grouped strand's group (halving the path on the way); safe while
+    /// other threads join.
+    int root(int strand) const;
+    /// Joins the strands (at least one), and every group any of them is in, into one group; safe
+    /// while other threads join.
+    void join(const int* strands, std::size_t count);
+    /// Numbers the groups the workers found and makes their joins, on all threads.
+    void mergeGroups();
     /// Each fur strand's group id from the joins (-1 for none), on all threads.
     std::vector<int> groupsOfStrands() const;
     /// The groups by id: the given strands' groups (-1 for none), each run of members ascending,
@@ -93,17 +109,14 @@ private:
     void resolveTies(const std::vector<int>& groupOfStrand, const std::vector<int>& interior,
                      std::vector<int>& found) const;
 
-    /// A sample in the tree's leaf order: its position and its index in the samples.
-    struct LeafSample {
-        Yvec3<float> position;
-        std::uint32_t sample;
-    };
-    using LeafArray = std::vector<LeafSample, YLargePageAllocator<LeafSample>>;
+    /// The samples' positions in the tree's leaf order; the tree's indices give each one's sample
+    /// index.
+    using LeafArray = SampleArray;
     /// The squared distance from a query to the sample at a leaf-order position.
     struct LeafDistance {
-        const LeafSample* leaves;
+        const Yvec3<float>* leaves;
         float operator()(std::uint32_t j, const float* q) const {
-            const Yvec3<float>& p = leaves[j].position;
+            const Yvec3<float>& p = leaves[j];
             const float dx = p.x - q[0], dy = p.y - q[1], dz = p.z - q[2];
             return dx * dx + dy * dy + dz * dz;
         }
@@ -121,19 +134,21 @@ private:
     std::size_t m_threads;
     std::vector<Yvec3<float>> m_offsets;
     SampleArray m_samples;
-    // The tree over the samples, and the samples again in its leaf order, so that a leaf's
-    // samples lie together.
+    // The tree over the samples, and the samples' positions again in its leaf order, so that a
+    // leaf's samples lie together.
     YMavoBVH::BVH m_tree;
     LeafArray m_leaves;
     bool m_ready = false;
 
+    // Guards the workers' hand-over of what they found.
     std::mutex m_lock;
+    std::vector<SliceJoins> m_slices;
     int m_nextGroupId = 0;
     // The groups as a disjoint-set forest over the fur's strands: -1 for a strand in no group, and
-    // for each root its tree's size and its group's id.
-    std::vector<int> m_parent;
-    std::vector<int> m_size;
-    std::vector<int> m_groupIdOfRoot;
+    // for each root its group's id.
+    std::size_t m_strands;
+    std::unique_ptr<std::atomic<int>[]> m_parent;
+    std::unique_ptr<std::atomic<int>[]> m_groupIdOfRoot;
     std::vector<int> m_emptyGroupIds;
     GloveGroups m_groups;
 };
