@@ -50,11 +50,14 @@ public:
     /// per-vertex bend is a chain of square roots and divisions from vertex to vertex; two independent
     /// chains keep the core busy). Each strand ends exactly as bendAsPlanned would leave it.
     static void bendAsPlanned(YmMavoStrandBender& a, const Plan& planA, YmMavoStrandBender& b, const Plan& planB);
-    /// Up to four planned bends of different strands of one stroke side by side, as the two-strand form;
-    /// more are bent two at a time.
+    /// Up to four planned bends of different strands (and records) of one stroke side by side, one lane
+    /// each, where the processor has four-lane kernels and the strands share a vertex count of 3 to 64;
+    /// otherwise, or for more than four, two at a time. Each strand ends exactly as bendAsPlanned would
+    /// leave it (four strands' chains in flight instead of two).
     static void bendAsPlanned(YmMavoStrandBender* const* benders, const Plan* plans, std::size_t count);
     /// Whether strands bent side by side use four-lane (AVX2) kernels: where the processor has them, unless
-    /// allowWideLanes(false) keeps them on the two-lane forms (both give the same bits; for comparisons).
+    /// allowWideLanes(false) keeps them on the two-lane forms (both give the same bits; a process-wide
+    /// switch for tests and comparisons, not to be changed while a bend runs).
     static bool wideLanes();
     static void allowWideLanes(bool allow);
     /// Curve mode: lays the strand along the stroke's curve (on reshape), then aligns and curls it.
