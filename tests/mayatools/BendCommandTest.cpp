@@ -1,5 +1,6 @@
 // The bend tool command on a groom of bent strands: its argument check, the flood's effect set and noise
-// offsets against a 48-bit generator written here, segment lengths kept, and undo and redo of whole poses.
+// offsets against a 48-bit generator written here, segment lengths kept, undo and redo of whole poses, and
+// a flood's strands bent in groups against each bent alone.
 #include <gtest/gtest.h>
 
 #include <maya/MArgList.h>
@@ -9,6 +10,7 @@
 
 #include "ToolSupport.h"
 #include "bend/YmMavoBendingToolCommand.h"
+#include "bend/YmMavoStrandBender.h"
 
 #include <cmath>
 #include <cstdint>
@@ -43,6 +45,7 @@ protected:
         double angleMin = 30.0, effect = 1.0;
         bool deform = false;
         int noiseMode = 1;
+        double tangentBendMin = 0.0, tangentBendMax = 0.0;
         double follicleMin = 0.0, follicleMax = 0.0, polarMin = 0.0, polarMax = 0.0;
     };
     static MArgList args(const Flood& c, unsigned int count = YmMavoBendingToolCommand::kNumArgs) {
@@ -58,7 +61,7 @@ protected:
         a.addArg(0);
         a.addArg(0);
         a.addArg(c.deform);
-        for (double v : {10.0, 0.0, 1.0, 0.0, 0.0}) a.addArg(v);
+        for (double v : {10.0, 0.0, 1.0, c.tangentBendMin, c.tangentBendMax}) a.addArg(v);
         for (bool v : {true, false, false, false}) a.addArg(v);
         a.addArg(MString("1,0,1,0,1,1"));
         a.addArg(c.effect);
@@ -75,6 +78,10 @@ protected:
     std::vector<YMavoVertexBuffer::ColourAndDist> colours() {
         const YMavoVertexBuffer& b = groom().vertexBuffer();
         return std::vector<YMavoVertexBuffer::ColourAndDist>(b.colours.begin(), b.colours.end());
+    }
+    static bool sameColours(const std::vector<YMavoVertexBuffer::ColourAndDist>& a,
+                            const std::vector<YMavoVertexBuffer::ColourAndDist>& b) {
+        return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(a[0])) == 0;
     }
 };
 
@@ -175,11 +182,112 @@ TEST_F(BendCommandTest, AFloodBendsEveryStrandKeepsItsSegmentsAndUndoesBitForBit
         command.state(2);
         ASSERT_TRUE(command.undoIt());
         EXPECT_TRUE(bitEqual(positions(), start));
-        EXPECT_EQ(std::memcmp(colours().data(), startColours.data(), startColours.size() * sizeof(startColours[0])), 0);
+        EXPECT_TRUE(sameColours(colours(), startColours));
         ASSERT_TRUE(command.redoIt());
         EXPECT_TRUE(bitEqual(positions(), bent));
         ASSERT_TRUE(command.undoIt());
     }
+}
+
+// A few hundred bent strands.
+class DenseBendCommandTest : public BendCommandTest {
+protected:
+    void SetUp() override {
+        BendCommandTest::SetUp();
+        ASSERT_TRUE(plug("masterDensity").setValue(300.0));
+        pull();
+        YMavoFur& f = groom();
+        f.startUpdatingStrands();
+        std::vector<YMavoStrand*> all(f.strands().begin(), f.strands().end());
+        for (YMavoStrand* s : all) {
+            Yvec3<float>* p = s->vertices();
+            for (std::size_t i = 1; i < s->numVertices(); ++i)
+                p[i] += Yvec3<float>(0.0f, 0.0f, 0.04f * std::cos(float(i) * 0.9f + float(s->index())));
+        }
+        f.stopUpdatingStrands(all, YMavoFur::PositionsChanged);
+    }
+};
+
+TEST_F(DenseBendCommandTest, FloodStepsInGroupsOfFourMatchEachStrandBentAloneBitForBit) {
+    // Two flood steps, undo and redo, with the strands bent in groups (four lanes, or two where the lanes
+    // are switched off) against the same steps with every strand bent alone in strand order. With an
+    // effect below 1 some strands have no work, so groups hold strands that are not neighbours; the table
+    // leaves a partial group at the end of some step.
+    struct Setting {
+        bool deform;
+        double tangentBend;
+        int noiseMode;
+        double effect;
+    };
+    const Setting settings[] = {
+        {false, 0.0, 0, 1.0}, {false, 0.0, 1, 0.8}, {false, 7.0, 0, 0.7}, {false, 7.0, 1, 1.0},
+        {true, 0.0, 0, 0.8},  {true, 0.0, 1, 1.0},  {true, 7.0, 0, 1.0},  {true, 7.0, 1, 0.7},
+    };
+    const std::vector<Yvec3<float>> start = positions();
+    const auto startColours = colours();
+    ASSERT_EQ(groom().numStrands(), 300u);
+    bool partialGroup = false;
+    for (const Setting& setting : settings) {
+        Flood c;
+        c.deform = setting.deform;
+        c.noiseMode = setting.noiseMode;
+        c.effect = setting.effect;
+        c.tangentBendMin = setting.tangentBend;
+        c.tangentBendMax = 2.0 * setting.tangentBend;
+        c.follicleMax = 6.0;
+        c.polarMin = -3.0;
+        c.polarMax = 5.0;
+        const long seed = 5 + long(&setting - settings);
+        const auto label = [&] {
+            return ::testing::Message() << "deform " << setting.deform << " tangent bend " << setting.tangentBend
+                                        << " noise mode " << setting.noiseMode << " effect " << setting.effect;
+        };
+        // The reference: each strand bent alone.
+        srand48(seed);
+        YmMavoBendingToolCommand alone;
+        alone.setGroupedFlood(false);
+        ASSERT_TRUE(alone.doIt(args(c)));
+        const std::vector<Yvec3<float>> step1 = positions();
+        const auto step1Colours = colours();
+        ASSERT_TRUE(alone.doIt(args(c)));
+        const std::vector<Yvec3<float>> step2 = positions();
+        EXPECT_FALSE(bitEqual(step1, start)) << label();
+        EXPECT_FALSE(bitEqual(step2, step1)) << label();
+        std::size_t bent = 0;
+        for (const YMavoStrand* s : groom().enabledStrands()) {
+            const YmMavoBendStrandData* data = alone.bendRecord(s->index());
+            bent += data && data->affected;
+        }
+        EXPECT_GT(bent, 0u) << label();
+        partialGroup = partialGroup || bent % 4 != 0;
+        alone.state(2);
+        ASSERT_TRUE(alone.undoIt());
+        ASSERT_TRUE(bitEqual(positions(), start)) << label();
+
+        for (bool lanes : {true, false}) {
+            // Back on the wide lanes however the pass ends.
+            struct Lanes {
+                explicit Lanes(bool allow) { YmMavoStrandBender::allowWideLanes(allow); }
+                ~Lanes() { YmMavoStrandBender::allowWideLanes(true); }
+            } allowed(lanes);
+            srand48(seed);
+            YmMavoBendingToolCommand grouped;
+            ASSERT_TRUE(grouped.doIt(args(c)));
+            EXPECT_TRUE(bitEqual(positions(), step1)) << label() << " lanes " << lanes << ", first step";
+            EXPECT_TRUE(sameColours(colours(), step1Colours)) << label();
+            ASSERT_TRUE(grouped.doIt(args(c)));
+            EXPECT_TRUE(bitEqual(positions(), step2)) << label() << " lanes " << lanes << ", second step";
+            grouped.state(2);
+            ASSERT_TRUE(grouped.undoIt());
+            EXPECT_TRUE(bitEqual(positions(), start)) << label();
+            EXPECT_TRUE(sameColours(colours(), startColours)) << label();
+            ASSERT_TRUE(grouped.redoIt());
+            EXPECT_TRUE(bitEqual(positions(), step2)) << label() << " lanes " << lanes << ", redo";
+            ASSERT_TRUE(grouped.undoIt());
+            ASSERT_TRUE(bitEqual(positions(), start)) << label();
+        }
+    }
+    EXPECT_TRUE(partialGroup) << "no step of the table ends on a partial group";
 }
 
 }  // namespace

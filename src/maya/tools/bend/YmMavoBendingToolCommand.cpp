@@ -216,7 +216,10 @@ void YmMavoBendingToolCommand::bendHairs(MPoint& from, MPoint& to) {
     };
     const auto flush = [&] {
         if (grouped == 0) return;
-        YmMavoStrandBender::bendAsPlanned(groupBenders, groupPlans, grouped);
+        if (m_groupedFlood)
+            YmMavoStrandBender::bendAsPlanned(groupBenders, groupPlans, grouped);
+        else
+            for (std::size_t g = 0; g < grouped; ++g) groupBenders[g]->bendAsPlanned(groupPlans[g]);
         for (std::size_t g = 0; g < grouped; ++g) finish(*group[g]);
         grouped = 0;
         inUse = 0;
@@ -325,7 +328,7 @@ void YmMavoBendingToolCommand::bendHairs(MPoint& from, MPoint& to) {
         groupBenders[grouped] = job.bender;
         ++grouped;
         inUse |= 1u << slot;
-        if (grouped == kGroup) flush();
+        if (grouped == kGroup || !m_groupedFlood) flush();
     }
     flush();
     f->stopUpdatingStrands(candidates, YMavoFur::PositionsChanged);

@@ -57,6 +57,9 @@ public:
     }
     /// The strands the stroke may bend, in ascending index order.
     const std::vector<std::uint64_t>& effectSet() const { return m_effectSet; }
+    /// Whether a flood bends its planned strands in groups of up to four (the default) or each alone, in the
+    /// same order and with the same plans (both give the same bits; for comparisons).
+    void setGroupedFlood(bool grouped) { m_groupedFlood = grouped; }
 
 private:
     MArgList m_args;
@@ -72,6 +75,7 @@ private:
     std::vector<std::uint64_t> m_effectSet;
     std::vector<char> m_affected;
     bool m_curveBend = false;
+    bool m_groupedFlood = true;
     MString m_fallOffRamp;
     YsplineAttr m_fallOffSpline;
     double m_effect = 1.0;
