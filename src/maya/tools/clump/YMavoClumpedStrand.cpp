@@ -4,6 +4,7 @@
 #include <maya/MVector.h>
 
 #include <emmintrin.h>
+#include <xmmintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -44,6 +45,7 @@ struct LengthScratch {
     std::vector<Yvec3<float>> through;   // the points a new curve goes through
     std::vector<Yvec3<float>> points;    // a resampled shape before it is accepted
     std::vector<double> directions;      // a shape's unit segment directions (x and y paired, then z)
+    std::vector<float> segments;         // a resampled shape's segments (x, y, z and length rows)
 
     static constexpr std::size_t kKeep = 4096;
     void trim() {
@@ -51,6 +53,7 @@ struct LengthScratch {
         if (through.capacity() > kKeep) std::vector<Yvec3<float>>().swap(through);
         if (points.capacity() > kKeep) std::vector<Yvec3<float>>().swap(points);
         if (directions.capacity() > 3 * kKeep) std::vector<double>().swap(directions);
+        if (segments.capacity() > 4 * kKeep) std::vector<float>().swap(segments);
         if (curve.cvcapacity > std::int32_t(kKeep)) curve.zap();
     }
 };
@@ -265,20 +268,41 @@ void YMavoClumpedStrand::samplePtsFromNurbs(const Ynunbsc& curve, float targetLe
         points[v + 1] = Yvec3<float>(b);
     }
     if (v < n) points[v] = Yvec3<float>(walk.at(param(v)));
-    float sampled = 0;
-    for (std::size_t i = 1; i < n; ++i) sampled += (points[i] - points[i - 1]).length();
-    // The difference between the wanted and the sampled length is spread evenly over the segments; each
-    // segment keeps the direction it was sampled with (the sampled point before it is kept aside, as
-    // the respacing overwrites it).
-    const float spread = (targetLength - sampled) / float(h);
-    Yvec3<float> before = points[0];
-    for (std::size_t i = 1; i < n; ++i) {
-        const Yvec3<float> at = points[i];
-        const Yvec3<float> d = at - before;
-        const float len = d.length();
-        points[i] = points[i - 1] + d / (len + Ymath<float>::Min) * (len + spread);
-        before = at;
+    // The sampled segments, kept aside as the respacing overwrites the points: x, y, z and length, each
+    // in its own row of a multiple of four (the rows' ends zero), worked four at a time in SSE lanes
+    // with the scalar operations in the same order.
+    const std::size_t m = n - 1, w = (m + 3) & ~std::size_t(3);
+    std::vector<float>& rows = lengthScratch().segments;
+    rows.resize(4 * w);
+    float* dx = rows.data();
+    float* dy = dx + w;
+    float* dz = dy + w;
+    float* len = dz + w;
+    for (std::size_t i = 0; i < m; ++i) {
+        const Yvec3<float> d = points[i + 1] - points[i];
+        dx[i] = d.x;
+        dy[i] = d.y;
+        dz[i] = d.z;
     }
+    for (std::size_t i = m; i < w; ++i) dx[i] = dy[i] = dz[i] = 0.0f;
+    for (std::size_t j = 0; j < w; j += 4) {
+        const __m128 x = _mm_loadu_ps(dx + j), y = _mm_loadu_ps(dy + j), z = _mm_loadu_ps(dz + j);
+        _mm_storeu_ps(len + j, _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z))));
+    }
+    float sampled = 0;
+    for (std::size_t i = 0; i < m; ++i) sampled += len[i];
+    // The difference between the wanted and the sampled length is spread evenly over the segments; each
+    // segment keeps the direction it was sampled with.
+    const float spread = (targetLength - sampled) / float(h);
+    const __m128 tiny = _mm_set1_ps(Ymath<float>::Min), more = _mm_set1_ps(spread);
+    for (std::size_t j = 0; j < w; j += 4) {
+        const __m128 l = _mm_loadu_ps(len + j);
+        const __m128 over = _mm_add_ps(l, tiny), to = _mm_add_ps(l, more);
+        _mm_storeu_ps(dx + j, _mm_mul_ps(_mm_div_ps(_mm_loadu_ps(dx + j), over), to));
+        _mm_storeu_ps(dy + j, _mm_mul_ps(_mm_div_ps(_mm_loadu_ps(dy + j), over), to));
+        _mm_storeu_ps(dz + j, _mm_mul_ps(_mm_div_ps(_mm_loadu_ps(dz + j), over), to));
+    }
+    for (std::size_t i = 1; i < n; ++i) points[i] = points[i - 1] + Yvec3<float>(dx[i - 1], dy[i - 1], dz[i - 1]);
 }
 
 void YMavoClumpedStrand::extendStrand(float targetLength) { extendStrand(targetLength, length()); }
