@@ -216,6 +216,8 @@ TEST(ClumpLengthFixing, GivesThePlainStepsShapesBitForBit) {
             } steps[] = {
                 // The recorded length is the target, so that the ratio 1 gives it exactly.
                 {"fixLength", [](YMavoClumpedStrand& s, float) { s.fixLength(1.0f); }, plain::fix},
+                {"fixLength, length measured", [](YMavoClumpedStrand& s, float) { s.fixLength(1.0f, s.length()); },
+                 plain::fix},
                 {"extendStrand", [](YMavoClumpedStrand& s, float t) { s.extendStrand(t); }, plain::extend},
                 {"shrinkStrand", [](YMavoClumpedStrand& s, float t) { s.shrinkStrand(t); }, plain::shrink},
             };

@@ -428,7 +428,7 @@ void applyToClump(const YMavoClumpAttrData& attr, const Tables& tables, const Jo
             const float kept = float(u[1] * L + (1 - u[1]) * double(float(attr.trimPercentage * L)));
             target = target * float(kept / R.originalLength);
         }
-        if (fixLengthEnabled) R.fixLength(target);
+        if (fixLengthEnabled) R.fixLength(target, L);
         if (write) write(x, R.currentShape);
         if (attr.useEccentricity && wave) {
             double waveLength = attr.randomizeWaveLength

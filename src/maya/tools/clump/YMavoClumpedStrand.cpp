@@ -4,6 +4,7 @@
 #include <maya/MVector.h>
 
 #include <emmintrin.h>
+#include <xmmintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -43,12 +44,16 @@ struct LengthScratch {
     Ynunbsc curve;                       // the curve through them
     std::vector<Yvec3<float>> through;   // the points a new curve goes through
     std::vector<Yvec3<float>> points;    // a resampled shape before it is accepted
+    std::vector<double> directions;      // a shape's unit segment directions (x and y paired, then z)
+    std::vector<float> segments;         // a resampled shape's segments (x, y, z and length rows)
 
     static constexpr std::size_t kKeep = 4096;
     void trim() {
         if (q.capacity() > kKeep) std::vector<Yvec3<double>>().swap(q);
         if (through.capacity() > kKeep) std::vector<Yvec3<float>>().swap(through);
         if (points.capacity() > kKeep) std::vector<Yvec3<float>>().swap(points);
+        if (directions.capacity() > 3 * kKeep) std::vector<double>().swap(directions);
+        if (segments.capacity() > 4 * kKeep) std::vector<float>().swap(segments);
         if (curve.cvcapacity > std::int32_t(kKeep)) curve.zap();
     }
 };
@@ -56,6 +61,42 @@ struct LengthScratch {
 LengthScratch& lengthScratch() {
     thread_local LengthScratch scratch;
     return scratch;
+}
+
+// The unit directions (`unitOrSame` in double) of the segments of `points` (at least two), two segments
+// at a time in SSE2 lanes with the scalar operations in the same order: segment j's x and y at 2j and
+// 2j + 1, its z at 2m + j of the m segments.
+void unitDirections(const std::vector<Yvec3<float>>& points, std::vector<double>& out) {
+    const std::size_t m = points.size() - 1;
+    out.resize(3 * m);
+    double* xy = out.data();
+    double* z = out.data() + 2 * m;
+    const __m128d tiny = _mm_set1_pd(1e-20);
+    std::size_t j = 0;
+    for (; j + 1 < m; j += 2) {
+        const Yvec3<double> u(points[j + 1] - points[j]), v(points[j + 2] - points[j + 1]);
+        const __m128d x = _mm_set_pd(v.x, u.x), y = _mm_set_pd(v.y, u.y), w = _mm_set_pd(v.z, u.z);
+        const __m128d l2 = _mm_add_pd(_mm_add_pd(_mm_mul_pd(x, x), _mm_mul_pd(y, y)), _mm_mul_pd(w, w));
+        const __m128d keep = _mm_cmpgt_pd(l2, tiny);
+        const __m128d r = _mm_sqrt_pd(l2);
+        auto pick = [&](__m128d c) { return _mm_or_pd(_mm_and_pd(keep, _mm_div_pd(c, r)), _mm_andnot_pd(keep, c)); };
+        alignas(16) double px[2], py[2], pz[2];
+        _mm_store_pd(px, pick(x));
+        _mm_store_pd(py, pick(y));
+        _mm_store_pd(pz, pick(w));
+        xy[2 * j] = px[0];
+        xy[2 * j + 1] = py[0];
+        xy[2 * j + 2] = px[1];
+        xy[2 * j + 3] = py[1];
+        z[j] = pz[0];
+        z[j + 1] = pz[1];
+    }
+    if (j < m) {
+        const Yvec3<double> u = unitOrSame(Yvec3<double>(points[j + 1] - points[j]));
+        xy[2 * j] = u.x;
+        xy[2 * j + 1] = u.y;
+        z[j] = u.z;
+    }
 }
 
 // The centripetal Bessel cubic through the points into `curve`, or an invalid curve below two points.
@@ -227,20 +268,41 @@ void YMavoClumpedStrand::samplePtsFromNurbs(const Ynunbsc& curve, float targetLe
         points[v + 1] = Yvec3<float>(b);
     }
     if (v < n) points[v] = Yvec3<float>(walk.at(param(v)));
-    float sampled = 0;
-    for (std::size_t i = 1; i < n; ++i) sampled += (points[i] - points[i - 1]).length();
-    // The difference between the wanted and the sampled length is spread evenly over the segments; each
-    // segment keeps the direction it was sampled with (the sampled point before it is kept aside, as
-    // the respacing overwrites it).
-    const float spread = (targetLength - sampled) / float(h);
-    Yvec3<float> before = points[0];
-    for (std::size_t i = 1; i < n; ++i) {
-        const Yvec3<float> at = points[i];
-        const Yvec3<float> d = at - before;
-        const float len = d.length();
-        points[i] = points[i - 1] + d / (len + Ymath<float>::Min) * (len + spread);
-        before = at;
+    // The sampled segments, kept aside as the respacing overwrites the points: x, y, z and length, each
+    // in its own row of a multiple of four (the rows' ends zero), worked four at a time in SSE lanes
+    // with the scalar operations in the same order.
+    const std::size_t m = n - 1, w = (m + 3) & ~std::size_t(3);
+    std::vector<float>& rows = lengthScratch().segments;
+    rows.resize(4 * w);
+    float* dx = rows.data();
+    float* dy = dx + w;
+    float* dz = dy + w;
+    float* len = dz + w;
+    for (std::size_t i = 0; i < m; ++i) {
+        const Yvec3<float> d = points[i + 1] - points[i];
+        dx[i] = d.x;
+        dy[i] = d.y;
+        dz[i] = d.z;
     }
+    for (std::size_t i = m; i < w; ++i) dx[i] = dy[i] = dz[i] = 0.0f;
+    for (std::size_t j = 0; j < w; j += 4) {
+        const __m128 x = _mm_loadu_ps(dx + j), y = _mm_loadu_ps(dy + j), z = _mm_loadu_ps(dz + j);
+        _mm_storeu_ps(len + j, _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z))));
+    }
+    float sampled = 0;
+    for (std::size_t i = 0; i < m; ++i) sampled += len[i];
+    // The difference between the wanted and the sampled length is spread evenly over the segments; each
+    // segment keeps the direction it was sampled with.
+    const float spread = (targetLength - sampled) / float(h);
+    const __m128 tiny = _mm_set1_ps(Ymath<float>::Min), more = _mm_set1_ps(spread);
+    for (std::size_t j = 0; j < w; j += 4) {
+        const __m128 l = _mm_loadu_ps(len + j);
+        const __m128 over = _mm_add_ps(l, tiny), to = _mm_add_ps(l, more);
+        _mm_storeu_ps(dx + j, _mm_mul_ps(_mm_div_ps(_mm_loadu_ps(dx + j), over), to));
+        _mm_storeu_ps(dy + j, _mm_mul_ps(_mm_div_ps(_mm_loadu_ps(dy + j), over), to));
+        _mm_storeu_ps(dz + j, _mm_mul_ps(_mm_div_ps(_mm_loadu_ps(dz + j), over), to));
+    }
+    for (std::size_t i = 1; i < n; ++i) points[i] = points[i - 1] + Yvec3<float>(dx[i - 1], dy[i - 1], dz[i - 1]);
 }
 
 void YMavoClumpedStrand::extendStrand(float targetLength) { extendStrand(targetLength, length()); }
@@ -249,15 +311,18 @@ void YMavoClumpedStrand::extendStrand(float targetLength, float L) {
     std::vector<Yvec3<float>>& P = currentShape;
     const std::size_t n = P.size();
     if (n < 2 || (n <= 2 && L >= targetLength)) return;
+    LengthScratch& s = lengthScratch();
     // Each segment's direction serves as the end of one bend and the start of the next.
     double turning = 0;
-    Yvec3<double> a = n >= 3 ? unitOrSame(Yvec3<double>(P[1] - P[0])) : Yvec3<double>(0, 0, 0);
-    for (std::size_t k = 1; k + 1 < n; ++k) {
-        const Yvec3<double> b = unitOrSame(Yvec3<double>(P[k + 1] - P[k]));
-        const double c = y_dot(a, b);
-        if (c <= -0.99999) turning += M_PI;
-        else if (c < 0.99999) turning += std::acos(c);
-        a = b;
+    if (n >= 3) {
+        const std::size_t segments = n - 1;
+        unitDirections(P, s.directions);
+        const double* d = s.directions.data();
+        for (std::size_t k = 1; k < segments; ++k) {
+            const double c = (d[2 * k - 2] * d[2 * k] + d[2 * k - 1] * d[2 * k + 1]) + d[2 * segments + k - 1] * d[2 * segments + k];
+            if (c <= -0.99999) turning += M_PI;
+            else if (c < 0.99999) turning += std::acos(c);
+        }
     }
     Yvec3<float> dir = unitOrSame(P[n - 1] - P[n - 2]);
     // A two-point strand has no bend to continue: it goes on straight.
@@ -266,7 +331,6 @@ void YMavoClumpedStrand::extendStrand(float targetLength, float L) {
     const double angle = turning / double(n - 1);
     Yvec3<float> end = P[n - 1];
     float added = 0;
-    LengthScratch& s = lengthScratch();
     std::vector<Yvec3<float>>& through = s.through;
     through.assign(P.begin(), P.end());
     while (added + L < targetLength && through.size() - n < kMaxExtensionPoints) {
@@ -344,9 +408,10 @@ void YMavoClumpedStrand::shrinkStrand(float targetLength, float L) {
     s.trim();
 }
 
-void YMavoClumpedStrand::fixLength(float ratio) {
+void YMavoClumpedStrand::fixLength(float ratio) { fixLength(ratio, length()); }
+
+void YMavoClumpedStrand::fixLength(float ratio, float L) {
     const float target = ratio * originalLength;
-    const float L = length();
     if (std::fabs(L - target) < 1e-6f) return;
     if (L > target) shrinkStrand(target, L);
     else extendStrand(target, L);

@@ -35,6 +35,8 @@ public:
     /// Brings `currentShape` to `ratio` times `originalLength`. Length fixing allocates nothing once its
     /// thread has fixed a strand of the same size.
     void fixLength(float ratio);
+    /// The same with `currentLength`, the `length()` of `currentShape` as it is now, already measured.
+    void fixLength(float ratio, float currentLength);
     /// Resamples both shapes to `newCount` points, keeping their roots and lengths.
     void numCVsChanged(std::uint64_t newCount);
 
