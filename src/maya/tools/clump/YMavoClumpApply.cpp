@@ -395,15 +395,19 @@ void applyToClump(const YMavoClumpAttrData& attr, const Tables& tables, const Jo
     const bool clumpMirrored =
         tables.mirrorTwist && streamValue(seedOf(attr.randomTwistSeed), K.clumpId + 1) >= 0.5;
     const std::uint64_t seed = seedOf(attr.randomSeed);
+    // A strand's draws are read by the trim (1), the per-strand mirror and the random twist (2), the
+    // wave's mirror, length and amplitude (3, 4) and the choice of noisy strands (5).
+    const bool drawsRead = attr.trim || tables.mirrorPerStrand || attr.randomizeTwist || attr.mirror ||
+                           stochastic || attr.useEccentricity;
     std::vector<Yvec3<float>> strandNoise;
     for (std::size_t m = 0; m < K.members.size(); ++m) {
         auto* member = K.members[m];
         if (!member || !member->second || m >= job.enabled.size() || !job.enabled[m]) continue;
         YMavoClumpedStrand& R = *member->second;
         const std::uint64_t x = member->first;
-        // Draws 4x + 1 ... 4x + 5, in u[1] ... u[5].
-        double u[6];
-        streamValues(seed, 4 * x + 1, 5, u + 1);
+        // Draws 4x + 1 ... 4x + 5, in u[1] ... u[5], made when something reads them.
+        double u[6] = {0, 0, 0, 0, 0, 0};
+        if (drawsRead) streamValues(seed, 4 * x + 1, 5, u + 1);
         bool flip = false, flipWave = false, flipAmplitude = false;
         if (tables.mirrorPerStrand) flip = flipAndRemap(u[2]);
         if (attr.mirror) {
