@@ -22,6 +22,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <set>
 #include <memory>
@@ -787,6 +788,47 @@ TEST_F(ClumpDataManagerTest, TheEccentricWaveReachesTheShareOfStrandsTheEffectAl
     attr->waveLengthMin = 0.25;
     attr->amplitudeMin = 0;
     EXPECT_EQ(std::memcmp(run(true, 4).data(), plain.data(), plain.size() * sizeof(Yvec3<float>)), 0);
+}
+
+TEST_F(ClumpDataManagerTest, TheGroomWriterKeepsTheRootAndEveryVertexThatIsNotFinite) {
+    addStrands({{0, 0, 0}, {3, 0, 0}});
+    const YMavoClumpApply::StrandWriter write = yClumpGroomWriter(fur.get());
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    auto shape = [](float x) {
+        std::vector<Yvec3<float>> p;
+        for (int i = 0; i < 5; ++i) p.emplace_back(x, float(i), 7.0f);
+        return p;
+    };
+    struct Case {
+        std::vector<Yvec3<float>> shape;
+        std::vector<bool> written;  // per vertex: written (else kept)
+    };
+    std::vector<Case> cases;
+    cases.push_back({shape(9), {false, true, true, true, true}});
+    cases.push_back({shape(9), {false, true, false, true, false}});
+    cases.back().shape[2].y = nan;
+    cases.back().shape[4].z = -inf;
+    cases.push_back({shape(9), {false, true, true, false, true}});
+    cases.back().shape[3].x = inf;
+    cases.back().shape[0].x = nan;  // the root is never written, finite or not
+    // A shorter shape writes its own vertices only.
+    cases.push_back({shape(9), {false, true, true, false, false}});
+    cases.back().shape.resize(3);
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+        YMavoStrand* s = fur->strand(1);
+        std::vector<Yvec3<float>> before(s->vertices(), s->vertices() + s->numVertices());
+        write(1, cases[c].shape);
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            const Yvec3<float> want = cases[c].written[i] ? cases[c].shape[i] : before[i];
+            EXPECT_EQ(std::memcmp(&s->vertices()[i], &want, sizeof want), 0) << "case " << c << " vertex " << i;
+        }
+        std::copy(before.begin(), before.end(), s->vertices());
+        // The other strand is untouched.
+        EXPECT_EQ(fur->strand(0)->vertices()[2].y, 0.5f);
+    }
+    // An index past the groom writes nothing and does not fail.
+    write(2, shape(1));
+    EXPECT_EQ(fur->numStrands(), 2u);
 }
 
 }  // namespace

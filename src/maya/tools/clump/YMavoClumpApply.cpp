@@ -241,44 +241,54 @@ void pullStrand(YMavoClumpedStrand& record, const YMavoSingleClump& clump, const
         weights.size() < n || splineWeights.size() < n || record.originalShape.size() < n)
         return;
     record.currentShape.resize(std::max(record.currentShape.size(), n));
+    if (!noise || !arcLengths || !rotations) {
+        // Without noise each vertex takes its own sample: the lists read through plain pointers, as
+        // the shape written cannot overlap them.
+        const Yvec3<float>* offsets = record.workingOffsets.data();
+        const Yvec3<float>* samples = clump.samplePositions.data();
+        const Yvec3<float>* original = record.originalShape.data();
+        const float* clumpWeights = weights.data();
+        const float* spline = splineWeights.data();
+        const float mapValue = record.mapValue;
+        Yvec3<float>* out = record.currentShape.data();
+        for (std::size_t i = 1; i < n; ++i) {
+            Yvec3<float> o = offsets[i];
+            if (volumeMatrices) o = transformPoint(o, volumeMatrices[i]);
+            float cw = clumpWeights[i];
+            const float sw = spline[i];
+            if (useMap) cw = (cw - 1.0f) * mapValue + 1.0f;
+            out[i] = (samples[i] + o * cw) * sw + original[i] * (1.0f - sw);
+        }
+        return;
+    }
     const float reach = maxRadialOvershoot + clump.radius;
     std::size_t j = 0;
     for (std::size_t i = 1; i < n; ++i) {
-        Yvec3<float> o, P;
-        float cw, sw;
-        if (!noise || !arcLengths || !rotations) {
-            o = record.workingOffsets[i];
-            P = clump.samplePositions[i];
-            cw = weights[i];
-            sw = splineWeights[i];
-            if (volumeMatrices) o = transformPoint(o, volumeMatrices[i]);
-        } else {
-            const float alpha = noise[i].x, rho = noise[i].y, tau = noise[i].z;
-            const float a = std::clamp(arcLengths[i] + tau, 0.0f, arcLengths[n - 1]);
-            while (j + 2 < n && arcLengths[j + 1] <= a) ++j;
-            while (j > 0 && arcLengths[j] > a) --j;
-            const float span = arcLengths[j + 1] - arcLengths[j];
-            // A zero-length curve segment is taken at its start.
-            const float t = span > 0.0f ? (a - arcLengths[j]) / span : 0.0f;
-            // The same turn about the tangents at both ends of the segment: one half angle.
-            double sh, ch;
-            ::sincos(double(alpha) / 2, &sh, &ch);
-            const Yvec3<double> o0 = Yvec3<double>(record.workingOffsets[i]) * rotations->inverses[i];
-            Yvec3<float> oA, oB;
-            rotations->carry(j, o0, sh, ch, oA, oB);
-            P = lerp(clump.samplePositions[j], clump.samplePositions[j + 1], t);
-            o = lerp(oA, oB, t);
-            cw = lerp(weights[j], weights[j + 1], t);
-            sw = lerp(splineWeights[j], splineWeights[j + 1], t);
-            const float r = o.length();
-            if (r != 0.0f) {
-                float pushed = std::min(r + rho, std::max(reach, r));
-                pushed = std::max(pushed, -reach);
-                o = o * (pushed / r);
-            }
-            if (volumeMatrices)
-                o = lerp(transformPoint(o, volumeMatrices[j]), transformPoint(o, volumeMatrices[j + 1]), t);
+        const float alpha = noise[i].x, rho = noise[i].y, tau = noise[i].z;
+        const float a = std::clamp(arcLengths[i] + tau, 0.0f, arcLengths[n - 1]);
+        while (j + 2 < n && arcLengths[j + 1] <= a) ++j;
+        while (j > 0 && arcLengths[j] > a) --j;
+        const float span = arcLengths[j + 1] - arcLengths[j];
+        // A zero-length curve segment is taken at its start.
+        const float t = span > 0.0f ? (a - arcLengths[j]) / span : 0.0f;
+        // The same turn about the tangents at both ends of the segment: one half angle.
+        double sh, ch;
+        ::sincos(double(alpha) / 2, &sh, &ch);
+        const Yvec3<double> o0 = Yvec3<double>(record.workingOffsets[i]) * rotations->inverses[i];
+        Yvec3<float> oA, oB;
+        rotations->carry(j, o0, sh, ch, oA, oB);
+        const Yvec3<float> P = lerp(clump.samplePositions[j], clump.samplePositions[j + 1], t);
+        Yvec3<float> o = lerp(oA, oB, t);
+        float cw = lerp(weights[j], weights[j + 1], t);
+        const float sw = lerp(splineWeights[j], splineWeights[j + 1], t);
+        const float r = o.length();
+        if (r != 0.0f) {
+            float pushed = std::min(r + rho, std::max(reach, r));
+            pushed = std::max(pushed, -reach);
+            o = o * (pushed / r);
         }
+        if (volumeMatrices)
+            o = lerp(transformPoint(o, volumeMatrices[j]), transformPoint(o, volumeMatrices[j + 1]), t);
         if (useMap) cw = (cw - 1.0f) * record.mapValue + 1.0f;
         record.currentShape[i] = (P + o * cw) * sw + record.originalShape[i] * (1.0f - sw);
     }
@@ -385,15 +395,19 @@ void applyToClump(const YMavoClumpAttrData& attr, const Tables& tables, const Jo
     const bool clumpMirrored =
         tables.mirrorTwist && streamValue(seedOf(attr.randomTwistSeed), K.clumpId + 1) >= 0.5;
     const std::uint64_t seed = seedOf(attr.randomSeed);
+    // A strand's draws are read by the trim (1), the per-strand mirror and the random twist (2), the
+    // wave's mirror, length and amplitude (3, 4) and the choice of noisy strands (5).
+    const bool drawsRead = attr.trim || tables.mirrorPerStrand || attr.randomizeTwist || attr.mirror ||
+                           stochastic || attr.useEccentricity;
     std::vector<Yvec3<float>> strandNoise;
     for (std::size_t m = 0; m < K.members.size(); ++m) {
         auto* member = K.members[m];
         if (!member || !member->second || m >= job.enabled.size() || !job.enabled[m]) continue;
         YMavoClumpedStrand& R = *member->second;
         const std::uint64_t x = member->first;
-        // Draws 4x + 1 ... 4x + 5, in u[1] ... u[5].
-        double u[6];
-        streamValues(seed, 4 * x + 1, 5, u + 1);
+        // Draws 4x + 1 ... 4x + 5, in u[1] ... u[5], made when something reads them.
+        double u[6] = {0, 0, 0, 0, 0, 0};
+        if (drawsRead) streamValues(seed, 4 * x + 1, 5, u + 1);
         bool flip = false, flipWave = false, flipAmplitude = false;
         if (tables.mirrorPerStrand) flip = flipAndRemap(u[2]);
         if (attr.mirror) {

@@ -584,8 +584,20 @@ YMavoClumpApply::StrandWriter yClumpGroomWriter(YMavoFur* groom) {
         YMavoStrand* s = groom->strand(index);
         const std::size_t count = std::min<std::size_t>(s->numVertices(), shape.size());
         Yvec3<float>* v = s->vertices();
+        const Yvec3<float>* p = shape.data();
+        auto finite = [](const Yvec3<float>& q) {
+            return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z);
+        };
+        // A shape finite throughout (the usual case) is copied whole; otherwise vertex by vertex, the
+        // vertices that are not finite left as they were.
+        bool allFinite = true;
+        for (std::size_t i = 1; i < count; ++i) allFinite &= finite(p[i]);
+        if (allFinite) {
+            if (count > 1) std::copy(p + 1, p + count, v + 1);
+            return;
+        }
         for (std::size_t i = 1; i < count; ++i)
-            if (std::isfinite(shape[i].x) && std::isfinite(shape[i].y) && std::isfinite(shape[i].z)) v[i] = shape[i];
+            if (finite(p[i])) v[i] = p[i];
     };
 }
 
