@@ -71,10 +71,12 @@ TEST(InfluenceStore, StrandEntriesAndOffsetsFromEachStrandsLowestBone) {
         std::uint32_t span, base;
         bool narrow, wide;
     };
-    for (const Case& c : {Case{255, 1000, true, false}, Case{256, 1000, false, false},
-                          Case{255, (1u << 24) + 140, false, true}, Case{100, (1u << 24) - 300, true, true}}) {
+    for (const Case& c :
+         {Case{255, 1000, true, false}, Case{256, 1000, false, false},
+          Case{255, (1u << 24) + 140, false, true}, Case{100, (1u << 24) - 300, true, true}}) {
         const std::size_t n = 5, numStrands = 4, perVertex = 4;
-        const std::uint8_t counts[numStrands][n] = {{2, 2, 2, 2, 2}, {0, 4, 1, 3, 2}, {0, 0, 0, 0, 0}, {3, 3, 3, 3, 3}};
+        const std::uint8_t counts[numStrands][n] = {
+            {2, 2, 2, 2, 2}, {0, 4, 1, 3, 2}, {0, 0, 0, 0, 0}, {3, 3, 3, 3, 3}};
         std::vector<Influence> slots(perVertex * n * numStrands, Influence(9u, -1.0f));
         std::vector<std::uint8_t> used(n * numStrands);
         std::vector<Influence> expected;
@@ -83,13 +85,15 @@ TEST(InfluenceStore, StrandEntriesAndOffsetsFromEachStrandsLowestBone) {
             firsts.push_back(std::uint32_t(expected.size()));
             // The lowest bone of strand s: its base, reached by its last influence only.
             const std::uint32_t base = c.base - std::uint32_t(70 * s);
-            lowest.push_back(counts[s][0] + counts[s][1] + counts[s][2] + counts[s][3] + counts[s][4] ? base : 0);
+            lowest.push_back(counts[s][0] + counts[s][1] + counts[s][2] + counts[s][3] + counts[s][4] ? base
+                                                                                                      : 0);
             for (std::size_t k = 0; k < n; ++k) {
                 const std::size_t j = s * n + k;
                 used[j] = counts[s][k];
                 for (std::size_t u = 0; u < used[j]; ++u) {
                     const bool last = k == n - 1 && u + 1 == used[j], top = k == 1 && u == 0;
-                    const std::uint32_t bone = last ? base : base + (top ? c.span : std::uint32_t(1 + (7 * j + u) % 50));
+                    const std::uint32_t bone =
+                        last ? base : base + (top ? c.span : std::uint32_t(1 + (7 * j + u) % 50));
                     slots[perVertex * j + u] = Influence(bone, 0.25f * float(j) - float(u));
                     expected.push_back(slots[perVertex * j + u]);
                 }

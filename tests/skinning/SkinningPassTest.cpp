@@ -102,7 +102,8 @@ std::vector<YMavoAffineMatrix<float>> makeBones(std::uint32_t numBones) {
     for (std::uint32_t b = 0; b < numBones; ++b) {
         const float f = 0.001f * float(b % 997);
         float* a = bones[b].data();
-        for (int e = 0; e < 12; ++e) a[e] = (e % 4 == 0 ? 1.0f : 0.0f) + f * float(e + 1) - 0.013f * float(e % 3);
+        for (int e = 0; e < 12; ++e)
+            a[e] = (e % 4 == 0 ? 1.0f : 0.0f) + f * float(e + 1) - 0.013f * float(e % 3);
     }
     return bones;
 }
@@ -123,7 +124,8 @@ TEST_P(SkinningPass, EveryFormGivesTheBlendOfItsBonesVertexByVertexOnAnyThreadCo
     const std::vector<Yvec3<float>> start = positions(fur);
     std::vector<Yvec3<float>> bindPose(numStrands * kVertices);
     for (std::size_t j = 0; j < bindPose.size(); ++j)
-        bindPose[j] = start[strands[j / kVertices] * kVertices + j % kVertices] * 0.9f + Yvec3<float>(0.1f, 0.0f, 0.2f);
+        bindPose[j] =
+            start[strands[j / kVertices] * kVertices + j % kVertices] * 0.9f + Yvec3<float>(0.1f, 0.0f, 0.2f);
     std::vector<Influence> slots;
     std::vector<std::uint8_t> used;
     makeInfluences(c, numStrands, slots, used);
@@ -171,7 +173,9 @@ INSTANTIATE_TEST_SUITE_P(Forms, SkinningPass,
                          ::testing::Values(PassCase{"EightBitOffsets", Form::Narrow, 300},
                                            PassCase{"SixteenBit", Form::Sixteen, 1000},
                                            PassCase{"ThirtyTwoBit", Form::ThirtyTwo, 70000}),
-                         [](const ::testing::TestParamInfo<PassCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<PassCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(SkinningPass, OffsetsAreNotReadForStrandsTheyWereNotMadeFor) {
     // Influences installed for 600 strands of 12 vertices and strands information replaced by

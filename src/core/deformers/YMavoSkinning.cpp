@@ -451,7 +451,8 @@ void ControllerInterface::skinStrands(const Bone* boneOf, Yvec3<float>* position
             if (c == 0) continue;
             const YMavoAffineMatrix<float>* strandBones = bones + e.base;
             for (std::size_t k = 0, i = e.first; k < n; ++k, i += c)
-                cur[k] = SkinVertex(strandBones, boneOf + i, weights + i, c, bind[first + k], cur[k], samples[k]);
+                cur[k] =
+                    SkinVertex(strandBones, boneOf + i, weights + i, c, bind[first + k], cur[k], samples[k]);
             continue;
         }
         const YMavoAffineMatrix<float>* strandBones = wholeStrands ? bones + entries[s].base : bones;

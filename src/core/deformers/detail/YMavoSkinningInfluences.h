@@ -73,8 +73,9 @@ struct InfluenceStore {
     /// The bone of influence i (its strand looked up).
     std::uint32_t bone(std::size_t i) const {
         if (!narrowBones()) return bone(0, i);
-        const auto after = std::upper_bound(strands.begin(), strands.end(), i,
-                                            [](std::size_t v, const StrandInfluences& e) { return v < e.first; });
+        const auto after =
+            std::upper_bound(strands.begin(), strands.end(), i,
+                             [](std::size_t v, const StrandInfluences& e) { return v < e.first; });
         return bone(static_cast<std::size_t>(after - strands.begin()) - 1, i);
     }
 
