@@ -173,7 +173,7 @@ void ControllerInterface::getNumStrandsPerClump(std::uint32_t* counts) const {
     for (std::size_t s = 0; s < numStrands; ++s) {
         const std::size_t j = s * n;
         if (j >= store.numVertices() || store.counts[j] == 0) continue;
-        const std::uint32_t b = store.bone(store.firstOf(j));
+        const std::uint32_t b = store.firstBone(j);
         while (b >= bound && c + 1 < numClumps) {
             counts[c] = static_cast<std::uint32_t>(s - start);
             start = s;
@@ -316,7 +316,7 @@ bool ControllerInterface::readClumpCounts(YMavoSkinningDetail::WordReader& in, s
 void ControllerInterface::setInfluencesFromSlots(const std::vector<Influence>& slots,
                                                  const std::vector<std::uint8_t>& used,
                                                  std::size_t perVertex) {
-    m_influences->fill(slots, used, perVertex);
+    m_influences->fill(slots, used, perVertex, verticesPerStrand());
 }
 
 void ControllerInterface::clearInfluences() {
@@ -398,6 +398,13 @@ bool ControllerInterface::applySkinning(YMavoFur& fur) const {
                  << " vertices, the bound strands have " << numStrands * n << std::endl;
         return false;
     }
+    // Bones kept as offsets from their strands' bases name the right bones only for those strands.
+    if (m_influences->narrowBones() && !m_influences->madeForStrands(numStrands, n)) {
+        yMavoMsg << yMavoError << who << " - the influences are for " << m_influences->strands.size()
+                 << " strands of " << m_influences->strandVertices << " vertices, the bound strands are "
+                 << numStrands << " of " << n << std::endl;
+        return false;
+    }
     if (m_bones.size() != totalNumBones()) {
         yMavoMsg << yMavoError << who << " - the bones are not up to date (" << m_bones.size() << " of "
                  << totalNumBones() << ")" << std::endl;
@@ -409,7 +416,9 @@ bool ControllerInterface::applySkinning(YMavoFur& fur) const {
     }
     const float* samples = m_profileSamples->samples.get();
     Yvec3<float>* positions = fur.vertexBuffer().positions.data();
-    if (m_influences->wideBones())
+    if (m_influences->narrowBones())
+        skinStrands(m_influences->bones8.data(), positions, samples, n);
+    else if (m_influences->wideBones())
         skinStrands(m_influences->bones32.data(), positions, samples, n);
     else
         skinStrands(m_influences->bones16.data(), positions, samples, n);
@@ -424,6 +433,9 @@ void ControllerInterface::skinStrands(const Bone* boneOf, Yvec3<float>* position
     const Yvec3<float>* bind = m_bindPoseStrandCVs.data();
     const std::uint8_t* counts = store.counts.data();
     const float* weights = store.weights.data();
+    const YMavoSkinningDetail::StrandInfluences* entries = store.strands.data();
+    // Influences installed for other strands (and so without 8-bit bones) are read vertex by vertex.
+    const bool wholeStrands = store.madeForStrands(m_controlledStrands.size(), n);
     const YMavoAffineMatrix<float>* bones = m_bones.data();
     // Runs of strands handed to threads as they become free: a thread slowed by other work on the
     // machine takes fewer. Every vertex is computed alone, so the split changes no value.
@@ -431,12 +443,24 @@ void ControllerInterface::skinStrands(const Bone* boneOf, Yvec3<float>* position
     for (long s = 0; s < count; ++s) {
         Yvec3<float>* cur = positions + static_cast<std::size_t>(m_controlledStrands[s]) * n;
         const std::size_t first = static_cast<std::size_t>(s) * n;
-        std::size_t i = store.firstOf(first);
-        for (std::size_t k = 0; k < n; ++k) {
-            const std::uint32_t c = counts[first + k];
+        if (wholeStrands && entries[s].count != YMavoSkinningDetail::kMixedCounts) {
+            // Every vertex of the strand has c influences: its counts need not be read.
+            const YMavoSkinningDetail::StrandInfluences e = entries[s];
+            const std::uint32_t c = e.count;
             // A vertex bound to nothing stays where it is rather than collapsing to the origin.
             if (c == 0) continue;
-            cur[k] = SkinVertex(bones, boneOf + i, weights + i, c, bind[first + k], cur[k], samples[k]);
+            const YMavoAffineMatrix<float>* strandBones = bones + e.base;
+            for (std::size_t k = 0, i = e.first; k < n; ++k, i += c)
+                cur[k] =
+                    SkinVertex(strandBones, boneOf + i, weights + i, c, bind[first + k], cur[k], samples[k]);
+            continue;
+        }
+        const YMavoAffineMatrix<float>* strandBones = wholeStrands ? bones + entries[s].base : bones;
+        std::size_t i = wholeStrands ? entries[s].first : store.firstOf(first);
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::uint32_t c = counts[first + k];
+            if (c == 0) continue;
+            cur[k] = SkinVertex(strandBones, boneOf + i, weights + i, c, bind[first + k], cur[k], samples[k]);
             i += c;
         }
     }
@@ -458,7 +482,7 @@ void ControllerInterface::updateRadialCompression(const YMavoFur& fur) {
     for (std::size_t s = 0; s < m_controlledStrands.size(); ++s) {
         const std::size_t j = s * n;
         if (j >= store.numVertices() || store.counts[j] == 0) continue;
-        const std::uint32_t b = store.bone(store.firstOf(j));
+        const std::uint32_t b = store.firstBone(j);
         while (b >= bound && c + 1 < numClumps) {
             m_radialCompression[c] = sum / count;
             ++c;
