@@ -397,6 +397,16 @@ void AddHeadBraids(BraidSet& set, const std::vector<std::array<double, 3>>& dirs
     }
 }
 
+// Two braids on the hemisphere, the first with 240 fibers, their strands grown and the scalp's
+// patches connected to them.
+void GrowTwoPatchedHeadBraids(BraidSet& set) {
+    set.editScalp().editScalpMesh() = scalpfixture::hemisphere(40, 40);
+    AddHeadBraids(set, {{0.3, 0.1, 1}, {-0.4, 0.2, 1}});
+    set.editBraidData(0)->fiberProperties.NumFibers = 240;
+    set.updateAllEmptyBraidStrands(false, false);
+    set.updateScalpConnections();
+}
+
 TEST(BraidSetScalp, HandsTheBraidsToTheScalpInSlotOrder) {
     BraidSet set;
     set.editScalp().editScalpMesh() = scalpfixture::hemisphere(40, 40);
@@ -472,11 +482,7 @@ TEST(BraidSetScalp, FibersGrowFromThePatchesThroughTheFinalStrands) {
     for (int pass = 0; pass < 2; ++pass) {
         mavotest::OmpThreads threads(pass == 0 ? 1 : 16);
         BraidSet set;
-        set.editScalp().editScalpMesh() = scalpfixture::hemisphere(40, 40);
-        AddHeadBraids(set, {{0.3, 0.1, 1}, {-0.4, 0.2, 1}});
-        set.editBraidData(0)->fiberProperties.NumFibers = 240;
-        set.updateAllEmptyBraidStrands(false, false);
-        set.updateScalpConnections();
+        GrowTwoPatchedHeadBraids(set);
         ASSERT_TRUE(set.getScalp().hasValidStrandPatches());
         FibersGenerator g;
         FiberBundle b;
@@ -535,11 +541,7 @@ TEST(BraidSetScalp, PatchFibersGetDensitiesAveragingAQuarterOnAnyThreadCount) {
     for (int pass = 0; pass < 2; ++pass) {
         mavotest::OmpThreads threads(pass == 0 ? 1 : 16);
         BraidSet set;
-        set.editScalp().editScalpMesh() = scalpfixture::hemisphere(40, 40);
-        AddHeadBraids(set, {{0.3, 0.1, 1}, {-0.4, 0.2, 1}});
-        set.editBraidData(0)->fiberProperties.NumFibers = 240;
-        set.updateAllEmptyBraidStrands(false, false);
-        set.updateScalpConnections();
+        GrowTwoPatchedHeadBraids(set);
         ASSERT_TRUE(set.getScalp().hasValidStrandPatches());
         FibersGenerator plain, dense;
         dense.setDensitiesEnabled(true);
