@@ -44,7 +44,7 @@ inline std::vector<int> labelsOf(const std::vector<YmMavoDetectClumps::YKMeanDom
 inline std::set<std::set<int>> partitionOf(const std::vector<YmMavoDetectClumps::YKMeanDomain>& domains) {
     std::set<std::set<int>> out;
     for (const auto& domain : domains)
-        for (const auto& candidate : domain.kMeans()) out.insert(candidate.ids());
+        for (const auto& candidate : domain.kMeans()) out.emplace(candidate.ids().begin(), candidate.ids().end());
     return out;
 }
 

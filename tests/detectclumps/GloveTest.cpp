@@ -81,7 +81,7 @@ TEST(DetectClumpsThreads, GlovePartitionIsTheSameOnOneTwoAndSixteenThreads) {
     std::set<std::set<int>> first;
     // The candidates in the order of their group ids: ids are handed out in the order of the good
     // strands, whichever worker finished first, so the order is that of one worker too.
-    std::vector<std::set<int>> firstInOrder;
+    std::vector<std::vector<int>> firstInOrder;
     // The fit bounds the tree build's OpenMP threads by its own count and gives the caller's back.
     const clumptest::Threads omp(5);
     for (const std::size_t threads : {1u, 2u, 16u}) {
@@ -93,7 +93,7 @@ TEST(DetectClumpsThreads, GlovePartitionIsTheSameOnOneTwoAndSixteenThreads) {
         ASSERT_EQ(domains.size(), 1u);
         EXPECT_EQ(domains[0].label(), "gloveClump");
         const std::set<std::set<int>> partition = detecttest::partitionOf(domains);
-        std::vector<std::set<int>> inOrder;
+        std::vector<std::vector<int>> inOrder;
         for (const auto& candidate : domains[0].kMeans()) inOrder.push_back(candidate.ids());
         if (threads == 1) {
             first = partition;
@@ -166,7 +166,7 @@ TEST(DetectClumpsGlove, AChunkOfOneStrandReportsZeroPercent) {
     EXPECT_NE(err.find("    .. 0% (thread)\n"), std::string::npos) << err;
     // One strand alone touches only its own tip: one group of itself.
     ASSERT_EQ(domains[0].kMeans().size(), 1u);
-    EXPECT_EQ(domains[0].kMeans()[0].ids(), (std::set<int>{0}));
+    EXPECT_EQ(domains[0].kMeans()[0].ids(), (std::vector<int>{0}));
 }
 
 TEST(DetectClumpsGlove, TipsStickingOutApartBecomeTheirOwnClumps) {

@@ -51,14 +51,14 @@ TEST(KMeanRecords, AddClampsWeightsAndRefusesFeaturesOfAnotherSize) {
     EXPECT_EQ(k.sortingID(), 4);
     // The first feature gives the dimension (and clears what was there).
     EXPECT_TRUE(k.add(7, std::vector<float>{2, 4}, 0.0f));
-    EXPECT_EQ(k.ids(), (std::set<int>{7}));
+    EXPECT_EQ(k.ids(), (std::vector<int>{7}));
     EXPECT_FLOAT_EQ(k.weightTotal(), 0.00001f);
     EXPECT_TRUE(k.add(3, std::vector<float>{4, 8}, -5.0f));
     EXPECT_EQ(k.sortingID(), 3);
     EXPECT_EQ(k.mean(), (std::vector<float>{3, 6}));
     EXPECT_FALSE(k.add(1, std::vector<float>{1, 2, 3}, 1.0f));
     EXPECT_FALSE(k.add(1, std::vector<float>{}, 1.0f));
-    EXPECT_EQ(k.ids(), (std::set<int>{3, 7}));
+    EXPECT_EQ(k.ids(), (std::vector<int>{3, 7}));
     YKMean nan(2);
     EXPECT_TRUE(nan.add(0, std::vector<float>{1, 1}, std::numeric_limits<float>::quiet_NaN()));
     EXPECT_TRUE(std::isnan(nan.weightTotal()));
@@ -76,6 +76,31 @@ TEST(KMeanRecords, AddClampsWeightsAndRefusesFeaturesOfAnotherSize) {
     EXPECT_NE(err.find("YKMean::mean() - can't calculate total mean for weight=0 - ids.size:1 mean.size:3"),
               std::string::npos);
     EXPECT_NE(err.find("Attempt to get a mean from an empty k-means object."), std::string::npos);
+}
+
+// Members added in any order, some more than once, are held ascending and once each, as an ordered
+// set of them holds them; the sum counts every add.
+TEST(KMeanRecords, MembersAreHeldAscendingOnceEach) {
+    std::mt19937 rng(5);
+    for (const int range : {1, 3, 50, 2000}) {
+        SCOPED_TRACE(range);
+        YKMean k(1);
+        std::set<int> want;
+        std::uniform_int_distribution<int> id(0, range - 1);
+        for (int i = 0; i < 3000; ++i) {
+            // Runs that ascend, as the callers add, broken by ids from anywhere.
+            const int m = i % 7 == 0 ? id(rng) : (i * 13) % range;
+            ASSERT_TRUE(k.add(m, std::vector<float>{1.0f}, 1.0f));
+            want.insert(m);
+        }
+        EXPECT_EQ(k.ids(), std::vector<int>(want.begin(), want.end()));
+        EXPECT_EQ(k.sortingID(), *want.begin());
+        EXPECT_FLOAT_EQ(k.weightTotal(), 3000.0f);
+        k.restart();
+        EXPECT_TRUE(k.ids().empty());
+        EXPECT_TRUE(k.add(range, std::vector<float>{2.0f}, 1.0f));
+        EXPECT_EQ(k.ids(), std::vector<int>{range});
+    }
 }
 
 TEST(KMeanRecords, DomainsCountValidOrAllCandidates) {

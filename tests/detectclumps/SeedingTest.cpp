@@ -99,7 +99,7 @@ TEST(DetectClumpsSeeding, SmallCountsAndTheForcedLastStrand) {
     domains.clear();
     BuildInitialKMeansByProbability({2}, *fur, std::vector<float>(6, 0.0f), {}, c, domains, random);
     ASSERT_EQ(domains[0].kMeans().size(), 1u);
-    EXPECT_EQ(domains[0].kMeans()[0].ids(), (std::set<int>{2}));
+    EXPECT_EQ(domains[0].kMeans()[0].ids(), (std::vector<int>{2}));
     EXPECT_FLOAT_EQ(domains[0].kMeans()[0].weightTotal(), 1.0f);
 }
 
@@ -159,8 +159,8 @@ TEST(DetectClumpsKMeans, SubdividingSplitsEachExistingClumpInItsOwnDomain) {
     domains.push_back(OriginalClumpsDomain(*fur, existing, c));
     EXPECT_TRUE(domains[0].isLocked());
     ASSERT_EQ(domains[0].kMeans().size(), 2u);
-    EXPECT_EQ(domains[0].kMeans()[0].ids(), (std::set<int>{int(held0)}));
-    EXPECT_EQ(domains[0].kMeans()[1].ids(), (std::set<int>{int(held1)}));
+    EXPECT_EQ(domains[0].kMeans()[0].ids(), (std::vector<int>{int(held0)}));
+    EXPECT_EQ(domains[0].kMeans()[1].ids(), (std::vector<int>{int(held1)}));
     YMavoRand48 random;
     BuildInitialKMeansByProbability(GoodStrands(*fur, c), *fur, {}, existing, c, domains, random);
     ASSERT_EQ(domains.size(), 3u);

@@ -677,6 +677,67 @@ TEST(BVHPointsPartition, PointsFollowTheLeafOrder) {
     EXPECT_TRUE(empty.bvh.empty());
 }
 
+// The build that copies the points into leaf order makes BuildFromPoints's hierarchy, boxes to the
+// bit included, on any thread count, and writes each point once at its leaf-order position.
+TEST(BVHPointsPartition, LeafOrderCopyKeepsTheHierarchy) {
+    struct Case {
+        const char* name;
+        std::vector<float> xyz;
+        std::size_t stride, sortedStride, leaf;
+    };
+    const std::size_t big = YMavoBVH::detail::ParallelMinElements + 777;
+    const auto spaced = [](std::vector<float> xyz, std::size_t stride) {
+        std::vector<float> out(xyz.size() / 3 * stride, -1.0f);
+        for (std::size_t i = 0; i < xyz.size() / 3; ++i) std::copy(&xyz[3 * i], &xyz[3 * i + 3], &out[stride * i]);
+        return out;
+    };
+    const Case cases[] = {
+        {"small cube", geomtest::RandomCloud<float>(Cloud::Cube, 3000, 31), 3, 3, 16},
+        {"large blobs", geomtest::RandomCloud<float>(Cloud::Blobs, big, 32), 3, 3, 16},
+        {"large crowded, strides", spaced(CrowdedCloud(big, 0.5, 33), 5), 5, 4, 4},
+        {"lattice, leaves of one", geomtest::RandomCloud<float>(Cloud::Lattice, 50000, 34), 3, 3, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t n = c.xyz.size() / c.stride;
+        BVHT<float> plain;
+        ASSERT_TRUE(YMavoBVH::BuildFromPoints(plain, c.xyz.data(), c.stride, n, c.leaf));
+        for (const int threads : kThreadCounts) {
+            SCOPED_TRACE(testing::Message() << threads << " threads");
+            // Untouched slots between the copies keep their mark.
+            std::vector<float> sorted(n * c.sortedStride, 99.0f);
+            BVHT<float> bvh;
+            {
+                ThreadCount count(threads);
+                ASSERT_TRUE(YMavoBVH::BuildFromPointsInLeafOrder(bvh, c.xyz.data(), c.stride, n, c.leaf,
+                                                                 sorted.data(), c.sortedStride));
+            }
+            ASSERT_EQ(plain.indices, bvh.indices);
+            ExpectSameNodes(plain.nodes, bvh.nodes);
+            EXPECT_EQ(plain.bboxes, bvh.bboxes);
+            for (std::size_t k = 0; k < n; ++k) {
+                const float* was = &c.xyz[c.stride * std::size_t(bvh.indices[k])];
+                const float* now = &sorted[c.sortedStride * k];
+                ASSERT_TRUE(was[0] == now[0] && was[1] == now[1] && was[2] == now[2]) << k;
+                for (std::size_t a = 3; a < c.sortedStride; ++a) ASSERT_EQ(99.0f, now[a]) << k;
+            }
+        }
+    }
+
+    // Nothing to copy, and refused input: the copy is not written and the hierarchy is empty.
+    BVHT<float> bvh;
+    float sorted[9] = {5, 5, 5, 5, 5, 5, 5, 5, 5};
+    EXPECT_TRUE(YMavoBVH::BuildFromPointsInLeafOrder(bvh, sorted, 3, 0, 16, sorted, 3));
+    EXPECT_TRUE(bvh.empty());
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float bad[] = {0, 0, 0, 1, 1, 1, 2, nan, 2};
+    geomtest::ErrorCapture errors;
+    EXPECT_FALSE(YMavoBVH::BuildFromPointsInLeafOrder(bvh, bad, 3, 3, 16, sorted, 3));
+    EXPECT_EQ("YMavoBVH::BuildFromPointsInLeafOrder() - refused: point 2 is not finite\n", errors.text());
+    EXPECT_TRUE(bvh.empty());
+    for (float v : sorted) EXPECT_EQ(5.0f, v);
+}
+
 // ---- refused input ----
 
 TEST(BVHBuild, RefusesInputThatIsNotFiniteOrTooLarge) {

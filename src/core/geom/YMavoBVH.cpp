@@ -59,7 +59,7 @@ inline void boxCentre(const T* b, T* c) {
 
 template <class T>
 void fitToPoints(BVHT<T>& bvh, const T* points, std::size_t stride) {
-    detail::FitNodeBoxes(bvh.nodes, bvh.indices, bvh.bboxes, [points, stride](T* box, std::uint64_t e) {
+    detail::FitNodeBoxes(bvh.nodes, bvh.indices, bvh.bboxes, [points, stride](T* box, std::uint32_t, std::uint64_t e) {
         const T* p = points + std::size_t(e) * stride;
         for (int a = 0; a < 3; ++a) {
             box[a] = std::min(box[a], p[a]);
@@ -70,7 +70,7 @@ void fitToPoints(BVHT<T>& bvh, const T* points, std::size_t stride) {
 
 template <class T>
 void fitToBoxes(BVHT<T>& bvh, const T* boxes) {
-    detail::FitNodeBoxes(bvh.nodes, bvh.indices, bvh.bboxes, [boxes](T* box, std::uint64_t e) {
+    detail::FitNodeBoxes(bvh.nodes, bvh.indices, bvh.bboxes, [boxes](T* box, std::uint32_t, std::uint64_t e) {
         const T* b = boxes + 6 * std::size_t(e);
         for (int a = 0; a < 3; ++a) {
             box[a] = std::min(box[a], b[a]);
@@ -145,22 +145,21 @@ bool buildFromBoxes(BVHT<T>& bvh, const char* fn, const char* element, const T* 
 
 }  // namespace
 
+namespace {
+
+// Bounds, keys and tree of count points; the box fit is left to the caller.
 template <class T>
-bool BuildFromPoints(BVHT<T>& bvh, const T* points, std::size_t stride, std::size_t count,
-                     std::size_t leafSize) {
-    emptyArrays(bvh);
-    if (count == 0) return true;
-    if (!countAccepted("BuildFromPoints", count)) return false;
+bool buildPointTopology(BVHT<T>& bvh, const char* fn, const T* points, std::size_t stride, std::size_t count,
+                        std::size_t leafSize) {
     T mn[3], mx[3];
-    const bool finite = elementBounds("BuildFromPoints", "point", count, mn, mx,
-                                      [points, stride](std::size_t i, T* lo, T* hi) {
-                                          const T* p = points + i * stride;
-                                          for (int a = 0; a < 3; ++a) {
-                                              lo[a] = std::min(lo[a], p[a]);
-                                              hi[a] = std::max(hi[a], p[a]);
-                                          }
-                                          return isFinite3(p);
-                                      });
+    const bool finite = elementBounds(fn, "point", count, mn, mx, [points, stride](std::size_t i, T* lo, T* hi) {
+        const T* p = points + i * stride;
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = std::min(lo[a], p[a]);
+            hi[a] = std::max(hi[a], p[a]);
+        }
+        return isFinite3(p);
+    });
     if (!finite) return false;
     const auto position = [points, stride](std::size_t i, T* p) {
         const T* q = points + i * stride;
@@ -168,11 +167,51 @@ bool BuildFromPoints(BVHT<T>& bvh, const T* points, std::size_t stride, std::siz
         p[1] = q[1];
         p[2] = q[2];
     };
-    if (!buildTopology(bvh, "BuildFromPoints", mn, mx, count, leafSize, position)) {
+    if (!buildTopology(bvh, fn, mn, mx, count, leafSize, position)) {
         emptyArrays(bvh);
         return false;
     }
+    return true;
+}
+
+}  // namespace
+
+template <class T>
+bool BuildFromPoints(BVHT<T>& bvh, const T* points, std::size_t stride, std::size_t count,
+                     std::size_t leafSize) {
+    emptyArrays(bvh);
+    if (count == 0) return true;
+    if (!countAccepted("BuildFromPoints", count)) return false;
+    if (!buildPointTopology(bvh, "BuildFromPoints", points, stride, count, leafSize)) return false;
     fitToPoints(bvh, points, stride);
+    return true;
+}
+
+template <class T>
+bool BuildFromPointsInLeafOrder(BVHT<T>& bvh, const T* points, std::size_t stride, std::size_t count,
+                                std::size_t leafSize, T* sorted, std::size_t sortedStride) {
+    constexpr const char* fn = "BuildFromPointsInLeafOrder";
+    emptyArrays(bvh);
+    if (count == 0) return true;
+    if (!countAccepted(fn, count)) return false;
+    if (!buildPointTopology(bvh, fn, points, stride, count, leafSize)) return false;
+    // Each leaf-order position is visited once, so every copy is written by one thread. A leaf's
+    // box is the minimum and maximum of its points, the same whichever copy they are read from.
+    // The points are read far apart: each is asked for some positions ahead.
+    constexpr std::size_t Ahead = 32;
+    const std::uint64_t* order = bvh.indices.data();
+    detail::FitNodeBoxes(bvh.nodes, bvh.indices, bvh.bboxes,
+                         [=](T* box, std::uint32_t j, std::uint64_t e) {
+                             if (std::size_t(j) + Ahead < count)
+                                 __builtin_prefetch(points + std::size_t(order[j + Ahead]) * stride);
+                             const T* p = points + std::size_t(e) * stride;
+                             T* q = sorted + std::size_t(j) * sortedStride;
+                             for (int a = 0; a < 3; ++a) {
+                                 q[a] = p[a];
+                                 box[a] = std::min(box[a], p[a]);
+                                 box[a + 3] = std::max(box[a + 3], p[a]);
+                             }
+                         });
     return true;
 }
 
@@ -282,6 +321,10 @@ bool PointsPartitionT<T>::build(std::size_t leafSize) {
 
 template bool BuildFromPoints<float>(BVHT<float>&, const float*, std::size_t, std::size_t, std::size_t);
 template bool BuildFromPoints<double>(BVHT<double>&, const double*, std::size_t, std::size_t, std::size_t);
+template bool BuildFromPointsInLeafOrder<float>(BVHT<float>&, const float*, std::size_t, std::size_t,
+                                                std::size_t, float*, std::size_t);
+template bool BuildFromPointsInLeafOrder<double>(BVHT<double>&, const double*, std::size_t, std::size_t,
+                                                 std::size_t, double*, std::size_t);
 template bool BuildFromBBoxes<float>(BVHT<float>&, const float*, std::size_t, std::size_t);
 template bool BuildFromBBoxes<double>(BVHT<double>&, const double*, std::size_t, std::size_t);
 template bool BuildFromMesh<float>(BVHT<float>&, const float*, const std::uint32_t*, std::size_t,

@@ -82,6 +82,13 @@ inline bool HeapCmp(const SearchRecord& a, const SearchRecord& b) {
 template <class T>
 bool BuildFromPoints(BVHT<T>& bvh, const T* points, std::size_t stride, std::size_t count,
                      std::size_t leafSize);
+/// As BuildFromPoints, and copies the points into leaf order while it fits the boxes: the point at
+/// leaf-order position k (element indices[k]) is written, 3 values, to sorted + k * sortedStride,
+/// which must hold count positions. The hierarchy is the same as BuildFromPoints makes; sorted is
+/// left unwritten when the build is refused.
+template <class T>
+bool BuildFromPointsInLeafOrder(BVHT<T>& bvh, const T* points, std::size_t stride, std::size_t count,
+                                std::size_t leafSize, T* sorted, std::size_t sortedStride);
 /// Builds over count boxes of 6 values each (min xyz, max xyz), keyed by their centres.
 template <class T>
 bool BuildFromBBoxes(BVHT<T>& bvh, const T* boxes, std::size_t count, std::size_t leafSize);

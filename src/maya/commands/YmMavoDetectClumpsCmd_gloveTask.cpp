@@ -141,20 +141,16 @@ GloveTask::GloveTask(const Context& context, std::size_t n, const YMavoFur& fur,
         m_ready = true;
         return;
     }
+    // The tree's box fit reads every sample once in leaf order and writes the copy as it goes.
+    m_leaves.resize(m_samples.size());
     {
         const OmpThreadLimit limit(m_threads);
-        if (!YMavoBVH::BuildFromPoints(m_tree, &m_samples[0].x, 3, m_samples.size(), 16)) return;
-    }
-    m_leaves.resize(m_samples.size());
-    forEachPart(m_leaves.size(), m_threads, m_threads, [&](std::size_t, std::size_t from, std::size_t to) {
-        // The samples are read in the tree's order, far apart: each is asked for 32 positions ahead.
-        constexpr std::size_t Ahead = 32;
-        for (std::size_t j = from; j < to; ++j) {
-            if (j + Ahead < to) __builtin_prefetch(&m_samples[std::size_t(m_tree.indices[j + Ahead])]);
-            const std::size_t k = std::size_t(m_tree.indices[j]);
-            m_leaves[j] = m_samples[k];
+        if (!YMavoBVH::BuildFromPointsInLeafOrder(m_tree, &m_samples[0].x, 3, m_samples.size(), 16,
+                                                  &m_leaves[0].x, 3)) {
+            LeafArray().swap(m_leaves);
+            return;
         }
-    });
+    }
     m_ready = true;
 }
 

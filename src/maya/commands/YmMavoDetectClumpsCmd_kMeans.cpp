@@ -169,8 +169,13 @@ bool YKMean::add(int id, const float* feature, std::size_t size, float weight) {
 }
 
 void YKMean::addMember(int id) {
-    // Members mostly come in ascending order; the hint costs nothing when they do not.
-    m_ids.insert(m_ids.end(), id);
+    // Members mostly come in ascending order and are appended; any other is put in its place, once.
+    if (m_ids.empty() || m_ids.back() < id) {
+        m_ids.push_back(id);
+    } else {
+        const std::vector<int>::iterator at = std::lower_bound(m_ids.begin(), m_ids.end(), id);
+        if (*at != id) m_ids.insert(at, id);
+    }
     if (m_sortingId < 0 || id < m_sortingId) m_sortingId = id;
 }
 

@@ -56,7 +56,8 @@ public:
     /// The same with a feature of `size` values at `feature` (an empty one is refused as above).
     bool add(int id, const float* feature, std::size_t size, float weight);
     bool isValid() const { return !m_ids.empty() && dimension() != 0; }
-    const std::set<int>& ids() const { return m_ids; }
+    /// The members, ascending, each once.
+    const std::vector<int>& ids() const { return m_ids; }
     int sortingID() const { return m_sortingId; }
     float weightTotal() const { return m_weightTotal; }
     bool operator<(const YKMean& other) const { return m_sortingId < other.m_sortingId; }
@@ -66,7 +67,7 @@ public:
 private:
     void addMember(int id);
 
-    std::set<int> m_ids;
+    std::vector<int> m_ids;
     int m_sortingId = -1;
     std::vector<float> m_sum;
     float m_weightTotal = 0.0f;

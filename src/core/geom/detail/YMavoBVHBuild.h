@@ -126,7 +126,7 @@ inline void FitNodeBox(const Node* nodes, const std::uint64_t* indices, T* bboxe
         const T big = std::numeric_limits<T>::max();
         box[0] = box[1] = box[2] = big;
         box[3] = box[4] = box[5] = -big;
-        for (std::uint32_t j = node.begin(); j < node.end(); ++j) addElement(box, indices[j]);
+        for (std::uint32_t j = node.begin(); j < node.end(); ++j) addElement(box, j, indices[j]);
         return;
     }
     const T* l = bboxes + 6 * std::size_t(node.left());
@@ -140,7 +140,8 @@ inline void FitNodeBox(const Node* nodes, const std::uint64_t* indices, T* bboxe
 // Largest element count of a subtree the box fit hands to one thread as a whole.
 constexpr std::size_t FitGrain = 4096;
 
-/// Sets every node box, children before parents; addElement(box, element) widens a leaf box. Large
+/// Sets every node box, children before parents; addElement(box, j, element) widens a leaf box by the
+/// element at leaf-order position j, each position being visited exactly once. Large
 /// trees fit their subtrees of at most FitGrain elements in parallel, then the nodes above them; the
 /// boxes are the same either way.
 template <class T, class AddElement>
