@@ -127,13 +127,6 @@ private:
     Yvec3<float>* m_data;
 };
 
-// Sum of the float segment lengths, as yClumpPolylineLength.
-float polylineLength(const Yvec3<float>* p, std::size_t n) {
-    float sum = 0;
-    for (std::size_t i = 1; i < n; ++i) sum += (p[i] - p[i - 1]).length();
-    return sum;
-}
-
 void twistWith(const YMavoSingleClump& clump, const Rot::Axis* axes, double twist,
                const std::vector<float>& twistWeights, double overShootThreshold,
                YMavoClumpedStrand& record) {
@@ -152,8 +145,8 @@ void twistWith(const YMavoSingleClump& clump, const Rot::Axis* axes, double twis
         minus[i] = clump.samplePositions[i] + Yvec3<float>(o * Rot::turnMatrix(axes[i], -angle));
         acc += double(twistWeights[i]) * twist;
     }
-    const float lenPlus = polylineLength(plus.data(), n);
-    const float lenMinus = polylineLength(minus.data(), n);
+    const float lenPlus = yClumpPolylineLength(plus.data(), n);
+    const float lenMinus = yClumpPolylineLength(minus.data(), n);
     const double limit = double(record.originalLength) * clump.curveScale * overShootThreshold;
     Scratch& chosen = (lenPlus < limit && lenPlus < lenMinus) ? minus : plus;
     for (std::size_t i = 1; i < n; ++i) record.workingOffsets[i] = chosen[i] - clump.samplePositions[i];

@@ -235,10 +235,14 @@ bool resampleFrom(const std::vector<Yvec3<float>>& through, float targetLength, 
 
 }  // namespace
 
-float yClumpPolylineLength(const std::vector<Yvec3<float>>& points) {
+float yClumpPolylineLength(const Yvec3<float>* points, std::size_t count) {
     float sum = 0;
-    for (std::size_t i = 1; i < points.size(); ++i) sum += (points[i] - points[i - 1]).length();
+    for (std::size_t i = 1; i < count; ++i) sum += (points[i] - points[i - 1]).length();
     return sum;
+}
+
+float yClumpPolylineLength(const std::vector<Yvec3<float>>& points) {
+    return yClumpPolylineLength(points.data(), points.size());
 }
 
 void YMavoClumpedStrand::restoreOriginalShape(YMavoStrand* strand) const {

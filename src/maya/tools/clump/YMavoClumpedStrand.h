@@ -57,4 +57,5 @@ private:
 };
 
 /// Sum of the float segment lengths of a point list; 0 below two points.
+float yClumpPolylineLength(const Yvec3<float>* points, std::size_t count);
 float yClumpPolylineLength(const std::vector<Yvec3<float>>& points);
