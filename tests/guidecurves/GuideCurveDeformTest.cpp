@@ -575,9 +575,9 @@ TEST(GuideCurveDeform, AStrandOnOneCurveMovesAsWhenItsListAlsoNamesNoCurve) {
 }
 
 TEST(GuideCurveDeform, EveryStrandFollowsItsOwnCurveAcrossRunsAndGaps) {
-    // 3,969 strands (two runs of the strand loop) on 49 curves that each bend their own way;
-    // some strands are unbound: every seventh, a stretch of forty, and a stretch across the
-    // strand 2,048. Every bound strand must land where the single-vertex target of its own curve
+    // 3,969 strands (sixteen runs of the strand loop) on 49 curves that each bend their own way;
+    // some strands are unbound: every seventh, a stretch of forty across the strand 512, and a
+    // stretch across the strand 2,048. Every bound strand must land where the single-vertex target of its own curve
     // puts it, bit for bit; an unbound one stays where it was.
     std::unique_ptr<YMavoFur> fur = gcdtest::makeGroom(21, 21, 3);
     YMavoGuideCurveDeformer deformer;
@@ -641,6 +641,82 @@ TEST(GuideCurveDeform, EveryStrandFollowsItsOwnCurveAcrossRunsAndGaps) {
     }
     EXPECT_GT(checked, 3000u);
     EXPECT_GT(unbound, 500u);
+}
+
+TEST(GuideCurveDeform, CurvesComeIntoTheGroomsSpaceWithinThePassAsWhenBroughtThereFirst) {
+    // A pass given curves not yet in the groom's space brings each there itself, as the thread
+    // that computes its frames reaches it. It must move the curves and strands exactly as
+    // bringing them there first does: with and without following the surface, on one and
+    // sixteen threads, and with a curve not linked to the surface, which says so once and stays.
+    // A second pass on the same curves must not move them again.
+    struct Run {
+        std::vector<Yvec3<float>> positions, curves;
+        std::string errors;
+        bool inFurSpace = false;
+    };
+    auto run = [](bool follow, int threads, bool first, int passes) {
+        std::unique_ptr<YMavoFur> fur = gcdtest::makeGroom(21, 21, 3);
+        YMavoGuideCurveDeformer deformer;
+        std::vector<Yvec2<float>> roots;
+        for (int z = 0; z < 7; ++z)
+            for (int x = 0; x < 7; ++x) roots.emplace_back(3.0f * float(x) + 1.5f, 3.0f * float(z) + 1.5f);
+        EXPECT_TRUE(gcdtest::bind(deformer, *fur, roots, 7));
+        deformer.smoothingRadius() = 0.0f;
+        deformer.doShiftCurrentPoseGCDCurvesWithSurface() = follow;
+        // The groom stands elsewhere in the world, and the curves lift off the surface.
+        fur->surfaceMatrix()(3, 0) = 0.75;
+        fur->surfaceMatrix()(3, 2) = -0.5;
+        gcdtest::moveCurves(deformer, gcdtest::rotationZ(0.1f), Yvec3<float>(0.2f, 0.3f, -0.1f));
+        YMavoGCDCurve& loose = deformer.gcdCurvesEdit()[900];
+        loose.index() = 900;
+        loose.numCVs(3);
+        for (unsigned long j = 0; j < 3; ++j)
+            for (auto pose : {YMavoGCD::kPose_Bind, YMavoGCD::kPose_Current})
+                loose.cv(pose, j) = Yvec3<float>(40.0f, float(j), 40.0f);
+        const int saved = omp_get_max_threads();
+        omp_set_num_threads(threads);
+        Run r;
+        {
+            MessageCapture capture;
+            if (first) {
+                EXPECT_TRUE(deformer.transformCurrentPoseGCDCurvesToFurSpace(follow));
+            }
+            for (int pass = 0; pass < passes; ++pass) EXPECT_TRUE(deformer.deform());
+            r.errors = capture.errors();
+        }
+        omp_set_num_threads(saved);
+        r.positions = gcdtest::positions(*fur);
+        for (const auto& entry : deformer.gcdCurves())
+            for (unsigned long j = 0; j < entry.second.numCVs(); ++j)
+                r.curves.push_back(entry.second.cv(YMavoGCD::kPose_Current, j));
+        r.inFurSpace = deformer.currentPoseCurvesInFurSpace();
+        return r;
+    };
+    const std::string unlinked =
+        "YMavoGCDCurve::shiftCurrentPoseWithSurface() -- gcd curve at index:900 cannot snap to surface "
+        "before it is explicitly linked to surface\n";
+    for (bool follow : {false, true}) {
+        const Run reference = run(follow, 1, true, 1);
+        // The curves did move into the groom's space, and the loose one stayed.
+        ASSERT_EQ(reference.curves, run(follow, 1, true, 0).curves);
+        ASSERT_NE(reference.curves, run(follow, 1, false, 0).curves);
+        EXPECT_EQ(Yvec3<float>(40.0f, 2.0f, 40.0f), reference.curves.back());
+        for (int threads : {1, 16})
+            for (int passes : {1, 2}) {
+                SCOPED_TRACE(::testing::Message() << "follow " << follow << " threads " << threads
+                                                  << " passes " << passes);
+                const Run within = run(follow, threads, false, passes);
+                EXPECT_TRUE(within.inFurSpace);
+                EXPECT_EQ(reference.curves, within.curves);
+                ASSERT_EQ(reference.positions.size(), within.positions.size());
+                if (passes == 1) {
+                    EXPECT_EQ(0, std::memcmp(reference.positions.data(), within.positions.data(),
+                                             reference.positions.size() * sizeof(reference.positions[0])));
+                }
+                EXPECT_NE(std::string::npos, within.errors.find(unlinked));
+                EXPECT_EQ(within.errors.find(unlinked), within.errors.rfind(unlinked));
+            }
+    }
 }
 
 TEST(GuideCurveDeform, AReusedDeformerFollowsEveryChangeOfItsBinding) {

@@ -205,8 +205,10 @@ public:
     // ---- Deformation ----
     /// Moves the bound strands with their curves, then smooths them; false when not ready.
     bool deform();
-    /// The parallel pass: each thread moves one contiguous range of strands.
-    void doDeform();
+    /// The parallel pass: each thread moves contiguous runs of strands. With `curvesToFurSpace`
+    /// the current-pose curves are first brought into the groom's space, as
+    /// transformCurrentPoseGCDCurvesToFurSpace does, each by the thread that computes its frames.
+    void doDeform(bool curvesToFurSpace = false);
     void getCurvePoseData(const YMavoGCDCurve& curve, CurvePoseData& data) const;
     void getStrandPoseData(YMavoStrand& strand, const YMavoGCDStrand& bound, const YMavoSubdPatchEval& patch,
                            StrandPoseData& data) const;

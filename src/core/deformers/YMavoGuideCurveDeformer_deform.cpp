@@ -199,9 +199,10 @@ bool YMavoGuideCurveDeformer::deform() {
     m_matricesToDraw.clear();
     if (!m_doShiftCurrentPoseGCDCurvesWithSurface)
         says(yMavoWarn, "deform", m_name) << " 'curves follow surface' is off" << std::endl;
-    transformCurrentPoseGCDCurvesToFurSpace(m_doShiftCurrentPoseGCDCurvesWithSurface);
+    // The curves come into the groom's space in the pass's own loop over the curves (the
+    // expansion reads only their bind pose).
     expandBinding();
-    doDeform();
+    doDeform(!m_currentPoseCurvesInFurSpace);
     if (m_smoothingRadius > 0.001f && m_smoothingCount > 1 && m_smoothingPower > 0.001f) {
         std::vector<int> strands(m_fur->numStrands());
         for (std::size_t s = 0; s < strands.size(); ++s) strands[s] = static_cast<int>(s);
@@ -331,21 +332,27 @@ void YMavoGuideCurveDeformer::calculateNewStrandVertex_rigidVersion(unsigned lon
     result = local * current + strandData.currentRoot;
 }
 
-void YMavoGuideCurveDeformer::doDeform() {
+void YMavoGuideCurveDeformer::doDeform(bool curvesToFurSpace) {
     YMavoFur& fur = *m_fur;
     const std::size_t n = fur.numVerticesPerStrand();
     const std::size_t numStrands = fur.numStrands();
-    if (n < 2 || numStrands == 0) return;
+    if (n < 2 || numStrands == 0) {
+        if (curvesToFurSpace) transformCurrentPoseGCDCurvesToFurSpace(m_doShiftCurrentPoseGCDCurvesWithSurface);
+        return;
+    }
     const double envelope = m_envelope;
     const double radius = std::max(0.0, static_cast<double>(m_expandedBindingRadius));
     const double power = std::max(0.0001, static_cast<double>(m_expandedBindingPower));
 
     // Every curve's frames once for the pass; the strands then only read them.
     std::vector<int> keys;
-    std::vector<const YMavoGCDCurve*> curves;
-    for (const auto& entry : m_gcdCurves) {
+    std::vector<YMavoGCDCurve*> curves;
+    for (auto& entry : m_gcdCurves) {
         keys.push_back(entry.first);
         curves.push_back(&entry.second);
+        // A curve not linked to the surface says so here, in key order, and stays as it is.
+        if (curvesToFurSpace && !entry.second.isLinkedToSurface())
+            entry.second.transformCurrentPoseToFurSpace(m_fur, m_doShiftCurrentPoseGCDCurvesWithSurface);
     }
     if (!m_pass) m_pass.reset(new PassStorage);
     std::vector<CurvePoseData>& curveData = m_pass->curveData;
@@ -356,27 +363,6 @@ void YMavoGuideCurveDeformer::doDeform() {
     std::vector<char> broken(curves.size(), 0);
     std::vector<YMavoGuideCurveInternal::CurveKernel>& kernels = m_pass->kernels;
     kernels.resize(curves.size());
-#pragma omp parallel for schedule(dynamic, 4)
-    for (long c = 0; c < numCurves; ++c) {
-        try {
-            // A curve without control points leaves its key point unset: start it afresh.
-            if (curves[c]->numCVs() == 0) curveData[c] = CurvePoseData();
-            getCurvePoseData(*curves[c], curveData[c]);
-            broken[c] = !framesAreFinite(curveData[c]);
-        } catch (...) {
-            broken[c] = 1;
-        }
-        if (broken[c]) curveData[c] = CurvePoseData();
-        makeKernel(curveData[c], kernels[c]);
-    }
-    for (std::size_t c = 0; c < curves.size(); ++c)
-        if (broken[c])
-            says(yMavoError, "deform", m_name)
-                << "Guide curve " << keys[c]
-                << " has a bind or current pose whose frames cannot be inverted; it moves no strand."
-                << std::endl;
-    std::size_t largest = 0;
-    for (const auto& kernel : kernels) largest = std::max(largest, kernel.m);
     const FlexibleSettings settings{m_logOfClumpSensitivity, m_wetnessBias,       m_wetnessPower,
                                     m_wetnessShortLength,    m_wetnessLongLength, m_wetnessScragglePower};
     const YFraction1* wetnessValues = fur.attributes().wetnessAttr()->values().data();
@@ -447,12 +433,6 @@ void YMavoGuideCurveDeformer::doDeform() {
     const std::size_t* const clumpStart = flat.clumpStart.data();
     const int* const clumpCurves = flat.clumpCurves.data();
 
-    // The ramp per vertex, read once: a ramp of the wrong size then says so once per pass.
-    std::vector<double> preservation(n, 1.0);
-    for (std::size_t i = 1; i < n; ++i)
-        preservation[i] =
-            clumpPreservationValue(static_cast<float>(static_cast<double>(i) / static_cast<double>(n - 1)));
-
     YMavoStrandAttributes& attributes = fur.attributes();
     const unsigned char* flags = attributes.flagsAttr()->values().data();
     const YFraction1* flexibility = attributes.flexibilityAttr()->values().data();
@@ -461,8 +441,10 @@ void YMavoGuideCurveDeformer::doDeform() {
     // read the vertex buffer, the attributes and the flat binding in the order they lie in
     // memory; a thread that is slowed (by other work on the machine) simply takes fewer runs.
     // Each strand is computed by one thread in a fixed order of clumps and vertices, so the
-    // result does not depend on the thread count.
-    constexpr std::size_t kRun = 2048;
+    // result does not depend on the thread count. A run is a fraction of a millisecond of work,
+    // so the threads finish within about that of each other; runs of 2,048 strands left them
+    // finishing up to 2 ms apart, a few per cent of a frame on 16 threads.
+    constexpr std::size_t kRun = 256;
     // A strand's principal curve kernel is asked for this many strands ahead of the strand
     // computed: a curve's kernel is a few dozen cache lines, usually from the shared cache or
     // memory, and arrives while earlier strands are computed. The strand's record in the groom
@@ -481,14 +463,45 @@ void YMavoGuideCurveDeformer::doDeform() {
     };
     const bool wideLanes = YMavoGuideCurveInternal::haveWideLanes();
     std::vector<LaneCurve> laneCurves(kernels.size());
-    for (std::size_t c = 0; c < kernels.size(); ++c) {
-        const YMavoGuideCurveInternal::CurveKernel& k = kernels[c];
-        laneCurves[c] = {k.packed.data(), k.packed.size(),
-                         wideLanes && k.affine && k.m >= 2 && k.packed.size() == k.m};
-    }
+    // The ramp per vertex, read once: a ramp of the wrong size then says so once per pass.
+    std::vector<double> preservation(n, 1.0);
+    std::size_t largest = 0;
     const long numRuns = static_cast<long>((numStrands + kRun - 1) / kRun);
+    // One team for the curves and the strands: the threads are woken once per pass, and each
+    // makes its working storage while the curves' frames are computed.
 #pragma omp parallel
     {
+#pragma omp for schedule(dynamic, 4)
+        for (long c = 0; c < numCurves; ++c) {
+            try {
+                if (curvesToFurSpace && curves[c]->isLinkedToSurface())
+                    curves[c]->transformCurrentPoseToFurSpace(m_fur, m_doShiftCurrentPoseGCDCurvesWithSurface);
+                // A curve without control points leaves its key point unset: start it afresh.
+                if (curves[c]->numCVs() == 0) curveData[c] = CurvePoseData();
+                getCurvePoseData(*curves[c], curveData[c]);
+                broken[c] = !framesAreFinite(curveData[c]);
+            } catch (...) {
+                broken[c] = 1;
+            }
+            if (broken[c]) curveData[c] = CurvePoseData();
+            YMavoGuideCurveInternal::CurveKernel& k = kernels[c];
+            makeKernel(curveData[c], k);
+            laneCurves[c] = {k.packed.data(), k.packed.size(),
+                             wideLanes && k.affine && k.m >= 2 && k.packed.size() == k.m};
+        }
+#pragma omp single
+        {
+            for (std::size_t c = 0; c < curves.size(); ++c)
+                if (broken[c])
+                    says(yMavoError, "deform", m_name)
+                        << "Guide curve " << keys[c]
+                        << " has a bind or current pose whose frames cannot be inverted; it moves no strand."
+                        << std::endl;
+            for (const auto& kernel : kernels) largest = std::max(largest, kernel.m);
+            for (std::size_t i = 1; i < n; ++i)
+                preservation[i] = clumpPreservationValue(
+                    static_cast<float>(static_cast<double>(i) / static_cast<double>(n - 1)));
+        }
         StrandPoseData strandData;
         strandData.bindVertices.resize(n);
         YMavoGuideCurveInternal::KernelScratch scratch[2];
@@ -689,4 +702,5 @@ void YMavoGuideCurveDeformer::doDeform() {
             }
         }
     }
+    if (curvesToFurSpace) m_currentPoseCurvesInFurSpace = true;
 }
