@@ -1,11 +1,15 @@
 // The deformation pass: every bound strand follows the frames of its guide curves' control points.
 #include <omp.h>
 
+#include <immintrin.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
 #include <memory>
+#include <thread>
 
 #include "YMavoFur.h"
 #include "YMavoGuideCurveDeformer.h"
@@ -90,6 +94,19 @@ void prefetchLines(const Yvec3<float>* p, std::size_t count) {
     const std::size_t bytes = count * sizeof(Yvec3<float>);
     for (std::size_t at = 0; at < bytes; at += 64) __builtin_prefetch(begin + at);
     __builtin_prefetch(begin + bytes - 1);
+}
+
+// Waits until `done` reaches `count`. A thread that has finished its share of one step spins on
+// the counter instead of sleeping in a barrier: waking a sleeping thread costs up to a scheduler
+// tick (4 ms) whenever another process holds its processor, a tenth of a frame on 16 threads. It
+// yields while the last share is still being worked on by a thread that was descheduled.
+void waitFor(const std::atomic<long>& done, long count) {
+    for (unsigned spins = 0; done.load(std::memory_order_acquire) < count; ++spins) {
+        if (spins < 16384)
+            _mm_pause();
+        else
+            std::this_thread::yield();
+    }
 }
 
 // True when every carrying matrix and control point of the curve is finite.
@@ -465,14 +482,23 @@ void YMavoGuideCurveDeformer::doDeform(bool curvesToFurSpace) {
     std::vector<LaneCurve> laneCurves(kernels.size());
     // The ramp per vertex, read once: a ramp of the wrong size then says so once per pass.
     std::vector<double> preservation(n, 1.0);
+    for (std::size_t i = 1; i < n; ++i)
+        preservation[i] =
+            clumpPreservationValue(static_cast<float>(static_cast<double>(i) / static_cast<double>(n - 1)));
+    // No kernel has more control points than its curve.
     std::size_t largest = 0;
+    for (const YMavoGCDCurve* curve : curves) largest = std::max<std::size_t>(largest, curve->numCVs());
     const long numRuns = static_cast<long>((numStrands + kRun - 1) / kRun);
+    // The curves whose kernels are made: the strands start once all are.
+    std::atomic<long> curvesDone(0);
     // One team for the curves and the strands: the threads are woken once per pass, and each
-    // makes its working storage while the curves' frames are computed.
+    // makes its working storage once it has made its share of the kernels.
 #pragma omp parallel
     {
-#pragma omp for schedule(dynamic, 4)
+        long made = 0;
+#pragma omp for schedule(dynamic, 4) nowait
         for (long c = 0; c < numCurves; ++c) {
+            ++made;
             try {
                 if (curvesToFurSpace && curves[c]->isLinkedToSurface())
                     curves[c]->transformCurrentPoseToFurSpace(m_fur, m_doShiftCurrentPoseGCDCurvesWithSurface);
@@ -489,19 +515,7 @@ void YMavoGuideCurveDeformer::doDeform(bool curvesToFurSpace) {
             laneCurves[c] = {k.packed.data(), k.packed.size(),
                              wideLanes && k.affine && k.m >= 2 && k.packed.size() == k.m};
         }
-#pragma omp single
-        {
-            for (std::size_t c = 0; c < curves.size(); ++c)
-                if (broken[c])
-                    says(yMavoError, "deform", m_name)
-                        << "Guide curve " << keys[c]
-                        << " has a bind or current pose whose frames cannot be inverted; it moves no strand."
-                        << std::endl;
-            for (const auto& kernel : kernels) largest = std::max(largest, kernel.m);
-            for (std::size_t i = 1; i < n; ++i)
-                preservation[i] = clumpPreservationValue(
-                    static_cast<float>(static_cast<double>(i) / static_cast<double>(n - 1)));
-        }
+        curvesDone.fetch_add(made, std::memory_order_release);
         StrandPoseData strandData;
         strandData.bindVertices.resize(n);
         YMavoGuideCurveInternal::KernelScratch scratch[2];
@@ -529,6 +543,7 @@ void YMavoGuideCurveDeformer::doDeform(bool curvesToFurSpace) {
         double* const lrz = lry + laneEntries;
         std::vector<Yvec3<float>> displacement(n);
         std::vector<double> weightSum(n);
+        waitFor(curvesDone, numCurves);
 #pragma omp for schedule(dynamic, 1) nowait
         for (long run = 0; run < numRuns; ++run) {
             const std::size_t first = static_cast<std::size_t>(run) * kRun;
@@ -703,4 +718,9 @@ void YMavoGuideCurveDeformer::doDeform(bool curvesToFurSpace) {
         }
     }
     if (curvesToFurSpace) m_currentPoseCurvesInFurSpace = true;
+    for (std::size_t c = 0; c < curves.size(); ++c)
+        if (broken[c])
+            says(yMavoError, "deform", m_name)
+                << "Guide curve " << keys[c]
+                << " has a bind or current pose whose frames cannot be inverted; it moves no strand." << std::endl;
 }
