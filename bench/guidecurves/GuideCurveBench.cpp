@@ -2,8 +2,11 @@
 // one deformation per frame on 1 to 16 threads (smoothing off), and one memcpy of the groom's
 // vertex bytes, the floor any pass that writes every vertex cannot go below. Each frame reports
 // x_memcpy (its time over the copy's in the same run) and speedup (the one-thread frame's time
-// over its own).
+// over its own). Beside them, the frame's blend kernel alone on data that stays in each core's
+// cache: its speedup is what the machine gives a compute-bound loop of the frame's size at that
+// moment (clock rates and other work on the machine included), the ceiling for the frame's own.
 #include <benchmark/benchmark.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <chrono>
@@ -16,6 +19,7 @@
 #include "YMavoGuideCurveDeformer.h"
 #include "YMavoStrand.h"
 #include "YMavoSubd.h"
+#include "detail/YMavoGuideCurveKernel.h"
 #include "mavotest/QuadGrid.h"
 
 namespace {
@@ -165,9 +169,73 @@ void BM_MemcpyVertexBytes(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<long>(positions.size() * sizeof(positions[0])));
 }
 
+// The frame's blend for every strand on its own (11 moved vertices against a 12-point curve, as
+// in the frame), with one curve and each thread's vertices in its own arrays: no memory traffic,
+// the same instructions. Strands are handed out in runs of 256, as in the frame.
+double g_oneThreadKernelSeconds = 0.0;
+
+void BM_KernelCeiling(benchmark::State& state) {
+    namespace gi = YMavoGuideCurveInternal;
+    mavobench::Threads threads(state.range(0));
+    if (!gi::haveWideLanes()) {
+        state.SkipWithError("no vertex lanes on this processor");
+        return;
+    }
+    // A curve standing up from the origin, each control point carrying bind-pose points by a
+    // slight shear and lift.
+    std::vector<gi::PackedControlPoint> curve(kGuideCVs);
+    for (unsigned j = 0; j < kGuideCVs; ++j) {
+        double* v = curve[j].v;
+        std::fill(v, v + 16, 0.0);
+        v[1] = 2.0 * double(j) / double(kGuideCVs - 1);
+        v[3] = 1.0;            // element 0
+        v[4] = 0.01 * double(j);  // element 1
+        v[7] = 1.0;            // element 5
+        v[11] = 1.0;           // element 10
+        v[12] = 0.02 * double(j);  // element 12: the translation
+        v[13] = 0.01;
+    }
+    constexpr std::size_t kMoved = 11;
+    const long runs = long((kStrands + 255) / 256);
+    double seconds = 0.0, sink = 0.0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        double total = 0.0;
+#pragma omp parallel reduction(+ : total)
+        {
+            std::vector<double> lanes(7 * (kMoved + gi::kLanePadding));
+            double* const x = lanes.data();
+            double* const y = x + kMoved + gi::kLanePadding;
+            double* const z = y + kMoved + gi::kLanePadding;
+            double* const sum = z + kMoved + gi::kLanePadding;
+            double* const rx = sum + kMoved + gi::kLanePadding;
+            double* const ry = rx + kMoved + gi::kLanePadding;
+            double* const rz = ry + kMoved + gi::kLanePadding;
+#pragma omp for schedule(dynamic, 1) nowait
+            for (long run = 0; run < runs; ++run)
+                for (std::size_t s = std::size_t(run) * 256; s < std::min(kStrands, std::size_t(run + 1) * 256); ++s) {
+                    for (std::size_t i = 0; i < kMoved; ++i) {
+                        x[i] = 0.001 * double(s % 97);
+                        y[i] = 0.2 * double(i + 1);
+                        z[i] = 0.001 * double(s % 89);
+                    }
+                    if (gi::blendPackedLanes(curve.data(), curve.size(), x, y, z, kMoved, 2.0, sum, rx, ry, rz))
+                        total += rx[s % kMoved];
+                }
+        }
+        seconds += secondsSince(start);
+        sink += total;
+    }
+    benchmark::DoNotOptimize(sink);
+    const double pass = seconds / double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    if (state.range(0) == 1) g_oneThreadKernelSeconds = pass;
+    if (g_oneThreadKernelSeconds > 0.0) state.counters["speedup"] = g_oneThreadKernelSeconds / pass;
+}
+
 }  // namespace
 
 BENCHMARK(BM_MemcpyVertexBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GuideCurveBind)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GuideCurveDeform)->Arg(1)->Arg(4)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_KernelCeiling)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();

@@ -27,6 +27,14 @@ double maxDistance(const std::vector<Yvec3<float>>& a, const std::vector<Yvec3<f
     return d;
 }
 
+// The roots of 49 curves, one in the middle of each 3 x 3 block of a 21 x 21 groom.
+std::vector<Yvec2<float>> sevenBySevenRoots() {
+    std::vector<Yvec2<float>> roots;
+    for (int z = 0; z < 7; ++z)
+        for (int x = 0; x < 7; ++x) roots.emplace_back(3.0f * float(x) + 1.5f, 3.0f * float(z) + 1.5f);
+    return roots;
+}
+
 }  // namespace
 
 TEST(GuideCurveBinding, SnapshotCapturesEnabledStrandsAndCurves) {
@@ -577,14 +585,11 @@ TEST(GuideCurveDeform, AStrandOnOneCurveMovesAsWhenItsListAlsoNamesNoCurve) {
 TEST(GuideCurveDeform, EveryStrandFollowsItsOwnCurveAcrossRunsAndGaps) {
     // 3,969 strands (sixteen runs of the strand loop) on 49 curves that each bend their own way;
     // some strands are unbound: every seventh, a stretch of forty across the strand 512, and a
-    // stretch across the strand 2,048. Every bound strand must land where the single-vertex target of its own curve
-    // puts it, bit for bit; an unbound one stays where it was.
+    // stretch across the strand 2,048. Every bound strand must land where the single-vertex
+    // target of its own curve puts it, bit for bit; an unbound one stays where it was.
     std::unique_ptr<YMavoFur> fur = gcdtest::makeGroom(21, 21, 3);
     YMavoGuideCurveDeformer deformer;
-    std::vector<Yvec2<float>> roots;
-    for (int z = 0; z < 7; ++z)
-        for (int x = 0; x < 7; ++x) roots.emplace_back(3.0f * float(x) + 1.5f, 3.0f * float(z) + 1.5f);
-    ASSERT_TRUE(gcdtest::bind(deformer, *fur, roots, 7));
+    ASSERT_TRUE(gcdtest::bind(deformer, *fur, sevenBySevenRoots(), 7));
     deformer.smoothingRadius() = 0.0f;
     deformer.doShiftCurrentPoseGCDCurvesWithSurface() = false;
     auto& strands = deformer.gcdStrands();
@@ -657,10 +662,7 @@ TEST(GuideCurveDeform, CurvesComeIntoTheGroomsSpaceWithinThePassAsWhenBroughtThe
     auto run = [](bool follow, int threads, bool first, int passes) {
         std::unique_ptr<YMavoFur> fur = gcdtest::makeGroom(21, 21, 3);
         YMavoGuideCurveDeformer deformer;
-        std::vector<Yvec2<float>> roots;
-        for (int z = 0; z < 7; ++z)
-            for (int x = 0; x < 7; ++x) roots.emplace_back(3.0f * float(x) + 1.5f, 3.0f * float(z) + 1.5f);
-        EXPECT_TRUE(gcdtest::bind(deformer, *fur, roots, 7));
+        EXPECT_TRUE(gcdtest::bind(deformer, *fur, sevenBySevenRoots(), 7));
         deformer.smoothingRadius() = 0.0f;
         deformer.doShiftCurrentPoseGCDCurvesWithSurface() = follow;
         // The groom stands elsewhere in the world, and the curves lift off the surface.
