@@ -30,10 +30,22 @@ constexpr std::size_t kMaxExtensionPoints = 1u << 16;
 // The dense resampling of a shrink is twice the target's steps; bounded for the same reason.
 constexpr long long kMaxShrinkSamples = 1 << 20;
 
+// x - x is 0 for every finite x and NaN otherwise, so the sum of those differences over the points' floats
+// (four at a time in SSE lanes) is 0 exactly when every coordinate is finite.
 bool allFinite(const std::vector<Yvec3<float>>& points) {
-    for (const Yvec3<float>& p : points)
-        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return false;
-    return true;
+    const float* f = points.empty() ? nullptr : points.front().data();
+    const std::size_t count = 3 * points.size();
+    __m128 sum = _mm_setzero_ps();
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m128 v = _mm_loadu_ps(f + i);
+        sum = _mm_add_ps(sum, _mm_sub_ps(v, v));
+    }
+    float rest = 0.0f;
+    for (; i < count; ++i) rest += f[i] - f[i];
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, sum);
+    return ((lanes[0] + lanes[1]) + (lanes[2] + lanes[3])) + rest == 0.0f;
 }
 
 // Each thread's working storage for length fixing: grown to the largest strand it has seen and then
@@ -282,13 +294,16 @@ void YMavoClumpedStrand::samplePtsFromNurbs(const Ynunbsc& curve, float targetLe
     float* dy = dx + w;
     float* dz = dy + w;
     float* len = dz + w;
+    // The rows' ends first: the last group of four of each row is zeroed, then the segments overwrite it.
+    _mm_storeu_ps(dx + w - 4, _mm_setzero_ps());
+    _mm_storeu_ps(dy + w - 4, _mm_setzero_ps());
+    _mm_storeu_ps(dz + w - 4, _mm_setzero_ps());
     for (std::size_t i = 0; i < m; ++i) {
         const Yvec3<float> d = points[i + 1] - points[i];
         dx[i] = d.x;
         dy[i] = d.y;
         dz[i] = d.z;
     }
-    for (std::size_t i = m; i < w; ++i) dx[i] = dy[i] = dz[i] = 0.0f;
     for (std::size_t j = 0; j < w; j += 4) {
         const __m128 x = _mm_loadu_ps(dx + j), y = _mm_loadu_ps(dy + j), z = _mm_loadu_ps(dz + j);
         _mm_storeu_ps(len + j, _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z))));
