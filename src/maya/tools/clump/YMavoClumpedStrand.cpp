@@ -111,15 +111,25 @@ void unitDirections(const std::vector<Yvec3<float>>& points, std::vector<double>
     }
 }
 
-// The centripetal Bessel cubic through the points into `curve`, or an invalid curve below two points.
-void curveThrough(const std::vector<Yvec3<float>>& points, LengthScratch& s) {
-    if (points.size() < 2) {
+// The double copies of the points into `q`.
+void copyToDouble(const std::vector<Yvec3<float>>& points, LengthScratch& s) {
+    s.q.resize(points.size());
+    for (std::size_t i = 0; i < points.size(); ++i) s.q[i] = Yvec3<double>(points[i]);
+}
+
+// The centripetal Bessel cubic through the points of `q` into `curve`, or an invalid curve below two points.
+void curveThroughCopies(LengthScratch& s) {
+    if (s.q.size() < 2) {
         s.curve.alloc_noinit(0, 0);
         return;
     }
-    s.q.resize(points.size());
-    for (std::size_t i = 0; i < points.size(); ++i) s.q[i] = Yvec3<double>(points[i]);
     s.curve.centripetalbesselcubicinterp(s.q.data(), static_cast<int>(s.q.size()));
+}
+
+// The same through the points.
+void curveThrough(const std::vector<Yvec3<float>>& points, LengthScratch& s) {
+    copyToDouble(points, s);
+    curveThroughCopies(s);
 }
 
 // Two doubles worked side by side, each lane with the scalar operation (SSE2 is IEEE double per lane).
@@ -201,12 +211,19 @@ public:
         for (int i = 0; i < 6; ++i) k[i].v = _mm_set_pd(k_[sb - 2 + i], k_[sa - 2 + i]);
         Lanes w[4];
         cubicWeights(Lanes{_mm_set_pd(tb, ta)}, k + 2, Lanes{_mm_setzero_pd()}, Lanes{_mm_set1_pd(1.0)}, w);
-        alignas(16) double lanes[4][2];
-        for (int i = 0; i < 4; ++i) _mm_store_pd(lanes[i], w[i].v);
-        const double wa[4] = {lanes[0][0], lanes[1][0], lanes[2][0], lanes[3][0]};
-        const double wb[4] = {lanes[0][1], lanes[1][1], lanes[2][1], lanes[3][1]};
-        a = combine(wa, sa);
-        b = combine(wb, sb);
+        // `combine` for both points: each point's x and y in two lanes, both points' z side by side.
+        __m128d axy = _mm_setzero_pd(), bxy = _mm_setzero_pd(), z = _mm_setzero_pd();
+        for (int i = 0; i <= 3; ++i) {
+            const Yvec3<double>& ca = cv_[sa + 1 - i];
+            const Yvec3<double>& cb = cv_[sb + 1 - i];
+            axy = _mm_add_pd(axy, _mm_mul_pd(_mm_unpacklo_pd(w[i].v, w[i].v), _mm_loadu_pd(&ca.x)));
+            bxy = _mm_add_pd(bxy, _mm_mul_pd(_mm_unpackhi_pd(w[i].v, w[i].v), _mm_loadu_pd(&cb.x)));
+            z = _mm_add_pd(z, _mm_mul_pd(w[i].v, _mm_loadh_pd(_mm_load_sd(&ca.z), &cb.z)));
+        }
+        _mm_storeu_pd(&a.x, axy);
+        _mm_storeu_pd(&b.x, bxy);
+        _mm_storel_pd(&a.z, z);
+        _mm_storeh_pd(&b.z, z);
     }
 
 private:
@@ -234,15 +251,21 @@ private:
 
 // Resamples `shape` from the curve through `through`; a curve that cannot be made, or a result that is
 // not finite (coincident points give no parameters), leaves the shape as it was.
-bool resampleFrom(const std::vector<Yvec3<float>>& through, float targetLength, std::vector<Yvec3<float>>& shape,
-                  LengthScratch& s) {
-    curveThrough(through, s);
+// The same with the points already copied into `q`.
+bool resampleFromCopies(float targetLength, std::vector<Yvec3<float>>& shape, LengthScratch& s) {
+    curveThroughCopies(s);
     if (!s.curve.valid()) return false;
     s.points.assign(shape.begin(), shape.end());
     YMavoClumpedStrand::samplePtsFromNurbs(s.curve, targetLength, s.points);
     if (!allFinite(s.points)) return false;
     std::copy(s.points.begin(), s.points.end(), shape.begin());
     return true;
+}
+
+bool resampleFrom(const std::vector<Yvec3<float>>& through, float targetLength, std::vector<Yvec3<float>>& shape,
+                  LengthScratch& s) {
+    copyToDouble(through, s);
+    return resampleFromCopies(targetLength, shape, s);
 }
 
 }  // namespace
@@ -277,6 +300,17 @@ void YMavoClumpedStrand::samplePtsFromNurbs(const Ynunbsc& curve, float targetLe
     auto param = [&](std::size_t i) { return i == n - 1 ? tEnd : std::min(tEnd, tStart + double(i) / h); };
     CurveWalk walk(curve);
     std::size_t v = 1;
+    // Parameters v and v + 1 below the last side by side: min(tEnd, tStart + i / h) in each lane (minpd
+    // gives its second operand, as std::min its first, where the sum is not below tEnd or is NaN).
+    const __m128d t0 = _mm_set1_pd(tStart), t1 = _mm_set1_pd(tEnd), steps = _mm_set1_pd(h);
+    for (; v + 2 < n; v += 2) {
+        alignas(16) double t[2];
+        _mm_store_pd(t, _mm_min_pd(_mm_add_pd(t0, _mm_div_pd(_mm_set_pd(double(v + 1), double(v)), steps)), t1));
+        Yvec3<double> a, b;
+        walk.at(t[0], t[1], a, b);
+        points[v] = Yvec3<float>(a);
+        points[v + 1] = Yvec3<float>(b);
+    }
     for (; v + 1 < n; v += 2) {
         Yvec3<double> a, b;
         walk.at(param(v), param(v + 1), a, b);
@@ -350,8 +384,9 @@ void YMavoClumpedStrand::extendStrand(float targetLength, float L) {
     const double angle = turning / double(n - 1);
     Yvec3<float> end = P[n - 1];
     float added = 0;
-    std::vector<Yvec3<float>>& through = s.through;
-    through.assign(P.begin(), P.end());
+    // The curve goes through the strand's points and the new ones, taken straight into its double copies.
+    copyToDouble(P, s);
+    std::vector<Yvec3<double>>& through = s.q;
     while (added + L < targetLength && through.size() - n < kMaxExtensionPoints) {
         Yvec3<float> newDir = dir;
         if (std::fabs(y_dot(dir, prev)) < 0.99999f) {
@@ -367,12 +402,12 @@ void YMavoClumpedStrand::extendStrand(float targetLength, float L) {
         const float thisStep = total > targetLength ? targetLength - (total - step) : step;
         if (std::fabs(thisStep) <= 1e-6f) break;
         end = end + newDir * thisStep;
-        through.push_back(end);
+        through.push_back(Yvec3<double>(end));
         prev = dir;
         dir = newDir;
         if (!(total < targetLength)) break;
     }
-    resampleFrom(through, targetLength, P, s);
+    resampleFromCopies(targetLength, P, s);
     s.trim();
 }
 
