@@ -255,7 +255,9 @@ private:
 bool resampleFromCopies(float targetLength, std::vector<Yvec3<float>>& shape, LengthScratch& s) {
     curveThroughCopies(s);
     if (!s.curve.valid()) return false;
-    s.points.assign(shape.begin(), shape.end());
+    // The resampling reads only the first point and writes every other one.
+    s.points.resize(shape.size());
+    if (!shape.empty()) s.points[0] = shape[0];
     YMavoClumpedStrand::samplePtsFromNurbs(s.curve, targetLength, s.points);
     if (!allFinite(s.points)) return false;
     std::copy(s.points.begin(), s.points.end(), shape.begin());
