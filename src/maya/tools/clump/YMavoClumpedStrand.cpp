@@ -300,26 +300,6 @@ void YMavoClumpedStrand::samplePtsFromNurbs(const Ynunbsc& curve, float targetLe
     const double tStart = curve.knots()[curve.degree() - 1];
     const double tEnd = curve.knots()[curve.ncv() - 1];
     auto param = [&](std::size_t i) { return i == n - 1 ? tEnd : std::min(tEnd, tStart + double(i) / h); };
-    CurveWalk walk(curve);
-    std::size_t v = 1;
-    // Parameters v and v + 1 below the last side by side: min(tEnd, tStart + i / h) in each lane (minpd
-    // gives its second operand, as std::min its first, where the sum is not below tEnd or is NaN).
-    const __m128d t0 = _mm_set1_pd(tStart), t1 = _mm_set1_pd(tEnd), steps = _mm_set1_pd(h);
-    for (; v + 2 < n; v += 2) {
-        alignas(16) double t[2];
-        _mm_store_pd(t, _mm_min_pd(_mm_add_pd(t0, _mm_div_pd(_mm_set_pd(double(v + 1), double(v)), steps)), t1));
-        Yvec3<double> a, b;
-        walk.at(t[0], t[1], a, b);
-        points[v] = Yvec3<float>(a);
-        points[v + 1] = Yvec3<float>(b);
-    }
-    for (; v + 1 < n; v += 2) {
-        Yvec3<double> a, b;
-        walk.at(param(v), param(v + 1), a, b);
-        points[v] = Yvec3<float>(a);
-        points[v + 1] = Yvec3<float>(b);
-    }
-    if (v < n) points[v] = Yvec3<float>(walk.at(param(v)));
     // The sampled segments, kept aside as the respacing overwrites the points: x, y, z and length, each
     // in its own row of a multiple of four (the rows' ends zero), worked four at a time in SSE lanes
     // with the scalar operations in the same order.
@@ -334,12 +314,37 @@ void YMavoClumpedStrand::samplePtsFromNurbs(const Ynunbsc& curve, float targetLe
     _mm_storeu_ps(dx + w - 4, _mm_setzero_ps());
     _mm_storeu_ps(dy + w - 4, _mm_setzero_ps());
     _mm_storeu_ps(dz + w - 4, _mm_setzero_ps());
-    for (std::size_t i = 0; i < m; ++i) {
-        const Yvec3<float> d = points[i + 1] - points[i];
-        dx[i] = d.x;
-        dy[i] = d.y;
-        dz[i] = d.z;
+    // Each sample (in float, as it would be stored) gives the segment from the one before; the samples
+    // themselves are not kept, as the respacing makes every point anew.
+    Yvec3<float> before = points[0];
+    auto segmentTo = [&](std::size_t v, const Yvec3<double>& at) {
+        const Yvec3<float> p(at);
+        const Yvec3<float> d = p - before;
+        dx[v - 1] = d.x;
+        dy[v - 1] = d.y;
+        dz[v - 1] = d.z;
+        before = p;
+    };
+    CurveWalk walk(curve);
+    std::size_t v = 1;
+    // Parameters v and v + 1 below the last side by side: min(tEnd, tStart + i / h) in each lane (minpd
+    // gives its second operand, as std::min its first, where the sum is not below tEnd or is NaN).
+    const __m128d t0 = _mm_set1_pd(tStart), t1 = _mm_set1_pd(tEnd), steps = _mm_set1_pd(h);
+    for (; v + 2 < n; v += 2) {
+        alignas(16) double t[2];
+        _mm_store_pd(t, _mm_min_pd(_mm_add_pd(t0, _mm_div_pd(_mm_set_pd(double(v + 1), double(v)), steps)), t1));
+        Yvec3<double> a, b;
+        walk.at(t[0], t[1], a, b);
+        segmentTo(v, a);
+        segmentTo(v + 1, b);
     }
+    for (; v + 1 < n; v += 2) {
+        Yvec3<double> a, b;
+        walk.at(param(v), param(v + 1), a, b);
+        segmentTo(v, a);
+        segmentTo(v + 1, b);
+    }
+    if (v < n) segmentTo(v, walk.at(param(v)));
     for (std::size_t j = 0; j < w; j += 4) {
         const __m128 x = _mm_loadu_ps(dx + j), y = _mm_loadu_ps(dy + j), z = _mm_loadu_ps(dz + j);
         _mm_storeu_ps(len + j, _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z))));
