@@ -185,7 +185,8 @@ void cubicWeights(D t, const D* k, D zero, D one, D* w) {
 class CurveWalk {
 public:
     explicit CurveWalk(const Ynunbsc& curve)
-        : c_(curve), k_(curve.knots()), cv_(curve.cvs), cubic_(curve.degree() == 3 && curve.ncv() > 3), span_(2) {}
+        : c_(curve), k_(curve.knots()), cv_(curve.cvs), cubic_(curve.degree() == 3 && curve.ncv() > 3), span_(2),
+          last_(curve.ncv() - 2) {}
 
     Yvec3<double> at(double t) {
         if (!cubic_) {
@@ -228,10 +229,9 @@ public:
 
 private:
     int spanOf(double t) {
-        const int last = c_.ncv() - 2;
         int s = span_;
         if (t >= k_[s]) {
-            while (s + 1 <= last && t >= k_[s + 1]) ++s;
+            while (s + 1 <= last_ && t >= k_[s + 1]) ++s;
         } else {
             while (s > 2 && t < k_[s]) --s;
         }
@@ -247,6 +247,7 @@ private:
     const Yvec3<double>* cv_;
     bool cubic_;
     int span_;
+    int last_;  // the last span
 };
 
 // Resamples `shape` from the curve through `through`; a curve that cannot be made, or a result that is
