@@ -324,6 +324,23 @@ TEST(ClumpLengthFixing, ClumpedStrandsGetThePlainStepsShapesBitForBit) {
     EXPECT_GT(longer, 500);
 }
 
+TEST(ClumpLengthFixing, PolylineLengthIsThePlainSumBitForBit) {
+    std::vector<Points> all = shapes();
+    // Every count from 0 to 70 points, across the blocks the sum is made in.
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<float> u(-3, 3);
+    for (std::size_t n = 0; n <= 70; ++n) {
+        Points p;
+        for (std::size_t i = 0; i < n; ++i) p.emplace_back(u(rng), u(rng), u(rng));
+        all.push_back(p);
+    }
+    for (const Points& p : all) {
+        SCOPED_TRACE(p.size());
+        const float mine = yClumpPolylineLength(p), plainSum = plain::length(p);
+        EXPECT_EQ(std::memcmp(&mine, &plainSum, sizeof(float)), 0) << mine << " against " << plainSum;
+    }
+}
+
 // Independent of both: the polyline of a fixed strand has the target length, and a strand cut short along
 // a circular arc keeps to the circle.
 TEST(ClumpLengthFixing, ShortenedArcsStayOnTheirCircleAtTheTargetLength) {

@@ -199,7 +199,7 @@ public:
 private:
     int evalspan(double t, int hint) const;
     void fitparams(const Yvec3<double>* q, const Yvec3<double>* start, const Yvec3<double>* end,
-                   const Yknotseq& params);
+                   const double* t, int n);
     void reducedinterp(const Yvec3<double>* q, const Yvec3<double>* start, const Yvec3<double>* end,
                        const double* t, int n);
 };

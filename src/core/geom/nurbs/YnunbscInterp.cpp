@@ -3,6 +3,8 @@
 
 #include <ygmath/Yroots.h>
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -40,10 +42,18 @@ void collocation(const double* U, int j, double& a, double& b, double& c) {
 // clearly above the last one kept, and t[n - 1] in place of a last kept one it is too close to.
 int keptparams(const double* t, int n, int* keep) {
     const double tol = (t[n - 1] - t[0]) * kSameParam;
+    // While every parameter stays, the kept ones are 0 .. i - 1 and need not be listed.
+    int i = 1;
+    while (i < n && t[i] - t[i - 1] > tol) ++i;
+    if (i == n) return n;
     int m = 0;
-    keep[m++] = 0;
-    for (int i = 1; i < n; ++i)
-        if (t[i] - t[keep[m - 1]] > tol) keep[m++] = i;
+    for (; m < i; ++m) keep[m] = m;
+    double last = t[i - 1];
+    for (; i < n; ++i)
+        if (t[i] - last > tol) {
+            keep[m++] = i;
+            last = t[i];
+        }
     if (keep[m - 1] != n - 1 && m > 1) keep[m - 1] = n - 1;
     return m;
 }
@@ -73,11 +83,33 @@ void tridiagonal(const double* a, const double* b, const double* c, T* r, int n)
 // The centripetal parameters of n points (t[n - 1] = 1 exactly); a chain whose points all
 // coincide has no length to share out and gets uniform parameters.
 void centripetal(const V3* q, int n, int closing, double* t) {
-    t[0] = 0.0;
-    for (int i = 1; i < n + closing; ++i) t[i] = t[i - 1] + std::sqrt((q[i % n] - q[i - 1]).length());
     const int last = n + closing - 1;
+    // The square roots of the chord lengths, two chords at a time (each lane the scalar operations:
+    // x * x + y * y, then + z * z), summed in order.
+    t[0] = 0.0;
+    int i = 1;
+    for (; i + 1 <= last; i += 2) {
+        const V3& a = q[i - 1];
+        const V3& b = q[i];
+        const V3& c = q[(i + 1) % n];
+        const __m128d dx = _mm_sub_pd(_mm_set_pd(c.x, b.x), _mm_set_pd(b.x, a.x));
+        const __m128d dy = _mm_sub_pd(_mm_set_pd(c.y, b.y), _mm_set_pd(b.y, a.y));
+        const __m128d dz = _mm_sub_pd(_mm_set_pd(c.z, b.z), _mm_set_pd(b.z, a.z));
+        const __m128d l2 = _mm_add_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)), _mm_mul_pd(dz, dz));
+        alignas(16) double r[2];
+        _mm_store_pd(r, _mm_sqrt_pd(_mm_sqrt_pd(l2)));
+        t[i] = t[i - 1] + r[0];
+        t[i + 1] = t[i] + r[1];
+    }
+    if (i == last) t[i] = t[i - 1] + std::sqrt((q[i % n] - q[i - 1]).length());
     const double total = t[last];
-    for (int i = 1; i < last; ++i) t[i] = total > 0.0 ? t[i] / total : static_cast<double>(i) / last;
+    if (total > 0.0) {
+        const __m128d d = _mm_set1_pd(total);
+        for (i = 1; i + 1 < last; i += 2) _mm_storeu_pd(t + i, _mm_div_pd(_mm_loadu_pd(t + i), d));
+        if (i < last) t[i] = t[i] / total;
+    } else {
+        for (i = 1; i < last; ++i) t[i] = static_cast<double>(i) / last;
+    }
     t[last] = 1.0;
 }
 
@@ -114,26 +146,42 @@ void Ynunbsc::reducedinterp(const V3* q, const V3* start, const V3* end, const d
     cvs[n] = E;
     cvs[n + 1] = q[n - 1];
     if (n == 2) return;
+    // Elimination of the tridiagonal collocation rows 1 .. n - 2 in one pass: each row's basis values
+    // (a and c side by side in the two lanes of one division), its multiplier m against the row
+    // before, its pivot p, the running h and the right-hand side g. Only c, h and g are needed again.
     const size_t sz = static_cast<size_t>(n);
-    Buf<double> a(sz), b(sz), c(sz), m(sz), p(sz), h(sz);
+    Buf<double> c(sz), h(sz);
     Buf<V3> g(sz);
-    for (int j = 1; j <= n - 2; ++j) collocation(U, j, a[j], b[j], c[j]);
-    m[1] = a[1];
-    p[1] = b[1];
-    h[0] = 1.0;
-    h[1] = 1.0 - a[1];
-    for (int j = 2; j <= n - 2; ++j) {
-        m[j] = a[j] / p[j - 1];
-        p[j] = b[j] - m[j] * c[j - 1];
-        h[j] = 1.0 - h[j - 1] * m[j];
+    double pprev = 0.0, cprev = 0.0, hprev = 1.0;
+    V3 gprev = S;
+    for (int j = 1; j <= n - 2; ++j) {
+        const double u0 = U[j], u1 = U[j + 1], u2 = U[j + 2], u3 = U[j + 3], u4 = U[j + 4];
+        const __m128d num = _mm_set_pd(sq(u2 - u1), sq(u3 - u2));
+        const __m128d den = _mm_mul_pd(_mm_set1_pd(u3 - u1), _mm_set_pd(u4 - u1, u3 - u0));
+        alignas(16) double ac[2];
+        _mm_store_pd(ac, _mm_div_pd(num, den));
+        const double a = ac[0], cj = ac[1], b = 1.0 - (a + cj);
+        double mj;
+        if (j == 1) {
+            mj = a;
+            pprev = b;
+            hprev = 1.0 - a;
+        } else {
+            mj = a / pprev;
+            pprev = b - mj * cprev;
+            hprev = 1.0 - hprev * mj;
+        }
+        gprev = q[j] - mj * gprev;
+        g[j] = gprev;
+        h[j] = hprev;
+        c[j] = cj;
+        cprev = cj;
     }
-    g[0] = S;
-    for (int j = 1; j <= n - 2; ++j) g[j] = q[j] - m[j] * g[j - 1];
     // Every row sums to 1, so h(j) - c(j) is the pivot p(j).
     V3 X = E;
     for (int j = n - 2; j >= 1; --j) {
-        cvs[j + 1] = (g[j] - c[j] * X) / (h[j] - c[j]);
-        X = cvs[j + 1];
+        X = (g[j] - c[j] * X) / (h[j] - c[j]);
+        cvs[j + 1] = X;
     }
 }
 
@@ -193,13 +241,11 @@ void Ynunbsc::uniformcubicinterp(const V3* q, int n) {
     cvs[n] = q[n - 1] + (cvs[n - 1] - q[n - 1]) / 3.0;
 }
 
-void Ynunbsc::fitparams(const V3* q, const V3* start, const V3* end, const Yknotseq& params) {
-    const int n = params.ncv > 0 ? params.ncv - params.degree + 1 : 0;
+void Ynunbsc::fitparams(const V3* q, const V3* start, const V3* end, const double* t, int n) {
     if (n < 2) {
         alloc_noinit(0, 0);
         return;
     }
-    const double* t = params.knots + params.degree - 1;
     const size_t sz = static_cast<size_t>(n);
     Buf<int> keep(sz);
     const int m = keptparams(t, n, keep.data());
@@ -210,12 +256,24 @@ void Ynunbsc::fitparams(const V3* q, const V3* start, const V3* end, const Yknot
     reducedinterp(qq.data(), start, end, tt.data(), m);
 }
 
+namespace {
+
+// The parameters of a parameter sequence and their count (none for an empty one).
+int paramcount(const Yknotseq& params) {
+    return params.ncv > 0 ? params.ncv - params.degree + 1 : 0;
+}
+const double* paramsof(const Yknotseq& params) {
+    return params.ncv > 0 ? params.knots + params.degree - 1 : nullptr;
+}
+
+}  // namespace
+
 void Ynunbsc::cubicinterp(const V3* q, const V3& start, const V3& end, const Yknotseq& params) {
-    fitparams(q, &start, &end, params);
+    fitparams(q, &start, &end, paramsof(params), paramcount(params));
 }
 
 void Ynunbsc::besselcubicinterp(const V3* q, const Yknotseq& params) {
-    fitparams(q, nullptr, nullptr, params);
+    fitparams(q, nullptr, nullptr, paramsof(params), paramcount(params));
 }
 
 void Ynunbsc::centripetalbesselcubicinterp(const V3* q, int n) {
@@ -230,9 +288,7 @@ void Ynunbsc::centripetalbesselcubicinterp(const V3* q, int n) {
     } else {
         centripetal(q, n, 0, t.data());
     }
-    Yknotseq params;
-    params.adopt(t.data(), n, 1);
-    besselcubicinterp(q, params);
+    fitparams(q, nullptr, nullptr, t.data(), n);
 }
 
 void Ynunbsc::periodiccubicinterp(const V3* q, const Yknotseq& params) {

@@ -30,10 +30,22 @@ constexpr std::size_t kMaxExtensionPoints = 1u << 16;
 // The dense resampling of a shrink is twice the target's steps; bounded for the same reason.
 constexpr long long kMaxShrinkSamples = 1 << 20;
 
+// x - x is 0 for every finite x and NaN otherwise, so the sum of those differences over the points' floats
+// (four at a time in SSE lanes) is 0 exactly when every coordinate is finite.
 bool allFinite(const std::vector<Yvec3<float>>& points) {
-    for (const Yvec3<float>& p : points)
-        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return false;
-    return true;
+    const float* f = points.empty() ? nullptr : points.front().data();
+    const std::size_t count = 3 * points.size();
+    __m128 sum = _mm_setzero_ps();
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m128 v = _mm_loadu_ps(f + i);
+        sum = _mm_add_ps(sum, _mm_sub_ps(v, v));
+    }
+    float rest = 0.0f;
+    for (; i < count; ++i) rest += f[i] - f[i];
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, sum);
+    return ((lanes[0] + lanes[1]) + (lanes[2] + lanes[3])) + rest == 0.0f;
 }
 
 // Each thread's working storage for length fixing: grown to the largest strand it has seen and then
@@ -99,15 +111,25 @@ void unitDirections(const std::vector<Yvec3<float>>& points, std::vector<double>
     }
 }
 
-// The centripetal Bessel cubic through the points into `curve`, or an invalid curve below two points.
-void curveThrough(const std::vector<Yvec3<float>>& points, LengthScratch& s) {
-    if (points.size() < 2) {
+// The double copies of the points into `q`.
+void copyToDouble(const std::vector<Yvec3<float>>& points, LengthScratch& s) {
+    s.q.resize(points.size());
+    for (std::size_t i = 0; i < points.size(); ++i) s.q[i] = Yvec3<double>(points[i]);
+}
+
+// The centripetal Bessel cubic through the points of `q` into `curve`, or an invalid curve below two points.
+void curveThroughCopies(LengthScratch& s) {
+    if (s.q.size() < 2) {
         s.curve.alloc_noinit(0, 0);
         return;
     }
-    s.q.resize(points.size());
-    for (std::size_t i = 0; i < points.size(); ++i) s.q[i] = Yvec3<double>(points[i]);
     s.curve.centripetalbesselcubicinterp(s.q.data(), static_cast<int>(s.q.size()));
+}
+
+// The same through the points.
+void curveThrough(const std::vector<Yvec3<float>>& points, LengthScratch& s) {
+    copyToDouble(points, s);
+    curveThroughCopies(s);
 }
 
 // Two doubles worked side by side, each lane with the scalar operation (SSE2 is IEEE double per lane).
@@ -163,7 +185,8 @@ void cubicWeights(D t, const D* k, D zero, D one, D* w) {
 class CurveWalk {
 public:
     explicit CurveWalk(const Ynunbsc& curve)
-        : c_(curve), k_(curve.knots()), cv_(curve.cvs), cubic_(curve.degree() == 3 && curve.ncv() > 3), span_(2) {}
+        : c_(curve), k_(curve.knots()), cv_(curve.cvs), cubic_(curve.degree() == 3 && curve.ncv() > 3), span_(2),
+          last_(curve.ncv() - 2) {}
 
     Yvec3<double> at(double t) {
         if (!cubic_) {
@@ -189,20 +212,26 @@ public:
         for (int i = 0; i < 6; ++i) k[i].v = _mm_set_pd(k_[sb - 2 + i], k_[sa - 2 + i]);
         Lanes w[4];
         cubicWeights(Lanes{_mm_set_pd(tb, ta)}, k + 2, Lanes{_mm_setzero_pd()}, Lanes{_mm_set1_pd(1.0)}, w);
-        alignas(16) double lanes[4][2];
-        for (int i = 0; i < 4; ++i) _mm_store_pd(lanes[i], w[i].v);
-        const double wa[4] = {lanes[0][0], lanes[1][0], lanes[2][0], lanes[3][0]};
-        const double wb[4] = {lanes[0][1], lanes[1][1], lanes[2][1], lanes[3][1]};
-        a = combine(wa, sa);
-        b = combine(wb, sb);
+        // `combine` for both points: each point's x and y in two lanes, both points' z side by side.
+        __m128d axy = _mm_setzero_pd(), bxy = _mm_setzero_pd(), z = _mm_setzero_pd();
+        for (int i = 0; i <= 3; ++i) {
+            const Yvec3<double>& ca = cv_[sa + 1 - i];
+            const Yvec3<double>& cb = cv_[sb + 1 - i];
+            axy = _mm_add_pd(axy, _mm_mul_pd(_mm_unpacklo_pd(w[i].v, w[i].v), _mm_loadu_pd(&ca.x)));
+            bxy = _mm_add_pd(bxy, _mm_mul_pd(_mm_unpackhi_pd(w[i].v, w[i].v), _mm_loadu_pd(&cb.x)));
+            z = _mm_add_pd(z, _mm_mul_pd(w[i].v, _mm_loadh_pd(_mm_load_sd(&ca.z), &cb.z)));
+        }
+        _mm_storeu_pd(&a.x, axy);
+        _mm_storeu_pd(&b.x, bxy);
+        _mm_storel_pd(&a.z, z);
+        _mm_storeh_pd(&b.z, z);
     }
 
 private:
     int spanOf(double t) {
-        const int last = c_.ncv() - 2;
         int s = span_;
         if (t >= k_[s]) {
-            while (s + 1 <= last && t >= k_[s + 1]) ++s;
+            while (s + 1 <= last_ && t >= k_[s + 1]) ++s;
         } else {
             while (s > 2 && t < k_[s]) --s;
         }
@@ -218,19 +247,28 @@ private:
     const Yvec3<double>* cv_;
     bool cubic_;
     int span_;
+    int last_;  // the last span
 };
 
 // Resamples `shape` from the curve through `through`; a curve that cannot be made, or a result that is
 // not finite (coincident points give no parameters), leaves the shape as it was.
-bool resampleFrom(const std::vector<Yvec3<float>>& through, float targetLength, std::vector<Yvec3<float>>& shape,
-                  LengthScratch& s) {
-    curveThrough(through, s);
+// The same with the points already copied into `q`.
+bool resampleFromCopies(float targetLength, std::vector<Yvec3<float>>& shape, LengthScratch& s) {
+    curveThroughCopies(s);
     if (!s.curve.valid()) return false;
-    s.points.assign(shape.begin(), shape.end());
+    // The resampling reads only the first point and writes every other one.
+    s.points.resize(shape.size());
+    if (!shape.empty()) s.points[0] = shape[0];
     YMavoClumpedStrand::samplePtsFromNurbs(s.curve, targetLength, s.points);
     if (!allFinite(s.points)) return false;
     std::copy(s.points.begin(), s.points.end(), shape.begin());
     return true;
+}
+
+bool resampleFrom(const std::vector<Yvec3<float>>& through, float targetLength, std::vector<Yvec3<float>>& shape,
+                  LengthScratch& s) {
+    copyToDouble(through, s);
+    return resampleFromCopies(targetLength, shape, s);
 }
 
 }  // namespace
@@ -263,15 +301,6 @@ void YMavoClumpedStrand::samplePtsFromNurbs(const Ynunbsc& curve, float targetLe
     const double tStart = curve.knots()[curve.degree() - 1];
     const double tEnd = curve.knots()[curve.ncv() - 1];
     auto param = [&](std::size_t i) { return i == n - 1 ? tEnd : std::min(tEnd, tStart + double(i) / h); };
-    CurveWalk walk(curve);
-    std::size_t v = 1;
-    for (; v + 1 < n; v += 2) {
-        Yvec3<double> a, b;
-        walk.at(param(v), param(v + 1), a, b);
-        points[v] = Yvec3<float>(a);
-        points[v + 1] = Yvec3<float>(b);
-    }
-    if (v < n) points[v] = Yvec3<float>(walk.at(param(v)));
     // The sampled segments, kept aside as the respacing overwrites the points: x, y, z and length, each
     // in its own row of a multiple of four (the rows' ends zero), worked four at a time in SSE lanes
     // with the scalar operations in the same order.
@@ -282,13 +311,41 @@ void YMavoClumpedStrand::samplePtsFromNurbs(const Ynunbsc& curve, float targetLe
     float* dy = dx + w;
     float* dz = dy + w;
     float* len = dz + w;
-    for (std::size_t i = 0; i < m; ++i) {
-        const Yvec3<float> d = points[i + 1] - points[i];
-        dx[i] = d.x;
-        dy[i] = d.y;
-        dz[i] = d.z;
+    // The rows' ends first: the last group of four of each row is zeroed, then the segments overwrite it.
+    _mm_storeu_ps(dx + w - 4, _mm_setzero_ps());
+    _mm_storeu_ps(dy + w - 4, _mm_setzero_ps());
+    _mm_storeu_ps(dz + w - 4, _mm_setzero_ps());
+    // Each sample (in float, as it would be stored) gives the segment from the one before; the samples
+    // themselves are not kept, as the respacing makes every point anew.
+    Yvec3<float> before = points[0];
+    auto segmentTo = [&](std::size_t v, const Yvec3<double>& at) {
+        const Yvec3<float> p(at);
+        const Yvec3<float> d = p - before;
+        dx[v - 1] = d.x;
+        dy[v - 1] = d.y;
+        dz[v - 1] = d.z;
+        before = p;
+    };
+    CurveWalk walk(curve);
+    std::size_t v = 1;
+    // Parameters v and v + 1 below the last side by side: min(tEnd, tStart + i / h) in each lane (minpd
+    // gives its second operand, as std::min its first, where the sum is not below tEnd or is NaN).
+    const __m128d t0 = _mm_set1_pd(tStart), t1 = _mm_set1_pd(tEnd), steps = _mm_set1_pd(h);
+    for (; v + 2 < n; v += 2) {
+        alignas(16) double t[2];
+        _mm_store_pd(t, _mm_min_pd(_mm_add_pd(t0, _mm_div_pd(_mm_set_pd(double(v + 1), double(v)), steps)), t1));
+        Yvec3<double> a, b;
+        walk.at(t[0], t[1], a, b);
+        segmentTo(v, a);
+        segmentTo(v + 1, b);
     }
-    for (std::size_t i = m; i < w; ++i) dx[i] = dy[i] = dz[i] = 0.0f;
+    for (; v + 1 < n; v += 2) {
+        Yvec3<double> a, b;
+        walk.at(param(v), param(v + 1), a, b);
+        segmentTo(v, a);
+        segmentTo(v + 1, b);
+    }
+    if (v < n) segmentTo(v, walk.at(param(v)));
     for (std::size_t j = 0; j < w; j += 4) {
         const __m128 x = _mm_loadu_ps(dx + j), y = _mm_loadu_ps(dy + j), z = _mm_loadu_ps(dz + j);
         _mm_storeu_ps(len + j, _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z))));
@@ -335,8 +392,9 @@ void YMavoClumpedStrand::extendStrand(float targetLength, float L) {
     const double angle = turning / double(n - 1);
     Yvec3<float> end = P[n - 1];
     float added = 0;
-    std::vector<Yvec3<float>>& through = s.through;
-    through.assign(P.begin(), P.end());
+    // The curve goes through the strand's points and the new ones, taken straight into its double copies.
+    copyToDouble(P, s);
+    std::vector<Yvec3<double>>& through = s.q;
     while (added + L < targetLength && through.size() - n < kMaxExtensionPoints) {
         Yvec3<float> newDir = dir;
         if (std::fabs(y_dot(dir, prev)) < 0.99999f) {
@@ -352,12 +410,12 @@ void YMavoClumpedStrand::extendStrand(float targetLength, float L) {
         const float thisStep = total > targetLength ? targetLength - (total - step) : step;
         if (std::fabs(thisStep) <= 1e-6f) break;
         end = end + newDir * thisStep;
-        through.push_back(end);
+        through.push_back(Yvec3<double>(end));
         prev = dir;
         dir = newDir;
         if (!(total < targetLength)) break;
     }
-    resampleFrom(through, targetLength, P, s);
+    resampleFromCopies(targetLength, P, s);
     s.trim();
 }
 
