@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -29,6 +30,7 @@
 #include <random>
 #include <vector>
 
+#include "YMavoClumpApply.h"
 #include "YMavoFur.h"
 #include "YMavoStrand.h"
 #include "YMavoStrandAttributes.h"
@@ -829,6 +831,59 @@ TEST_F(ClumpDataManagerTest, TheGroomWriterKeepsTheRootAndEveryVertexThatIsNotFi
     // An index past the groom writes nothing and does not fail.
     write(2, shape(1));
     EXPECT_EQ(fur->numStrands(), 2u);
+}
+
+// Every float of a strand, one at a time, made an infinity or NaN or left at an extreme finite value,
+// on strands whose floats fill whole groups of four and leave one, two or three over: exactly the
+// vertices that are finite throughout are written, bit for bit, and never the root.
+TEST(ClumpGroomWriter, WritesExactlyTheFiniteVerticesWhereverTheOddValueFalls) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::uint32_t signallingNan = 0x7f800001u, negativeNan = 0xffc00000u;
+    auto fromBits = [](std::uint32_t b) {
+        float f;
+        std::memcpy(&f, &b, sizeof f);
+        return f;
+    };
+    const std::vector<std::pair<float, bool>> values = {
+        {inf, false},
+        {-inf, false},
+        {std::numeric_limits<float>::quiet_NaN(), false},
+        {fromBits(signallingNan), false},
+        {fromBits(negativeNan), false},
+        {std::numeric_limits<float>::max(), true},
+        {-std::numeric_limits<float>::max(), true},
+        {std::numeric_limits<float>::denorm_min(), true},
+        {-0.0f, true},
+    };
+    for (std::size_t n : {2u, 3u, 4u, 5u, 12u, 14u}) {
+        SCOPED_TRACE(n);
+        YMavoFur groom(nullptr, n);
+        groom.startUpdatingStrands();
+        std::vector<YMavoVertex> vertices(n);
+        for (std::size_t j = 0; j < n; ++j) {
+            vertices[j].position = Yvec3<float>(0.5f, float(j), -1.0f);
+            vertices[j].packedDirection = YMavoVertex::ZeroDirection;
+        }
+        groom.addStrand(vertices, YSubdF1Index(0, 0), Yvec2<double>(0.5, 0.5), Yvec2<float>(0, 0), 0x3, 1.0f, 1.0f);
+        groom.stopUpdatingStrands(YMavoFur::StrandSetChanged | YMavoFur::PositionsChanged);
+        const YMavoClumpApply::StrandWriter write = yClumpGroomWriter(&groom);
+        YMavoStrand* s = groom.strand(0);
+        const std::vector<Yvec3<float>> before(s->vertices(), s->vertices() + n);
+        for (std::size_t f = 0; f < 3 * n; ++f)
+            for (const auto& [value, finite] : values) {
+                std::vector<Yvec3<float>> shape;
+                for (std::size_t j = 0; j < n; ++j) shape.emplace_back(float(j) + 0.25f, 2.0f, float(3 * j));
+                (&shape[f / 3].x)[f % 3] = value;
+                write(0, shape);
+                for (std::size_t j = 0; j < n; ++j) {
+                    const bool written = j > 0 && (j != f / 3 || finite);
+                    const Yvec3<float>& want = written ? shape[j] : before[j];
+                    EXPECT_EQ(std::memcmp(&s->vertices()[j], &want, sizeof want), 0)
+                        << "float " << f << " value " << value << " vertex " << j;
+                }
+                std::copy(before.begin(), before.end(), s->vertices());
+            }
+    }
 }
 
 }  // namespace
