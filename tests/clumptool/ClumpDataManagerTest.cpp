@@ -32,6 +32,7 @@
 
 #include "YMavoClumpApply.h"
 #include "YMavoFur.h"
+#include "YMavoFurOwner.h"
 #include "YMavoStrand.h"
 #include "YMavoStrandAttributes.h"
 #include "YMavoVertex.h"
@@ -743,6 +744,60 @@ TEST_F(ClumpDataManagerTest, ApplicationPullsEnabledMembersTheSameOnOneAndManyTh
     manager->applyClumping({1, 2}, attr, 4);
     EXPECT_EQ(std::memcmp(fur->vertexBuffer().positions.data(), before.data(), before.size() * sizeof(Yvec3<float>)), 0);
     EXPECT_FALSE(yClumpErrorPending(*manager->currentError));
+}
+
+// Strands switched off at the root or by the mask stay where they are; the rest are clumped, and the
+// groom's owner is told of exactly the enabled members, clump by clump in member order, on any number of
+// threads.
+TEST_F(ClumpDataManagerTest, ApplicationLeavesDisabledStrandsAndReportsTheEnabledOnesInClumpOrder) {
+    struct Owner : YMavoFurOwner {
+        std::vector<std::vector<const YMavoStrand*>> updates;
+        void ownerActivateUpdate(const YMavoStrand* const* strands, std::size_t count, unsigned int) override {
+            updates.emplace_back(strands, strands + count);
+        }
+        void ownerUpdate() override {}
+        const Yhmat3<float>* projectionMatrix() const override { return nullptr; }
+        const Yhmat3<float>* modelViewMatrix() const override { return nullptr; }
+        const std::uint32_t* viewport() const override { return nullptr; }
+    } owner;
+    fur = std::make_unique<YMavoFur>(&owner, 5);
+    std::vector<Yvec3<float>> roots;
+    for (int i = 0; i < 40; ++i) roots.emplace_back(0.05f * float(i % 8), 0, 0.05f * float(i / 8) + (i >= 20 ? 3.0f : 0));
+    addStrands(roots);
+    makeManager();
+    addCurve(MPoint(0.1, 0, 0.1), 1.0, 1);
+    addCurve(MPoint(0.1, 0, 3.1), 1.0, 2);
+    manager->buildClumpMembership(curves, nullptr);
+    for (std::size_t s = 0; s < 40; ++s) {
+        if (s % 7 == 3) fur->strand(s)->isRootEnabled(false);
+        if (s % 5 == 1) fur->strand(s)->isMaskEnabled(false);
+    }
+    auto attr = std::make_shared<YMavoClumpAttrData>();
+    attr->clumpWeights1 = {{0.0f, {1.0f, YsplineAttr::Linear}}, {1.0f, {0.3f, YsplineAttr::Linear}}};
+    const std::size_t n = fur->numVerticesPerStrand();
+    const std::vector<Yvec3<float>> before(fur->vertexBuffer().positions.begin(), fur->vertexBuffer().positions.end());
+    std::vector<const YMavoStrand*> enabledInClumpOrder;
+    for (std::uint64_t id : {2u, 1u})
+        for (std::uint64_t index : memberIndices(id))
+            if (fur->strand(index)->isEnabled()) enabledInClumpOrder.push_back(fur->strand(index));
+    ASSERT_GT(enabledInClumpOrder.size(), 10u);
+    ASSERT_LT(enabledInClumpOrder.size(), 40u);
+    std::vector<Yvec3<float>> first;
+    for (unsigned threads : {1u, 2u, 16u}) {
+        SCOPED_TRACE(threads);
+        std::copy(before.begin(), before.end(), fur->vertexBuffer().positions.begin());
+        owner.updates.clear();
+        manager->applyClumping({2, 1}, attr, threads);
+        ASSERT_EQ(owner.updates.size(), 1u);
+        EXPECT_EQ(owner.updates[0], enabledInClumpOrder);
+        const std::vector<Yvec3<float>> after(fur->vertexBuffer().positions.begin(), fur->vertexBuffer().positions.end());
+        for (std::size_t s = 0; s < 40; ++s) {
+            const bool same = std::memcmp(&after[s * n], &before[s * n], n * sizeof(Yvec3<float>)) == 0;
+            EXPECT_EQ(same, !fur->strand(s)->isEnabled()) << "strand " << s;
+        }
+        if (first.empty()) first = after;
+        EXPECT_EQ(std::memcmp(first.data(), after.data(), after.size() * sizeof(Yvec3<float>)), 0);
+    }
 }
 
 // The eccentric wave of a set that uses it reaches the strands below the share its effect allows (50 % of

@@ -441,7 +441,9 @@ void applyToClump(const YMavoClumpAttrData& attr, const Tables& tables, const Jo
     for (std::size_t m = 0; m < K.members.size(); ++m) {
         prefetchMembers(K.members, m);
         auto* member = K.members[m];
-        if (!member || !member->second || m >= job.enabled.size() || !job.enabled[m]) continue;
+        if (!member) continue;
+        const bool enabled = job.enabledIf ? job.enabledIf(member->first) : m < job.enabled.size() && job.enabled[m];
+        if (!enabled || !member->second) continue;
         YMavoClumpedStrand& R = *member->second;
         const std::uint64_t x = member->first;
         // Draws 4x + 1 ... 4x + 5, in u[1] ... u[5], made when something reads them.

@@ -559,7 +559,6 @@ void YmMavoClumpDataManager::applyClumping(const std::vector<std::uint64_t>& clu
     // Everything the workers need of the scene is read here, on the thread that owns it.
     std::vector<std::unique_ptr<YMavoClumpCurveSamples>> samples;
     std::vector<YMavoClumpApply::Job> jobs;
-    std::vector<YMavoStrand*> touched;
     for (std::uint64_t id : clumpIds) {
         auto clump = clumpOf(id);
         if (!clump) continue;
@@ -567,19 +566,32 @@ void YmMavoClumpDataManager::applyClumping(const std::vector<std::uint64_t>& clu
         YMavoClumpApply::Job job;
         job.clump = clump.get();
         job.curve = samples.back().get();
-        for (Position m : clump->members) {
-            const bool enabled = m->first < fur->numStrands() && fur->strand(m->first)->isEnabled();
-            job.enabled.push_back(enabled);
-            if (enabled) touched.push_back(fur->strand(m->first));
-        }
         jobs.push_back(std::move(job));
     }
+    // Which members are enabled is the groom's own state (no host calls), so each worker reads it for
+    // its clumps and lists the strands it touches, rather than the calling thread visiting every member
+    // before the first worker starts; the lists are joined in clump order afterwards.
+    YMavoFur* groom = fur;
+    std::vector<std::vector<YMavoStrand*>> touchedByJob(jobs.size());
+    for (std::size_t j = 0; j < jobs.size(); ++j)
+        jobs[j].enabledIf = [groom, list = &touchedByJob[j]](std::uint64_t index) {
+            if (index >= groom->numStrands()) return false;
+            YMavoStrand* s = groom->strand(index);
+            if (!s->isEnabled()) return false;
+            list->push_back(s);
+            return true;
+        };
     fur->startUpdatingStrands();
     const YMavoClumpApply::StrandWriter write = yClumpGroomWriter(fur);
     const YMavoClumpApply::StrandWaver wave = yClumpGroomWaver(fur, attrData->effect, attrData->adjustStrandLength);
     const unsigned hardware = threads ? threads : std::thread::hardware_concurrency();
     YMavoClumpApply::applyClumps(*attrData, tables, jobs, fur->surfaceMatrix(), fixLengthEnabled, write, hardware,
                                  wave);
+    std::size_t total = 0;
+    for (const auto& list : touchedByJob) total += list.size();
+    std::vector<YMavoStrand*> touched;
+    touched.reserve(total);
+    for (const auto& list : touchedByJob) touched.insert(touched.end(), list.begin(), list.end());
     fur->stopUpdatingStrands(touched, 2);
 }
 
