@@ -146,6 +146,17 @@ protected:
         manager = std::make_unique<YmMavoClumpDataManager>(fur.get());
         manager->colourMode = 0;  // colours only where a test asks for them
     }
+    // 40 strands in two clumps of 20 (ids 1 and 2), on straight curves 3 apart.
+    void buildTwoClumpsOfTwenty() {
+        std::vector<Yvec3<float>> roots;
+        for (int i = 0; i < 40; ++i)
+            roots.emplace_back(0.05f * float(i % 8), 0, 0.05f * float(i / 8) + (i >= 20 ? 3.0f : 0));
+        addStrands(roots);
+        makeManager();
+        addCurve(MPoint(0.1, 0, 0.1), 1.0, 1);
+        addCurve(MPoint(0.1, 0, 3.1), 1.0, 2);
+        manager->buildClumpMembership(curves, nullptr);
+    }
     std::uint64_t clumpOf(std::size_t strand) const { return manager->strandMap.at(strand)->clumpId; }
     std::vector<std::uint64_t> memberIndices(std::uint64_t id) const {
         std::vector<std::uint64_t> out;
@@ -712,13 +723,7 @@ TEST_F(ClumpDataManagerTest, SelectedCurvesOfTwoClumpNodesGiveTwoGroupsAndAWarni
 }
 
 TEST_F(ClumpDataManagerTest, ApplicationPullsEnabledMembersTheSameOnOneAndManyThreads) {
-    std::vector<Yvec3<float>> roots;
-    for (int i = 0; i < 40; ++i) roots.emplace_back(0.05f * float(i % 8), 0, 0.05f * float(i / 8) + (i >= 20 ? 3.0f : 0));
-    addStrands(roots);
-    makeManager();
-    addCurve(MPoint(0.1, 0, 0.1), 1.0, 1);
-    addCurve(MPoint(0.1, 0, 3.1), 1.0, 2);
-    manager->buildClumpMembership(curves, nullptr);
+    buildTwoClumpsOfTwenty();
     auto attr = std::make_shared<YMavoClumpAttrData>();
     attr->randomSeed = 7;
     attr->deformedStrandsRatio = 1;
@@ -761,13 +766,7 @@ TEST_F(ClumpDataManagerTest, ApplicationLeavesDisabledStrandsAndReportsTheEnable
         const std::uint32_t* viewport() const override { return nullptr; }
     } owner;
     fur = std::make_unique<YMavoFur>(&owner, 5);
-    std::vector<Yvec3<float>> roots;
-    for (int i = 0; i < 40; ++i) roots.emplace_back(0.05f * float(i % 8), 0, 0.05f * float(i / 8) + (i >= 20 ? 3.0f : 0));
-    addStrands(roots);
-    makeManager();
-    addCurve(MPoint(0.1, 0, 0.1), 1.0, 1);
-    addCurve(MPoint(0.1, 0, 3.1), 1.0, 2);
-    manager->buildClumpMembership(curves, nullptr);
+    buildTwoClumpsOfTwenty();
     for (std::size_t s = 0; s < 40; ++s) {
         if (s % 7 == 3) fur->strand(s)->isRootEnabled(false);
         if (s % 5 == 1) fur->strand(s)->isMaskEnabled(false);
@@ -804,13 +803,7 @@ TEST_F(ClumpDataManagerTest, ApplicationLeavesDisabledStrandsAndReportsTheEnable
 // 40 strands at full density: strands 0 to 19), on any number of threads, and the clumped records keep the
 // waved shapes; without it, or beyond the share, the strands are clumped as before.
 TEST_F(ClumpDataManagerTest, TheEccentricWaveReachesTheShareOfStrandsTheEffectAllows) {
-    std::vector<Yvec3<float>> roots;
-    for (int i = 0; i < 40; ++i) roots.emplace_back(0.05f * float(i % 8), 0, 0.05f * float(i / 8) + (i >= 20 ? 3.0f : 0));
-    addStrands(roots);
-    makeManager();
-    addCurve(MPoint(0.1, 0, 0.1), 1.0, 1);
-    addCurve(MPoint(0.1, 0, 3.1), 1.0, 2);
-    manager->buildClumpMembership(curves, nullptr);
+    buildTwoClumpsOfTwenty();
     auto attr = std::make_shared<YMavoClumpAttrData>();
     attr->randomSeed = 7;
     attr->waveLengthMin = 0.25;
