@@ -211,6 +211,42 @@ TEST(ClumpApplication, ASameIndexGetsTheSameDrawsWhateverTheSplit) {
     EXPECT_TRUE(sameBits(all, pieces));
 }
 
+// Without twist a record's working offsets are its unweighted ones: offsets left stale by an earlier
+// application (another count, one value a bit off, the root's entry off) end equal to them bit for bit,
+// and the strands come out as from records that were never touched.
+TEST(ClumpApplication, StaleWorkingOffsetsEndAsTheUnweightedOnesWithoutTwist) {
+    YMavoClumpAttrData attr = everythingOn();
+    attr.twist = 0;
+    attr.randomizeTwist = false;
+    for (unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(threads);
+        Groom stale(5, 8), fresh(5, 8);
+        stale.apply(attr, threads);
+        fresh.apply(attr, threads);
+        const Shapes reference = fresh.apply(attr, threads);
+        std::size_t kind = 0;
+        for (auto& [index, r] : stale.strands) {
+            ASSERT_EQ(r->workingOffsets, r->unweightedOffsets);
+            std::vector<Yvec3<float>>& w = r->workingOffsets;
+            switch (kind++ % 5) {
+                case 0: w.resize(w.size() + 3, Yvec3<float>(7, 7, 7)); break;
+                case 1: w.resize(w.size() - 4); break;
+                case 2: w[5].y = std::nextafter(w[5].y, 1e9f); break;
+                case 3: w[0] = Yvec3<float>(1, 2, 3); break;
+                default: break;
+            }
+        }
+        EXPECT_TRUE(sameBits(stale.apply(attr, threads), reference));
+        for (const auto& [index, r] : stale.strands) {
+            ASSERT_EQ(r->workingOffsets.size(), r->unweightedOffsets.size()) << index;
+            EXPECT_EQ(std::memcmp(r->workingOffsets.data(), r->unweightedOffsets.data(),
+                                  r->workingOffsets.size() * sizeof(Yvec3<float>)),
+                      0)
+                << index;
+        }
+    }
+}
+
 }  // namespace
 
 namespace {

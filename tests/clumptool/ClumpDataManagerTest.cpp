@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -29,7 +30,9 @@
 #include <random>
 #include <vector>
 
+#include "YMavoClumpApply.h"
 #include "YMavoFur.h"
+#include "YMavoFurOwner.h"
 #include "YMavoStrand.h"
 #include "YMavoStrandAttributes.h"
 #include "YMavoVertex.h"
@@ -142,6 +145,17 @@ protected:
     void makeManager() {
         manager = std::make_unique<YmMavoClumpDataManager>(fur.get());
         manager->colourMode = 0;  // colours only where a test asks for them
+    }
+    // 40 strands in two clumps of 20 (ids 1 and 2), on straight curves 3 apart.
+    void buildTwoClumpsOfTwenty() {
+        std::vector<Yvec3<float>> roots;
+        for (int i = 0; i < 40; ++i)
+            roots.emplace_back(0.05f * float(i % 8), 0, 0.05f * float(i / 8) + (i >= 20 ? 3.0f : 0));
+        addStrands(roots);
+        makeManager();
+        addCurve(MPoint(0.1, 0, 0.1), 1.0, 1);
+        addCurve(MPoint(0.1, 0, 3.1), 1.0, 2);
+        manager->buildClumpMembership(curves, nullptr);
     }
     std::uint64_t clumpOf(std::size_t strand) const { return manager->strandMap.at(strand)->clumpId; }
     std::vector<std::uint64_t> memberIndices(std::uint64_t id) const {
@@ -709,13 +723,7 @@ TEST_F(ClumpDataManagerTest, SelectedCurvesOfTwoClumpNodesGiveTwoGroupsAndAWarni
 }
 
 TEST_F(ClumpDataManagerTest, ApplicationPullsEnabledMembersTheSameOnOneAndManyThreads) {
-    std::vector<Yvec3<float>> roots;
-    for (int i = 0; i < 40; ++i) roots.emplace_back(0.05f * float(i % 8), 0, 0.05f * float(i / 8) + (i >= 20 ? 3.0f : 0));
-    addStrands(roots);
-    makeManager();
-    addCurve(MPoint(0.1, 0, 0.1), 1.0, 1);
-    addCurve(MPoint(0.1, 0, 3.1), 1.0, 2);
-    manager->buildClumpMembership(curves, nullptr);
+    buildTwoClumpsOfTwenty();
     auto attr = std::make_shared<YMavoClumpAttrData>();
     attr->randomSeed = 7;
     attr->deformedStrandsRatio = 1;
@@ -743,17 +751,59 @@ TEST_F(ClumpDataManagerTest, ApplicationPullsEnabledMembersTheSameOnOneAndManyTh
     EXPECT_FALSE(yClumpErrorPending(*manager->currentError));
 }
 
+// Strands switched off at the root or by the mask stay where they are; the rest are clumped, and the
+// groom's owner is told of exactly the enabled members, clump by clump in member order, on any number of
+// threads.
+TEST_F(ClumpDataManagerTest, ApplicationLeavesDisabledStrandsAndReportsTheEnabledOnesInClumpOrder) {
+    struct Owner : YMavoFurOwner {
+        std::vector<std::vector<const YMavoStrand*>> updates;
+        void ownerActivateUpdate(const YMavoStrand* const* strands, std::size_t count, unsigned int) override {
+            updates.emplace_back(strands, strands + count);
+        }
+        void ownerUpdate() override {}
+        const Yhmat3<float>* projectionMatrix() const override { return nullptr; }
+        const Yhmat3<float>* modelViewMatrix() const override { return nullptr; }
+        const std::uint32_t* viewport() const override { return nullptr; }
+    } owner;
+    fur = std::make_unique<YMavoFur>(&owner, 5);
+    buildTwoClumpsOfTwenty();
+    for (std::size_t s = 0; s < 40; ++s) {
+        if (s % 7 == 3) fur->strand(s)->isRootEnabled(false);
+        if (s % 5 == 1) fur->strand(s)->isMaskEnabled(false);
+    }
+    auto attr = std::make_shared<YMavoClumpAttrData>();
+    attr->clumpWeights1 = {{0.0f, {1.0f, YsplineAttr::Linear}}, {1.0f, {0.3f, YsplineAttr::Linear}}};
+    const std::size_t n = fur->numVerticesPerStrand();
+    const std::vector<Yvec3<float>> before(fur->vertexBuffer().positions.begin(), fur->vertexBuffer().positions.end());
+    std::vector<const YMavoStrand*> enabledInClumpOrder;
+    for (std::uint64_t id : {2u, 1u})
+        for (std::uint64_t index : memberIndices(id))
+            if (fur->strand(index)->isEnabled()) enabledInClumpOrder.push_back(fur->strand(index));
+    ASSERT_GT(enabledInClumpOrder.size(), 10u);
+    ASSERT_LT(enabledInClumpOrder.size(), 40u);
+    std::vector<Yvec3<float>> first;
+    for (unsigned threads : {1u, 2u, 16u}) {
+        SCOPED_TRACE(threads);
+        std::copy(before.begin(), before.end(), fur->vertexBuffer().positions.begin());
+        owner.updates.clear();
+        manager->applyClumping({2, 1}, attr, threads);
+        ASSERT_EQ(owner.updates.size(), 1u);
+        EXPECT_EQ(owner.updates[0], enabledInClumpOrder);
+        const std::vector<Yvec3<float>> after(fur->vertexBuffer().positions.begin(), fur->vertexBuffer().positions.end());
+        for (std::size_t s = 0; s < 40; ++s) {
+            const bool same = std::memcmp(&after[s * n], &before[s * n], n * sizeof(Yvec3<float>)) == 0;
+            EXPECT_EQ(same, !fur->strand(s)->isEnabled()) << "strand " << s;
+        }
+        if (first.empty()) first = after;
+        EXPECT_EQ(std::memcmp(first.data(), after.data(), after.size() * sizeof(Yvec3<float>)), 0);
+    }
+}
+
 // The eccentric wave of a set that uses it reaches the strands below the share its effect allows (50 % of
 // 40 strands at full density: strands 0 to 19), on any number of threads, and the clumped records keep the
 // waved shapes; without it, or beyond the share, the strands are clumped as before.
 TEST_F(ClumpDataManagerTest, TheEccentricWaveReachesTheShareOfStrandsTheEffectAllows) {
-    std::vector<Yvec3<float>> roots;
-    for (int i = 0; i < 40; ++i) roots.emplace_back(0.05f * float(i % 8), 0, 0.05f * float(i / 8) + (i >= 20 ? 3.0f : 0));
-    addStrands(roots);
-    makeManager();
-    addCurve(MPoint(0.1, 0, 0.1), 1.0, 1);
-    addCurve(MPoint(0.1, 0, 3.1), 1.0, 2);
-    manager->buildClumpMembership(curves, nullptr);
+    buildTwoClumpsOfTwenty();
     auto attr = std::make_shared<YMavoClumpAttrData>();
     attr->randomSeed = 7;
     attr->waveLengthMin = 0.25;
@@ -829,6 +879,59 @@ TEST_F(ClumpDataManagerTest, TheGroomWriterKeepsTheRootAndEveryVertexThatIsNotFi
     // An index past the groom writes nothing and does not fail.
     write(2, shape(1));
     EXPECT_EQ(fur->numStrands(), 2u);
+}
+
+// Every float of a strand, one at a time, made an infinity or NaN or left at an extreme finite value,
+// on strands whose floats fill whole groups of four and leave one, two or three over: exactly the
+// vertices that are finite throughout are written, bit for bit, and never the root.
+TEST(ClumpGroomWriter, WritesExactlyTheFiniteVerticesWhereverTheOddValueFalls) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::uint32_t signallingNan = 0x7f800001u, negativeNan = 0xffc00000u;
+    auto fromBits = [](std::uint32_t b) {
+        float f;
+        std::memcpy(&f, &b, sizeof f);
+        return f;
+    };
+    const std::vector<std::pair<float, bool>> values = {
+        {inf, false},
+        {-inf, false},
+        {std::numeric_limits<float>::quiet_NaN(), false},
+        {fromBits(signallingNan), false},
+        {fromBits(negativeNan), false},
+        {std::numeric_limits<float>::max(), true},
+        {-std::numeric_limits<float>::max(), true},
+        {std::numeric_limits<float>::denorm_min(), true},
+        {-0.0f, true},
+    };
+    for (std::size_t n : {2u, 3u, 4u, 5u, 12u, 14u}) {
+        SCOPED_TRACE(n);
+        YMavoFur groom(nullptr, n);
+        groom.startUpdatingStrands();
+        std::vector<YMavoVertex> vertices(n);
+        for (std::size_t j = 0; j < n; ++j) {
+            vertices[j].position = Yvec3<float>(0.5f, float(j), -1.0f);
+            vertices[j].packedDirection = YMavoVertex::ZeroDirection;
+        }
+        groom.addStrand(vertices, YSubdF1Index(0, 0), Yvec2<double>(0.5, 0.5), Yvec2<float>(0, 0), 0x3, 1.0f, 1.0f);
+        groom.stopUpdatingStrands(YMavoFur::StrandSetChanged | YMavoFur::PositionsChanged);
+        const YMavoClumpApply::StrandWriter write = yClumpGroomWriter(&groom);
+        YMavoStrand* s = groom.strand(0);
+        const std::vector<Yvec3<float>> before(s->vertices(), s->vertices() + n);
+        for (std::size_t f = 0; f < 3 * n; ++f)
+            for (const auto& [value, finite] : values) {
+                std::vector<Yvec3<float>> shape;
+                for (std::size_t j = 0; j < n; ++j) shape.emplace_back(float(j) + 0.25f, 2.0f, float(3 * j));
+                (&shape[f / 3].x)[f % 3] = value;
+                write(0, shape);
+                for (std::size_t j = 0; j < n; ++j) {
+                    const bool written = j > 0 && (j != f / 3 || finite);
+                    const Yvec3<float>& want = written ? shape[j] : before[j];
+                    EXPECT_EQ(std::memcmp(&s->vertices()[j], &want, sizeof want), 0)
+                        << "float " << f << " value " << value << " vertex " << j;
+                }
+                std::copy(before.begin(), before.end(), s->vertices());
+            }
+    }
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <thread>
 
@@ -181,8 +183,10 @@ void runShares(std::size_t ids, unsigned hardware, const std::function<void(std:
     threads.reserve(shares.size());
     std::size_t begin = 0;
     for (std::size_t share : shares) {
-        threads.emplace_back(work, begin, begin + share);
-        begin += share;
+        // Each thread holds a reference to the one function, not a copy of it.
+        const std::size_t end = begin + share;
+        threads.emplace_back([&work, begin, end] { work(begin, end); });
+        begin = end;
     }
     for (std::thread& t : threads) t.join();
 }
@@ -221,6 +225,46 @@ void twistedStrand(const YMavoSingleClump& clump, double twist, const std::vecto
 }
 
 namespace {
+
+// Asks for the cache lines of `bytes` bytes from `p` ahead of their use.
+void prefetchSpan(const void* p, std::size_t bytes) {
+    if (!p || bytes == 0) return;
+    const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(p) & ~std::uintptr_t(63);
+    const std::uintptr_t last = (reinterpret_cast<std::uintptr_t>(p) + bytes - 1) & ~std::uintptr_t(63);
+    for (std::uintptr_t line = first; line <= last; line += 64) __builtin_prefetch(reinterpret_cast<const void*>(line));
+}
+
+template <class T>
+void prefetchList(const std::vector<T>& list) {
+    prefetchSpan(list.data(), list.size() * sizeof(T));
+}
+
+// The members of a clump lie apart on the heap (map node, record, its point lists), and the strand in
+// hand is long enough to hide a memory load: so while member m is applied, the map node of member m + 3,
+// the record of m + 2 and the point lists of m + 1 are asked for, each step reading only what the step
+// before it brought in. Nothing here changes a value.
+void prefetchMembers(const std::vector<YMavoSingleClump::Member>& members, std::size_t m) {
+    const std::size_t count = members.size();
+    if (m + 3 < count && members[m + 3]) __builtin_prefetch(members[m + 3]);
+    if (m + 2 < count && members[m + 2])
+        if (const YMavoClumpedStrand* r = members[m + 2]->second.get()) prefetchSpan(r, sizeof(*r));
+    if (m + 1 < count && members[m + 1])
+        if (const YMavoClumpedStrand* r = members[m + 1]->second.get()) {
+            prefetchList(r->originalShape);
+            prefetchList(r->currentShape);
+            prefetchList(r->unweightedOffsets);
+            prefetchList(r->workingOffsets);
+        }
+}
+
+// Makes `to` equal to `from`; when it already is, bit for bit, nothing is written (the usual case
+// between applications without twist), which spares the memory traffic of storing the list again.
+void assignUnlessEqual(std::vector<Yvec3<float>>& to, const std::vector<Yvec3<float>>& from) {
+    if (to.size() == from.size() &&
+        (to.empty() || std::memcmp(to.data(), from.data(), to.size() * sizeof(Yvec3<float>)) == 0))
+        return;
+    to = from;
+}
 
 void pullStrand(YMavoClumpedStrand& record, const YMavoSingleClump& clump, const std::vector<float>& weights,
                 const std::vector<float>& splineWeights, const Yvec3<float>* noise, const float* arcLengths,
@@ -367,7 +411,8 @@ void applyToClump(const YMavoClumpAttrData& attr, const Tables& tables, const Jo
     // tangents are the twist's and the noise's axes.
     std::unique_ptr<ClumpRotations> rotations;
     if (stochastic || volume || twisting) rotations = std::make_unique<ClumpRotations>(K);
-    std::vector<float> arc(k, 0.0f);
+    // The arc lengths only for the noise and the volume: without them a clump allocates nothing here.
+    std::vector<float> arc(stochastic || volume ? k : 0, 0.0f);
     if (stochastic || volume)
         for (std::size_t i = 1; i < k; ++i) arc[i] = arc[i - 1] + (K.samplePositions[i - 1] - K.samplePositions[i]).length();
     std::vector<Yhmat3<float>> matrices;
@@ -394,8 +439,11 @@ void applyToClump(const YMavoClumpAttrData& attr, const Tables& tables, const Jo
                            stochastic || attr.useEccentricity;
     std::vector<Yvec3<float>> strandNoise;
     for (std::size_t m = 0; m < K.members.size(); ++m) {
+        prefetchMembers(K.members, m);
         auto* member = K.members[m];
-        if (!member || !member->second || m >= job.enabled.size() || !job.enabled[m]) continue;
+        if (!member) continue;
+        const bool enabled = job.enabledIf ? job.enabledIf(member->first) : m < job.enabled.size() && job.enabled[m];
+        if (!enabled || !member->second) continue;
         YMavoClumpedStrand& R = *member->second;
         const std::uint64_t x = member->first;
         // Draws 4x + 1 ... 4x + 5, in u[1] ... u[5], made when something reads them.
@@ -409,7 +457,10 @@ void applyToClump(const YMavoClumpAttrData& attr, const Tables& tables, const Jo
         }
         double twist = attr.randomizeTwist ? (1 - u[2]) * tables.twistMin + u[2] * tables.twistMax : tables.twistStep;
         if (clumpMirrored != flip) twist = -twist;
-        R.workingOffsets = R.unweightedOffsets;
+        if (twisting)
+            R.workingOffsets = R.unweightedOffsets;
+        else
+            assignUnlessEqual(R.workingOffsets, R.unweightedOffsets);
         if (twisting) twistWith(K, rotations->axes.data(), twist, tables.twist, attr.overShootThreshold, R);
         const Yvec3<float>* noisePtr = nullptr;
         if (stochastic && double(attr.deformedStrandsRatio) > u[5]) {

@@ -94,6 +94,9 @@ struct Job {
     YMavoSingleClump* clump = nullptr;
     const YMavoClumpCurveSamples* curve = nullptr;
     std::vector<bool> enabled;
+    /// When set, `enabled` is not read: the worker applying the job asks this once for each member, in
+    /// member order, with the member's strand index, and applies the members it says are enabled.
+    std::function<bool(std::uint64_t strandIndex)> enabledIf;
 };
 
 /// Where a worker writes a finished strand: vertices 1 .. n-1 of the strand of that index, the points

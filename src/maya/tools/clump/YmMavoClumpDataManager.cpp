@@ -8,10 +8,15 @@
 #include <maya/MPlugArray.h>
 #include <maya/MQuaternion.h>
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <iostream>
 #include <thread>
+#include <type_traits>
 
 #include "YMavoClumpApply.h"
 #include "YMavoClumpCurveSampling.h"
@@ -554,7 +559,6 @@ void YmMavoClumpDataManager::applyClumping(const std::vector<std::uint64_t>& clu
     // Everything the workers need of the scene is read here, on the thread that owns it.
     std::vector<std::unique_ptr<YMavoClumpCurveSamples>> samples;
     std::vector<YMavoClumpApply::Job> jobs;
-    std::vector<YMavoStrand*> touched;
     for (std::uint64_t id : clumpIds) {
         auto clump = clumpOf(id);
         if (!clump) continue;
@@ -562,42 +566,77 @@ void YmMavoClumpDataManager::applyClumping(const std::vector<std::uint64_t>& clu
         YMavoClumpApply::Job job;
         job.clump = clump.get();
         job.curve = samples.back().get();
-        for (Position m : clump->members) {
-            const bool enabled = m->first < fur->numStrands() && fur->strand(m->first)->isEnabled();
-            job.enabled.push_back(enabled);
-            if (enabled) touched.push_back(fur->strand(m->first));
-        }
         jobs.push_back(std::move(job));
     }
+    // Which members are enabled is the groom's own state (no host calls), so each worker reads it for
+    // its clumps and lists the strands it touches, rather than the calling thread visiting every member
+    // before the first worker starts; the lists are joined in clump order afterwards.
+    YMavoFur* groom = fur;
+    std::vector<std::vector<YMavoStrand*>> touchedByJob(jobs.size());
+    for (std::size_t j = 0; j < jobs.size(); ++j)
+        jobs[j].enabledIf = [groom, list = &touchedByJob[j]](std::uint64_t index) {
+            if (index >= groom->numStrands()) return false;
+            YMavoStrand* s = groom->strand(index);
+            if (!s->isEnabled()) return false;
+            list->push_back(s);
+            return true;
+        };
     fur->startUpdatingStrands();
     const YMavoClumpApply::StrandWriter write = yClumpGroomWriter(fur);
     const YMavoClumpApply::StrandWaver wave = yClumpGroomWaver(fur, attrData->effect, attrData->adjustStrandLength);
     const unsigned hardware = threads ? threads : std::thread::hardware_concurrency();
     YMavoClumpApply::applyClumps(*attrData, tables, jobs, fur->surfaceMatrix(), fixLengthEnabled, write, hardware,
                                  wave);
+    std::size_t total = 0;
+    for (const auto& list : touchedByJob) total += list.size();
+    std::vector<YMavoStrand*> touched;
+    touched.reserve(total);
+    for (const auto& list : touchedByJob) touched.insert(touched.end(), list.begin(), list.end());
     fur->stopUpdatingStrands(touched, 2);
 }
+
+namespace {
+
+static_assert(sizeof(Yvec3<float>) == 3 * sizeof(float) && std::is_trivially_copyable<Yvec3<float>>::value,
+              "a point list is read as a list of floats");
+
+// True when none of `count` floats from `f` is an infinity or NaN (all exponent bits set), four at a
+// time in SSE2 registers.
+bool allFinite(const float* f, std::size_t count) {
+    const __m128i exponent = _mm_set1_epi32(0x7f800000);
+    __m128i bad = _mm_setzero_si128();
+    std::size_t j = 0;
+    for (; j + 4 <= count; j += 4) {
+        const __m128i bits = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f + j));
+        bad = _mm_or_si128(bad, _mm_cmpeq_epi32(_mm_and_si128(bits, exponent), exponent));
+    }
+    bool finite = _mm_movemask_epi8(bad) == 0;
+    for (; j < count; ++j) {
+        std::uint32_t bits;
+        std::memcpy(&bits, f + j, sizeof bits);
+        finite &= (bits & 0x7f800000u) != 0x7f800000u;
+    }
+    return finite;
+}
+
+}  // namespace
 
 YMavoClumpApply::StrandWriter yClumpGroomWriter(YMavoFur* groom) {
     return [groom](std::uint64_t index, const std::vector<Yvec3<float>>& shape) {
         if (index >= groom->numStrands()) return;
         YMavoStrand* s = groom->strand(index);
         const std::size_t count = std::min<std::size_t>(s->numVertices(), shape.size());
+        if (count < 2) return;
         Yvec3<float>* v = s->vertices();
         const Yvec3<float>* p = shape.data();
-        auto finite = [](const Yvec3<float>& q) {
-            return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z);
-        };
         // A shape finite throughout (the usual case) is copied whole; otherwise vertex by vertex, the
-        // vertices that are not finite left as they were.
-        bool allFinite = true;
-        for (std::size_t i = 1; i < count; ++i) allFinite &= finite(p[i]);
-        if (allFinite) {
-            if (count > 1) std::copy(p + 1, p + count, v + 1);
+        // vertices that are not finite left as they were. The root is never written.
+        if (allFinite(&p[1].x, 3 * (count - 1))) {
+            std::memcpy(v + 1, p + 1, (count - 1) * sizeof(Yvec3<float>));
             return;
         }
         for (std::size_t i = 1; i < count; ++i)
-            if (finite(p[i])) v[i] = p[i];
+            if (std::isfinite(p[i].x) && std::isfinite(p[i].y) && std::isfinite(p[i].z)) v[i] = p[i];
     };
 }
 
