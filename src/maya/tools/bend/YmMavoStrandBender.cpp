@@ -170,8 +170,9 @@ void turnAbout(Yvec3<float>* p, std::size_t first, std::size_t n, const MVector&
 
 #if defined(__x86_64__)
 // Four-lane kernels for two strands at once, built for AVX2 and chosen at run time. Each lane does the
-// scalar code's operations in its order (no fused multiply-add: the instruction set named here has none),
-// so the bits are those of the two-lane and the scalar forms.
+// scalar code's operations in its order (no fused multiply-add: the tool libraries are built with
+// contraction off, and the instruction set named here has none), so the bits are those of the two-lane and
+// the scalar forms.
 #define MAVO_BEND_WIDE 1
 #define MAVO_BEND_AVX2 __attribute__((target("avx2")))
 #define MAVO_BEND_AVX2_STEP MAVO_BEND_AVX2 inline __attribute__((always_inline))
