@@ -440,6 +440,35 @@ TEST(MavoMath, ReorientMatrixWithNewYAxisAgreesWithEigensTwoVectorRotation) {
     EXPECT_EQ(M::zAxisFromMatrix(flip, M::RowMajor), V3(0, 0, -1));
 }
 
+// Row vectors turn as p M, so M is the transpose of Eigen's column-vector matrix of the normalised
+// quaternion; the quaternion's scale must not matter, in double and in single precision.
+TEST(MavoMath, QuaternionRotationMatrixIsTheTransposeOfEigens) {
+    std::mt19937 gen(11);
+    std::uniform_real_distribution<double> u(-1, 1);
+    const double scales[] = {1.0, 1e-6, 3.5, 1e6};
+    for (int n = 0; n < 400; ++n) {
+        const double x = u(gen), y = u(gen), z = u(gen), w = u(gen), k = scales[n % 4];
+        const Eigen::Matrix3d R = Eigen::Quaterniond(w, x, y, z).normalized().toRotationMatrix();
+        const Ymat3<double> m = M::quaternionToRotationMatrix(Yquat<double>(k * x, k * y, k * z, k * w));
+        const Ymat3<float> f =
+            M::quaternionToRotationMatrix(Yquat<float>(float(x), float(y), float(z), float(w)));
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) {
+                EXPECT_NEAR(m(r, c), R(c, r), 1e-14) << n << " " << r << c;
+                EXPECT_NEAR(f(r, c), R(c, r), 1e-6) << n << " " << r << c;
+            }
+    }
+    // A quarter turn about +Z takes the row vector X to Y (right-handed).
+    const double h = std::sqrt(0.5);
+    const Ymat3<double> quarter = M::quaternionToRotationMatrix(Yquat<double>(0, 0, h, h));
+    EXPECT_NEAR(quarter(0, 0), 0.0, 1e-15);
+    EXPECT_NEAR(quarter(0, 1), 1.0, 1e-15);
+    EXPECT_NEAR(quarter(1, 0), -1.0, 1e-15);
+    // The zero quaternion is not divided and gives the identity; so does a bare scalar part.
+    EXPECT_EQ(M::quaternionToRotationMatrix(Yquat<double>(0, 0, 0, 0)), Ymat3<double>::identity());
+    EXPECT_EQ(M::quaternionToRotationMatrix(Yquat<double>(0, 0, 0, -7)), Ymat3<double>::identity());
+}
+
 TEST(MavoMath, Chains) {
     std::vector<V3> chain = {V3(0, 0, 0), V3(1, 0, 0), V3(1, 1, 0)};
     EXPECT_TRUE(M::scaleChain(chain, 2));

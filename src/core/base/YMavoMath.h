@@ -5,9 +5,11 @@
 #include <orvo/Yhvec3.h>
 #include <orvo/Ymat.h>
 #include <orvo/Ymat3.h>
+#include <orvo/Yquat.h>
 #include <orvo/Yvec2.h>
 #include <orvo/Yvec3.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -141,6 +143,20 @@ public:
     template <class T>
     static Ymat3<T> coordinateSystemToRotationScaleMatrix(const Yvec3<T>& xAxis, const Yvec3<T>& yAxis,
                                                           const Yvec3<T>& zAxis, Major major);
+    /// The rotation matrix of q for row vectors (p' = p M) after dividing q by its length, the square root of
+    /// its length2(); a quaternion of length 0 (or not a number) is taken as it is, so 0 gives the identity.
+    /// Inline: the clump and bend tools build one per vertex in their inner loops.
+    template <class T>
+    static Ymat3<T> quaternionToRotationMatrix(Yquat<T> q) {
+        const T length = std::sqrt(q.length2());
+        if (length > 0) q.x /= length, q.y /= length, q.z /= length, q.w /= length;
+        const T xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
+        const T xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z, wx = q.w * q.x, wy = q.w * q.y,
+                wz = q.w * q.z;
+        return Ymat3<T>(T(1) - T(2) * (yy + zz), T(2) * (xy + wz), T(2) * (xz - wy),  //
+                        T(2) * (xy - wz), T(1) - T(2) * (xx + zz), T(2) * (yz + wx),  //
+                        T(2) * (xz + wy), T(2) * (yz - wx), T(1) - T(2) * (xx + yy));
+    }
     /// The tangent frame as a 3x3 matrix.
     static Ymat3<float> surfaceTangentsToRotationScaleMatrix(const Yvec3<float>& tu, const Yvec3<float>& tv,
                                                              Major major);

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "YMavoFur.h"
+#include "YMavoMath.h"
 #include "YMavoMsg.h"
 #include "YMavoStrand.h"
 
@@ -104,22 +105,18 @@ MAVO_BEND_LANE_STEP void rotationMatrix(const V q[4], const V& length, V m[3][3]
 }
 
 // A turn about an axis for row vectors: the rotation matrix of the unit quaternion (n sin(a/2), cos(a/2)),
-// n the axis's direction, normalised once more against rounding. A zero axis turns nothing.
+// n the axis's direction, normalised once more against rounding (the clump rotations' arithmetic too). A
+// zero axis turns nothing.
 struct RowRotation {
     double m[3][3];
     RowRotation() : m{{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}} {}
     RowRotation(const MVector& axis, const HalfAngle& h) : RowRotation() {
         if (axis.x == 0.0 && axis.y == 0.0 && axis.z == 0.0) return;
         const MVector n = axis.normal();
-        Yquat<double> q(n.x * h.s, n.y * h.s, n.z * h.s, h.c);
-        const double length = std::sqrt(q.length2());
-        if (length > 0) q.x /= length, q.y /= length, q.z /= length, q.w /= length;
-        const double xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
-        const double xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z, wx = q.w * q.x, wy = q.w * q.y,
-                     wz = q.w * q.z;
-        m[0][0] = 1 - 2 * (yy + zz), m[0][1] = 2 * (xy + wz), m[0][2] = 2 * (xz - wy);
-        m[1][0] = 2 * (xy - wz), m[1][1] = 1 - 2 * (xx + zz), m[1][2] = 2 * (yz + wx);
-        m[2][0] = 2 * (xz + wy), m[2][1] = 2 * (yz - wx), m[2][2] = 1 - 2 * (xx + yy);
+        const Ymat3<double> r =
+            YMavoMath::quaternionToRotationMatrix(Yquat<double>(n.x * h.s, n.y * h.s, n.z * h.s, h.c));
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) m[i][j] = r(i, j);
     }
     RowRotation(const MVector& axis, double angle) : RowRotation(axis, HalfAngle(angle)) {}
     /// RowRotation(axisA, hA) and RowRotation(axisB, hB) made side by side, one lane each.
@@ -173,8 +170,9 @@ void turnAbout(Yvec3<float>* p, std::size_t first, std::size_t n, const MVector&
 
 #if defined(__x86_64__)
 // Four-lane kernels for two strands at once, built for AVX2 and chosen at run time. Each lane does the
-// scalar code's operations in its order (no fused multiply-add: the instruction set named here has none),
-// so the bits are those of the two-lane and the scalar forms.
+// scalar code's operations in its order (no fused multiply-add: the tool libraries are built with
+// contraction off, and the instruction set named here has none), so the bits are those of the two-lane and
+// the scalar forms.
 #define MAVO_BEND_WIDE 1
 #define MAVO_BEND_AVX2 __attribute__((target("avx2")))
 #define MAVO_BEND_AVX2_STEP MAVO_BEND_AVX2 inline __attribute__((always_inline))
