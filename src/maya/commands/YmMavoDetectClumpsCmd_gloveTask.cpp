@@ -89,9 +89,12 @@ void mapPagesAhead(void* begin, std::size_t bytes, std::size_t threads) {
     const std::uintptr_t last = (reinterpret_cast<std::uintptr_t>(begin) + bytes) / page;
     // Below a few hundred pages the faults cost less than starting the threads.
     if (threads <= 1 || last < first + 256) return;
-    forEachPart(std::size_t(last - first), threads, threads, [&](std::size_t, std::size_t from, std::size_t to) {
-        if (to > from) madvise(reinterpret_cast<void*>((first + from) * page), (to - from) * page, MADV_POPULATE_WRITE);
-    });
+    forEachPart(std::size_t(last - first), threads, threads,
+                [&](std::size_t, std::size_t from, std::size_t to) {
+                    if (to > from)
+                        madvise(reinterpret_cast<void*>((first + from) * page), (to - from) * page,
+                                MADV_POPULATE_WRITE);
+                });
 #else
     (void)begin;
     (void)bytes;
