@@ -99,19 +99,32 @@ void BM_NanoflannRadiusSearch(benchmark::State& state) {
 }
 BENCHMARK(BM_NanoflannRadiusSearch)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
+// The same queries; on several threads each takes an equal consecutive share of them, and the
+// queries answered per second on 16 threads against one thread give the search's own scaling.
 void BM_GloveNeighbours(benchmark::State& state) {
     Setup& s = Samples();
     std::vector<std::uint32_t> near;
     std::size_t found = 0;
+    const std::size_t queries = (s.good.size() + 9) / 10;
+    const std::size_t threads = std::size_t(state.threads()), t = std::size_t(state.thread_index());
+    const std::size_t first = queries * t / threads, last = queries * (t + 1) / threads;
     for (auto _ : state) {
-        for (std::size_t p = 0; p < s.good.size(); p += 10) {
-            s.task->neighbours(s.fur->strands()[std::size_t(s.good[p])]->vertices()[11], near);
+        for (std::size_t q = first; q < last; ++q) {
+            s.task->neighbours(s.fur->strands()[std::size_t(s.good[10 * q])]->vertices()[11], near);
             found += near.size();
         }
     }
     benchmark::DoNotOptimize(found);
+    // Summed over the threads: the queries answered per second.
+    state.SetItemsProcessed(std::int64_t(state.iterations()) * std::int64_t(last - first));
 }
-BENCHMARK(BM_GloveNeighbours)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_GloveNeighbours)
+    ->Threads(1)
+    ->Threads(16)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // The whole fit (samples, tree, glove test, interior strands): 20,000 strands in 400 tufts, or 1M strands
 // in 20,000 tufts over a square of 50 times the area (the same density of strands and tufts).

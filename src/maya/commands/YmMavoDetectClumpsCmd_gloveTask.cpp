@@ -8,6 +8,8 @@
 #include <utility>
 
 #include <omp.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "YMavoFur.h"
 #include "YMavoMsg.h"
@@ -76,6 +78,30 @@ void forEachPart(std::size_t count, std::size_t parts, std::size_t threads, cons
     });
 }
 
+// Maps the pages wholly inside [begin, begin + bytes) on up to `threads` threads, part by part,
+// leaving their contents as they are, so that the serial pass that writes the range next (the
+// construction of a container's elements in storage it has reserved) takes no page faults. Advice
+// only: where the kernel does not know it, the pages are mapped by that pass as before.
+void mapPagesAhead(void* begin, std::size_t bytes, std::size_t threads) {
+#ifdef MADV_POPULATE_WRITE
+    const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(begin) + page - 1) / page;
+    const std::uintptr_t last = (reinterpret_cast<std::uintptr_t>(begin) + bytes) / page;
+    // Below a few hundred pages the faults cost less than starting the threads.
+    if (threads <= 1 || last < first + 256) return;
+    forEachPart(std::size_t(last - first), threads, threads,
+                [&](std::size_t, std::size_t from, std::size_t to) {
+                    if (to > from)
+                        madvise(reinterpret_cast<void*>((first + from) * page), (to - from) * page,
+                                MADV_POPULATE_WRITE);
+                });
+#else
+    (void)begin;
+    (void)bytes;
+    (void)threads;
+#endif
+}
+
 // The OpenMP regions started while it lives (the tree build's) use at most `threads` threads.
 class OmpThreadLimit {
 public:
@@ -112,10 +138,13 @@ GloveTask::GloveTask(const Context& context, std::size_t n, const YMavoFur& fur,
       m_strands(fur.numStrands()),
       m_parent(new std::atomic<int>[fur.numStrands()]),
       m_groupIdOfRoot(new std::atomic<int>[fur.numStrands()]) {
-    for (std::size_t s = 0; s < m_strands; ++s) {
-        m_parent[s].store(-1, std::memory_order_relaxed);
-        m_groupIdOfRoot[s].store(-1, std::memory_order_relaxed);
-    }
+    // The forest's first writes are made by the threads, part by part.
+    forEachPart(m_strands, m_threads, m_threads, [&](std::size_t, std::size_t from, std::size_t to) {
+        for (std::size_t s = from; s < to; ++s) {
+            m_parent[s].store(-1, std::memory_order_relaxed);
+            m_groupIdOfRoot[s].store(-1, std::memory_order_relaxed);
+        }
+    });
     const float r = context.gloveRadius();
     for (const Yvec3<float>& base : baseProbes()) {
         const float scale = r / (std::sqrt(lengthSq(base)) + std::numeric_limits<float>::min());
@@ -168,13 +197,31 @@ void GloveTask::writeSamples(const YMavoStrand& strand, Yvec3<float>* out) const
 }
 
 void GloveTask::neighbours(const Yvec3<float>& p, std::vector<std::uint32_t>& out) const {
+    std::vector<std::uint64_t> found;
+    gather(p, found);
+    out.resize(found.size());
+    for (std::size_t i = 0; i < found.size(); ++i) out[i] = std::uint32_t(found[i] >> 32);
+}
+
+void GloveTask::gather(const Yvec3<float>& p, std::vector<std::uint64_t>& out) const {
     out.clear();
-    std::vector<YMavoBVH::SearchRecord> found;
     const float q[3] = {p.x, p.y, p.z};
+    if (m_tree.empty() || !YMavoBVH::detail::IsFinitePoint(q)) return;
+    // The radius search of the tree (no limit for a radius of 0 or less, and a squared radius kept
+    // at most the largest finite float), each sample met kept with its leaf-order position.
     const float r = m_context.gloveRadius();
-    YMavoBVH::FindNearest(found, LeafDistance{m_leaves.data()}, m_tree, q, r > 0 ? r : 0.0f, -1, false);
-    out.reserve(found.size());
-    for (const YMavoBVH::SearchRecord& f : found) out.push_back(static_cast<std::uint32_t>(m_tree.indices[std::size_t(f.index)]));
+    const float farthest = std::numeric_limits<float>::max();
+    const float radiusSq = r > 0 ? std::min(r * r, farthest) : farthest;
+    const LeafDistance distance{m_leaves.data()};
+    YMavoBVH::detail::Traverse(
+        m_tree, q, [radiusSq](float d) { return d <= radiusSq; },
+        [&](std::uint32_t first, std::uint32_t end) {
+            for (std::uint32_t j = first; j < end; ++j) {
+                if (!(distance(j, q) < radiusSq)) continue;
+                out.push_back(std::uint64_t(m_tree.indices[j]) << 32 | j);
+            }
+        });
+    // Sample indices are distinct, so this orders by sample index.
     std::sort(out.begin(), out.end());
 }
 
@@ -183,13 +230,14 @@ bool GloveTask::evaluate(Iterator begin, Iterator end) {
     const std::size_t length = std::size_t(end - begin);
     const float penetration = m_context.glovePenetration();
     int previous = -1;
-    std::vector<std::uint32_t> near;
+    // The neighbours' sample indices (high half) and leaf-order positions (low half), by sample.
+    std::vector<std::uint64_t> near;
     // The touched strands of the neighbour list, by their place among its strands: the list
     // ascends, so a strand's samples lie together and its place is found as the list is walked.
     std::vector<std::uint32_t> place;
     std::vector<int> strandAt;
     std::vector<Yvec3<float>> offsetOf;
-    std::vector<unsigned char> inA, inB;
+    std::vector<unsigned char> inA, inB, tipAt;
     // B's members in the order they came, so that the tips touched up to a probe are a prefix.
     std::vector<int> tips;
     SliceJoins joins;
@@ -205,15 +253,21 @@ bool GloveTask::evaluate(Iterator begin, Iterator end) {
             previous = pct;
         }
         const Yvec3<float> T = m_fur.strands()[std::size_t(*it)]->vertices()[m_n - 1];
-        neighbours(T, near);
+        gather(T, near);
         place.resize(near.size());
         offsetOf.resize(near.size());
+        tipAt.resize(near.size());
         strandAt.clear();
+        // The positions are read from the leaf-order copy, which the search has just read.
+        std::size_t previousStrand = 0;
         for (std::size_t i = 0; i < near.size(); ++i) {
-            const std::uint32_t k = near[i];
-            if (i == 0 || k / m_S != near[i - 1] / m_S) strandAt.push_back(m_goodIds[k / m_S]);
+            const std::size_t k = std::size_t(near[i] >> 32);
+            const std::size_t strand = k / m_S;
+            if (i == 0 || strand != previousStrand) strandAt.push_back(m_goodIds[strand]);
+            previousStrand = strand;
             place[i] = std::uint32_t(strandAt.size() - 1);
-            const Yvec3<float>& P = m_samples[k];
+            tipAt[i] = k % m_S == m_S - 1;
+            const Yvec3<float>& P = m_leaves[std::size_t(std::uint32_t(near[i]))];
             offsetOf[i] = Yvec3<float>(P.x - T.x, P.y - T.y, P.z - T.z);
         }
         inA.assign(strandAt.size(), 0);
@@ -236,7 +290,7 @@ bool GloveTask::evaluate(Iterator begin, Iterator end) {
                     inA[at] = 1;
                     ++sizeA;
                 }
-                if (near[i] % m_S == m_S - 1 && !inB[at]) {
+                if (tipAt[i] && !inB[at]) {
                     inB[at] = 1;
                     tips.push_back(strandAt[at]);
                 }
@@ -251,6 +305,8 @@ bool GloveTask::evaluate(Iterator begin, Iterator end) {
         // with its own id. The joins are made once every strand is tested.
         joins.accepted.push_back(accepted);
         joins.acceptedEmpty.push_back(acceptedEmpty);
+        joins.acceptedTotal += accepted;
+        joins.acceptedEmptyTotal += std::size_t(acceptedEmpty);
         joins.tips.insert(joins.tips.end(), tips.begin(), tips.begin() + std::ptrdiff_t(joined));
         joins.tipEnds.push_back(joins.tips.size());
         tips.clear();
@@ -304,14 +360,8 @@ void GloveTask::mergeGroups() {
     std::vector<int> firstId(m_slices.size() + 1, 0);
     std::vector<std::size_t> firstEmpty(m_slices.size() + 1, 0);
     for (std::size_t t = 0; t < m_slices.size(); ++t) {
-        int ids = 0;
-        std::size_t empties = 0;
-        for (std::size_t p = 0; p < m_slices[t].accepted.size(); ++p) {
-            ids += m_slices[t].accepted[p];
-            empties += std::size_t(m_slices[t].acceptedEmpty[p]);
-        }
-        firstId[t + 1] = firstId[t] + ids;
-        firstEmpty[t + 1] = firstEmpty[t] + empties;
+        firstId[t + 1] = firstId[t] + m_slices[t].acceptedTotal;
+        firstEmpty[t + 1] = firstEmpty[t] + m_slices[t].acceptedEmptyTotal;
     }
     m_nextGroupId = firstId.back();
     m_emptyGroupIds.resize(firstEmpty.back());
@@ -346,12 +396,13 @@ void GloveTask::mergeGroups() {
     std::vector<SliceJoins>().swap(m_slices);
 }
 
-std::vector<int> GloveTask::groupsOfStrands() const {
+GloveIntArray GloveTask::groupsOfStrands() const {
     // The joins are over, so the forest is only read: each strand climbs to its root without
     // halving the path.
-    std::vector<int> groupOf(m_strands, -1);
+    GloveIntArray groupOf(m_strands);
     forEachPart(m_strands, m_threads, m_threads, [&](std::size_t, std::size_t from, std::size_t to) {
         for (std::size_t s = from; s < to; ++s) {
+            groupOf[s] = -1;
             if (m_parent[s].load(std::memory_order_relaxed) < 0) continue;
             std::size_t r = s;
             for (std::size_t up; (up = std::size_t(m_parent[r].load(std::memory_order_relaxed))) != r;) r = up;
@@ -361,7 +412,7 @@ std::vector<int> GloveTask::groupsOfStrands() const {
     return groupOf;
 }
 
-void GloveTask::collectGroups(const std::vector<int>& groupOfStrand) {
+void GloveTask::collectGroups(const GloveIntArray& groupOfStrand) {
     // Ids run far past the groups (every accepted probe took one), so nothing is kept per id. The
     // ids are cut into ascending ranges, one per part. Each slice of the strands, walked in
     // ascending order, hands each grouped strand to the part of its id; each part then takes what
@@ -439,7 +490,7 @@ constexpr int TiedGroups = -2;
 
 }  // namespace
 
-int GloveTask::nearestGroup(const Yvec3<float>& tip, const std::vector<int>& groupOfStrand) const {
+int GloveTask::nearestGroup(const Yvec3<float>& tip, const GloveIntArray& groupOfStrand) const {
     const float q[3] = {tip.x, tip.y, tip.z};
     if (m_tree.empty() || !YMavoBVH::detail::IsFinitePoint(q)) return NoGroup;
     // The search over all samples keeps the grouped strands' ones. Boxes at the nearest distance
@@ -475,7 +526,7 @@ bool GloveTask::clumpInteriorStrands() {
     // over the grouped strands alone, in the order of the groups' smallest members, not of their
     // ids: ids depend on which worker merged first, and the tie-break must not.
     mergeGroups();
-    std::vector<int> groupOfStrand = groupsOfStrands();
+    GloveIntArray groupOfStrand = groupsOfStrands();
     // Only good strands' tips are joined, so the good strands tell whether any group has members.
     std::vector<int> interior;
     bool anyGrouped = false;
@@ -501,7 +552,7 @@ bool GloveTask::clumpInteriorStrands() {
     return true;
 }
 
-void GloveTask::resolveTies(const std::vector<int>& groupOfStrand, const std::vector<int>& interior,
+void GloveTask::resolveTies(const GloveIntArray& groupOfStrand, const std::vector<int>& interior,
                             std::vector<int>& found) const {
     // The grouped strands by group, in ascending order; groups in the order of their smallest
     // members, which is the order in which an ascending walk meets them.
@@ -556,6 +607,10 @@ bool BuildAllKMeansByGloveFit(const std::vector<int>& goodIds, const YMavoFur& f
     YKMeanDomain domain;
     domain.label() = GloveClumpLabel;
     const int subset = context.strandVertexPositionSubset();
+    // Hundreds of thousands of candidates: their storage is mapped on all threads before the
+    // candidates are made in it.
+    domain.kMeans().reserve(groups.size());
+    mapPagesAhead(domain.kMeans().data(), groups.size() * sizeof(YKMean), threads);
     domain.kMeans().resize(groups.size());
     const std::size_t parts = threads > 1 ? 4 * threads : 1;
     const std::size_t total = groups.members.size();

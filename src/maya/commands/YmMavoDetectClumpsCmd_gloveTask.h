@@ -13,6 +13,7 @@
 #include <mutex>
 #include <vector>
 
+#include "YAlignedAllocator.h"
 #include "YLargePageAllocator.h"
 #include "YMavoBVH.h"
 #include "YParallelTask.h"
@@ -24,13 +25,17 @@ class YMavoStrand;
 
 namespace YmMavoDetectClumps {
 
+/// An array of ints whose added elements are left unset: each is written by the pass that fills it,
+/// on the threads that fill it, so that no thread zero-fills it first.
+using GloveIntArray = std::vector<int, YAlignedAllocator<int>>;
+
 /// The groups a glove fit made, by ascending id, as runs of one array of strand ids: group g (id
 /// ids[g]) holds members[offsets[g]] up to members[offsets[g + 1]], ascending; a group of no
 /// strands has an empty run.
 struct GloveGroups {
-    std::vector<int> ids;
-    std::vector<std::size_t> offsets{0};
-    std::vector<int> members;
+    GloveIntArray ids;
+    std::vector<std::size_t, YAlignedAllocator<std::size_t>> offsets{0};
+    GloveIntArray members;
 
     std::size_t size() const { return ids.size(); }
     bool empty() const { return ids.empty(); }
@@ -75,6 +80,9 @@ public:
     bool isReady() const { return m_ready; }
 
 private:
+    /// The neighbours' search of `neighbours`, each found sample as its index times 2^32 plus its
+    /// leaf-order position, ascending; out keeps its storage from call to call.
+    void gather(const Yvec3<float>& p, std::vector<std::uint64_t>& out) const;
     /// Writes the strand's S samples from out on.
     void writeSamples(const YMavoStrand& strand, Yvec3<float>* out) const;
     /// What one worker's glove test found, strand by strand from good position `first` on: the
@@ -82,6 +90,9 @@ private:
     /// accepted probe touched (tips[tipEnds[p - 1]] up to tips[tipEnds[p]]).
     struct SliceJoins {
         std::size_t first = 0;
+        // The slice's accepted probes and those of no tip, in all.
+        int acceptedTotal = 0;
+        std::size_t acceptedEmptyTotal = 0;
         std::vector<int> accepted;
         std::vector<int> acceptedEmpty;
         std::vector<std::size_t> tipEnds;
@@ -96,17 +107,17 @@ private:
     /// Numbers the groups the workers found and makes their joins, on all threads.
     void mergeGroups();
     /// Each fur strand's group id from the joins (-1 for none), on all threads.
-    std::vector<int> groupsOfStrands() const;
+    GloveIntArray groupsOfStrands() const;
     /// The groups by id: the given strands' groups (-1 for none), each run of members ascending,
     /// and the empty groups.
-    void collectGroups(const std::vector<int>& groupOfStrand);
+    void collectGroups(const GloveIntArray& groupOfStrand);
     /// The group of the grouped strands' sample nearest the tip, -1 when there is none, -2 when
     /// samples of several groups lie at the nearest distance.
-    int nearestGroup(const Yvec3<float>& tip, const std::vector<int>& groupOfStrand) const;
+    int nearestGroup(const Yvec3<float>& tip, const GloveIntArray& groupOfStrand) const;
     /// Settles the interior strands whose nearest samples tie between groups (found[i] == -2): the
     /// nearest sample of a tree over the grouped strands, groups in the order of their smallest
     /// members, decides.
-    void resolveTies(const std::vector<int>& groupOfStrand, const std::vector<int>& interior,
+    void resolveTies(const GloveIntArray& groupOfStrand, const std::vector<int>& interior,
                      std::vector<int>& found) const;
 
     /// The samples' positions in the tree's leaf order; the tree's indices give each one's sample
