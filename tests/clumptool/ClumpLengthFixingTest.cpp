@@ -1,8 +1,10 @@
 // Length fixing of clumped strands against the plain form of its steps: every curve made with the general
 // B-spline class, sampled with `Ynunbsc::calcpoint` and `Ynunbsc::calcpointsuniform`, in fresh arrays.
 // The record's own length fixing must give the same shapes bit for bit and allocate nothing once warm.
+#include <Eigen/Geometry>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -82,7 +84,18 @@ void resample(const Points& through, float target, Points& shape) {
     shape = points;
 }
 
-void extend(Points& P, float target) {
+// The host's turn of `dir` by `angle` about `axis`: the quaternion of the angle about the axis.
+Yvec3<float> hostTurn(Yvec3<float> dir, Yvec3<float> axis, double angle) {
+    MQuaternion q;
+    q.setAxisAngle(MVector(axis.x, axis.y, axis.z), angle);
+    const MVector r = MVector(dir.x, dir.y, dir.z).rotateBy(q);
+    return Yvec3<float>(float(r.x), float(r.y), float(r.z));
+}
+
+// The extension is made of turns of `dir` by `angle` about `axis`, `turn(dir, axis, angle)`.
+using Turn = Yvec3<float> (*)(Yvec3<float> dir, Yvec3<float> axis, double angle);
+
+void extend(Points& P, float target, Turn turn) {
     const std::size_t n = P.size();
     const float L = length(P);
     if (n < 2 || (n <= 2 && L >= target)) return;
@@ -100,13 +113,7 @@ void extend(Points& P, float target) {
     Points through = P;
     while (added + L < target && through.size() - n < (1u << 16)) {
         Yvec3<float> newDir = dir;
-        if (std::fabs(y_dot(dir, prev)) < 0.99999f) {
-            const Yvec3<float> axis = y_cross(prev, dir);
-            MQuaternion q;
-            q.setAxisAngle(MVector(axis.x, axis.y, axis.z), T / double(n - 1));
-            const MVector r = MVector(dir.x, dir.y, dir.z).rotateBy(q);
-            newDir = Yvec3<float>(float(r.x), float(r.y), float(r.z));
-        }
+        if (std::fabs(y_dot(dir, prev)) < 0.99999f) newDir = turn(dir, y_cross(prev, dir), T / double(n - 1));
         added += step;
         newDir = unit(newDir);
         const float total = added + L;
@@ -120,6 +127,8 @@ void extend(Points& P, float target) {
     }
     resample(through, target, P);
 }
+
+void extend(Points& P, float target) { extend(P, target, hostTurn); }
 
 void shrink(Points& P, float target) {
     const std::size_t n = P.size();
@@ -322,6 +331,41 @@ TEST(ClumpLengthFixing, ClumpedStrandsGetThePlainStepsShapesBitForBit) {
     // Both ways are taken many times.
     EXPECT_GT(shorter, 500);
     EXPECT_GT(longer, 500);
+}
+
+// The extension's turns are rotations by the mean bend about the last bend's axis: the same shapes, to
+// rounding, as an extension whose turns are Eigen's angle-axis rotations.
+TEST(ClumpLengthFixing, ExtensionTurnsAreEigensAngleAxisRotations) {
+    const plain::Turn eigenTurn = [](Yvec3<float> dir, Yvec3<float> axis, double angle) {
+        const Eigen::Vector3d a(axis.x, axis.y, axis.z);
+        if (a.norm() == 0) return dir;  // no axis, no turn
+        const Eigen::Vector3d r = Eigen::AngleAxisd(angle, a.normalized()) * Eigen::Vector3d(dir.x, dir.y, dir.z);
+        return Yvec3<float>(float(r.x()), float(r.y()), float(r.z()));
+    };
+    int bent = 0;
+    for (const Points& shape : shapes()) {
+        bool finite = true;
+        for (const Yvec3<float>& p : shape) finite = finite && std::isfinite(p.x + p.y + p.z);
+        if (!finite || shape.size() < 3) continue;
+        for (float ratio : {1.0001f, 1.3f, 2.5f, 12.0f}) {
+            const float target = ratio * plain::length(shape);
+            SCOPED_TRACE(testing::Message() << shape.size() << " points, target " << target);
+            YMavoClumpedStrand record(0);
+            record.currentShape = shape;
+            record.extendStrand(target);
+            Points expected = shape;
+            plain::extend(expected, target, eigenTurn);
+            ASSERT_EQ(record.currentShape.size(), expected.size());
+            double worst = 0;
+            for (std::size_t i = 0; i < expected.size(); ++i)
+                worst = std::max(worst, double((record.currentShape[i] - expected[i]).length()));
+            EXPECT_LE(worst, 1e-6 * std::max(1.0f, target));
+            Points straight = shape;
+            plain::extend(straight, target, [](Yvec3<float> dir, Yvec3<float>, double) { return dir; });
+            bent += !sameBits(straight, expected);
+        }
+    }
+    EXPECT_GT(bent, 100);  // most extensions turn
 }
 
 TEST(ClumpLengthFixing, PolylineLengthIsThePlainSumBitForBit) {

@@ -1,6 +1,5 @@
 #include "YMavoClumpedStrand.h"
 
-#include <maya/MQuaternion.h>
 #include <maya/MVector.h>
 
 #include <emmintrin.h>
@@ -11,6 +10,7 @@
 
 #include <ygmath/Ymath.h>
 
+#include "YMavoClumpRotation.h"
 #include "YMavoStrand.h"
 #include "nurbs/Ynunbsc.h"
 
@@ -373,23 +373,33 @@ void YMavoClumpedStrand::extendStrand(float targetLength, float L) {
     const std::size_t n = P.size();
     if (n < 2 || (n <= 2 && L >= targetLength)) return;
     LengthScratch& s = lengthScratch();
-    // Each segment's direction serves as the end of one bend and the start of the next.
-    double turning = 0;
-    if (n >= 3) {
-        const std::size_t segments = n - 1;
-        unitDirections(P, s.directions);
-        const double* d = s.directions.data();
-        for (std::size_t k = 1; k < segments; ++k) {
-            const double c = (d[2 * k - 2] * d[2 * k] + d[2 * k - 1] * d[2 * k + 1]) + d[2 * segments + k - 1] * d[2 * segments + k];
-            if (c <= -0.99999) turning += M_PI;
-            else if (c < 0.99999) turning += std::acos(c);
-        }
-    }
     Yvec3<float> dir = unitOrSame(P[n - 1] - P[n - 2]);
     // A two-point strand has no bend to continue: it goes on straight.
     Yvec3<float> prev = n >= 3 ? unitOrSame(P[n - 2] - P[n - 3]) : dir;
     const float step = L / float(n - 1);
-    const double angle = turning / double(n - 1);
+    // The turn of each new segment: the strand's mean bend (its total turning over its segments) about
+    // the axis of the last bend, the sine and cosine of the half angle made once, at the first turn;
+    // a strand that goes on straight never needs them.
+    bool turnReady = false;
+    double halfSin = 0, halfCos = 1;
+    auto turnAngle = [&]() {
+        // Each segment's direction serves as the end of one bend and the start of the next.
+        double turning = 0;
+        if (n >= 3) {
+            const std::size_t segments = n - 1;
+            unitDirections(P, s.directions);
+            const double* d = s.directions.data();
+            for (std::size_t k = 1; k < segments; ++k) {
+                const double c = (d[2 * k - 2] * d[2 * k] + d[2 * k - 1] * d[2 * k + 1]) + d[2 * segments + k - 1] * d[2 * segments + k];
+                if (c <= -0.99999) turning += M_PI;
+                else if (c < 0.99999) turning += std::acos(c);
+            }
+        }
+        const double angle = turning / double(n - 1);
+        halfSin = std::sin(angle / 2);
+        halfCos = std::cos(angle / 2);
+        turnReady = true;
+    };
     Yvec3<float> end = P[n - 1];
     float added = 0;
     // The curve goes through the strand's points and the new ones, taken straight into its double copies.
@@ -398,11 +408,12 @@ void YMavoClumpedStrand::extendStrand(float targetLength, float L) {
     while (added + L < targetLength && through.size() - n < kMaxExtensionPoints) {
         Yvec3<float> newDir = dir;
         if (std::fabs(y_dot(dir, prev)) < 0.99999f) {
+            if (!turnReady) turnAngle();
             const Yvec3<float> axis = y_cross(prev, dir);
-            MQuaternion q;
-            q.setAxisAngle(MVector(axis.x, axis.y, axis.z), angle);
-            const MVector r = MVector(dir.x, dir.y, dir.z).rotateBy(q);
-            newDir = Yvec3<float>(float(r.x), float(r.y), float(r.z));
+            // The host's turn of `dir` by the quaternion of that angle about the axis (made unit), the same
+            // operations in the same order, with our own arithmetic.
+            const YMavoClumpRotation::Axis a = YMavoClumpRotation::axisOf(MVector(axis.x, axis.y, axis.z));
+            newDir = Yvec3<float>(Yvec3<double>(dir) * YMavoClumpRotation::turnMatrix(a, halfSin, halfCos));
         }
         added += step;
         newDir = unitOrSame(newDir);
