@@ -278,13 +278,16 @@ TEST(BVHSortHashes, StableByTheCodeBitsOnAnyThreadCount) {
     // Keys out of element order (shuffled low words, bits above the code set on some), so that only a
     // stable sort by bits 32-61 gives the reference order; codes that vary in one 10-bit digit only
     // leave the other passes with nothing to move; codes spread over the top digit with few values
-    // below it make short runs of equal codes in each of its buckets.
+    // below it make short runs of equal codes in each of its buckets; 4M keys over 128 values of the
+    // top digit make buckets too large to sort in one core's cache, split first by the middle digit
+    // (which in one case holds one value only).
     struct Case {
         std::size_t n;
         std::uint64_t codeMask;
     };
     const Case cases[] = {{16385, 0x3FFFFFFFu}, {100003, 0x3FFFFFFFu}, {100003, 0x7u},       {70000, 0x3FF00000u},
-                          {70000, 0x000FFC00u}, {50000, 0},            {20000, 0x3FF00003u}};
+                          {70000, 0x000FFC00u}, {50000, 0},            {20000, 0x3FF00003u},
+                          {1 << 22, 0x0FEFFFFFu}, {1 << 22, 0x0FE003FFu}};
     for (const Case& c : cases) {
         std::mt19937_64 rng(c.n + c.codeMask);
         YMavoBVH::BVHArray<std::uint64_t> keys(c.n);

@@ -134,6 +134,77 @@ void sortLowDigits(const std::uint64_t* from, std::size_t m, std::uint64_t* tmp,
     }
 }
 
+// Stable sort of the m keys at from by code bits 32-41 into to (not overlapping from).
+void sortLowestDigit(const std::uint64_t* from, std::size_t m, std::uint64_t* to) {
+    constexpr std::uint64_t Digit = 0x3FFull << 32;
+    if (m <= 32) {
+        for (std::size_t i = 0; i < m; ++i) {
+            const std::uint64_t key = from[i];
+            std::size_t j = i;
+            for (; j > 0 && (to[j - 1] & Digit) > (key & Digit); --j) to[j] = to[j - 1];
+            to[j] = key;
+        }
+        return;
+    }
+    std::uint32_t count[SortBuckets] = {};
+    for (std::size_t i = 0; i < m; ++i) ++count[(from[i] >> 32) & 1023u];
+    std::uint32_t start = 0;
+    for (std::size_t g = 0; g < SortBuckets; ++g) {
+        const std::uint32_t c = count[g];
+        count[g] = start;
+        start += c;
+    }
+    for (std::size_t i = 0; i < m; ++i) to[count[(from[i] >> 32) & 1023u]++] = from[i];
+}
+
+// Keys of a bucket that the two low passes sort while all three arrays sit in a core's own cache.
+constexpr std::size_t CachedBucketKeys = 16384;
+
+// As sortLowDigits. A bucket too large for a core's cache is first split by bits 42-51 into tmp,
+// through one staged cache line per digit, and each part then sorted by bits 32-41 into to while
+// it is small: one move of the whole bucket to far places instead of two.
+void sortBucket(const std::uint64_t* from, std::size_t m, std::uint64_t* tmp, std::uint64_t* to) {
+    if (m <= CachedBucketKeys) {
+        sortLowDigits(from, m, tmp, to);
+        return;
+    }
+    std::uint32_t count[SortBuckets] = {};
+    for (std::size_t i = 0; i < m; ++i) ++count[(from[i] >> 42) & 1023u];
+    std::uint32_t begin[SortBuckets + 1];
+    std::uint32_t start = 0;
+    for (std::size_t g = 0; g < SortBuckets; ++g) {
+        if (count[g] == m) {
+            // One value of bits 42-51: only the lowest digit orders the keys.
+            sortLowestDigit(from, m, to);
+            return;
+        }
+        begin[g] = start;
+        start += count[g];
+    }
+    begin[SortBuckets] = start;
+    std::uint32_t at[SortBuckets];
+    std::copy(begin, begin + SortBuckets, at);
+    std::unique_ptr<std::uint64_t[], AlignedDelete> rows(static_cast<std::uint64_t*>(
+        ::operator new[](sizeof(std::uint64_t) * SortBuckets * StageKeys, std::align_val_t(64))));
+    std::uint8_t fill[SortBuckets] = {};
+    for (std::size_t i = 0; i < m; ++i) {
+        const std::uint64_t key = from[i];
+        const std::size_t g = (key >> 42) & 1023u;
+        std::uint64_t* row = rows.get() + g * StageKeys;
+        row[fill[g]++] = key;
+        if (fill[g] == StageKeys) {
+            std::memcpy(tmp + at[g], row, sizeof(std::uint64_t) * StageKeys);
+            at[g] += StageKeys;
+            fill[g] = 0;
+        }
+    }
+    for (std::size_t g = 0; g < SortBuckets; ++g) {
+        if (fill[g] != 0) std::memcpy(tmp + at[g], rows.get() + g * StageKeys, sizeof(std::uint64_t) * fill[g]);
+    }
+    for (std::size_t g = 0; g < SortBuckets; ++g)
+        sortLowestDigit(tmp + begin[g], begin[g + 1] - begin[g], to + begin[g]);
+}
+
 // A node of the top of the tree, in pre-order: an interior node, a leaf, or a subtree of a range of
 // at most SweepGrain keys that one thread sweeps.
 struct TopItem {
@@ -249,7 +320,7 @@ void SortHashes(BVHArray<std::uint64_t>& keys, std::uint64_t* scratch, std::size
 #pragma omp for schedule(dynamic, 1)
                 for (std::size_t g = 0; g < SortBuckets; ++g) {
                     const std::size_t m = bucketBegin[g + 1] - bucketBegin[g];
-                    sortLowDigits(scratch + bucketBegin[g], m, tmp, keys.data() + bucketBegin[g]);
+                    sortBucket(scratch + bucketBegin[g], m, tmp, keys.data() + bucketBegin[g]);
                 }
             }
             return;
