@@ -206,9 +206,10 @@ void sortBucket(const std::uint64_t* from, std::size_t m, std::uint64_t* tmp, st
 }
 
 // A node of the top of the tree, in pre-order: an interior node, a leaf, or a subtree of a range of
-// at most SweepGrain keys that one thread sweeps.
+// at most SweepGrain keys that one thread sweeps; while the top is made, also a range still to be
+// made into items.
 struct TopItem {
-    enum Kind : std::uint8_t { Interior, Leaf, Subtree };
+    enum Kind : std::uint8_t { Interior, Leaf, Subtree, Pending };
     std::uint32_t lo, hi;
     std::uint32_t rightItem;  // an interior node's right child
     Kind kind;
@@ -359,66 +360,85 @@ namespace {
 // The top of the tree over the keys [lo, hi) straight from its definition, appended to items in
 // pre-order: a range is a leaf when its codes are equal or it holds at most leafSize keys, else it
 // splits where its highest differing bit turns from 0 to 1. Ranges of at most grain keys are left
-// whole to the sweep. Ranges of more than spawnAbove keys build their halves as two tasks.
+// whole to the sweep, and ranges of at most stopAt keys (other than the whole) are left as they are,
+// kind Pending, for a later call.
 void appendTopItems(const std::uint64_t* k, std::uint32_t lo, std::uint32_t hi, std::size_t leafSize,
-                    std::size_t grain, std::size_t spawnAbove, std::vector<TopItem>& items) {
-    // The range's item, and for an interior node where it splits.
-    const auto classify = [&](std::uint32_t from, std::uint32_t to, std::uint32_t& m) {
-        const std::uint32_t a = codeOf(k[from]), b = codeOf(k[to - 1]);
-        TopItem item{from, to, 0, TopItem::Interior, 0, 0};
-        if (a == b || to - from <= leafSize) {
-            item.kind = TopItem::Leaf;
-        } else if (to - from <= grain) {
-            item.kind = TopItem::Subtree;
-        } else {
-            const std::uint32_t bit = 1u << (31 - __builtin_clz(a ^ b));
-            m = static_cast<std::uint32_t>(
-                std::partition_point(k + from, k + to, [bit](std::uint64_t key) { return !(codeOf(key) & bit); }) -
-                k);
-        }
-        return item;
-    };
-    if (hi - lo > spawnAbove) {
-        std::uint32_t m = 0;
-        TopItem item = classify(lo, hi, m);
-        if (item.kind == TopItem::Interior) {
-            std::vector<TopItem> left, right;
-#pragma omp task shared(left) default(none) firstprivate(k, lo, m, leafSize, grain, spawnAbove)
-            appendTopItems(k, lo, m, leafSize, grain, spawnAbove, left);
-#pragma omp task shared(right) default(none) firstprivate(k, m, hi, leafSize, grain, spawnAbove)
-            appendTopItems(k, m, hi, leafSize, grain, spawnAbove, right);
-#pragma omp taskwait
-            const std::uint32_t me = static_cast<std::uint32_t>(items.size());
-            item.rightItem = me + 1 + static_cast<std::uint32_t>(left.size());
-            items.push_back(item);
-            for (const std::vector<TopItem>* part : {&left, &right}) {
-                const std::uint32_t offset = static_cast<std::uint32_t>(items.size());
-                for (TopItem t : *part) {
-                    if (t.kind == TopItem::Interior) t.rightItem += offset;
-                    items.push_back(t);
-                }
-            }
-            return;
-        }
-    }
-    struct Pending {
+                    std::size_t grain, std::size_t stopAt, std::vector<TopItem>& items) {
+    struct Range {
         std::uint32_t lo, hi;
         std::uint32_t parent;  // the interior item whose right child this is, or ~0
     };
-    std::vector<Pending> stack{{lo, hi, ~0u}};
+    std::vector<Range> stack{{lo, hi, ~0u}};
     while (!stack.empty()) {
-        const Pending r = stack.back();
+        const Range r = stack.back();
         stack.pop_back();
         const std::uint32_t me = static_cast<std::uint32_t>(items.size());
         if (r.parent != ~0u) items[r.parent].rightItem = me;
-        std::uint32_t m = 0;
-        const TopItem item = classify(r.lo, r.hi, m);
-        if (item.kind == TopItem::Interior) {
-            stack.push_back(Pending{m, r.hi, me});
-            stack.push_back(Pending{r.lo, m, ~0u});
+        TopItem item{r.lo, r.hi, 0, TopItem::Interior, 0, 0};
+        const std::uint32_t a = codeOf(k[r.lo]), b = codeOf(k[r.hi - 1]);
+        if (r.hi - r.lo <= stopAt && (r.lo != lo || r.hi != hi)) {
+            item.kind = TopItem::Pending;
+        } else if (a == b || r.hi - r.lo <= leafSize) {
+            item.kind = TopItem::Leaf;
+        } else if (r.hi - r.lo <= grain) {
+            item.kind = TopItem::Subtree;
+        } else {
+            const std::uint32_t bit = 1u << (31 - __builtin_clz(a ^ b));
+            const std::uint32_t m = static_cast<std::uint32_t>(
+                std::partition_point(k + r.lo, k + r.hi, [bit](std::uint64_t key) { return !(codeOf(key) & bit); }) -
+                k);
+            stack.push_back(Range{m, r.hi, me});
+            stack.push_back(Range{r.lo, m, ~0u});
         }
         items.push_back(item);
     }
+}
+
+// The whole top of the tree over n keys. Large trees take its upper levels on one thread down to
+// ranges of about n / 256 keys, whose parts, each a walk of binary searches that read scattered
+// keys, are then made on all threads and spliced in at their places.
+std::vector<TopItem> topItems(const std::uint64_t* k, std::size_t n, std::size_t leafSize, std::size_t grain,
+                              bool parallel) {
+    const std::uint32_t count = static_cast<std::uint32_t>(n);
+    std::vector<TopItem> items;
+    if (!parallel) {
+        appendTopItems(k, 0, count, leafSize, grain, 0, items);
+        return items;
+    }
+    std::vector<TopItem> upper;
+    appendTopItems(k, 0, count, leafSize, grain, std::max(n / 256, 2 * grain), upper);
+    std::vector<std::uint32_t> pending;
+    for (std::uint32_t i = 0; i < upper.size(); ++i)
+        if (upper[i].kind == TopItem::Pending) pending.push_back(i);
+    std::vector<std::vector<TopItem>> parts(pending.size());
+    const std::int64_t partCount = static_cast<std::int64_t>(pending.size());
+#pragma omp parallel for schedule(dynamic, 1)
+    for (std::int64_t p = 0; p < partCount; ++p) {
+        const TopItem& range = upper[pending[std::size_t(p)]];
+        appendTopItems(k, range.lo, range.hi, leafSize, grain, 0, parts[std::size_t(p)]);
+    }
+    // Where each upper item lands: a part's first item takes its place.
+    std::vector<std::uint32_t> at(upper.size());
+    std::size_t total = 0, part = 0;
+    for (std::uint32_t i = 0; i < upper.size(); ++i) {
+        at[i] = static_cast<std::uint32_t>(total);
+        total += upper[i].kind == TopItem::Pending ? parts[part++].size() : 1;
+    }
+    items.reserve(total);
+    part = 0;
+    for (std::uint32_t i = 0; i < upper.size(); ++i) {
+        TopItem item = upper[i];
+        if (item.kind != TopItem::Pending) {
+            if (item.kind == TopItem::Interior) item.rightItem = at[item.rightItem];
+            items.push_back(item);
+            continue;
+        }
+        for (TopItem t : parts[part++]) {
+            if (t.kind == TopItem::Interior) t.rightItem += at[i];
+            items.push_back(t);
+        }
+    }
+    return items;
 }
 
 }  // namespace
@@ -432,17 +452,7 @@ void InitBVHUsingSpatialHash(BVHArray<Node>& nodes, BVHArray<std::uint64_t>& key
     const std::size_t grain = parallel ? SweepGrain : n;
     std::uint64_t* k = keys.data();
 
-    // The top items; its upper levels are split among the threads, whose binary searches there each
-    // read scattered keys.
-    std::vector<TopItem> items;
-    if (parallel) {
-        const std::size_t spawnAbove = std::max(n / 256, grain);
-#pragma omp parallel
-#pragma omp single
-        appendTopItems(k, 0, static_cast<std::uint32_t>(n), leafSize, grain, spawnAbove, items);
-    } else {
-        appendTopItems(k, 0, static_cast<std::uint32_t>(n), leafSize, grain, n, items);
-    }
+    std::vector<TopItem> items = topItems(k, n, leafSize, grain, parallel);
 
     // Each subtree's range owns the slots from twice its first key, which no other range reaches.
     // Once a range's codes are read, its keys become element numbers: the subtrees' ranges and the
