@@ -235,28 +235,18 @@ void SearchArgs(benchmark::internal::Benchmark* b) {
         for (std::int64_t k : {8, 16, 32}) b->Args({n, k});
     }
 }
+// One build a repetition on 1 and 16 threads, medians of 5.
+void SamplesArgs(benchmark::internal::Benchmark* b) {
+    b->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
+}
 void NearestArgs(benchmark::internal::Benchmark* b) {
     for (std::int64_t n : {100000, 1000000}) b->Args({n, 1});
 }
 
 BENCHMARK(BM_BuildBVH)->Apply(BuildArgs)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BuildPointsPartition)->Apply(BuildArgs)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_BuildLeafOrderSamples)
-    ->Arg(1)
-    ->Arg(16)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_CopySamplesFloor)
-    ->Arg(1)
-    ->Arg(16)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_BuildLeafOrderSamples)->Apply(SamplesArgs);
+BENCHMARK(BM_CopySamplesFloor)->Apply(SamplesArgs);
 BENCHMARK(BM_BuildNanoflann)
     ->Args({10000, 1})
     ->Args({100000, 1})

@@ -88,18 +88,45 @@ std::uint32_t sweepRange(const std::uint64_t* keys, std::uint32_t lo, std::uint3
     return next;
 }
 
+// Moves the m keys at from to their digit's place at to + at[digit] (the digit at shift), in order,
+// through one staged cache line of rows per digit; at is advanced past the keys moved.
+template <class Offset>
+inline void scatterStaged(const std::uint64_t* from, std::size_t m, std::uint64_t* to, Offset* at, unsigned shift,
+                          std::uint64_t* rows) {
+    std::uint8_t fill[SortBuckets] = {};
+    for (std::size_t i = 0; i < m; ++i) {
+        const std::uint64_t key = from[i];
+        const std::size_t g = (key >> shift) & 1023u;
+        std::uint64_t* row = rows + g * StageKeys;
+        row[fill[g]++] = key;
+        if (fill[g] == StageKeys) {
+            std::memcpy(to + at[g], row, sizeof(std::uint64_t) * StageKeys);
+            at[g] += StageKeys;
+            fill[g] = 0;
+        }
+    }
+    for (std::size_t g = 0; g < SortBuckets; ++g) {
+        if (fill[g] != 0) std::memcpy(to + at[g], rows + g * StageKeys, sizeof(std::uint64_t) * fill[g]);
+        at[g] += fill[g];
+    }
+}
+
+// Stable sort of the m keys at from by their bits under mask into to (not overlapping from), for short runs.
+inline void insertionSortBy(std::uint64_t mask, const std::uint64_t* from, std::size_t m, std::uint64_t* to) {
+    for (std::size_t i = 0; i < m; ++i) {
+        const std::uint64_t key = from[i];
+        std::size_t j = i;
+        for (; j > 0 && (to[j - 1] & mask) > (key & mask); --j) to[j] = to[j - 1];
+        to[j] = key;
+    }
+}
+
 // Stable sort of the m keys at from by code bits 32-51 into to, through tmp (room for m keys; none of
 // the three overlap): both digits are counted in one read, then each digit that differs among the keys
 // moves them once, the last move landing in to. Short runs are sorted by insertion.
 void sortLowDigits(const std::uint64_t* from, std::size_t m, std::uint64_t* tmp, std::uint64_t* to) {
-    constexpr std::uint64_t Low = 0xFFFFFull << 32;
     if (m <= 32) {
-        for (std::size_t i = 0; i < m; ++i) {
-            const std::uint64_t key = from[i];
-            std::size_t j = i;
-            for (; j > 0 && (to[j - 1] & Low) > (key & Low); --j) to[j] = to[j - 1];
-            to[j] = key;
-        }
+        insertionSortBy(0xFFFFFull << 32, from, m, to);
         return;
     }
     std::uint32_t count[2][SortBuckets] = {};
@@ -136,14 +163,8 @@ void sortLowDigits(const std::uint64_t* from, std::size_t m, std::uint64_t* tmp,
 
 // Stable sort of the m keys at from by code bits 32-41 into to (not overlapping from).
 void sortLowestDigit(const std::uint64_t* from, std::size_t m, std::uint64_t* to) {
-    constexpr std::uint64_t Digit = 0x3FFull << 32;
     if (m <= 32) {
-        for (std::size_t i = 0; i < m; ++i) {
-            const std::uint64_t key = from[i];
-            std::size_t j = i;
-            for (; j > 0 && (to[j - 1] & Digit) > (key & Digit); --j) to[j] = to[j - 1];
-            to[j] = key;
-        }
+        insertionSortBy(0x3FFull << 32, from, m, to);
         return;
     }
     std::uint32_t count[SortBuckets] = {};
@@ -186,21 +207,7 @@ void sortBucket(const std::uint64_t* from, std::size_t m, std::uint64_t* tmp, st
     std::copy(begin, begin + SortBuckets, at);
     std::unique_ptr<std::uint64_t[], AlignedDelete> rows(static_cast<std::uint64_t*>(
         ::operator new[](sizeof(std::uint64_t) * SortBuckets * StageKeys, std::align_val_t(64))));
-    std::uint8_t fill[SortBuckets] = {};
-    for (std::size_t i = 0; i < m; ++i) {
-        const std::uint64_t key = from[i];
-        const std::size_t g = (key >> 42) & 1023u;
-        std::uint64_t* row = rows.get() + g * StageKeys;
-        row[fill[g]++] = key;
-        if (fill[g] == StageKeys) {
-            std::memcpy(tmp + at[g], row, sizeof(std::uint64_t) * StageKeys);
-            at[g] += StageKeys;
-            fill[g] = 0;
-        }
-    }
-    for (std::size_t g = 0; g < SortBuckets; ++g) {
-        if (fill[g] != 0) std::memcpy(tmp + at[g], rows.get() + g * StageKeys, sizeof(std::uint64_t) * fill[g]);
-    }
+    scatterStaged(from, m, tmp, at, 42, rows.get());
     for (std::size_t g = 0; g < SortBuckets; ++g)
         sortLowestDigit(tmp + begin[g], begin[g + 1] - begin[g], to + begin[g]);
 }
@@ -270,21 +277,8 @@ void SortHashes(BVHArray<std::uint64_t>& keys, std::uint64_t* scratch, std::size
     const auto moveDigits = [&](const std::uint64_t* from, std::uint64_t* to, unsigned shift, int b) {
         std::uint64_t* rows = stage.get() + std::size_t(b) * SortBuckets * StageKeys;
         std::size_t* at = &offsets[std::size_t(b) * SortBuckets];
-        std::uint8_t fill[SortBuckets] = {};
-        for (std::size_t i = blockBegin[std::size_t(b)]; i < blockBegin[std::size_t(b) + 1]; ++i) {
-            const std::uint64_t key = from[i];
-            const std::size_t g = (key >> shift) & 1023u;
-            std::uint64_t* row = rows + g * StageKeys;
-            row[fill[g]++] = key;
-            if (fill[g] == StageKeys) {
-                std::memcpy(to + at[g], row, sizeof(std::uint64_t) * StageKeys);
-                at[g] += StageKeys;
-                fill[g] = 0;
-            }
-        }
-        for (std::size_t g = 0; g < SortBuckets; ++g) {
-            if (fill[g] != 0) std::memcpy(to + at[g], rows + g * StageKeys, sizeof(std::uint64_t) * fill[g]);
-        }
+        const std::size_t first = blockBegin[std::size_t(b)];
+        scatterStaged(from + first, blockBegin[std::size_t(b) + 1] - first, to, at, shift, rows);
     };
 
     if (parallel) {
