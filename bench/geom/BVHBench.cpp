@@ -237,7 +237,8 @@ void SearchArgs(benchmark::internal::Benchmark* b) {
 }
 // One build a repetition on 1 and 16 threads, medians of 5.
 void SamplesArgs(benchmark::internal::Benchmark* b) {
-    b->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
+    b->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
+    b->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
 }
 void NearestArgs(benchmark::internal::Benchmark* b) {
     for (std::int64_t n : {100000, 1000000}) b->Args({n, 1});
