@@ -215,6 +215,48 @@ TEST(BVHSortHashes, EqualsStdSort) {
     }
 }
 
+// Sorting through the caller's room gives the order a sort with arrays of its own gives, whether
+// the room also holds each thread's bucket passes, holds only the keys, or is too small (then unused);
+// the top-digit path and the passes over all keys (one, two or three of them moving) alike. The
+// room is not written past its end, and a room too small is not written at all.
+TEST(BVHSortHashes, CallersRoomGivesTheSameOrder) {
+    struct Case {
+        const char* name;
+        std::size_t n;
+        std::uint64_t codeMask;
+    };
+    const Case cases[] = {{"spread top digit", 300000, 0x3FFFFFFFu},
+                          {"one low digit", 100003, 0x7u},
+                          {"middle digit only", 70000, 0x000FFC00u},
+                          {"two low digits", 70000, 0x000FFFFFu},
+                          {"crowded top digit", 70000, 0x001FFFFFu}};
+    constexpr std::uint64_t Mark = 0xDEADBEEFDEADBEEFull;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937_64 rng(c.n ^ c.codeMask);
+        YMavoBVH::BVHArray<std::uint64_t> keys(c.n);
+        for (std::uint64_t& k : keys) k = (rng() & (std::uint64_t(c.codeMask) << 32 | 0xC0000000FFFFFFFFull));
+        YMavoBVH::BVHArray<std::uint64_t> want = keys;
+        std::stable_sort(want.begin(), want.end(), [](std::uint64_t a, std::uint64_t b) {
+            return ((a >> 32) & 0x3FFFFFFFu) < ((b >> 32) & 0x3FFFFFFFu);
+        });
+        for (const std::size_t room : {2 * c.n, c.n, c.n - 1}) {
+            for (const int threads : kThreadCounts) {
+                SCOPED_TRACE(testing::Message() << "room " << room << ", " << threads << " threads");
+                std::vector<std::uint64_t> scratch(room + 8, Mark);
+                YMavoBVH::BVHArray<std::uint64_t> got = keys;
+                {
+                    ThreadCount count(threads);
+                    YMavoBVH::detail::SortHashes(got, scratch.data(), room);
+                }
+                ASSERT_EQ(want, got);
+                const std::size_t untouched = room < c.n ? 0 : room;
+                for (std::size_t i = untouched; i < scratch.size(); ++i) ASSERT_EQ(Mark, scratch[i]) << i;
+            }
+        }
+    }
+}
+
 TEST(BVHSortHashes, SortedInputStaysAndResultDoesNotDependOnThreads) {
     YMavoBVH::BVHArray<std::uint64_t> keys = RandomKeys(300000, 30, 7);
     std::sort(keys.begin(), keys.end());
@@ -236,13 +278,16 @@ TEST(BVHSortHashes, StableByTheCodeBitsOnAnyThreadCount) {
     // Keys out of element order (shuffled low words, bits above the code set on some), so that only a
     // stable sort by bits 32-61 gives the reference order; codes that vary in one 10-bit digit only
     // leave the other passes with nothing to move; codes spread over the top digit with few values
-    // below it make short runs of equal codes in each of its buckets.
+    // below it make short runs of equal codes in each of its buckets; 4M keys over 128 values of the
+    // top digit make buckets too large to sort in one core's cache, split first by the middle digit
+    // (which in one case holds one value only).
     struct Case {
         std::size_t n;
         std::uint64_t codeMask;
     };
     const Case cases[] = {{16385, 0x3FFFFFFFu}, {100003, 0x3FFFFFFFu}, {100003, 0x7u},       {70000, 0x3FF00000u},
-                          {70000, 0x000FFC00u}, {50000, 0},            {20000, 0x3FF00003u}};
+                          {70000, 0x000FFC00u}, {50000, 0},            {20000, 0x3FF00003u},
+                          {1 << 22, 0x0FEFFFFFu}, {1 << 22, 0x0FE003FFu}};
     for (const Case& c : cases) {
         std::mt19937_64 rng(c.n + c.codeMask);
         YMavoBVH::BVHArray<std::uint64_t> keys(c.n);
@@ -684,6 +729,7 @@ TEST(BVHPointsPartition, LeafOrderCopyKeepsTheHierarchy) {
         const char* name;
         std::vector<float> xyz;
         std::size_t stride, sortedStride, leaf;
+        std::size_t offset;  // values before the copy, so that a contiguous copy may start off 8 bytes
     };
     const std::size_t big = YMavoBVH::detail::ParallelMinElements + 777;
     const auto spaced = [](std::vector<float> xyz, std::size_t stride) {
@@ -692,10 +738,12 @@ TEST(BVHPointsPartition, LeafOrderCopyKeepsTheHierarchy) {
         return out;
     };
     const Case cases[] = {
-        {"small cube", geomtest::RandomCloud<float>(Cloud::Cube, 3000, 31), 3, 3, 16},
-        {"large blobs", geomtest::RandomCloud<float>(Cloud::Blobs, big, 32), 3, 3, 16},
-        {"large crowded, strides", spaced(CrowdedCloud(big, 0.5, 33), 5), 5, 4, 4},
-        {"lattice, leaves of one", geomtest::RandomCloud<float>(Cloud::Lattice, 50000, 34), 3, 3, 1},
+        {"small cube", geomtest::RandomCloud<float>(Cloud::Cube, 3000, 31), 3, 3, 16, 0},
+        {"large blobs", geomtest::RandomCloud<float>(Cloud::Blobs, big, 32), 3, 3, 16, 1},
+        {"large crowded, strides", spaced(CrowdedCloud(big, 0.5, 33), 5), 5, 4, 4, 0},
+        {"lattice, leaves of one", geomtest::RandomCloud<float>(Cloud::Lattice, 50000, 34), 3, 3, 1, 0},
+        {"large cube", geomtest::RandomCloud<float>(Cloud::Cube, 300000, 35), 3, 3, 16, 0},
+        {"large cube, copy off 8 bytes", geomtest::RandomCloud<float>(Cloud::Cube, 300000, 36), 3, 3, 8, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -705,13 +753,16 @@ TEST(BVHPointsPartition, LeafOrderCopyKeepsTheHierarchy) {
         for (const int threads : kThreadCounts) {
             SCOPED_TRACE(testing::Message() << threads << " threads");
             // Untouched slots between the copies keep their mark.
-            std::vector<float> sorted(n * c.sortedStride, 99.0f);
+            std::vector<float> storage(c.offset + n * c.sortedStride + 1, 99.0f);
+            const float* sorted = storage.data() + c.offset;
             BVHT<float> bvh;
             {
                 ThreadCount count(threads);
                 ASSERT_TRUE(YMavoBVH::BuildFromPointsInLeafOrder(bvh, c.xyz.data(), c.stride, n, c.leaf,
-                                                                 sorted.data(), c.sortedStride));
+                                                                 storage.data() + c.offset, c.sortedStride));
             }
+            for (std::size_t i = 0; i < c.offset; ++i) ASSERT_EQ(99.0f, storage[i]);
+            ASSERT_EQ(99.0f, storage.back());
             ASSERT_EQ(plain.indices, bvh.indices);
             ExpectSameNodes(plain.nodes, bvh.nodes);
             EXPECT_EQ(plain.bboxes, bvh.bboxes);

@@ -1,6 +1,7 @@
 #include "YMavoBVH.h"
 
 #include <cmath>
+#include <memory>
 #include <ostream>
 
 #include "YMavoMsg.h"
@@ -33,11 +34,12 @@ void emptyArrays(BVHT<T>& bvh) {
     bvh.indices.clear();
 }
 
-// Keys from the element positions (position(i, p) writes element i's), sorted, then the tree; the box
-// fit is left to the caller.
+// Keys from the element positions (position(i, p) writes element i's), sorted (through sortScratch
+// when given, room for sortScratchKeys keys), then the tree; the box fit is left to the caller.
 template <class T, class Position>
 bool buildTopology(BVHT<T>& bvh, const char* fn, const T* mn, const T* mx, std::size_t count,
-                   std::size_t leafSize, const Position& position) {
+                   std::size_t leafSize, const Position& position, std::uint64_t* sortScratch = nullptr,
+                   std::size_t sortScratchKeys = 0) {
     for (int a = 0; a < 3; ++a) {
         if (!std::isfinite(mx[a] - mn[a])) {
             refusal(fn) << "the extent of the elements overflows" << std::endl;
@@ -46,7 +48,7 @@ bool buildTopology(BVHT<T>& bvh, const char* fn, const T* mn, const T* mx, std::
     }
     const detail::SpatialGrid<T> grid = detail::MakeSpatialGrid(mn, mx);
     detail::ComputeSpatialHashesOf(bvh.indices, grid, count, position);
-    detail::SortHashes(bvh.indices);
+    detail::SortHashes(bvh.indices, sortScratch, sortScratchKeys);
     detail::InitBVHUsingSpatialHash(bvh.nodes, bvh.indices, leafSize);
     return true;
 }
@@ -150,7 +152,8 @@ namespace {
 // Bounds, keys and tree of count points; the box fit is left to the caller.
 template <class T>
 bool buildPointTopology(BVHT<T>& bvh, const char* fn, const T* points, std::size_t stride, std::size_t count,
-                        std::size_t leafSize) {
+                        std::size_t leafSize, std::uint64_t* sortScratch = nullptr,
+                        std::size_t sortScratchKeys = 0) {
     T mn[3], mx[3];
     const bool finite = elementBounds(fn, "point", count, mn, mx, [points, stride](std::size_t i, T* lo, T* hi) {
         const T* p = points + i * stride;
@@ -167,11 +170,25 @@ bool buildPointTopology(BVHT<T>& bvh, const char* fn, const T* points, std::size
         p[1] = q[1];
         p[2] = q[2];
     };
-    if (!buildTopology(bvh, fn, mn, mx, count, leafSize, position)) {
+    if (!buildTopology(bvh, fn, mn, mx, count, leafSize, position, sortScratch, sortScratchKeys)) {
         emptyArrays(bvh);
         return false;
     }
     return true;
+}
+
+// Room for sort keys inside a contiguous leaf-order copy of count points: where it starts (null when
+// the copy has gaps, which stay untouched) and how many keys it holds. The copy's pages are then
+// written first by the sort and again by the fit, so the build maps no arrays of its own for the sort.
+template <class T>
+std::uint64_t* keysRoomIn(T* sorted, std::size_t sortedStride, std::size_t count, std::size_t& keys) {
+    keys = 0;
+    if (sortedStride != 3) return nullptr;
+    void* room = sorted;
+    std::size_t space = 3 * sizeof(T) * count;
+    if (!std::align(alignof(std::uint64_t), sizeof(std::uint64_t), room, space)) return nullptr;
+    keys = space / sizeof(std::uint64_t);
+    return static_cast<std::uint64_t*>(room);
 }
 
 }  // namespace
@@ -194,10 +211,13 @@ bool BuildFromPointsInLeafOrder(BVHT<T>& bvh, const T* points, std::size_t strid
     emptyArrays(bvh);
     if (count == 0) return true;
     if (!countAccepted(fn, count)) return false;
-    if (!buildPointTopology(bvh, fn, points, stride, count, leafSize)) return false;
+    std::size_t roomKeys = 0;
+    std::uint64_t* room = keysRoomIn(sorted, sortedStride, count, roomKeys);
+    if (!buildPointTopology(bvh, fn, points, stride, count, leafSize, room, roomKeys)) return false;
     // Each leaf-order position is visited once, so every copy is written by one thread. A leaf's
     // box is the minimum and maximum of its points, the same whichever copy they are read from.
-    // The points are read far apart: each is asked for some positions ahead.
+    // The points are read far apart; positions are visited in ascending runs, and each point is
+    // asked for some positions ahead.
     constexpr std::size_t Ahead = 32;
     const std::uint64_t* order = bvh.indices.data();
     detail::FitNodeBoxes(bvh.nodes, bvh.indices, bvh.bboxes,

@@ -84,8 +84,9 @@ bool BuildFromPoints(BVHT<T>& bvh, const T* points, std::size_t stride, std::siz
                      std::size_t leafSize);
 /// As BuildFromPoints, and copies the points into leaf order while it fits the boxes: the point at
 /// leaf-order position k (element indices[k]) is written, 3 values, to sorted + k * sortedStride,
-/// which must hold count positions. The hierarchy is the same as BuildFromPoints makes; sorted is
-/// left unwritten when the build is refused.
+/// which must hold count positions and must not overlap the points. The hierarchy is the same as
+/// BuildFromPoints makes; sorted is left unwritten when the build is refused. A contiguous copy
+/// (sortedStride 3) also serves the build as working room before the points are written to it.
 template <class T>
 bool BuildFromPointsInLeafOrder(BVHT<T>& bvh, const T* points, std::size_t stride, std::size_t count,
                                 std::size_t leafSize, T* sorted, std::size_t sortedStride);

@@ -88,44 +88,135 @@ std::uint32_t sweepRange(const std::uint64_t* keys, std::uint32_t lo, std::uint3
     return next;
 }
 
-// Stable sort of the m keys at a by code bits 32-51, through tmp (room for m keys): two counting
-// passes over keys that sit in cache. Short runs are sorted by insertion.
-void sortLowDigits(std::uint64_t* a, std::size_t m, std::uint64_t* tmp) {
-    constexpr std::uint64_t Low = 0xFFFFFull << 32;
-    if (m <= 32) {
-        for (std::size_t i = 1; i < m; ++i) {
-            const std::uint64_t key = a[i];
-            std::size_t j = i;
-            for (; j > 0 && (a[j - 1] & Low) > (key & Low); --j) a[j] = a[j - 1];
-            a[j] = key;
+// Moves the m keys at from to their digit's place at to + at[digit] (the digit at shift), in order,
+// through one staged cache line of rows per digit; at is advanced past the keys moved.
+template <class Offset>
+inline void scatterStaged(const std::uint64_t* from, std::size_t m, std::uint64_t* to, Offset* at, unsigned shift,
+                          std::uint64_t* rows) {
+    std::uint8_t fill[SortBuckets] = {};
+    for (std::size_t i = 0; i < m; ++i) {
+        const std::uint64_t key = from[i];
+        const std::size_t g = (key >> shift) & 1023u;
+        std::uint64_t* row = rows + g * StageKeys;
+        row[fill[g]++] = key;
+        if (fill[g] == StageKeys) {
+            std::memcpy(to + at[g], row, sizeof(std::uint64_t) * StageKeys);
+            at[g] += StageKeys;
+            fill[g] = 0;
         }
+    }
+    for (std::size_t g = 0; g < SortBuckets; ++g) {
+        if (fill[g] != 0) std::memcpy(to + at[g], rows + g * StageKeys, sizeof(std::uint64_t) * fill[g]);
+        at[g] += fill[g];
+    }
+}
+
+// Stable sort of the m keys at from by their bits under mask into to (not overlapping from), for short runs.
+inline void insertionSortBy(std::uint64_t mask, const std::uint64_t* from, std::size_t m, std::uint64_t* to) {
+    for (std::size_t i = 0; i < m; ++i) {
+        const std::uint64_t key = from[i];
+        std::size_t j = i;
+        for (; j > 0 && (to[j - 1] & mask) > (key & mask); --j) to[j] = to[j - 1];
+        to[j] = key;
+    }
+}
+
+// Stable sort of the m keys at from by code bits 32-51 into to, through tmp (room for m keys; none of
+// the three overlap): both digits are counted in one read, then each digit that differs among the keys
+// moves them once, the last move landing in to. Short runs are sorted by insertion.
+void sortLowDigits(const std::uint64_t* from, std::size_t m, std::uint64_t* tmp, std::uint64_t* to) {
+    if (m <= 32) {
+        insertionSortBy(0xFFFFFull << 32, from, m, to);
         return;
     }
-    std::uint64_t* from = a;
-    std::uint64_t* to = tmp;
-    std::uint32_t count[SortBuckets];
-    for (unsigned shift = 32; shift < 52; shift += 10) {
-        std::fill(count, count + SortBuckets, 0u);
-        for (std::size_t i = 0; i < m; ++i) ++count[(from[i] >> shift) & 1023u];
+    std::uint32_t count[2][SortBuckets] = {};
+    for (std::size_t i = 0; i < m; ++i) {
+        const std::uint64_t key = from[i];
+        ++count[0][(key >> 32) & 1023u];
+        ++count[1][(key >> 42) & 1023u];
+    }
+    bool moves[2];
+    for (int d = 0; d < 2; ++d) {
         std::uint32_t start = 0;
-        bool moves = true;
+        moves[d] = true;
         for (std::size_t g = 0; g < SortBuckets; ++g) {
-            if (count[g] == m) moves = false;
-            const std::uint32_t c = count[g];
-            count[g] = start;
+            const std::uint32_t c = count[d][g];
+            if (c == m) moves[d] = false;
+            count[d][g] = start;
             start += c;
         }
-        if (!moves) continue;
-        for (std::size_t i = 0; i < m; ++i) to[count[(from[i] >> shift) & 1023u]++] = from[i];
-        std::swap(from, to);
     }
-    if (from != a) std::memcpy(a, from, sizeof(std::uint64_t) * m);
+    if (!moves[0] && !moves[1]) {
+        std::memcpy(to, from, sizeof(std::uint64_t) * m);
+        return;
+    }
+    const std::uint64_t* src = from;
+    for (int d = 0; d < 2; ++d) {
+        if (!moves[d]) continue;
+        std::uint64_t* dst = d == 0 && moves[1] ? tmp : to;
+        std::uint32_t* at = count[d];
+        const unsigned shift = 32 + 10 * unsigned(d);
+        for (std::size_t i = 0; i < m; ++i) dst[at[(src[i] >> shift) & 1023u]++] = src[i];
+        src = dst;
+    }
+}
+
+// Stable sort of the m keys at from by code bits 32-41 into to (not overlapping from).
+void sortLowestDigit(const std::uint64_t* from, std::size_t m, std::uint64_t* to) {
+    if (m <= 32) {
+        insertionSortBy(0x3FFull << 32, from, m, to);
+        return;
+    }
+    std::uint32_t count[SortBuckets] = {};
+    for (std::size_t i = 0; i < m; ++i) ++count[(from[i] >> 32) & 1023u];
+    std::uint32_t start = 0;
+    for (std::size_t g = 0; g < SortBuckets; ++g) {
+        const std::uint32_t c = count[g];
+        count[g] = start;
+        start += c;
+    }
+    for (std::size_t i = 0; i < m; ++i) to[count[(from[i] >> 32) & 1023u]++] = from[i];
+}
+
+// Keys of a bucket that the two low passes sort while all three arrays sit in a core's own cache.
+constexpr std::size_t CachedBucketKeys = 16384;
+
+// As sortLowDigits. A bucket too large for a core's cache is first split by bits 42-51 into tmp,
+// through one staged cache line per digit, and each part then sorted by bits 32-41 into to while
+// it is small: one move of the whole bucket to far places instead of two.
+void sortBucket(const std::uint64_t* from, std::size_t m, std::uint64_t* tmp, std::uint64_t* to) {
+    if (m <= CachedBucketKeys) {
+        sortLowDigits(from, m, tmp, to);
+        return;
+    }
+    std::uint32_t count[SortBuckets] = {};
+    for (std::size_t i = 0; i < m; ++i) ++count[(from[i] >> 42) & 1023u];
+    std::uint32_t begin[SortBuckets + 1];
+    std::uint32_t start = 0;
+    for (std::size_t g = 0; g < SortBuckets; ++g) {
+        if (count[g] == m) {
+            // One value of bits 42-51: only the lowest digit orders the keys.
+            sortLowestDigit(from, m, to);
+            return;
+        }
+        begin[g] = start;
+        start += count[g];
+    }
+    begin[SortBuckets] = start;
+    std::uint32_t at[SortBuckets];
+    std::copy(begin, begin + SortBuckets, at);
+    std::unique_ptr<std::uint64_t[], AlignedDelete> rows(static_cast<std::uint64_t*>(
+        ::operator new[](sizeof(std::uint64_t) * SortBuckets * StageKeys, std::align_val_t(64))));
+    scatterStaged(from, m, tmp, at, 42, rows.get());
+    for (std::size_t g = 0; g < SortBuckets; ++g)
+        sortLowestDigit(tmp + begin[g], begin[g + 1] - begin[g], to + begin[g]);
 }
 
 // A node of the top of the tree, in pre-order: an interior node, a leaf, or a subtree of a range of
-// at most SweepGrain keys that one thread sweeps.
+// at most SweepGrain keys that one thread sweeps; while the top is made, also a range still to be
+// made into items.
 struct TopItem {
-    enum Kind : std::uint8_t { Interior, Leaf, Subtree };
+    enum Kind : std::uint8_t { Interior, Leaf, Subtree, Pending };
     std::uint32_t lo, hi;
     std::uint32_t rightItem;  // an interior node's right child
     Kind kind;
@@ -135,7 +226,7 @@ struct TopItem {
 
 }  // namespace
 
-void SortHashes(BVHArray<std::uint64_t>& keys) {
+void SortHashes(BVHArray<std::uint64_t>& keys, std::uint64_t* scratch, std::size_t scratchKeys) {
     const std::size_t n = keys.size();
     if (n < 2) return;
     const bool parallel = n >= ParallelMinElements;
@@ -147,7 +238,14 @@ void SortHashes(BVHArray<std::uint64_t>& keys) {
     std::vector<std::size_t> blockBegin(std::size_t(blocks) + 1);
     for (int b = 0; b <= blocks; ++b) blockBegin[std::size_t(b)] = std::min(n, blockSize * std::size_t(b));
 
-    BVHArray<std::uint64_t> other(n);
+    // The second array: the caller's room, or one of our own. Fresh storage costs the kernel a zero
+    // fill of every page on first write, which does not get faster with more threads.
+    BVHArray<std::uint64_t> own;
+    if (scratch == nullptr || scratchKeys < n) {
+        own.resize(n);
+        scratch = own.data();
+        scratchKeys = n;
+    }
     std::unique_ptr<std::uint64_t[], AlignedDelete> stage(static_cast<std::uint64_t*>(::operator new[](
         sizeof(std::uint64_t) * std::size_t(blocks) * SortBuckets * StageKeys, std::align_val_t(64))));
     std::vector<std::uint32_t> counts(std::size_t(blocks) * SortBuckets);
@@ -179,21 +277,8 @@ void SortHashes(BVHArray<std::uint64_t>& keys) {
     const auto moveDigits = [&](const std::uint64_t* from, std::uint64_t* to, unsigned shift, int b) {
         std::uint64_t* rows = stage.get() + std::size_t(b) * SortBuckets * StageKeys;
         std::size_t* at = &offsets[std::size_t(b) * SortBuckets];
-        std::uint8_t fill[SortBuckets] = {};
-        for (std::size_t i = blockBegin[std::size_t(b)]; i < blockBegin[std::size_t(b) + 1]; ++i) {
-            const std::uint64_t key = from[i];
-            const std::size_t g = (key >> shift) & 1023u;
-            std::uint64_t* row = rows + g * StageKeys;
-            row[fill[g]++] = key;
-            if (fill[g] == StageKeys) {
-                std::memcpy(to + at[g], row, sizeof(std::uint64_t) * StageKeys);
-                at[g] += StageKeys;
-                fill[g] = 0;
-            }
-        }
-        for (std::size_t g = 0; g < SortBuckets; ++g) {
-            if (fill[g] != 0) std::memcpy(to + at[g], rows + g * StageKeys, sizeof(std::uint64_t) * fill[g]);
-        }
+        const std::size_t first = blockBegin[std::size_t(b)];
+        scatterStaged(from + first, blockBegin[std::size_t(b) + 1] - first, to, at, shift, rows);
     };
 
     if (parallel) {
@@ -213,24 +298,32 @@ void SortHashes(BVHArray<std::uint64_t>& keys) {
         if (largest <= n / MsdCrowdDivisor) {
             placeDigits();
 #pragma omp parallel for schedule(static) num_threads(blocks)
-            for (int b = 0; b < blocks; ++b) moveDigits(keys.data(), other.data(), 52, b);
-#pragma omp parallel
+            for (int b = 0; b < blocks; ++b) moveDigits(keys.data(), scratch, 52, b);
+            // Each bucket is sorted back into its place in keys.
+            // Each thread's passes go through room for the largest bucket, after the keys in the
+            // scratch when it holds that much.
+            const int threads = omp_get_max_threads();
+            const bool roomAfter = (scratchKeys - n) / std::size_t(threads) >= largest;
+#pragma omp parallel num_threads(threads)
             {
-                BVHArray<std::uint64_t> tmp;
+                BVHArray<std::uint64_t> own;
+                std::uint64_t* tmp = scratch + n + std::size_t(omp_get_thread_num()) * largest;
+                if (!roomAfter) {
+                    own.resize(largest);
+                    tmp = own.data();
+                }
 #pragma omp for schedule(dynamic, 1)
                 for (std::size_t g = 0; g < SortBuckets; ++g) {
                     const std::size_t m = bucketBegin[g + 1] - bucketBegin[g];
-                    if (tmp.size() < m) tmp.resize(m);
-                    sortLowDigits(other.data() + bucketBegin[g], m, tmp.data());
+                    sortBucket(scratch + bucketBegin[g], m, tmp, keys.data() + bucketBegin[g]);
                 }
             }
-            keys.swap(other);
             return;
         }
     }
 
     std::uint64_t* src = keys.data();
-    std::uint64_t* dst = other.data();
+    std::uint64_t* dst = scratch;
     bool skip = false;
 #pragma omp parallel if (parallel) num_threads(blocks)
     for (unsigned shift = 32; shift < 62; shift += 10) {
@@ -245,8 +338,104 @@ void SortHashes(BVHArray<std::uint64_t>& keys) {
             std::swap(src, dst);
         }
     }
-    if (src != keys.data()) keys.swap(other);
+    if (src == keys.data()) return;
+    if (!own.empty()) {
+        keys.swap(own);
+        return;
+    }
+    std::uint64_t* out = keys.data();
+    const std::int64_t count = static_cast<std::int64_t>(n);
+#pragma omp parallel for schedule(static) if (parallel)
+    for (std::int64_t i = 0; i < count; ++i) out[i] = src[i];
 }
+
+namespace {
+
+// The top of the tree over the keys [lo, hi) straight from its definition, appended to items in
+// pre-order: a range is a leaf when its codes are equal or it holds at most leafSize keys, else it
+// splits where its highest differing bit turns from 0 to 1. Ranges of at most grain keys are left
+// whole to the sweep, and ranges of at most stopAt keys (other than the whole) are left as they are,
+// kind Pending, for a later call.
+void appendTopItems(const std::uint64_t* k, std::uint32_t lo, std::uint32_t hi, std::size_t leafSize,
+                    std::size_t grain, std::size_t stopAt, std::vector<TopItem>& items) {
+    struct Range {
+        std::uint32_t lo, hi;
+        std::uint32_t parent;  // the interior item whose right child this is, or ~0
+    };
+    std::vector<Range> stack{{lo, hi, ~0u}};
+    while (!stack.empty()) {
+        const Range r = stack.back();
+        stack.pop_back();
+        const std::uint32_t me = static_cast<std::uint32_t>(items.size());
+        if (r.parent != ~0u) items[r.parent].rightItem = me;
+        TopItem item{r.lo, r.hi, 0, TopItem::Interior, 0, 0};
+        const std::uint32_t a = codeOf(k[r.lo]), b = codeOf(k[r.hi - 1]);
+        if (r.hi - r.lo <= stopAt && (r.lo != lo || r.hi != hi)) {
+            item.kind = TopItem::Pending;
+        } else if (a == b || r.hi - r.lo <= leafSize) {
+            item.kind = TopItem::Leaf;
+        } else if (r.hi - r.lo <= grain) {
+            item.kind = TopItem::Subtree;
+        } else {
+            const std::uint32_t bit = 1u << (31 - __builtin_clz(a ^ b));
+            const std::uint32_t m = static_cast<std::uint32_t>(
+                std::partition_point(k + r.lo, k + r.hi, [bit](std::uint64_t key) { return !(codeOf(key) & bit); }) -
+                k);
+            stack.push_back(Range{m, r.hi, me});
+            stack.push_back(Range{r.lo, m, ~0u});
+        }
+        items.push_back(item);
+    }
+}
+
+// The whole top of the tree over n keys. Large trees take its upper levels on one thread down to
+// ranges of about n / 256 keys, whose parts, each a walk of binary searches that read scattered
+// keys, are then made on all threads and spliced in at their places.
+std::vector<TopItem> topItems(const std::uint64_t* k, std::size_t n, std::size_t leafSize, std::size_t grain,
+                              bool parallel) {
+    const std::uint32_t count = static_cast<std::uint32_t>(n);
+    std::vector<TopItem> items;
+    if (!parallel) {
+        appendTopItems(k, 0, count, leafSize, grain, 0, items);
+        return items;
+    }
+    std::vector<TopItem> upper;
+    appendTopItems(k, 0, count, leafSize, grain, std::max(n / 256, 2 * grain), upper);
+    std::vector<std::uint32_t> pending;
+    for (std::uint32_t i = 0; i < upper.size(); ++i)
+        if (upper[i].kind == TopItem::Pending) pending.push_back(i);
+    std::vector<std::vector<TopItem>> parts(pending.size());
+    const std::int64_t partCount = static_cast<std::int64_t>(pending.size());
+#pragma omp parallel for schedule(dynamic, 1)
+    for (std::int64_t p = 0; p < partCount; ++p) {
+        const TopItem& range = upper[pending[std::size_t(p)]];
+        appendTopItems(k, range.lo, range.hi, leafSize, grain, 0, parts[std::size_t(p)]);
+    }
+    // Where each upper item lands: a part's first item takes its place.
+    std::vector<std::uint32_t> at(upper.size());
+    std::size_t total = 0, part = 0;
+    for (std::uint32_t i = 0; i < upper.size(); ++i) {
+        at[i] = static_cast<std::uint32_t>(total);
+        total += upper[i].kind == TopItem::Pending ? parts[part++].size() : 1;
+    }
+    items.reserve(total);
+    part = 0;
+    for (std::uint32_t i = 0; i < upper.size(); ++i) {
+        TopItem item = upper[i];
+        if (item.kind != TopItem::Pending) {
+            if (item.kind == TopItem::Interior) item.rightItem = at[item.rightItem];
+            items.push_back(item);
+            continue;
+        }
+        for (TopItem t : parts[part++]) {
+            if (t.kind == TopItem::Interior) t.rightItem += at[i];
+            items.push_back(t);
+        }
+    }
+    return items;
+}
+
+}  // namespace
 
 void InitBVHUsingSpatialHash(BVHArray<Node>& nodes, BVHArray<std::uint64_t>& keys, std::size_t leafSize) {
     const std::size_t n = keys.size();
@@ -255,52 +444,41 @@ void InitBVHUsingSpatialHash(BVHArray<Node>& nodes, BVHArray<std::uint64_t>& key
     assert(n < MaxElements);
     const bool parallel = n >= ParallelMinElements;
     const std::size_t grain = parallel ? SweepGrain : n;
-    const std::uint64_t* k = keys.data();
+    std::uint64_t* k = keys.data();
 
-    // The top of the tree straight from its definition: a range is a leaf when its codes are equal
-    // or it holds at most leafSize keys, else it splits where its highest differing bit turns from
-    // 0 to 1. Ranges of at most grain keys are left whole to the sweep.
-    std::vector<TopItem> items;
-    {
-        struct Pending {
-            std::uint32_t lo, hi;
-            std::uint32_t parent;  // the interior item whose right child this is, or ~0
-        };
-        std::vector<Pending> stack{{0, static_cast<std::uint32_t>(n), ~0u}};
-        while (!stack.empty()) {
-            const Pending r = stack.back();
-            stack.pop_back();
-            const std::uint32_t me = static_cast<std::uint32_t>(items.size());
-            if (r.parent != ~0u) items[r.parent].rightItem = me;
-            const std::uint32_t a = codeOf(k[r.lo]), b = codeOf(k[r.hi - 1]);
-            TopItem item{r.lo, r.hi, 0, TopItem::Interior, 0, 0};
-            if (a == b || r.hi - r.lo <= leafSize) {
-                item.kind = TopItem::Leaf;
-            } else if (r.hi - r.lo <= grain) {
-                item.kind = TopItem::Subtree;
-            } else {
-                const std::uint32_t bit = 1u << (31 - __builtin_clz(a ^ b));
-                const std::uint32_t m = static_cast<std::uint32_t>(
-                    std::partition_point(k + r.lo, k + r.hi,
-                                         [bit](std::uint64_t key) { return !(codeOf(key) & bit); }) -
-                    k);
-                stack.push_back(Pending{m, r.hi, me});
-                stack.push_back(Pending{r.lo, m, ~0u});
-            }
-            items.push_back(item);
-        }
-    }
+    std::vector<TopItem> items = topItems(k, n, leafSize, grain, parallel);
 
     // Each subtree's range owns the slots from twice its first key, which no other range reaches.
-    std::vector<std::uint32_t> subtrees;
-    for (std::uint32_t i = 0; i < items.size(); ++i)
-        if (items[i].kind == TopItem::Subtree) subtrees.push_back(i);
+    // Once a range's codes are read, its keys become element numbers: the subtrees' ranges and the
+    // leaves of the top cover every key once. Large leaves of the top are shared among the threads.
+    constexpr std::uint64_t ElementBits = 0xFFFFFFFFu;
+    std::vector<std::uint32_t> subtrees, ranges, largeLeaves;
+    for (std::uint32_t i = 0; i < items.size(); ++i) {
+        const TopItem& item = items[i];
+        if (item.kind == TopItem::Subtree) subtrees.push_back(i);
+        if (item.kind == TopItem::Leaf && item.hi - item.lo > grain) {
+            largeLeaves.push_back(i);
+        } else if (item.kind != TopItem::Interior) {
+            ranges.push_back(i);
+        }
+    }
     std::unique_ptr<Node[]> scratch(new Node[subtrees.empty() ? 1 : 2 * n - 1]);
     const std::int64_t subtreeCount = static_cast<std::int64_t>(subtrees.size());
-#pragma omp parallel for schedule(dynamic, 1) if (parallel && subtreeCount > 1)
-    for (std::int64_t s = 0; s < subtreeCount; ++s) {
-        TopItem& item = items[subtrees[std::size_t(s)]];
-        item.first = sweepRange(k, item.lo, item.hi, leafSize, scratch.get() + 2 * std::size_t(item.lo));
+    const std::int64_t rangeCount = static_cast<std::int64_t>(ranges.size());
+#pragma omp parallel if (parallel)
+    {
+#pragma omp for schedule(dynamic, 1) nowait
+        for (std::int64_t s = 0; s < rangeCount; ++s) {
+            TopItem& item = items[ranges[std::size_t(s)]];
+            if (item.kind == TopItem::Subtree)
+                item.first = sweepRange(k, item.lo, item.hi, leafSize, scratch.get() + 2 * std::size_t(item.lo));
+            for (std::uint32_t i = item.lo; i < item.hi; ++i) k[i] &= ElementBits;
+        }
+        for (const std::uint32_t leaf : largeLeaves) {
+            const std::int64_t lo = items[leaf].lo, hi = items[leaf].hi;
+#pragma omp for schedule(static) nowait
+            for (std::int64_t i = lo; i < hi; ++i) k[i] &= ElementBits;
+        }
     }
 
     // Positions in pre-order: a subtree takes as many as it used slots.
@@ -331,12 +509,6 @@ void InitBVHUsingSpatialHash(BVHArray<Node>& nodes, BVHArray<std::uint64_t>& key
             to[j - item.first] = node;
         }
     }
-
-    // The keys become element numbers.
-    std::uint64_t* key = keys.data();
-    const std::int64_t count = static_cast<std::int64_t>(n);
-#pragma omp parallel for schedule(static) if (parallel)
-    for (std::int64_t i = 0; i < count; ++i) key[i] &= 0xFFFFFFFFu;
 }
 
 }  // namespace detail

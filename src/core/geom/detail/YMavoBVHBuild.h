@@ -111,24 +111,26 @@ void ComputeSpatialHashesOf(BVHArray<std::uint64_t>& keys, const SpatialGrid<T>&
 }
 
 /// Stable radix sort of keys by bits 32-61; keys that start in element order end fully ascending.
-void SortHashes(BVHArray<std::uint64_t>& keys);
+/// scratch, when given, is room for scratchKeys keys (at least keys.size(); 8-byte aligned, not
+/// overlapping keys) that the sort uses instead of arrays of its own; its contents are lost.
+void SortHashes(BVHArray<std::uint64_t>& keys, std::uint64_t* scratch = nullptr, std::size_t scratchKeys = 0);
 
 /// Binary radix tree of the sorted keys cut at leafSize; turns the keys into element numbers.
 void InitBVHUsingSpatialHash(BVHArray<Node>& nodes, BVHArray<std::uint64_t>& keys, std::size_t leafSize);
 
-// Fits the box of node k: a leaf over its elements, an interior node over its (fitted) children.
+// Fits the box of leaf node k over its elements.
 template <class T, class AddElement>
-inline void FitNodeBox(const Node* nodes, const std::uint64_t* indices, T* bboxes, std::size_t k,
-                       const AddElement& addElement) {
+inline void FitLeafBox(const Node& node, const std::uint64_t* indices, T* box, const AddElement& addElement) {
+    const T big = std::numeric_limits<T>::max();
+    box[0] = box[1] = box[2] = big;
+    box[3] = box[4] = box[5] = -big;
+    for (std::uint32_t j = node.begin(); j < node.end(); ++j) addElement(box, j, indices[j]);
+}
+
+// Fits the box of interior node k over its (fitted) children.
+template <class T>
+inline void FitInteriorBox(const Node& node, T* bboxes, std::size_t k) {
     T* box = bboxes + 6 * k;
-    const Node node = nodes[k];
-    if (node.isLeaf()) {
-        const T big = std::numeric_limits<T>::max();
-        box[0] = box[1] = box[2] = big;
-        box[3] = box[4] = box[5] = -big;
-        for (std::uint32_t j = node.begin(); j < node.end(); ++j) addElement(box, j, indices[j]);
-        return;
-    }
     const T* l = bboxes + 6 * std::size_t(node.left());
     const T* r = bboxes + 6 * std::size_t(node.right());
     for (int a = 0; a < 3; ++a) {
@@ -137,13 +139,26 @@ inline void FitNodeBox(const Node* nodes, const std::uint64_t* indices, T* bboxe
     }
 }
 
+// Fits the boxes of the pre-order node range [first, last]: the leaves first, in pre-order and so by
+// ascending leaf-order position, then the interior nodes from the last, each after its children.
+template <class T, class AddElement>
+inline void FitNodeRange(const Node* nodes, const std::uint64_t* indices, T* bboxes, std::size_t first,
+                         std::size_t last, const AddElement& addElement) {
+    for (std::size_t k = first; k <= last; ++k) {
+        if (nodes[k].isLeaf()) FitLeafBox(nodes[k], indices, bboxes + 6 * k, addElement);
+    }
+    for (std::size_t k = last + 1; k-- > first;) {
+        if (!nodes[k].isLeaf()) FitInteriorBox(nodes[k], bboxes, k);
+    }
+}
+
 // Largest element count of a subtree the box fit hands to one thread as a whole.
 constexpr std::size_t FitGrain = 4096;
 
 /// Sets every node box, children before parents; addElement(box, j, element) widens a leaf box by the
-/// element at leaf-order position j, each position being visited exactly once. Large
-/// trees fit their subtrees of at most FitGrain elements in parallel, then the nodes above them; the
-/// boxes are the same either way.
+/// element at leaf-order position j, each position being visited exactly once, and within a subtree
+/// of at most FitGrain elements by ascending position (so addElement may read ahead). Large trees fit
+/// those subtrees in parallel, then the nodes above them; the boxes are the same either way.
 template <class T, class AddElement>
 void FitNodeBoxes(const BVHArray<Node>& nodes, const BVHArray<std::uint64_t>& indices, BVHArray<T>& bboxes,
                   const AddElement& addElement) {
@@ -151,9 +166,9 @@ void FitNodeBoxes(const BVHArray<Node>& nodes, const BVHArray<std::uint64_t>& in
     const Node* tree = nodes.data();
     const std::uint64_t* order = indices.data();
     T* boxes = bboxes.data();
+    if (nodes.empty()) return;
     if (indices.size() < ParallelMinElements) {
-        // Pre-order puts every child after its parent.
-        for (std::size_t k = nodes.size(); k-- > 0;) FitNodeBox(tree, order, boxes, k, addElement);
+        FitNodeRange(tree, order, boxes, 0, nodes.size() - 1, addElement);
         return;
     }
     // The leaf-order positions under node k: from its leftmost leaf's first to its rightmost leaf's end.
@@ -184,9 +199,9 @@ void FitNodeBoxes(const BVHArray<Node>& nodes, const BVHArray<std::uint64_t>& in
         const std::uint32_t first = roots[std::size_t(i)];
         std::uint32_t last = first;
         while (!tree[last].isLeaf()) last = tree[last].right();
-        for (std::size_t k = last + 1; k-- > first;) FitNodeBox(tree, order, boxes, k, addElement);
+        FitNodeRange(tree, order, boxes, first, last, addElement);
     }
-    for (std::size_t i = upper.size(); i-- > 0;) FitNodeBox(tree, order, boxes, upper[i], addElement);
+    for (std::size_t i = upper.size(); i-- > 0;) FitInteriorBox(tree[upper[i]], boxes, upper[i]);
 }
 
 }  // namespace detail
