@@ -59,6 +59,12 @@ TEST(DetectClumpsGlove, NeighbourListsEqualNanoflannRadiusSearch) {
             total += ours.size();
         }
         EXPECT_GT(total, good.size() * 2) << "the radius reaches other strands";
+        // Once the search is released, its storage is gone and a search finds nothing.
+        task.releaseSearch();
+        EXPECT_TRUE(task.samples().empty());
+        std::vector<std::uint32_t> after{1};
+        task.neighbours(fur->strands()[std::size_t(good[0])]->vertices()[fur->numVerticesPerStrand() - 1], after);
+        EXPECT_TRUE(after.empty());
     }
     // Every probe lies on the shell of the glove radius.
     Context c;

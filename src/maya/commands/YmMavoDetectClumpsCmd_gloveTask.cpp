@@ -316,6 +316,12 @@ bool GloveTask::evaluate(Iterator begin, Iterator end) {
     return true;
 }
 
+void GloveTask::releaseSearch() {
+    m_tree = YMavoBVH::BVH();
+    LeafArray().swap(m_leaves);
+    SampleArray().swap(m_samples);
+}
+
 int GloveTask::root(int strand) const {
     // Each step moves a strand's parent to its grandparent, an ancestor all the same, so that the
     // paths halve; a strand that stops being a root never becomes one again.
@@ -599,6 +605,9 @@ bool BuildAllKMeansByGloveFit(const std::vector<int>& goodIds, const YMavoFur& f
     task.execute(goodIds.begin(), goodIds.end(), threads);
     std::fprintf(stderr, "ymMavoDetectClumps -- Detect interior clump strands..\n");
     task.clumpInteriorStrands();
+    // The gigabytes of samples go back before the candidates' storage is taken, which can then be
+    // made of the pages just given back, and the fit's peak holds one of the two, not both.
+    task.releaseSearch();
     const GloveGroups& groups = task.groupId_to_group();
 
     // One candidate per group in the order of the ids, each summing its members in ascending order.

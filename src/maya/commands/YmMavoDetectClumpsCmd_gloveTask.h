@@ -67,6 +67,10 @@ public:
     /// of the sample nearest its tip.
     bool clumpInteriorStrands();
 
+    /// Frees the samples, their tree and its leaf-order copy, which only the searches read: searches
+    /// made after it find nothing.
+    void releaseSearch();
+
     /// The groups by id, once clumpInteriorStrands has run.
     const GloveGroups& groupId_to_group() const { return m_groups; }
     /// The sample indices whose squared distance to p is below the squared glove radius (no limit
