@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 #include <ygmath/Ymath.h>
 
@@ -30,23 +33,6 @@ constexpr std::size_t kMaxExtensionPoints = 1u << 16;
 // The dense resampling of a shrink is twice the target's steps; bounded for the same reason.
 constexpr long long kMaxShrinkSamples = 1 << 20;
 
-// x - x is 0 for every finite x and NaN otherwise, so the sum of those differences over the points' floats
-// (four at a time in SSE lanes) is 0 exactly when every coordinate is finite.
-bool allFinite(const std::vector<Yvec3<float>>& points) {
-    const float* f = points.empty() ? nullptr : points.front().data();
-    const std::size_t count = 3 * points.size();
-    __m128 sum = _mm_setzero_ps();
-    std::size_t i = 0;
-    for (; i + 4 <= count; i += 4) {
-        const __m128 v = _mm_loadu_ps(f + i);
-        sum = _mm_add_ps(sum, _mm_sub_ps(v, v));
-    }
-    float rest = 0.0f;
-    for (; i < count; ++i) rest += f[i] - f[i];
-    alignas(16) float lanes[4];
-    _mm_store_ps(lanes, sum);
-    return ((lanes[0] + lanes[1]) + (lanes[2] + lanes[3])) + rest == 0.0f;
-}
 
 // Each thread's working storage for length fixing: grown to the largest strand it has seen and then
 // reused, so fixing a strand's length allocates nothing. Storage grown far past a groom's strands (a
@@ -260,7 +246,7 @@ bool resampleFromCopies(float targetLength, std::vector<Yvec3<float>>& shape, Le
     s.points.resize(shape.size());
     if (!shape.empty()) s.points[0] = shape[0];
     YMavoClumpedStrand::samplePtsFromNurbs(s.curve, targetLength, s.points);
-    if (!allFinite(s.points)) return false;
+    if (!yClumpAllFinite(s.points.data(), s.points.size())) return false;
     std::copy(s.points.begin(), s.points.end(), shape.begin());
     return true;
 }
@@ -277,6 +263,29 @@ float yClumpPolylineLength(const Yvec3<float>* points, std::size_t count) {
     float sum = 0;
     for (std::size_t i = 1; i < count; ++i) sum += (points[i] - points[i - 1]).length();
     return sum;
+}
+
+static_assert(sizeof(Yvec3<float>) == 3 * sizeof(float) && std::is_trivially_copyable<Yvec3<float>>::value,
+              "a point list is read as a list of floats");
+
+bool yClumpAllFinite(const Yvec3<float>* points, std::size_t count) {
+    // A float is an infinity or NaN when all its exponent bits are set; four at a time in SSE2 registers.
+    const float* f = count ? &points[0].x : nullptr;
+    const std::size_t floats = 3 * count;
+    const __m128i exponent = _mm_set1_epi32(0x7f800000);
+    __m128i bad = _mm_setzero_si128();
+    std::size_t j = 0;
+    for (; j + 4 <= floats; j += 4) {
+        const __m128i bits = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f + j));
+        bad = _mm_or_si128(bad, _mm_cmpeq_epi32(_mm_and_si128(bits, exponent), exponent));
+    }
+    bool finite = _mm_movemask_epi8(bad) == 0;
+    for (; j < floats; ++j) {
+        std::uint32_t bits;
+        std::memcpy(&bits, f + j, sizeof bits);
+        finite &= (bits & 0x7f800000u) != 0x7f800000u;
+    }
+    return finite;
 }
 
 float yClumpPolylineLength(const std::vector<Yvec3<float>>& points) {

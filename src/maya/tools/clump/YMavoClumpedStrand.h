@@ -59,3 +59,6 @@ private:
 /// Sum of the float segment lengths of a point list; 0 below two points.
 float yClumpPolylineLength(const Yvec3<float>* points, std::size_t count);
 float yClumpPolylineLength(const std::vector<Yvec3<float>>& points);
+
+/// True when no coordinate of the count points is an infinity or NaN.
+bool yClumpAllFinite(const Yvec3<float>* points, std::size_t count);

@@ -8,18 +8,16 @@
 #include <maya/MPlugArray.h>
 #include <maya/MQuaternion.h>
 
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <iostream>
 #include <thread>
-#include <type_traits>
 
 #include "YMavoClumpApply.h"
 #include "YMavoClumpCurveSampling.h"
+#include "YMavoClumpedStrand.h"
 #include "YMavoFur.h"
 #include "YMavoMsg.h"
 #include "YMavoStrand.h"
@@ -595,32 +593,6 @@ void YmMavoClumpDataManager::applyClumping(const std::vector<std::uint64_t>& clu
     fur->stopUpdatingStrands(touched, 2);
 }
 
-namespace {
-
-static_assert(sizeof(Yvec3<float>) == 3 * sizeof(float) && std::is_trivially_copyable<Yvec3<float>>::value,
-              "a point list is read as a list of floats");
-
-// True when none of `count` floats from `f` is an infinity or NaN (all exponent bits set), four at a
-// time in SSE2 registers.
-bool allFinite(const float* f, std::size_t count) {
-    const __m128i exponent = _mm_set1_epi32(0x7f800000);
-    __m128i bad = _mm_setzero_si128();
-    std::size_t j = 0;
-    for (; j + 4 <= count; j += 4) {
-        const __m128i bits = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f + j));
-        bad = _mm_or_si128(bad, _mm_cmpeq_epi32(_mm_and_si128(bits, exponent), exponent));
-    }
-    bool finite = _mm_movemask_epi8(bad) == 0;
-    for (; j < count; ++j) {
-        std::uint32_t bits;
-        std::memcpy(&bits, f + j, sizeof bits);
-        finite &= (bits & 0x7f800000u) != 0x7f800000u;
-    }
-    return finite;
-}
-
-}  // namespace
-
 YMavoClumpApply::StrandWriter yClumpGroomWriter(YMavoFur* groom) {
     return [groom](std::uint64_t index, const std::vector<Yvec3<float>>& shape) {
         if (index >= groom->numStrands()) return;
@@ -631,7 +603,7 @@ YMavoClumpApply::StrandWriter yClumpGroomWriter(YMavoFur* groom) {
         const Yvec3<float>* p = shape.data();
         // A shape finite throughout (the usual case) is copied whole; otherwise vertex by vertex, the
         // vertices that are not finite left as they were. The root is never written.
-        if (allFinite(&p[1].x, 3 * (count - 1))) {
+        if (yClumpAllFinite(p + 1, count - 1)) {
             std::memcpy(v + 1, p + 1, (count - 1) * sizeof(Yvec3<float>));
             return;
         }
