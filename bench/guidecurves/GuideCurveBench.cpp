@@ -7,6 +7,7 @@
 // moment (clock rates and other work on the machine included), the ceiling for the frame's own.
 #include <benchmark/benchmark.h>
 #include <omp.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -118,6 +119,14 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Processor seconds the process has used so far, all threads together.
+double processorSeconds() {
+    rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
 void BM_GuideCurveBind(benchmark::State& state) {
     Scene& s = scene();
     mavobench::Threads threads(state.range(0));
@@ -135,7 +144,7 @@ void BM_GuideCurveDeform(benchmark::State& state) {
     mavobench::Threads threads(state.range(0));
     auto& positions = s.fur.vertexBuffer().positions;
     float bend = 0.1f;
-    double seconds = 0.0;
+    double seconds = 0.0, processor = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
         std::memcpy(positions.data(), s.rest.data(), s.rest.size() * sizeof(s.rest[0]));
@@ -143,8 +152,10 @@ void BM_GuideCurveDeform(benchmark::State& state) {
         bend = bend > 0.5f ? 0.1f : bend + 0.05f;
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
+        const double processorStart = processorSeconds();
         if (!s.deformer.deform()) state.SkipWithError("deform failed");
         seconds += secondsSince(start);
+        processor += processorSeconds() - processorStart;
     }
     state.SetBytesProcessed(state.iterations() * static_cast<long>(s.rest.size() * sizeof(s.rest[0])));
     // The frame against the copy measured in this run (the memory floor), and the speed-up over
@@ -153,6 +164,11 @@ void BM_GuideCurveDeform(benchmark::State& state) {
     if (state.range(0) == 1) g_oneThreadFrameSeconds = frame;
     if (g_copySeconds > 0.0) state.counters["x_memcpy"] = frame / g_copySeconds;
     if (g_oneThreadFrameSeconds > 0.0) state.counters["speedup"] = g_oneThreadFrameSeconds / frame;
+    // The processor time of all threads per frame, in ms: the work (and the waiting the threads
+    // spin through), which other processes on the machine do not stretch the way they stretch the
+    // frame's wall time by taking its threads' processors.
+    state.counters["cpu_ms"] =
+        1e3 * processor / double(std::max<benchmark::IterationCount>(1, state.iterations()));
 }
 
 // The memory floor: one copy of the groom's vertex bytes into a buffer already touched.

@@ -449,6 +449,7 @@ void YMavoGuideCurveDeformer::doDeform(bool curvesToFurSpace) {
     const Yvec3<float>* const bindVertices = flat.bind.data();
     const std::size_t* const clumpStart = flat.clumpStart.data();
     const int* const clumpCurves = flat.clumpCurves.data();
+    const std::size_t numEntries = flat.clumpStart.size() - 1;
 
     YMavoStrandAttributes& attributes = fur.attributes();
     const unsigned char* flags = attributes.flagsAttr()->values().data();
@@ -467,8 +468,11 @@ void YMavoGuideCurveDeformer::doDeform(bool curvesToFurSpace) {
     // memory, and arrives while earlier strands are computed. The strand's record in the groom
     // is asked for at the same time, its vertices later, once the record (which says where they
     // are) has arrived.
-    constexpr std::size_t kFetchAhead = 4;
+    constexpr std::size_t kFetchAhead = 8;
     constexpr std::size_t kGroomAhead = kFetchAhead / 2;
+    // The per-strand arrays (attributes, records, the flat binding's lists) are asked for this
+    // many strands ahead: a few cache lines of each.
+    constexpr std::size_t kStreamAhead = 64;
     // Where each curve's packed control points lie and whether a strand on it alone takes the
     // vertex lanes, in a table small enough to stay near: the lookahead then asks for the records
     // without first waiting for the kernel's own, and such a strand never reads the kernel (the
@@ -560,15 +564,35 @@ void YMavoGuideCurveDeformer::doDeform(bool curvesToFurSpace) {
             };
             // Asks for strand s's vertices in the groom, through its record asked for earlier.
             auto fetchGroom = [&](std::size_t s) {
-                if (s < last && entries[s] >= 0)
+                if (s < last && entries[s] >= 0) {
                     if (const YMavoStrand* strand = fur.strand(s)) prefetchLines(strand->vertices(), n);
+                    prefetchLines(bindVertices + std::size_t(entries[s]) * n, n);
+                }
+            };
+            // Asks for the per-strand arrays' entries of strand s and, through the entry of the
+            // strand computed (entries rise with the strands), its clump lists: fetch reads them
+            // for the lookahead, where a miss would hold the strand loop up. With a dozen arrays
+            // streamed by every thread, the processor's own prefetching does not keep up.
+            YMavoStrand* const* const strandRecords = fur.strands().data();
+            auto fetchStreams = [&](std::size_t s, int entry) {
+                if (s >= numStrands) return;
+                __builtin_prefetch(entries + s);
+                __builtin_prefetch(flags + s);
+                __builtin_prefetch(flexibility + s);
+                __builtin_prefetch(wetnessValues + s);
+                __builtin_prefetch(strandRecords + s);
+                if (entry < 0) return;
+                const std::size_t e = std::min(numEntries, std::size_t(entry) + kStreamAhead);
+                __builtin_prefetch(clumpStart + e);
+                __builtin_prefetch(clumpCurves + clumpStart[e]);
             };
             for (std::size_t k = 0; k < kFetchAhead; ++k) fetch(first + k);
             for (std::size_t k = 0; k < kGroomAhead; ++k) fetchGroom(first + k);
             for (std::size_t s = first; s < last; ++s) {
+                const int e = entries[s];
+                fetchStreams(s + kStreamAhead, e);
                 fetch(s + kFetchAhead);
                 fetchGroom(s + kGroomAhead);
-                const int e = entries[s];
                 if (e < 0 || (flags[s] & 0x13) != 0x13) continue;
                 YMavoStrand& strand = *fur.strand(s);
                 const Yvec3<float>* const bind = bindVertices + std::size_t(e) * n;
@@ -589,8 +613,6 @@ void YMavoGuideCurveDeformer::doDeform(bool curvesToFurSpace) {
                 if (!lanes) widenBind();
                 const Yvec3<float>* cached = fur.getTransformedStrandCache(s);
                 const Yvec3<float>* current = cached ? cached : strand.vertices();
-                std::fill(displacement.begin(), displacement.end(), Yvec3<float>(0, 0, 0));
-                std::fill(weightSum.begin(), weightSum.end(), 0.0);
                 const double flex = static_cast<double>(flexibility[s].asFloat()) * envelope;
                 const bool separated = (flags[s] & 0x4) != 0;
                 if (lanes) {
@@ -636,6 +658,8 @@ void YMavoGuideCurveDeformer::doDeform(bool curvesToFurSpace) {
                         continue;
                     }
                 }
+                std::fill(displacement.begin(), displacement.end(), Yvec3<float>(0, 0, 0));
+                std::fill(weightSum.begin(), weightSum.end(), 0.0);
                 for (std::size_t c = 0; c < numClumps; ++c) {
                     // A guide curve of one point has no direction to follow. (Its kernel has one
                     // control point per frame, and is near at hand where the pose data is not.)
