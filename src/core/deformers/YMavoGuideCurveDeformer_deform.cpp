@@ -467,7 +467,7 @@ void YMavoGuideCurveDeformer::doDeform(bool curvesToFurSpace) {
     // computed: a curve's kernel is a few dozen cache lines, usually from the shared cache or
     // memory, and arrives while earlier strands are computed. The strand's record in the groom
     // is asked for at the same time, its vertices later, once the record (which says where they
-    // are) has arrived.
+    // are) has arrived, and its bind vertices with them.
     constexpr std::size_t kFetchAhead = 8;
     constexpr std::size_t kGroomAhead = kFetchAhead / 2;
     // The per-strand arrays (attributes, records, the flat binding's lists) are asked for this
@@ -562,7 +562,8 @@ void YMavoGuideCurveDeformer::doDeform(bool curvesToFurSpace) {
                     prefetchKernel(lane.lanes ? nullptr : &kernels[std::size_t(c)], lane.packed, lane.m);
                 }
             };
-            // Asks for strand s's vertices in the groom, through its record asked for earlier.
+            // Asks for strand s's vertices in the groom, through its record asked for earlier, and
+            // its bind vertices.
             auto fetchGroom = [&](std::size_t s) {
                 if (s < last && entries[s] >= 0) {
                     if (const YMavoStrand* strand = fur.strand(s)) prefetchLines(strand->vertices(), n);
