@@ -7,7 +7,7 @@
 //   cpuMean / cpuMax       a share's thread CPU time, mean and largest;
 //   endSpread   the last share's end minus the first's; joinTail  the call's end minus the last end;
 //   s0, s1, ... each worker's start, with MAVO_BENCH_EACH_START set.
-// Argument: the thread count.
+// Argument: the thread count (1: the share of one thread is the whole call, on the calling thread).
 
 #include <benchmark/benchmark.h>
 #include <time.h>
@@ -111,5 +111,5 @@ void BM_ClumpApplyWorkers(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_ClumpApplyWorkers)->Arg(16)->Iterations(40)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ClumpApplyWorkers)->Arg(1)->Arg(16)->Iterations(40)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();
