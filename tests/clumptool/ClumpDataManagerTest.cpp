@@ -761,17 +761,20 @@ TEST_F(ClumpDataManagerTest, ApplicationPullsEnabledMembersTheSameOnOneAndManyTh
 // Strands switched off at the root or by the mask stay where they are; the rest are clumped, and the
 // groom's owner is told of exactly the enabled members, clump by clump in member order, on any number of
 // threads.
+// A groom owner that keeps the strands of every update it is told of.
+struct UpdateRecordingOwner : YMavoFurOwner {
+    std::vector<std::vector<const YMavoStrand*>> updates;
+    void ownerActivateUpdate(const YMavoStrand* const* strands, std::size_t count, unsigned int) override {
+        updates.emplace_back(strands, strands + count);
+    }
+    void ownerUpdate() override {}
+    const Yhmat3<float>* projectionMatrix() const override { return nullptr; }
+    const Yhmat3<float>* modelViewMatrix() const override { return nullptr; }
+    const std::uint32_t* viewport() const override { return nullptr; }
+};
+
 TEST_F(ClumpDataManagerTest, ApplicationLeavesDisabledStrandsAndReportsTheEnabledOnesInClumpOrder) {
-    struct Owner : YMavoFurOwner {
-        std::vector<std::vector<const YMavoStrand*>> updates;
-        void ownerActivateUpdate(const YMavoStrand* const* strands, std::size_t count, unsigned int) override {
-            updates.emplace_back(strands, strands + count);
-        }
-        void ownerUpdate() override {}
-        const Yhmat3<float>* projectionMatrix() const override { return nullptr; }
-        const Yhmat3<float>* modelViewMatrix() const override { return nullptr; }
-        const std::uint32_t* viewport() const override { return nullptr; }
-    } owner;
+    UpdateRecordingOwner owner;
     fur = std::make_unique<YMavoFur>(&owner, 5);
     buildTwoClumpsOfTwenty();
     for (std::size_t s = 0; s < 40; ++s) {
@@ -810,14 +813,7 @@ TEST_F(ClumpDataManagerTest, ApplicationLeavesDisabledStrandsAndReportsTheEnable
 // threads cannot be started: every clump is applied on the calling thread all the same, bit for bit as
 // on one thread, the owner is told once, and nothing is thrown to the caller.
 TEST_F(ClumpDataManagerTest, WorkersThatCannotBeStartedLeaveTheirClumpsToTheCallingThread) {
-    struct Owner : YMavoFurOwner {
-        std::size_t updates = 0;
-        void ownerActivateUpdate(const YMavoStrand* const*, std::size_t, unsigned int) override { ++updates; }
-        void ownerUpdate() override {}
-        const Yhmat3<float>* projectionMatrix() const override { return nullptr; }
-        const Yhmat3<float>* modelViewMatrix() const override { return nullptr; }
-        const std::uint32_t* viewport() const override { return nullptr; }
-    } owner;
+    UpdateRecordingOwner owner;
     fur = std::make_unique<YMavoFur>(&owner, 5);
     buildTwoClumpsOfTwenty();
     auto attr = std::make_shared<YMavoClumpAttrData>();
@@ -842,13 +838,13 @@ TEST_F(ClumpDataManagerTest, WorkersThatCannotBeStartedLeaveTheirClumpsToTheCall
             std::_Exit(5);  // the limit did not stop a thread: the test proves nothing
         } catch (const std::system_error&) {
         }
-        owner.updates = 0;
+        owner.updates.clear();
         try {
             manager->applyClumping({2, 1}, attr, 16);
         } catch (...) {
             std::_Exit(6);
         }
-        if (owner.updates != 1) std::_Exit(7);
+        if (owner.updates.size() != 1) std::_Exit(7);
         const bool same = std::memcmp(reference.data(), fur->vertexBuffer().positions.data(),
                                       reference.size() * sizeof(Yvec3<float>)) == 0;
         std::_Exit(same ? 0 : 8);
