@@ -3,12 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <pcg_random.hpp>
 #include <random>
+#include <set>
 #include <sstream>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "YCPUSupports.h"
@@ -81,6 +88,59 @@ TEST(ClumpThreads, SharesDifferByAtMostOneAndEarlierThreadsTakeMore) {
     int calls = 0;
     A::runShares(0, 16, [&](std::size_t, std::size_t) { ++calls; });
     EXPECT_EQ(calls, 0);
+}
+
+// Every share runs exactly once, on a thread of its own unless that thread could not be created: then on
+// the calling thread, and the creation's error reaches the caller after every thread is joined.
+TEST(ClumpThreads, EveryShareRunsOnceAndAFailedThreadCreationReachesTheCaller) {
+    struct Case {
+        std::size_t ids;
+        unsigned hardware;
+        std::set<std::size_t> failing;  // creations that throw, in share order
+    };
+    const std::vector<Case> cases = {
+        {1000, 16, {}}, {1000, 16, {0}}, {1000, 16, {15}}, {1000, 16, {3, 7, 8}}, {5, 16, {1, 4}},
+        {1000, 16, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}}, {7, 2, {1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.ids << " ids on " << c.hardware << ", " << c.failing.size() << " failing");
+        const std::vector<std::size_t> shares = A::threadShares(c.ids, A::threadCount(c.ids, c.hardware));
+        std::vector<std::atomic<int>> runs(c.ids);
+        std::mutex m;
+        std::map<std::size_t, std::pair<std::size_t, std::thread::id>> ran;  // begin -> end, thread
+        std::size_t created = 0;
+        const A::ThreadStarter starter = [&](std::function<void()> body) {
+            if (c.failing.count(created++))
+                throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+            return std::thread(std::move(body));
+        };
+        bool threw = false;
+        try {
+            A::runShares(c.ids, c.hardware, [&](std::size_t begin, std::size_t end) {
+                for (std::size_t i = begin; i < end; ++i) ++runs[i];
+                const std::lock_guard<std::mutex> lock(m);
+                ran.emplace(begin, std::make_pair(end, std::this_thread::get_id()));
+            }, starter);
+        } catch (const std::system_error& e) {
+            threw = true;
+            EXPECT_EQ(e.code(), std::errc::resource_unavailable_try_again);
+        }
+        EXPECT_EQ(threw, !c.failing.empty());
+        EXPECT_EQ(created, shares.size());
+        for (std::size_t i = 0; i < c.ids; ++i) ASSERT_EQ(runs[i].load(), 1) << "id " << i;
+        ASSERT_EQ(ran.size(), shares.size());
+        std::size_t begin = 0, j = 0;
+        std::set<std::thread::id> workers;
+        for (const auto& [b, entry] : ran) {
+            EXPECT_EQ(b, begin);
+            EXPECT_EQ(entry.first - b, shares[j]);
+            const bool onCaller = entry.second == std::this_thread::get_id();
+            EXPECT_EQ(onCaller, c.failing.count(j) == 1) << "share " << j;
+            if (!onCaller) EXPECT_TRUE(workers.insert(entry.second).second) << "share " << j << " shares a thread";
+            begin = entry.first;
+            ++j;
+        }
+    }
 }
 
 // A clump along the z axis with identity frames, radius 1, and n samples 1 apart.

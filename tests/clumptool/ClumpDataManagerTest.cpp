@@ -18,16 +18,23 @@
 #include <maya/MSelectionList.h>
 #include <mayasim/Session.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <map>
 #include <set>
 #include <memory>
 #include <random>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "YMavoClumpApply.h"
@@ -754,17 +761,20 @@ TEST_F(ClumpDataManagerTest, ApplicationPullsEnabledMembersTheSameOnOneAndManyTh
 // Strands switched off at the root or by the mask stay where they are; the rest are clumped, and the
 // groom's owner is told of exactly the enabled members, clump by clump in member order, on any number of
 // threads.
+// A groom owner that keeps the strands of every update it is told of.
+struct UpdateRecordingOwner : YMavoFurOwner {
+    std::vector<std::vector<const YMavoStrand*>> updates;
+    void ownerActivateUpdate(const YMavoStrand* const* strands, std::size_t count, unsigned int) override {
+        updates.emplace_back(strands, strands + count);
+    }
+    void ownerUpdate() override {}
+    const Yhmat3<float>* projectionMatrix() const override { return nullptr; }
+    const Yhmat3<float>* modelViewMatrix() const override { return nullptr; }
+    const std::uint32_t* viewport() const override { return nullptr; }
+};
+
 TEST_F(ClumpDataManagerTest, ApplicationLeavesDisabledStrandsAndReportsTheEnabledOnesInClumpOrder) {
-    struct Owner : YMavoFurOwner {
-        std::vector<std::vector<const YMavoStrand*>> updates;
-        void ownerActivateUpdate(const YMavoStrand* const* strands, std::size_t count, unsigned int) override {
-            updates.emplace_back(strands, strands + count);
-        }
-        void ownerUpdate() override {}
-        const Yhmat3<float>* projectionMatrix() const override { return nullptr; }
-        const Yhmat3<float>* modelViewMatrix() const override { return nullptr; }
-        const std::uint32_t* viewport() const override { return nullptr; }
-    } owner;
+    UpdateRecordingOwner owner;
     fur = std::make_unique<YMavoFur>(&owner, 5);
     buildTwoClumpsOfTwenty();
     for (std::size_t s = 0; s < 40; ++s) {
@@ -797,6 +807,50 @@ TEST_F(ClumpDataManagerTest, ApplicationLeavesDisabledStrandsAndReportsTheEnable
         if (first.empty()) first = after;
         EXPECT_EQ(std::memcmp(first.data(), after.data(), after.size() * sizeof(Yvec3<float>)), 0);
     }
+}
+
+// With no room for another thread stack (the address space limited in a child process), the worker
+// threads cannot be started: every clump is applied on the calling thread all the same, bit for bit as
+// on one thread, the owner is told once, and nothing is thrown to the caller.
+TEST_F(ClumpDataManagerTest, WorkersThatCannotBeStartedLeaveTheirClumpsToTheCallingThread) {
+    UpdateRecordingOwner owner;
+    fur = std::make_unique<YMavoFur>(&owner, 5);
+    buildTwoClumpsOfTwenty();
+    auto attr = std::make_shared<YMavoClumpAttrData>();
+    attr->clumpWeights1 = {{0.0f, {1.0f, YsplineAttr::Linear}}, {1.0f, {0.3f, YsplineAttr::Linear}}};
+    const std::vector<Yvec3<float>> before(fur->vertexBuffer().positions.begin(), fur->vertexBuffer().positions.end());
+    // The reference on one thread, which starts no thread (so no freed stack is kept for the child).
+    manager->applyClumping({2, 1}, attr, 1);
+    const std::vector<Yvec3<float>> reference(fur->vertexBuffer().positions.begin(), fur->vertexBuffer().positions.end());
+    ASSERT_NE(std::memcmp(reference.data(), before.data(), before.size() * sizeof(Yvec3<float>)), 0);
+    std::copy(before.begin(), before.end(), fur->vertexBuffer().positions.begin());
+    const auto child = [&] {
+        // The address space in use plus 1 MiB: a thread's 8 MiB stack cannot be mapped.
+        std::FILE* status = std::fopen("/proc/self/statm", "r");
+        unsigned long pages = 0;
+        if (!status || std::fscanf(status, "%lu", &pages) != 1) std::_Exit(3);
+        std::fclose(status);
+        const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(1) << 20);
+        const rlimit r{limit, limit};
+        if (setrlimit(RLIMIT_AS, &r) != 0) std::_Exit(4);
+        try {
+            std::thread([] {}).join();
+            std::_Exit(5);  // the limit did not stop a thread: the test proves nothing
+        } catch (const std::system_error&) {
+        }
+        owner.updates.clear();
+        try {
+            manager->applyClumping({2, 1}, attr, 16);
+        } catch (...) {
+            std::_Exit(6);
+        }
+        if (owner.updates.size() != 1) std::_Exit(7);
+        const bool same = std::memcmp(reference.data(), fur->vertexBuffer().positions.data(),
+                                      reference.size() * sizeof(Yvec3<float>)) == 0;
+        std::_Exit(same ? 0 : 8);
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(child(), testing::ExitedWithCode(0), "");
 }
 
 // The eccentric wave of a set that uses it reaches the strands below the share its effect allows (50 % of

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <thread>
 
@@ -173,22 +174,45 @@ std::vector<std::size_t> threadShares(std::size_t ids, unsigned threads) {
     return shares;
 }
 
-void runShares(std::size_t ids, unsigned hardware, const std::function<void(std::size_t, std::size_t)>& work) {
+void runShares(std::size_t ids, unsigned hardware, const std::function<void(std::size_t, std::size_t)>& work,
+               const ThreadStarter& startThread) {
     const std::vector<std::size_t> shares = threadShares(ids, threadCount(ids, hardware));
     if (shares.size() == 1) {
         work(0, ids);
         return;
     }
-    std::vector<std::thread> threads;
-    threads.reserve(shares.size());
-    std::size_t begin = 0;
-    for (std::size_t share : shares) {
-        // Each thread holds a reference to the one function, not a copy of it.
-        const std::size_t end = begin + share;
-        threads.emplace_back([&work, begin, end] { work(begin, end); });
-        begin = end;
+    // A thread that cannot be created leaves its share to the calling thread, after the others are
+    // started; no thread is left unjoined, and the first such error is thrown once all are joined.
+    std::vector<std::thread> threads(shares.size());
+    std::vector<std::size_t> begins(shares.size() + 1, 0);
+    for (std::size_t j = 0; j < shares.size(); ++j) begins[j + 1] = begins[j] + shares[j];
+    std::vector<std::size_t> leftToCaller;
+    std::exception_ptr error;
+    for (std::size_t j = 0; j < shares.size(); ++j) {
+        const std::size_t begin = begins[j], end = begins[j + 1];
+        try {
+            // Each thread holds a reference to the one function, not a copy of it.
+            threads[j] = startThread([&work, begin, end] { work(begin, end); });
+        } catch (...) {
+            if (!error) error = std::current_exception();
+            leftToCaller.push_back(j);
+        }
     }
-    for (std::thread& t : threads) t.join();
+    try {
+        for (std::size_t j : leftToCaller) work(begins[j], begins[j + 1]);
+    } catch (...) {
+        for (std::thread& t : threads)
+            if (t.joinable()) t.join();
+        throw;
+    }
+    for (std::thread& t : threads)
+        if (t.joinable()) t.join();
+    if (error) std::rethrow_exception(error);
+}
+
+void runShares(std::size_t ids, unsigned hardware, const std::function<void(std::size_t, std::size_t)>& work) {
+    static const ThreadStarter plain = [](std::function<void()> body) { return std::thread(std::move(body)); };
+    runShares(ids, hardware, work, plain);
 }
 
 Yvec3<float> transformPoint(const Yvec3<float>& p, const Yhmat3<float>& m) {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "orvo/Yhmat3.h"
@@ -46,8 +47,16 @@ unsigned threadCount(std::size_t ids, unsigned hardware);
 /// left), so shares differ by at most one and the earlier ones are larger.
 std::vector<std::size_t> threadShares(std::size_t ids, unsigned threads);
 /// Runs `work(begin, end)` over [0, ids) split into the shares of threadCount(ids, hardware) plain
-/// threads, joined in creation order before it returns; a single share runs on the calling thread.
+/// threads, created and joined in share order before it returns; a single share runs on the calling
+/// thread. A share whose thread cannot be created runs on the calling thread once the other threads are
+/// started, so every share runs exactly once; the first creation error (std::system_error from
+/// std::thread) is then thrown after every thread is joined.
 void runShares(std::size_t ids, unsigned hardware, const std::function<void(std::size_t, std::size_t)>& work);
+/// Makes the thread that runs `body` (std::thread(body) for runShares above).
+using ThreadStarter = std::function<std::thread(std::function<void()> body)>;
+/// runShares with the workers' threads made by `startThread`.
+void runShares(std::size_t ids, unsigned hardware, const std::function<void(std::size_t, std::size_t)>& work,
+               const ThreadStarter& startThread);
 
 /// The volume deformation's matrix of one sample from its noise channels (A, B), already weighted by
 /// the opacity: stretched along the twisted axis a, shrunk by the same factor along b, the point at

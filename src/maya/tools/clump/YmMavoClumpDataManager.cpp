@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iostream>
+#include <system_error>
 #include <thread>
 
 #include "YMavoClumpApply.h"
@@ -583,8 +584,15 @@ void YmMavoClumpDataManager::applyClumping(const std::vector<std::uint64_t>& clu
     const YMavoClumpApply::StrandWriter write = yClumpGroomWriter(fur);
     const YMavoClumpApply::StrandWaver wave = yClumpGroomWaver(fur, attrData->effect, attrData->adjustStrandLength);
     const unsigned hardware = threads ? threads : std::thread::hardware_concurrency();
-    YMavoClumpApply::applyClumps(*attrData, tables, jobs, fur->surfaceMatrix(), fixLengthEnabled, write, hardware,
-                                 wave);
+    try {
+        YMavoClumpApply::applyClumps(*attrData, tables, jobs, fur->surfaceMatrix(), fixLengthEnabled, write,
+                                     hardware, wave);
+    } catch (const std::system_error& e) {
+        // Only a worker thread that could not be started throws here, and its clumps were applied on
+        // this thread instead: the application is whole and its update is finished as usual.
+        yMavoMsg << yMavoWarn << "YmMavoClumpDataManager -- applyClumping() -- not every worker thread could be "
+                 << "started (" << e.what() << "); their clumps were applied on the calling thread" << std::endl;
+    }
     std::size_t total = 0;
     for (const auto& list : touchedByJob) total += list.size();
     std::vector<YMavoStrand*> touched;

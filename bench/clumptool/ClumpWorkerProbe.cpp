@@ -1,0 +1,115 @@
+// Where a sixteen-thread clump application's time goes, timed inside each worker: the application of
+// BM_ClumpApply (the same groom, parameters and shares), its workers' start and end times from the
+// call's start and each share's thread CPU time. Counters are medians over the iterations, in ms:
+//   call        the whole call;
+//   start0      when worker 0 starts; startLast  when the last worker to start does;
+//   shareMean / shareMax   a share's wall time (its start to its end), mean and largest;
+//   cpuMean / cpuMax       a share's thread CPU time, mean and largest;
+//   endSpread   the last share's end minus the first's; joinTail  the call's end minus the last end;
+//   s0, s1, ... each worker's start, with MAVO_BENCH_EACH_START set.
+// Argument: the thread count (1: the share of one thread is the whole call, on the calling thread).
+
+#include <benchmark/benchmark.h>
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "ClumpBenchScene.h"
+
+namespace {
+
+using namespace clumpbench;
+using Clock = std::chrono::steady_clock;
+
+double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : 0.5 * (v[v.size() / 2 - 1] + v[v.size() / 2]);
+}
+
+struct ShareTimes {
+    Clock::time_point start, end;
+    double cpu = 0;
+};
+
+void BM_ClumpApplyWorkers(benchmark::State& state) {
+    Scene& s = scene(false);
+    const YMavoClumpAttrData attr = parameters(Effects::None);
+    const A::Tables tables = A::makeTables(attr, kVertices);
+    const A::StrandWriter write = yClumpGroomWriter(&s.groom);
+    const A::StrandWaver wave = yClumpGroomWaver(&s.groom, attr.effect, attr.adjustStrandLength);
+    const unsigned hardware = unsigned(state.range(0));
+    const std::size_t workers = A::threadCount(s.jobs.size(), hardware);
+    A::applyClumps(attr, tables, s.jobs, Yhmat3<double>(), true, write, hardware, wave);
+    std::vector<ShareTimes> times(workers);
+    std::vector<std::vector<double>> startOf(workers);
+    std::vector<double> call, start0, startLast, shareMean, shareMax, cpuMean, cpuMax, endSpread, joinTail;
+    for (auto _ : state) {
+        std::size_t worker = 0;
+        const std::vector<std::size_t> shares = A::threadShares(s.jobs.size(), unsigned(workers));
+        std::vector<std::size_t> firstOf;
+        for (std::size_t b = 0; worker < shares.size(); b += shares[worker++]) firstOf.push_back(b);
+        const Clock::time_point t0 = Clock::now();
+        A::runShares(s.jobs.size(), hardware, [&](std::size_t begin, std::size_t end) {
+            ShareTimes& t = times[std::size_t(std::lower_bound(firstOf.begin(), firstOf.end(), begin) - firstOf.begin())];
+            t.start = Clock::now();
+            const double c0 = threadCpuMs();
+            for (std::size_t j = begin; j < end; ++j)
+                A::applyToClump(attr, tables, s.jobs[j], Yhmat3<double>(), true, write, wave);
+            t.cpu = threadCpuMs() - c0;
+            t.end = Clock::now();
+        });
+        const Clock::time_point t1 = Clock::now();
+        benchmark::DoNotOptimize(s.groom.strand(0)->vertices());
+        double last = 0, sum = 0, most = 0, cpuSum = 0, cpuMost = 0;
+        Clock::time_point firstEnd = times[0].end, lastEnd = times[0].end;
+        for (const ShareTimes& t : times) {
+            last = std::max(last, ms(t.start - t0));
+            sum += ms(t.end - t.start);
+            most = std::max(most, ms(t.end - t.start));
+            cpuSum += t.cpu;
+            cpuMost = std::max(cpuMost, t.cpu);
+            firstEnd = std::min(firstEnd, t.end);
+            lastEnd = std::max(lastEnd, t.end);
+        }
+        for (std::size_t w = 0; w < workers; ++w) startOf[w].push_back(ms(times[w].start - t0));
+        call.push_back(ms(t1 - t0));
+        start0.push_back(ms(times[0].start - t0));
+        startLast.push_back(last);
+        shareMean.push_back(sum / double(times.size()));
+        shareMax.push_back(most);
+        cpuMean.push_back(cpuSum / double(times.size()));
+        cpuMax.push_back(cpuMost);
+        endSpread.push_back(ms(lastEnd - firstEnd));
+        joinTail.push_back(ms(t1 - lastEnd));
+    }
+    state.counters["call"] = median(call);
+    state.counters["start0"] = median(start0);
+    state.counters["startLast"] = median(startLast);
+    state.counters["shareMean"] = median(shareMean);
+    state.counters["shareMax"] = median(shareMax);
+    state.counters["cpuMean"] = median(cpuMean);
+    state.counters["cpuMax"] = median(cpuMax);
+    state.counters["endSpread"] = median(endSpread);
+    state.counters["joinTail"] = median(joinTail);
+    // With MAVO_BENCH_EACH_START set, each worker's start too (s0, s1, ...).
+    if (std::getenv("MAVO_BENCH_EACH_START"))
+        for (std::size_t w = 0; w < workers; ++w) state.counters["s" + std::to_string(w)] = median(startOf[w]);
+}
+
+}  // namespace
+
+BENCHMARK(BM_ClumpApplyWorkers)->Arg(1)->Arg(16)->Iterations(40)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_MAIN();
