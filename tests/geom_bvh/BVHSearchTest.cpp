@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <nanoflann.hpp>
@@ -171,6 +172,142 @@ TEST(BVHSearch, DoublePrecisionEqualsNanoflannAndBruteForce) {
         CompareSearches<double>(shape, 5000, 7);
         if (HasFatalFailure()) return;
     }
+}
+
+// The radius search's visitor form and its list form against a brute force over every element: a
+// table of radii (none, zero, negative, NaN, infinite, one whose square overflows, and radii whose
+// squares are exactly some lattice distances) and of queries (on and off the lattice, outside the
+// points, not finite). Elements at exactly the radius stay out, and so do those whose distance is
+// the largest finite value, however large the radius.
+template <class T>
+void CompareRadiusSearches() {
+    SCOPED_TRACE(testing::Message() << "bytes " << sizeof(T));
+    std::vector<T> xyz;
+    for (int x = 0; x < 8; ++x)
+        for (int y = 0; y < 8; ++y)
+            for (int z = 0; z < 8; ++z) xyz.insert(xyz.end(), {T(x), T(y), T(z)});
+    const std::vector<T> scattered = geomtest::RandomCloud<T>(Cloud::Cube, 700, 41);
+    xyz.insert(xyz.end(), scattered.begin(), scattered.end());
+    const std::size_t n = xyz.size() / 3;
+    YMavoBVH::BVHT<T> bvh;
+    ASSERT_TRUE(YMavoBVH::BuildFromPoints(bvh, xyz.data(), 3, n, 4));
+    // Every seventh element is left out by its distance.
+    const T farthest = std::numeric_limits<T>::max();
+    const auto dist = [&](std::uint32_t j, const T* q) {
+        const std::uint64_t e = bvh.indices[j];
+        return e % 7 == 3 ? farthest : DistSq(&xyz[3 * e], q);
+    };
+
+    const T inf = std::numeric_limits<T>::infinity(), nan = std::numeric_limits<T>::quiet_NaN();
+    const T radii[] = {
+        T(0),                        // no bound
+        T(-1),                       // no bound
+        nan,                         // no bound
+        inf,                         // its square is kept at the largest finite value
+        T(1e20),                     // its square overflows a float, not a double
+        std::sqrt(farthest),         // its square at about the largest finite value
+        T(1),                        // lattice neighbours at exactly the radius
+        T(2),                        // lattice points at exactly the radius
+        T(3),                        // lattice points at exactly the radius
+        std::nextafter(T(2), T(3)),  // just past lattice points
+        std::nextafter(T(2), T(1)),  // just short of lattice points
+        T(0.75),                     // within one lattice step
+        T(5.5),                      // most of the lattice
+    };
+    std::vector<T> queries = {3, 3, 3, 0, 0, 0, 7, 7, 7, 3.5, 2.25, 4, -2, 3, 3, 40, -40, 40};
+    const std::vector<T> random = RandomQueries<T>(20, 42);
+    queries.insert(queries.end(), random.begin(), random.end());
+    const T bad[][3] = {{nan, 3, 3}, {3, nan, 3}, {3, 3, inf}, {-inf, 0, 0}};
+
+    for (const T radius : radii) {
+        // The squared radius the search keeps: no bound unless the radius is above 0, and a square
+        // that overflows is no bound either.
+        const T radius2 = radius > 0 ? std::min(radius * radius, farthest) : farthest;
+        for (std::size_t qi = 0; qi < queries.size() / 3; ++qi) {
+            SCOPED_TRACE(testing::Message() << "radius " << radius << " query " << qi);
+            const T* q = &queries[3 * qi];
+            std::vector<std::pair<T, std::uint32_t>> expected;
+            for (std::uint32_t j = 0; j < n; ++j)
+                if (dist(j, q) < radius2) expected.emplace_back(dist(j, q), j);
+            std::sort(expected.begin(), expected.end());
+
+            std::vector<std::pair<std::uint32_t, T>> visited;
+            ASSERT_TRUE(
+                YMavoBVH::ForEachWithin(bvh, dist, q, radius, [&](std::uint32_t j, std::uint64_t e, T d) {
+                    ASSERT_LT(j, n);
+                    EXPECT_EQ(bvh.indices[j], e);
+                    EXPECT_EQ(dist(j, q), d);
+                    visited.emplace_back(j, d);
+                }));
+            std::vector<YMavoBVH::SearchRecordT<T>> list;
+            ASSERT_EQ(!expected.empty(), YMavoBVH::FindNearest(list, dist, bvh, q, radius, 0, false));
+            // The list without sort holds the visits in their order.
+            ASSERT_EQ(visited.size(), list.size());
+            for (std::size_t i = 0; i < list.size(); ++i) {
+                EXPECT_EQ(visited[i].first, std::uint32_t(list[i].index)) << "visit " << i;
+                EXPECT_EQ(visited[i].second, list[i].distSq) << "visit " << i;
+            }
+            std::vector<std::pair<T, std::uint32_t>> got;
+            for (const auto& v : visited) got.emplace_back(v.second, v.first);
+            std::sort(got.begin(), got.end());
+            ASSERT_EQ(expected, got);
+            // Narrowed as it goes to the nearest distance met, the search still meets every element
+            // at the nearest distance within the radius.
+            T nearest = farthest;
+            std::vector<std::uint32_t> atNearest;
+            ASSERT_TRUE(YMavoBVH::ForEachWithin(
+                bvh, dist, q, radius, [&](T d) { return d <= nearest; },
+                [&](std::uint32_t j, std::uint64_t, T d) {
+                    if (d < nearest) atNearest.clear();
+                    if (d <= nearest) atNearest.push_back(j);
+                    nearest = std::min(nearest, d);
+                }));
+            std::sort(atNearest.begin(), atNearest.end());
+            std::vector<std::uint32_t> bruteNearest;
+            for (const auto& e : expected)
+                if (e.first == expected.front().first) bruteNearest.push_back(e.second);
+            ASSERT_EQ(bruteNearest, atNearest);
+            ASSERT_EQ(!expected.empty(), YMavoBVH::FindNearest(list, dist, bvh, q, radius, 0, true));
+            ASSERT_EQ(expected.size(), list.size());
+            for (std::size_t i = 0; i < list.size(); ++i) {
+                EXPECT_EQ(expected[i].first, list[i].distSq);
+                EXPECT_EQ(expected[i].second, std::uint32_t(list[i].index));
+            }
+        }
+        for (const auto& b : bad) {
+            bool called = false;
+            EXPECT_FALSE(YMavoBVH::ForEachWithin(bvh, dist, b, radius,
+                                                 [&](std::uint32_t, std::uint64_t, T) { called = true; }));
+            EXPECT_FALSE(called);
+            std::vector<YMavoBVH::SearchRecordT<T>> list(2);
+            EXPECT_FALSE(YMavoBVH::FindNearest(list, dist, bvh, b, radius, 0, false));
+            EXPECT_TRUE(list.empty());
+        }
+    }
+
+    // Elements exactly at the radius stay out: from a lattice point, the six neighbours at distance
+    // 1 are found with a radius just above 1 and not with a radius of 1.
+    const T centre[3] = {3, 3, 3};
+    std::size_t atOne = 0, belowOne = 0;
+    YMavoBVH::ForEachWithin(bvh, dist, centre, std::nextafter(T(1), T(2)),
+                            [&](std::uint32_t, std::uint64_t, T d) { atOne += d == T(1); });
+    YMavoBVH::ForEachWithin(bvh, dist, centre, T(1),
+                            [&](std::uint32_t, std::uint64_t, T d) { belowOne += d == T(1); });
+    EXPECT_EQ(0u, belowOne);
+    EXPECT_GT(atOne, 0u);
+
+    // An empty hierarchy visits nothing.
+    YMavoBVH::BVHT<T> empty;
+    bool called = false;
+    EXPECT_FALSE(YMavoBVH::ForEachWithin(empty, dist, centre, T(0),
+                                         [&](std::uint32_t, std::uint64_t, T) { called = true; }));
+    EXPECT_FALSE(called);
+}
+
+TEST(BVHSearch, RadiusVisitorAndListEqualBruteForce) {
+    CompareRadiusSearches<float>();
+    if (HasFatalFailure()) return;
+    CompareRadiusSearches<double>();
 }
 
 // A plain hierarchy with a functor: element numbers are leaf positions, mapped through indices.

@@ -1,6 +1,6 @@
 #pragma once
 // Bounding-volume hierarchy over points, boxes or triangles, built in linear time from spatial hash
-// keys, with nearest and k-nearest element searches.
+// keys, with nearest, k-nearest and radius searches of its elements.
 //
 // The record and its builds are templates over the box precision: the kernels use float, the braid
 // kernels double. Element numbers seen by searches are positions in leaf order.
@@ -239,7 +239,47 @@ void Traverse(const BVHT<T>& bvh, const T* query, const Admit& admit, const Leaf
     }
 }
 
+// Admits every node within the radius.
+struct AdmitAll {
+    template <class T>
+    bool operator()(T) const {
+        return true;
+    }
+};
+
 }  // namespace detail
+
+/// The radius search, its rules written once. Every element within maxDist of the query (no bound
+/// when maxDist <= 0, nor when its square overflows): visit(position, element, distSq) is called for
+/// each leaf-order position whose squared distance dist(position, query) is below the squared
+/// radius, with the element number the hierarchy keeps there, in the order the search meets them
+/// (the order of FindNearest's list without sort). A distance of the largest finite T always stays
+/// out, so dist may leave an element out by giving it. A node is searched while its box lies within
+/// the radius and admit(d) holds for the box's squared distance d, a bound the visits may narrow as
+/// they go. False, nothing visited, when the hierarchy is empty or the query is not finite.
+template <class T, class Dist, class Admit, class Visit>
+bool ForEachWithin(const BVHT<T>& bvh, const Dist& dist, const T* query, T maxDist, const Admit& admit,
+                   const Visit& visit) {
+    if (bvh.nodes.empty() || !detail::IsFinitePoint(query)) return false;
+    const T farthest = std::numeric_limits<T>::max();
+    const T radius2 = maxDist > 0 ? std::min(maxDist * maxDist, farthest) : farthest;
+    const std::uint64_t* elements = bvh.indices.data();
+    detail::Traverse(
+        bvh, query, [&](T d) { return d <= radius2 && admit(d); },
+        [&](std::uint32_t first, std::uint32_t end) {
+            for (std::uint32_t j = first; j < end; ++j) {
+                const T d = dist(j, query);
+                if (d < radius2) visit(j, elements[j], d);
+            }
+        });
+    return true;
+}
+
+/// ForEachWithin over every node within the radius.
+template <class T, class Dist, class Visit>
+bool ForEachWithin(const BVHT<T>& bvh, const Dist& dist, const T* query, T maxDist, const Visit& visit) {
+    return ForEachWithin(bvh, dist, query, maxDist, detail::AdmitAll(), visit);
+}
 
 /// Nearest element to the query; dist(j, query) gives the squared distance of leaf-order element j.
 /// Among equal distances the first met wins. False (index -1) when nothing was found, the
@@ -271,31 +311,22 @@ template <class T, class Dist>
 bool FindNearest(std::vector<SearchRecordT<T>>& result, const Dist& dist, const BVHT<T>& bvh, const T* query,
                  T maxDist, std::int32_t maxCount, bool sort) {
     result.clear();
-    if (bvh.nodes.empty() || !detail::IsFinitePoint(query)) return false;
-    const T farthest = std::numeric_limits<T>::max();
-    // Kept at most the largest finite value so that a distance of exactly that value stays out.
-    const T radius2 = maxDist > 0 ? std::min(maxDist * maxDist, farthest) : farthest;
     const bool heapMode = maxCount >= 1 && std::size_t(maxCount) < bvh.indices.size();
-    if (heapMode) result.assign(std::size_t(maxCount), SearchRecordT<T>{-1, farthest});
-
-    // A node is worth searching while its box lies within the radius and, in heap mode, nearer
-    // than the farthest record kept.
-    detail::Traverse(
-        bvh, query, [&](T d) { return d <= radius2 && (!heapMode || d < result.front().distSq); },
-        [&](std::uint32_t first, std::uint32_t end) {
-            for (std::uint32_t j = first; j < end; ++j) {
-                const T d = dist(j, query);
-                if (!(d < radius2)) continue;
-                if (!heapMode) {
-                    result.push_back(SearchRecordT<T>{static_cast<std::int32_t>(j), d});
-                } else if (d < result.front().distSq) {
-                    detail::ReplaceHeapTop(result, SearchRecordT<T>{static_cast<std::int32_t>(j), d});
-                }
-            }
+    if (!heapMode) {
+        ForEachWithin(bvh, dist, query, maxDist, [&result](std::uint32_t j, std::uint64_t, T d) {
+            result.push_back(SearchRecordT<T>{static_cast<std::int32_t>(j), d});
         });
-
-    if (heapMode) {
-        // Slots never filled keep index -1; fill such holes from the back.
+    } else {
+        result.assign(std::size_t(maxCount), SearchRecordT<T>{-1, std::numeric_limits<T>::max()});
+        // A node is worth searching while its box lies nearer than the farthest record kept.
+        ForEachWithin(
+            bvh, dist, query, maxDist, [&result](T d) { return d < result.front().distSq; },
+            [&result](std::uint32_t j, std::uint64_t, T d) {
+                if (d < result.front().distSq)
+                    detail::ReplaceHeapTop(result, SearchRecordT<T>{static_cast<std::int32_t>(j), d});
+            });
+        // Slots never filled (all of them when nothing was searched) keep index -1; fill such holes
+        // from the back.
         std::size_t end = result.size();
         for (std::size_t i = 0; i < end;) {
             if (result[i].index == -1) {
@@ -328,37 +359,31 @@ template <class T, class Dist>
 OrderedSearch FindNearestOrdered(std::vector<SearchRecordT<T>>& result, const Dist& dist, const BVHT<T>& bvh,
                                  const T* query, T maxDist, std::int32_t maxCount) {
     result.clear();
-    if (bvh.nodes.empty() || !detail::IsFinitePoint(query) || maxCount < 1) return OrderedSearch::Empty;
+    if (maxCount < 1) return OrderedSearch::Empty;
     const std::size_t k = std::size_t(maxCount);
-    const T farthest = std::numeric_limits<T>::max();
-    const T radius2 = maxDist > 0 ? std::min(maxDist * maxDist, farthest) : farthest;
     result.reserve(k + 1);
     // The nearest distance of the elements left out (rejected or pushed out).
-    T nearestOut = farthest;
-    detail::Traverse(
-        bvh, query, [&](T d) { return d <= radius2 && (result.size() < k || d < result.back().distSq); },
-        [&](std::uint32_t first, std::uint32_t end) {
-            for (std::uint32_t j = first; j < end; ++j) {
-                const T d = dist(j, query);
-                if (!(d < radius2)) continue;
-                const SearchRecordT<T> r{static_cast<std::int32_t>(j), d};
-                if (result.size() == k) {
-                    if (!(d < result.back().distSq)) {
-                        nearestOut = std::min(nearestOut, d);
-                        continue;
-                    }
-                    nearestOut = std::min(nearestOut, result.back().distSq);
-                    result.pop_back();
+    T nearestOut = std::numeric_limits<T>::max();
+    ForEachWithin(
+        bvh, dist, query, maxDist, [&](T d) { return result.size() < k || d < result.back().distSq; },
+        [&](std::uint32_t j, std::uint64_t, T d) {
+            const SearchRecordT<T> r{static_cast<std::int32_t>(j), d};
+            if (result.size() == k) {
+                if (!(d < result.back().distSq)) {
+                    nearestOut = std::min(nearestOut, d);
+                    return;
                 }
-                std::size_t at = result.size();
-                result.push_back(r);
-                while (at > 0 && (d < result[at - 1].distSq ||
-                                  (d == result[at - 1].distSq && r.index < result[at - 1].index))) {
-                    result[at] = result[at - 1];
-                    --at;
-                }
-                result[at] = r;
+                nearestOut = std::min(nearestOut, result.back().distSq);
+                result.pop_back();
             }
+            std::size_t at = result.size();
+            result.push_back(r);
+            while (at > 0 && (d < result[at - 1].distSq ||
+                              (d == result[at - 1].distSq && r.index < result[at - 1].index))) {
+                result[at] = result[at - 1];
+                --at;
+            }
+            result[at] = r;
         });
     if (result.empty()) return OrderedSearch::Empty;
     if (result.size() == k && !(result.back().distSq < nearestOut)) return OrderedSearch::Tied;

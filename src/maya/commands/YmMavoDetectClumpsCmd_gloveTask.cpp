@@ -206,21 +206,10 @@ void GloveTask::neighbours(const Yvec3<float>& p, std::vector<std::uint32_t>& ou
 void GloveTask::gather(const Yvec3<float>& p, std::vector<std::uint64_t>& out) const {
     out.clear();
     const float q[3] = {p.x, p.y, p.z};
-    if (m_tree.empty() || !YMavoBVH::detail::IsFinitePoint(q)) return;
-    // The radius search of the tree (no limit for a radius of 0 or less, and a squared radius kept
-    // at most the largest finite float), each sample met kept with its leaf-order position.
-    const float r = m_context.gloveRadius();
-    const float farthest = std::numeric_limits<float>::max();
-    const float radiusSq = r > 0 ? std::min(r * r, farthest) : farthest;
-    const LeafDistance distance{m_leaves.data()};
-    YMavoBVH::detail::Traverse(
-        m_tree, q, [radiusSq](float d) { return d <= radiusSq; },
-        [&](std::uint32_t first, std::uint32_t end) {
-            for (std::uint32_t j = first; j < end; ++j) {
-                if (!(distance(j, q) < radiusSq)) continue;
-                out.push_back(std::uint64_t(m_tree.indices[j]) << 32 | j);
-            }
-        });
+    // The tree's radius search, each sample met kept with its leaf-order position.
+    YMavoBVH::ForEachWithin(
+        m_tree, LeafDistance{m_leaves.data()}, q, m_context.gloveRadius(),
+        [&out](std::uint32_t j, std::uint64_t sample, float) { out.push_back(sample << 32 | j); });
     // Sample indices are distinct, so this orders by sample index.
     std::sort(out.begin(), out.end());
 }
@@ -498,28 +487,30 @@ constexpr int TiedGroups = -2;
 
 int GloveTask::nearestGroup(const Yvec3<float>& tip, const GloveIntArray& groupOfStrand) const {
     const float q[3] = {tip.x, tip.y, tip.z};
-    if (m_tree.empty() || !YMavoBVH::detail::IsFinitePoint(q)) return NoGroup;
-    // The search over all samples keeps the grouped strands' ones. Boxes at the nearest distance
-    // are still opened, so that every sample at that distance is met and a second group there is
-    // seen.
+    // The search over all samples keeps the grouped strands' ones: the others are left out by their
+    // distance. Boxes at the nearest distance are still opened, so that every sample at that
+    // distance is met and a second group there is seen.
+    const auto groupOf = [&](std::uint64_t sample) {
+        return groupOfStrand[std::size_t(m_goodIds[std::size_t(sample) / m_S])];
+    };
+    const std::uint64_t* sampleAt = m_tree.indices.data();
+    const LeafDistance leafDistance{m_leaves.data()};
+    const auto distance = [&](std::uint32_t j, const float* query) {
+        return groupOf(sampleAt[j]) < 0 ? std::numeric_limits<float>::max() : leafDistance(j, query);
+    };
     float best = std::numeric_limits<float>::max();
     int group = NoGroup;
     bool tied = false;
-    const LeafDistance distance{m_leaves.data()};
-    YMavoBVH::detail::Traverse(
-        m_tree, q, [&best](float d) { return d <= best; },
-        [&](std::uint32_t first, std::uint32_t end) {
-            for (std::uint32_t j = first; j < end; ++j) {
-                const int g = groupOfStrand[std::size_t(m_goodIds[std::size_t(m_tree.indices[j]) / m_S])];
-                if (g < 0) continue;
-                const float d = distance(j, q);
-                if (d < best) {
-                    best = d;
-                    group = g;
-                    tied = false;
-                } else if (d == best && g != group) {
-                    tied = true;
-                }
+    YMavoBVH::ForEachWithin(
+        m_tree, distance, q, 0.0f, [&best](float d) { return d <= best; },
+        [&](std::uint32_t, std::uint64_t sample, float d) {
+            const int g = groupOf(sample);
+            if (d < best) {
+                best = d;
+                group = g;
+                tied = false;
+            } else if (d == best && g != group) {
+                tied = true;
             }
         });
     return tied ? TiedGroups : group;
