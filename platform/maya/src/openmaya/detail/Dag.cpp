@@ -35,12 +35,28 @@ void splitDigits(const std::string& name, std::string& base, std::string& digits
     digits = name.substr(d);
 }
 
+// '*' matches any run of characters, '?' any one. Only the last star is ever returned to: a later
+// star matches whatever an earlier one would have, so the match takes time linear in the pattern
+// times the text, and no depth of calls, whatever the number of stars.
 bool globMatch(const char* pattern, const char* text) {
-    if (*pattern == '\0') return *text == '\0';
-    if (*pattern == '*') return globMatch(pattern + 1, text) || (*text && globMatch(pattern, text + 1));
-    if (*text == '\0') return false;
-    if (*pattern == '?' || *pattern == *text) return globMatch(pattern + 1, text + 1);
-    return false;
+    const char* star = nullptr;
+    const char* resume = nullptr;
+    while (*text != '\0') {
+        if (*pattern == '*') {
+            star = pattern++;
+            resume = text;
+        } else if (*pattern != '\0' && (*pattern == '?' || *pattern == *text)) {
+            ++pattern;
+            ++text;
+        } else if (star) {
+            pattern = star + 1;
+            text = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (*pattern == '*') ++pattern;
+    return *pattern == '\0';
 }
 
 std::vector<std::string> splitPath(const std::string& s) {
