@@ -5,12 +5,16 @@
 #include <maya/MFnSingleIndexedComponent.h>
 #include <maya/MGlobal.h>
 #include <maya/MHWGeometryUtilities.h>
+#include <maya/MItDependencyNodes.h>
 #include <maya/MItSelectionList.h>
 #include <maya/MModelMessage.h>
 #include <maya/MSelectionList.h>
 #include <maya/MStringArray.h>
 #include <mayasim/Session.h>
 
+#include <fnmatch.h>
+
+#include <set>
 #include <string>
 #include <vector>
 
@@ -41,6 +45,18 @@ protected:
     MObject cube;
     MDagPath shape;
 };
+
+// The names of the nodes a pattern selects; none when the list refuses it.
+std::set<std::string> selectedNames(const std::string& pattern) {
+    MSelectionList list;
+    std::set<std::string> names;
+    if (!list.add(pattern.c_str())) return names;
+    for (unsigned i = 0; i < list.length(); ++i) {
+        MObject node;
+        if (list.getDependNode(i, node)) names.insert(MFnDependencyNode(node).name().asChar());
+    }
+    return names;
+}
 
 void countChanges(void* data) {
     ++*static_cast<int*>(data);
@@ -86,6 +102,30 @@ TEST_F(SelectionTest, NamesFindNodesPathsComponentsAndPlugs) {
     MFnDependencyNode(second).setName("twin");
     EXPECT_EQ(other.add("twin"), MStatus::kInvalidParameter) << "two paths end in twin";
     ASSERT_TRUE(other.add("g2|twin"));
+}
+
+TEST_F(SelectionTest, WildcardsSelectWhatTheCLibraryMatches) {
+    const std::string many(40, 'a');
+    for (const char* name : {"abab", "aab", "ba", "hair_1", "hairShape12", "a"})
+        MFnDagNode().create("transform", name);
+    MFnDagNode().create("transform", many.c_str());
+    std::vector<std::string> all;
+    for (MItDependencyNodes it; !it.isDone(); it.next()) all.push_back(MFnDependencyNode(it.thisNode()).name().asChar());
+    // Star and question mark only: fnmatch(3) reads them the same way.
+    for (const char* pattern : {"a*", "*b", "a?b", "*a*b*", "??", "*", "h*_?", "hair*Shape*2", "a*a*a*b", "**b",
+                                "*Shape", "p*sp*", "?*?*?", "ab*ab", "x*"}) {
+        std::set<std::string> expected;
+        for (const std::string& n : all)
+            if (fnmatch(pattern, n.c_str(), 0) == 0) expected.insert(n);
+        EXPECT_EQ(selectedNames(pattern), expected) << pattern;
+    }
+    // Many stars against a long name that fits all but the last letter: a matcher that returns to
+    // every star in turn takes time exponential in their number here.
+    std::string stars, starsThenB;
+    for (int i = 0; i < 20; ++i) stars += "*a";
+    starsThenB = stars + "*b";
+    EXPECT_EQ(selectedNames(starsThenB), std::set<std::string>{});
+    EXPECT_EQ(selectedNames(stars), std::set<std::string>{many});
 }
 
 TEST_F(SelectionTest, RepeatedItemsMergeButTransformAndShapeStayApart) {
