@@ -427,6 +427,47 @@ struct Neighbourhoods {
     }
 };
 
+// The nearest live centre of a point among the current neighbours of its centre a, when no other
+// centre can come as near: every other lies beyond a's reach, so at least that minus the point's
+// distance to a from it. The distances are the float ones the search compares, so a nearest found
+// here is the search's; a tie among the neighbours is left to the search. False when the
+// neighbours do not settle it.
+bool NearestAmongNeighbours(TwoNearest& r, const Neighbourhoods& hood, unsigned int a, const Yvec4<float>* centres,
+                            const Yvec3<float>& point) {
+    constexpr std::size_t K = Neighbours + 1;
+    const std::uint32_t* list = hood.ids.data() + std::size_t(a) * K;
+    const float* q = point.data();
+    float best = std::numeric_limits<float>::max(), second = best;
+    std::uint32_t bestId = NoClump;
+    for (std::size_t j = 0; j < K && list[j] != NoClump; ++j) {
+        const Yvec4<float>& c = centres[list[j]];
+        // The partition's own squared distance, term for term.
+        const float dx = c.x - q[0], dy = c.y - q[1], dz = c.z - q[2];
+        const float d = dx * dx + dy * dy + dz * dz;
+        if (d < best) {
+            second = best;
+            best = d;
+            bestId = list[j];
+        } else if (d < second) {
+            second = d;
+        }
+    }
+    if (bestId == NoClump || !(best < second)) return false;
+    const double upper = std::sqrt(double(best) * (1.0 + FloatSlack)) + TinyDistance;
+    double beyond = std::numeric_limits<double>::infinity();
+    const double reach = hood.reach[a];
+    if (!std::isinf(reach)) {
+        const double u = Distance(point, centres[a]) * (1.0 + RelativeSlack) + TinyDistance;
+        beyond = reach - u - RelativeSlack * (reach + u) - TinyDistance;
+        if (!(upper * (1.0 + FloatSlack) + TinyDistance < beyond)) return false;
+    }
+    const double next = second == std::numeric_limits<float>::max()
+                            ? std::numeric_limits<double>::infinity()
+                            : std::max(0.0, std::sqrt(double(second) * (1.0 - FloatSlack)) - TinyDistance);
+    r = TwoNearest{bestId, upper, std::min(next, beyond)};
+    return true;
+}
+
 }  // namespace
 
 void KMeansIterations(unsigned int* clumpIds, Yvec4<float>* centres, unsigned long numClumps,
@@ -438,8 +479,9 @@ void KMeansIterations(unsigned int* clumpIds, Yvec4<float>* centres, unsigned lo
     // other centres, which lay beyond the neighbours, are at least that far minus the upper bound
     // and the largest move of all. A point whose upper bound stays below its lower one, or below
     // half the distance from its centre to the nearest other centre, keeps its centre without a
-    // search. The others search the centres as the plain iteration does, so ids and centres are
-    // that iteration's to the bit.
+    // search. The others look among their centre's neighbours, which settle most of them, or else
+    // search the centres as the plain iteration does; either finds the plain iteration's nearest
+    // centre, so ids and centres are that iteration's to the bit.
     YMavoBVH::PointsPartition partition;
     // Bounds of every point, all set by the first iteration's search (on all threads).
     std::vector<double, YLargePageAllocator<double>> upper(numStrands), lower(numStrands);
@@ -514,10 +556,19 @@ void KMeansIterations(unsigned int* clumpIds, Yvec4<float>* centres, unsigned lo
                         continue;
                     }
                 }
-                // A point that searches lies near the edge of its centre's cell: a lower bound of
-                // twice its distance there keeps it in later iterations unless centres move far.
+                // A point that searches lies near the edge of its centre's cell, so its nearest
+                // centre is most often one of its centre's neighbours, which settle it when every
+                // other centre lies farther. Else the partition is searched: a lower bound of twice
+                // its distance there keeps it in later iterations unless centres move far.
                 float reach2 = std::numeric_limits<float>::max();
                 if (a < numClumps && centres[a].w > 0.0f) {
+                    TwoNearest r;
+                    if (NearestAmongNeighbours(r, now, a, centres, points[i])) {
+                        clumpIds[i] = r.id;
+                        upper[i] = r.upper;
+                        lower[i] = r.lower;
+                        continue;
+                    }
                     const double u = Distance(points[i], centres[a]) * (1.0 + RelativeSlack) + TinyDistance;
                     reach2 = float(std::min(4.0 * u * u * (1.0 + FloatSlack), double(reach2)));
                 }
