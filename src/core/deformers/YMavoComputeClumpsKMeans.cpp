@@ -468,6 +468,19 @@ bool NearestAmongNeighbours(TwoNearest& r, const Neighbourhoods& hood, unsigned 
     return true;
 }
 
+// A point's bounds side by side, rounded outwards to float: half the memory a pass over all points
+// reads and writes, and still bounds.
+struct Bounds {
+    float upper, lower;
+
+    void set(double u, double l) {
+        upper = float(u);
+        if (double(upper) < u) upper = std::nextafter(upper, std::numeric_limits<float>::infinity());
+        lower = float(l);
+        if (double(lower) > l) lower = std::nextafter(lower, -std::numeric_limits<float>::infinity());
+    }
+};
+
 }  // namespace
 
 void KMeansIterations(unsigned int* clumpIds, Yvec4<float>* centres, unsigned long numClumps,
@@ -484,7 +497,7 @@ void KMeansIterations(unsigned int* clumpIds, Yvec4<float>* centres, unsigned lo
     // centre, so ids and centres are that iteration's to the bit.
     YMavoBVH::PointsPartition partition;
     // Bounds of every point, all set by the first iteration's search (on all threads).
-    std::vector<double, YLargePageAllocator<double>> upper(numStrands), lower(numStrands);
+    std::vector<Bounds, YLargePageAllocator<Bounds>> bounds(numStrands);
     std::vector<Yvec4<float>> previous(numClumps);
     std::vector<double> drift(numClumps), nearMoves(numClumps);
     Neighbourhoods now, before;
@@ -499,8 +512,7 @@ void KMeansIterations(unsigned int* clumpIds, Yvec4<float>* centres, unsigned lo
             for (long i = 0; i < n; ++i) {
                 const TwoNearest r = SearchTwoNearest(partition, points[i]);
                 clumpIds[i] = r.id;
-                upper[i] = r.upper;
-                lower[i] = r.lower;
+                bounds[i].set(r.upper, r.lower);
             }
         } else {
             // The moves of live centres, rounded up, and the largest.
@@ -527,15 +539,16 @@ void KMeansIterations(unsigned int* clumpIds, Yvec4<float>* centres, unsigned lo
             for (long i = 0; i < n; ++i) {
                 const unsigned int a = clumpIds[i];
                 if (a < numClumps && centres[a].w > 0.0f) {
-                    double u = (upper[i] + drift[a]) * (1.0 + RelativeSlack) + TinyDistance;
+                    const double upper = bounds[i].upper;
+                    double u = (upper + drift[a]) * (1.0 + RelativeSlack) + TinyDistance;
                     // An infinite lower bound (no other live centre) stays so: centres only die.
-                    double l = lower[i];
+                    double l = bounds[i].lower;
                     if (!std::isinf(l)) {
                         const double moved = nearMoves[a];
                         l = l - moved - RelativeSlack * (l + moved) - TinyDistance;
                         const double reach = before.reach[a];
                         if (!std::isinf(reach)) {
-                            const double less = upper[i] + most;
+                            const double less = upper + most;
                             l = std::min(l, reach - less - RelativeSlack * (reach + less) - TinyDistance);
                         }
                     }
@@ -545,14 +558,12 @@ void KMeansIterations(unsigned int* clumpIds, Yvec4<float>* centres, unsigned lo
                         return u * (1.0 + FloatSlack) + TinyDistance < std::max(bound, half[a]);
                     };
                     if (stays(l)) {
-                        upper[i] = u;
-                        lower[i] = l;
+                        bounds[i].set(u, l);
                         continue;
                     }
                     u = Distance(points[i], centres[a]) * (1.0 + RelativeSlack) + TinyDistance;
                     if (stays(l)) {
-                        upper[i] = u;
-                        lower[i] = l;
+                        bounds[i].set(u, l);
                         continue;
                     }
                 }
@@ -565,8 +576,7 @@ void KMeansIterations(unsigned int* clumpIds, Yvec4<float>* centres, unsigned lo
                     TwoNearest r;
                     if (NearestAmongNeighbours(r, now, a, centres, points[i])) {
                         clumpIds[i] = r.id;
-                        upper[i] = r.upper;
-                        lower[i] = r.lower;
+                        bounds[i].set(r.upper, r.lower);
                         continue;
                     }
                     const double u = Distance(points[i], centres[a]) * (1.0 + RelativeSlack) + TinyDistance;
@@ -574,8 +584,7 @@ void KMeansIterations(unsigned int* clumpIds, Yvec4<float>* centres, unsigned lo
                 }
                 const TwoNearest r = SearchTwoNearest(partition, points[i], reach2);
                 clumpIds[i] = r.id;
-                upper[i] = r.upper;
-                lower[i] = r.lower;
+                bounds[i].set(r.upper, r.lower);
             }
         }
         std::swap(now, before);
