@@ -198,7 +198,79 @@ struct GroupedPoints {
     std::vector<unsigned long> counts;  // per block of strands, per centre: then where it writes
     std::vector<unsigned long> start;   // per centre, and one past the last
     std::vector<Yvec4<float>, YLargePageAllocator<Yvec4<float>>> grouped;  // x, y, z, weight
+    std::vector<Yvec3<float>, YLargePageAllocator<Yvec3<float>>> unweighted;  // x, y, z without weights
 };
+
+// A grouped point and its weight: without weights every weight is 1 (and w * x is x), so the
+// points are grouped without one.
+inline float WeightOf(const Yvec4<float>& p) { return p.w; }
+inline float WeightOf(const Yvec3<float>&) { return 1.0f; }
+inline void Place(Yvec4<float>& to, const Yvec3<float>& p, const float* weights, unsigned long i) {
+    to = Yvec4<float>(p.x, p.y, p.z, weights[i]);
+}
+inline void Place(Yvec3<float>& to, const Yvec3<float>& p, const float*, unsigned long) { to = p; }
+
+// The strands of each block counted by centre, placed centre by centre (each group in strand
+// order), and each centre summed over its own group.
+template <class G>
+void GroupAndSum(G* grouped, Yvec4<float>* centres, unsigned int k, std::size_t blocks,
+                 std::vector<unsigned long>& counts, std::vector<unsigned long>& start, const unsigned int* clumpIds,
+                 const Yvec3<float>* points, unsigned long numStrands, const float* weights) {
+    auto block = [&](std::size_t b, unsigned long& first, unsigned long& end) {
+        first = numStrands * b / blocks;
+        end = numStrands * (b + 1) / blocks;
+    };
+#pragma omp parallel
+    {
+#pragma omp for schedule(static, 1)
+        for (long b = 0; b < long(blocks); ++b) {
+            unsigned long first, end;
+            block(std::size_t(b), first, end);
+            unsigned long* count = counts.data() + std::size_t(b) * k;
+            for (unsigned long i = first; i < end; ++i)
+                if (clumpIds[i] < k) ++count[clumpIds[i]];
+        }
+#pragma omp single
+        {
+            // Centre by centre, block by block: the place each block's first point of a centre
+            // goes to.
+            unsigned long at = 0;
+            for (unsigned int c = 0; c < k; ++c) {
+                start[c] = at;
+                for (std::size_t b = 0; b < blocks; ++b) {
+                    const unsigned long here = counts[b * k + c];
+                    counts[b * k + c] = at;
+                    at += here;
+                }
+            }
+            start[k] = at;
+        }
+#pragma omp for schedule(static, 1)
+        for (long b = 0; b < long(blocks); ++b) {
+            unsigned long first, end;
+            block(std::size_t(b), first, end);
+            unsigned long* next = counts.data() + std::size_t(b) * k;
+            for (unsigned long i = first; i < end; ++i) {
+                const unsigned int id = clumpIds[i];
+                if (id >= k) continue;
+                Place(grouped[next[id]++], points[i], weights, i);
+            }
+        }
+#pragma omp for schedule(dynamic, 8)
+        for (long c = 0; c < long(k); ++c) {
+            Yvec4<float> sum(0.0f, 0.0f, 0.0f, 0.0f);
+            for (unsigned long g = start[std::size_t(c)]; g < start[std::size_t(c) + 1]; ++g) {
+                const G& p = grouped[g];
+                const float w = WeightOf(p);
+                sum.x += w * p.x;
+                sum.y += w * p.y;
+                sum.z += w * p.z;
+                sum.w += w;
+            }
+            centres[c] = sum;
+        }
+    }
+}
 
 // Moves every centre to the weighted mean of its points, or kills it (all zero) when it got no
 // weight. Each centre is summed in strand order, which fixes the rounding whatever the thread
@@ -231,62 +303,14 @@ void MoveCentres(Yvec4<float>* centres, unsigned long numClumps, const unsigned 
         std::vector<unsigned long>& start = scratch.start;
         counts.assign(blocks * k, 0);
         start.assign(std::size_t(k) + 1, 0);
-        if (scratch.grouped.size() < numStrands) scratch.grouped.resize(numStrands);
-        Yvec4<float>* grouped = scratch.grouped.data();
-        auto block = [&](std::size_t b, unsigned long& first, unsigned long& end) {
-            first = numStrands * b / blocks;
-            end = numStrands * (b + 1) / blocks;
-        };
-#pragma omp parallel
-        {
-#pragma omp for schedule(static, 1)
-            for (long b = 0; b < long(blocks); ++b) {
-                unsigned long first, end;
-                block(std::size_t(b), first, end);
-                unsigned long* count = counts.data() + std::size_t(b) * k;
-                for (unsigned long i = first; i < end; ++i)
-                    if (clumpIds[i] < k) ++count[clumpIds[i]];
-            }
-#pragma omp single
-            {
-                // Centre by centre, block by block: the place each block's first point of a centre
-                // goes to.
-                unsigned long at = 0;
-                for (unsigned int c = 0; c < k; ++c) {
-                    start[c] = at;
-                    for (std::size_t b = 0; b < blocks; ++b) {
-                        const unsigned long here = counts[b * k + c];
-                        counts[b * k + c] = at;
-                        at += here;
-                    }
-                }
-                start[k] = at;
-            }
-#pragma omp for schedule(static, 1)
-            for (long b = 0; b < long(blocks); ++b) {
-                unsigned long first, end;
-                block(std::size_t(b), first, end);
-                unsigned long* next = counts.data() + std::size_t(b) * k;
-                for (unsigned long i = first; i < end; ++i) {
-                    const unsigned int id = clumpIds[i];
-                    if (id >= k) continue;
-                    grouped[next[id]++] =
-                        Yvec4<float>(points[i].x, points[i].y, points[i].z, weights ? weights[i] : 1.0f);
-                }
-            }
-#pragma omp for schedule(dynamic, 8)
-            for (long c = 0; c < long(k); ++c) {
-                Yvec4<float> sum(0.0f, 0.0f, 0.0f, 0.0f);
-                for (unsigned long g = start[std::size_t(c)]; g < start[std::size_t(c) + 1]; ++g) {
-                    const Yvec4<float>& p = grouped[g];
-                    const float w = p.w;
-                    sum.x += w * p.x;
-                    sum.y += w * p.y;
-                    sum.z += w * p.z;
-                    sum.w += w;
-                }
-                centres[c] = sum;
-            }
+        if (weights) {
+            if (scratch.grouped.size() < numStrands) scratch.grouped.resize(numStrands);
+            GroupAndSum(scratch.grouped.data(), centres, k, blocks, counts, start, clumpIds, points, numStrands,
+                        weights);
+        } else {
+            if (scratch.unweighted.size() < numStrands) scratch.unweighted.resize(numStrands);
+            GroupAndSum(scratch.unweighted.data(), centres, k, blocks, counts, start, clumpIds, points, numStrands,
+                        weights);
         }
     }
     for (unsigned long c = 0; c < numClumps; ++c) {
