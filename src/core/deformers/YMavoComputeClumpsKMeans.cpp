@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -492,6 +493,18 @@ bool NearestAmongNeighbours(TwoNearest& r, const Neighbourhoods& hood, unsigned 
     return true;
 }
 
+// The float next to f on the side of v (f rounded from v, not equal to it, so finite on that side
+// and never a zero of the wrong sign): one step of its bits, which grows its magnitude when v lies
+// farther from zero and shrinks it when v lies nearer.
+inline float StepTowards(float f, double v) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    const bool negative = (bits >> 31) != 0;
+    bits = (double(f) < v) != negative ? bits + 1 : bits - 1;
+    std::memcpy(&f, &bits, sizeof bits);
+    return f;
+}
+
 // A point's bounds side by side, rounded outwards to float: half the memory a pass over all points
 // reads and writes, and still bounds.
 struct Bounds {
@@ -499,9 +512,9 @@ struct Bounds {
 
     void set(double u, double l) {
         upper = float(u);
-        if (double(upper) < u) upper = std::nextafter(upper, std::numeric_limits<float>::infinity());
+        if (double(upper) < u) upper = StepTowards(upper, u);
         lower = float(l);
-        if (double(lower) > l) lower = std::nextafter(lower, -std::numeric_limits<float>::infinity());
+        if (double(lower) > l) lower = StepTowards(lower, l);
     }
 };
 
