@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -493,28 +492,20 @@ bool NearestAmongNeighbours(TwoNearest& r, const Neighbourhoods& hood, unsigned 
     return true;
 }
 
-// The float next to f on the side of v (f rounded from v, not equal to it, so finite on that side
-// and never a zero of the wrong sign): one step of its bits, which grows its magnitude when v lies
-// farther from zero and shrinks it when v lies nearer.
-inline float StepTowards(float f, double v) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &f, sizeof bits);
-    const bool negative = (bits >> 31) != 0;
-    bits = (double(f) < v) != negative ? bits + 1 : bits - 1;
-    std::memcpy(&f, &bits, sizeof bits);
-    return f;
-}
-
-// A point's bounds side by side, rounded outwards to float: half the memory a pass over all points
-// reads and writes, and still bounds.
+// A point's bounds side by side in float: half the memory a pass over all points reads and writes.
+// Each is widened before it is rounded, by more than the rounding can take back (a relative 2^-24
+// for normal floats, an absolute 2^-150 below them), so that it stays a bound; no branch on the
+// rounding, which goes either way at random. Upper bounds are distances (not negative), and every
+// finite bound is a distance between float points, far inside the float range; a lower bound is
+// infinite when no other centre is live, and minus infinity (no bound) after a tie.
 struct Bounds {
     float upper, lower;
 
     void set(double u, double l) {
-        upper = float(u);
-        if (double(upper) < u) upper = StepTowards(upper, u);
-        lower = float(l);
-        if (double(lower) > l) lower = StepTowards(lower, l);
+        constexpr double Relative = 0x1p-22, Absolute = 0x1p-140;
+        upper = float(u + u * Relative + Absolute);
+        lower = l == std::numeric_limits<double>::infinity() ? std::numeric_limits<float>::infinity()
+                                                             : float(l - std::fabs(l) * Relative - Absolute);
     }
 };
 
