@@ -6,6 +6,7 @@
 #include <limits>
 #include <random>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "ClumpTestSupport.h"
@@ -298,6 +299,102 @@ TEST(KMeans, BoundedIterationsEqualPlainIterations) {
                 }
             }
             EXPECT_GE(dead, k / 2);  // one of each coinciding pair
+        }
+    }
+}
+
+TEST(KMeans, BoundedIterationsSettleTiesAndCrowdedCentresAsThePlainSearch) {
+    // Points and seeds mirrored in x (the mirror point right after its original) with points of no
+    // weight on the mirror plane: every centre stays the exact mirror of its partner, so the points
+    // on the plane lie exactly as far from two centres in every iteration, a tie the plain search
+    // settles by its own order.
+    // Then centres crowded into one dense tuft beside sparse ones, where a centre's nearest
+    // neighbours all lie on one side and the points between it and the sparse centres have their
+    // nearest or next centres outside its neighbourhood.
+    struct Case {
+        const char* name;
+        std::vector<V3> points;
+        std::size_t k;
+        std::vector<float> weights;  // none when empty
+    };
+    std::vector<Case> cases;
+    {
+        std::mt19937 rng(5);
+        std::uniform_real_distribution<float> u(1.0f, 40.0f), v(0.0f, 40.0f);
+        Case mirrored{"mirrored", {}, 60, {}};
+        for (int i = 0; i < 30000; ++i) {
+            const V3 p(u(rng), v(rng), 0.25f * v(rng));
+            mirrored.points.push_back(p);
+            mirrored.points.push_back(V3(-p.x, p.y, p.z));
+            mirrored.weights.insert(mirrored.weights.end(), {1.0f, 1.0f});
+            if (i % 3 == 0) {
+                mirrored.points.push_back(V3(0.0f, p.y, p.z));
+                mirrored.weights.push_back(0.0f);
+            }
+        }
+        cases.push_back(mirrored);
+    }
+    {
+        std::mt19937 rng(8);
+        std::normal_distribution<float> dense(0.0f, 1.0f), sparse(0.0f, 6.0f);
+        std::uniform_real_distribution<float> u(-60.0f, 60.0f);
+        Case crowded{"crowded", {}, 900, {}};
+        // Every other of the first 1,800 points in the dense tuft: a third of the seeds there.
+        for (int i = 0; i < 60000; ++i) {
+            const bool tuft = i < 1800 ? i % 2 == 0 : i % 5 == 0;
+            crowded.points.push_back(tuft ? V3(dense(rng), dense(rng), 0.2f * dense(rng))
+                                          : V3(u(rng), u(rng), 0.2f * sparse(rng)));
+        }
+        cases.push_back(crowded);
+    }
+    for (const Case& test : cases) {
+        const std::size_t n = test.points.size();
+        std::vector<Yvec4<float>> seeds(test.k);
+        for (std::size_t c = 0; c < test.k; ++c) {
+            const V3& p = test.points[3 * c];
+            seeds[c] = Yvec4<float>(p.x, p.y, p.z, 1.0f);
+        }
+        const float* w = test.weights.empty() ? nullptr : test.weights.data();
+        if (std::string(test.name) == "mirrored")  // seed 2m + 1 the mirror of seed 2m
+            for (std::size_t c = 1; c < test.k; c += 2)
+                seeds[c] = Yvec4<float>(-seeds[c - 1].x, seeds[c - 1].y, seeds[c - 1].z, 1.0f);
+        std::vector<unsigned> expected(n);
+        std::vector<Yvec4<float>> reference = seeds;
+        {
+            Threads t(1);
+            YMavoBVH::PointsPartition partition;
+            for (int it = 0; it < 10; ++it)
+                YMavoClump::KMeansIteration(expected.data(), partition, reference.data(), test.k, test.points.data(),
+                                            n, w);
+        }
+        if (std::string(test.name) == "mirrored") {
+            for (std::size_t c = 1; c < test.k; c += 2) ASSERT_EQ(reference[c].x, -reference[c - 1].x);
+            // The points on the plane still tie after the last move.
+            std::size_t ties = 0;
+            for (const V3& p : test.points) {
+                if (p.x != 0.0f) continue;
+                float best = std::numeric_limits<float>::max();
+                int count = 0;
+                for (const Yvec4<float>& c : reference) {
+                    if (!(c.w > 0.0f)) continue;
+                    const float dx = c.x - p.x, dy = c.y - p.y, dz = c.z - p.z;
+                    const float d = dx * dx + dy * dy + dz * dz;
+                    count = d < best ? 1 : d == best ? count + 1 : count;
+                    best = std::min(best, d);
+                }
+                ties += count > 1;
+            }
+            EXPECT_GT(ties, 1000u);
+        }
+        for (const int threads : {1, 7, 16}) {
+            Threads t(threads);
+            std::vector<unsigned> ids(n);
+            std::vector<Yvec4<float>> centres = seeds;
+            YMavoClump::KMeansIterations(ids.data(), centres.data(), test.k, test.points.data(), n, w, 10);
+            EXPECT_EQ(ids, expected) << test.name << " threads " << threads;
+            for (std::size_t c = 0; c < test.k; ++c)
+                for (int a = 0; a < 4; ++a)
+                    ASSERT_EQ(centres[c][a], reference[c][a]) << test.name << " centre " << c << " threads " << threads;
         }
     }
 }

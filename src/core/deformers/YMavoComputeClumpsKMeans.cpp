@@ -198,7 +198,79 @@ struct GroupedPoints {
     std::vector<unsigned long> counts;  // per block of strands, per centre: then where it writes
     std::vector<unsigned long> start;   // per centre, and one past the last
     std::vector<Yvec4<float>, YLargePageAllocator<Yvec4<float>>> grouped;  // x, y, z, weight
+    std::vector<Yvec3<float>, YLargePageAllocator<Yvec3<float>>> unweighted;  // x, y, z without weights
 };
+
+// A grouped point and its weight: without weights every weight is 1 (and w * x is x), so the
+// points are grouped without one.
+inline float WeightOf(const Yvec4<float>& p) { return p.w; }
+inline float WeightOf(const Yvec3<float>&) { return 1.0f; }
+inline void Place(Yvec4<float>& to, const Yvec3<float>& p, const float* weights, unsigned long i) {
+    to = Yvec4<float>(p.x, p.y, p.z, weights[i]);
+}
+inline void Place(Yvec3<float>& to, const Yvec3<float>& p, const float*, unsigned long) { to = p; }
+
+// The strands of each block counted by centre, placed centre by centre (each group in strand
+// order), and each centre summed over its own group.
+template <class G>
+void GroupAndSum(G* grouped, Yvec4<float>* centres, unsigned int k, std::size_t blocks,
+                 std::vector<unsigned long>& counts, std::vector<unsigned long>& start, const unsigned int* clumpIds,
+                 const Yvec3<float>* points, unsigned long numStrands, const float* weights) {
+    auto block = [&](std::size_t b, unsigned long& first, unsigned long& end) {
+        first = numStrands * b / blocks;
+        end = numStrands * (b + 1) / blocks;
+    };
+#pragma omp parallel
+    {
+#pragma omp for schedule(static, 1)
+        for (long b = 0; b < long(blocks); ++b) {
+            unsigned long first, end;
+            block(std::size_t(b), first, end);
+            unsigned long* count = counts.data() + std::size_t(b) * k;
+            for (unsigned long i = first; i < end; ++i)
+                if (clumpIds[i] < k) ++count[clumpIds[i]];
+        }
+#pragma omp single
+        {
+            // Centre by centre, block by block: the place each block's first point of a centre
+            // goes to.
+            unsigned long at = 0;
+            for (unsigned int c = 0; c < k; ++c) {
+                start[c] = at;
+                for (std::size_t b = 0; b < blocks; ++b) {
+                    const unsigned long here = counts[b * k + c];
+                    counts[b * k + c] = at;
+                    at += here;
+                }
+            }
+            start[k] = at;
+        }
+#pragma omp for schedule(static, 1)
+        for (long b = 0; b < long(blocks); ++b) {
+            unsigned long first, end;
+            block(std::size_t(b), first, end);
+            unsigned long* next = counts.data() + std::size_t(b) * k;
+            for (unsigned long i = first; i < end; ++i) {
+                const unsigned int id = clumpIds[i];
+                if (id >= k) continue;
+                Place(grouped[next[id]++], points[i], weights, i);
+            }
+        }
+#pragma omp for schedule(dynamic, 8)
+        for (long c = 0; c < long(k); ++c) {
+            Yvec4<float> sum(0.0f, 0.0f, 0.0f, 0.0f);
+            for (unsigned long g = start[std::size_t(c)]; g < start[std::size_t(c) + 1]; ++g) {
+                const G& p = grouped[g];
+                const float w = WeightOf(p);
+                sum.x += w * p.x;
+                sum.y += w * p.y;
+                sum.z += w * p.z;
+                sum.w += w;
+            }
+            centres[c] = sum;
+        }
+    }
+}
 
 // Moves every centre to the weighted mean of its points, or kills it (all zero) when it got no
 // weight. Each centre is summed in strand order, which fixes the rounding whatever the thread
@@ -231,62 +303,14 @@ void MoveCentres(Yvec4<float>* centres, unsigned long numClumps, const unsigned 
         std::vector<unsigned long>& start = scratch.start;
         counts.assign(blocks * k, 0);
         start.assign(std::size_t(k) + 1, 0);
-        if (scratch.grouped.size() < numStrands) scratch.grouped.resize(numStrands);
-        Yvec4<float>* grouped = scratch.grouped.data();
-        auto block = [&](std::size_t b, unsigned long& first, unsigned long& end) {
-            first = numStrands * b / blocks;
-            end = numStrands * (b + 1) / blocks;
-        };
-#pragma omp parallel
-        {
-#pragma omp for schedule(static, 1)
-            for (long b = 0; b < long(blocks); ++b) {
-                unsigned long first, end;
-                block(std::size_t(b), first, end);
-                unsigned long* count = counts.data() + std::size_t(b) * k;
-                for (unsigned long i = first; i < end; ++i)
-                    if (clumpIds[i] < k) ++count[clumpIds[i]];
-            }
-#pragma omp single
-            {
-                // Centre by centre, block by block: the place each block's first point of a centre
-                // goes to.
-                unsigned long at = 0;
-                for (unsigned int c = 0; c < k; ++c) {
-                    start[c] = at;
-                    for (std::size_t b = 0; b < blocks; ++b) {
-                        const unsigned long here = counts[b * k + c];
-                        counts[b * k + c] = at;
-                        at += here;
-                    }
-                }
-                start[k] = at;
-            }
-#pragma omp for schedule(static, 1)
-            for (long b = 0; b < long(blocks); ++b) {
-                unsigned long first, end;
-                block(std::size_t(b), first, end);
-                unsigned long* next = counts.data() + std::size_t(b) * k;
-                for (unsigned long i = first; i < end; ++i) {
-                    const unsigned int id = clumpIds[i];
-                    if (id >= k) continue;
-                    grouped[next[id]++] =
-                        Yvec4<float>(points[i].x, points[i].y, points[i].z, weights ? weights[i] : 1.0f);
-                }
-            }
-#pragma omp for schedule(dynamic, 8)
-            for (long c = 0; c < long(k); ++c) {
-                Yvec4<float> sum(0.0f, 0.0f, 0.0f, 0.0f);
-                for (unsigned long g = start[std::size_t(c)]; g < start[std::size_t(c) + 1]; ++g) {
-                    const Yvec4<float>& p = grouped[g];
-                    const float w = p.w;
-                    sum.x += w * p.x;
-                    sum.y += w * p.y;
-                    sum.z += w * p.z;
-                    sum.w += w;
-                }
-                centres[c] = sum;
-            }
+        if (weights) {
+            if (scratch.grouped.size() < numStrands) scratch.grouped.resize(numStrands);
+            GroupAndSum(scratch.grouped.data(), centres, k, blocks, counts, start, clumpIds, points, numStrands,
+                        weights);
+        } else {
+            if (scratch.unweighted.size() < numStrands) scratch.unweighted.resize(numStrands);
+            GroupAndSum(scratch.unweighted.data(), centres, k, blocks, counts, start, clumpIds, points, numStrands,
+                        weights);
         }
     }
     for (unsigned long c = 0; c < numClumps; ++c) {
@@ -427,6 +451,64 @@ struct Neighbourhoods {
     }
 };
 
+// The nearest live centre of a point among the current neighbours of its centre a, when no other
+// centre can come as near: every other lies beyond a's reach, so at least that minus the point's
+// distance to a from it. The distances are the float ones the search compares, so a nearest found
+// here is the search's; a tie among the neighbours is left to the search. False when the
+// neighbours do not settle it.
+bool NearestAmongNeighbours(TwoNearest& r, const Neighbourhoods& hood, unsigned int a, const Yvec4<float>* centres,
+                            const Yvec3<float>& point) {
+    constexpr std::size_t K = Neighbours + 1;
+    const std::uint32_t* list = hood.ids.data() + std::size_t(a) * K;
+    const float* q = point.data();
+    float best = std::numeric_limits<float>::max(), second = best;
+    std::uint32_t bestId = NoClump;
+    for (std::size_t j = 0; j < K && list[j] != NoClump; ++j) {
+        const Yvec4<float>& c = centres[list[j]];
+        // The partition's own squared distance, term for term.
+        const float dx = c.x - q[0], dy = c.y - q[1], dz = c.z - q[2];
+        const float d = dx * dx + dy * dy + dz * dz;
+        if (d < best) {
+            second = best;
+            best = d;
+            bestId = list[j];
+        } else if (d < second) {
+            second = d;
+        }
+    }
+    if (bestId == NoClump || !(best < second)) return false;
+    const double upper = std::sqrt(double(best) * (1.0 + FloatSlack)) + TinyDistance;
+    double beyond = std::numeric_limits<double>::infinity();
+    const double reach = hood.reach[a];
+    if (!std::isinf(reach)) {
+        const double u = Distance(point, centres[a]) * (1.0 + RelativeSlack) + TinyDistance;
+        beyond = reach - u - RelativeSlack * (reach + u) - TinyDistance;
+        if (!(upper * (1.0 + FloatSlack) + TinyDistance < beyond)) return false;
+    }
+    const double next = second == std::numeric_limits<float>::max()
+                            ? std::numeric_limits<double>::infinity()
+                            : std::max(0.0, std::sqrt(double(second) * (1.0 - FloatSlack)) - TinyDistance);
+    r = TwoNearest{bestId, upper, std::min(next, beyond)};
+    return true;
+}
+
+// A point's bounds side by side in float: half the memory a pass over all points reads and writes.
+// Each is widened before it is rounded, by more than the rounding can take back (a relative 2^-24
+// for normal floats, an absolute 2^-150 below them), so that it stays a bound; no branch on the
+// rounding, which goes either way at random. Upper bounds are distances (not negative), and every
+// finite bound is a distance between float points, far inside the float range; a lower bound is
+// infinite when no other centre is live, and minus infinity (no bound) after a tie.
+struct Bounds {
+    float upper, lower;
+
+    void set(double u, double l) {
+        constexpr double Relative = 0x1p-22, Absolute = 0x1p-140;
+        upper = float(u + u * Relative + Absolute);
+        lower = l == std::numeric_limits<double>::infinity() ? std::numeric_limits<float>::infinity()
+                                                             : float(l - std::fabs(l) * Relative - Absolute);
+    }
+};
+
 }  // namespace
 
 void KMeansIterations(unsigned int* clumpIds, Yvec4<float>* centres, unsigned long numClumps,
@@ -438,11 +520,12 @@ void KMeansIterations(unsigned int* clumpIds, Yvec4<float>* centres, unsigned lo
     // other centres, which lay beyond the neighbours, are at least that far minus the upper bound
     // and the largest move of all. A point whose upper bound stays below its lower one, or below
     // half the distance from its centre to the nearest other centre, keeps its centre without a
-    // search. The others search the centres as the plain iteration does, so ids and centres are
-    // that iteration's to the bit.
+    // search. The others look among their centre's neighbours, which settle most of them, or else
+    // search the centres as the plain iteration does; either finds the plain iteration's nearest
+    // centre, so ids and centres are that iteration's to the bit.
     YMavoBVH::PointsPartition partition;
     // Bounds of every point, all set by the first iteration's search (on all threads).
-    std::vector<double, YLargePageAllocator<double>> upper(numStrands), lower(numStrands);
+    std::vector<Bounds, YLargePageAllocator<Bounds>> bounds(numStrands);
     std::vector<Yvec4<float>> previous(numClumps);
     std::vector<double> drift(numClumps), nearMoves(numClumps);
     Neighbourhoods now, before;
@@ -457,8 +540,7 @@ void KMeansIterations(unsigned int* clumpIds, Yvec4<float>* centres, unsigned lo
             for (long i = 0; i < n; ++i) {
                 const TwoNearest r = SearchTwoNearest(partition, points[i]);
                 clumpIds[i] = r.id;
-                upper[i] = r.upper;
-                lower[i] = r.lower;
+                bounds[i].set(r.upper, r.lower);
             }
         } else {
             // The moves of live centres, rounded up, and the largest.
@@ -485,15 +567,16 @@ void KMeansIterations(unsigned int* clumpIds, Yvec4<float>* centres, unsigned lo
             for (long i = 0; i < n; ++i) {
                 const unsigned int a = clumpIds[i];
                 if (a < numClumps && centres[a].w > 0.0f) {
-                    double u = (upper[i] + drift[a]) * (1.0 + RelativeSlack) + TinyDistance;
+                    const double upper = bounds[i].upper;
+                    double u = (upper + drift[a]) * (1.0 + RelativeSlack) + TinyDistance;
                     // An infinite lower bound (no other live centre) stays so: centres only die.
-                    double l = lower[i];
+                    double l = bounds[i].lower;
                     if (!std::isinf(l)) {
                         const double moved = nearMoves[a];
                         l = l - moved - RelativeSlack * (l + moved) - TinyDistance;
                         const double reach = before.reach[a];
                         if (!std::isinf(reach)) {
-                            const double less = upper[i] + most;
+                            const double less = upper + most;
                             l = std::min(l, reach - less - RelativeSlack * (reach + less) - TinyDistance);
                         }
                     }
@@ -503,28 +586,33 @@ void KMeansIterations(unsigned int* clumpIds, Yvec4<float>* centres, unsigned lo
                         return u * (1.0 + FloatSlack) + TinyDistance < std::max(bound, half[a]);
                     };
                     if (stays(l)) {
-                        upper[i] = u;
-                        lower[i] = l;
+                        bounds[i].set(u, l);
                         continue;
                     }
                     u = Distance(points[i], centres[a]) * (1.0 + RelativeSlack) + TinyDistance;
                     if (stays(l)) {
-                        upper[i] = u;
-                        lower[i] = l;
+                        bounds[i].set(u, l);
                         continue;
                     }
                 }
-                // A point that searches lies near the edge of its centre's cell: a lower bound of
-                // twice its distance there keeps it in later iterations unless centres move far.
+                // A point that searches lies near the edge of its centre's cell, so its nearest
+                // centre is most often one of its centre's neighbours, which settle it when every
+                // other centre lies farther. Else the partition is searched: a lower bound of twice
+                // its distance there keeps it in later iterations unless centres move far.
                 float reach2 = std::numeric_limits<float>::max();
                 if (a < numClumps && centres[a].w > 0.0f) {
+                    TwoNearest r;
+                    if (NearestAmongNeighbours(r, now, a, centres, points[i])) {
+                        clumpIds[i] = r.id;
+                        bounds[i].set(r.upper, r.lower);
+                        continue;
+                    }
                     const double u = Distance(points[i], centres[a]) * (1.0 + RelativeSlack) + TinyDistance;
                     reach2 = float(std::min(4.0 * u * u * (1.0 + FloatSlack), double(reach2)));
                 }
                 const TwoNearest r = SearchTwoNearest(partition, points[i], reach2);
                 clumpIds[i] = r.id;
-                upper[i] = r.upper;
-                lower[i] = r.lower;
+                bounds[i].set(r.upper, r.lower);
             }
         }
         std::swap(now, before);
