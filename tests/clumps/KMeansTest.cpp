@@ -3,6 +3,7 @@
 
 #include <Eigen/Dense>
 #include <field/YSymmetrixMtx.h>
+#include <cmath>
 #include <limits>
 #include <random>
 #include <set>
@@ -397,6 +398,65 @@ TEST(KMeans, BoundedIterationsSettleTiesAndCrowdedCentresAsThePlainSearch) {
                     ASSERT_EQ(centres[c][a], reference[c][a]) << test.name << " centre " << c << " threads " << threads;
         }
     }
+}
+
+TEST(KMeans, BoundedIterationsEqualPlainIterationsOverRandomScenes) {
+    // Many small scenes of every shape the bounds can get wrong: lattices (exact ties everywhere),
+    // points on a line or a plane, tufts at scales from a thousandth to a million, duplicates,
+    // more centres than a neighbourhood holds and fewer, seeds repeated, and weights with zeros.
+    std::mt19937 rng(77);
+    int compared = 0;
+    for (int scene = 0; scene < 48; ++scene) {
+        const int shape = scene % 6;
+        const std::size_t n = 300 + rng() % 4000;
+        const std::size_t k = scene % 4 == 0 ? 2 + rng() % 24 : 26 + rng() % 90;
+        const float scale = std::pow(10.0f, float(int(rng() % 10)) - 3.0f);
+        std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+        std::normal_distribution<float> g(0.0f, 0.05f);
+        std::vector<V3> tufts(1 + rng() % 40);
+        for (V3& t : tufts) t = V3(u(rng), u(rng), u(rng));
+        std::vector<V3> points(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            V3 p;
+            switch (shape) {
+            case 0: p = V3(float(rng() % 9), float(rng() % 9), float(rng() % 3)); break;  // lattice
+            case 1: p = V3(u(rng), 0.0f, 0.0f); break;                                     // a line
+            case 2: p = V3(u(rng), u(rng), 0.0f); break;                                   // a plane
+            case 3: p = tufts[rng() % tufts.size()] + V3(g(rng), g(rng), g(rng)); break;
+            case 4: p = i > 0 && rng() % 3 == 0 ? points[rng() % i] : V3(u(rng), u(rng), u(rng)); break;
+            default: p = rng() % 2 ? tufts[rng() % tufts.size()] : V3(u(rng), u(rng), u(rng)); break;
+            }
+            points[i] = V3(p.x * scale, p.y * scale, p.z * scale);
+        }
+        std::vector<float> weights(n);
+        for (float& w : weights) w = rng() % 7 == 0 ? 0.0f : 0.25f * float(1 + rng() % 8);
+        std::vector<Yvec4<float>> seeds(k);
+        for (std::size_t c = 0; c < k; ++c) {
+            const V3& p = points[scene % 5 == 0 ? (c / 2) % n : rng() % n];  // pairs of equal seeds in some
+            seeds[c] = Yvec4<float>(p.x, p.y, p.z, 1.0f);
+        }
+        const float* w = scene % 2 ? weights.data() : nullptr;
+        std::vector<unsigned> expected(n);
+        std::vector<Yvec4<float>> reference = seeds;
+        {
+            Threads t(1);
+            YMavoBVH::PointsPartition partition;
+            for (int it = 0; it < 8; ++it)
+                YMavoClump::KMeansIteration(expected.data(), partition, reference.data(), k, points.data(), n, w);
+        }
+        for (const int threads : {1, 7}) {
+            Threads t(threads);
+            std::vector<unsigned> ids(n);
+            std::vector<Yvec4<float>> centres = seeds;
+            YMavoClump::KMeansIterations(ids.data(), centres.data(), k, points.data(), n, w, 8);
+            ASSERT_EQ(ids, expected) << "scene " << scene << " threads " << threads;
+            for (std::size_t c = 0; c < k; ++c)
+                for (int a = 0; a < 4; ++a)
+                    ASSERT_EQ(centres[c][a], reference[c][a]) << "scene " << scene << " centre " << c;
+            ++compared;
+        }
+    }
+    EXPECT_EQ(compared, 96);
 }
 
 TEST(KMeans, CentresOnManyThreadsAreThePointOrderMeansOfTheirPoints) {

@@ -497,15 +497,21 @@ bool NearestAmongNeighbours(TwoNearest& r, const Neighbourhoods& hood, unsigned 
 // for normal floats, an absolute 2^-150 below them), so that it stays a bound; no branch on the
 // rounding, which goes either way at random. Upper bounds are distances (not negative), and every
 // finite bound is a distance between float points, far inside the float range; a lower bound is
-// infinite when no other centre is live, and minus infinity (no bound) after a tie.
+// infinite when no other centre is live, and minus infinity (no bound) after a tie. Points far out
+// (coordinates near the largest float) give distances beyond the float range: such an upper bound
+// becomes infinite and such a lower one the largest float, both still bounds, where a conversion
+// from outside the range would be undefined.
 struct Bounds {
     float upper, lower;
 
     void set(double u, double l) {
         constexpr double Relative = 0x1p-22, Absolute = 0x1p-140;
-        upper = float(u + u * Relative + Absolute);
-        lower = l == std::numeric_limits<double>::infinity() ? std::numeric_limits<float>::infinity()
-                                                             : float(l - std::fabs(l) * Relative - Absolute);
+        constexpr double Largest = std::numeric_limits<float>::max();
+        constexpr double Infinite = std::numeric_limits<double>::infinity();
+        const double wideUpper = u + u * Relative + Absolute;
+        const double wideLower = l - std::fabs(l) * Relative - Absolute;
+        upper = float(wideUpper > Largest ? Infinite : wideUpper);
+        lower = float(l == Infinite ? Infinite : wideLower < -Largest ? -Infinite : std::min(wideLower, Largest));
     }
 };
 
