@@ -1,0 +1,98 @@
+// What this machine's processors give to work split over threads, for reading the scaling figures
+// of the other benchmarks: the same fixed amount of arithmetic on one thread and shared equally
+// over T plain threads, timed side by side in each iteration. Two kinds of work:
+// - `BM_VectorFmaScaling`: eight independent chains of four-lane double fused multiply-adds, which
+//   keep a core's vector units busy (throughput-bound, as a blend kernel in lanes is);
+// - `BM_ScalarChainScaling`: four dependent chains of scalar multiply-adds, each waiting on its own
+//   last result (latency-bound: a core shared with another thread hides most of it).
+// The arguments are the thread count T and the work in millions of steps. The counter `speedup` is
+// the one-thread time over the T-thread time. On processors that share a
+// core's vector units between two of them, the first stays near half the thread count while the
+// second does not.
+#include <benchmark/benchmark.h>
+#include <immintrin.h>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace {
+
+__attribute__((target("avx2,fma"))) double vectorWork(long steps, double seed) {
+    __m256d v[8];
+    for (int j = 0; j < 8; ++j) v[j] = _mm256_set1_pd(seed + j);
+    const __m256d m = _mm256_set1_pd(0.9999999), a = _mm256_set1_pd(1e-7);
+    for (long i = 0; i < steps; ++i)
+        for (int j = 0; j < 8; ++j) v[j] = _mm256_fmadd_pd(v[j], m, a);
+    __m256d s = v[0];
+    for (int j = 1; j < 8; ++j) s = _mm256_add_pd(s, v[j]);
+    alignas(32) double o[4];
+    _mm256_store_pd(o, s);
+    return o[0] + o[1] + o[2] + o[3];
+}
+
+double scalarWork(long steps, double seed) {
+    double a = seed, b = seed * 0.5, c = seed * 0.25, d = seed * 0.125;
+    for (long i = 0; i < steps; ++i) {
+        a = a * 0.9999999 + 1e-7;
+        b = b * 0.9999998 + 2e-7;
+        c = c * 0.9999997 + 3e-7;
+        d = d * 0.9999996 + 4e-7;
+    }
+    return a + b + c + d;
+}
+
+// Seconds for `threads` plain threads to run `work` over steps / threads steps each.
+template <class Work>
+double timeShared(int threads, long steps, Work work) {
+    std::vector<double> out(std::size_t(threads) * 8);  // a cache line apart
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::thread> running;
+    for (int t = 0; t < threads; ++t)
+        running.emplace_back([&, t] { out[std::size_t(t) * 8] = work(steps / threads, 1.0 + t); });
+    for (std::thread& r : running) r.join();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    benchmark::DoNotOptimize(out.data());
+    return seconds;
+}
+
+template <class Work>
+void scaling(benchmark::State& state, Work work) {
+    const int threads = int(state.range(0));
+    const long steps = state.range(1) * 1'000'000;
+    double one = 0.0, many = 0.0;
+    for (auto _ : state) {
+        one += timeShared(1, steps, work);
+        const double t = timeShared(threads, steps, work);
+        many += t;
+        state.SetIterationTime(t);
+    }
+    state.counters["one_thread_ms"] = 1e3 * one / double(state.iterations());
+    state.counters["speedup"] = one / many;
+}
+
+void BM_VectorFmaScaling(benchmark::State& state) {
+    if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma")) {
+        state.SkipWithError("no AVX2 and FMA on this processor");
+        return;
+    }
+    scaling(state, vectorWork);
+}
+
+void BM_ScalarChainScaling(benchmark::State& state) { scaling(state, scalarWork); }
+
+// Thread counts and millions of steps of each chain in all: 100 million take about as long on
+// sixteen threads as one clump application of the clump tool's benchmark, eight times as many
+// show what is left once the threads' start is paid for.
+void threadCounts(benchmark::internal::Benchmark* b) {
+    for (int t : {2, 4, 8, 12, 16}) b->Args({t, 100});
+    b->Args({16, 800});
+    b->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
+}  // namespace
+
+BENCHMARK(BM_VectorFmaScaling)->Apply(threadCounts);
+BENCHMARK(BM_ScalarChainScaling)->Apply(threadCounts);
+
+BENCHMARK_MAIN();
