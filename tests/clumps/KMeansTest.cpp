@@ -123,6 +123,18 @@ std::vector<V3> PlainProjection(const YMavoStrand* const* strands, std::size_t n
     return points;
 }
 
+// `iterations` plain Lloyd iterations of the library on one thread: the ids and centres the
+// bounded iterations must give on any number of threads.
+void PlainIterations(std::vector<unsigned>& ids, std::vector<Yvec4<float>>& centres, const std::vector<V3>& points,
+                     const float* weights, int iterations) {
+    Threads t(1);
+    ids.assign(points.size(), 0);
+    YMavoBVH::PointsPartition partition;
+    for (int it = 0; it < iterations; ++it)
+        YMavoClump::KMeansIteration(ids.data(), partition, centres.data(), centres.size(), points.data(),
+                                    points.size(), weights);
+}
+
 }  // namespace
 
 TEST(KMeans, IterationEqualsBruteForceLloyd) {
@@ -270,14 +282,9 @@ TEST(KMeans, BoundedIterationsEqualPlainIterations) {
     }
     for (const bool weighted : {false, true}) {
         const float* w = weighted ? weights.data() : nullptr;
-        std::vector<unsigned> expected(n);
+        std::vector<unsigned> expected;
         std::vector<Yvec4<float>> reference = seeds;
-        {
-            Threads t(1);
-            YMavoBVH::PointsPartition partition;
-            for (int it = 0; it < 9; ++it)
-                YMavoClump::KMeansIteration(expected.data(), partition, reference.data(), k, points.data(), n, w);
-        }
+        PlainIterations(expected, reference, points, w, 9);
         EXPECT_EQ(expected[777], 0xFFFFFFFFu);
         for (const int threads : {1, 16}) {
             Threads t(threads);
@@ -359,15 +366,9 @@ TEST(KMeans, BoundedIterationsSettleTiesAndCrowdedCentresAsThePlainSearch) {
         if (std::string(test.name) == "mirrored")  // seed 2m + 1 the mirror of seed 2m
             for (std::size_t c = 1; c < test.k; c += 2)
                 seeds[c] = Yvec4<float>(-seeds[c - 1].x, seeds[c - 1].y, seeds[c - 1].z, 1.0f);
-        std::vector<unsigned> expected(n);
+        std::vector<unsigned> expected;
         std::vector<Yvec4<float>> reference = seeds;
-        {
-            Threads t(1);
-            YMavoBVH::PointsPartition partition;
-            for (int it = 0; it < 10; ++it)
-                YMavoClump::KMeansIteration(expected.data(), partition, reference.data(), test.k, test.points.data(),
-                                            n, w);
-        }
+        PlainIterations(expected, reference, test.points, w, 10);
         if (std::string(test.name) == "mirrored") {
             for (std::size_t c = 1; c < test.k; c += 2) ASSERT_EQ(reference[c].x, -reference[c - 1].x);
             // The points on the plane still tie after the last move.
@@ -436,14 +437,9 @@ TEST(KMeans, BoundedIterationsEqualPlainIterationsOverRandomScenes) {
             seeds[c] = Yvec4<float>(p.x, p.y, p.z, 1.0f);
         }
         const float* w = scene % 2 ? weights.data() : nullptr;
-        std::vector<unsigned> expected(n);
+        std::vector<unsigned> expected;
         std::vector<Yvec4<float>> reference = seeds;
-        {
-            Threads t(1);
-            YMavoBVH::PointsPartition partition;
-            for (int it = 0; it < 8; ++it)
-                YMavoClump::KMeansIteration(expected.data(), partition, reference.data(), k, points.data(), n, w);
-        }
+        PlainIterations(expected, reference, points, w, 8);
         for (const int threads : {1, 7}) {
             Threads t(threads);
             std::vector<unsigned> ids(n);
