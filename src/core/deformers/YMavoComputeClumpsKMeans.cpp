@@ -352,6 +352,20 @@ double Distance(const Yvec3<float>& p, const Yvec4<float>& c) {
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
+// The distance from a point to a centre, rounded up.
+double UpperDistance(const Yvec3<float>& p, const Yvec4<float>& c) {
+    return Distance(p, c) * (1.0 + RelativeSlack) + TinyDistance;
+}
+
+// Bounds from the float squared distances a search compares: at least the nearest's distance, and
+// at most the next one's (infinite when the search found no other).
+double UpperOfSquared(float best) { return std::sqrt(double(best) * (1.0 + FloatSlack)) + TinyDistance; }
+double LowerOfSquared(float second) {
+    return second == std::numeric_limits<float>::max()
+               ? std::numeric_limits<double>::infinity()
+               : std::max(0.0, std::sqrt(double(second) * (1.0 - FloatSlack)) - TinyDistance);
+}
+
 // Nearest live centre of a point and a lower bound of its distance to every other live one.
 struct TwoNearest {
     unsigned int id;
@@ -396,10 +410,8 @@ TwoNearest SearchTwoNearest(const YMavoBVH::PointsPartition& partition, const Yv
         r.upper = std::numeric_limits<double>::infinity();
         return r;
     }
-    r.upper = std::sqrt(double(best) * (1.0 + FloatSlack)) + TinyDistance;
-    r.lower = second == std::numeric_limits<float>::max()
-                  ? std::numeric_limits<double>::infinity()
-                  : std::max(0.0, std::sqrt(double(second) * (1.0 - FloatSlack)) - TinyDistance);
+    r.upper = UpperOfSquared(best);
+    r.lower = LowerOfSquared(second);
     return r;
 }
 
@@ -477,18 +489,15 @@ bool NearestAmongNeighbours(TwoNearest& r, const Neighbourhoods& hood, unsigned 
         }
     }
     if (bestId == NoClump || !(best < second)) return false;
-    const double upper = std::sqrt(double(best) * (1.0 + FloatSlack)) + TinyDistance;
+    const double upper = UpperOfSquared(best);
     double beyond = std::numeric_limits<double>::infinity();
     const double reach = hood.reach[a];
     if (!std::isinf(reach)) {
-        const double u = Distance(point, centres[a]) * (1.0 + RelativeSlack) + TinyDistance;
+        const double u = UpperDistance(point, centres[a]);
         beyond = reach - u - RelativeSlack * (reach + u) - TinyDistance;
         if (!(upper * (1.0 + FloatSlack) + TinyDistance < beyond)) return false;
     }
-    const double next = second == std::numeric_limits<float>::max()
-                            ? std::numeric_limits<double>::infinity()
-                            : std::max(0.0, std::sqrt(double(second) * (1.0 - FloatSlack)) - TinyDistance);
-    r = TwoNearest{bestId, upper, std::min(next, beyond)};
+    r = TwoNearest{bestId, upper, std::min(LowerOfSquared(second), beyond)};
     return true;
 }
 
@@ -595,7 +604,7 @@ void KMeansIterations(unsigned int* clumpIds, Yvec4<float>* centres, unsigned lo
                         bounds[i].set(u, l);
                         continue;
                     }
-                    u = Distance(points[i], centres[a]) * (1.0 + RelativeSlack) + TinyDistance;
+                    u = UpperDistance(points[i], centres[a]);
                     if (stays(l)) {
                         bounds[i].set(u, l);
                         continue;
@@ -613,7 +622,7 @@ void KMeansIterations(unsigned int* clumpIds, Yvec4<float>* centres, unsigned lo
                         bounds[i].set(r.upper, r.lower);
                         continue;
                     }
-                    const double u = Distance(points[i], centres[a]) * (1.0 + RelativeSlack) + TinyDistance;
+                    const double u = UpperDistance(points[i], centres[a]);
                     reach2 = float(std::min(4.0 * u * u * (1.0 + FloatSlack), double(reach2)));
                 }
                 const TwoNearest r = SearchTwoNearest(partition, points[i], reach2);
