@@ -1,5 +1,5 @@
 // The Alembic host layer: what an archive written through it reads back as, its error policies
-// and its container's refusals.
+// and its reader's refusals.
 #include <Alembic/Abc/All.h>
 #include <Alembic/AbcCoreOgawa/All.h>
 #include <Alembic/AbcGeom/All.h>
@@ -60,10 +60,17 @@ TEST(AlembicHost, ArchiveReadsBackAsWritten) {
     const Abc::MetaData& md = archive.getPtr()->getMetaData();
     EXPECT_EQ(md.get(Abc::kApplicationNameKey), "writer app");
     EXPECT_FALSE(md.get(Abc::kDateWrittenKey).empty());
-    EXPECT_EQ(md.size(), 2u);  // no description, no frames per second
+    EXPECT_EQ(md.size(), 3u);  // no description, no frames per second
+    EXPECT_EQ(md.get("_ai_AlembicVersion"), "Alembic 1.8.5 (Mavo host layer)");
+    std::string app, version, date, description;
+    Abc::uint32_t api = 0;
+    Abc::GetArchiveInfo(archive, app, version, api, date, description);
+    EXPECT_EQ(api, 10805u);
+    EXPECT_EQ(version, md.get("_ai_AlembicVersion"));
 
     Abc::IObject top = archive.getTop();
     EXPECT_EQ(top.getFullName(), "/");
+    EXPECT_EQ(top.getMetaData().serialize(), md.serialize());  // the top object carries the archive's
     EXPECT_FALSE(top.getParent().valid());
     ASSERT_EQ(top.getNumChildren(), 1u);
     Abc::IObject outer = top.getChild(0);
@@ -146,20 +153,22 @@ TEST(AlembicHost, ErrorPolicies) {
     EXPECT_TRUE(a.valid());
     EXPECT_FALSE(a.getChild("nothing").valid());
     EXPECT_FALSE(a.getChild(5).valid());
-    // The curves whose sample was refused have no positions: the schema is not valid.
+    // The curves whose sample was refused keep their properties without a sample.
     ICurves c(a.getChild("c"), Abc::kWrapExisting);
-    EXPECT_FALSE(c.getSchema().valid());
+    EXPECT_TRUE(c.getSchema().valid());
+    EXPECT_EQ(c.getSchema().getNumSamples(), 0u);
+    EXPECT_FALSE(c.getSchema().getValue().valid());
     EXPECT_FALSE(ICurves(a, Abc::kWrapExisting).getSchema().valid());  // not a curves object
 }
 
-// Files that are not this layer's archives, an Ogawa file among them, and every truncation of a
-// good archive are refused as a whole.
+// Files that are not archives, an empty Ogawa file among them, a good archive with its magic
+// changed, and every truncation of a good archive are refused as a whole.
 TEST(AlembicHost, ForeignAndDamagedFilesAreRefused) {
     mavotest::TempDir dir;
     writeSample(dir.file("good.abc"));
     const std::string good = mavotest::readFile(dir.file("good.abc"));
     std::vector<std::string> bad = {"", "Ogawa\xff\x00\x01" + std::string(64, '\0'), "not an archive at all",
-                                    good + "x"};
+                                    "ogawa" + good.substr(5)};
     for (std::size_t n = 0; n < good.size(); n += 7) bad.push_back(good.substr(0, n));
     for (const std::string& bytes : bad) {
         mavotest::writeFile(dir.file("bad.abc"), bytes);
@@ -171,7 +180,7 @@ TEST(AlembicHost, ForeignAndDamagedFilesAreRefused) {
     }
 }
 
-// The frame rate is a double: NTSC's 30000/1001 must not come back as 29.
+// The frame rate is a double, recorded with six decimals: NTSC's 30000/1001 must not come back as 29.
 TEST(AlembicHost, FractionalFrameRateReadsBack) {
     mavotest::TempDir dir;
     const std::string path = dir.file("fps.abc");
@@ -185,6 +194,6 @@ TEST(AlembicHost, FractionalFrameRateReadsBack) {
     Abc::GetArchiveInfo(archive, app, version, api, date, description, fps);
     EXPECT_EQ(app, "writer app");
     EXPECT_EQ(description, "notes");
-    EXPECT_NEAR(fps, ntsc, 1e-12);
-    EXPECT_EQ(archive.getPtr()->getMetaData().get(Abc::kDCCFPSKey), "29.97002997003");
+    EXPECT_NEAR(fps, ntsc, 1e-6);
+    EXPECT_EQ(archive.getPtr()->getMetaData().get(Abc::kDCCFPSKey), "29.970030");
 }

@@ -44,7 +44,8 @@ TEST(AlembicExport, PackedLayoutWithGroomProperties) {
     Abc::IArchive archive = openArchive(path);
     ASSERT_TRUE(archive.valid());
     const Abc::MetaData& md = archive.getPtr()->getMetaData();
-    EXPECT_EQ(md.size(), 2u);
+    EXPECT_EQ(md.size(), 3u);  // the application, the date and the library that wrote it
+    EXPECT_FALSE(md.get("_ai_AlembicVersion").empty());
     EXPECT_FALSE(md.get("_ai_Application").empty());
     EXPECT_FALSE(md.get("_ai_DateWritten").empty());
     Abc::IObject top = archive.getTop();

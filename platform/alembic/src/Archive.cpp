@@ -1,8 +1,7 @@
-// Archives, objects and properties of the Abc layer: an in-memory tree written to this layer's
-// own container when the last handle of a written archive goes, and read back with bounded reads.
+// Archives, objects and properties of the Abc layer: an in-memory tree written as an Ogawa file
+// when the last handle of a written archive goes, and read back with bounded reads.
 #include <Alembic/Abc/All.h>
 
-#include <cfloat>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -133,7 +132,8 @@ void GetArchiveInfo(IArchive& iArchive, std::string& oApplicationWriter, std::st
     oApplicationWriter = md.get(kApplicationNameKey);
     oDateWritten = md.get(kDateWrittenKey);
     oUserDescription = md.get(kUserDescriptionKey);
-    oAlembicVersion = md.get("_ai_AlembicVersion");
+    oAlembicVersion = md.get(internal::kAlembicVersionKey);
+    oAlembicApiVersion = Util::uint32_t(iArchive.getPtr()->getArchiveVersion());
 }
 
 void GetArchiveInfo(IArchive& iArchive, std::string& oApplicationWriter, std::string& oAlembicVersion,
@@ -150,8 +150,10 @@ void GetArchiveInfo(IArchive& iArchive, std::string& oApplicationWriter, std::st
 namespace internal {
 std::string fpsText(double fps) {
     std::ostringstream out;
+    // Six decimals as std::to_string prints them, but always with a '.' whatever the locale.
     out.imbue(std::locale::classic());
-    out.precision(DBL_DIG);
+    out << std::fixed;
+    out.precision(6);
     out << fps;
     return out.str();
 }
@@ -211,6 +213,8 @@ std::shared_ptr<ArchiveData> createArchive(const std::string& fileName, const Me
     a->writing = true;
     a->fileName = fileName;
     a->metaData = md;
+    // Every archive records the library that wrote it, as Alembic's writer does.
+    a->metaData.set(kAlembicVersionKey, "Alembic 1.8.5 (Mavo host layer)");
     a->top.name = "ABC";
     a->top.fullName = "/";
     return a;
@@ -229,7 +233,8 @@ std::shared_ptr<ArchiveData> openArchive(const std::string& fileName, ErrorHandl
     std::fclose(f);
     auto a = std::make_shared<ArchiveData>();
     a->fileName = fileName;
-    if (!container::readArchive(bytes.data(), bytes.size(), *a, error)) {
+    a->fileBytes = std::move(bytes);
+    if (!container::readArchive(*a, error)) {
         report(policy, "File " + fileName + " is not a valid archive: " + error);
         return nullptr;
     }
@@ -238,6 +243,9 @@ std::shared_ptr<ArchiveData> openArchive(const std::string& fileName, ErrorHandl
 
 const MetaData& archiveMetaData(const ArchiveData& archive) {
     return archive.metaData;
+}
+Util::uint32_t archiveLibraryVersion(const ArchiveData& archive) {
+    return archive.writing ? container::kLibraryVersion : archive.libraryVersion;
 }
 
 ObjectRef topObject(const std::shared_ptr<ArchiveData>& archive, ErrorHandler::Policy policy) {
@@ -319,7 +327,9 @@ std::size_t numChildren(const ObjectRef& object) {
 
 ObjectHeader objectHeader(const ObjectRef& object) {
     if (!object.node) return ObjectHeader();
-    return ObjectHeader(object.node->name, object.node->fullName, object.node->metaData);
+    // The top object's metadata is the archive's.
+    const MetaData& md = object.node == &object.archive->top ? object.archive->metaData : object.node->metaData;
+    return ObjectHeader(object.node->name, object.node->fullName, md);
 }
 
 PropertyRef objectProperties(const ObjectRef& object) {
@@ -407,26 +417,36 @@ void appendSample(const PropertyRef& property, const void* values, std::size_t c
         s.bytes.assign(b, b + count * p->dataType.getNumBytes());
     }
     p->samples.push_back(std::move(s));
+    p->numSamples = p->samples.size();
+    p->lastChanged = p->numSamples - 1;
+}
+
+void replaceSamples(const PropertyRef& property, const void* values, std::size_t count) {
+    if (!property.node || !property.archive->writing) return;
+    property.node->samples.clear();
+    property.node->numSamples = 0;
+    appendSample(property, values, count);
 }
 
 std::size_t numSamples(const PropertyRef& property) {
-    return property.node ? property.node->samples.size() : 0;
+    return property.node ? property.node->numSamples : 0;
 }
 
 namespace {
 const PropertyNode::SampleData* sampleAt(const PropertyRef& property, index_t index) {
     const PropertyNode* p = property.node;
-    if (!p || p->samples.empty()) return nullptr;
+    if (!p || p->numSamples == 0) return nullptr;
     // Indices outside the samples written clamp to the nearest one, as a single time sampling does.
-    const index_t last = index_t(p->samples.size()) - 1;
-    return &p->samples[std::size_t(index < 0 ? 0 : (index > last ? last : index))];
+    const index_t last = index_t(p->numSamples) - 1;
+    const std::size_t stored = p->storedIndex(std::size_t(index < 0 ? 0 : (index > last ? last : index)));
+    return stored < p->samples.size() ? &p->samples[stored] : nullptr;
 }
 }  // namespace
 
 bool sampleBytes(const PropertyRef& property, index_t index, std::vector<char>& bytes, std::size_t& count) {
     const PropertyNode::SampleData* s = sampleAt(property, index);
     if (!s) return false;
-    bytes = s->bytes;
+    bytes.assign(s->data(), s->data() + s->size());
     count = s->count;
     return true;
 }
@@ -435,10 +455,11 @@ bool sampleStrings(const PropertyRef& property, index_t index, std::vector<std::
     const PropertyNode::SampleData* s = sampleAt(property, index);
     values.clear();
     if (!s) return false;
+    const char* data = s->data();
     std::size_t start = 0;
-    for (std::size_t i = 0; i < s->bytes.size(); ++i)
-        if (s->bytes[i] == '\0') {
-            values.emplace_back(s->bytes.data() + start, i - start);
+    for (std::size_t i = 0; i < s->size(); ++i)
+        if (data[i] == '\0') {
+            values.emplace_back(data + start, i - start);
             start = i + 1;
         }
     return values.size() == s->count;

@@ -1,6 +1,10 @@
 // The AbcGeom layer: scopes, transform and curves schemas over the Abc properties.
 #include <Alembic/AbcGeom/All.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
 #include "Container.h"
 
 namespace Alembic {
@@ -24,26 +28,29 @@ void SetGeometryScope(AbcA::MetaData& md, GeometryScope scope) {
 
 namespace internal {
 
-AbcA::MetaData geomParamMetaData(GeometryScope scope, std::size_t arrayExtent, const char* interpretation) {
+AbcA::MetaData geomParamMetaData(GeometryScope scope, std::size_t arrayExtent, const Util::DataType& dataType,
+                                 const char* interpretation) {
     AbcA::MetaData md;
     SetGeometryScope(md, scope);
     md.set("isGeomParam", "true");
-    if (arrayExtent > 1) md.set("arrayExtent", std::to_string(arrayExtent));
+    md.set("podName", Util::PODName(dataType.getPod()));
+    md.set("podExtent", std::to_string(unsigned(dataType.getExtent())));
+    md.set("arrayExtent", std::to_string(arrayExtent));
     if (*interpretation) md.set("interpretation", interpretation);
     return md;
 }
 
 Abc::OObject createSchemaObject(const Abc::OObject& parent, const std::string& name, const char* title,
-                                const char* schemaName, const AbcA::MetaData& md,
+                                const char* schemaName, const char* baseType, const AbcA::MetaData& md,
                                 Abc::OCompoundProperty& schema) {
+    AbcA::MetaData schemaMd;
+    schemaMd.set("schema", title);
+    if (*baseType) schemaMd.set("schemaBaseType", baseType);
     AbcA::MetaData objectMd = md;
-    objectMd.set("schema", title);
+    objectMd.append(schemaMd);
     objectMd.set("schemaObjTitle", std::string(title) + ":" + schemaName);
     Abc::OObject object(parent, name, objectMd);
     if (!object.valid()) return object;
-    AbcA::MetaData schemaMd;
-    schemaMd.set("schema", title);
-    schemaMd.set("schemaBaseType", "AbcGeom_GeomBase_v1");
     schema = Abc::OCompoundProperty(object.getProperties(), schemaName, schemaMd);
     return object;
 }
@@ -67,6 +74,32 @@ template <class PROP>
 PROP optional(const Abc::ICompoundProperty& parent, const char* name) {
     const AbcA::PropertyHeader* h = parent.getPropertyHeader(name);
     return h && PROP::matches(*h) ? PROP(parent, name) : PROP();
+}
+// A simple property of plain type `pod`, scalar or array, of any extent.
+Abc::internal::PropertyRef optionalRaw(const Abc::ICompoundProperty& parent, const char* name,
+                                       Util::PlainOldDataType pod) {
+    Abc::internal::PropertyRef r = Abc::internal::propertyNamed(parent.ref(), name);
+    if (!r.node) return r;
+    const AbcA::PropertyHeader h = Abc::internal::propertyHeader(r);
+    return h.isSimple() && h.getDataType().getPod() == pod ? r : Abc::internal::PropertyRef();
+}
+// The values of one sample of such a property.
+template <class T>
+bool rawValues(const Abc::internal::PropertyRef& r, const Abc::ISampleSelector& sel, std::vector<T>& out) {
+    std::vector<char> bytes;
+    std::size_t count = 0;
+    out.clear();
+    if (!Abc::internal::sampleBytes(r, sel.getRequestedIndex(), bytes, count) || bytes.size() % sizeof(T))
+        return false;
+    out.resize(bytes.size() / sizeof(T));
+    if (!out.empty()) std::memcpy(static_cast<void*>(out.data()), bytes.data(), bytes.size());
+    return true;
+}
+Abc::internal::PropertyRef scalarOf(const Abc::OCompoundProperty& parent, const char* name,
+                                    Util::PlainOldDataType pod, std::size_t extent,
+                                    const AbcA::MetaData& md = AbcA::MetaData()) {
+    return Abc::internal::addProperty(parent.ref(), name, AbcA::kScalarProperty, md,
+                                      Util::DataType(pod, Util::uint8_t(extent)));
 }
 }  // namespace
 
@@ -105,8 +138,18 @@ Abc::M44d XformSample::getMatrix() const {
                 for (int c = 0; c < 4; ++c) m[r][c] = m_values[at + 4 * r + c];
         } else if (op.getType() == kTranslateOperation) {
             m.setTranslation(Abc::V3d(m_values[at], m_values[at + 1], m_values[at + 2]));
-        } else {
+        } else if (op.getType() == kScaleOperation) {
             m.setScale(Abc::V3d(m_values[at], m_values[at + 1], m_values[at + 2]));
+        } else {
+            // Rotations: an axis and an angle, or an angle about one axis, in degrees.
+            Abc::V3d axis(op.getType() == kRotateXOperation, op.getType() == kRotateYOperation,
+                          op.getType() == kRotateZOperation);
+            double degrees = m_values[at];
+            if (op.getType() == kRotateOperation) {
+                axis = Abc::V3d(m_values[at], m_values[at + 1], m_values[at + 2]);
+                degrees = m_values[at + 3];
+            }
+            if (axis.length() > 0) m.setAxisAngle(axis.normalized(), degrees * M_PI / 180.0);
         }
         at += op.getNumChannels();
         ret = m * ret;
@@ -119,45 +162,98 @@ void XformSample::setFromStored(const std::vector<XformOp>& ops, const std::vect
     m_values = values;
 }
 
+// A transform stores whether it inherits, its operation codes (kind and hint, one byte each) and
+// their values as scalars whose extent is their count, "isNotConstantIdentity" when it has
+// operations, and from its second sample the channels that change (".animChans").
 void OXformSchema::set(XformSample& sample) {
     if (!m_schema.valid()) return;
-    if (m_numSamples == 0) {
-        m_ops = Abc::OUcharArrayProperty(m_schema, ".ops");
-        m_vals = Abc::ODoubleArrayProperty(m_schema, ".vals");
-        m_inherits = Abc::OBoolProperty(m_schema, ".inherits");
-    }
+    const Abc::ErrorHandler::Policy policy = m_schema.ref().policy;
     std::vector<Util::uint8_t> ops;
     for (std::size_t i = 0; i < sample.getNumOps(); ++i)
         ops.push_back(Util::uint8_t(sample.getOp(i).getType() << 4 | (sample.getOp(i).getHint() & 0xf)));
-    m_ops.set(Abc::UcharArraySample(ops));
-    m_vals.set(Abc::DoubleArraySample(sample.values()));
-    m_inherits.set(sample.getInheritsXforms() ? 1 : 0);
+    const std::vector<double>& values = sample.values();
+    if (m_numSamples == 0) {
+        if (ops.size() > 255 || values.size() > 255) {
+            Abc::internal::report(policy, "OXformSchema::set: this layer keeps up to 255 operation values");
+            return;
+        }
+        m_inherits = internal::scalarOf(m_schema, ".inherits", Util::kBooleanPOD, 1);
+        if (!ops.empty()) {
+            m_ops = internal::scalarOf(m_schema, ".ops", Util::kUint8POD, ops.size());
+            m_vals = internal::scalarOf(m_schema, ".vals", Util::kFloat64POD, values.size());
+            const Util::uint8_t yes = 1;
+            Abc::internal::appendSample(
+                internal::scalarOf(m_schema, "isNotConstantIdentity", Util::kBooleanPOD, 1), &yes, 1);
+        }
+        m_opCodes = ops;
+        m_firstValues = values;
+        m_animated.assign(values.size(), false);
+    } else if (ops != m_opCodes) {
+        Abc::internal::report(policy, "OXformSchema::set: every sample needs the operations of the first");
+        return;
+    }
+    const Util::uint8_t inherits = sample.getInheritsXforms() ? 1 : 0;
+    Abc::internal::appendSample(m_inherits, &inherits, 1);
+    if (!ops.empty()) {
+        Abc::internal::appendSample(m_ops, ops.data(), 1);
+        Abc::internal::appendSample(m_vals, values.data(), 1);
+    }
     ++m_numSamples;
+    if (m_numSamples > 1 && !ops.empty()) {
+        std::vector<Util::uint32_t> channels;
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            m_animated[i] = m_animated[i] || values[i] != m_firstValues[i];
+            if (m_animated[i]) channels.push_back(Util::uint32_t(i));
+        }
+        if (!m_animChans.node)
+            m_animChans = Abc::internal::addProperty(m_schema.ref(), ".animChans", AbcA::kArrayProperty,
+                                                     AbcA::MetaData(), Util::DataType(Util::kUint32POD, 1));
+        Abc::internal::replaceSamples(m_animChans, channels.data(), channels.size());
+    }
 }
 
 IXformSchema::IXformSchema(const Abc::ICompoundProperty& schema)
     : ISchemaBase(schema),
-      m_ops(internal::optional<Abc::IUcharArrayProperty>(schema, ".ops")),
-      m_vals(internal::optional<Abc::IDoubleArrayProperty>(schema, ".vals")),
-      m_inherits(internal::optional<Abc::IBoolProperty>(schema, ".inherits")) {}
+      m_ops(internal::optionalRaw(schema, ".ops", Util::kUint8POD)),
+      m_vals(internal::optionalRaw(schema, ".vals", Util::kFloat64POD)),
+      m_inherits(internal::optionalRaw(schema, ".inherits", Util::kBooleanPOD)) {}
+
+std::size_t IXformSchema::getNumSamples() const {
+    return std::max(Abc::internal::numSamples(m_vals), Abc::internal::numSamples(m_inherits));
+}
 
 void IXformSchema::get(XformSample& out, const Abc::ISampleSelector& sel) const {
     out.reset();
-    auto ops = m_ops.getValue(sel);
-    auto vals = m_vals.getValue(sel);
-    if (!ops || !vals) return;
+    std::vector<Util::uint8_t> inherits;
+    if (internal::rawValues(m_inherits, sel, inherits) && inherits.size() == 1)
+        out.setInheritsXforms(inherits[0] != 0);
+    std::vector<Util::uint8_t> ops;
+    std::vector<double> vals;
+    if (!internal::rawValues(m_ops, sel, ops) || !internal::rawValues(m_vals, sel, vals)) return;
     std::vector<XformOp> decoded;
     std::size_t channels = 0;
-    for (std::size_t i = 0; i < ops->size(); ++i) {
-        const int type = (*ops)[i] >> 4;
-        if (type != kMatrixOperation && type != kTranslateOperation && type != kScaleOperation) return;
-        decoded.emplace_back(XformOperationType(type), Util::uint8_t((*ops)[i] & 0xf));
+    for (Util::uint8_t code : ops) {
+        const int type = code >> 4;
+        if (type > kRotateZOperation) return;
+        decoded.emplace_back(XformOperationType(type), Util::uint8_t(code & 0xf));
         channels += decoded.back().getNumChannels();
     }
     // Values that do not fit the operations leave the identity sample.
-    if (channels != vals->size()) return;
-    out.setFromStored(decoded, std::vector<double>(vals->get(), vals->get() + vals->size()));
-    if (m_inherits.valid()) out.setInheritsXforms(m_inherits.getValue(sel) != 0);
+    if (channels != vals.size()) return;
+    const bool inheritsXforms = out.getInheritsXforms();
+    out.setFromStored(decoded, vals);
+    out.setInheritsXforms(inheritsXforms);
+}
+
+OCurvesSchema::OCurvesSchema(const Abc::OCompoundProperty& schema) : OSchemaBase(schema) {
+    if (!m_schema.valid()) return;
+    AbcA::MetaData bounds, positions;
+    bounds.set("interpretation", "box");
+    SetGeometryScope(positions, kVertexScope);
+    m_selfBounds = internal::scalarOf(m_schema, ".selfBnds", Util::kFloat64POD, 6, bounds);
+    m_positions = Abc::OP3fArrayProperty(m_schema, "P", positions);
+    m_nVertices = Abc::OInt32ArrayProperty(m_schema, "nVertices");
+    m_basisAndType = internal::scalarOf(m_schema, "curveBasisAndType", Util::kUint8POD, 4);
 }
 
 void OCurvesSchema::set(const Sample& sample) {
@@ -175,18 +271,22 @@ void OCurvesSchema::set(const Sample& sample) {
                                   "OCurvesSchema::set: the first sample needs positions and vertex counts");
             return;
         }
-        m_positions = Abc::OP3fArrayProperty(m_schema, "P");
-        m_nVertices = Abc::OInt32ArrayProperty(m_schema, "nVertices");
-        m_basisAndType = Abc::OUcharArrayProperty(m_schema, "curveBasisAndType");
         if (sample.getWidths().valid())
             m_widths = OFloatGeomParam(m_schema, "width", sample.getWidths().isIndexed(),
                                        sample.getWidths().getScope(), 1);
     }
+    // The bounds of the positions, as the library stores them when the sample brings none.
+    Abc::Box3d box;
+    const Abc::P3fArraySample& p = sample.getPositions();
+    for (std::size_t i = 0; i < p.size(); ++i) box.extendBy(Abc::V3d(p[i].x, p[i].y, p[i].z));
+    const double bounds[6] = {box.min.x, box.min.y, box.min.z, box.max.x, box.max.y, box.max.z};
+    Abc::internal::appendSample(m_selfBounds, bounds, 1);
     m_positions.set(sample.getPositions());
     m_nVertices.set(sample.getCurvesNumVertices());
+    // Type, wrap and basis, then the basis again where Alembic keeps the basis step.
     const Util::uint8_t basisAndType[4] = {Util::uint8_t(sample.getType()), Util::uint8_t(sample.getWrap()),
-                                           Util::uint8_t(sample.getBasis()), 0};
-    m_basisAndType.set(Abc::UcharArraySample(basisAndType, 4));
+                                           Util::uint8_t(sample.getBasis()), Util::uint8_t(sample.getBasis())};
+    Abc::internal::appendSample(m_basisAndType, basisAndType, 1);
     if (m_widths.valid() && sample.getWidths().valid()) m_widths.set(sample.getWidths());
     ++m_numSamples;
 }
@@ -210,7 +310,7 @@ ICurvesSchema::ICurvesSchema(const Abc::ICompoundProperty& schema)
     : ISchemaBase(schema),
       m_positions(internal::optional<Abc::IP3fArrayProperty>(schema, "P")),
       m_nVertices(internal::optional<Abc::IInt32ArrayProperty>(schema, "nVertices")),
-      m_basisAndType(internal::optional<Abc::IUcharArrayProperty>(schema, "curveBasisAndType")) {
+      m_basisAndType(internal::optionalRaw(schema, "curveBasisAndType", Util::kUint8POD)) {
     const AbcA::PropertyHeader* h = schema.getPropertyHeader("width");
     if (h && IFloatGeomParam::matches(*h)) m_widths = IFloatGeomParam(schema, "width");
 }
@@ -219,12 +319,12 @@ void ICurvesSchema::get(Sample& out, const Abc::ISampleSelector& sel) const {
     out.reset();
     out.m_positions = m_positions.getValue(sel);
     out.m_nVertices = m_nVertices.getValue(sel);
-    if (auto bt = m_basisAndType.getValue(sel))
-        if (bt->size() == 4) {
-            out.m_type = CurveType((*bt)[0]);
-            out.m_wrap = CurvePeriodicity((*bt)[1]);
-            out.m_basis = BasisType((*bt)[2]);
-        }
+    std::vector<Util::uint8_t> bt;
+    if (internal::rawValues(m_basisAndType, sel, bt) && bt.size() == 4) {
+        out.m_type = CurveType(bt[0]);
+        out.m_wrap = CurvePeriodicity(bt[1]);
+        out.m_basis = BasisType(bt[2]);
+    }
 }
 
 }  // namespace ALEMBIC_VERSION_NS

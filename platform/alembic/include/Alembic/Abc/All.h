@@ -1,7 +1,6 @@
 #pragma once
 // Alembic's Abc layer: archives, objects, compound, scalar and array properties and their samples.
-// Archives written through this layer use the layer's own container (see the README); the
-// classes, names and signatures are Alembic's.
+// Archives are Ogawa files (see the README); the classes, names and signatures are Alembic's.
 
 #include <Alembic/AbcCoreAbstract/All.h>
 #include <Alembic/Util/All.h>
@@ -130,6 +129,8 @@ PropertyRef compoundChild(const PropertyRef& parent, const std::string& name, co
 
 // Samples: `count` values of the property's data type (strings as std::string objects).
 void appendSample(const PropertyRef& property, const void* values, std::size_t count);
+// Makes the given values the property's only sample.
+void replaceSamples(const PropertyRef& property, const void* values, std::size_t count);
 std::size_t numSamples(const PropertyRef& property);
 // The bytes of sample `index` (clamped into the samples written) and its value count; false when
 // the property holds no sample.
@@ -138,6 +139,7 @@ bool sampleStrings(const PropertyRef& property, index_t index, std::vector<std::
 
 // The archive's metadata; the archive file's name.
 const MetaData& archiveMetaData(const ArchiveData& archive);
+Util::uint32_t archiveLibraryVersion(const ArchiveData& archive);
 std::shared_ptr<ArchiveData> createArchive(const std::string& fileName, const MetaData& md,
                                            ErrorHandler::Policy policy);
 std::shared_ptr<ArchiveData> openArchive(const std::string& fileName, ErrorHandler::Policy policy);
@@ -256,6 +258,8 @@ class ArchiveReader {
 public:
     explicit ArchiveReader(std::shared_ptr<internal::ArchiveData> data) : m_data(std::move(data)) {}
     const MetaData& getMetaData() const { return internal::archiveMetaData(*m_data); }
+    /// The version of the library that wrote the archive (1.8.5 is 10805).
+    Util::int32_t getArchiveVersion() const { return Util::int32_t(internal::archiveLibraryVersion(*m_data)); }
 
 private:
     std::shared_ptr<internal::ArchiveData> m_data;
@@ -591,7 +595,9 @@ static const char* const kUserDescriptionKey = "_ai_Description";
 static const char* const kDCCFPSKey = "_ai_DCC_FPS";
 
 namespace internal {
-// A frame rate as a stream prints a double at full precision: "24", "23.976", "29.97002997".
+// The archive metadata key naming the library that wrote the archive.
+static const char* const kAlembicVersionKey = "_ai_AlembicVersion";
+// A frame rate as Alembic records it, with six decimals: "24.000000", "29.970030".
 std::string fpsText(double fps);
 }  // namespace internal
 

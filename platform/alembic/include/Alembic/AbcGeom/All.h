@@ -31,8 +31,10 @@ GeometryScope GetGeometryScope(const AbcA::MetaData& md);
 void SetGeometryScope(AbcA::MetaData& md, GeometryScope scope);
 
 namespace internal {
-// The metadata of a geometry parameter's property: scope, array extent and geometry parameter mark.
-AbcA::MetaData geomParamMetaData(GeometryScope scope, std::size_t arrayExtent, const char* interpretation);
+// The metadata of a geometry parameter's property: scope, array extent, the plain data type's name
+// and extent, and the geometry parameter mark.
+AbcA::MetaData geomParamMetaData(GeometryScope scope, std::size_t arrayExtent, const Util::DataType& dataType,
+                                 const char* interpretation);
 }  // namespace internal
 
 /// A geometry parameter being written: an array property of values (not indexed) or a compound
@@ -71,7 +73,7 @@ public:
                     const Abc::Argument& a1 = Abc::Argument())
         : m_indexed(isIndexed) {
         AbcA::MetaData md = Abc::GetMetaData(a0, a1);
-        md.append(internal::geomParamMetaData(scope, arrayExtent, TRAITS::interpretation()));
+        md.append(internal::geomParamMetaData(scope, arrayExtent, TRAITS::dataType(), TRAITS::interpretation()));
         if (isIndexed) {
             m_compound = Abc::OCompoundProperty(parent, propName, md);
             m_vals = prop_type(m_compound, ".vals", md);
@@ -253,8 +255,22 @@ public:
     XformOp(XformOperationType type, Util::uint8_t hint = 0) : m_type(type), m_hint(hint) {}
     XformOperationType getType() const { return m_type; }
     Util::uint8_t getHint() const { return m_hint; }
-    /// Values the operation holds: 16 for a matrix, 3 for a translation or a scale.
-    std::size_t getNumChannels() const { return m_type == kMatrixOperation ? 16 : 3; }
+    /// Values the operation holds: 16 for a matrix, 4 for a rotation (axis and angle in degrees),
+    /// 1 for a rotation about one axis, 3 for a translation or a scale.
+    std::size_t getNumChannels() const {
+        switch (m_type) {
+            case kMatrixOperation:
+                return 16;
+            case kRotateOperation:
+                return 4;
+            case kRotateXOperation:
+            case kRotateYOperation:
+            case kRotateZOperation:
+                return 1;
+            default:
+                return 3;
+        }
+    }
 
 private:
     XformOperationType m_type = kMatrixOperation;
@@ -318,13 +334,15 @@ class OXformSchema : public internal::OSchemaBase {
 public:
     OXformSchema() = default;
     explicit OXformSchema(const Abc::OCompoundProperty& schema) : OSchemaBase(schema) {}
+    /// Sets one sample; every sample has the operations of the first.
     void set(XformSample& sample);
     std::size_t getNumSamples() const { return m_numSamples; }
 
 private:
-    Abc::OUcharArrayProperty m_ops;
-    Abc::ODoubleArrayProperty m_vals;
-    Abc::OBoolProperty m_inherits;
+    Abc::internal::PropertyRef m_inherits, m_ops, m_vals, m_animChans;
+    std::vector<Util::uint8_t> m_opCodes;
+    std::vector<double> m_firstValues;
+    std::vector<bool> m_animated;
     std::size_t m_numSamples = 0;
 };
 
@@ -339,16 +357,14 @@ public:
         get(s, sel);
         return s;
     }
-    std::size_t getNumSamples() const { return m_vals.getNumSamples(); }
+    std::size_t getNumSamples() const;
     /// True for the metadata of a transform's schema.
     static bool matches(const AbcA::MetaData& md, Abc::SchemaInterpMatching = Abc::kStrictMatching) {
         return md.get("schema") == "AbcGeom_Xform_v3";
     }
 
 private:
-    Abc::IUcharArrayProperty m_ops;
-    Abc::IDoubleArrayProperty m_vals;
-    Abc::IBoolProperty m_inherits;
+    Abc::internal::PropertyRef m_ops, m_vals, m_inherits;
 };
 
 enum CurveType { kCubic = 0, kLinear = 1, kVariableOrder = 2 };
@@ -427,15 +443,17 @@ public:
     typedef Sample sample_type;
 
     OCurvesSchema() = default;
-    explicit OCurvesSchema(const Abc::OCompoundProperty& schema) : OSchemaBase(schema) {}
+    /// Creates the schema's bounds, positions, vertex counts and basis properties.
+    explicit OCurvesSchema(const Abc::OCompoundProperty& schema);
     /// Sets one sample; the first needs positions and vertex counts.
     void set(const Sample& sample);
     std::size_t getNumSamples() const { return m_numSamples; }
 
 private:
+    Abc::internal::PropertyRef m_selfBounds;
     Abc::OP3fArrayProperty m_positions;
     Abc::OInt32ArrayProperty m_nVertices;
-    Abc::OUcharArrayProperty m_basisAndType;
+    Abc::internal::PropertyRef m_basisAndType;
     OFloatGeomParam m_widths;
     std::size_t m_numSamples = 0;
 };
@@ -487,7 +505,7 @@ public:
 private:
     Abc::IP3fArrayProperty m_positions;
     Abc::IInt32ArrayProperty m_nVertices;
-    Abc::IUcharArrayProperty m_basisAndType;
+    Abc::internal::PropertyRef m_basisAndType;
     IFloatGeomParam m_widths;
 };
 
@@ -502,9 +520,19 @@ struct CurvesSchemaInfo {
 };
 
 namespace internal {
+// `baseType` names the schema's base ("AbcGeom_GeomBase_v1" for geometry), or is empty.
 Abc::OObject createSchemaObject(const Abc::OObject& parent, const std::string& name, const char* title,
-                                const char* schemaName, const AbcA::MetaData& md,
+                                const char* schemaName, const char* baseType, const AbcA::MetaData& md,
                                 Abc::OCompoundProperty& schema);
+// The base type of a schema's compound: geometry schemas derive from the geometry base.
+template <class SCHEMA>
+struct SchemaBaseType {
+    static const char* name() { return "AbcGeom_GeomBase_v1"; }
+};
+template <>
+struct SchemaBaseType<OXformSchema> {
+    static const char* name() { return ""; }
+};
 Abc::ICompoundProperty findSchema(const Abc::IObject& object, const char* title, const char* schemaName);
 }  // namespace internal
 
@@ -517,7 +545,8 @@ public:
                   const Abc::Argument& a0 = Abc::Argument(), const Abc::Argument& a1 = Abc::Argument()) {
         Abc::OCompoundProperty schema;
         static_cast<Abc::OObject&>(*this) = internal::createSchemaObject(
-            parent, name, INFO::title(), INFO::defaultName(), Abc::GetMetaData(a0, a1), schema);
+            parent, name, INFO::title(), INFO::defaultName(), internal::SchemaBaseType<SCHEMA>::name(),
+            Abc::GetMetaData(a0, a1), schema);
         m_schema = SCHEMA(schema);
     }
     SCHEMA& getSchema() { return m_schema; }
