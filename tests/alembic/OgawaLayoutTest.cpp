@@ -173,6 +173,7 @@ TEST(AlembicOgawa, RepeatedSamplesAreStoredOnce) {
 }
 
 // An archive Alembic 1.8.12 wrote: a transform of two samples over linear curves with widths,
+// a transform of rotations,
 // arbitrary parameters (one indexed) and user properties; an object with metadata too long for
 // the table, a property of 300 samples (two-byte numbers in its header), a constant array and a
 // property whose file stores only its first and its changed samples.
@@ -190,7 +191,12 @@ TEST(AlembicOgawa, ReadsArchivesTheLibraryWrites) {
     EXPECT_EQ(fps, 24.0);
 
     Abc::IObject top = archive.getTop();
-    ASSERT_EQ(top.getNumChildren(), 2u);
+    ASSERT_EQ(top.getNumChildren(), 3u);
+    // Rotations: 90 degrees about y, after 90 degrees about the axis (1, 0, 0).
+    IXform r(top.getChild("r"), Abc::kWrapExisting);
+    const Abc::M44d rm = r.getSchema().getValue().getMatrix();
+    EXPECT_TRUE((Abc::V3d(1, 0, 0) * rm).equalWithAbsError(Abc::V3d(0, 0, -1), 1e-12));
+    EXPECT_TRUE((Abc::V3d(0, 1, 0) * rm).equalWithAbsError(Abc::V3d(1, 0, 0), 1e-12));
     IXform x(top.getChild("x"), Abc::kWrapExisting);
     ASSERT_TRUE(x.valid());
     ASSERT_EQ(x.getSchema().getNumSamples(), 2u);

@@ -1,6 +1,6 @@
 #pragma once
-// Alembic's Ogawa back end: the archive constructors passed to OArchive and IArchive. In this
-// layer they select its own container (see the README), whose magic an Ogawa reader refuses.
+// Alembic's Ogawa back end: the archive constructors passed to OArchive and IArchive, which write
+// and read Ogawa files (see the README).
 
 #include <Alembic/Abc/All.h>
 
