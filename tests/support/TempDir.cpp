@@ -12,8 +12,8 @@
 
 namespace mavotest {
 
-// Keeping the usda files the tests leave behind, for the independent reader's check. Text a test
-// wrote by hand (often malformed on purpose) is told apart from what the layer wrote by its bytes.
+// Keeping the usda and Alembic files the tests leave behind, for the independent readers' checks.
+// Bytes a test wrote by hand (often malformed on purpose) are told apart from what a layer wrote.
 namespace {
 
 std::mutex& handWrittenMutex() {
@@ -26,8 +26,10 @@ std::map<std::string, std::size_t>& handWritten() {
     return files;
 }
 
-void keepWrittenUsda(const std::string& folder) {
-    const char* keep = std::getenv("MAVO_KEEP_USDA");
+// Copies the files of `extension` under `folder` to the folder the environment variable `keepVar`
+// names, when it names one.
+void keepWritten(const std::string& folder, const char* keepVar, const char* extension) {
+    const char* keep = std::getenv(keepVar);
     if (!keep || !*keep || folder.empty()) return;
     static std::mutex copyMutex;
     static unsigned counter = 0;
@@ -37,7 +39,7 @@ void keepWrittenUsda(const std::string& folder) {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     const std::string prefix = info ? std::string(info->test_suite_name()) + "." + info->name() : "global";
     for (std::filesystem::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        if (!it->is_regular_file(ec) || it->path().extension() != ".usda") continue;
+        if (!it->is_regular_file(ec) || it->path().extension() != extension) continue;
         std::ifstream in(it->path(), std::ios::binary);
         std::ostringstream ss;
         ss << in.rdbuf();
@@ -63,7 +65,8 @@ TempDir::TempDir() {
 }
 
 TempDir::~TempDir() {
-    keepWrittenUsda(m_path);
+    keepWritten(m_path, "MAVO_KEEP_USDA", ".usda");
+    keepWritten(m_path, "MAVO_KEEP_ABC", ".abc");
     std::error_code ec;
     std::filesystem::remove_all(m_path, ec);
 }
