@@ -261,6 +261,72 @@ TEST(AlembicOgawa, ReadsArchivesTheLibraryWrites) {
     EXPECT_EQ((*names)[2], "c");
 }
 
+namespace {
+// Name, kind, type, extent and metadata of every property under a compound, nested ones included.
+void describe(const Abc::ICompoundProperty& c, const std::string& skip, std::vector<std::string>& out) {
+    for (std::size_t i = 0; i < c.getNumProperties(); ++i) {
+        const Abc::PropertyHeader h = c.getPropertyHeader(i);
+        if (h.getName() == skip) continue;
+        out.push_back(h.getName() + " " + std::to_string(int(h.getPropertyType())) + " " +
+                      Alembic::Util::PODName(h.getDataType().getPod()) + "[" +
+                      std::to_string(int(h.getDataType().getExtent())) + "] " + h.getMetaData().serialize());
+        if (h.isCompound()) describe(Abc::ICompoundProperty(c, h.getName()), skip, out);
+    }
+}
+std::vector<std::string> describeObject(const Abc::IObject& o, const std::string& skip = std::string()) {
+    std::vector<std::string> out = {o.getMetaData().serialize()};
+    describe(o.getProperties(), skip, out);
+    return out;
+}
+}  // namespace
+
+// The transform and curves schemas keep the properties, types and metadata Alembic 1.8.12 gives
+// them: the same calls as those that wrote the library's archive describe the same objects (but
+// the transform's user properties, which Alembic puts before the changed channels).
+TEST(AlembicOgawa, SchemasKeepAlembicsProperties) {
+    mavotest::TempDir dir;
+    const std::string path = dir.file("schemas.abc");
+    {
+        Abc::OArchive archive(Alembic::AbcCoreOgawa::WriteArchive(), path);
+        OXform x(archive.getTop(), "x");
+        XformSample s, t;
+        s.addOp(XformOp(kTranslateOperation, kTranslateHint), Abc::V3d(1, 2, 3));
+        s.addOp(XformOp(kScaleOperation, kScaleHint), Abc::V3d(2, 2, 2));
+        x.getSchema().set(s);
+        t.setInheritsXforms(false);
+        t.addOp(XformOp(kTranslateOperation, kTranslateHint), Abc::V3d(1, 2, 4));
+        t.addOp(XformOp(kScaleOperation, kScaleHint), Abc::V3d(2, 2, 2));
+        x.getSchema().set(t);
+        OCurves c(x, "c");
+        const std::vector<Abc::V3f> p = {{0, 0, 0}, {0, 1, 0}, {0, 2, 0}, {1, 0, 0}, {1, 1, 0}, {1, 2, 0}, {1, 3, 0}};
+        const std::vector<Abc::int32_t> n = {3, 4};
+        const std::vector<float> w = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f};
+        c.getSchema().set(OCurvesSchema::Sample(Abc::P3fArraySample(p), Abc::Int32ArraySample(n), kLinear,
+                                                kNonPeriodic,
+                                                OFloatGeomParam::Sample(Abc::FloatArraySample(w), kVertexScope)));
+        Abc::OCompoundProperty arb = c.getSchema().getArbGeomParams();
+        const std::vector<Abc::int32_t> ids = {7, 9};
+        OInt32GeomParam(arb, "ids", false, kUniformScope, 1)
+            .set(OInt32GeomParam::Sample(Abc::Int32ArraySample(ids), kUniformScope));
+        const std::vector<Abc::V2f> uv = {{0.25f, 0.75f}};
+        const std::vector<Abc::uint32_t> uvIndices = {0, 0};
+        OV2fGeomParam(arb, "uv", true, kUniformScope, 1)
+            .set(OV2fGeomParam::Sample(Abc::V2fArraySample(uv), Abc::UInt32ArraySample(uvIndices), kUniformScope));
+        const std::vector<Abc::int8_t> tags = {1, -1};
+        OCharGeomParam(arb, "tag", false, kUniformScope, 1)
+            .set(OCharGeomParam::Sample(Abc::CharArraySample(tags), kUniformScope));
+    }
+    Abc::IArchive ours = openQuietly(path);
+    Abc::IArchive library = openQuietly(ALEMBIC_TEST_DATA_DIR "/real-library.abc");
+    ASSERT_TRUE(ours.valid());
+    ASSERT_TRUE(library.valid());
+    const Abc::IObject x = ours.getTop().getChild("x"), libraryX = library.getTop().getChild("x");
+    EXPECT_EQ(describeObject(x), describeObject(libraryX, ".userProperties"));
+    EXPECT_EQ(describeObject(x.getChild("c")), describeObject(libraryX.getChild("c")));
+    ICurvesSchema::Sample ourCurves = ICurves(x.getChild("c"), Abc::kWrapExisting).getSchema().getValue();
+    EXPECT_EQ(ourCurves.getType(), kLinear);
+}
+
 // Damage to a good archive is refused as a whole, with the reason: a file left open by its
 // writer, another version, offsets and sizes beyond the file, a group that contains itself, and
 // metadata indices past the table.
