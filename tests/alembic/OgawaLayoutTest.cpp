@@ -56,6 +56,12 @@ std::string hex(const std::string& bytes) {
     }
     return s;
 }
+std::string unhex(const std::string& text) {
+    std::string s;
+    for (std::size_t i = 0; i + 1 < text.size(); i += 2) s += char(std::stoi(text.substr(i, 2), nullptr, 16));
+    return s;
+}
+
 Abc::IArchive openQuietly(const std::string& path) {
     return Abc::IArchive(Alembic::AbcCoreOgawa::ReadArchive(), path, Abc::ErrorHandler::kQuietNoopPolicy);
 }
@@ -328,8 +334,8 @@ TEST(AlembicOgawa, SchemasKeepAlembicsProperties) {
 }
 
 // Damage to a good archive is refused as a whole, with the reason: a file left open by its
-// writer, another version, offsets and sizes beyond the file, a group that contains itself, and
-// metadata indices past the table.
+// writer, another version, offsets and sizes beyond the file, a group that contains itself,
+// metadata indices past the table and groups shared to name more objects than the file holds.
 TEST(AlembicOgawa, DamagedArchivesAreRefused) {
     mavotest::TempDir dir;
     const std::string path = dir.file("good.abc");
@@ -385,6 +391,42 @@ TEST(AlembicOgawa, DamagedArchivesAreRefused) {
                 found = found || std::string(e.what()).find(reasons.substr(start, end - start)) != std::string::npos;
             }
             EXPECT_TRUE(found) << c.what << ": " << e.what();
+        }
+    }
+    // Objects that share their children's groups: 40 levels of two children each name 2^40
+    // objects in a few kilobytes. Reading them is refused, not attempted.
+    {
+        OgawaFile shared;
+        shared.bytes = std::string("Ogawa\xff\x00\x01", 8) + std::string(8, '\0');
+        auto put = [&](std::uint64_t v) {
+            shared.bytes.append(8, '\0');
+            shared.setU64(shared.bytes.size() - 8, v);
+        };
+        auto block = [&](const std::string& bytes) {
+            const std::uint64_t at = shared.bytes.size();
+            put(bytes.size());
+            shared.bytes += bytes;
+            return at | kDataBit;
+        };
+        auto group = [&](const std::vector<std::uint64_t>& children) {
+            const std::uint64_t at = shared.bytes.size();
+            put(children.size());
+            for (std::uint64_t c : children) put(c);
+            return at;
+        };
+        const std::string digests(32, '\0');
+        std::uint64_t object = group({0, block(digests)});
+        for (int level = 0; level < 40; ++level)
+            object = group({0, object, object, block(std::string("\1\0\0\0a\0\1\0\0\0b\0", 12) + digests)});
+        const std::string sampling = unhex("00000000" "000000000000f03f" "01000000" "0000000000000000");
+        shared.setU64(8, group({block(std::string(4, '\0')), block(unhex("352a0000")), object, kDataBit,
+                                block(sampling), kDataBit}));
+        mavotest::writeFile(dir.file("shared.abc"), shared.bytes);
+        try {
+            Abc::IArchive a(Alembic::AbcCoreOgawa::ReadArchive(), dir.file("shared.abc"));
+            ADD_FAILURE() << "shared groups: not refused";
+        } catch (const Alembic::Util::Exception& e) {
+            EXPECT_NE(std::string(e.what()).find("more items than it can hold"), std::string::npos) << e.what();
         }
     }
     // Another format's bytes, a version this layer does not know, and every truncation.
