@@ -226,6 +226,14 @@ TEST(AlembicOgawa, ReadsArchivesTheLibraryWrites) {
     EXPECT_EQ((*s.getCurvesNumVertices())[1], 4);
     ASSERT_EQ(s.getPositions()->size(), 7u);
     EXPECT_EQ((*s.getPositions())[6], Abc::V3f(1, 3, 0));
+    // Strict matching wants the interpretation too: the points are no vectors unless asked loosely.
+    const Abc::ICompoundProperty geom(c.getProperties(), ".geom");
+    const Abc::PropertyHeader* pHeader = geom.getPropertyHeader("P");
+    ASSERT_NE(pHeader, nullptr);
+    EXPECT_TRUE(Abc::IP3fArrayProperty::matches(*pHeader));
+    EXPECT_FALSE(Abc::IV3fArrayProperty::matches(*pHeader));
+    EXPECT_TRUE(Abc::IV3fArrayProperty::matches(*pHeader, Abc::kNoMatching));
+    EXPECT_FALSE(Abc::IV3fArrayProperty(geom, "P", Abc::ErrorHandler::kQuietNoopPolicy).valid());
     IFloatGeomParam::Sample widths;
     c.getSchema().getWidthsParam().getExpanded(widths);
     EXPECT_EQ(widths.getScope(), kVertexScope);

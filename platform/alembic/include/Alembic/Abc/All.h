@@ -336,9 +336,11 @@ private:
 };
 
 namespace internal {
+// Strict matching also wants the traits' interpretation ("point", "vector", ... or none).
 template <class TRAITS>
-bool matchesTraits(const PropertyHeader& h, AbcA::PropertyType type) {
-    return h.getPropertyType() == type && h.getDataType() == TRAITS::dataType();
+bool matchesTraits(const PropertyHeader& h, AbcA::PropertyType type, SchemaInterpMatching matching) {
+    return h.getPropertyType() == type && h.getDataType() == TRAITS::dataType() &&
+           (matching != kStrictMatching || h.getMetaData().get("interpretation") == TRAITS::interpretation());
 }
 // Creates a simple property of the traits' type, its interpretation put in the metadata.
 template <class TRAITS>
@@ -359,7 +361,8 @@ PropertyRef findTyped(const ICompoundProperty& parent, const std::string& name, 
         if (parent.valid()) report(policy, "no property named " + name);
         return PropertyRef();
     }
-    if (!matchesTraits<TRAITS>(propertyHeader(r), type)) {
+    if (!matchesTraits<TRAITS>(propertyHeader(r), type,
+                               a0.hasMatching() ? a0.getSchemaInterpMatching() : kStrictMatching)) {
         report(policy, "property " + name + " is not of type " + TRAITS::name());
         return PropertyRef();
     }
@@ -395,8 +398,8 @@ public:
     ITypedScalarProperty(const ICompoundProperty& parent, const std::string& name,
                          const Argument& a0 = Argument())
         : m_ref(internal::findTyped<TRAITS>(parent, name, AbcA::kScalarProperty, a0)) {}
-    static bool matches(const PropertyHeader& h, SchemaInterpMatching = kStrictMatching) {
-        return internal::matchesTraits<TRAITS>(h, AbcA::kScalarProperty);
+    static bool matches(const PropertyHeader& h, SchemaInterpMatching matching = kStrictMatching) {
+        return internal::matchesTraits<TRAITS>(h, AbcA::kScalarProperty, matching);
     }
     bool valid() const { return m_ref.node != nullptr; }
     std::size_t getNumSamples() const { return internal::numSamples(m_ref); }
@@ -441,8 +444,8 @@ public:
     ITypedArrayProperty(const ICompoundProperty& parent, const std::string& name,
                         const Argument& a0 = Argument())
         : m_ref(internal::findTyped<TRAITS>(parent, name, AbcA::kArrayProperty, a0)) {}
-    static bool matches(const PropertyHeader& h, SchemaInterpMatching = kStrictMatching) {
-        return internal::matchesTraits<TRAITS>(h, AbcA::kArrayProperty);
+    static bool matches(const PropertyHeader& h, SchemaInterpMatching matching = kStrictMatching) {
+        return internal::matchesTraits<TRAITS>(h, AbcA::kArrayProperty, matching);
     }
     bool valid() const { return m_ref.node != nullptr; }
     std::size_t getNumSamples() const { return internal::numSamples(m_ref); }
