@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "AlembicTestGroom.h"
 #include "mavotest/TempDir.h"
 
 using namespace Alembic::AbcGeom;
@@ -188,12 +189,9 @@ TEST(AlembicHost, FractionalFrameRateReadsBack) {
     { Abc::CreateArchiveWithInfo(Alembic::AbcCoreOgawa::WriteArchive(), path, ntsc, "writer app", "notes"); }
     Abc::IArchive archive(Alembic::AbcCoreOgawa::ReadArchive(), path, Abc::ErrorHandler::kQuietNoopPolicy);
     ASSERT_TRUE(archive.valid());
-    std::string app, version, date, description;
-    Abc::uint32_t api = 1;
-    double fps = 0.0;
-    Abc::GetArchiveInfo(archive, app, version, api, date, description, fps);
-    EXPECT_EQ(app, "writer app");
-    EXPECT_EQ(description, "notes");
-    EXPECT_NEAR(fps, ntsc, 1e-6);
+    const alembictest::ArchiveInfo info = alembictest::archiveInfo(archive);
+    EXPECT_EQ(info.application, "writer app");
+    EXPECT_EQ(info.description, "notes");
+    EXPECT_NEAR(info.fps, ntsc, 1e-6);
     EXPECT_EQ(archive.getPtr()->getMetaData().get(Abc::kDCCFPSKey), "29.970030");
 }

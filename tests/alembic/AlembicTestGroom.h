@@ -16,6 +16,18 @@
 
 namespace alembictest {
 
+/// What GetArchiveInfo reports of an archive.
+struct ArchiveInfo {
+    std::string application, version, date, description;
+    Alembic::Util::uint32_t apiVersion = 1;
+    double fps = -1.0;
+};
+inline ArchiveInfo archiveInfo(Alembic::Abc::IArchive& archive) {
+    ArchiveInfo i;
+    Alembic::Abc::GetArchiveInfo(archive, i.application, i.version, i.apiVersion, i.date, i.description, i.fps);
+    return i;
+}
+
 /// A groom of `strands` straight strands of `vertices` vertices over the grid moved by `offset`
 /// (in x) and scaled by `scale` along the surface plane.
 inline std::unique_ptr<YMavoFur> makeGroom(std::size_t strands, std::size_t vertices, float offset = 0.0f,

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "AlembicTestGroom.h"
 #include "mavotest/TempDir.h"
 
 using namespace Alembic::AbcGeom;
@@ -186,15 +187,12 @@ TEST(AlembicOgawa, RepeatedSamplesAreStoredOnce) {
 TEST(AlembicOgawa, ReadsArchivesTheLibraryWrites) {
     Abc::IArchive archive(Alembic::AbcCoreOgawa::ReadArchive(), ALEMBIC_TEST_DATA_DIR "/real-library.abc");
     ASSERT_TRUE(archive.valid());
-    std::string app, version, date, description;
-    Abc::uint32_t api = 0;
-    double fps = 0.0;
-    Abc::GetArchiveInfo(archive, app, version, api, date, description, fps);
-    EXPECT_EQ(app, "fixture writer");
-    EXPECT_EQ(version, "Alembic 1.8.12 (built Dec 28 2026 07:18:35)");
-    EXPECT_EQ(api, 10812u);
-    EXPECT_EQ(description, "notes");
-    EXPECT_EQ(fps, 24.0);
+    const alembictest::ArchiveInfo info = alembictest::archiveInfo(archive);
+    EXPECT_EQ(info.application, "fixture writer");
+    EXPECT_EQ(info.version, "Alembic 1.8.12 (built Dec 28 2026 07:18:35)");
+    EXPECT_EQ(info.apiVersion, 10812u);
+    EXPECT_EQ(info.description, "notes");
+    EXPECT_EQ(info.fps, 24.0);
 
     Abc::IObject top = archive.getTop();
     ASSERT_EQ(top.getNumChildren(), 3u);

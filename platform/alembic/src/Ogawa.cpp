@@ -59,6 +59,12 @@ std::uint64_t fmix(std::uint64_t k) {
     k ^= k >> 33;
     return k;
 }
+// One key word's mixing: multiplied, rotated, multiplied.
+std::uint64_t mixKey(std::uint64_t k, std::uint64_t a, int r, std::uint64_t b) {
+    k *= a;
+    k = rotl(k, r);
+    return k * b;
+}
 std::uint64_t loadLE(const unsigned char* p, std::size_t n) {
     std::uint64_t v = 0;
     for (std::size_t i = 0; i < n; ++i) v |= std::uint64_t(p[i]) << (8 * i);
@@ -73,38 +79,19 @@ void digest(const void* data, std::size_t size, unsigned char out[16]) {
     std::uint64_t h1 = 0, h2 = 0;
     const std::size_t blocks = size / 16;
     for (std::size_t i = 0; i < blocks; ++i) {
-        std::uint64_t k1 = loadLE(p + 16 * i, 8), k2 = loadLE(p + 16 * i + 8, 8);
-        k1 *= c1;
-        k1 = rotl(k1, 31);
-        k1 *= c2;
-        h1 ^= k1;
+        h1 ^= mixKey(loadLE(p + 16 * i, 8), c1, 31, c2);
         h1 = rotl(h1, 27);
         h1 += h2;
         h1 = h1 * 5 + 0x52dce729;
-        k2 *= c2;
-        k2 = rotl(k2, 33);
-        k2 *= c1;
-        h2 ^= k2;
+        h2 ^= mixKey(loadLE(p + 16 * i + 8, 8), c2, 33, c1);
         h2 = rotl(h2, 31);
         h2 += h1;
         h2 = h2 * 5 + 0x38495ab5;
     }
     const unsigned char* tail = p + 16 * blocks;
     const std::size_t rest = size & 15;
-    if (rest > 8) {
-        std::uint64_t k2 = loadLE(tail + 8, rest - 8);
-        k2 *= c2;
-        k2 = rotl(k2, 33);
-        k2 *= c1;
-        h2 ^= k2;
-    }
-    if (rest > 0) {
-        std::uint64_t k1 = loadLE(tail, rest < 8 ? rest : 8);
-        k1 *= c1;
-        k1 = rotl(k1, 31);
-        k1 *= c2;
-        h1 ^= k1;
-    }
+    if (rest > 8) h2 ^= mixKey(loadLE(tail + 8, rest - 8), c2, 33, c1);
+    if (rest > 0) h1 ^= mixKey(loadLE(tail, rest < 8 ? rest : 8), c1, 31, c2);
     h1 ^= std::uint64_t(size);
     h2 ^= std::uint64_t(size);
     h1 += h2;
