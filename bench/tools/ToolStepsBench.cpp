@@ -478,7 +478,7 @@ void BM_BrushStep(benchmark::State& state) {
         state.ResumeTiming();
         c.applyBrushing(previous, current);
         state.PauseTiming();
-        caught = c.brushStrands().size();
+        caught = c.caughtStrands();
         c.undoIt();
         state.ResumeTiming();
     }
