@@ -9,7 +9,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <random>
 #include <sstream>
 
@@ -207,7 +206,6 @@ TEST_F(DenseBrushToolTest, StrokesGiveTheSameGroomOnOneAndSixteenThreads) {
             ASSERT_TRUE(mayasim::undo());
         }
         omp_set_num_threads(omp_get_num_procs());
-        std::fprintf(stderr, "H81HASH %s %llx\n", name.str().c_str(), (unsigned long long)stroked[0]);
         EXPECT_NE(stroked[0], start) << name.str();
         EXPECT_EQ(stroked[1], stroked[0]) << name.str();
         EXPECT_TRUE(bitEqual(after[1], after[0])) << name.str();
