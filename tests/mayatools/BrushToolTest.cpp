@@ -110,29 +110,7 @@ class DenseBrushToolTest : public BrushToolTest {
 protected:
     void SetUp() override {
         BrushToolTest::SetUp();
-        ASSERT_TRUE(plug("masterDensity").setValue(3000.0));
-        pull();
-        YMavoFur& f = groom();
-        f.startUpdatingStrands();
-        std::vector<YMavoStrand*> all(f.strands().begin(), f.strands().end());
-        for (YMavoStrand* s : all) {
-            Yvec3<float>* p = s->vertices();
-            for (std::size_t i = 1; i < s->numVertices(); ++i)
-                p[i] += Yvec3<float>(0.0f, 0.03f * std::cos(float(i) * 0.7f + float(s->index())), 0.0f);
-        }
-        f.stopUpdatingStrands(all, YMavoFur::PositionsChanged);
-    }
-    // FNV-1a over the bytes of every position and colour-and-distance record of the groom.
-    std::uint64_t groomHash() {
-        const YMavoVertexBuffer& b = groom().vertexBuffer();
-        std::uint64_t h = 0xcbf29ce484222325ull;
-        const auto add = [&h](const void* data, std::size_t bytes) {
-            const auto* c = static_cast<const unsigned char*>(data);
-            for (std::size_t k = 0; k < bytes; ++k) h = (h ^ c[k]) * 0x100000001b3ull;
-        };
-        add(b.positions.data(), b.positions.size() * sizeof(b.positions[0]));
-        add(b.colours.data(), b.colours.size() * sizeof(b.colours[0]));
-        return h;
+        regrowBent(3000.0, 1, 0.03f, 0.7f);
     }
 };
 

@@ -85,18 +85,6 @@ protected:
         ASSERT_TRUE(plug("masterDensity").setValue(3000.0));
         pull();
     }
-    // FNV-1a over the bytes of every position and colour-and-distance record of the groom.
-    std::uint64_t groomHash() {
-        const YMavoVertexBuffer& b = groom().vertexBuffer();
-        std::uint64_t h = 0xcbf29ce484222325ull;
-        const auto add = [&h](const void* data, std::size_t bytes) {
-            const auto* c = static_cast<const unsigned char*>(data);
-            for (std::size_t k = 0; k < bytes; ++k) h = (h ^ c[k]) * 0x100000001b3ull;
-        };
-        add(b.positions.data(), b.positions.size() * sizeof(b.positions[0]));
-        add(b.colours.data(), b.colours.size() * sizeof(b.colours[0]));
-        return h;
-    }
 };
 
 // Strokes and a flood through the context under settings that reach every part of a step (fall-off and its
