@@ -8,6 +8,7 @@
 // The tool commands first: the drawer's headers bring X11's macros.
 #include "comb/YmMavoCombToolCommand.h"
 #include "smooth/YmMavoSmoothToolCommand.h"
+#include "eccentricity/YmMavoEccentricityToolCommand.h"
 #include "bend/YmMavoBendingToolCommand.h"
 #include "bend/YmMavoStrandBender.h"
 #include "color/YmMavoColorToolCommand.h"
@@ -446,12 +447,14 @@ void BM_Benders(benchmark::State& state) {
 }
 
 // One brush step with a stroke of state.range(0) points so far along y = 0.5, the brush at its end catching
-// the strands within 0.18 of it (about 10k of the 100k): the trace is rebuilt from every point and each
-// caught strand laid along it.
+// the strands within 0.18 of it (about 10k of the 100k), on state.range(1) threads: the trace is rebuilt
+// from every point (the host's curve, on the calling thread) and each caught strand laid along it. The
+// brush finds its strands through the groom's root tree, not the screen search.
 void BM_BrushStep(benchmark::State& state) {
     Scene& s = scene();
     if (!s.ready) return state.SkipWithError("no scene");
     const int points = int(state.range(0));
+    mavobench::Threads threads(state.range(1));
     std::size_t caught = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -478,14 +481,50 @@ void BM_BrushStep(benchmark::State& state) {
         state.ResumeTiming();
         c.applyBrushing(previous, current);
         state.PauseTiming();
-        caught = c.brushStrands().size();
+        caught = c.caughtStrands();
         c.undoIt();
         state.ResumeTiming();
     }
     state.counters["caught"] = double(caught);
 }
 
-BENCHMARK(BM_BrushStep)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_BrushStep)->ArgsProduct({{10, 100, 1000}, {1, 16}})->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+// One eccentricity step at the port's centre, its brush (0.18, fall-off 0.02) over about 10k of the 100k
+// strands found through the root tree, on state.range(0) threads: the wave of every chosen strand under
+// it, with the undo and redo poses. The command's first step (choosing the strands the effect reaches,
+// once per stroke) goes off the surface and is not timed, nor is the undo.
+MArgList eccentricityArgs(int x, int y) {
+    MArgList a;
+    a.addArg(x);
+    a.addArg(y);
+    for (double v : {0.18, 0.02, 0.0, 0.0}) a.addArg(v);
+    a.addArg(MString("0,1,2,1,1,2"));
+    for (double v : {2.0, 4.0, 0.02, 0.04, 100.0}) a.addArg(v);
+    a.addArg(MString("0,1,2,1,0,2"));
+    a.addArg(0.37);
+    return a;
+}
+
+void BM_EccentricityStep(benchmark::State& state) {
+    Scene& s = scene();
+    if (!s.ready) return state.SkipWithError("no scene");
+    mavobench::Threads threads(state.range(0));
+    std::size_t changed = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        YmMavoEccentricityToolCommand c;
+        c.doIt(eccentricityArgs(-30000, -30000));
+        state.ResumeTiming();
+        c.doIt(eccentricityArgs(200, 200));
+        state.PauseTiming();
+        changed = c.undoPoses().size();
+        c.undoIt();
+        state.ResumeTiming();
+    }
+    state.counters["caught"] = double(changed);
+}
+
+BENCHMARK(BM_EccentricityStep)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 // A mirror flood of the clone-stamp tool through its context (mirror 0: every strand of the grid lies at
 // x >= 0 and is rewritten from the strand rooted nearest to its mirror image), the undo between iterations
 // not timed. `undoBytes` is what the flood's undo step holds (both poses of every enabled strand).

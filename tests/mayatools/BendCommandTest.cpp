@@ -194,17 +194,7 @@ class DenseBendCommandTest : public BendCommandTest {
 protected:
     void SetUp() override {
         BendCommandTest::SetUp();
-        ASSERT_TRUE(plug("masterDensity").setValue(300.0));
-        pull();
-        YMavoFur& f = groom();
-        f.startUpdatingStrands();
-        std::vector<YMavoStrand*> all(f.strands().begin(), f.strands().end());
-        for (YMavoStrand* s : all) {
-            Yvec3<float>* p = s->vertices();
-            for (std::size_t i = 1; i < s->numVertices(); ++i)
-                p[i] += Yvec3<float>(0.0f, 0.0f, 0.04f * std::cos(float(i) * 0.9f + float(s->index())));
-        }
-        f.stopUpdatingStrands(all, YMavoFur::PositionsChanged);
+        regrowBent(300.0, 2, 0.04f, 0.9f);
     }
 };
 

@@ -5,8 +5,12 @@
 
 #include <maya/MItDependencyNodes.h>
 
+#include <omp.h>
+
 #include <cmath>
+#include <cstdint>
 #include <random>
+#include <sstream>
 
 namespace tooltest {
 namespace {
@@ -98,6 +102,99 @@ TEST_F(BrushToolTest, AStraightStrokeLaysTheCaughtStrandsAlongItKeepingSegmentsA
     EXPECT_TRUE(bitEqual(positions(), after)) << "every strand a step re-laid has its last pose";
     EXPECT_EQ(std::memcmp(groom().vertexBuffer().colours.data(), colours.data(),
                           colours.size() * sizeof(colours[0])), 0);
+}
+
+// A groom of 3,000 bent strands, so that a stroke catches enough of them for every worker to have
+// a share.
+class DenseBrushToolTest : public BrushToolTest {
+protected:
+    void SetUp() override {
+        BrushToolTest::SetUp();
+        regrowBent(3000.0, 1, 0.03f, 0.7f);
+    }
+};
+
+// Strokes through the context's events under settings that reach every part of a step (fall-off and its
+// ramp, opacity and its ramp, the offset angle and its ramp, the start bend, tangent variation and its
+// mirror), along straight, curved and doubling-back paths, each stroke by a fresh context so that its
+// seeds are the same: the groom after each stroke, after undo and after redo is the same on one thread and
+// on sixteen, and the stroke lays strands.
+TEST_F(DenseBrushToolTest, StrokesGiveTheSameGroomOnOneAndSixteenThreads) {
+    struct Setting {
+        double radius, fallOff;
+        const char* fallOffRamp;
+        double opacity;
+        const char* opacityRamp;
+        double offsetAngle;
+        const char* offsetRamp;
+        double startBend, tangentMin, tangentMax;
+        bool mirror;
+        int path;
+    };
+    const char* const plain = "0,1,2,1,0,2";
+    const Setting settings[] = {
+        {0.1, 0.0, plain, 1.0, plain, 0.0, plain, 0.0, 0.0, 0.0, false, 0},
+        {0.12, 0.08, "0,1,2,1,0.3,2", 0.6, "0,0.3,2,1,1,2", 0.0, plain, 0.0, 0.0, 0.0, false, 1},
+        {0.08, 0.05, plain, 1.0, plain, 12.0, "0,1,2,1,0.2,2", 0.4, 0.0, 0.0, false, 2},
+        {0.1, 0.0, plain, 1.0, plain, 0.0, plain, 0.2, 4.0, 25.0, true, 1},
+        {0.15, 0.1, plain, 0.9, plain, -8.0, plain, 0.0, 0.0, 10.0, false, 2},
+    };
+    const auto path = [](int shape) {
+        std::vector<mayasim::PointerEvent> events;
+        for (int k = 0; k <= 30; ++k) {
+            const double t = double(k) / 30.0;
+            if (shape == 0)
+                events.push_back({short(40 + 120 * t), 100});
+            else if (shape == 1)
+                events.push_back({short(45 + 110 * t), short(100 + 35 * std::sin(3.0 * t))});
+            else
+                events.push_back({short(60 + 80 * std::sin(3.5 * t)), short(50 + 100 * t)});
+        }
+        return events;
+    };
+    const std::vector<Yvec3<float>> before = positions();
+    const std::uint64_t start = groomHash();
+    const int threads[2] = {1, 16};
+    int contexts = 0;
+    for (const Setting& setting : settings) {
+        std::uint64_t stroked[2] = {0, 0}, undone[2] = {0, 0}, redone[2] = {0, 0};
+        std::vector<Yvec3<float>> after[2];
+        std::ostringstream name;
+        name << "radius " << setting.radius << " fall-off " << setting.fallOff << " path " << setting.path;
+        for (int k = 0; k < 2; ++k) {
+            std::ostringstream mel;
+            const std::string context = "denseBrush" + std::to_string(++contexts);
+            mel << "ymMavoBrushContext " << context << "; setToolTo " << context << "; ymMavoBrushContext -e"
+                << " -radius " << setting.radius << " -fallOff " << setting.fallOff << " -fallOffRamp \""
+                << setting.fallOffRamp << "\" -opacity " << setting.opacity << " -opacityRamp \"" << setting.opacityRamp
+                << "\" -offsetAngle " << setting.offsetAngle << " -offsetRamp \"" << setting.offsetRamp
+                << "\" -startBend " << setting.startBend << " -tangentVariationMin " << setting.tangentMin
+                << " -tangentVariationMax " << setting.tangentMax << " -mirror " << (setting.mirror ? "true" : "false")
+                << " " << context;
+            ASSERT_TRUE(mayasim::executeMel(mel.str())) << mel.str();
+            ASSERT_TRUE(mayasim::movePointer({1, 1}));
+            omp_set_num_threads(threads[k]);
+            ASSERT_TRUE(mayasim::stroke(path(setting.path)));
+            stroked[k] = groomHash();
+            after[k] = positions();
+            ASSERT_TRUE(mayasim::undo());
+            undone[k] = groomHash();
+            ASSERT_TRUE(mayasim::redo());
+            redone[k] = groomHash();
+            ASSERT_TRUE(mayasim::undo());
+        }
+        omp_set_num_threads(omp_get_num_procs());
+        EXPECT_NE(stroked[0], start) << name.str();
+        EXPECT_EQ(stroked[1], stroked[0]) << name.str();
+        EXPECT_TRUE(bitEqual(after[1], after[0])) << name.str();
+        EXPECT_EQ(undone[0], start) << name.str();
+        EXPECT_EQ(undone[1], start) << name.str();
+        EXPECT_EQ(redone[0], stroked[0]) << name.str();
+        EXPECT_EQ(redone[1], stroked[0]) << name.str();
+        std::size_t laid = 0;
+        for (std::size_t v = 0; v < before.size(); ++v) laid += std::memcmp(&before[v], &after[0][v], sizeof(before[v])) != 0;
+        EXPECT_GT(laid, 1000u) << name.str();
+    }
 }
 
 }  // namespace

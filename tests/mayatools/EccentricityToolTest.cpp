@@ -2,7 +2,11 @@
 // length, the effects percentage, floods that wave again, and undo and redo of whole poses.
 #include "StrokeSupport.h"
 
+#include <omp.h>
+
 #include <cmath>
+#include <cstdint>
+#include <sstream>
 
 namespace tooltest {
 namespace {
@@ -71,6 +75,63 @@ TEST_F(EccentricityToolTest, FloodsWaveAboutTheChosenShareAndWaveAgain) {
     ASSERT_TRUE(mayasim::undo());
     ASSERT_TRUE(mayasim::undo());
     EXPECT_TRUE(bitEqual(positions(), before));
+}
+
+// 3,000 strands, so that a stroke's brush holds enough of them for every worker to have a share.
+class DenseEccentricityToolTest : public EccentricityToolTest {
+protected:
+    void SetUp() override {
+        EccentricityToolTest::SetUp();
+        ASSERT_TRUE(plug("masterDensity").setValue(3000.0));
+        pull();
+    }
+};
+
+// Strokes and a flood through the context under settings that reach every part of a step (fall-off and its
+// ramp, randomised or fixed frequency, amplitude and offset, the mirror, the wavy mode, penetration, a share
+// of the strands), each by a fresh context so that its seeds are the same: the groom after each, after undo
+// and after redo is the same on one thread and on sixteen.
+TEST_F(DenseEccentricityToolTest, StrokesGiveTheSameGroomOnOneAndSixteenThreads) {
+    const char* const settings[] = {
+        "-radius 0.15 -fallOff 0",
+        "-radius 0.12 -fallOff 0.08 -fallOffRamp \"1,0,2,0.4,1,2\" -mirror false -effects 70",
+        "-radius 0.1 -fallOff 0.05 -randomizeFrequency false -randomizeOffset false -wavyMode true",
+        "-radius 0.15 -fallOff 0.02 -handlePenetration true -randomizeAmplitude false -opacityRamp \"0,0.5,2,1,1,2\"",
+    };
+    std::vector<mayasim::PointerEvent> path;
+    for (int k = 0; k <= 12; ++k) path.push_back({short(50 + 8 * k), short(70 + 5 * k)});
+    const std::uint64_t start = groomHash();
+    const int threads[2] = {1, 16};
+    int contexts = 0;
+    for (int flood = 0; flood < 2; ++flood)
+        for (const char* setting : settings) {
+            std::uint64_t stroked[2] = {0, 0}, undone[2] = {0, 0}, redone[2] = {0, 0};
+            for (int k = 0; k < 2; ++k) {
+                const std::string context = "denseEcc" + std::to_string(++contexts);
+                ASSERT_TRUE(mayasim::executeMel("ymMavoEccentricityContext " + context + "; setToolTo " + context +
+                                                "; ymMavoEccentricityContext -e " + setting + " " + context));
+                omp_set_num_threads(threads[k]);
+                if (flood)
+                    ASSERT_TRUE(mayasim::executeMel("ymMavoEccentricityContext -e -flood " + context));
+                else
+                    ASSERT_TRUE(mayasim::stroke(path));
+                stroked[k] = groomHash();
+                ASSERT_TRUE(mayasim::undo());
+                undone[k] = groomHash();
+                ASSERT_TRUE(mayasim::redo());
+                redone[k] = groomHash();
+                ASSERT_TRUE(mayasim::undo());
+            }
+            omp_set_num_threads(omp_get_num_procs());
+            std::ostringstream name;
+            name << setting << (flood ? " flood" : " stroke");
+            EXPECT_NE(stroked[0], start) << name.str();
+            EXPECT_EQ(stroked[1], stroked[0]) << name.str();
+            EXPECT_EQ(undone[0], start) << name.str();
+            EXPECT_EQ(undone[1], start) << name.str();
+            EXPECT_EQ(redone[0], stroked[0]) << name.str();
+            EXPECT_EQ(redone[1], stroked[0]) << name.str();
+        }
 }
 
 }  // namespace

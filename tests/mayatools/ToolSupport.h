@@ -4,6 +4,7 @@
 #include <orvo/Yvec3.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -38,6 +39,36 @@ protected:
     std::vector<Yvec3<float>> positions() {
         const YMavoVertexBuffer& b = groom().vertexBuffer();
         return std::vector<Yvec3<float>>(b.positions.begin(), b.positions.end());
+    }
+    // Regrows the groom with `density` strands, each vertex i but the root then moved along one axis (0 to 2)
+    // by amplitude cos(rate i + index).
+    void regrowBent(double density, int axis, float amplitude, float rate) {
+        ASSERT_TRUE(plug("masterDensity").setValue(density));
+        pull();
+        YMavoFur& f = groom();
+        f.startUpdatingStrands();
+        std::vector<YMavoStrand*> all(f.strands().begin(), f.strands().end());
+        for (YMavoStrand* s : all) {
+            Yvec3<float>* p = s->vertices();
+            for (std::size_t i = 1; i < s->numVertices(); ++i) {
+                Yvec3<float> move(0.0f, 0.0f, 0.0f);
+                move[axis] = amplitude * std::cos(float(i) * rate + float(s->index()));
+                p[i] += move;
+            }
+        }
+        f.stopUpdatingStrands(all, YMavoFur::PositionsChanged);
+    }
+    // FNV-1a over the bytes of every position and colour-and-distance record of the groom.
+    std::uint64_t groomHash() {
+        const YMavoVertexBuffer& b = groom().vertexBuffer();
+        std::uint64_t h = 0xcbf29ce484222325ull;
+        const auto add = [&h](const void* data, std::size_t bytes) {
+            const auto* c = static_cast<const unsigned char*>(data);
+            for (std::size_t k = 0; k < bytes; ++k) h = (h ^ c[k]) * 0x100000001b3ull;
+        };
+        add(b.positions.data(), b.positions.size() * sizeof(b.positions[0]));
+        add(b.colours.data(), b.colours.size() * sizeof(b.colours[0]));
+        return h;
     }
 };
 

@@ -20,6 +20,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <unordered_map>
 
 namespace {
 
@@ -40,7 +44,6 @@ Yvec3<float> world(const Yvec3<float>& p, const Yhmat3<double>& m) { return Yvec
 Yvec3<float> local(const Yvec3<float>& p, const Yhmat3<double>& inverse) {
     return Yvec3<float>(transformed(Yvec3<double>(p), inverse));
 }
-MVector mv(const Yvec3<float>& v) { return MVector(v.x, v.y, v.z); }
 Yvec3<float> yv(const MVector& v) { return Yvec3<float>(float(v.x), float(v.y), float(v.z)); }
 bool unsetBase(const Yvec3<float>& b) { return b.x == 0.0f && b.y == 0.0f && b.z == 0.0f; }
 void normalise(MVector& v) {
@@ -199,10 +202,10 @@ bool YmMavoBrushToolCmd::buildTracesCurve(MObject& curveData) {
     return bool(status);
 }
 
-double YmMavoBrushToolCmd::validCurveLength(YMavoBrushStrand& record, const MFnNurbsCurve& trace) {
+double YmMavoBrushToolCmd::validCurveLength(const MPoint& catchPoint, const MFnNurbsCurve& trace) const {
     double u = 0.0;
     MStatus status;
-    trace.closestPoint(record.catchPoint, &u, 1e-4, kTraceSpace, &status);
+    trace.closestPoint(catchPoint, &u, 1e-4, kTraceSpace, &status);
     report(status, __LINE__);
     double a = 0.0, b = 0.0;
     report(trace.getKnotDomain(a, b), __LINE__);
@@ -217,33 +220,61 @@ double YmMavoBrushToolCmd::validCurveLength(YMavoBrushStrand& record, const MFnN
     return m_traceLength - length;
 }
 
-void YmMavoBrushToolCmd::flagStrandCV(const YMavoStrand*, YMavoBrushStrand& record, const MFnNurbsCurve& trace) {
-    float a = 0.0f;
-    for (std::size_t i = 0; i < record.vertexStates.size(); ++i) {
-        a += record.segmentLengths[i];
-        if (double(a) < m_traceLength - record.startLength && record.vertexStates[i] == 0) {
-            record.targets[i] = pointAtLength(trace, double(a) + record.startLength);
-            record.vertexStates[i] = 1;
+namespace {
+
+// The stroke's points and normals as the workers read them.
+struct StrokeNormals {
+    std::vector<MPoint> points;
+    std::vector<MVector> normals;
+
+    // The normal at the nearest point, the first of equally near ones, none 10,000 or more away. A point
+    // is measured only when its squared distance, taken here, leaves room for it to be nearer than the
+    // best so far; the comparison itself is the host's distance, so the choice is the plain scan's.
+    void nearest(const MPoint& point, MVector& normal) const {
+        constexpr double kRoom = 1.0 + 1e-9;
+        double best = 10000.0, bound = best * best * kRoom;
+        for (std::size_t k = 0; k < points.size(); ++k) {
+            const double dx = points[k].x - point.x, dy = points[k].y - point.y, dz = points[k].z - point.z;
+            if (dx * dx + dy * dy + dz * dz >= bound) continue;
+            const double d = points[k].distanceTo(point);
+            if (d < best) {
+                best = d;
+                bound = best * best * kRoom;
+                normal = normals[k];
+            }
         }
     }
-}
+};
 
-void YmMavoBrushToolCmd::searchNormals(const MPoint& point, MVector& normal) const {
-    double best = 10000.0;
-    for (unsigned int k = 0; k < m_strokePoints.length() && k < m_strokeNormals.length(); ++k) {
-        const double d = m_strokePoints[k].distanceTo(point);
-        if (d < best) {
-            best = d;
-            normal = m_strokeNormals[k];
-        }
+// The bits of a double and of a point, as keys of the host queries a step shares between strands.
+std::uint64_t bitsOf(double v) {
+    std::uint64_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+struct PointKey {
+    std::uint64_t x, y, z, w;
+    explicit PointKey(const MPoint& p) : x(bitsOf(p.x)), y(bitsOf(p.y)), z(bitsOf(p.z)), w(bitsOf(p.w)) {}
+    bool operator==(const PointKey& o) const { return x == o.x && y == o.y && z == o.z && w == o.w; }
+};
+struct PointKeyHash {
+    std::size_t operator()(const PointKey& k) const {
+        std::uint64_t h = k.x * 0x9e3779b97f4a7c15ull;
+        h = (h ^ (h >> 29) ^ k.y) * 0xbf58476d1ce4e5b9ull;
+        h = (h ^ (h >> 31) ^ k.z) * 0x94d049bb133111ebull;
+        return std::size_t((h ^ (h >> 29) ^ k.w) * 0x9e3779b97f4a7c15ull);
     }
-}
+};
 
-void YmMavoBrushToolCmd::attachToSurface(YMavoStrand* s, YMavoBrushStrand& record, const MFnNurbsCurve&,
-                                         const Yhmat3<double>& m, const Yhmat3<double>& inverse) {
-    const std::size_t n = s->numVertices();
+// Lays the vertices given targets since the last step on the surface: each from the root, turned about
+// the root normal by the strand's tangent angle, its lift direction the stroke normal nearest to its
+// target, turned from the catch's normal to the root's; the vertices after it follow along the same
+// segment direction until they are laid themselves.
+void attachToSurface(const YMavoStrand* s, const YMavoBrushStrand& record, YMavoBrushVertex* vertices, std::size_t n,
+                     const StrokeNormals& stroke, const MVector& catchNormal, const Yhmat3<double>& m,
+                     const Yhmat3<double>& inverse) {
     bool all = true;
-    for (std::size_t i = 1; i < n; ++i) all = all && record.vertexStates[i] == 2;
+    for (std::size_t i = 1; i < n; ++i) all = all && vertices[i].state == 2;
     if (all) return;
     const Yvec3<double> rootW = transformed(Yvec3<double>(s->vertices()[0]), m);
     const MPoint root(rootW.x, rootW.y, rootW.z);
@@ -251,71 +282,41 @@ void YmMavoBrushToolCmd::attachToSurface(YMavoStrand* s, YMavoBrushStrand& recor
     MVector rootNormal;
     for (int j = 0; j < 3; ++j) rootNormal[j] = inverse(j, 0) * nf.x + inverse(j, 1) * nf.y + inverse(j, 2) * nf.z;
     rootNormal /= rootNormal.length() + Ymath<double>::Min;
-    MVector catchNormal(0.0, 0.0, 0.0);
-    searchNormals(record.catchPoint, catchNormal);
     const MQuaternion q(record.tangentAngle * 3.1415926 / 180.0, rootNormal);
     for (std::size_t i = 1; i < n; ++i) {
-        if (record.targets[i] == YMavoBrushInfPoint || record.vertexStates[i] == 2) continue;
-        const MPoint p = root + (record.targets[i] - record.catchPoint).rotateBy(q);
+        if (vertices[i].target == YmMavoBrushToolCmd::YMavoBrushInfPoint || vertices[i].state == 2) continue;
+        const MPoint p = root + (vertices[i].target - record.catchPoint).rotateBy(q);
         MVector ni(0.0, 0.0, 0.0);
-        searchNormals(record.targets[i], ni);
+        stroke.nearest(vertices[i].target, ni);
         MVector dir = std::fabs(rootNormal * catchNormal) <= 0.95 ? ni.rotateBy(catchNormal.rotateTo(rootNormal)) : ni;
         normalise(dir);
-        record.layerBases[i - 1] = Yvec3<float>(float(p.x), float(p.y), float(p.z));
-        record.layerNormals[i - 1] = yv(dir);
-        const Yvec3<float> g = i == 1 ? record.layerBases[0] - Yvec3<float>(rootW) : record.layerBases[i - 1] - record.layerBases[i - 2];
+        vertices[i - 1].layerBase = Yvec3<float>(float(p.x), float(p.y), float(p.z));
+        vertices[i - 1].layerNormal = yv(dir);
+        const Yvec3<float> g = i == 1 ? vertices[0].layerBase - Yvec3<float>(rootW)
+                                      : vertices[i - 1].layerBase - vertices[i - 2].layerBase;
         const float e = g.length() + Ymath<float>::Min;
-        record.vertexStates[i] = 2;
+        vertices[i].state = 2;
         for (std::size_t j = i + 1; j < n; ++j) {
-            record.layerNormals[j - 1] = record.layerNormals[j - 2];
-            record.layerBases[j - 1] = record.layerBases[j - 2] + g * (record.segmentLengths[j] / e);
+            vertices[j - 1].layerNormal = vertices[j - 2].layerNormal;
+            vertices[j - 1].layerBase = vertices[j - 2].layerBase + g * (vertices[j].segmentLength / e);
         }
     }
 }
 
-double YmMavoBrushToolCmd::offset(const YMavoStrand* s, YMavoBrushStrand& record, unsigned long first,
-                                  const MFnNurbsCurve& trace) {
-    const Yhmat3<double>& m = s->fur().surfaceMatrix();
-    double u = 0.0;
-    MStatus status;
-    trace.closestPoint(record.targets[0], &u, 1e-4, kTraceSpace, &status);
-    report(status, __LINE__);
-    MVector D = trace.tangent(u, kTraceSpace, &status);
-    report(status, __LINE__);
-    normalise(D);
-    const Yvec3<double> rootW = transformed(Yvec3<double>(s->vertices()[0]), m);
-    MVector E = MPoint(rootW.x, rootW.y, rootW.z) - record.targets[0];
-    const double e = E.length();
-    normalise(E);
-    const double s1 = record.segmentLengths.size() > 1 ? double(record.segmentLengths[1]) : 0.0;
-    const std::size_t n = s->numVertices();
-    double x = (s1 * double(first) + (E * D) * e + m_reach + record.startLength) /
-               (double(n - 1) * s1 + m_traceLength + m_reach);
-    if (x < 0.0) x = 0.01;
-    const double p = std::pow(x, 0.3);
-    return 0.01 * p + (1.0 - p) * m_offsetAngle;
+bool anyBaseSet(const YMavoBrushVertex* vertices, std::size_t n) {
+    for (std::size_t i = 0; i + 1 < n; ++i)
+        if (!unsetBase(vertices[i].layerBase)) return true;
+    return false;
 }
 
-bool YmMavoBrushToolCmd::layerStrand(YMavoStrand* s, YMavoBrushStrand& record, const MFnNurbsCurve& trace,
-                                     const Yhmat3<double>& inverse) {
-    const std::size_t n = s->numVertices();
-    if (n < 2) return false;
-    if (std::all_of(record.layerBases.begin(), record.layerBases.end(), unsetBase)) return false;
-    const float h = float(offset(s, record, 1, trace));
-    const float s1 = record.segmentLengths[1];
-    // A start bend of 0 or below bends from the first vertex: it is clamped before it becomes a count.
-    const float span = float(n - 1) * m_startBend;
-    unsigned long K = span >= 1.0f ? (unsigned long)span : 0ul;
-    if (K == 0) K = 1;
-    const double G = std::log(double(s1) * double(K) + 1.0);
-    Yvec3<float>* v = s->vertices();
-    for (std::size_t i = 1; i < n; ++i) {
-        const float a = float(std::log(double(s1) * double(i) + 1.0) * (double(h) / G));
-        v[i] = local(record.layerBases[i - 1] + record.layerNormals[i - 1] * a, inverse);
-    }
-    return true;
-}
+}  // namespace
 
+// A step: the trace is rebuilt from every stroke point; strands newly under the brush are caught; then every
+// caught strand still within reach (or not yet laid whole) has its vertices given targets on the trace as the
+// trace grows past them, laid on the surface, lifted, blended with its catch pose and given back its segment
+// lengths. The host's curve is asked only on this thread, once per distinct question of the step (strands
+// caught in one step share their catch point, hence their start length and their root's target); the
+// per-strand work runs on the workers, each strand on its own records and vertices.
 MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& current) {
     if (previous == current) return MS::kSuccess;
     m_firstStep = false;
@@ -348,44 +349,95 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
     evaluateRampAttr(m_opacityRampText, m_opacityRamp);
     evaluateRampAttr(m_fallOffRampText, m_fallOffRamp);
     const std::size_t n = f->numVerticesPerStrand();
+    if (m_records.empty()) m_vertexCount = n;
+    // A groom regrown with another vertex count mid-stroke no longer matches the records.
+    if (n != m_vertexCount) return MS::kSuccess;
+
+    // The strands caught now, in the order found: their random tangent angles are drawn in that order.
+    const std::size_t firstFresh = m_records.size();
+    std::vector<const YMavoStrand*> freshStrands;
+    bool haveStart = false;
+    double startLength = 0.0;
     for (YMavoStrand* s : found) {
-        if (!s || m_brushStrands.count(s->index())) continue;
+        if (!s) continue;
+        const std::uint64_t index = s->index();
+        if (index < m_slots.size() && m_slots[index] != 0) continue;
+        if (index >= m_slots.size()) m_slots.resize(std::max<std::size_t>(index + 1, f->numStrands()), 0u);
         YMavoBrushStrand record;
+        record.index = index;
         record.catchPoint = C;
-        record.segmentLengths.assign(n, 0.0f);
-        record.restPositions.resize(n > 0 ? n - 1 : 0);
-        record.layerBases.assign(n > 0 ? n - 1 : 0, Yvec3<float>(0.0f, 0.0f, 0.0f));
-        record.layerNormals.assign(n > 0 ? n - 1 : 0, Yvec3<float>(0.0f, 0.0f, 0.0f));
-        record.vertexStates.assign(n, 0);
-        record.targets.assign(n, YMavoBrushInfPoint);
-        const Yvec3<float>* v = s->vertices();
-        for (std::size_t i = 1; i < n; ++i) {
-            record.restPositions[i - 1] = world(v[i], m);
-            record.segmentLengths[i] = float(y_length(transformed(Yvec3<double>(v[i]), m) - transformed(Yvec3<double>(v[i - 1]), m)));
-        }
         const float r = m_randomizer.value(YRandomizer::Uniform);
         float angle = r * m_tangentVariationMax + (1.0f - r) * m_tangentVariationMin;
         if (m_mirror) angle *= m_randomizer.value(YRandomizer::Uniform) > 0.5f ? 1.0f : -1.0f;
         record.tangentAngle = double(angle);
-        const double V = validCurveLength(record, trace);
-        record.startLength = V <= m_traceLength ? m_traceLength - V : 0.0;
-        m_brushStrands.emplace(s->index(), std::move(record));
+        if (!haveStart) {
+            const double V = validCurveLength(C, trace);
+            startLength = V <= m_traceLength ? m_traceLength - V : 0.0;
+            haveStart = true;
+        }
+        record.startLength = startLength;
+        m_records.push_back(record);
+        m_slots[index] = std::uint32_t(m_records.size());
+        freshStrands.push_back(s);
     }
+    const long fresh = long(m_records.size() - firstFresh);
+    m_vertices.resize(m_records.size() * n);
+#pragma omp parallel for schedule(dynamic, 64)
+    for (long k = 0; k < fresh; ++k) {
+        const std::size_t r = firstFresh + std::size_t(k);
+        YMavoBrushVertex* vertices = m_vertices.data() + r * n;
+        const Yvec3<float>* v = freshStrands[std::size_t(k)]->vertices();
+        for (std::size_t i = 0; i < n; ++i) vertices[i] = YMavoBrushVertex{0.0f, 0, {}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, YMavoBrushInfPoint};
+        for (std::size_t i = 1; i < n; ++i) {
+            vertices[i - 1].restPosition = world(v[i], m);
+            vertices[i].segmentLength =
+                float(y_length(transformed(Yvec3<double>(v[i]), m) - transformed(Yvec3<double>(v[i - 1]), m)));
+        }
+    }
+    if (fresh > 0) {
+        std::vector<std::uint32_t> added(static_cast<std::size_t>(fresh));
+        for (std::size_t k = 0; k < added.size(); ++k) added[k] = std::uint32_t(firstFresh + k);
+        const auto byIndex = [this](std::uint32_t a, std::uint32_t b) { return m_records[a].index < m_records[b].index; };
+        std::sort(added.begin(), added.end(), byIndex);
+        std::vector<std::uint32_t> order;
+        order.reserve(m_order.size() + added.size());
+        std::merge(m_order.begin(), m_order.end(), added.begin(), added.end(), std::back_inserter(order), byIndex);
+        m_order.swap(order);
+    }
+
+    StrokeNormals stroke;
+    const unsigned int strokeCount = std::min(m_strokePoints.length(), m_strokeNormals.length());
+    stroke.points.resize(strokeCount);
+    stroke.normals.resize(strokeCount);
+    for (unsigned int k = 0; k < strokeCount; ++k) {
+        stroke.points[k] = m_strokePoints[k];
+        stroke.normals[k] = m_strokeNormals[k];
+    }
+
+    // 0: the record's strand is gone; 1: re-laid to its catch pose or skipped out of reach; 2: to be laid.
+    const long count = long(m_order.size());
+    std::vector<std::uint8_t> work(m_order.size(), 0);
+    std::vector<double> weights(m_order.size(), 0.0);
+    std::vector<std::uint32_t> asked(m_order.size(), 0);
+    const std::size_t numStrands = f->numStrands();
     f->startUpdatingStrands();
-    std::vector<YMavoStrand*> changed;
-    std::vector<Yvec3<float>> directions(n);
-    for (auto& [index, record] : m_brushStrands) {
-        if (index >= f->numStrands()) continue;
-        YMavoStrand* s = f->strand(std::size_t(index));
+    // Which caught strands this step lays, and how many of their vertices the trace now reaches.
+#pragma omp parallel for schedule(dynamic, 64)
+    for (long k = 0; k < count; ++k) {
+        const YMavoBrushStrand& record = m_records[m_order[std::size_t(k)]];
+        if (record.index >= numStrands) continue;
+        const YMavoStrand* s = f->strand(std::size_t(record.index));
         if (!s) continue;
-        changed.push_back(s);
-        Yvec3<float>* v = s->vertices();
+        work[std::size_t(k)] = 1;
+        const YMavoBrushVertex* vertices = m_vertices.data() + std::size_t(m_order[std::size_t(k)]) * n;
+        const Yvec3<float>* v = s->vertices();
         const float d = (v[0] - c).length();
         const double t = (m_reach - double(d)) / m_fallOff;
-        const double weight = t < 1.0 ? double(m_fallOffRamp.getValue(float(1.0 - t))) : 1.0;
+        weights[std::size_t(k)] = t < 1.0 ? double(m_fallOffRamp.getValue(float(1.0 - t))) : 1.0;
         if (double(d) > m_reach) {
             bool reached = false;
-            for (const Yvec3<float>& b : record.layerBases) {
+            for (std::size_t i = 0; i + 1 < n; ++i) {
+                const Yvec3<float>& b = vertices[i].layerBase;
                 if (unsetBase(b) || (b - Yvec3<float>(float(C.x), float(C.y), float(C.z))).length() < float(m_reach)) {
                     reached = true;
                     break;
@@ -393,24 +445,161 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
             }
             if (!reached) continue;
         }
-        flagStrandCV(s, record, trace);
-        attachToSurface(s, record, trace, m, inverse);
-        if (!layerStrand(s, record, trace, inverse)) {
-            for (std::size_t i = 1; i < n; ++i) v[i] = local(record.restPositions[i - 1], inverse);
-            continue;
+        work[std::size_t(k)] = 2;
+        float a = 0.0f;
+        std::uint32_t reachedNow = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            a += vertices[i].segmentLength;
+            reachedNow += double(a) < m_traceLength - record.startLength && vertices[i].state == 0;
         }
-        for (std::size_t i = 1; i < n; ++i) {
-            const float o = m_opacity * m_opacityRamp.getValue(float(i) / float(n - 1));
-            v[i] = local(record.restPositions[i - 1], inverse) * (1.0f - o) + v[i] * o;
-        }
-        if (weight > record.maxWeight) record.maxWeight = weight;
-        if (m_fallOff != 0.0) {
-            const float w = float(record.maxWeight);
-            for (std::size_t i = 1; i < n; ++i) v[i] = local(record.restPositions[i - 1], inverse) * (1.0f - w) + v[i] * w;
-        }
-        for (std::size_t i = 1; i < n; ++i) directions[i] = (v[i] - v[i - 1]) / ((v[i] - v[i - 1]).length() + Ymath<float>::Min);
-        for (std::size_t i = 1; i < n; ++i) v[i] = v[i - 1] + directions[i] * record.segmentLengths[i];
+        asked[std::size_t(k)] = reachedNow;
     }
+
+    // The targets on the trace, at the lengths along it the strands reach (the host's curve, this thread).
+    std::vector<std::size_t> firstAsked(m_order.size() + 1, 0);
+    for (std::size_t k = 0; k < m_order.size(); ++k) firstAsked[k + 1] = firstAsked[k] + asked[k];
+    std::vector<MPoint> targets(firstAsked.back());
+    {
+        std::unordered_map<std::uint64_t, MPoint> atLength;
+        for (std::size_t k = 0; k < m_order.size(); ++k) {
+            if (!asked[k]) continue;
+            const YMavoBrushStrand& record = m_records[m_order[k]];
+            const YMavoBrushVertex* vertices = m_vertices.data() + std::size_t(m_order[k]) * n;
+            float a = 0.0f;
+            std::size_t next = firstAsked[k];
+            for (std::size_t i = 0; i < n; ++i) {
+                a += vertices[i].segmentLength;
+                if (!(double(a) < m_traceLength - record.startLength && vertices[i].state == 0)) continue;
+                const double length = double(a) + record.startLength;
+                auto known = atLength.find(bitsOf(length));
+                if (known == atLength.end()) known = atLength.emplace(bitsOf(length), pointAtLength(trace, length)).first;
+                targets[next++] = known->second;
+            }
+        }
+    }
+
+    // The stroke normal nearest to each catch point of the strands to lay (strands caught in one step
+    // share theirs).
+    std::vector<std::uint32_t> catchSlot(m_order.size(), 0);
+    std::vector<MVector> catchNormals;
+    {
+        std::unordered_map<PointKey, std::uint32_t, PointKeyHash> slots;
+        std::vector<MPoint> points;
+        for (std::size_t k = 0; k < m_order.size(); ++k) {
+            if (work[k] != 2) continue;
+            const MPoint& p = m_records[m_order[k]].catchPoint;
+            const auto known = slots.emplace(PointKey(p), std::uint32_t(points.size()));
+            if (known.second) points.push_back(p);
+            catchSlot[k] = known.first->second;
+        }
+        catchNormals.assign(points.size(), MVector(0.0, 0.0, 0.0));
+        const long distinct = long(points.size());
+#pragma omp parallel for schedule(dynamic, 1)
+        for (long k = 0; k < distinct; ++k) stroke.nearest(points[std::size_t(k)], catchNormals[std::size_t(k)]);
+    }
+
+    // 1: laid along the trace; 0: back to its catch pose (nothing of it is laid yet).
+    std::vector<std::uint8_t> layered(m_order.size(), 0);
+#pragma omp parallel for schedule(dynamic, 64)
+    for (long k = 0; k < count; ++k) {
+        if (work[std::size_t(k)] != 2) continue;
+        const YMavoBrushStrand& record = m_records[m_order[std::size_t(k)]];
+        YMavoBrushVertex* vertices = m_vertices.data() + std::size_t(m_order[std::size_t(k)]) * n;
+        YMavoStrand* s = f->strand(std::size_t(record.index));
+        if (asked[std::size_t(k)]) {
+            float a = 0.0f;
+            std::size_t next = firstAsked[std::size_t(k)];
+            for (std::size_t i = 0; i < n; ++i) {
+                a += vertices[i].segmentLength;
+                if (double(a) < m_traceLength - record.startLength && vertices[i].state == 0) {
+                    vertices[i].target = targets[next++];
+                    vertices[i].state = 1;
+                }
+            }
+        }
+        attachToSurface(s, record, vertices, n, stroke, catchNormals[catchSlot[std::size_t(k)]], m, inverse);
+        layered[std::size_t(k)] = n >= 2 && anyBaseSet(vertices, n);
+        if (!layered[std::size_t(k)]) {
+            Yvec3<float>* v = s->vertices();
+            for (std::size_t i = 1; i < n; ++i) v[i] = local(vertices[i - 1].restPosition, inverse);
+        }
+    }
+
+    // The trace's direction where it passes nearest to each laid strand's root target (the host's curve,
+    // this thread; strands caught in one step share that target).
+    std::vector<MVector> directions(m_order.size());
+    {
+        std::unordered_map<PointKey, MVector, PointKeyHash> along;
+        for (std::size_t k = 0; k < m_order.size(); ++k) {
+            if (!layered[k]) continue;
+            const MPoint& target = m_vertices[std::size_t(m_order[k]) * n].target;
+            auto known = along.find(PointKey(target));
+            if (known == along.end()) {
+                double u = 0.0;
+                trace.closestPoint(target, &u, 1e-4, kTraceSpace, &status);
+                report(status, __LINE__);
+                MVector D = trace.tangent(u, kTraceSpace, &status);
+                report(status, __LINE__);
+                normalise(D);
+                known = along.emplace(PointKey(target), D).first;
+            }
+            directions[k] = known->second;
+        }
+    }
+
+    // Each laid strand lifted off its base by the offset angle, blended with its catch pose by the opacity
+    // (and the fall-off weight), then given back its segment lengths.
+#pragma omp parallel
+    {
+        std::vector<Yvec3<float>> segment(n);
+#pragma omp for schedule(dynamic, 64)
+        for (long k = 0; k < count; ++k) {
+            if (!layered[std::size_t(k)]) continue;
+            YMavoBrushStrand& record = m_records[m_order[std::size_t(k)]];
+            const YMavoBrushVertex* vertices = m_vertices.data() + std::size_t(m_order[std::size_t(k)]) * n;
+            YMavoStrand* s = f->strand(std::size_t(record.index));
+            Yvec3<float>* v = s->vertices();
+            // The lift at the first vertex, from how far along the trace the strand's root lies.
+            const Yvec3<double> rootW = transformed(Yvec3<double>(v[0]), m);
+            MVector E = MPoint(rootW.x, rootW.y, rootW.z) - vertices[0].target;
+            const double e = E.length();
+            normalise(E);
+            const double s1 = n > 1 ? double(vertices[1].segmentLength) : 0.0;
+            double x = (s1 * 1.0 + (E * directions[std::size_t(k)]) * e + m_reach + record.startLength) /
+                       (double(n - 1) * s1 + m_traceLength + m_reach);
+            if (x < 0.0) x = 0.01;
+            const double p = std::pow(x, 0.3);
+            const float h = float(0.01 * p + (1.0 - p) * m_offsetAngle);
+            // A start bend of 0 or below bends from the first vertex: it is clamped before it becomes a count.
+            const float span = float(n - 1) * m_startBend;
+            unsigned long K = span >= 1.0f ? (unsigned long)span : 0ul;
+            if (K == 0) K = 1;
+            const double G = std::log(double(vertices[1].segmentLength) * double(K) + 1.0);
+            for (std::size_t i = 1; i < n; ++i) {
+                const float lift = float(std::log(double(vertices[1].segmentLength) * double(i) + 1.0) * (double(h) / G));
+                v[i] = local(vertices[i - 1].layerBase + vertices[i - 1].layerNormal * lift, inverse);
+            }
+            for (std::size_t i = 1; i < n; ++i) {
+                const float o = m_opacity * m_opacityRamp.getValue(float(i) / float(n - 1));
+                v[i] = local(vertices[i - 1].restPosition, inverse) * (1.0f - o) + v[i] * o;
+            }
+            const double weight = weights[std::size_t(k)];
+            if (weight > record.maxWeight) record.maxWeight = weight;
+            if (m_fallOff != 0.0) {
+                const float w = float(record.maxWeight);
+                for (std::size_t i = 1; i < n; ++i)
+                    v[i] = local(vertices[i - 1].restPosition, inverse) * (1.0f - w) + v[i] * w;
+            }
+            for (std::size_t i = 1; i < n; ++i)
+                segment[i] = (v[i] - v[i - 1]) / ((v[i] - v[i - 1]).length() + Ymath<float>::Min);
+            for (std::size_t i = 1; i < n; ++i) v[i] = v[i - 1] + segment[i] * vertices[i].segmentLength;
+        }
+    }
+
+    std::vector<YMavoStrand*> changed;
+    changed.reserve(m_order.size());
+    for (std::size_t k = 0; k < m_order.size(); ++k)
+        if (work[k]) changed.push_back(f->strand(std::size_t(m_records[m_order[k]].index)));
     f->stopUpdatingStrands(changed, YMavoFur::PositionsChanged);
     // Every strand the step re-laid gets its redo pose, not only those found under the brush now.
     storeRedoStrandPose(changed);

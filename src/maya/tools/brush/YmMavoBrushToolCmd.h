@@ -18,7 +18,6 @@
 #include <orvo/Yvec3.h>
 
 #include <cstdint>
-#include <map>
 #include <vector>
 
 #include "YRandomizer.h"
@@ -27,17 +26,25 @@
 
 class YMavoStrand;
 
+// What a stroke keeps of one caught strand beside its vertices' records.
 struct YMavoBrushStrand {
+    std::uint64_t index = 0;
     double maxWeight = -1.0;
     MPoint catchPoint;
     double tangentAngle = 0.0;
     double startLength = 0.0;
-    std::vector<float> segmentLengths;
-    std::vector<Yvec3<float>> restPositions;
-    std::vector<Yvec3<float>> layerBases;
-    std::vector<Yvec3<float>> layerNormals;
-    std::vector<std::uint64_t> vertexStates;
-    std::vector<MPoint> targets;
+};
+
+// What a stroke keeps of one vertex of a caught strand: its segment length, its world position at the catch
+// (rest), where the trace lays it (base and lift normal, of vertex i + 1 at slot i), its state (0 free, 1
+// given a target on the trace, 2 attached) and that target.
+struct YMavoBrushVertex {
+    float segmentLength = 0.0f;
+    std::uint8_t state = 0;
+    Yvec3<float> restPosition;
+    Yvec3<float> layerBase;
+    Yvec3<float> layerNormal;
+    MPoint target;
 };
 
 class YmMavoBrushToolCmd : public MPxToolCommand, public YmMavoToolCommand {
@@ -67,22 +74,17 @@ public:
     /// The trace curve through the stroke points, resampled to one edit point per strand vertex, as curve
     /// data of its own (no node of the scene); false with fewer than two points or a path shorter than 0.1.
     bool buildTracesCurve(MObject& curveData);
-    double validCurveLength(YMavoBrushStrand& record, const MFnNurbsCurve& trace);
-    void flagStrandCV(const YMavoStrand* strand, YMavoBrushStrand& record, const MFnNurbsCurve& trace);
-    void attachToSurface(YMavoStrand* strand, YMavoBrushStrand& record, const MFnNurbsCurve& trace,
-                         const Yhmat3<double>& world, const Yhmat3<double>& inverse);
-    bool layerStrand(YMavoStrand* strand, YMavoBrushStrand& record, const MFnNurbsCurve& trace,
-                     const Yhmat3<double>& inverse);
-    double offset(const YMavoStrand* strand, YMavoBrushStrand& record, unsigned long first,
-                  const MFnNurbsCurve& trace);
-    void searchNormals(const MPoint& point, MVector& normal) const;
+    /// The trace's length beyond the point of it nearest to `catchPoint`, measured along 50 chords.
+    double validCurveLength(const MPoint& catchPoint, const MFnNurbsCurve& trace) const;
+
+    /// Strands the stroke has caught so far.
+    std::size_t caughtStrands() const { return m_records.size(); }
 
     /// The context appends the brush's surface point and normal at every step.
     MPointArray& strokePoints() { return m_strokePoints; }
     MVectorArray& strokeNormals() { return m_strokeNormals; }
     const YmMavoStrandPoses& brushUndoPoses() const { return m_undoPoses; }
     const YmMavoStrandPoses& brushRedoPoses() const { return m_redoPoses; }
-    const std::map<std::uint64_t, YMavoBrushStrand>& brushStrands() const { return m_brushStrands; }
 
 private:
     MArgList m_args;
@@ -93,7 +95,13 @@ private:
     MString m_fallOffRampText;
     YsplineAttr m_fallOffRamp;
     bool m_firstStep = true;
-    std::map<std::uint64_t, YMavoBrushStrand> m_brushStrands;
+    // The caught strands in catch order, each with m_vertexCount vertex records from record * m_vertexCount,
+    // found by strand index through its slot (record + 1, 0 for none), visited in strand-index order.
+    std::vector<YMavoBrushStrand> m_records;
+    std::vector<YMavoBrushVertex> m_vertices;
+    std::vector<std::uint32_t> m_slots;
+    std::vector<std::uint32_t> m_order;
+    std::size_t m_vertexCount = 0;
     MPointArray m_strokePoints;
     MVectorArray m_strokeNormals;
     double m_offsetAngle = 0.0;

@@ -19,6 +19,8 @@
 #include "YmMavoToolIdentities.h"
 
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -185,7 +187,18 @@ void YmMavoEccentricityToolCommand::addWaveyEffects(const std::vector<YMavoStran
     Yhmat3<double> inverse;
     inverse.assign_inverse(f->surfaceMatrix());
     const Yvec3<float> local = toLocal(Yvec3<float>(m_hitPoint[0], m_hitPoint[1], m_hitPoint[2]), inverse);
-    f->startUpdatingStrands();
+    // The random draws, the fall-off weights and the records, in strand order on this thread; then every
+    // strand's wave on the workers (each strand its own). A list naming a strand twice is waved in order.
+    struct Wave {
+        YMavoStrand* strand = nullptr;
+        const YmMavoEccentricityProcessedStrand* record = nullptr;
+        bool wave = false, restart = false;
+        double frequency = 0.0, amplitude = 0.0, offset = 0.0;
+    };
+    std::vector<Wave> waves;
+    waves.reserve(strands.size());
+    std::vector<std::uint8_t> listed(f->numStrands(), 0);
+    bool repeated = false;
     for (std::size_t i = 0; i < strands.size(); ++i) {
         YMavoStrand* s = strands[i];
         if (!s || !(weights[i] > 0.0f) || !m_chosenStrands.count(s->index())) continue;
@@ -211,43 +224,74 @@ void YmMavoEccentricityToolCommand::addWaveyEffects(const std::vector<YMavoStran
             o = m_offsetMin * (1.0 - u) + m_offsetMax * u;
         }
         if (F == 0.0 || a == 0.0) continue;
-        YMavoHelpers::fixDuplicateCVs(*s, 3);
+        // From here the strand's duplicate vertices are mended even where the weight then leaves it be.
+        Wave w;
+        w.strand = s;
+        w.record = &record;
+        if (s->index() < listed.size()) {
+            repeated = repeated || listed[std::size_t(s->index())];
+            listed[std::size_t(s->index())] = 1;
+        } else {
+            repeated = true;
+        }
         double freq = std::fabs(F) >= 0.001 ? 1.0 / F : F;
+        bool skip = false;
         if (!m_flood) {
+            // The root stays where it is through the mending, so the weight can be had before it.
             const float d = (s->vertices()[0] - local).length();
             const double g = (m_radius + m_fallOff - double(d)) / m_fallOff;
             if (g >= 1.0) {
-                if (record.appliedWeight >= 1.0) continue;
-                record.appliedWeight = 1.0;
+                if (record.appliedWeight >= 1.0)
+                    skip = true;
+                else
+                    record.appliedWeight = 1.0;
             } else {
                 const double X = double(m_fallOffRamp.getValue(float(1.0 - g)));
-                if (record.appliedWeight >= X) continue;
-                if (X > 1.0) {
+                if (record.appliedWeight >= X) {
+                    skip = true;
+                } else if (X > 1.0) {
                     record.appliedWeight = X;
                 } else {
-                    Yvec3<float>* p = s->vertices();
-                    for (std::size_t k = 1; k < s->numVertices() && k < record.startPositions.size(); ++k)
-                        p[k] = record.startPositions[k];
+                    w.restart = true;
                     freq *= X;
                     a *= X;
                     record.appliedWeight = X;
                 }
             }
         }
-        if (m_mirror) {
-            freq *= m_mirrorRandomizer.value(YRandomizer::Uniform) > 0.5f ? 1.0 : -1.0;
-            a *= m_mirrorRandomizer.value(YRandomizer::Uniform) > 0.5f ? 1.0 : -1.0;
+        if (!skip) {
+            if (m_mirror) {
+                freq *= m_mirrorRandomizer.value(YRandomizer::Uniform) > 0.5f ? 1.0 : -1.0;
+                a *= m_mirrorRandomizer.value(YRandomizer::Uniform) > 0.5f ? 1.0 : -1.0;
+            }
+            w.wave = true;
+            w.frequency = freq;
+            w.amplitude = a;
+            w.offset = o;
         }
-        YmMavoEccentricityGlobal::wavyStrand(s, freq, a, o, m_wavyMode, m_opacityRamp, true);
-        if (m_handlePenetration) copeWithCollisitions(*s);
+        waves.push_back(w);
+    }
+    const YMavoSubdPartition* partition = m_handlePenetration ? &f->subdPartition() : nullptr;
+    f->startUpdatingStrands();
+    const long count = long(waves.size());
+#pragma omp parallel for schedule(dynamic, 32) if (!repeated)
+    for (long k = 0; k < count; ++k) {
+        const Wave& w = waves[std::size_t(k)];
+        YMavoStrand* s = w.strand;
+        YMavoHelpers::fixDuplicateCVs(*s, 3);
+        if (!w.wave) continue;
+        if (w.restart) {
+            Yvec3<float>* p = s->vertices();
+            const std::vector<Yvec3<float>>& startPositions = w.record->startPositions;
+            for (std::size_t j = 1; j < s->numVertices() && j < startPositions.size(); ++j) p[j] = startPositions[j];
+        }
+        YmMavoEccentricityGlobal::wavyStrand(s, w.frequency, w.amplitude, w.offset, m_wavyMode, m_opacityRamp, true);
+        if (partition) copeWithCollisitions(*s, *partition);
     }
     f->stopUpdatingStrands(strands, YMavoFur::PositionsChanged);
 }
 
-void YmMavoEccentricityToolCommand::copeWithCollisitions(YMavoStrand& strand) {
-    YMavoFur* f = fur();
-    if (!f) return;
-    const YMavoSubdPartition& partition = f->subdPartition();
+void YmMavoEccentricityToolCommand::copeWithCollisitions(YMavoStrand& strand, const YMavoSubdPartition& partition) {
     Yvec3<float>* v = strand.vertices();
     Yvec3<float> normal = strand.rootSubdMatrix().yAxis;
     normal = normal / (normal.length() + Ymath<float>::Min);

@@ -22,6 +22,7 @@
 #include "YsplineAttr.h"
 
 class YMavoStrand;
+class YMavoSubdPartition;
 
 struct YmMavoEccentricityProcessedStrand {
     std::vector<Yvec3<float>> startPositions;
@@ -48,7 +49,7 @@ public:
     void paintFurEccentricity(bool flood, const MPoint& hit);
     void addWaveyEffects(const std::vector<YMavoStrand*>& strands, const std::vector<float>& weights);
     /// Pushes vertices whose segment crosses the surface back out, 0.1 beyond the nearest surface point.
-    void copeWithCollisitions(YMavoStrand& strand);
+    void copeWithCollisitions(YMavoStrand& strand, const YMavoSubdPartition& partition);
 
     const std::set<std::uint64_t>& chosenStrands() const { return m_chosenStrands; }
 

@@ -23,8 +23,23 @@ std::vector<double> fullKnots(const std::vector<double>& k) {
     return u;
 }
 
+// The same knots read in place: evaluations ask for a few of them, and copying every knot for each was
+// most of the cost of measuring a long curve.
+class FullKnotsView {
+public:
+    explicit FullKnotsView(const std::vector<double>& k) : fKnots(k) {}
+    double operator[](std::size_t i) const {
+        return i == 0 ? fKnots.front() : (i > fKnots.size() ? fKnots.back() : fKnots[i - 1]);
+    }
+    std::size_t size() const { return fKnots.size() + 2; }
+
+private:
+    const std::vector<double>& fKnots;
+};
+
 // The span index i with U[i] <= u < U[i + 1], for n + 1 CVs of degree p.
-int findSpan(int n, int p, double u, const std::vector<double>& U) {
+template <class Knots>
+int findSpan(int n, int p, double u, const Knots& U) {
     if (u >= U[n + 1]) {
         int i = n;
         while (i > p && U[i] >= U[n + 1]) --i;
@@ -48,8 +63,8 @@ int findSpan(int n, int p, double u, const std::vector<double>& U) {
 }
 
 // Non-zero basis functions and their derivatives up to nd at u (The NURBS Book, A2.3).
-void basisDerivs(int span, double u, int p, int nd, const std::vector<double>& U,
-                 double ders[kMaxDegree + 1][kMaxDegree + 1]) {
+template <class Knots>
+void basisDerivs(int span, double u, int p, int nd, const Knots& U, double ders[kMaxDegree + 1][kMaxDegree + 1]) {
     double ndu[kMaxDegree + 1][kMaxDegree + 1], left[kMaxDegree + 1], right[kMaxDegree + 1];
     ndu[0][0] = 1.0;
     for (int j = 1; j <= p; ++j) {
@@ -277,7 +292,7 @@ void domain(const std::vector<double>& knots, int degree, int numCVs, double& st
 
 void curveDerivatives(const CurveGeom& c, double u, int order, MPoint& point, MVector* d1, MVector* d2) {
     const int p = c.degree, n = static_cast<int>(c.cvs.size()) - 1;
-    const std::vector<double> U = fullKnots(c.knots);
+    const FullKnotsView U(c.knots);
     const int span = findSpan(n, p, u, U);
     const int nd = std::min(order, p);
     double ders[kMaxDegree + 1][kMaxDegree + 1] = {};
@@ -319,10 +334,22 @@ void surfaceDerivatives(const SurfaceGeom& s, double u, double v, MPoint& point,
 
 double arcLength(const CurveGeom& c, double from, double to, double tolerance) {
     if (to < from) return -arcLength(c, to, from, tolerance);
-    const std::vector<double> U = fullKnots(c.knots);
+    const FullKnotsView U(c.knots);
     double total = 0;
     const double tol = std::max(tolerance, 1e-12);
-    for (size_t i = 0; i + 1 < U.size(); ++i) {
+    // Spans wholly before `from` add nothing: the walk starts at the last knot at or before it (knots do
+    // not decrease) and stops at the first at or past `to`.
+    size_t first = 0;
+    if (from > U[0]) {
+        size_t lo = 0, hi = U.size() - 1;
+        while (hi - lo > 1) {
+            const size_t mid = lo + (hi - lo) / 2;
+            (U[mid] <= from ? lo : hi) = mid;
+        }
+        first = lo;
+    }
+    for (size_t i = first; i + 1 < U.size(); ++i) {
+        if (U[i] >= to) break;
         const double a = std::max(U[i], from), b = std::min(U[i + 1], to);
         if (!(b > a)) continue;
         total += adaptive(c, a, b, speedIntegral(c, a, b), tol * 1e-3, 0);
@@ -334,7 +361,7 @@ double paramAtLength(const CurveGeom& c, double length, double tolerance) {
     double start, end;
     domain(c.knots, c.degree, static_cast<int>(c.cvs.size()), start, end);
     if (length <= 0) return start;
-    const std::vector<double> U = fullKnots(c.knots);
+    const FullKnotsView U(c.knots);
     double walked = 0;
     for (size_t i = 0; i + 1 < U.size(); ++i) {
         const double a = std::max(U[i], start), b = std::min(U[i + 1], end);
