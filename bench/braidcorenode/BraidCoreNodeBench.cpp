@@ -71,8 +71,9 @@ struct Scene {
     }
     // The edit alone (the control point set and the host's dirty propagation), then the pull.
     void editOne() {
-        MFnNurbsCurve fn(curves[moves % kBraids]);
-        fn.setCV(5, MPoint(0.5 * (moves % 10), -5.0, 0.05 * (++moves % 7)));
+        const auto move = moves++;
+        MFnNurbsCurve fn(curves[move % kBraids]);
+        fn.setCV(5, MPoint(0.5 * (move % 10), -5.0, 0.05 * (moves % 7)));
         fn.updateCurve();
     }
     // Every curve's control point moves, so every braid is re-read and rebuilt.

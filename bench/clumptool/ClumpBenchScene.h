@@ -71,7 +71,7 @@ struct Scene {
         }
         groom.stopUpdatingStrands(YMavoFur::StrandSetChanged | YMavoFur::PositionsChanged);
         for (std::size_t c = 0; c < clumpCount; ++c)
-            jobs.push_back({clumps[c].get(), &curves[c], std::vector<bool>(clumps[c]->members.size(), true)});
+            jobs.push_back({clumps[c].get(), &curves[c], std::vector<bool>(clumps[c]->members.size(), true), {}});
     }
 };
 

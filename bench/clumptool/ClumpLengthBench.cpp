@@ -63,7 +63,7 @@ struct Inputs {
         attr.tangentialMagnitude = 0.1f;
         std::vector<A::Job> jobs;
         for (std::size_t c = 0; c < kClumps; ++c)
-            jobs.push_back({clumps[c].get(), &curves[c], std::vector<bool>(clumps[c]->members.size(), true)});
+            jobs.push_back({clumps[c].get(), &curves[c], std::vector<bool>(clumps[c]->members.size(), true), {}});
         A::applyClumps(attr, A::makeTables(attr, kVertices), jobs, Yhmat3<double>(), false, A::StrandWriter(), 1);
         for (const auto& [index, record] : strands) clumped.push_back(record->currentShape);
     }

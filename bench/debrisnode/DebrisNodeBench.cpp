@@ -157,7 +157,7 @@ void BM_NodeAgainstCore(benchmark::State& state) {
         node.push_back(n);
         ratio.push_back(n / c);
     }
-    if (s.debris->refreshCount() - refreshes != state.iterations()) state.SkipWithError("the node did not refresh");
+    if (s.debris->refreshCount() - refreshes != std::uint64_t(state.iterations())) state.SkipWithError("the node did not refresh");
     state.counters["core_ms"] = Median(core);
     state.counters["node_ms"] = Median(node);
     state.counters["nodeOverCore"] = Median(ratio);

@@ -110,7 +110,7 @@ void BM_ExportAnchor(benchmark::State& state) {
         const auto& positions = fur.vertexBuffer().positions;
         static_assert(sizeof(positions[0]) == sizeof(GfVec3f), "positions are packed float triples");
         VtArray<GfVec3f> points(positions.size());
-        std::memcpy(points.data(), positions.data(), positions.size() * sizeof(GfVec3f));
+        std::memcpy(static_cast<void*>(points.data()), positions.data(), positions.size() * sizeof(GfVec3f));
         benchmark::DoNotOptimize(points.cdata());
         benchmark::DoNotOptimize(copies.data());
     });

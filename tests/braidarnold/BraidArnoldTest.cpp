@@ -467,7 +467,7 @@ TEST(BraidProcedural, EachBraidGrowsWithItsSeedAndNodesWithoutSeedsGrowWithSeedZ
         EXPECT_EQ(std::memcmp(q, want.data(), want.size() * sizeof(float)), 0);
         AiArrayUnmapConst(points);
         EXPECT_EQ(Logged(1, "[TrelixArnoldProcedural] " + name + ": random_seed"), c->warning != nullptr);
-        if (c->warning) EXPECT_TRUE(Logged(1, "[TrelixArnoldProcedural] " + name + ": " + c->warning));
+        if (c->warning) { EXPECT_TRUE(Logged(1, "[TrelixArnoldProcedural] " + name + ": " + c->warning)); }
     }
     AiUniverseDestroy(u);
 }

@@ -191,8 +191,8 @@ void ExpectNumeric(const MObject& attr, const FormRow& row) {
     EXPECT_EQ(n.unitType(), row.isInt ? MFnNumericData::kInt : MFnNumericData::kDouble);
     EXPECT_EQ(n.hasMin(), row.min != kNone);
     EXPECT_EQ(n.hasMax(), row.max != kNone);
-    if (n.hasMin() && n.getMin(v)) EXPECT_EQ(v, row.min);
-    if (n.hasMax() && n.getMax(v)) EXPECT_EQ(v, row.max);
+    if (n.hasMin() && n.getMin(v)) { EXPECT_EQ(v, row.min); }
+    if (n.hasMax() && n.getMax(v)) { EXPECT_EQ(v, row.max); }
     EXPECT_FALSE(n.hasSoftMin());
     EXPECT_FALSE(n.hasSoftMax());
 }

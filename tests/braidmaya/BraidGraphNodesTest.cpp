@@ -133,7 +133,7 @@ TEST_F(BraidGraphNodes, TheControllerSamplesItsCurveIntoTheRootStrandWithTheTape
     for (unsigned i = 0; i < n; ++i) {
         SCOPED_TRACE(i);
         EXPECT_NEAR(strand.positions()[3 * i + 1], 0.0, 1e-12);
-        if (i > 0) EXPECT_GT(strand.params()[i], strand.params()[i - 1]);
+        if (i > 0) { EXPECT_GT(strand.params()[i], strand.params()[i - 1]); }
         // (0, 1, 0) x (1, 0, 0) is (0, 0, -1); the taper goes from 2 to 1 along the samples.
         const double factor = 2.0 + i * double(-1.0f / float(n - 1));
         EXPECT_NEAR(strand.normals()[3 * i + 0], 0.0, 1e-9);

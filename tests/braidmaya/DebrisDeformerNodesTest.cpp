@@ -495,10 +495,9 @@ TEST_F(DebrisDeformerNodes, ASavedSceneKeepsTheNodesValuesAndWiringAndRebuildsTh
             static_cast<MayaBraidCoreNode*>(MFnDependencyNode(mayasim::findNode("braidShape")).userNode());
         (void)Plug(mayasim::findNode("braidShape"), "outUpToDate").asBool();  // brings the braids up to date
         const auto* braid = node->getAllBraids().getBraid(0);
-        std::vector<double> values;
-        if (!braid) return values;
+        if (!braid) return std::vector<double>();
         const auto& p = braid->debris.at(0)->properties;
-        values.insert(values.end(), {p.DebrisDensity, double(p.DebrisFrameAndSeed)});
+        std::vector<double> values{p.DebrisDensity, double(p.DebrisFrameAndSeed)};
         values.push_back(braid->flyAwayGuides ? braid->flyAwayGuides->properties.DeformerEnvelope : -1.0);
         values.push_back(braid->flyAwayGuides ? double(braid->flyAwayGuides->guidePoints.size()) : -1.0);
         return values;

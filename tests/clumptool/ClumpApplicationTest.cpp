@@ -63,7 +63,7 @@ struct Groom {
     std::vector<A::Job> jobs() const {
         std::vector<A::Job> out;
         for (std::size_t c = 0; c < clumps.size(); ++c)
-            out.push_back({clumps[c].get(), &curves[c], std::vector<bool>(clumps[c]->members.size(), true)});
+            out.push_back({clumps[c].get(), &curves[c], std::vector<bool>(clumps[c]->members.size(), true), {}});
         return out;
     }
 

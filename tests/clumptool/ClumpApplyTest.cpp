@@ -136,7 +136,7 @@ TEST(ClumpThreads, EveryShareRunsOnceAndAFailedThreadCreationReachesTheCaller) {
             EXPECT_EQ(entry.first - b, shares[j]);
             const bool onCaller = entry.second == std::this_thread::get_id();
             EXPECT_EQ(onCaller, c.failing.count(j) == 1) << "share " << j;
-            if (!onCaller) EXPECT_TRUE(workers.insert(entry.second).second) << "share " << j << " shares a thread";
+            if (!onCaller) { EXPECT_TRUE(workers.insert(entry.second).second) << "share " << j << " shares a thread"; }
             begin = entry.first;
             ++j;
         }

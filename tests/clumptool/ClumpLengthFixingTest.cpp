@@ -305,7 +305,7 @@ TEST(ClumpLengthFixing, ClumpedStrandsGetThePlainStepsShapesBitForBit) {
             r->originalLength = r->length();
             clumps.back()->members.push_back(&*strands.emplace(r->strandIndex, r).first);
         }
-        jobs.push_back({clumps.back().get(), &curve, std::vector<bool>(150, true)});
+        jobs.push_back({clumps.back().get(), &curve, std::vector<bool>(150, true), {}});
     }
     YMavoClumpAttrData attr;
     attr.clumpWeights1 = {{0.0f, {1.0f, YsplineAttr::Linear}}, {1.0f, {0.1f, YsplineAttr::Linear}}};

@@ -169,10 +169,11 @@ TEST_F(CurveGL, BufferIsRemadeOnlyWhenThePointCountChanges) {
         EXPECT_EQ(step.allocations + step.uploads, calls.uploads) << step.count;
         ASSERT_NE(0u, c.buffer());
         EXPECT_EQ(step.size, bufferSize(c.buffer()));
-        if (step.allocations == 0) EXPECT_EQ(previous, c.buffer());
+        if (step.allocations == 0) { EXPECT_EQ(previous, c.buffer()); }
         // A buffer given up is deleted.
-        if (step.allocations == 1 && previous != 0)
+        if (step.allocations == 1 && previous != 0) {
             EXPECT_FALSE(glIsBuffer(previous) && previous != c.buffer());
+        }
         previous = c.buffer();
         // The buffer holds the points of this update.
         float back[3] = {};

@@ -232,7 +232,7 @@ TEST_F(Growth, TargetCountRefusesDensitiesAndCountsOutOfRange) {
         std::string why;
         EXPECT_EQ(c.accepted, YMavoFurGrowth::targetCount(fur, c.density, count, why));
         EXPECT_EQ(c.accepted ? expectedCount(c.density) : 0u, count);
-        if (!c.accepted) EXPECT_NE(std::string::npos, why.find(c.why)) << why;
+        if (!c.accepted) { EXPECT_NE(std::string::npos, why.find(c.why)) << why; }
     }
     // The count is named as a whole number while it fits one.
     std::string why;

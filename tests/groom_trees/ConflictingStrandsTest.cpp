@@ -54,7 +54,7 @@ TEST(ConflictSearch, SegmentsOverlapOnlyWhereCGALPutsThemWithinTheRadius) {
             ++overlapping;
             EXPECT_LT(d2, r2 * (1.0 + 1e-9)) << k;
         }
-        if (d2 > r2 * (1.0 + 1e-9)) EXPECT_EQ(overlap, 0.0) << k;
+        if (d2 > r2 * (1.0 + 1e-9)) { EXPECT_EQ(overlap, 0.0) << k; }
     }
     EXPECT_GT(within, 10000);
     EXPECT_GT(overlapping, 5000);
@@ -137,8 +137,9 @@ TEST_F(ConflictGraph, TheGreedyZapLeavesNoConflictAndIsTheSameOnOneThreadAndSixt
         EXPECT_EQ(gone.size(), chosen[t].size());
         for (std::size_t i = 0; i < graph.numStrands(); ++i)
             for (std::uint64_t k = graph.start[i]; k < graph.start[i + 1]; ++k)
-                if (graph.pairs[k].first > 0.0)
+                if (graph.pairs[k].first > 0.0) {
                     EXPECT_TRUE(gone.count(i) || gone.count(graph.pairs[k].second)) << i << " " << graph.pairs[k].second;
+                }
         EXPECT_GT(conflicting, chosen[t].size());
     }
     EXPECT_EQ(chosen[0], chosen[1]);

@@ -273,7 +273,7 @@ TEST_F(GraphTest, BlockingNodeStatesSkipComputeAndHasNoEffectLeavesItToTheNode) 
         ASSERT_TRUE(sourcePlug(SourceNode::in).setValue(in));
         const double result = sinkPlug(SinkNode::result).asDouble();
         EXPECT_EQ(sink->resultComputes - before, c.computes ? 1 : 0);
-        if (c.computes) EXPECT_DOUBLE_EQ(result, 2.0 * in + 1.0);
+        if (c.computes) { EXPECT_DOUBLE_EQ(result, 2.0 * in + 1.0); }
         in += 1.0;
     }
     // nodeState affects result: back to normal dirties it and compute runs.

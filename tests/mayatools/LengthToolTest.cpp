@@ -91,7 +91,7 @@ TEST_F(LengthToolTest, AFloodSubtractingMoreThanEveryLengthLeavesTheFloor) {
     ASSERT_TRUE(mayasim::executeMel("ymMavoLengthContext -e -flood len1"));
     EXPECT_EQ(mayasim::undoQueueLength(), steps + 1);
     for (const YMavoStrand* s : groom().strands())
-        if (s->isEnabled()) EXPECT_NEAR(s->length(), 0.001f, 1e-6f);
+        if (s->isEnabled()) { EXPECT_NEAR(s->length(), 0.001f, 1e-6f); }
     ASSERT_TRUE(mayasim::undo());
     EXPECT_TRUE(bitEqual(positions(), before));
 }

@@ -162,7 +162,7 @@ TEST_F(StrokeUndoTest, FlatPosesHoldWhatAnIndexMapOfPosesHolds) {
         for (const auto& [index, m] : model)
             EXPECT_EQ(std::memcmp(&flat[index * n], m.positions.data(), n * sizeof(Yvec3<float>)), 0) << index;
         for (std::size_t i = 0; i < flat.size(); ++i)
-            if (model.count(i / n)) EXPECT_EQ(std::memcmp(&flat[i], &mapped[i], sizeof(Yvec3<float>)), 0) << i;
+            if (model.count(i / n)) { EXPECT_EQ(std::memcmp(&flat[i], &mapped[i], sizeof(Yvec3<float>)), 0) << i; }
     }
 }
 

@@ -252,7 +252,7 @@ TEST_F(PeltNode, TheBoundingBoxCoversTheNonBaldPointsAndIsEmptyWithoutAMesh) {
     const MBoundingBox box = node->boundingBox();
     const Ypelt& pelt = *node->GetPelt();
     for (const YpeltPoint& p : pelt.points)
-        if (!p.bald) EXPECT_TRUE(box.contains(MPoint(p.position.x, p.position.y, p.position.z)));
+        if (!p.bald) { EXPECT_TRUE(box.contains(MPoint(p.position.x, p.position.y, p.position.z))); }
     EXPECT_LE(box.max().x, 4 + 1e-6);
 
     // A pelt with no mesh at all: the untouched bounds, ordered into a box over every value.

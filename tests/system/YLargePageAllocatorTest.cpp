@@ -24,7 +24,7 @@ TEST(YLargePageAllocatorTest, LargeStorageStartsOnAHugePageAndEveryBlockGoesBack
     for (const std::size_t n : sizes) {
         std::vector<std::uint64_t, YLargePageAllocator<std::uint64_t>> v(n);
         std::iota(v.begin(), v.end(), std::uint64_t(7));
-        if (n * sizeof(std::uint64_t) >= Page) EXPECT_TRUE(aligned(v.data(), Page)) << n;
+        if (n * sizeof(std::uint64_t) >= Page) { EXPECT_TRUE(aligned(v.data(), Page)) << n; }
         EXPECT_TRUE(aligned(v.data(), alignof(std::uint64_t))) << n;
         EXPECT_EQ(v.back(), std::uint64_t(7 + n - 1)) << n;
         v.resize(n + Page);  // regrown past the threshold: the old block is freed

@@ -231,7 +231,7 @@ TEST_F(CreateTest, TheTaperFitFindsWidthTipScaleAndOffset) {
         const TipScaleFit fit = InferTipScaleParametersFromWidths(scales, c.widths, c.M);
         EXPECT_NEAR(fit.width, c.width, 1e-5) << c.what;
         EXPECT_NEAR(fit.tipScale, c.tipScale, 1e-5) << c.what;
-        if (c.offset >= 0) EXPECT_NEAR(fit.tipScaleOffset, c.offset, 1e-5) << c.what;
+        if (c.offset >= 0) { EXPECT_NEAR(fit.tipScaleOffset, c.offset, 1e-5) << c.what; }
         ASSERT_EQ(scales.size(), c.scales.size()) << c.what;
         for (std::size_t i = 0; i < scales.size(); ++i) EXPECT_NEAR(scales[i], c.scales[i], 1e-5) << c.what;
     }
@@ -283,8 +283,8 @@ TEST_F(CreateTest, WidthsByInterpolation) {
             continue;
         }
         EXPECT_NEAR(schemaFloat(fur, "strands:width"), c.width, 1e-6) << c.what;
-        if (c.tipScale >= 0) EXPECT_NEAR(schemaFloat(fur, "strands:tipScale"), c.tipScale, 1e-6) << c.what;
-        if (c.offset >= 0) EXPECT_NEAR(schemaFloat(fur, "strands:tipScaleOffset"), c.offset, 1e-6) << c.what;
+        if (c.tipScale >= 0) { EXPECT_NEAR(schemaFloat(fur, "strands:tipScale"), c.tipScale, 1e-6) << c.what; }
+        if (c.offset >= 0) { EXPECT_NEAR(schemaFloat(fur, "strands:tipScaleOffset"), c.offset, 1e-6) << c.what; }
         VtArray<GfHalf> scales;
         ASSERT_TRUE(scaleAttr.Get(&scales)) << c.what;
         ASSERT_EQ(scales.size(), c.scales.size()) << c.what;

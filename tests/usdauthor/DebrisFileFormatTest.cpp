@@ -106,7 +106,7 @@ struct DebrisStage {
         stage = UsdStage::CreateNew(dir.file("shot.usda"));
         jentra::MavoUsdDebrisNode node = jentra::MavoUsdDebrisNode::Define(stage, SdfPath("/Fur/Debris"));
         debris = node.GetPrim();
-        if (field) EXPECT_TRUE(debris.SetMetadata(TfToken(field), SdfAssetPath(value)));
+        if (field) { EXPECT_TRUE(debris.SetMetadata(TfToken(field), SdfAssetPath(value))); }
         EXPECT_TRUE(debris.GetPayloads().AddPayload(dir.file("default.mavoDebris")));
     }
     SdfPathVector targets() const {

@@ -205,8 +205,9 @@ TEST(BraidAdapterPopulationTest, DebrisDependenciesAndTheirKeys) {
         secondIsDependency |= c.cachePath == kDebrisInstancer && c.other == SdfPath("/World/debris2");
     EXPECT_TRUE(secondIsDependency);
     for (const auto& c : d.im.calls("InsertRprim"))
-        if (c.cachePath == e->deformerDependencyPath || c.cachePath == e->windMotionDependencyPath)
+        if (c.cachePath == e->deformerDependencyPath || c.cachePath == e->windMotionDependencyPath) {
             EXPECT_EQ(c.primType, HdPrimTypeTokens->points);
+        }
 
     // The debris and the deformer go, then the same path is populated again: one entry, and
     // none of the old entry's keys stay.
@@ -510,11 +511,11 @@ TEST(BraidAnimPrimvarCacheTest, ShutterSampleTimesFollowTheAuthoredSamplesAndThe
         const std::size_t n =
             cache.copyPrimvarSamples(HdTokens->points, proc, UsdTimeCode(10.0), 8, times, values);
         EXPECT_EQ(n, c.times.empty() ? 1u : (animated ? c.times.size() : 1u));
-        if (!c.camera) EXPECT_EQ(times[0], 0.0f);
-        if (c.camera) EXPECT_FLOAT_EQ(times[0], float(c.times[0] - 10.0));
+        if (!c.camera) { EXPECT_EQ(times[0], 0.0f); }
+        if (c.camera) { EXPECT_FLOAT_EQ(times[0], float(c.times[0] - 10.0)); }
         // The sample at the requested time is the one the final evaluation left.
         for (std::size_t i = 0; i < c.times.size() && animated; ++i)
-            if (c.times[i] == 10.0) EXPECT_TRUE(values[i].Get<VtArray<GfVec3f>>().IsIdentical(proc.points));
+            if (c.times[i] == 10.0) { EXPECT_TRUE(values[i].Get<VtArray<GfVec3f>>().IsIdentical(proc.points)); }
         EXPECT_EQ(cache.copyPrimvarSamples(HdTokens->points, proc, UsdTimeCode(10.0), 0, times, values), 0u);
         GfMatrix4d m[8];
         EXPECT_EQ(cache.copyXformSamples(proc, UsdTimeCode(10.0), 0, times, m), 0u);

@@ -73,7 +73,9 @@ struct SequenceToList {
 template <class T>
 bool pyEqual(T const &a, bp::object const &b) {
     bp::extract<T> e(b);
-    return e.check() && a == e();
+    if (!e.check()) return false;
+    const T value = e();
+    return a == value;
 }
 template <class T>
 bool pyNotEqual(T const &a, bp::object const &b) { return !pyEqual(a, b); }
