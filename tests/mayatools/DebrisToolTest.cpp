@@ -225,6 +225,33 @@ TEST_F(DebrisToolTest, StrandListsAddRemoveAndUndoThroughTheNode) {
     EXPECT_EQ(melInts("ymMavoDebris -getStrands " + furTransformName() + "_debris"), (std::vector<int>{3, 7}));
 }
 
+// The help's own example on a node nothing has evaluated yet: the first add is the node's first
+// evaluation, which must place the listed instances as any later add does; undo and redo keep them.
+TEST_F(DebrisToolTest, TheFirstAddOnANewNodeIsKeptInEachMode) {
+    for (const short mode : {short(0), short(1), short(2)}) {
+        SCOPED_TRACE(mode);
+        const std::string fur = furTransformName();
+        ASSERT_TRUE(mayasim::executeMel("ymMavoDebris -cdb " + fur));
+        m_debris = mayasim::findNode(MString((fur + "_debrisShape").c_str()));
+        ASSERT_FALSE(m_debris.isNull());
+        ASSERT_TRUE(mayasim::executeMel("setAttr -type \"string\" " + fur + "_debrisShape.objDirectoryPath \"" +
+                                        prototypeFolder() + "\"; setAttr " + fur + "_debrisShape.mode " +
+                                        std::to_string(mode)));
+        select();
+        std::map<int, int> base;
+        for (std::size_t s = 0; mode == 2 && s < groom().numStrands(); ++s) base[int(s)] = 1;
+        ASSERT_TRUE(mayasim::executeMel("ymMavoDebris -add \"3 8 8\""));
+        std::map<int, int> expected = base;
+        for (const int s : {3, 8, 8}) ++expected[s];
+        EXPECT_EQ(counts(), expected);
+        ASSERT_TRUE(mayasim::undo());
+        EXPECT_EQ(counts(), base);
+        ASSERT_TRUE(mayasim::redo());
+        EXPECT_EQ(counts(), expected);
+        ASSERT_TRUE(mayasim::executeMel("delete " + fur + "_debris"));
+    }
+}
+
 TEST_F(DebrisToolTest, ClearingManualEditsAndUndoingItPutsBackTheStoredEdits) {
     makeDebrisNode();
     ASSERT_FALSE(HasFatalFailure());
