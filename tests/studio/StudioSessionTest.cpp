@@ -1,0 +1,247 @@
+// A groomer's session on a head, as a studio user scripts it: ymMavo loaded by name, a fur node made on
+// the head by MEL, density down and up, a comb stroke and a trim stroke through the viewport's pointer
+// events, debris added by the command's own example, the scene saved and opened in a new session. Every
+// step is checked on the strands themselves, every edit is one undo step whose undo and redo give the
+// groom back bit for bit, and the pictures of the groom through the viewport's fur drawer change where
+// the step acted and nowhere else.
+#include "StudioSupport.h"
+
+#include <maya/MCommandResult.h>
+#include <maya/MFileIO.h>
+#include <maya/MStringArray.h>
+#include <mavotest/TempDir.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <map>
+
+namespace studio {
+namespace {
+
+constexpr double kDensity = 200.0;
+
+// A box of port pixels, grown by `margin` and clipped to the view.
+struct PixelBox {
+    int x0 = FrontView::kPixels, y0 = FrontView::kPixels, x1 = -1, y1 = -1;
+    void add(const Yvec3<float>& p) {
+        const int x = int(std::floor(FrontView::px(p.x))), y = int(std::floor(FrontView::py(p.y)));
+        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+    }
+    void addStrand(const std::vector<Yvec3<float>>& strand) {
+        for (const Yvec3<float>& p : strand) add(p);
+    }
+    bool contains(int x, int y, int margin) const {
+        return x >= x0 - margin && x <= x1 + margin && y >= y0 - margin && y <= y1 + margin;
+    }
+};
+
+// The pixels two pictures differ in, as port pixels (the image's rows run from the top).
+std::vector<std::pair<int, int>> changedPixels(const mayasim::Image& a, const mayasim::Image& b) {
+    std::vector<std::pair<int, int>> out;
+    if (a.width != b.width || a.height != b.height) return out;
+    for (int row = 0; row < a.height; ++row)
+        for (int x = 0; x < a.width; ++x)
+            if (a.pixel(x, row) != b.pixel(x, row)) out.emplace_back(x, a.height - 1 - row);
+    return out;
+}
+
+// The step changed the picture, and only near the strands it changed (those of `before` and `after` that
+// differ, both poses).
+void expectPictureChangedWhereStrandsDid(const mayasim::Image& was, const mayasim::Image& now, const Groom& before,
+                                         const Groom& after) {
+    PixelBox acted;
+    if (before.size() != after.size()) {
+        for (const auto& s : before.strands) acted.addStrand(s);
+        for (const auto& s : after.strands) acted.addStrand(s);
+    } else {
+        for (std::size_t s = 0; s < before.size(); ++s)
+            if (!before.sameStrand(after, s)) acted.addStrand(before.strands[s]), acted.addStrand(after.strands[s]);
+    }
+    const std::vector<std::pair<int, int>> changed = changedPixels(was, now);
+    EXPECT_GT(changed.size(), 20u);
+    std::size_t outside = 0;
+    for (const auto& [x, y] : changed) outside += acted.contains(x, y, 3) ? 0 : 1;
+    EXPECT_EQ(outside, 0u) << "of " << changed.size() << " changed pixels, acted on [" << acted.x0 << ", " << acted.x1
+                           << "] x [" << acted.y0 << ", " << acted.y1 << "]";
+}
+
+class StudioSession : public SessionTest {
+protected:
+    void SetUp() override {
+        SessionTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        const MObject head = makeHead();
+        // The mesh is made under a new transform, which it returns.
+        MFnDependencyNode(head).setName("head");
+    }
+    void savePicture(const mayasim::Image& image, const std::string& step) {
+        mkdir("pictures", 0755);
+        EXPECT_TRUE(mayasim::writePng(image, "pictures/" + step + ".png"));
+    }
+    void selectFur() { ASSERT_TRUE(mel("select -r " + m_furTransform, false)); }
+    // Grows the fur node on the head.
+    void grow() {
+        MCommandResult r;
+        ASSERT_TRUE(mayasim::executeMel("select -r head; ymMavoCreate -cm -dns " + std::to_string(kDensity) + " head", r))
+            << messages(mayasim::MessageKind::Error);
+        MStringArray made;
+        r.getResult(made);
+        ASSERT_EQ(made.length(), 1u);
+        m_furTransform = made[0].asChar();
+        const MObject node = nodeNamed(m_furTransform);
+        ASSERT_FALSE(node.isNull());
+        MDagPath path;
+        ASSERT_TRUE(MDagPath::getAPathTo(node, path));
+        ASSERT_TRUE(path.extendToShape());
+        m_furShape = MFnDependencyNode(path.node()).name().asChar();
+        selectFur();
+    }
+    mavotest::TempDir m_files;
+};
+
+TEST_F(StudioSession, AHeadGroomedFromGrowthToTheReopenedScene) {
+    const mayasim::Image bare = picture();
+    // Grown: every root on the head's surface (the faces lie inside the sphere by at most their sag), every
+    // strand leaving it outwards.
+    ASSERT_NO_FATAL_FAILURE(grow());
+    const Groom grown = groom();
+    ASSERT_GT(grown.size(), 200u);
+    for (std::size_t s = 0; s < grown.size(); ++s) {
+        const Yvec3<float> r = grown.root(s), t = grown.tip(s);
+        const float rootRadius = std::sqrt(r.x * r.x + r.y * r.y + r.z * r.z);
+        const float tipRadius = std::sqrt(t.x * t.x + t.y * t.y + t.z * t.z);
+        ASSERT_GT(rootRadius, 0.97f) << s;
+        ASSERT_LT(rootRadius, 1.0001f) << s;
+        ASSERT_GT(tipRadius, rootRadius + 0.5f * grown.length(s)) << s;
+    }
+    const mayasim::Image grownPicture = picture();
+    savePicture(grownPicture, "grown");
+    expectPictureChangedWhereStrandsDid(bare, grownPicture, Groom(), grown);
+
+    // Density halved and given back: about half the strands, then as many as at first, those both densities
+    // share unchanged and the others grown again at their roots.
+    const auto [full, halved] = edit(
+        "density down", [&] { ASSERT_TRUE(mel("setAttr " + m_furShape + ".masterDensity 100")); }, Undo::Regrown);
+    EXPECT_GT(double(halved.size()), 0.35 * double(full.size()));
+    EXPECT_LT(double(halved.size()), 0.65 * double(full.size()));
+    for (std::size_t s = 0; s < halved.size(); ++s) EXPECT_TRUE(halved.sameStrand(grown, s)) << s;
+    const auto [low, restored] = edit(
+        "density up",
+        [&] { ASSERT_TRUE(mel("setAttr " + m_furShape + ".masterDensity " + std::to_string(kDensity))); },
+        Undo::Exact);
+    ASSERT_EQ(restored.size(), grown.size());
+    for (std::size_t s = 0; s < restored.size(); ++s) {
+        EXPECT_EQ(std::memcmp(&restored.root(s), &grown.root(s), sizeof(Yvec3<float>)), 0) << s;
+        if (s < halved.size()) EXPECT_TRUE(restored.sameStrand(grown, s)) << s;
+        EXPECT_NEAR(restored.length(s), grown.length(s), 0.02f * grown.length(s)) << s;
+    }
+
+    // Combed to the right across the forehead: the strands under the brush lean right at their tips, their
+    // roots stay, and no strand whose root lies beyond the brush and its fall-off moves.
+    ASSERT_TRUE(mel("ymMavoCombContext comb1; setToolTo comb1; ymMavoCombContext -e -radius 10 -fallOff 20 comb1",
+                    false));
+    const short browY = FrontView::pixelY(0.7);
+    const std::vector<mayasim::PointerEvent> combPath = {
+        {70, browY}, {85, browY}, {100, browY}, {115, browY}, {130, browY}};
+    const mayasim::Image uncombedPicture = picture();
+    const auto [uncombed, combed] = edit("comb stroke", [&] { ASSERT_TRUE(mayasim::stroke(combPath)); });
+    std::size_t moved = 0;
+    double rightwards = 0.0, leftwards = 0.0;
+    for (std::size_t s = 0; s < combed.size(); ++s) {
+        if (combed.sameStrand(uncombed, s)) continue;
+        ++moved;
+        EXPECT_EQ(std::memcmp(&combed.root(s), &uncombed.root(s), sizeof(Yvec3<float>)), 0) << s;
+        const double dx = double(combed.tip(s).x) - double(uncombed.tip(s).x);
+        (dx > 0.0 ? rightwards : leftwards) += std::fabs(dx);
+        // The brush reaches the strands that come within its radius and fall-off of the path on the screen.
+        double nearest = 1e9;
+        for (const Yvec3<float>& p : uncombed.strands[s]) {
+            const double x = FrontView::px(p.x), y = FrontView::py(p.y);
+            const double beyond = x < 70.0 ? 70.0 - x : x > 130.0 ? x - 130.0 : 0.0;
+            nearest = std::min(nearest, std::hypot(beyond, y - browY));
+        }
+        EXPECT_LE(nearest, 10.0 + 20.0 + 1.0) << s;
+    }
+    EXPECT_GT(moved, 10u);
+    // Laid along the stroke: the tips' moves to the right outweigh those to the left many times over.
+    EXPECT_GT(rightwards, 5.0 * leftwards);
+    ASSERT_TRUE(mel("setToolTo selectSuperContext", false));
+    const mayasim::Image combedPicture = picture();
+    savePicture(combedPicture, "combed");
+    expectPictureChangedWhereStrandsDid(uncombedPicture, combedPicture, uncombed, combed);
+
+    // Cut along a line above the crown: the strands the cut caught end at it, shorter than they were, and
+    // reached across it with roots facing the camera (the tool leaves those facing away); they are most of
+    // those that reached across it. The others keep every vertex.
+    float highest = -1.0f;
+    for (std::size_t s = 0; s < combed.size(); ++s)
+        for (const Yvec3<float>& p : combed.strands[s]) highest = std::max(highest, p.y);
+    ASSERT_GT(highest, 1.1f);
+    const short cutY = FrontView::pixelY(1.0 + 0.5 * (highest - 1.0));
+    const double cutHeight = (double(cutY) / FrontView::kPixels - 0.5) * FrontView::kWidth + FrontView::kCentreY;
+    const double pixel = FrontView::kWidth / FrontView::kPixels;
+    ASSERT_TRUE(mel("ymMavoTrimContext trim1; setToolTo trim1", false));
+    const std::vector<mayasim::PointerEvent> cutPath = {{10, cutY}, {55, cutY}, {100, cutY}, {145, cutY}, {190, cutY}};
+    const auto [uncut, cut] = edit("trim stroke", [&] { ASSERT_TRUE(mayasim::stroke(cutPath)); });
+    std::size_t shortened = 0, across = 0;
+    for (std::size_t s = 0; s < cut.size(); ++s) {
+        float top = -1.0f;
+        for (const Yvec3<float>& p : uncut.strands[s]) top = std::max(top, p.y);
+        const Yvec3<float> r = uncut.root(s);
+        // The root's normal taken as the sphere's; the tool takes the mesh's, off by a little near the outline.
+        const double facing = (0.0 - r.x) * r.x + (FrontView::kCentreY - r.y) * r.y + (10.0 - r.z) * r.z;
+        if (facing > 0.5 && top > cutHeight + pixel) ++across;
+        if (cut.sameStrand(uncut, s)) continue;
+        ++shortened;
+        EXPECT_GT(facing, -0.5) << s;
+        EXPECT_GT(top, cutHeight - pixel) << s;
+        EXPECT_LT(cut.length(s), uncut.length(s)) << s;
+        EXPECT_NEAR(cut.tip(s).y, cutHeight, 3.0 * pixel) << s;
+    }
+    EXPECT_GT(shortened, 10u);
+    EXPECT_GT(double(shortened), 0.5 * double(across));
+    ASSERT_TRUE(mel("setToolTo selectSuperContext", false));
+    const mayasim::Image cutPicture = picture();
+    savePicture(cutPicture, "cut");
+    expectPictureChangedWhereStrandsDid(combedPicture, cutPicture, uncut, cut);
+    ASSERT_TRUE(mel("setToolTo selectSuperContext", false));
+
+    // Debris by the command's own example, on a node nothing has evaluated yet: the first add places one
+    // instance on each listed strand.
+    const std::string prototypes = m_files.file("debris");
+    mkdir(prototypes.c_str(), 0755);
+    mavotest::writeFile(prototypes + "/cube.obj",
+                        "v -0.5 0 -0.5\nv 0.5 0 -0.5\nv 0.5 1 -0.5\nv -0.5 1 -0.5\n"
+                        "v -0.5 0 0.5\nv 0.5 0 0.5\nv 0.5 1 0.5\nv -0.5 1 0.5\n"
+                        "f 1 4 3 2\nf 5 6 7 8\nf 1 2 6 5\nf 4 8 7 3\nf 1 5 8 4\nf 2 3 7 6\n");
+    ASSERT_TRUE(mel("ymMavoDebris -cdb " + m_furTransform));
+    const std::string debris = m_furTransform + "_debris";
+    ASSERT_TRUE(mel("setAttr -type \"string\" " + debris + "Shape.objDirectoryPath \"" + prototypes + "\"; select -r " +
+                    debris));
+    ASSERT_TRUE(mel("ymMavoDebris -add \"12 34 34 56\""));
+    MCommandResult r;
+    ASSERT_TRUE(mayasim::executeMel("ymMavoDebris -getStrands " + debris, r));
+    MIntArray on;
+    r.getResult(on);
+    std::vector<int> strands;
+    for (unsigned int i = 0; i < on.length(); ++i) strands.push_back(on[i]);
+    EXPECT_EQ(strands, (std::vector<int>{12, 34, 34, 56}));
+    EXPECT_TRUE(groom() == cut) << "debris leaves the strands as they are";
+
+    // Saved and opened in a new session: the same groom, bit for bit, and the same debris.
+    const std::string scene = m_files.file("groom.ma");
+    ASSERT_TRUE(MFileIO::saveAs(MString(scene.c_str())));
+    endSession();
+    ASSERT_NO_FATAL_FAILURE(startSession());
+    ASSERT_TRUE(mel("file -f -o \"" + scene + "\"", false));
+    EXPECT_TRUE(groom() == cut);
+    ASSERT_TRUE(mayasim::executeMel("ymMavoDebris -getStrands " + debris, r));
+    r.getResult(on);
+    std::vector<int> reopened;
+    for (unsigned int i = 0; i < on.length(); ++i) reopened.push_back(on[i]);
+    EXPECT_EQ(reopened, strands);
+}
+
+}  // namespace
+}  // namespace studio
