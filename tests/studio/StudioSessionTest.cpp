@@ -8,6 +8,8 @@
 
 #include <maya/MCommandResult.h>
 #include <maya/MFileIO.h>
+#include <maya/MFnNurbsCurve.h>
+#include <maya/MPointArray.h>
 #include <maya/MStringArray.h>
 #include <mavotest/TempDir.h>
 
@@ -47,10 +49,11 @@ std::vector<std::pair<int, int>> changedPixels(const mayasim::Image& a, const ma
 }
 
 // The step changed the picture, and only near the strands it changed (those of `before` and `after` that
-// differ, both poses).
+// differ, both poses) and the other things it moved (`alsoMoved`, points in world space).
 void expectPictureChangedWhereStrandsDid(const mayasim::Image& was, const mayasim::Image& now, const Groom& before,
-                                         const Groom& after) {
+                                         const Groom& after, const std::vector<Yvec3<float>>& alsoMoved = {}) {
     PixelBox acted;
+    for (const Yvec3<float>& p : alsoMoved) acted.add(p);
     if (before.size() != after.size()) {
         for (const auto& s : before.strands) acted.addStrand(s);
         for (const auto& s : after.strands) acted.addStrand(s);
@@ -74,6 +77,8 @@ protected:
         const MObject head = makeHead();
         // The mesh is made under a new transform, which it returns.
         MFnDependencyNode(head).setName("head");
+        // The scene's folder keeps the files its nodes write beside it.
+        ASSERT_TRUE(MFileIO::setCurrentFile(MString(m_files.file("scene.ma").c_str())));
     }
     void savePicture(const mayasim::Image& image, const std::string& step) {
         mkdir("pictures", 0755);
@@ -235,13 +240,76 @@ TEST_F(StudioSession, AHeadGroomedFromGrowthToTheReopenedScene) {
     endSession();
     ASSERT_NO_FATAL_FAILURE(startSession());
     ASSERT_TRUE(mel("file -f -o \"" + scene + "\"", false));
+    ASSERT_NO_FATAL_FAILURE(makeFrontView());
     EXPECT_TRUE(groom() == cut);
     ASSERT_TRUE(mayasim::executeMel("ymMavoDebris -getStrands " + debris, r));
     r.getResult(on);
     std::vector<int> reopened;
     for (unsigned int i = 0; i < on.length(); ++i) reopened.push_back(on[i]);
     EXPECT_EQ(reopened, strands);
+
+    // Clumps found and made into curves, a guide-curve deformer bound to them, the scene saved (which
+    // writes the groom the play phase loads) and played. The curves follow the surface: moved as a whole
+    // by their transform, a curve's root goes back onto its place on the head and no strand moves. Bent
+    // by its control points past the root, the strands bound to it follow towards +x and the others stay.
+    ASSERT_TRUE(mel("ymMavoDetectClumps -dc1 12 -mnc " + m_furTransform)) << messages(mayasim::MessageKind::Error);
+    ASSERT_FALSE(nodeNamed("clump_2").isNull());
+    ASSERT_TRUE(mel("ymMavoDeformer -gcd -n gcd1 " + m_furTransform + " strandControlCurves"))
+        << messages(mayasim::MessageKind::Error);
+    ASSERT_TRUE(MFileIO::save());
+    ASSERT_TRUE(mel("setAttr " + m_furShape + ".phase 1")) << messages(mayasim::MessageKind::Error);
+    const Groom played = groom();
+    ASSERT_EQ(played.size(), cut.size());
+    // Played, the groom loaded back from its file is the one groomed, to the rounding of its new origin.
+    float apart = 0.0f;
+    for (std::size_t s = 0; s < played.size(); ++s)
+        for (std::size_t i = 0; i < played.strands[s].size(); ++i) {
+            const Yvec3<float> d = played.strands[s][i] - cut.strands[s][i];
+            apart = std::max({apart, std::fabs(d.x), std::fabs(d.y), std::fabs(d.z)});
+        }
+    EXPECT_LT(apart, 1e-5f);
+    ASSERT_TRUE(mel("setAttr clump_2.translateX 0.3"));
+    EXPECT_TRUE(groom() == played) << "a curve moved whole keeps its root on the head";
+    ASSERT_TRUE(mel("setAttr clump_2.translateX 0"));
+    const mayasim::Image playedPicture = picture();
+    MDagPath curvePath;
+    ASSERT_TRUE(MDagPath::getAPathTo(nodeNamed("clump_2"), curvePath));
+    ASSERT_TRUE(curvePath.extendToShape());
+    MFnNurbsCurve curve(curvePath);
+    MPointArray cvs;
+    ASSERT_TRUE(curve.getCVs(cvs, MSpace::kObject));
+    ASSERT_GT(cvs.length(), 2u);
+    // The curve is drawn too, between its control points.
+    std::vector<Yvec3<float>> curvePoints;
+    const auto addCurvePoints = [&] {
+        MPointArray world;
+        ASSERT_TRUE(curve.getCVs(world, MSpace::kWorld));
+        for (unsigned int i = 0; i < world.length(); ++i)
+            curvePoints.emplace_back(float(world[i].x), float(world[i].y), float(world[i].z));
+    };
+    addCurvePoints();
+    for (unsigned int i = 1; i < cvs.length(); ++i) cvs[i].x += 0.3 * double(i) / double(cvs.length() - 1);
+    ASSERT_TRUE(curve.setCVs(cvs, MSpace::kObject));
+    ASSERT_TRUE(curve.updateCurve());
+    addCurvePoints();
+    const Groom deformed = groom();
+    ASSERT_EQ(deformed.size(), played.size());
+    std::size_t followed = 0;
+    double sideways = 0.0, backwards = 0.0;
+    for (std::size_t s = 0; s < deformed.size(); ++s) {
+        if (deformed.sameStrand(played, s)) continue;
+        ++followed;
+        const double dx = double(deformed.tip(s).x) - double(played.tip(s).x);
+        (dx > 0.0 ? sideways : backwards) += std::fabs(dx);
+    }
+    EXPECT_GT(followed, 10u);
+    EXPECT_LT(followed, deformed.size() / 2) << "only the strands bound to the bent curve";
+    EXPECT_GT(sideways, 10.0 * backwards);
+    const mayasim::Image deformedPicture = picture();
+    savePicture(deformedPicture, "deformed");
+    expectPictureChangedWhereStrandsDid(playedPicture, deformedPicture, played, deformed, curvePoints);
 }
 
 }  // namespace
 }  // namespace studio
+

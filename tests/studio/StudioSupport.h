@@ -104,11 +104,22 @@ struct Groom {
     }
 };
 
+// The strands where the viewport shows them: the groom keeps its vertices in the space of its surface
+// (in the play phase, about the surface's own origin), which its surface matrix carries into the scene.
 inline Groom copyOf(const YMavoFur& fur) {
+    const Yhmat3<double>& m = fur.surfaceMatrix();
     Groom g;
     for (std::size_t s = 0; s < fur.numStrands(); ++s) {
         const YMavoStrand& strand = *fur.strand(s);
-        g.strands.emplace_back(strand.vertices(), strand.vertices() + strand.numVertices());
+        std::vector<Yvec3<float>> points;
+        for (std::size_t i = 0; i < strand.numVertices(); ++i) {
+            const Yvec3<float>& p = strand.vertices()[i];
+            const double x = p.x, y = p.y, z = p.z;
+            points.emplace_back(float(x * m(0, 0) + y * m(1, 0) + z * m(2, 0) + m(3, 0)),
+                                float(x * m(0, 1) + y * m(1, 1) + z * m(2, 1) + m(3, 1)),
+                                float(x * m(0, 2) + y * m(1, 2) + z * m(2, 2) + m(3, 2)));
+        }
+        g.strands.push_back(std::move(points));
     }
     return g;
 }
@@ -157,6 +168,11 @@ protected:
         ASSERT_TRUE(mel("loadPlugin ymMavo", false));
         std::string error;
         if (!mayasim::makeGLContextCurrent(FrontView::kPixels, FrontView::kPixels, &error)) GTEST_FAIL() << error;
+        ASSERT_NO_FATAL_FAILURE(makeFrontView());
+    }
+    // The front camera and the view through it; a file opened replaces the scene and its cameras, so it is
+    // made again after an open.
+    void makeFrontView() {
         const MObject camera = mayasim::createNode("camera");
         ASSERT_TRUE(MFnCamera(camera).setIsOrtho(true, FrontView::kWidth));
         MFnTransform xf(MFnDagNode(camera).parent(0));
