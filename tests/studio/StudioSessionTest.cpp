@@ -13,6 +13,8 @@
 #include <maya/MStringArray.h>
 #include <mavotest/TempDir.h>
 
+#include <pxr/base/plug/registry.h>
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -138,7 +140,7 @@ TEST_F(StudioSession, AHeadGroomedFromGrowthToTheReopenedScene) {
     ASSERT_EQ(restored.size(), grown.size());
     for (std::size_t s = 0; s < restored.size(); ++s) {
         EXPECT_EQ(std::memcmp(&restored.root(s), &grown.root(s), sizeof(Yvec3<float>)), 0) << s;
-        if (s < halved.size()) EXPECT_TRUE(restored.sameStrand(grown, s)) << s;
+        EXPECT_TRUE(s >= halved.size() || restored.sameStrand(grown, s)) << s;
         EXPECT_NEAR(restored.length(s), grown.length(s), 0.02f * grown.length(s)) << s;
     }
 
@@ -308,6 +310,36 @@ TEST_F(StudioSession, AHeadGroomedFromGrowthToTheReopenedScene) {
     const mayasim::Image deformedPicture = picture();
     savePicture(deformedPicture, "deformed");
     expectPictureChangedWhereStrandsDid(playedPicture, deformedPicture, played, deformed, curvePoints);
+
+    // Back in the groom phase, through maya-usd and back into a new scene: the fur node prim names the
+    // saved groom file, so the imported node plays it, and its strands are the groomed ones.
+    ASSERT_TRUE(mel("setAttr " + m_furShape + ".phase 0")) << messages(mayasim::MessageKind::Error);
+    EXPECT_TRUE(groom() == cut);
+    ASSERT_TRUE(mel("loadPlugin ymMavoUsd; loadPlugin mayaUsdPlugin", false));
+    PXR_NS::PlugRegistry::GetInstance().RegisterPlugins(MAVO_SCHEMA_RESOURCES);
+    const std::string usd = m_files.file("groom.usda");
+    ASSERT_TRUE(mel("mayaUSDExport -file \"" + usd + "\" -frameRange 1 1 -chaser mavo", false))
+        << messages(mayasim::MessageKind::Error);
+    ASSERT_TRUE(mel("file -f -new", false));
+    ASSERT_TRUE(mel("mayaUSDImport -file \"" + usd + "\" -chaser Mavo", false)) << messages(mayasim::MessageKind::Error);
+    MCommandResult furs;
+    ASSERT_TRUE(mayasim::executeMel("ls -type ymMavoFurNode", furs, false));
+    MStringArray imported;
+    furs.getResult(imported);
+    ASSERT_EQ(imported.length(), 1u);
+    m_furShape = imported[0].asChar();
+    EXPECT_EQ(MFnDependencyNode(furShape()).findPlug("phase", true).asShort(), 1);
+    const Groom roundTrip = groom();
+    ASSERT_EQ(roundTrip.size(), cut.size());
+    float usdApart = 0.0f;
+    for (std::size_t s = 0; s < cut.size(); ++s) {
+        ASSERT_EQ(roundTrip.strands[s].size(), cut.strands[s].size()) << s;
+        for (std::size_t i = 0; i < cut.strands[s].size(); ++i) {
+            const Yvec3<float> d = roundTrip.strands[s][i] - cut.strands[s][i];
+            usdApart = std::max({usdApart, std::fabs(d.x), std::fabs(d.y), std::fabs(d.z)});
+        }
+    }
+    EXPECT_LT(usdApart, 1e-5f);
 }
 
 }  // namespace

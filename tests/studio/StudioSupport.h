@@ -18,6 +18,7 @@
 #include <mayasim/Session.h>
 #include <mayasim/Tools.h>
 #include <mayasim/Viewport.h>
+#include <mayausdsim/Registries.h>
 
 #include <cmath>
 #include <cstring>
@@ -163,7 +164,7 @@ protected:
     void startSession() {
         m_session = std::make_unique<mayasim::Session>();
         const std::string module = MAVO_MODULE_DIR;
-        mayasim::setPluginPath({module + "/ymMavo/plug-ins"});
+        mayasim::setPluginPath({module + "/ymMavo/plug-ins", mayausdsim::pluginDirectory()});
         mayasim::setScriptPath({module + "/ymMavo/scripts"});
         ASSERT_TRUE(mel("loadPlugin ymMavo", false));
         std::string error;
@@ -225,7 +226,7 @@ protected:
             const std::size_t shared = std::min(before.size(), after.size());
             for (std::size_t s = 0; s < std::min(undone.size(), before.size()); ++s) {
                 EXPECT_EQ(std::memcmp(&undone.root(s), &before.root(s), sizeof(Yvec3<float>)), 0) << "undo, root " << s;
-                if (s < shared) EXPECT_TRUE(undone.sameStrand(before, s)) << "undo, strand " << s;
+                EXPECT_TRUE(s >= shared || undone.sameStrand(before, s)) << "undo, strand " << s;
             }
         }
         EXPECT_TRUE(mayasim::redo());
