@@ -214,6 +214,65 @@ TEST_F(StudioSession, AHeadGroomedFromGrowthToTheReopenedScene) {
     expectPictureChangedWhereStrandsDid(combedPicture, cutPicture, uncut, cut);
     ASSERT_TRUE(mel("setToolTo selectSuperContext", false));
 
+    // A clump made with the clump tool at the brow, a press and Enter: one undo step that gathers the strands
+    // about the press to a new curve and leaves them where they are until its set is next edited. With the
+    // set's first weight falling from 1 at the root to 0 at the tip, the members come closer to their curve
+    // towards their tips, and the strands of no other clump move.
+    ASSERT_TRUE(mel("ymMavoClumpToolContext clump1; setToolTo clump1; ymMavoClumpToolContext -e -createMode 0 "
+                    "-majorRadius 0.35 -minorRadius 0.35 clump1",
+                    false));
+    ASSERT_TRUE(mayasim::movePointer({1, 1}));
+    ASSERT_NO_FATAL_FAILURE(selectFur());
+    const short clumpX = FrontView::pixelX(0.0), clumpY = FrontView::pixelY(0.7);
+    const auto [unclumped, gathered] = edit("clump create", [&] {
+        ASSERT_TRUE(mayasim::stroke({{clumpX, clumpY}, {clumpX, clumpY}}));
+        ASSERT_TRUE(mayasim::completeAction());
+    });
+    EXPECT_TRUE(gathered == unclumped);
+    ASSERT_TRUE(mel("setToolTo selectSuperContext", false));
+    MCommandResult curveList;
+    ASSERT_TRUE(mayasim::executeMel("ls -type nurbsCurve", curveList, false));
+    MStringArray curveNames;
+    curveList.getResult(curveNames);
+    ASSERT_EQ(curveNames.length(), 1u);
+    MDagPath clumpCurvePath;
+    ASSERT_TRUE(MDagPath::getAPathTo(nodeNamed(curveNames[0].asChar()), clumpCurvePath));
+    MPointArray clumpCvs;
+    ASSERT_TRUE(MFnNurbsCurve(clumpCurvePath).getCVs(clumpCvs, MSpace::kWorld));
+    // The distance of a point from the curve's control polygon.
+    const auto fromCurve = [&](const Yvec3<float>& p) {
+        double best = 1e30;
+        for (unsigned int i = 1; i < clumpCvs.length(); ++i) {
+            const MVector a = clumpCvs[i - 1], b = clumpCvs[i], q(p.x, p.y, p.z);
+            const MVector ab = b - a;
+            const double t = std::clamp((q - a) * ab / std::max(ab * ab, 1e-30), 0.0, 1.0);
+            best = std::min(best, (q - (a + ab * t)).length());
+        }
+        return best;
+    };
+    ASSERT_TRUE(mel("setAttr ymMavoClumpCurveSetShape1.splineWeights[0].splineWeights_FloatValue 1; "
+                    "setAttr ymMavoClumpCurveSetShape1.clumpWeights1[0].clumpWeights1_FloatValue 1; "
+                    "setAttr ymMavoClumpCurveSetShape1.clumpWeights1[1].clumpWeights1_Position 1; "
+                    "setAttr ymMavoClumpCurveSetShape1.clumpWeights1[1].clumpWeights1_FloatValue 0; "
+                    "setAttr ymMavoClumpCurveSetShape1.clumpWeights1[1].clumpWeights1_Interp 1"))
+        << messages(mayasim::MessageKind::Error);
+    const Groom clumped = groom();
+    ASSERT_EQ(clumped.size(), gathered.size());
+    std::size_t members = 0, closer = 0;
+    for (std::size_t s = 0; s < clumped.size(); ++s) {
+        if (clumped.sameStrand(gathered, s)) continue;
+        ++members;
+        EXPECT_EQ(std::memcmp(&clumped.root(s), &gathered.root(s), sizeof(Yvec3<float>)), 0) << s;
+        closer += fromCurve(clumped.tip(s)) < fromCurve(gathered.tip(s)) ? 1 : 0;
+        EXPECT_LT(std::hypot(double(gathered.root(s).x), double(gathered.root(s).y) - 0.7), 0.35 + 0.35) << s;
+    }
+    EXPECT_GT(members, 10u);
+    EXPECT_GE(double(closer), 0.9 * double(members));
+    const mayasim::Image clumpedPicture = picture();
+    savePicture(clumpedPicture, "clumped");
+    expectPictureChangedWhereStrandsDid(cutPicture, clumpedPicture, gathered, clumped);
+    const Groom& groomed = clumped;
+
     // Debris by the command's own example, on a node nothing has evaluated yet: the first add places one
     // instance on each listed strand.
     const std::string prototypes = m_files.file("debris");
@@ -234,7 +293,7 @@ TEST_F(StudioSession, AHeadGroomedFromGrowthToTheReopenedScene) {
     std::vector<int> strands;
     for (unsigned int i = 0; i < on.length(); ++i) strands.push_back(on[i]);
     EXPECT_EQ(strands, (std::vector<int>{12, 34, 34, 56}));
-    EXPECT_TRUE(groom() == cut) << "debris leaves the strands as they are";
+    EXPECT_TRUE(groom() == groomed) << "debris leaves the strands as they are";
 
     // Saved and opened in a new session: the same groom, bit for bit, and the same debris.
     const std::string scene = m_files.file("groom.ma");
@@ -243,7 +302,7 @@ TEST_F(StudioSession, AHeadGroomedFromGrowthToTheReopenedScene) {
     ASSERT_NO_FATAL_FAILURE(startSession());
     ASSERT_TRUE(mel("file -f -o \"" + scene + "\"", false));
     ASSERT_NO_FATAL_FAILURE(makeFrontView());
-    EXPECT_TRUE(groom() == cut);
+    EXPECT_TRUE(groom() == groomed);
     ASSERT_TRUE(mayasim::executeMel("ymMavoDebris -getStrands " + debris, r));
     r.getResult(on);
     std::vector<int> reopened;
@@ -261,12 +320,12 @@ TEST_F(StudioSession, AHeadGroomedFromGrowthToTheReopenedScene) {
     ASSERT_TRUE(MFileIO::save());
     ASSERT_TRUE(mel("setAttr " + m_furShape + ".phase 1")) << messages(mayasim::MessageKind::Error);
     const Groom played = groom();
-    ASSERT_EQ(played.size(), cut.size());
+    ASSERT_EQ(played.size(), groomed.size());
     // Played, the groom loaded back from its file is the one groomed, to the rounding of its new origin.
     float apart = 0.0f;
     for (std::size_t s = 0; s < played.size(); ++s)
         for (std::size_t i = 0; i < played.strands[s].size(); ++i) {
-            const Yvec3<float> d = played.strands[s][i] - cut.strands[s][i];
+            const Yvec3<float> d = played.strands[s][i] - groomed.strands[s][i];
             apart = std::max({apart, std::fabs(d.x), std::fabs(d.y), std::fabs(d.z)});
         }
     EXPECT_LT(apart, 1e-5f);
@@ -314,7 +373,7 @@ TEST_F(StudioSession, AHeadGroomedFromGrowthToTheReopenedScene) {
     // Back in the groom phase, through maya-usd and back into a new scene: the fur node prim names the
     // saved groom file, so the imported node plays it, and its strands are the groomed ones.
     ASSERT_TRUE(mel("setAttr " + m_furShape + ".phase 0")) << messages(mayasim::MessageKind::Error);
-    EXPECT_TRUE(groom() == cut);
+    EXPECT_TRUE(groom() == groomed);
     ASSERT_TRUE(mel("loadPlugin ymMavoUsd; loadPlugin mayaUsdPlugin", false));
     PXR_NS::PlugRegistry::GetInstance().RegisterPlugins(MAVO_SCHEMA_RESOURCES);
     const std::string usd = m_files.file("groom.usda");
@@ -330,12 +389,12 @@ TEST_F(StudioSession, AHeadGroomedFromGrowthToTheReopenedScene) {
     m_furShape = imported[0].asChar();
     EXPECT_EQ(MFnDependencyNode(furShape()).findPlug("phase", true).asShort(), 1);
     const Groom roundTrip = groom();
-    ASSERT_EQ(roundTrip.size(), cut.size());
+    ASSERT_EQ(roundTrip.size(), groomed.size());
     float usdApart = 0.0f;
-    for (std::size_t s = 0; s < cut.size(); ++s) {
-        ASSERT_EQ(roundTrip.strands[s].size(), cut.strands[s].size()) << s;
-        for (std::size_t i = 0; i < cut.strands[s].size(); ++i) {
-            const Yvec3<float> d = roundTrip.strands[s][i] - cut.strands[s][i];
+    for (std::size_t s = 0; s < groomed.size(); ++s) {
+        ASSERT_EQ(roundTrip.strands[s].size(), groomed.strands[s].size()) << s;
+        for (std::size_t i = 0; i < groomed.strands[s].size(); ++i) {
+            const Yvec3<float> d = roundTrip.strands[s][i] - groomed.strands[s][i];
             usdApart = std::max({usdApart, std::fabs(d.x), std::fabs(d.y), std::fabs(d.z)});
         }
     }
