@@ -8,6 +8,7 @@
 
 #include <maya/MCommandResult.h>
 #include <maya/MFileIO.h>
+#include <maya/MFnMesh.h>
 #include <maya/MFnNurbsCurve.h>
 #include <maya/MPointArray.h>
 #include <maya/MStringArray.h>
@@ -369,6 +370,26 @@ TEST_F(StudioSession, AHeadGroomedFromGrowthToTheReopenedScene) {
     const mayasim::Image deformedPicture = picture();
     savePicture(deformedPicture, "deformed");
     expectPictureChangedWhereStrandsDid(playedPicture, deformedPicture, played, deformed, curvePoints);
+
+    // Played while the head swells by a tenth: every root stays on the head's surface, now the larger one.
+    MDagPath headPath;
+    ASSERT_TRUE(MDagPath::getAPathTo(nodeNamed("head"), headPath));
+    ASSERT_TRUE(headPath.extendToShape());
+    MFnMesh headMesh(headPath);
+    MPointArray headPoints;
+    ASSERT_TRUE(headMesh.getPoints(headPoints, MSpace::kObject));
+    MPointArray swollen = headPoints;
+    for (unsigned int i = 0; i < swollen.length(); ++i) swollen[i] = MPoint(MVector(swollen[i]) * 1.1);
+    ASSERT_TRUE(headMesh.setPoints(swollen, MSpace::kObject));
+    const Groom onSwollen = groom();
+    ASSERT_EQ(onSwollen.size(), deformed.size());
+    for (std::size_t s = 0; s < onSwollen.size(); ++s) {
+        const Yvec3<float> r = onSwollen.root(s);
+        const float radius = std::sqrt(r.x * r.x + r.y * r.y + r.z * r.z);
+        EXPECT_GT(radius, 0.97f * 1.1f) << s;
+        EXPECT_LT(radius, 1.1001f) << s;
+    }
+    ASSERT_TRUE(headMesh.setPoints(headPoints, MSpace::kObject));
 
     // Back in the groom phase, through maya-usd and back into a new scene: the fur node prim names the
     // saved groom file, so the imported node plays it, and its strands are the groomed ones.
