@@ -215,10 +215,12 @@ TEST_F(StudioSession, AHeadGroomedFromGrowthToTheReopenedScene) {
     expectPictureChangedWhereStrandsDid(combedPicture, cutPicture, uncut, cut);
     ASSERT_TRUE(mel("setToolTo selectSuperContext", false));
 
-    // A clump made with the clump tool at the brow, a press and Enter: one undo step that gathers the strands
-    // about the press to a new curve and leaves them where they are until its set is next edited. With the
-    // set's first weight falling from 1 at the root to 0 at the tip, the members come closer to their curve
-    // towards their tips, and the strands of no other clump move.
+    // Clumps detected over the groom first, as a groomer starts clumping; then a clump made with the clump
+    // tool at the brow, a press and Enter: one undo step that gathers the strands about the press to a new
+    // curve and leaves them where they are until its set is next edited. With the set's first weight
+    // falling from 1 at the root to 0 at the tip, the members come closer to their curve towards their
+    // tips, and the strands of no other clump move.
+    ASSERT_TRUE(mel("ymMavoClump -detectClumps 40")) << messages(mayasim::MessageKind::Error);
     ASSERT_TRUE(mel("ymMavoClumpToolContext clump1; setToolTo clump1; ymMavoClumpToolContext -e -createMode 0 "
                     "-majorRadius 0.35 -minorRadius 0.35 clump1",
                     false));
