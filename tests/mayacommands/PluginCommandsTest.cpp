@@ -12,11 +12,16 @@
 
 namespace {
 
-TEST(PluginCommands, LoadingRegistersTheStrandDataCommandsAndUnloadingRemovesThem) {
-    mayasim::Session session;
+// Points the session at the module the build lays out, as Maya's module file does.
+void useTheModule() {
     const std::string module = MAVO_MODULE_DIR;
     mayasim::setPluginPath({module + "/ymMavo/plug-ins"});
     mayasim::setScriptPath({module + "/ymMavo/scripts"});
+}
+
+TEST(PluginCommands, LoadingRegistersTheStrandDataCommandsAndUnloadingRemovesThem) {
+    mayasim::Session session;
+    useTheModule();
     ASSERT_TRUE(mayasim::loadPlugin("ymMavo"));
     const std::vector<std::string> names = mayasim::commandNames();
     for (const char* name : {"ymMavoSelect", "ymMavoMerge", "ymMavoStrands", "ymMavoStrandAttr", "ymMavoVertexUVs", "ymMavoStochasticDeform", "ymMavoHelp", "ymMavoInfo", "ymMavoConflictingStrands", "ymMavoDisplayProperty", "ymMavoElasticRod", "ymMavoDeformer", "ymMavoCreate", "ymMavoExport", "ymMavoCurves", "ymMavoDetectClumps", "ymMavoClump", "ymMavoCollide", "ymMavoColours", "ymMavoCoil", "ymMavoBraid", "ymMavoSkinning", "ymMavoPaint"})
@@ -34,19 +39,13 @@ TEST(PluginCommands, LoadingRegistersTheStrandDataCommandsAndUnloadingRemovesThe
         EXPECT_EQ(std::find(after.begin(), after.end(), name), after.end()) << name;
 }
 
-}  // namespace
-
-namespace {
-
 // Every command the plug-in registers shows its help on -h and on -help as an info message, but for the
 // tools' context commands and the tool commands their contexts run, which carry no help text, the display
 // property command, which has no help flag, and the helper library's pelt and vertex-copy commands, which
 // give their help text as the command's result.
 TEST(PluginCommands, EveryCommandWithAHelpTextShowsItOnHAndHelp) {
     mayasim::Session session;
-    const std::string module = MAVO_MODULE_DIR;
-    mayasim::setPluginPath({module + "/ymMavo/plug-ins"});
-    mayasim::setScriptPath({module + "/ymMavo/scripts"});
+    useTheModule();
     const std::vector<std::string> host = mayasim::commandNames();
     ASSERT_TRUE(mayasim::loadPlugin("ymMavo"));
     const auto endsWith = [](const std::string& name, const std::string& end) {

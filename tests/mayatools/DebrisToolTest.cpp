@@ -10,10 +10,9 @@
 #include <maya/MFnIntArrayData.h>
 #include <maya/MIntArray.h>
 #include <maya/MPlugArray.h>
+#include <mavotest/DebrisPrototypes.h>
 #include <mavotest/MessageCapture.h>
 #include <mavotest/TempDir.h>
-
-#include <sys/stat.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -98,15 +97,7 @@ protected:
                                                YmMavoDebrisToolCommand::syntaxCreator);
     }
     std::string furTransformName() const { return MFnDependencyNode(MFnDagNode(m_node).parent(0)).name().asChar(); }
-    std::string prototypeFolder() {
-        const std::string folder = sceneFile("debrisPrototypes");
-        mkdir(folder.c_str(), 0755);
-        mavotest::writeFile(folder + "/cube.obj",
-                            "v -0.5 0 -0.5\nv 0.5 0 -0.5\nv 0.5 1 -0.5\nv -0.5 1 -0.5\n"
-                            "v -0.5 0 0.5\nv 0.5 0 0.5\nv 0.5 1 0.5\nv -0.5 1 0.5\n"
-                            "f 1 4 3 2\nf 5 6 7 8\nf 1 2 6 5\nf 4 8 7 3\nf 1 5 8 4\nf 2 3 7 6\n");
-        return folder;
-    }
+    std::string prototypeFolder() { return mavotest::writeDebrisPrototypeFolder(sceneFile("debrisPrototypes")); }
     // A debris node made by the command for the fur node, on the prototype folder, in the mode Manual Edits
     // Only, selected.
     void makeDebrisNode() {

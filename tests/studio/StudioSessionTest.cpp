@@ -12,6 +12,7 @@
 #include <maya/MFnNurbsCurve.h>
 #include <maya/MPointArray.h>
 #include <maya/MStringArray.h>
+#include <mavotest/DebrisPrototypes.h>
 #include <mavotest/TempDir.h>
 
 #include <pxr/base/plug/registry.h>
@@ -97,11 +98,8 @@ protected:
         r.getResult(made);
         ASSERT_EQ(made.length(), 1u);
         m_furTransform = made[0].asChar();
-        const MObject node = nodeNamed(m_furTransform);
-        ASSERT_FALSE(node.isNull());
-        MDagPath path;
-        ASSERT_TRUE(MDagPath::getAPathTo(node, path));
-        ASSERT_TRUE(path.extendToShape());
+        const MDagPath path = shapePath(m_furTransform);
+        ASSERT_TRUE(path.isValid());
         m_furShape = MFnDependencyNode(path.node()).name().asChar();
         selectFur();
     }
@@ -238,8 +236,8 @@ TEST_F(StudioSession, AHeadGroomedFromGrowthToTheReopenedScene) {
     MStringArray curveNames;
     curveList.getResult(curveNames);
     ASSERT_EQ(curveNames.length(), 1u);
-    MDagPath clumpCurvePath;
-    ASSERT_TRUE(MDagPath::getAPathTo(nodeNamed(curveNames[0].asChar()), clumpCurvePath));
+    const MDagPath clumpCurvePath = shapePath(curveNames[0].asChar());
+    ASSERT_TRUE(clumpCurvePath.isValid());
     MPointArray clumpCvs;
     ASSERT_TRUE(MFnNurbsCurve(clumpCurvePath).getCVs(clumpCvs, MSpace::kWorld));
     // The distance of a point from the curve's control polygon.
@@ -278,12 +276,7 @@ TEST_F(StudioSession, AHeadGroomedFromGrowthToTheReopenedScene) {
 
     // Debris by the command's own example, on a node nothing has evaluated yet: the first add places one
     // instance on each listed strand.
-    const std::string prototypes = m_files.file("debris");
-    mkdir(prototypes.c_str(), 0755);
-    mavotest::writeFile(prototypes + "/cube.obj",
-                        "v -0.5 0 -0.5\nv 0.5 0 -0.5\nv 0.5 1 -0.5\nv -0.5 1 -0.5\n"
-                        "v -0.5 0 0.5\nv 0.5 0 0.5\nv 0.5 1 0.5\nv -0.5 1 0.5\n"
-                        "f 1 4 3 2\nf 5 6 7 8\nf 1 2 6 5\nf 4 8 7 3\nf 1 5 8 4\nf 2 3 7 6\n");
+    const std::string prototypes = mavotest::writeDebrisPrototypeFolder(m_files.file("debris"));
     ASSERT_TRUE(mel("ymMavoDebris -cdb " + m_furTransform));
     const std::string debris = m_furTransform + "_debris";
     ASSERT_TRUE(mel("setAttr -type \"string\" " + debris + "Shape.objDirectoryPath \"" + prototypes + "\"; select -r " +
@@ -336,9 +329,8 @@ TEST_F(StudioSession, AHeadGroomedFromGrowthToTheReopenedScene) {
     EXPECT_TRUE(groom() == played) << "a curve moved whole keeps its root on the head";
     ASSERT_TRUE(mel("setAttr clump_2.translateX 0"));
     const mayasim::Image playedPicture = picture();
-    MDagPath curvePath;
-    ASSERT_TRUE(MDagPath::getAPathTo(nodeNamed("clump_2"), curvePath));
-    ASSERT_TRUE(curvePath.extendToShape());
+    const MDagPath curvePath = shapePath("clump_2");
+    ASSERT_TRUE(curvePath.isValid());
     MFnNurbsCurve curve(curvePath);
     MPointArray cvs;
     ASSERT_TRUE(curve.getCVs(cvs, MSpace::kObject));
@@ -374,9 +366,8 @@ TEST_F(StudioSession, AHeadGroomedFromGrowthToTheReopenedScene) {
     expectPictureChangedWhereStrandsDid(playedPicture, deformedPicture, played, deformed, curvePoints);
 
     // Played while the head swells by a tenth: every root stays on the head's surface, now the larger one.
-    MDagPath headPath;
-    ASSERT_TRUE(MDagPath::getAPathTo(nodeNamed("head"), headPath));
-    ASSERT_TRUE(headPath.extendToShape());
+    const MDagPath headPath = shapePath("head");
+    ASSERT_TRUE(headPath.isValid());
     MFnMesh headMesh(headPath);
     MPointArray headPoints;
     ASSERT_TRUE(headMesh.getPoints(headPoints, MSpace::kObject));

@@ -154,6 +154,14 @@ inline MObject nodeNamed(const std::string& name) {
     return node;
 }
 
+// The path of the shape of a named transform or shape; an invalid path when there is none.
+inline MDagPath shapePath(const std::string& name) {
+    MDagPath path;
+    const MObject node = nodeNamed(name);
+    if (node.isNull() || !MDagPath::getAPathTo(node, path) || !path.extendToShape()) return MDagPath();
+    return path;
+}
+
 // A session with ymMavo loaded from its module and the front view current, drawing into an offscreen
 // context so that the tools find strands on the screen.
 class SessionTest : public ::testing::Test {
