@@ -313,8 +313,33 @@ TEST_F(StudioSession, AHeadGroomedFromGrowthToTheReopenedScene) {
     ASSERT_FALSE(nodeNamed("clump_2").isNull());
     ASSERT_TRUE(mel("ymMavoDeformer -gcd -n gcd1 " + m_furTransform + " strandControlCurves"))
         << messages(mayasim::MessageKind::Error);
+    // A skinning node on the same curves, which the play phase's checks below turn on and off by its envelope.
+    ASSERT_TRUE(mel("select -r " + m_furTransform + " strandControlCurves; ymMavoSkinning -cn -sm curves"))
+        << messages(mayasim::MessageKind::Error);
+    MCommandResult skinning;
+    ASSERT_TRUE(mayasim::executeMel("ls -type ymMavoFurSkinningNode", skinning, false));
+    MStringArray skinningNodes;
+    skinning.getResult(skinningNodes);
+    ASSERT_EQ(skinningNodes.length(), 1u);
+    const std::string skin = skinningNodes[0].asChar();
     ASSERT_TRUE(MFileIO::save());
     ASSERT_TRUE(mel("setAttr " + m_furShape + ".phase 1")) << messages(mayasim::MessageKind::Error);
+    // Skinned, the strands follow a curve moved whole.
+    {
+        const Groom still = groom();
+        ASSERT_TRUE(mel("setAttr clump_2.translateX 0.3"));
+        const Groom skinned = groom();
+        std::size_t carried = 0;
+        for (std::size_t s = 0; s < skinned.size(); ++s) {
+            if (skinned.sameStrand(still, s)) continue;
+            ++carried;
+            EXPECT_GT(skinned.tip(s).x, still.tip(s).x) << s;
+        }
+        EXPECT_GT(carried, 10u);
+        ASSERT_TRUE(mel("setAttr clump_2.translateX 0"));
+        EXPECT_TRUE(groom() == still) << "the curve back in place gives the strands back";
+    }
+    ASSERT_TRUE(mel("setAttr " + skin + ".envelope 0")) << messages(mayasim::MessageKind::Error);
     const Groom played = groom();
     ASSERT_EQ(played.size(), groomed.size());
     // Played, the groom loaded back from its file is the one groomed, to the rounding of its new origin.
