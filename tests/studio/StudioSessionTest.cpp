@@ -1,9 +1,11 @@
 // A groomer's session on a head, as a studio user scripts it: ymMavo loaded by name, a fur node made on
 // the head by MEL, density down and up, a comb stroke and a trim stroke through the viewport's pointer
-// events, debris added by the command's own example, the scene saved and opened in a new session. Every
-// step is checked on the strands themselves, every edit is one undo step whose undo and redo give the
-// groom back bit for bit, and the pictures of the groom through the viewport's fur drawer change where
-// the step acted and nowhere else.
+// events, a clump made with the clump tool, debris added by the command's own example, the scene saved and
+// opened in a new session, clump curves with a guide-curve deformer and a skinning node on them, the play
+// phase with curves bent and moved and the head swelling, and the groom through maya-usd into a new scene.
+// Every step is checked on the strands themselves, every edit is one undo step whose undo and redo give the
+// groom back bit for bit (but for the strands a density change grows again), and the pictures of the groom through the viewport's fur drawer change where the
+// step acted and nowhere else.
 #include "StudioSupport.h"
 
 #include <maya/MCommandResult.h>
@@ -106,7 +108,7 @@ protected:
     mavotest::TempDir m_files;
 };
 
-TEST_F(StudioSession, AHeadGroomedFromGrowthToTheReopenedScene) {
+TEST_F(StudioSession, AGroomersSessionOnAHead) {
     const mayasim::Image bare = picture();
     // Grown: every root on the head's surface (the faces lie inside the sphere by at most their sag), every
     // strand leaving it outwards.
