@@ -1,6 +1,6 @@
 #include "StagesTestSupport.h"
 
-#include <sys/stat.h>
+#include <mavotest/DebrisPrototypes.h>
 
 #include "YMavoGuideCurveDeformer.h"
 #include "YmMavoDeformerData.h"
@@ -324,13 +324,7 @@ YMavoGuideCurveDeformer& StagesTest::gcDeformerOf(const MObject& gcNode) {
 MObject StagesTest::createDebrisNode() { return mayasim::createNode(YmMavoDebrisNode::typeName); }
 
 std::string StagesTest::debrisPrototypeFolder() {
-    const std::string folder = m_sceneDir.file("debrisPrototypes");
-    mkdir(folder.c_str(), 0755);
-    mavotest::writeFile(folder + "/cube.obj",
-                        "v -0.5 0 -0.5\nv 0.5 0 -0.5\nv 0.5 1 -0.5\nv -0.5 1 -0.5\n"
-                        "v -0.5 0 0.5\nv 0.5 0 0.5\nv 0.5 1 0.5\nv -0.5 1 0.5\n"
-                        "f 1 4 3 2\nf 5 6 7 8\nf 1 2 6 5\nf 4 8 7 3\nf 1 5 8 4\nf 2 3 7 6\n");
-    return folder;
+    return mavotest::writeDebrisPrototypeFolder(m_sceneDir.file("debrisPrototypes"));
 }
 
 MObject StagesTest::createLegacyDeformerNode() { return mayasim::createNode(YmMavoGuideCurveDeformerNode::typeName); }

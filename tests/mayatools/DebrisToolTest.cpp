@@ -10,10 +10,9 @@
 #include <maya/MFnIntArrayData.h>
 #include <maya/MIntArray.h>
 #include <maya/MPlugArray.h>
+#include <mavotest/DebrisPrototypes.h>
 #include <mavotest/MessageCapture.h>
 #include <mavotest/TempDir.h>
-
-#include <sys/stat.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -98,15 +97,7 @@ protected:
                                                YmMavoDebrisToolCommand::syntaxCreator);
     }
     std::string furTransformName() const { return MFnDependencyNode(MFnDagNode(m_node).parent(0)).name().asChar(); }
-    std::string prototypeFolder() {
-        const std::string folder = sceneFile("debrisPrototypes");
-        mkdir(folder.c_str(), 0755);
-        mavotest::writeFile(folder + "/cube.obj",
-                            "v -0.5 0 -0.5\nv 0.5 0 -0.5\nv 0.5 1 -0.5\nv -0.5 1 -0.5\n"
-                            "v -0.5 0 0.5\nv 0.5 0 0.5\nv 0.5 1 0.5\nv -0.5 1 0.5\n"
-                            "f 1 4 3 2\nf 5 6 7 8\nf 1 2 6 5\nf 4 8 7 3\nf 1 5 8 4\nf 2 3 7 6\n");
-        return folder;
-    }
+    std::string prototypeFolder() { return mavotest::writeDebrisPrototypeFolder(sceneFile("debrisPrototypes")); }
     // A debris node made by the command for the fur node, on the prototype folder, in the mode Manual Edits
     // Only, selected.
     void makeDebrisNode() {
@@ -223,6 +214,33 @@ TEST_F(DebrisToolTest, StrandListsAddRemoveAndUndoThroughTheNode) {
     EXPECT_EQ(mayasim::undoQueueLength(), queued);
     // Named on the command line, the node is found without a selection.
     EXPECT_EQ(melInts("ymMavoDebris -getStrands " + furTransformName() + "_debris"), (std::vector<int>{3, 7}));
+}
+
+// The help's own example on a node nothing has evaluated yet: the first add is the node's first
+// evaluation, which must place the listed instances as any later add does; undo and redo keep them.
+TEST_F(DebrisToolTest, TheFirstAddOnANewNodeIsKeptInEachMode) {
+    for (const short mode : {short(0), short(1), short(2)}) {
+        SCOPED_TRACE(mode);
+        const std::string fur = furTransformName();
+        ASSERT_TRUE(mayasim::executeMel("ymMavoDebris -cdb " + fur));
+        m_debris = mayasim::findNode(MString((fur + "_debrisShape").c_str()));
+        ASSERT_FALSE(m_debris.isNull());
+        ASSERT_TRUE(mayasim::executeMel("setAttr -type \"string\" " + fur + "_debrisShape.objDirectoryPath \"" +
+                                        prototypeFolder() + "\"; setAttr " + fur + "_debrisShape.mode " +
+                                        std::to_string(mode)));
+        select();
+        std::map<int, int> base;
+        for (std::size_t s = 0; mode == 2 && s < groom().numStrands(); ++s) base[int(s)] = 1;
+        ASSERT_TRUE(mayasim::executeMel("ymMavoDebris -add \"3 8 8\""));
+        std::map<int, int> expected = base;
+        for (const int s : {3, 8, 8}) ++expected[s];
+        EXPECT_EQ(counts(), expected);
+        ASSERT_TRUE(mayasim::undo());
+        EXPECT_EQ(counts(), base);
+        ASSERT_TRUE(mayasim::redo());
+        EXPECT_EQ(counts(), expected);
+        ASSERT_TRUE(mayasim::executeMel("delete " + fur + "_debris"));
+    }
 }
 
 TEST_F(DebrisToolTest, ClearingManualEditsAndUndoingItPutsBackTheStoredEdits) {

@@ -600,6 +600,9 @@ MStatus YmMavoDebrisNode::computeInit(MDataBlock& block) {
         addInstancesAccordingToInputMode(block);
         addInstancesFromStoredStrandIDsAttribute_DEPRECATED(block);
         addInstancesFromManualEditAttributes(block);
+        // The lists a command left before this first evaluation are applied here: writing the outputs
+        // empties them, so the update that follows would find nothing to add.
+        addInstancesFromTemporaryCommunicationAttributes(block);
         outputAllData(block);
         mInitialised = true;
         return MStatus::kSuccess;
