@@ -16,6 +16,7 @@
 #include <cstring>
 #include <thread>
 
+#include "../usdeval/EvalTestSupport.h"
 #include "FurImagingSupport.h"
 
 PXR_NAMESPACE_USING_DIRECTIVE
@@ -132,6 +133,40 @@ TEST(FurNodeAdapterValuesTest, HydraReadsWhatTheProceduralGivesAtTheSameTimesAnd
     EXPECT_EQ(t1[0], 0.0f);
     EXPECT_FALSE(im.driver.Get(other->cachePath, UsdGeomTokens->points, 3.0).IsEmpty());
     (void)otherRprim;
+}
+
+// A groom on a still surface whose only animation is its skinning surface's points: the motion
+// samples of its points are the shutter's ends and every skinning sample between them.
+TEST(FurNodeAdapterValuesTest, SkinningPointSamplesAreMotionSamples) {
+    furimaging::registerPlugins();
+    UsdStageRefPtr stage = UsdStage::CreateInMemory();
+    evaltest::quad<jentra::MavoUsdFurGeo>(stage, "/World/body");
+    jentra::MavoUsdFurNode fur = furimaging::furNode(stage, "/World/groom", "/World/body");
+    fur.GetPrim()
+        .CreateAttribute(TfToken("mavoFur:groomPose:ClumpID"), SdfValueTypeNames->IntArray)
+        .Set(VtArray<int>(6, 0));
+    evaltest::skinningSurface(stage, "/World/skin", {1.9, 2.1, 3.0});
+    fur.CreateSkinningNodesRel().AddTarget(SdfPath("/World/skin"));
+    furimaging::renderCamera(stage, -0.25, 0.25);
+    Imaging im(stage);
+    im.driver.Delegate().SetCameraForSampling(SdfPath("/Cam"));
+    im.driver.Populate();
+    const SdfPath groom("/World/groom");
+    testing::internal::CaptureStderr();
+    im.driver.UpdateForTime(UsdTimeCode(2.0));
+    float times[6];
+    VtValue values[6];
+    const size_t n = im.driver.SamplePrimvar(groom, UsdGeomTokens->points, 2.0, 6, times, values);
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(n, 4u) << err;
+    const float expected[] = {-0.25f, -0.1f, 0.1f, 0.25f};
+    for (size_t k = 0; k < n; ++k) EXPECT_NEAR(times[k], expected[k], 1e-6f) << k;
+    // Vertex 3 of a strand is a skinned one: it moves with the surface's z between the samples.
+    const VtArray<GfVec3f>& at19 = values[1].UncheckedGet<VtArray<GfVec3f>>();
+    const VtArray<GfVec3f>& at21 = values[2].UncheckedGet<VtArray<GfVec3f>>();
+    ASSERT_EQ(at19.size(), at21.size());
+    ASSERT_GT(at19.size(), 3u);
+    EXPECT_NEAR(at21[3][2] - at19[3][2], 0.2f, 1e-4f);
 }
 
 TEST(FurNodeAdapterValuesTest, OneEvaluationPerTimeAndTheFullTimeTellsFramesApart) {

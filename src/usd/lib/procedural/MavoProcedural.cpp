@@ -122,6 +122,12 @@ void MavoProcedural::getPositionsTimeSamples(std::vector<double>& times, const G
         if (q->pointsQuery.GetTimeSamplesInInterval(interval, &samples))
             MavoUtils::MergeTimeSamples(times, samples);
     }
+    // A groom animated only through its skinning geometry still moves at those samples.
+    for (const MavoSkinningCacheEntry& e : skinningCache) {
+        std::vector<double> samples;
+        if (e.query->pointsQuery.GetTimeSamplesInInterval(interval, &samples))
+            MavoUtils::MergeTimeSamples(times, samples);
+    }
     if (cameraOptsAreEnabled()) {
         std::vector<double> samples;
         if (cameraQuery.getTimeSamples(samples, interval)) MavoUtils::MergeTimeSamples(times, samples);
