@@ -497,7 +497,17 @@ TEST_F(GroomUsdTest, ClumpAttributesBecomeClumpRegions) {
     const std::string shape = MFnDagNode(furShape).partialPathName().asChar();
     ASSERT_TRUE(mel("addAttr -ln clumpIndex_back -dt Int32Array " + shape + "; setAttr " + shape +
                     ".clumpIndex_back -type Int32Array 6 2 0 3 0 1 4"));
+    // A damaged record: the groom's strands bound the array, the index past them is left out.
+    ASSERT_TRUE(mel("addAttr -ln clumpIndex_bad -dt Int32Array " + shape + "; setAttr " + shape +
+                    ".clumpIndex_bad -type Int32Array 3 2 1 2147483647"));
+    mayasim::clearMessages();
     ASSERT_TRUE(mel("mayaUSDExport -file \"" + file("clumps.usda") + "\"")) << joined(mayasim::MessageKind::Error);
+    EXPECT_NE(joined(mayasim::MessageKind::Warning)
+                  .find("[MavoFurNodePrimWriter] clump attribute 'clumpIndex_bad' names 1 strand indices outside "
+                        "the groom's " +
+                        std::to_string(strands) + " strands; they are left out."),
+              std::string::npos)
+        << joined(mayasim::MessageKind::Warning);
     const UsdStageRefPtr stage = UsdStage::Open(file("clumps.usda"));
     const UsdPrim prim = stage->GetPrimAtPath(SdfPath(furPrimPath()));
     ASSERT_TRUE(prim);
@@ -507,8 +517,11 @@ TEST_F(GroomUsdTest, ClumpAttributesBecomeClumpRegions) {
         EXPECT_TRUE(region.GetClumpIDsAttr().Get(&values)) << region.GetName();
         regions[region.GetName().GetString()] = ids(values);
     }
-    ASSERT_EQ(regions.size(), 2u);
+    ASSERT_EQ(regions.size(), 3u);
     EXPECT_EQ(regions["default"], std::vector<int>(strands, -1));
+    std::vector<int> bad(strands, -1);
+    bad[1] = 0;
+    EXPECT_EQ(regions["bad"], bad);
     std::vector<int> back(strands, -1);
     back[0] = 0;
     back[3] = 0;

@@ -31,23 +31,28 @@ std::vector<int> ids(const VtArray<int>& a) { return std::vector<int>(a.begin(),
 TEST(ClumpIdsTest, RecordsGiveEachStrandItsClump) {
     struct Case {
         std::vector<int> records;
-        long strands;
+        std::size_t strands;
         std::vector<int> expected;
+        std::size_t outside;
     };
     const Case cases[] = {
         // The record of count 0 is clump 1 and covers nothing.
-        {{2, 0, 3, 0, 1, 4}, 5, {0, -1, -1, 0, 2}},
-        // Without a groom the array reaches one past the largest index.
-        {{1, 7}, -1, {-1, -1, -1, -1, -1, -1, -1, 0}},
+        {{2, 0, 3, 0, 1, 4}, 5, {0, -1, -1, 0, 2}, 0},
         // A count running past the data is cut at its end.
-        {{5, 1, 2}, 4, {-1, 0, 0, -1}},
-        // Indices outside the strands are skipped, never written.
-        {{3, -1, 9, 2}, 3, {-1, -1, 0}},
-        {{}, 3, {-1, -1, -1}},
-        {{}, -1, {}},
+        {{5, 1, 2}, 4, {-1, 0, 0, -1}, 0},
+        // Indices outside the strands are left out and counted, never written.
+        {{3, -1, 9, 2}, 3, {-1, -1, 0}, 2},
+        // A damaged index does not size the array: the groom does.
+        {{1, 2147483647, 1, 1}, 2, {-1, 1}, 1},
+        {{1, 7}, 0, {}, 1},
+        {{}, 3, {-1, -1, -1}, 0},
+        {{}, 0, {}, 0},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(ids(MavoUsd::ClumpIdsFromRecords(c.records, c.strands)), c.expected) << c.records.size();
+    for (const Case& c : cases) {
+        std::size_t outside = 99;
+        EXPECT_EQ(ids(MavoUsd::ClumpIdsFromRecords(c.records, c.strands, &outside)), c.expected) << c.records.size();
+        EXPECT_EQ(outside, c.outside) << c.records.size();
+    }
 }
 
 TEST(ClumpIdsTest, RegionNamesSkipTheEleventhCharacter) {
