@@ -65,7 +65,10 @@
 #include "SampleScene.h"
 #include "YMMapManager.h"
 #include "schema/clumpRegion.h"
+#include "schema/skinningCages.h"
 #include "schema/skinningCurves.h"
+#include "schema/skinningSurfaces.h"
+#include "YMavoStrand.h"
 #include "YMavoFur.h"
 #include "procedural/MavoProcedural.h"
 #include "schema/furNode.h"
@@ -711,6 +714,89 @@ TEST_F(GroomUsdTest, AFurSkinningNodeWritesItsControlCurves) {
     const UsdStageRefPtr linked = UsdStage::Open(file("linked.usda"));
     ASSERT_TRUE(linked->GetPrimAtPath(SdfPath("/skin")).GetAttribute(TfToken("mavoSkinning:bindings:clumpRegion")).Get(&region));
     EXPECT_EQ(region, TfToken("default"));
+}
+
+// A skinning node on three meshes of 4, 9 and 4 points, bound in surfaces mode and then in cages
+// mode: the prim's faces are each mesh's own faces (quads, or the mesh's triangles for cages) with
+// their indices after the points of the meshes before it, and the bind pose holds every point.
+TEST_F(GroomUsdTest, ASkinningNodeOnSeveralMeshesNumbersEachMeshAfterThePointsBeforeIt) {
+    ASSERT_NO_FATAL_FAILURE(makeFurNode(40.0));
+    const std::string fur = MFnDagNode(furShape).partialPathName().asChar();
+    const std::string furTransform = furPrimPath().substr(1);
+    // One clump per third of the sheet, each bound to the mesh of its index.
+    std::vector<std::vector<int>> clumps(3);
+    for (const YMavoStrand* strand : nodeGroom(furShape)->strands()) {
+        const float x = strand->vertices()[0].x;
+        clumps[x < -0.33f ? 0 : x < 0.33f ? 1 : 2].push_back(int(strand->index()));
+    }
+    std::string records;
+    std::size_t entries = 0;
+    for (const std::vector<int>& members : clumps) {
+        ASSERT_FALSE(members.empty());
+        records += " " + std::to_string(members.size());
+        for (const int m : members) records += " " + std::to_string(m);
+        entries += 1 + members.size();
+    }
+    ASSERT_TRUE(mel("setAttr " + fur + ".clumpIndex -type Int32Array " + std::to_string(entries) + records));
+    const int sizes[] = {1, 2, 1};
+    for (int k = 0; k < 3; ++k)
+        MFnDependencyNode(mainjob::makeSampleMesh(sizes[k])).setName(("m" + std::to_string(k)).c_str());
+
+    for (const char* mode : {"surfaces", "cages"}) {
+        SCOPED_TRACE(mode);
+        const std::string name = std::string("skin_") + mode;
+        mayasim::clearMessages();
+        ASSERT_TRUE(mel("select -r " + furTransform + " m0 m1 m2; ymMavoSkinning -cn -n " + name + " -sm " + mode))
+            << joined(mayasim::MessageKind::Error);
+        const MFnDependencyNode skin(shapeOf(name + "Shape"));
+        ASSERT_EQ(skin.findPlug("skinningMode", true).asInt(), std::string(mode) == "cages" ? 2 : 1);
+        // The meshes in the controller's order: the sources of "currentPoseMeshes".
+        std::vector<int> faceCounts, vertexCounts, indices;
+        std::size_t points = 0;
+        const MPlug meshes = skin.findPlug("currentPoseMeshes", true);
+        ASSERT_EQ(meshes.numElements(), 3u);
+        for (unsigned int e = 0; e < 3; ++e) {
+            MPlugArray from;
+            ASSERT_TRUE(meshes.elementByPhysicalIndex(e).connectedTo(from, true, false) && from.length() == 1);
+            const MFnMesh mesh(from[0].node());
+            MIntArray counts, connects;
+            if (std::string(mode) == "cages") {
+                ASSERT_TRUE(mesh.getTriangles(counts, connects));
+                faceCounts.push_back(int(connects.length() / 3));
+                for (unsigned int k = 0; k < connects.length() / 3; ++k) vertexCounts.push_back(3);
+            } else {
+                ASSERT_TRUE(mesh.getVertices(counts, connects));
+                faceCounts.push_back(int(counts.length()));
+                for (unsigned int k = 0; k < counts.length(); ++k) vertexCounts.push_back(counts[k]);
+            }
+            for (unsigned int k = 0; k < connects.length(); ++k) indices.push_back(connects[k] + int(points));
+            points += std::size_t(mesh.numVertices());
+        }
+        ASSERT_EQ(points, 17u);
+        const std::string path = file(name + ".usda");
+        ASSERT_TRUE(mel("mayaUSDExport -file \"" + path + "\"")) << joined(mayasim::MessageKind::Error);
+        const UsdStageRefPtr stage = UsdStage::Open(path);
+        ASSERT_TRUE(stage);
+        const UsdPrim prim = stage->GetPrimAtPath(SdfPath("/" + name));
+        ASSERT_TRUE(prim) << readText(path);
+        EXPECT_EQ(prim.GetTypeName(), TfToken("Mesh"));
+        if (std::string(mode) == "cages")
+            EXPECT_TRUE(prim.HasAPI<jentra::MavoUsdSkinningCages>());
+        else
+            EXPECT_TRUE(prim.HasAPI<jentra::MavoUsdSkinningSurfaces>());
+        VtArray<int> gotFaceCounts, gotVertexCounts, gotIndices, clumpIds;
+        VtArray<GfVec3f> bind;
+        ASSERT_TRUE(prim.GetAttribute(TfToken("mavoSkinning:bindings:guidePrimFaceCounts")).Get(&gotFaceCounts));
+        ASSERT_TRUE(prim.GetAttribute(TfToken("faceVertexCounts")).Get(&gotVertexCounts));
+        ASSERT_TRUE(prim.GetAttribute(TfToken("faceVertexIndices")).Get(&gotIndices));
+        ASSERT_TRUE(prim.GetAttribute(TfToken("mavoSkinning:bindings:guidePrimClumpIds")).Get(&clumpIds));
+        ASSERT_TRUE(prim.GetAttribute(TfToken("mavoSkinning:bindings:bindPosePoints")).Get(&bind));
+        EXPECT_EQ(ids(gotFaceCounts), faceCounts);
+        EXPECT_EQ(ids(gotVertexCounts), vertexCounts);
+        EXPECT_EQ(ids(gotIndices), indices);
+        EXPECT_EQ(ids(clumpIds), (std::vector<int>{0, 1, 2}));
+        EXPECT_EQ(bind.size(), points);
+    }
 }
 
 // While it lives, the mesh `driver` (which feeds another mesh's "inMesh") bends as the time moves:

@@ -21,6 +21,7 @@
 #include "MavoPrimWriterSupport.h"
 #include "MavoSkinningPrimWriters.h"
 #include "MavoStrandAttrExport.h"
+#include "YMavoSkinningSurfaceCtrl.h"
 
 PXR_NAMESPACE_USING_DIRECTIVE
 
@@ -138,6 +139,34 @@ TEST(SkinningWriterTest, ProfilesDropTrailingFloatsAndEmptyExtentsStayInverted) 
 
 // Pairs come from pieces split at commas and trimmed; only Maya node names and DAG paths may
 // reach the MEL text.
+// Surfaces 0 and 2 have points, surface 1 has faces but no bind pose: its faces (and surface 2's)
+// follow the four points of surface 0, the only ones written before them.
+TEST(SkinningWriterTest, FaceIndicesFollowThePointsWrittenBeforeTheirSurface) {
+    YMavoSkinning::SurfaceController controller;
+    controller.initializeNumSurfaces(3);
+    const std::uint32_t quadSizes[] = {4}, quad[] = {0, 1, 2, 3};
+    const std::uint32_t pairSizes[] = {3, 3}, pair[] = {0, 1, 2, 0, 2, 3};
+    ASSERT_TRUE(controller.resetSurfaceTopo(0, quadSizes, quad, 1));
+    ASSERT_TRUE(controller.resetSurfaceTopo(1, pairSizes, pair, 2));
+    ASSERT_TRUE(controller.resetSurfaceTopo(2, quadSizes, quad, 1));
+    const float points[] = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
+    controller.updateSurfaceVertices(0, points, 3, nullptr);
+    controller.updateSurfaceVertices(2, points, 3, nullptr);
+    controller.updateRestPoseFromCurrentPose(nullptr);
+    std::size_t count = 0;
+    ASSERT_TRUE(controller.getBindPoseControlCVs(0, &count));
+    ASSERT_EQ(count, 4u);
+    controller.getBindPoseControlCVs(1, &count);
+    ASSERT_EQ(count, 0u) << "the surface without points has no bind pose";
+    ASSERT_TRUE(controller.getBindPoseControlCVs(2, &count));
+    ASSERT_EQ(count, 4u);
+
+    const MavoUsd::SkinningMeshTopology t = MavoUsd::SkinningMeshTopologyOf(controller);
+    EXPECT_EQ(ids(t.faceCounts), (std::vector<int>{1, 2, 1}));
+    EXPECT_EQ(ids(t.faceVertexCounts), (std::vector<int>{4, 3, 3, 4}));
+    EXPECT_EQ(ids(t.faceVertexIndices), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 4, 6, 7, 4, 5, 6, 7}));
+}
+
 TEST(ImportChaserTest, OnlyNodeNamePairsAreKept) {
     using M = std::map<std::string, std::string>;
     EXPECT_EQ(MavoUsd::ParseCurves2MavoInput("c1=m1, c2=m2"), (M{{"c1", "m1"}, {"c2", "m2"}}));
