@@ -465,7 +465,8 @@ bool MavoProcedural::applyCameraBasedOptimisations(UsdTimeCode time) {
     auto read = [](const UsdAttribute& a, float& v) { return a && a.Get(&v, UsdTimeCode::Default()); };
     float e = 1.0f;
     if (!read(node.GetWidthCompensationAttr(), e)) e = 1.0f;
-    e = std::max(e, 0.0001f);
+    // Written so that a NaN exponent falls to the floor too: std::max would keep it and make every width NaN.
+    if (!(e >= 0.0001f)) e = 0.0001f;
     const std::size_t n = visibleStrands.size();
     std::vector<float> scales;
     if (cameraOptsAreEnabled()) {
