@@ -13,6 +13,7 @@
 #include <pxr/usd/usdGeom/pointInstancer.h>
 #include <pxr/usd/usdGeom/primvarsAPI.h>
 #include <pxr/usd/usdGeom/tokens.h>
+#include <pxr/usd/usdGeom/xform.h>
 #include <schema/debrisNode.h>
 
 #include <algorithm>
@@ -321,18 +322,24 @@ TEST(MavoExportTest, OutputPrimvarsAreTheNamedOnes) {
     EXPECT_EQ(ids.size(), 3u);
 }
 
-TEST(MavoExportTest, AFailedEvaluationIsReportedAndAStagedCallLeavesTheLayerAsItWas) {
+TEST(MavoExportTest, AFailedEvaluationIsReportedAndLeavesEveryTargetAsItWas) {
     PoseStage s(3, 4);  // no widths: the fur node does not evaluate
     const std::string before = usda(s.stage);
     std::vector<UsdPrim> out;
     EXPECT_EQ(MavoUsdCmd::Export(&out, s.prim, ExportParams()), 3);
     EXPECT_EQ(usda(s.stage), before);
 
-    // Written directly into another stage the failure leaves what was written there.
+    // Into another stage, too, a failure leaves the target as it was and hands out no prims.
     UsdStageRefPtr other = UsdStage::CreateInMemory();
+    UsdGeomXform::Define(other, SdfPath("/Keep")).AddTranslateOp().Set(GfVec3d(1, 2, 3));
+    const std::string otherBefore = usda(other);
     ExportParams p;
     p.stage = other;
+    out.push_back(s.prim);
     EXPECT_EQ(MavoUsdCmd::Export(&out, s.prim, p), 3);
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(usda(other), otherBefore);
+    EXPECT_FALSE(other->GetPrimAtPath(SdfPath("/Fur")));
     EXPECT_EQ(usda(s.stage), before);
 }
 
