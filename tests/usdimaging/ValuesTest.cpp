@@ -274,6 +274,44 @@ TEST(FurNodeAdapterValuesTest, OutputPrimvarsAreDeclaredAndAnsweredByTheirGetter
     EXPECT_EQ(im.driver.Get(groom, TfToken(), 1.0), e->procedural->getExtraStrandPrimvarValue(""));
 }
 
+// Groom attributes beyond the fixed outputs are declared, answered by Get and sampled too: one
+// sample of the value Get gives, whatever the shutter.
+TEST(FurNodeAdapterValuesTest, ExtraStrandAttributesAreSampledAsTheyAreGot) {
+    TwoFurs s;
+    UsdPrim prim = s.stage->GetPrimAtPath(SdfPath("/World/groom"));
+    prim.CreateAttribute(TfToken("mavoFur:groomPose:Stiffness"), SdfValueTypeNames->FloatArray)
+        .Set(VtArray<float>{0.5f, 1.5f, 2.5f, 3.5f, 4.5f, 5.5f});
+    VtArray<GfVec3f> tints;
+    for (int k = 0; k < 6; ++k) tints.push_back(GfVec3f(float(k), 1.0f, -float(k)));
+    prim.CreateAttribute(TfToken("mavoFur:groomPose:Tint"), SdfValueTypeNames->Vector3fArray).Set(tints);
+    Imaging im(s.stage);
+    im.driver.Delegate().SetCameraForSampling(SdfPath("/Cam"));
+    im.driver.Populate();
+    const SdfPath groom("/World/groom");
+    im.driver.UpdateForTime(UsdTimeCode(2.0));
+    const HdPrimvarDescriptorVector pv = im.driver.Primvars(groom);
+    for (const char* name : {"Stiffness", "Tint"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(named(pv, TfToken(name)));
+        const VtValue got = im.driver.Get(groom, TfToken(name), 2.0);
+        ASSERT_FALSE(got.IsEmpty());
+        float times[4] = {9, 9, 9, 9};
+        VtValue values[4];
+        ASSERT_EQ(im.driver.SamplePrimvar(groom, TfToken(name), 2.0, 4, times, values), 1u);
+        EXPECT_EQ(times[0], 0.0f);
+        EXPECT_EQ(values[0], got);
+    }
+    const VtValue stiffness = im.driver.Get(groom, TfToken("Stiffness"), 2.0);
+    ASSERT_TRUE(stiffness.IsHolding<VtArray<float>>());
+    EXPECT_EQ(stiffness.UncheckedGet<VtArray<float>>().size(), 6u);
+    const VtValue tint = im.driver.Get(groom, TfToken("Tint"), 2.0);
+    ASSERT_TRUE(tint.IsHolding<VtArray<GfVec3f>>());
+    EXPECT_EQ(tint.UncheckedGet<VtArray<GfVec3f>>()[3], GfVec3f(3, 1, -3));
+    float times[2];
+    VtValue values[2];
+    EXPECT_EQ(im.driver.SamplePrimvar(groom, TfToken("noSuchAttribute"), 2.0, 2, times, values), 0u);
+}
+
 TEST(FurNodeAdapterValuesTest, TopologyIsLinearForAnyOtherBasisAndPlaceholdersAnswerNeutrally) {
     TwoFurs s;
     Imaging im(s.stage);
