@@ -70,6 +70,7 @@
 #include "schema/skinningSurfaces.h"
 #include "YMavoStrand.h"
 #include "YMavoFur.h"
+#include "YMavoGroomFileIO.h"
 #include "procedural/MavoProcedural.h"
 #include "schema/furNode.h"
 #include "YMavoStrandAttributes.h"
@@ -142,6 +143,29 @@ protected:
         furShape = shapeOf(made[0].asChar());
         ASSERT_FALSE(furShape.isNull());
         ASSERT_NE(nodeGroom(furShape), nullptr);
+    }
+
+    // One clump per third of the sheet (by root x), each for the mesh of its index, and the meshes
+    // m0, m1 and m2 of 4, 9 and 4 points.
+    void clumpsByThirdsAndThreeMeshes() {
+        const std::string fur = MFnDagNode(furShape).partialPathName().asChar();
+        std::vector<std::vector<int>> clumps(3);
+        for (const YMavoStrand* strand : nodeGroom(furShape)->strands()) {
+            const float x = strand->vertices()[0].x;
+            clumps[x < -0.33f ? 0 : x < 0.33f ? 1 : 2].push_back(int(strand->index()));
+        }
+        std::string records;
+        std::size_t entries = 0;
+        for (const std::vector<int>& members : clumps) {
+            ASSERT_FALSE(members.empty());
+            records += " " + std::to_string(members.size());
+            for (const int m : members) records += " " + std::to_string(m);
+            entries += 1 + members.size();
+        }
+        ASSERT_TRUE(mel("setAttr " + fur + ".clumpIndex -type Int32Array " + std::to_string(entries) + records));
+        const int sizes[] = {1, 2, 1};
+        for (int k = 0; k < 3; ++k)
+            MFnDependencyNode(mainjob::makeSampleMesh(sizes[k])).setName(("m" + std::to_string(k)).c_str());
     }
 
     // A domed sheet of 3 x 3 quads over [0.5, 3.5] x [-1.5, 1.5] whose 16 points, their mean
@@ -721,27 +745,8 @@ TEST_F(GroomUsdTest, AFurSkinningNodeWritesItsControlCurves) {
 // their indices after the points of the meshes before it, and the bind pose holds every point.
 TEST_F(GroomUsdTest, ASkinningNodeOnSeveralMeshesNumbersEachMeshAfterThePointsBeforeIt) {
     ASSERT_NO_FATAL_FAILURE(makeFurNode(40.0));
-    const std::string fur = MFnDagNode(furShape).partialPathName().asChar();
+    ASSERT_NO_FATAL_FAILURE(clumpsByThirdsAndThreeMeshes());
     const std::string furTransform = furPrimPath().substr(1);
-    // One clump per third of the sheet, each bound to the mesh of its index.
-    std::vector<std::vector<int>> clumps(3);
-    for (const YMavoStrand* strand : nodeGroom(furShape)->strands()) {
-        const float x = strand->vertices()[0].x;
-        clumps[x < -0.33f ? 0 : x < 0.33f ? 1 : 2].push_back(int(strand->index()));
-    }
-    std::string records;
-    std::size_t entries = 0;
-    for (const std::vector<int>& members : clumps) {
-        ASSERT_FALSE(members.empty());
-        records += " " + std::to_string(members.size());
-        for (const int m : members) records += " " + std::to_string(m);
-        entries += 1 + members.size();
-    }
-    ASSERT_TRUE(mel("setAttr " + fur + ".clumpIndex -type Int32Array " + std::to_string(entries) + records));
-    const int sizes[] = {1, 2, 1};
-    for (int k = 0; k < 3; ++k)
-        MFnDependencyNode(mainjob::makeSampleMesh(sizes[k])).setName(("m" + std::to_string(k)).c_str());
-
     for (const char* mode : {"surfaces", "cages"}) {
         SCOPED_TRACE(mode);
         const std::string name = std::string("skin_") + mode;
@@ -797,6 +802,45 @@ TEST_F(GroomUsdTest, ASkinningNodeOnSeveralMeshesNumbersEachMeshAfterThePointsBe
         EXPECT_EQ(ids(clumpIds), (std::vector<int>{0, 1, 2}));
         EXPECT_EQ(bind.size(), points);
     }
+}
+
+// The bind pose is carried onto the saved groom by the fit: with the groom file's strands moved by
+// (1, -2, 0.5), every exported bind-pose point moves by that much, the topology not at all.
+TEST_F(GroomUsdTest, ASkinningNodesBindPoseFollowsTheSavedGroomByTheFit) {
+    ASSERT_NO_FATAL_FAILURE(makeFurNode(40.0));
+    ASSERT_NO_FATAL_FAILURE(clumpsByThirdsAndThreeMeshes());
+    ASSERT_TRUE(mel("select -r " + furPrimPath().substr(1) + " m0 m1 m2; ymMavoSkinning -cn -n skin -sm surfaces"))
+        << joined(mayasim::MessageKind::Error);
+    ASSERT_TRUE(MFileIO::save(true));
+    const std::string named = MFnDependencyNode(furShape).findPlug("groomFilePath", true).asString().asChar();
+    ASSERT_FALSE(named.empty());
+    const std::string groomFile = named.front() == '/' ? named : file(named);
+    auto bindPose = [&](const std::string& name) {
+        VtArray<GfVec3f> bind;
+        VtArray<int> indices;
+        EXPECT_TRUE(mel("mayaUSDExport -file \"" + file(name) + "\"")) << joined(mayasim::MessageKind::Error);
+        const UsdStageRefPtr stage = UsdStage::Open(file(name));
+        const UsdPrim prim = stage ? stage->GetPrimAtPath(SdfPath("/skin")) : UsdPrim();
+        EXPECT_TRUE(prim);
+        if (prim) prim.GetAttribute(TfToken("mavoSkinning:bindings:bindPosePoints")).Get(&bind);
+        if (prim) prim.GetAttribute(TfToken("faceVertexIndices")).Get(&indices);
+        return std::make_pair(bind, indices);
+    };
+    const auto before = bindPose("fitBefore.usda");
+    ASSERT_EQ(before.first.size(), 17u);
+
+    YMavoFur saved(nullptr, 12);
+    ASSERT_EQ(YMavoGroomFileIO::read(saved, groomFile, 1.0f), 0);
+    const Yvec3<float> shift(1.0f, -2.0f, 0.5f);
+    for (auto& p : saved.vertexBuffer().positions) p = p + shift;
+    ASSERT_EQ(YMavoGroomFileIO::write(saved, groomFile, 6, 0), 0);
+    const auto after = bindPose("fitAfter.usda");
+    ASSERT_EQ(after.first.size(), before.first.size());
+    EXPECT_EQ(ids(after.second), ids(before.second));
+    double worst = 0;
+    for (std::size_t k = 0; k < before.first.size(); ++k)
+        worst = std::max(worst, double((after.first[k] - before.first[k] - GfVec3f(1.0f, -2.0f, 0.5f)).GetLength()));
+    EXPECT_LT(worst, 1e-3) << "each point moves with the groom file's strands";
 }
 
 // While it lives, the mesh `driver` (which feeds another mesh's "inMesh") bends as the time moves:
