@@ -51,6 +51,7 @@
 #include <vector>
 
 #include "MavoFurNodePrimWriter.h"
+#include "MavoUsdFurAccess.h"
 #include <mayaUsd/fileio/primWriterRegistry.h>
 #include <maya/MPxCommand.h>
 #include <maya/MPxLocatorNode.h>
@@ -841,6 +842,54 @@ TEST_F(GroomUsdTest, ASkinningNodesBindPoseFollowsTheSavedGroomByTheFit) {
     for (std::size_t k = 0; k < before.first.size(); ++k)
         worst = std::max(worst, double((after.first[k] - before.first[k] - GfVec3f(1.0f, -2.0f, 0.5f)).GetLength()));
     EXPECT_LT(worst, 1e-3) << "each point moves with the groom file's strands";
+}
+
+// Stands in for ymMavo's "ymMavoInfo -version": the build this plug-in was made with, or another
+// one while `g_otherBuild` holds.
+bool g_otherBuild = false;
+class BuildInfoCommand : public MPxCommand {
+public:
+    static void* creator() { return new BuildInfoCommand; }
+    MStatus doIt(const MArgList&) override {
+        setResult(g_otherBuild ? MString("another-build") : MString(MavoUsd::buildStamp()));
+        return MStatus::kSuccess;
+    }
+};
+
+// While the loaded ymMavo is of another build its objects cannot be read: the fur node's and the
+// skinning node's prims are left out of the export with a message each, never written as nodes of
+// defaults; the mesh is written as ever. The same build reads them again.
+TEST_F(GroomUsdTest, AnotherBuildOfYmMavoLeavesItsNodesPrimsOut) {
+    ASSERT_NO_FATAL_FAILURE(makeFurNode(40.0));
+    ASSERT_NO_FATAL_FAILURE(clumpsByThirdsAndThreeMeshes());
+    ASSERT_TRUE(mel("select -r " + furPrimPath().substr(1) + " m0 m1 m2; ymMavoSkinning -cn -n skin -sm surfaces"))
+        << joined(mayasim::MessageKind::Error);
+    ASSERT_TRUE(mayasim::deregisterCommand("ymMavoInfo"));
+    ASSERT_TRUE(mayasim::registerCommand("ymMavoInfo", BuildInfoCommand::creator));
+    g_otherBuild = true;
+    mayasim::clearMessages();
+    const bool exported = mel("mayaUSDExport -file \"" + file("other.usda") + "\"");
+    g_otherBuild = false;
+    ASSERT_TRUE(exported);
+    const std::string errors = joined(mayasim::MessageKind::Error);
+    const std::string why = std::string("ymMavoUsd is build ") + MavoUsd::buildStamp() +
+                            " but the loaded ymMavo is build another-build; their objects do not match, so no "
+                            "groom is read from ymMavo; ";
+    EXPECT_NE(errors.find(why + furPrimPath() + " is left out of the export."), std::string::npos) << errors;
+    EXPECT_NE(errors.find(why + "/skin is left out of the export."), std::string::npos) << errors;
+    const UsdStageRefPtr other = UsdStage::Open(file("other.usda"));
+    ASSERT_TRUE(other);
+    EXPECT_FALSE(other->GetPrimAtPath(SdfPath(furPrimPath())).IsValid()) << readText(file("other.usda"));
+    EXPECT_FALSE(other->GetPrimAtPath(SdfPath("/skin")).IsValid());
+    EXPECT_TRUE(other->GetPrimAtPath(SdfPath("/pPlane1")).IsValid());
+
+    mayasim::clearMessages();
+    ASSERT_TRUE(mel("mayaUSDExport -file \"" + file("same.usda") + "\""));
+    EXPECT_EQ(joined(mayasim::MessageKind::Error), "");
+    const UsdStageRefPtr same = UsdStage::Open(file("same.usda"));
+    ASSERT_TRUE(same);
+    EXPECT_TRUE(same->GetPrimAtPath(SdfPath(furPrimPath())).IsValid());
+    EXPECT_TRUE(same->GetPrimAtPath(SdfPath("/skin")).HasAPI<jentra::MavoUsdSkinningSurfaces>());
 }
 
 // While it lives, the mesh `driver` (which feeds another mesh's "inMesh") bends as the time moves:

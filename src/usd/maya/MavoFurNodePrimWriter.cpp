@@ -118,6 +118,9 @@ void MavoFurNodePrimWriter::Write(const UsdTimeCode& usdTime) {
     const MPlug update = node.findPlug("update", true, &status);
     if (status) update.asBool();
     if (!usdTime.IsDefault()) return;
+    MString why;
+    furFromFurNode(node.object(), &why);
+    if (LeaveOutUnreadablePrim(node, GetUsdStage(), GetUsdPath(), why)) return;
     jentra::MavoUsdFurNode furNode(GetUsdPrim());
     writeStaticFurNodeData(furNode);
 }

@@ -162,7 +162,7 @@ void MavoGCDeformerPrimWriter::Write(const UsdTimeCode& time) {
         }
         guarded.destructHandle(handle);
     }
-    if (why.length() > 0) ReportError(node, why.asChar());
+    if (LeaveOutUnreadablePrim(node, GetUsdStage(), GetUsdPath(), why)) return;
     if (!deformer) {
         ReportError(node, "[MavoGCDeformerPrimWriter] could not fetch deformer data.");
         return;
@@ -289,7 +289,7 @@ void MavoSkinningPrimWriter::Write(const UsdTimeCode& time) {
     updateFurNode(furNode);
     MString why;
     void* address = guardedPlugAddress(node.object(), kSkinningNodeTypeId, "skinningNode", &why);
-    if (why.length() > 0) ReportError(node, why.asChar());
+    if (LeaveOutUnreadablePrim(node, GetUsdStage(), GetUsdPath(), why)) return;
     YMavoSkinning::ControllerInterface* controller =
         address ? static_cast<YmMavoSkinningNodeRecord*>(address)->controller : nullptr;
     if (!controller) return;
