@@ -1,7 +1,10 @@
-// CanApply of the groom API schemas: any valid prim takes a skinning schema; a clump region needs
-// an instance name that can name properties and cannot be taken for the schema's own property.
+// CanApply of the groom and braid API schemas: any valid prim takes a skinning schema or a braid
+// deformer; a clump region needs an instance name that can name properties and cannot be taken for
+// the schema's own property.
 #include "SchemaTestSupport.h"
 
+#include <schema/BraidDeformer.h>
+#include <schema/LegacyBraidDeformer.h>
 #include <schema/clumpRegion.h>
 #include <schema/skinningCages.h>
 #include <schema/skinningCurves.h>
@@ -37,6 +40,21 @@ TEST(MavoUsdCanApplyTest, SkinningSchemasTakeAnyValidPrim) {
         expectSkinningCanApply<jentra::MavoUsdSkinningCages>(prim);
         expectSkinningCanApply<jentra::MavoUsdSkinningSurfaces>(prim);
     }
+}
+
+// The braid deformer and its legacy name answer as the skinning schemas do, and what they accept
+// Apply applies.
+TEST(MavoUsdCanApplyTest, BraidDeformersTakeAnyValidPrim) {
+    registerGroomSchemas();
+    UsdStageRefPtr stage = UsdStage::CreateInMemory();
+    const UsdPrim curves = stage->DefinePrim(SdfPath("/Guides"), TfToken("BasisCurves"));
+    const UsdPrim typeless = stage->DefinePrim(SdfPath("/Other"));
+    for (const UsdPrim &prim : {curves, typeless}) {
+        expectSkinningCanApply<jentra::trelix::usd::BraidDeformer>(prim);
+        expectSkinningCanApply<jentra::trelix::usd::LegacyBraidDeformer>(prim);
+    }
+    EXPECT_TRUE(jentra::trelix::usd::BraidDeformer::Apply(curves));
+    EXPECT_TRUE(jentra::trelix::usd::LegacyBraidDeformer::Apply(typeless));
 }
 
 TEST(MavoUsdCanApplyTest, ClumpRegionNamesMustBeAbleToNameItsProperty) {
