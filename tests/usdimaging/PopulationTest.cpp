@@ -141,6 +141,40 @@ TEST(FurNodeAdapterPopulationTest, InstancerContextsNumberTheInstancersAndTheirD
               SdfPath("/World/groom{root=" + std::to_string(n + 2) + "}"));
 }
 
+// Two fur nodes of one name on one growth surface, and one prim that is both growth surface and
+// skinning prim: a placeholder named by the fur node's name alone would be one path for both fur
+// nodes (and for both roles), so a change of the surface would reach only one of them. Each
+// placeholder has a path of its own and routes the change to its own fur node.
+TEST(FurNodeAdapterPopulationTest, PlaceholdersOfFurNodesOfOneNameAndOfTwoRolesAreApart) {
+    furimaging::registerPlugins();
+    UsdStageRefPtr stage = UsdStage::CreateInMemory();
+    jentra::MavoUsdFurNode a = furimaging::furNode(stage, "/A/groom", "/World/body");
+    jentra::MavoUsdFurNode b = furimaging::furNode(stage, "/B/groom", "/World/body");
+    b.CreateSkinningNodesRel().SetTargets({SdfPath("/World/body")});
+    Imaging im(stage);
+    im.driver.Populate();
+    auto adapter = im.adapter(SdfPath("/A/groom"));
+    ASSERT_TRUE(adapter);
+    const MavoCacheEntry* ea = adapter->entryOf(SdfPath("/A/groom"));
+    const MavoCacheEntry* eb = adapter->entryOf(SdfPath("/B/groom"));
+    ASSERT_TRUE(ea && eb);
+    const std::set<SdfPath> placeholders{ea->furGeoDependency, eb->furGeoDependency, eb->skinningDependency};
+    EXPECT_EQ(placeholders.size(), 3u);
+    std::map<SdfPath, int> inserted;
+    for (const auto& c : im.calls("InsertRprim")) ++inserted[c.cachePath];
+    for (const SdfPath& p : placeholders) EXPECT_EQ(inserted[p], 1) << p;
+    for (const MavoCacheEntry* e : {ea, eb}) {
+        im.driver.UpdateForTime(UsdTimeCode(1.0));
+        e->procedural->dirtyFlags = 0;
+        adapter->ProcessPropertyChange(stage->GetPrimAtPath(SdfPath("/World/body")), e->furGeoDependency,
+                                       TfToken("points"));
+        EXPECT_TRUE(e->procedural->dirtyFlags & MavoProcedural::FurGeoPose) << e->cachePath;
+    }
+    adapter->ProcessPropertyChange(stage->GetPrimAtPath(SdfPath("/World/body")), eb->skinningDependency,
+                                   TfToken("points"));
+    EXPECT_TRUE(eb->procedural->dirtyFlags & MavoProcedural::DeformerPose);
+}
+
 TEST(FurNodeAdapterPopulationTest, PlaceholdersFollowTheFirstValidTargetOfEachKind) {
     furimaging::registerPlugins();
     UsdStageRefPtr stage = UsdStage::CreateInMemory();
