@@ -141,40 +141,6 @@ TEST(FurNodeAdapterPopulationTest, InstancerContextsNumberTheInstancersAndTheirD
               SdfPath("/World/groom{root=" + std::to_string(n + 2) + "}"));
 }
 
-// Two fur nodes of one name on one growth surface, and one prim that is both growth surface and
-// skinning prim: a placeholder named by the fur node's name alone would be one path for both fur
-// nodes (and for both roles), so a change of the surface would reach only one of them. Each
-// placeholder has a path of its own and routes the change to its own fur node.
-TEST(FurNodeAdapterPopulationTest, PlaceholdersOfFurNodesOfOneNameAndOfTwoRolesAreApart) {
-    furimaging::registerPlugins();
-    UsdStageRefPtr stage = UsdStage::CreateInMemory();
-    jentra::MavoUsdFurNode a = furimaging::furNode(stage, "/A/groom", "/World/body");
-    jentra::MavoUsdFurNode b = furimaging::furNode(stage, "/B/groom", "/World/body");
-    b.CreateSkinningNodesRel().SetTargets({SdfPath("/World/body")});
-    Imaging im(stage);
-    im.driver.Populate();
-    auto adapter = im.adapter(SdfPath("/A/groom"));
-    ASSERT_TRUE(adapter);
-    const MavoCacheEntry* ea = adapter->entryOf(SdfPath("/A/groom"));
-    const MavoCacheEntry* eb = adapter->entryOf(SdfPath("/B/groom"));
-    ASSERT_TRUE(ea && eb);
-    const std::set<SdfPath> placeholders{ea->furGeoDependency, eb->furGeoDependency, eb->skinningDependency};
-    EXPECT_EQ(placeholders.size(), 3u);
-    std::map<SdfPath, int> inserted;
-    for (const auto& c : im.calls("InsertRprim")) ++inserted[c.cachePath];
-    for (const SdfPath& p : placeholders) EXPECT_EQ(inserted[p], 1) << p;
-    for (const MavoCacheEntry* e : {ea, eb}) {
-        im.driver.UpdateForTime(UsdTimeCode(1.0));
-        e->procedural->dirtyFlags = 0;
-        adapter->ProcessPropertyChange(stage->GetPrimAtPath(SdfPath("/World/body")), e->furGeoDependency,
-                                       TfToken("points"));
-        EXPECT_TRUE(e->procedural->dirtyFlags & MavoProcedural::FurGeoPose) << e->cachePath;
-    }
-    adapter->ProcessPropertyChange(stage->GetPrimAtPath(SdfPath("/World/body")), eb->skinningDependency,
-                                   TfToken("points"));
-    EXPECT_TRUE(eb->procedural->dirtyFlags & MavoProcedural::DeformerPose);
-}
-
 TEST(FurNodeAdapterPopulationTest, PlaceholdersFollowTheFirstValidTargetOfEachKind) {
     furimaging::registerPlugins();
     UsdStageRefPtr stage = UsdStage::CreateInMemory();
@@ -221,11 +187,14 @@ TEST(FurNodeAdapterPopulationTest, PlaceholdersFollowTheFirstValidTargetOfEachKi
     EXPECT_TRUE(third) << "further targets are dependencies of the same placeholder";
 }
 
+// A placeholder named by the fur node's name alone would be one path for two fur nodes of one name
+// on one surface, and one path for the two roles of a prim that is both growth surface and
+// skinning prim: each has a path of its own, inserted once.
 TEST(FurNodeAdapterPopulationTest, TwoFurNodesOfOneNameBothFollowTheirSharedSurface) {
     furimaging::registerPlugins();
     UsdStageRefPtr stage = UsdStage::CreateInMemory();
     furimaging::furNode(stage, "/A/groom", "/body");
-    furimaging::furNode(stage, "/B/groom", "/body");
+    furimaging::furNode(stage, "/B/groom", "/body").CreateSkinningNodesRel().SetTargets({SdfPath("/body")});
     Imaging im(stage);
     im.driver.Populate();
     auto a = im.adapter(SdfPath("/A/groom"));
@@ -234,6 +203,14 @@ TEST(FurNodeAdapterPopulationTest, TwoFurNodesOfOneNameBothFollowTheirSharedSurf
     const MavoCacheEntry* eb = a->entryOf(SdfPath("/B/groom"));
     ASSERT_TRUE(ea && eb);
     EXPECT_NE(ea->furGeoDependency, eb->furGeoDependency);
+    const std::set<SdfPath> placeholders{ea->furGeoDependency, eb->furGeoDependency, eb->skinningDependency};
+    EXPECT_EQ(placeholders.size(), 3u);
+    std::map<SdfPath, int> inserted;
+    for (const auto& c : im.calls("InsertRprim")) ++inserted[c.cachePath];
+    for (const SdfPath& p : placeholders) EXPECT_EQ(inserted[p], 1) << p;
+    eb->procedural->dirtyFlags = 0;
+    a->ProcessPropertyChange(stage->GetPrimAtPath(SdfPath("/body")), eb->skinningDependency, TfToken("points"));
+    EXPECT_TRUE(eb->procedural->dirtyFlags & MavoProcedural::DeformerPose) << "the skinning role's own change";
     im.driver.UpdateForTime(UsdTimeCode(1.0));
     const std::uint64_t before[2] = {ea->evaluations.load(), eb->evaluations.load()};
     im.driver.PropertyChanged(SdfPath("/body.points"));

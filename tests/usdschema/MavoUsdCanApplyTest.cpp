@@ -29,7 +29,8 @@ void expectSkinningCanApply(const UsdPrim &prim) {
     EXPECT_FALSE(S::CanApply(UsdPrim()));
 }
 
-TEST(MavoUsdCanApplyTest, SkinningSchemasTakeAnyValidPrim) {
+// The braid deformer and its legacy name answer as the skinning schemas do.
+TEST(MavoUsdCanApplyTest, SkinningSchemasAndBraidDeformersTakeAnyValidPrim) {
     registerGroomSchemas();
     UsdStageRefPtr stage = UsdStage::CreateInMemory();
     const UsdPrim curves = stage->DefinePrim(SdfPath("/Guides"), TfToken("BasisCurves"));
@@ -39,20 +40,10 @@ TEST(MavoUsdCanApplyTest, SkinningSchemasTakeAnyValidPrim) {
         expectSkinningCanApply<jentra::MavoUsdSkinningCurves>(prim);
         expectSkinningCanApply<jentra::MavoUsdSkinningCages>(prim);
         expectSkinningCanApply<jentra::MavoUsdSkinningSurfaces>(prim);
-    }
-}
-
-// The braid deformer and its legacy name answer as the skinning schemas do, and what they accept
-// Apply applies.
-TEST(MavoUsdCanApplyTest, BraidDeformersTakeAnyValidPrim) {
-    registerGroomSchemas();
-    UsdStageRefPtr stage = UsdStage::CreateInMemory();
-    const UsdPrim curves = stage->DefinePrim(SdfPath("/Guides"), TfToken("BasisCurves"));
-    const UsdPrim typeless = stage->DefinePrim(SdfPath("/Other"));
-    for (const UsdPrim &prim : {curves, typeless}) {
         expectSkinningCanApply<jentra::trelix::usd::BraidDeformer>(prim);
         expectSkinningCanApply<jentra::trelix::usd::LegacyBraidDeformer>(prim);
     }
+    // What they accept, Apply applies.
     EXPECT_TRUE(jentra::trelix::usd::BraidDeformer::Apply(curves));
     EXPECT_TRUE(jentra::trelix::usd::LegacyBraidDeformer::Apply(typeless));
 }
