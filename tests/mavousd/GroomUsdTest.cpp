@@ -844,6 +844,56 @@ TEST_F(GroomUsdTest, ASkinningNodesBindPoseFollowsTheSavedGroomByTheFit) {
     EXPECT_LT(worst, 1e-3) << "each point moves with the groom file's strands";
 }
 
+// Several clump regions whose ids differ: a skinning prim without a region name of its own is
+// linked to the region whose clump ids are its controller's, whichever region that is.
+TEST_F(GroomUsdTest, TheChaserLinksEachSkinningPrimToTheRegionOfItsOwnClumps) {
+    ASSERT_NO_FATAL_FAILURE(makeFurNode(40.0));
+    ASSERT_NO_FATAL_FAILURE(clumpsByThirdsAndThreeMeshes());
+    const std::string fur = MFnDagNode(furShape).partialPathName().asChar();
+    // The region "back": thirds of the sheet along z, so its ids differ from the default region's.
+    std::vector<std::vector<int>> clumps(3);
+    for (const YMavoStrand* strand : nodeGroom(furShape)->strands()) {
+        const float z = strand->vertices()[0].z;
+        clumps[z < -0.33f ? 0 : z < 0.33f ? 1 : 2].push_back(int(strand->index()));
+    }
+    std::string records;
+    std::size_t entries = 0;
+    for (const std::vector<int>& members : clumps) {
+        ASSERT_FALSE(members.empty());
+        records += " " + std::to_string(members.size());
+        for (const int m : members) records += " " + std::to_string(m);
+        entries += 1 + members.size();
+    }
+    ASSERT_TRUE(mel("addAttr -ln clumpIndex_back -dt Int32Array " + fur + "; setAttr " + fur +
+                    ".clumpIndex_back -type Int32Array " + std::to_string(entries) + records));
+    const std::string furTransform = furPrimPath().substr(1);
+    ASSERT_TRUE(mel("select -r " + furTransform + " m0 m1 m2; ymMavoSkinning -cn -n onBack -sm surfaces -crn back"))
+        << joined(mayasim::MessageKind::Error);
+    ASSERT_TRUE(mel("select -r " + furTransform + " m0 m1 m2; ymMavoSkinning -cn -n onDefault -sm surfaces"))
+        << joined(mayasim::MessageKind::Error);
+    for (const char* node : {"onBackShape", "onDefaultShape"})
+        ASSERT_TRUE(mel(std::string("setAttr ") + node + ".clumpRegionName -type \"string\" \"\""));
+    ASSERT_TRUE(mel("mayaUSDExport -file \"" + file("regions.usda") + "\" -chaser mavo"))
+        << joined(mayasim::MessageKind::Error);
+    const UsdStageRefPtr stage = UsdStage::Open(file("regions.usda"));
+    ASSERT_TRUE(stage);
+    std::map<std::string, std::vector<int>> regions;
+    for (const auto& region : jentra::MavoUsdClumpRegion::GetSchemaInstances(stage->GetPrimAtPath(SdfPath(furPrimPath())))) {
+        VtArray<int> values;
+        region.GetClumpIDsAttr().Get(&values);
+        regions[region.GetName().GetString()] = ids(values);
+    }
+    ASSERT_EQ(regions.size(), 2u);
+    ASSERT_NE(regions["back"], regions["default"]);
+    const std::pair<const char*, const char*> expected[] = {{"/onBack", "back"}, {"/onDefault", "default"}};
+    for (const auto& [path, region] : expected) {
+        TfToken linked;
+        ASSERT_TRUE(stage->GetPrimAtPath(SdfPath(path)).GetAttribute(TfToken("mavoSkinning:bindings:clumpRegion")).Get(&linked))
+            << path;
+        EXPECT_EQ(linked, TfToken(region)) << path;
+    }
+}
+
 // Stands in for ymMavo's "ymMavoInfo -version": the build this plug-in was made with, or another
 // one while `g_otherBuild` holds.
 bool g_otherBuild = false;
