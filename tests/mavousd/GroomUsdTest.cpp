@@ -146,14 +146,13 @@ protected:
         ASSERT_NE(nodeGroom(furShape), nullptr);
     }
 
-    // One clump per third of the sheet (by root x), each for the mesh of its index, and the meshes
-    // m0, m1 and m2 of 4, 9 and 4 points.
-    void clumpsByThirdsAndThreeMeshes() {
-        const std::string fur = MFnDagNode(furShape).partialPathName().asChar();
+    // Sets the int-array attribute `attribute` of the fur node to one clump per third of the sheet,
+    // by the roots' coordinate `axis` (0 x, 2 z).
+    void setClumpsByThirds(const std::string& attribute, int axis) {
         std::vector<std::vector<int>> clumps(3);
         for (const YMavoStrand* strand : nodeGroom(furShape)->strands()) {
-            const float x = strand->vertices()[0].x;
-            clumps[x < -0.33f ? 0 : x < 0.33f ? 1 : 2].push_back(int(strand->index()));
+            const float c = strand->vertices()[0][axis];
+            clumps[c < -0.33f ? 0 : c < 0.33f ? 1 : 2].push_back(int(strand->index()));
         }
         std::string records;
         std::size_t entries = 0;
@@ -163,7 +162,14 @@ protected:
             for (const int m : members) records += " " + std::to_string(m);
             entries += 1 + members.size();
         }
-        ASSERT_TRUE(mel("setAttr " + fur + ".clumpIndex -type Int32Array " + std::to_string(entries) + records));
+        const std::string fur = MFnDagNode(furShape).partialPathName().asChar();
+        ASSERT_TRUE(mel("setAttr " + fur + "." + attribute + " -type Int32Array " + std::to_string(entries) + records));
+    }
+
+    // One clump per third of the sheet (by root x), each for the mesh of its index, and the meshes
+    // m0, m1 and m2 of 4, 9 and 4 points.
+    void clumpsByThirdsAndThreeMeshes() {
+        ASSERT_NO_FATAL_FAILURE(setClumpsByThirds("clumpIndex", 0));
         const int sizes[] = {1, 2, 1};
         for (int k = 0; k < 3; ++k)
             MFnDependencyNode(mainjob::makeSampleMesh(sizes[k])).setName(("m" + std::to_string(k)).c_str());
@@ -851,21 +857,8 @@ TEST_F(GroomUsdTest, TheChaserLinksEachSkinningPrimToTheRegionOfItsOwnClumps) {
     ASSERT_NO_FATAL_FAILURE(clumpsByThirdsAndThreeMeshes());
     const std::string fur = MFnDagNode(furShape).partialPathName().asChar();
     // The region "back": thirds of the sheet along z, so its ids differ from the default region's.
-    std::vector<std::vector<int>> clumps(3);
-    for (const YMavoStrand* strand : nodeGroom(furShape)->strands()) {
-        const float z = strand->vertices()[0].z;
-        clumps[z < -0.33f ? 0 : z < 0.33f ? 1 : 2].push_back(int(strand->index()));
-    }
-    std::string records;
-    std::size_t entries = 0;
-    for (const std::vector<int>& members : clumps) {
-        ASSERT_FALSE(members.empty());
-        records += " " + std::to_string(members.size());
-        for (const int m : members) records += " " + std::to_string(m);
-        entries += 1 + members.size();
-    }
-    ASSERT_TRUE(mel("addAttr -ln clumpIndex_back -dt Int32Array " + fur + "; setAttr " + fur +
-                    ".clumpIndex_back -type Int32Array " + std::to_string(entries) + records));
+    ASSERT_TRUE(mel("addAttr -ln clumpIndex_back -dt Int32Array " + fur));
+    ASSERT_NO_FATAL_FAILURE(setClumpsByThirds("clumpIndex_back", 2));
     const std::string furTransform = furPrimPath().substr(1);
     ASSERT_TRUE(mel("select -r " + furTransform + " m0 m1 m2; ymMavoSkinning -cn -n onBack -sm surfaces -crn back"))
         << joined(mayasim::MessageKind::Error);
