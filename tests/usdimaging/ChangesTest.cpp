@@ -105,7 +105,8 @@ TEST(FurNodeAdapterChangesTest, ANewDeformationModeGivesThatModesStrands) {
     jentra::MavoUsdFurGeo geo = jentra::MavoUsdFurGeo::Define(stage, SdfPath("/World/body"));
     geo.CreateFaceVertexCountsAttr(VtValue(VtArray<int>{4}));
     geo.CreateFaceVertexIndicesAttr(VtValue(VtArray<int>{0, 1, 2, 3}));
-    UsdAttribute pts = geo.CreatePointsAttr(VtValue(VtArray<GfVec3f>{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}));
+    UsdAttribute pts =
+        geo.CreatePointsAttr(VtValue(VtArray<GfVec3f>{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}));
     pts.Set(VtArray<GfVec3f>{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, 1.0);
     pts.Set(VtArray<GfVec3f>{{0, 0, 0}, {1, 0, 0.8f}, {1, 1, 0}, {0, 1, 0.4f}}, 2.0);
     jentra::MavoUsdFurNode fur = furimaging::furNode(stage, "/World/groom", "/World/body");

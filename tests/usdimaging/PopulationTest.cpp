@@ -209,8 +209,10 @@ TEST(FurNodeAdapterPopulationTest, TwoFurNodesOfOneNameBothFollowTheirSharedSurf
     for (const auto& c : im.calls("InsertRprim")) ++inserted[c.cachePath];
     for (const SdfPath& p : placeholders) EXPECT_EQ(inserted[p], 1) << p;
     eb->procedural->dirtyFlags = 0;
-    a->ProcessPropertyChange(stage->GetPrimAtPath(SdfPath("/body")), eb->skinningDependency, TfToken("points"));
-    EXPECT_TRUE(eb->procedural->dirtyFlags & MavoProcedural::DeformerPose) << "the skinning role's own change";
+    a->ProcessPropertyChange(stage->GetPrimAtPath(SdfPath("/body")), eb->skinningDependency,
+                             TfToken("points"));
+    EXPECT_TRUE(eb->procedural->dirtyFlags & MavoProcedural::DeformerPose)
+        << "the skinning role's own change";
     im.driver.UpdateForTime(UsdTimeCode(1.0));
     const std::uint64_t before[2] = {ea->evaluations.load(), eb->evaluations.load()};
     im.driver.PropertyChanged(SdfPath("/body.points"));

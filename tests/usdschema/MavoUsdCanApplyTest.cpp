@@ -1,8 +1,6 @@
 // CanApply of the groom and braid API schemas: any valid prim takes a skinning schema or a braid
 // deformer; a clump region needs an instance name that can name properties and cannot be taken for
 // the schema's own property.
-#include "SchemaTestSupport.h"
-
 #include <schema/BraidDeformer.h>
 #include <schema/LegacyBraidDeformer.h>
 #include <schema/clumpRegion.h>
@@ -12,6 +10,8 @@
 #include <schema/skinningSurfaces.h>
 
 #include <string>
+
+#include "SchemaTestSupport.h"
 
 PXR_NAMESPACE_USING_DIRECTIVE
 using jentra::MavoUsdClumpRegion;

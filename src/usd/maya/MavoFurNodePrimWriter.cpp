@@ -40,7 +40,8 @@ std::string ClumpRegionName(const std::string& attributeName) {
     return attributeName.size() > 11 ? attributeName.substr(11) : std::string();
 }
 
-VtArray<int> ClumpIdsFromRecords(const std::vector<int>& records, std::size_t numStrands, std::size_t* outside) {
+VtArray<int> ClumpIdsFromRecords(const std::vector<int>& records, std::size_t numStrands,
+                                 std::size_t* outside) {
     const std::size_t n = records.size();
     if (outside) *outside = 0;
     VtArray<int> ids(numStrands, -1);
@@ -183,9 +184,11 @@ void MavoFurNodePrimWriter::writeStaticFurNodeData(jentra::MavoUsdFurNode& furNo
                         std::size_t outside = 0;
                         ids = ClumpIdsFromRecords(records, fur->numStrands(), &outside);
                         if (outside > 0)
-                            ReportWarning(node, said("clump attribute '" + name + "' names " +
-                                                     std::to_string(outside) + " strand indices outside the groom's " +
-                                                     std::to_string(fur->numStrands()) + " strands; they are left out."));
+                            ReportWarning(
+                                node,
+                                said("clump attribute '" + name + "' names " + std::to_string(outside) +
+                                     " strand indices outside the groom's " +
+                                     std::to_string(fur->numStrands()) + " strands; they are left out."));
                     }
                 }
             }

@@ -372,8 +372,9 @@ void MavoSkinningPrimWriter::writeStaticSkinningNodeData(jentra::MavoUsdSkinning
         report(curves.CreateBasisAttr().Set(UsdGeomTokens->bspline, d), "curves basis");
     } else if (skinningMode == 1 || skinningMode == 2) {
         const SkinningMeshTopology topology = SkinningMeshTopologyOf(controller);
-        report(jentra::MavoUsdSkinningSurfaces(GetUsdPrim()).CreateGuidePrimFaceCountsAttr(VtValue(), false).Set(
-                   topology.faceCounts, d),
+        report(jentra::MavoUsdSkinningSurfaces(GetUsdPrim())
+                   .CreateGuidePrimFaceCountsAttr(VtValue(), false)
+                   .Set(topology.faceCounts, d),
                "guidePrimFaceCounts");
         const UsdGeomMesh mesh(GetUsdPrim());
         report(mesh.CreateFaceVertexCountsAttr().Set(topology.faceVertexCounts, d), "vertex counts");
