@@ -51,6 +51,7 @@
 #include <vector>
 
 #include "MavoFurNodePrimWriter.h"
+#include "MavoUsdFurAccess.h"
 #include <mayaUsd/fileio/primWriterRegistry.h>
 #include <maya/MPxCommand.h>
 #include <maya/MPxLocatorNode.h>
@@ -65,8 +66,12 @@
 #include "SampleScene.h"
 #include "YMMapManager.h"
 #include "schema/clumpRegion.h"
+#include "schema/skinningCages.h"
 #include "schema/skinningCurves.h"
+#include "schema/skinningSurfaces.h"
+#include "YMavoStrand.h"
 #include "YMavoFur.h"
+#include "YMavoGroomFileIO.h"
 #include "procedural/MavoProcedural.h"
 #include "schema/furNode.h"
 #include "YMavoStrandAttributes.h"
@@ -139,6 +144,35 @@ protected:
         furShape = shapeOf(made[0].asChar());
         ASSERT_FALSE(furShape.isNull());
         ASSERT_NE(nodeGroom(furShape), nullptr);
+    }
+
+    // Sets the int-array attribute `attribute` of the fur node to one clump per third of the sheet,
+    // by the roots' coordinate `axis` (0 x, 2 z).
+    void setClumpsByThirds(const std::string& attribute, int axis) {
+        std::vector<std::vector<int>> clumps(3);
+        for (const YMavoStrand* strand : nodeGroom(furShape)->strands()) {
+            const float c = strand->vertices()[0][axis];
+            clumps[c < -0.33f ? 0 : c < 0.33f ? 1 : 2].push_back(int(strand->index()));
+        }
+        std::string records;
+        std::size_t entries = 0;
+        for (const std::vector<int>& members : clumps) {
+            ASSERT_FALSE(members.empty());
+            records += " " + std::to_string(members.size());
+            for (const int m : members) records += " " + std::to_string(m);
+            entries += 1 + members.size();
+        }
+        const std::string fur = MFnDagNode(furShape).partialPathName().asChar();
+        ASSERT_TRUE(mel("setAttr " + fur + "." + attribute + " -type Int32Array " + std::to_string(entries) + records));
+    }
+
+    // One clump per third of the sheet (by root x), each for the mesh of its index, and the meshes
+    // m0, m1 and m2 of 4, 9 and 4 points.
+    void clumpsByThirdsAndThreeMeshes() {
+        ASSERT_NO_FATAL_FAILURE(setClumpsByThirds("clumpIndex", 0));
+        const int sizes[] = {1, 2, 1};
+        for (int k = 0; k < 3; ++k)
+            MFnDependencyNode(mainjob::makeSampleMesh(sizes[k])).setName(("m" + std::to_string(k)).c_str());
     }
 
     // A domed sheet of 3 x 3 quads over [0.5, 3.5] x [-1.5, 1.5] whose 16 points, their mean
@@ -497,7 +531,17 @@ TEST_F(GroomUsdTest, ClumpAttributesBecomeClumpRegions) {
     const std::string shape = MFnDagNode(furShape).partialPathName().asChar();
     ASSERT_TRUE(mel("addAttr -ln clumpIndex_back -dt Int32Array " + shape + "; setAttr " + shape +
                     ".clumpIndex_back -type Int32Array 6 2 0 3 0 1 4"));
+    // A damaged record: the groom's strands bound the array, the index past them is left out.
+    ASSERT_TRUE(mel("addAttr -ln clumpIndex_bad -dt Int32Array " + shape + "; setAttr " + shape +
+                    ".clumpIndex_bad -type Int32Array 3 2 1 2147483647"));
+    mayasim::clearMessages();
     ASSERT_TRUE(mel("mayaUSDExport -file \"" + file("clumps.usda") + "\"")) << joined(mayasim::MessageKind::Error);
+    EXPECT_NE(joined(mayasim::MessageKind::Warning)
+                  .find("[MavoFurNodePrimWriter] clump attribute 'clumpIndex_bad' names 1 strand indices outside "
+                        "the groom's " +
+                        std::to_string(strands) + " strands; they are left out."),
+              std::string::npos)
+        << joined(mayasim::MessageKind::Warning);
     const UsdStageRefPtr stage = UsdStage::Open(file("clumps.usda"));
     const UsdPrim prim = stage->GetPrimAtPath(SdfPath(furPrimPath()));
     ASSERT_TRUE(prim);
@@ -507,8 +551,11 @@ TEST_F(GroomUsdTest, ClumpAttributesBecomeClumpRegions) {
         EXPECT_TRUE(region.GetClumpIDsAttr().Get(&values)) << region.GetName();
         regions[region.GetName().GetString()] = ids(values);
     }
-    ASSERT_EQ(regions.size(), 2u);
+    ASSERT_EQ(regions.size(), 3u);
     EXPECT_EQ(regions["default"], std::vector<int>(strands, -1));
+    std::vector<int> bad(strands, -1);
+    bad[1] = 0;
+    EXPECT_EQ(regions["bad"], bad);
     std::vector<int> back(strands, -1);
     back[0] = 0;
     back[3] = 0;
@@ -698,6 +745,194 @@ TEST_F(GroomUsdTest, AFurSkinningNodeWritesItsControlCurves) {
     const UsdStageRefPtr linked = UsdStage::Open(file("linked.usda"));
     ASSERT_TRUE(linked->GetPrimAtPath(SdfPath("/skin")).GetAttribute(TfToken("mavoSkinning:bindings:clumpRegion")).Get(&region));
     EXPECT_EQ(region, TfToken("default"));
+}
+
+// A skinning node on three meshes of 4, 9 and 4 points, bound in surfaces mode and then in cages
+// mode: the prim's faces are each mesh's own faces (quads, or the mesh's triangles for cages) with
+// their indices after the points of the meshes before it, and the bind pose holds every point.
+TEST_F(GroomUsdTest, ASkinningNodeOnSeveralMeshesNumbersEachMeshAfterThePointsBeforeIt) {
+    ASSERT_NO_FATAL_FAILURE(makeFurNode(40.0));
+    ASSERT_NO_FATAL_FAILURE(clumpsByThirdsAndThreeMeshes());
+    const std::string furTransform = furPrimPath().substr(1);
+    for (const char* mode : {"surfaces", "cages"}) {
+        SCOPED_TRACE(mode);
+        const std::string name = std::string("skin_") + mode;
+        mayasim::clearMessages();
+        ASSERT_TRUE(mel("select -r " + furTransform + " m0 m1 m2; ymMavoSkinning -cn -n " + name + " -sm " + mode))
+            << joined(mayasim::MessageKind::Error);
+        const MFnDependencyNode skin(shapeOf(name + "Shape"));
+        ASSERT_EQ(skin.findPlug("skinningMode", true).asInt(), std::string(mode) == "cages" ? 2 : 1);
+        // The meshes in the controller's order: the sources of "currentPoseMeshes".
+        std::vector<int> faceCounts, vertexCounts, indices;
+        std::size_t points = 0;
+        const MPlug meshes = skin.findPlug("currentPoseMeshes", true);
+        ASSERT_EQ(meshes.numElements(), 3u);
+        for (unsigned int e = 0; e < 3; ++e) {
+            MPlugArray from;
+            ASSERT_TRUE(meshes.elementByPhysicalIndex(e).connectedTo(from, true, false) && from.length() == 1);
+            const MFnMesh mesh(from[0].node());
+            MIntArray counts, connects;
+            if (std::string(mode) == "cages") {
+                ASSERT_TRUE(mesh.getTriangles(counts, connects));
+                faceCounts.push_back(int(connects.length() / 3));
+                for (unsigned int k = 0; k < connects.length() / 3; ++k) vertexCounts.push_back(3);
+            } else {
+                ASSERT_TRUE(mesh.getVertices(counts, connects));
+                faceCounts.push_back(int(counts.length()));
+                for (unsigned int k = 0; k < counts.length(); ++k) vertexCounts.push_back(counts[k]);
+            }
+            for (unsigned int k = 0; k < connects.length(); ++k) indices.push_back(connects[k] + int(points));
+            points += std::size_t(mesh.numVertices());
+        }
+        ASSERT_EQ(points, 17u);
+        const std::string path = file(name + ".usda");
+        ASSERT_TRUE(mel("mayaUSDExport -file \"" + path + "\"")) << joined(mayasim::MessageKind::Error);
+        const UsdStageRefPtr stage = UsdStage::Open(path);
+        ASSERT_TRUE(stage);
+        const UsdPrim prim = stage->GetPrimAtPath(SdfPath("/" + name));
+        ASSERT_TRUE(prim) << readText(path);
+        EXPECT_EQ(prim.GetTypeName(), TfToken("Mesh"));
+        if (std::string(mode) == "cages")
+            EXPECT_TRUE(prim.HasAPI<jentra::MavoUsdSkinningCages>());
+        else
+            EXPECT_TRUE(prim.HasAPI<jentra::MavoUsdSkinningSurfaces>());
+        VtArray<int> gotFaceCounts, gotVertexCounts, gotIndices, clumpIds;
+        VtArray<GfVec3f> bind;
+        ASSERT_TRUE(prim.GetAttribute(TfToken("mavoSkinning:bindings:guidePrimFaceCounts")).Get(&gotFaceCounts));
+        ASSERT_TRUE(prim.GetAttribute(TfToken("faceVertexCounts")).Get(&gotVertexCounts));
+        ASSERT_TRUE(prim.GetAttribute(TfToken("faceVertexIndices")).Get(&gotIndices));
+        ASSERT_TRUE(prim.GetAttribute(TfToken("mavoSkinning:bindings:guidePrimClumpIds")).Get(&clumpIds));
+        ASSERT_TRUE(prim.GetAttribute(TfToken("mavoSkinning:bindings:bindPosePoints")).Get(&bind));
+        EXPECT_EQ(ids(gotFaceCounts), faceCounts);
+        EXPECT_EQ(ids(gotVertexCounts), vertexCounts);
+        EXPECT_EQ(ids(gotIndices), indices);
+        EXPECT_EQ(ids(clumpIds), (std::vector<int>{0, 1, 2}));
+        EXPECT_EQ(bind.size(), points);
+    }
+}
+
+// The bind pose is carried onto the saved groom by the fit: with the groom file's strands moved by
+// (1, -2, 0.5), every exported bind-pose point moves by that much, the topology not at all.
+TEST_F(GroomUsdTest, ASkinningNodesBindPoseFollowsTheSavedGroomByTheFit) {
+    ASSERT_NO_FATAL_FAILURE(makeFurNode(40.0));
+    ASSERT_NO_FATAL_FAILURE(clumpsByThirdsAndThreeMeshes());
+    ASSERT_TRUE(mel("select -r " + furPrimPath().substr(1) + " m0 m1 m2; ymMavoSkinning -cn -n skin -sm surfaces"))
+        << joined(mayasim::MessageKind::Error);
+    ASSERT_TRUE(MFileIO::save(true));
+    const std::string named = MFnDependencyNode(furShape).findPlug("groomFilePath", true).asString().asChar();
+    ASSERT_FALSE(named.empty());
+    const std::string groomFile = named.front() == '/' ? named : file(named);
+    auto bindPose = [&](const std::string& name) {
+        VtArray<GfVec3f> bind;
+        VtArray<int> indices;
+        EXPECT_TRUE(mel("mayaUSDExport -file \"" + file(name) + "\"")) << joined(mayasim::MessageKind::Error);
+        const UsdStageRefPtr stage = UsdStage::Open(file(name));
+        const UsdPrim prim = stage ? stage->GetPrimAtPath(SdfPath("/skin")) : UsdPrim();
+        EXPECT_TRUE(prim);
+        if (prim) prim.GetAttribute(TfToken("mavoSkinning:bindings:bindPosePoints")).Get(&bind);
+        if (prim) prim.GetAttribute(TfToken("faceVertexIndices")).Get(&indices);
+        return std::make_pair(bind, indices);
+    };
+    const auto before = bindPose("fitBefore.usda");
+    ASSERT_EQ(before.first.size(), 17u);
+
+    YMavoFur saved(nullptr, 12);
+    ASSERT_EQ(YMavoGroomFileIO::read(saved, groomFile, 1.0f), 0);
+    const Yvec3<float> shift(1.0f, -2.0f, 0.5f);
+    for (auto& p : saved.vertexBuffer().positions) p = p + shift;
+    ASSERT_EQ(YMavoGroomFileIO::write(saved, groomFile, 6, 0), 0);
+    const auto after = bindPose("fitAfter.usda");
+    ASSERT_EQ(after.first.size(), before.first.size());
+    EXPECT_EQ(ids(after.second), ids(before.second));
+    double worst = 0;
+    for (std::size_t k = 0; k < before.first.size(); ++k)
+        worst = std::max(worst, double((after.first[k] - before.first[k] - GfVec3f(1.0f, -2.0f, 0.5f)).GetLength()));
+    EXPECT_LT(worst, 1e-3) << "each point moves with the groom file's strands";
+}
+
+// Several clump regions whose ids differ: a skinning prim without a region name of its own is
+// linked to the region whose clump ids are its controller's, whichever region that is.
+TEST_F(GroomUsdTest, TheChaserLinksEachSkinningPrimToTheRegionOfItsOwnClumps) {
+    ASSERT_NO_FATAL_FAILURE(makeFurNode(40.0));
+    ASSERT_NO_FATAL_FAILURE(clumpsByThirdsAndThreeMeshes());
+    const std::string fur = MFnDagNode(furShape).partialPathName().asChar();
+    // The region "back": thirds of the sheet along z, so its ids differ from the default region's.
+    ASSERT_TRUE(mel("addAttr -ln clumpIndex_back -dt Int32Array " + fur));
+    ASSERT_NO_FATAL_FAILURE(setClumpsByThirds("clumpIndex_back", 2));
+    const std::string furTransform = furPrimPath().substr(1);
+    ASSERT_TRUE(mel("select -r " + furTransform + " m0 m1 m2; ymMavoSkinning -cn -n onBack -sm surfaces -crn back"))
+        << joined(mayasim::MessageKind::Error);
+    ASSERT_TRUE(mel("select -r " + furTransform + " m0 m1 m2; ymMavoSkinning -cn -n onDefault -sm surfaces"))
+        << joined(mayasim::MessageKind::Error);
+    for (const char* node : {"onBackShape", "onDefaultShape"})
+        ASSERT_TRUE(mel(std::string("setAttr ") + node + ".clumpRegionName -type \"string\" \"\""));
+    ASSERT_TRUE(mel("mayaUSDExport -file \"" + file("regions.usda") + "\" -chaser mavo"))
+        << joined(mayasim::MessageKind::Error);
+    const UsdStageRefPtr stage = UsdStage::Open(file("regions.usda"));
+    ASSERT_TRUE(stage);
+    std::map<std::string, std::vector<int>> regions;
+    for (const auto& region : jentra::MavoUsdClumpRegion::GetSchemaInstances(stage->GetPrimAtPath(SdfPath(furPrimPath())))) {
+        VtArray<int> values;
+        region.GetClumpIDsAttr().Get(&values);
+        regions[region.GetName().GetString()] = ids(values);
+    }
+    ASSERT_EQ(regions.size(), 2u);
+    ASSERT_NE(regions["back"], regions["default"]);
+    const std::pair<const char*, const char*> expected[] = {{"/onBack", "back"}, {"/onDefault", "default"}};
+    for (const auto& [path, region] : expected) {
+        TfToken linked;
+        ASSERT_TRUE(stage->GetPrimAtPath(SdfPath(path)).GetAttribute(TfToken("mavoSkinning:bindings:clumpRegion")).Get(&linked))
+            << path;
+        EXPECT_EQ(linked, TfToken(region)) << path;
+    }
+}
+
+// Stands in for ymMavo's "ymMavoInfo -version": the build this plug-in was made with, or another
+// one while `g_otherBuild` holds.
+bool g_otherBuild = false;
+class BuildInfoCommand : public MPxCommand {
+public:
+    static void* creator() { return new BuildInfoCommand; }
+    MStatus doIt(const MArgList&) override {
+        setResult(g_otherBuild ? MString("another-build") : MString(MavoUsd::buildStamp()));
+        return MStatus::kSuccess;
+    }
+};
+
+// While the loaded ymMavo is of another build its objects cannot be read: the fur node's and the
+// skinning node's prims are left out of the export with a message each, never written as nodes of
+// defaults; the mesh is written as ever. The same build reads them again.
+TEST_F(GroomUsdTest, AnotherBuildOfYmMavoLeavesItsNodesPrimsOut) {
+    ASSERT_NO_FATAL_FAILURE(makeFurNode(40.0));
+    ASSERT_NO_FATAL_FAILURE(clumpsByThirdsAndThreeMeshes());
+    ASSERT_TRUE(mel("select -r " + furPrimPath().substr(1) + " m0 m1 m2; ymMavoSkinning -cn -n skin -sm surfaces"))
+        << joined(mayasim::MessageKind::Error);
+    ASSERT_TRUE(mayasim::deregisterCommand("ymMavoInfo"));
+    ASSERT_TRUE(mayasim::registerCommand("ymMavoInfo", BuildInfoCommand::creator));
+    g_otherBuild = true;
+    mayasim::clearMessages();
+    const bool exported = mel("mayaUSDExport -file \"" + file("other.usda") + "\"");
+    g_otherBuild = false;
+    ASSERT_TRUE(exported);
+    const std::string errors = joined(mayasim::MessageKind::Error);
+    const std::string why = std::string("ymMavoUsd is build ") + MavoUsd::buildStamp() +
+                            " but the loaded ymMavo is build another-build; their objects do not match, so no "
+                            "groom is read from ymMavo; ";
+    EXPECT_NE(errors.find(why + furPrimPath() + " is left out of the export."), std::string::npos) << errors;
+    EXPECT_NE(errors.find(why + "/skin is left out of the export."), std::string::npos) << errors;
+    const UsdStageRefPtr other = UsdStage::Open(file("other.usda"));
+    ASSERT_TRUE(other);
+    EXPECT_FALSE(other->GetPrimAtPath(SdfPath(furPrimPath())).IsValid()) << readText(file("other.usda"));
+    EXPECT_FALSE(other->GetPrimAtPath(SdfPath("/skin")).IsValid());
+    EXPECT_TRUE(other->GetPrimAtPath(SdfPath("/pPlane1")).IsValid());
+
+    mayasim::clearMessages();
+    ASSERT_TRUE(mel("mayaUSDExport -file \"" + file("same.usda") + "\""));
+    EXPECT_EQ(joined(mayasim::MessageKind::Error), "");
+    const UsdStageRefPtr same = UsdStage::Open(file("same.usda"));
+    ASSERT_TRUE(same);
+    EXPECT_TRUE(same->GetPrimAtPath(SdfPath(furPrimPath())).IsValid());
+    EXPECT_TRUE(same->GetPrimAtPath(SdfPath("/skin")).HasAPI<jentra::MavoUsdSkinningSurfaces>());
 }
 
 // While it lives, the mesh `driver` (which feeds another mesh's "inMesh") bends as the time moves:

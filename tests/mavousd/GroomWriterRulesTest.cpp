@@ -21,6 +21,7 @@
 #include "MavoPrimWriterSupport.h"
 #include "MavoSkinningPrimWriters.h"
 #include "MavoStrandAttrExport.h"
+#include "YMavoSkinningSurfaceCtrl.h"
 
 PXR_NAMESPACE_USING_DIRECTIVE
 
@@ -31,23 +32,28 @@ std::vector<int> ids(const VtArray<int>& a) { return std::vector<int>(a.begin(),
 TEST(ClumpIdsTest, RecordsGiveEachStrandItsClump) {
     struct Case {
         std::vector<int> records;
-        long strands;
+        std::size_t strands;
         std::vector<int> expected;
+        std::size_t outside;
     };
     const Case cases[] = {
         // The record of count 0 is clump 1 and covers nothing.
-        {{2, 0, 3, 0, 1, 4}, 5, {0, -1, -1, 0, 2}},
-        // Without a groom the array reaches one past the largest index.
-        {{1, 7}, -1, {-1, -1, -1, -1, -1, -1, -1, 0}},
+        {{2, 0, 3, 0, 1, 4}, 5, {0, -1, -1, 0, 2}, 0},
         // A count running past the data is cut at its end.
-        {{5, 1, 2}, 4, {-1, 0, 0, -1}},
-        // Indices outside the strands are skipped, never written.
-        {{3, -1, 9, 2}, 3, {-1, -1, 0}},
-        {{}, 3, {-1, -1, -1}},
-        {{}, -1, {}},
+        {{5, 1, 2}, 4, {-1, 0, 0, -1}, 0},
+        // Indices outside the strands are left out and counted, never written.
+        {{3, -1, 9, 2}, 3, {-1, -1, 0}, 2},
+        // A damaged index does not size the array: the groom does.
+        {{1, 2147483647, 1, 1}, 2, {-1, 1}, 1},
+        {{1, 7}, 0, {}, 1},
+        {{}, 3, {-1, -1, -1}, 0},
+        {{}, 0, {}, 0},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(ids(MavoUsd::ClumpIdsFromRecords(c.records, c.strands)), c.expected) << c.records.size();
+    for (const Case& c : cases) {
+        std::size_t outside = 99;
+        EXPECT_EQ(ids(MavoUsd::ClumpIdsFromRecords(c.records, c.strands, &outside)), c.expected) << c.records.size();
+        EXPECT_EQ(outside, c.outside) << c.records.size();
+    }
 }
 
 TEST(ClumpIdsTest, RegionNamesSkipTheEleventhCharacter) {
@@ -133,6 +139,34 @@ TEST(SkinningWriterTest, ProfilesDropTrailingFloatsAndEmptyExtentsStayInverted) 
 
 // Pairs come from pieces split at commas and trimmed; only Maya node names and DAG paths may
 // reach the MEL text.
+// Surfaces 0 and 2 have points, surface 1 has faces but no bind pose: its faces (and surface 2's)
+// follow the four points of surface 0, the only ones written before them.
+TEST(SkinningWriterTest, FaceIndicesFollowThePointsWrittenBeforeTheirSurface) {
+    YMavoSkinning::SurfaceController controller;
+    controller.initializeNumSurfaces(3);
+    const std::uint32_t quadSizes[] = {4}, quad[] = {0, 1, 2, 3};
+    const std::uint32_t pairSizes[] = {3, 3}, pair[] = {0, 1, 2, 0, 2, 3};
+    ASSERT_TRUE(controller.resetSurfaceTopo(0, quadSizes, quad, 1));
+    ASSERT_TRUE(controller.resetSurfaceTopo(1, pairSizes, pair, 2));
+    ASSERT_TRUE(controller.resetSurfaceTopo(2, quadSizes, quad, 1));
+    const float points[] = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
+    controller.updateSurfaceVertices(0, points, 3, nullptr);
+    controller.updateSurfaceVertices(2, points, 3, nullptr);
+    controller.updateRestPoseFromCurrentPose(nullptr);
+    std::size_t count = 0;
+    ASSERT_TRUE(controller.getBindPoseControlCVs(0, &count));
+    ASSERT_EQ(count, 4u);
+    controller.getBindPoseControlCVs(1, &count);
+    ASSERT_EQ(count, 0u) << "the surface without points has no bind pose";
+    ASSERT_TRUE(controller.getBindPoseControlCVs(2, &count));
+    ASSERT_EQ(count, 4u);
+
+    const MavoUsd::SkinningMeshTopology t = MavoUsd::SkinningMeshTopologyOf(controller);
+    EXPECT_EQ(ids(t.faceCounts), (std::vector<int>{1, 2, 1}));
+    EXPECT_EQ(ids(t.faceVertexCounts), (std::vector<int>{4, 3, 3, 4}));
+    EXPECT_EQ(ids(t.faceVertexIndices), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 4, 6, 7, 4, 5, 6, 7}));
+}
+
 TEST(ImportChaserTest, OnlyNodeNamePairsAreKept) {
     using M = std::map<std::string, std::string>;
     EXPECT_EQ(MavoUsd::ParseCurves2MavoInput("c1=m1, c2=m2"), (M{{"c1", "m1"}, {"c2", "m2"}}));

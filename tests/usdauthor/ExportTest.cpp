@@ -13,6 +13,7 @@
 #include <pxr/usd/usdGeom/pointInstancer.h>
 #include <pxr/usd/usdGeom/primvarsAPI.h>
 #include <pxr/usd/usdGeom/tokens.h>
+#include <pxr/usd/usdGeom/xform.h>
 #include <schema/debrisNode.h>
 
 #include <algorithm>
@@ -262,6 +263,37 @@ TEST(MavoExportTest, AnimatedPointsGetSamplesWhereTheyChangeAndTheRestStaysDefau
     EXPECT_TRUE(s.stage->GetRootLayer()->Export(dir.file("animated.usda")));
 }
 
+// A groom whose only animation is a skinning surface's points moves at each of that surface's samples.
+TEST(MavoExportTest, SkinningPointSamplesAloneAnimateTheExport) {
+    PoseStage s(3, 4);
+    widths(s);
+    s.set("ClumpID", SdfValueTypeNames->IntArray, VtArray<int>{0, 0, 0});
+    evaltest::skinningSurface(s.stage, "/Skin", {2, 5, 7});
+    s.fur.CreateSkinningNodesRel().AddTarget(SdfPath("/Skin"));
+    ExportParams p;
+    p.outPrimPath = SdfPath("/Out");
+    std::vector<UsdPrim> out;
+    testing::internal::CaptureStderr();
+    const int result = MavoUsdCmd::Export(&out, s.prim, p);
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(result, 0) << err;
+    const UsdAttribute points = UsdGeomBasisCurves(out[0]).GetPointsAttr();
+    EXPECT_EQ(samples(points), (Times{2, 5, 7}));
+    VtArray<GfVec3f> at2, at7;
+    points.Get(&at2, 2.0);
+    points.Get(&at7, 7.0);
+    ASSERT_EQ(at2.size(), at7.size());
+    // Vertex 3 is a skinned one: the first two are the end phantom and the root on the still surface.
+    ASSERT_GT(at2.size(), 3u);
+    EXPECT_NEAR(at7[3][2] - at2[3][2], 5.0f, 1e-3f) << "the strands follow the surface";
+
+    // Wanted times reach the skinning samples too.
+    p.timeCodes = {7, 1};
+    p.outPrimPath = SdfPath("/Wanted");
+    ASSERT_EQ(MavoUsdCmd::Export(&out, s.prim, p), 0);
+    EXPECT_EQ(samples(UsdGeomBasisCurves(out[0]).GetPointsAttr()), (Times{2, 7}));
+}
+
 TEST(MavoExportTest, OutputPrimvarsAreTheNamedOnes) {
     PoseStage s(3, 4);
     widths(s);
@@ -290,18 +322,24 @@ TEST(MavoExportTest, OutputPrimvarsAreTheNamedOnes) {
     EXPECT_EQ(ids.size(), 3u);
 }
 
-TEST(MavoExportTest, AFailedEvaluationIsReportedAndAStagedCallLeavesTheLayerAsItWas) {
+TEST(MavoExportTest, AFailedEvaluationIsReportedAndLeavesEveryTargetAsItWas) {
     PoseStage s(3, 4);  // no widths: the fur node does not evaluate
     const std::string before = usda(s.stage);
     std::vector<UsdPrim> out;
     EXPECT_EQ(MavoUsdCmd::Export(&out, s.prim, ExportParams()), 3);
     EXPECT_EQ(usda(s.stage), before);
 
-    // Written directly into another stage the failure leaves what was written there.
+    // Into another stage, too, a failure leaves the target as it was and hands out no prims.
     UsdStageRefPtr other = UsdStage::CreateInMemory();
+    UsdGeomXform::Define(other, SdfPath("/Keep")).AddTranslateOp().Set(GfVec3d(1, 2, 3));
+    const std::string otherBefore = usda(other);
     ExportParams p;
     p.stage = other;
+    out.push_back(s.prim);
     EXPECT_EQ(MavoUsdCmd::Export(&out, s.prim, p), 3);
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(usda(other), otherBefore);
+    EXPECT_FALSE(other->GetPrimAtPath(SdfPath("/Fur")));
     EXPECT_EQ(usda(s.stage), before);
 }
 

@@ -9,6 +9,8 @@
 #include <pxr/usd/usdGeom/camera.h>
 #include <pxr/usd/usdRender/settings.h>
 
+#include <cmath>
+#include <limits>
 #include <random>
 #include <sstream>
 
@@ -148,6 +150,30 @@ TEST(MavoCameraCullingTest, CulledStrandsAreThinnedByIndexAndWidenedByCompensati
         ASSERT_EQ(p.renderedStrands[k], p.visibleStrands[i]);
         EXPECT_FLOAT_EQ(p.renderedWidthFactors[k], culled ? 0.5f : 1.0f) << i;
         ++k;
+    }
+}
+
+// Without a render camera every strand keeps the density scale's factor pow(0.25, e); an exponent
+// of 0, below 0 or not a number acts as 0.0001, so the factor stays finite and almost 1.
+TEST(MavoCameraCullingTest, AWidthCompensationBelowTheFloorOrNaNActsAsTheFloor) {
+    const float floor = 0.0001f;
+    const float cases[] = {0.0f, -3.0f, std::numeric_limits<float>::quiet_NaN(), floor, 2.0f};
+    for (const float e : cases) {
+        evaltest::PoseStage s(4, 3);
+        s.fur.CreateWidthAttr(VtValue(0.02f));
+        s.fur.CreateTipScaleAttr(VtValue(1.0f));
+        s.fur.CreateTipScaleOffsetAttr(VtValue(0.0f));
+        s.fur.CreateDensityScaleAttr(VtValue(0.25f));
+        s.fur.CreateWidthCompensationAttr(VtValue(e));
+        MavoProcedural p(s.fur, 0);
+        ASSERT_TRUE(p.update(1.0)) << e;
+        ASSERT_FALSE(p.renderedWidthFactors.empty()) << e;  // the density scale thins the strands too
+        const float expected = std::pow(0.25f, e >= floor ? e : floor);
+        for (const float f : p.renderedWidthFactors) EXPECT_FLOAT_EQ(f, expected) << e;
+        VtArray<float> widths;
+        p.getVertexWidths(widths);
+        ASSERT_FALSE(widths.empty());
+        for (const float w : widths) EXPECT_TRUE(std::isfinite(w)) << e;
     }
 }
 

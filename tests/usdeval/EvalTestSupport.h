@@ -11,8 +11,10 @@
 #include <pxr/usd/usdGeom/xformOp.h>
 #include <schema/furGeo.h>
 #include <schema/furNode.h>
+#include <schema/skinningSurfaces.h>
 
 #include <string>
+#include <vector>
 
 #include "../usdschema/SchemaTestSupport.h"
 
@@ -48,6 +50,26 @@ inline PXR_NS::GfMatrix4d translation(double x, double y, double z) {
     PXR_NS::GfMatrix4d m(1.0);
     m.SetTranslate(PXR_NS::GfVec3d(x, y, z));
     return m;
+}
+
+/// A skinning surface at `path`: the one-quad mesh bound as the guide of clump 0, bind pose = its
+/// rest points. `moves` offsets its points in z by each time's value at that time.
+inline PXR_NS::UsdGeomMesh skinningSurface(const PXR_NS::UsdStageRefPtr& stage, const char* path,
+                                           const std::vector<double>& moves = {}) {
+    PXR_NS::UsdGeomMesh mesh = quad(stage, path);
+    PXR_NS::VtArray<PXR_NS::GfVec3f> rest;
+    mesh.GetPointsAttr().Get(&rest);
+    jentra::MavoUsdSkinningSurfaces surf = jentra::MavoUsdSkinningSurfaces::Apply(mesh.GetPrim());
+    surf.CreateBindPosePointsAttr(PXR_NS::VtValue(rest));
+    surf.CreateGuidePrimClumpIdsAttr(PXR_NS::VtValue(PXR_NS::VtArray<int>{0}));
+    surf.CreateGuidePrimFaceCountsAttr(PXR_NS::VtValue(PXR_NS::VtArray<int>{1}));
+    surf.CreateEnvelopeAttr(PXR_NS::VtValue(1.0f));
+    for (double t : moves) {
+        PXR_NS::VtArray<PXR_NS::GfVec3f> moved = rest;
+        for (PXR_NS::GfVec3f& p : moved) p[2] += float(t);
+        mesh.GetPointsAttr().Set(moved, t);
+    }
+    return mesh;
 }
 
 // A fur node on a one-quad growth mesh with a groom pose of `strands` strands of `t` vertices:

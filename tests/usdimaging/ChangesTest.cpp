@@ -96,6 +96,47 @@ TEST(FurNodeAdapterChangesTest, FurNodePropertiesMarkTheirUpdateFlagsAndAnswerTh
     EXPECT_EQ(r.a->ProcessPropertyChange(r.fur, SdfPath("/Nowhere"), TfToken("strands:width")), 0u);
 }
 
+// A new deformation mode poses the groom anew: after the edit the points are those of a groom
+// evaluated in that mode from the start, not those of the mode it had (the surface bends, so the
+// two modes differ).
+TEST(FurNodeAdapterChangesTest, ANewDeformationModeGivesThatModesStrands) {
+    furimaging::registerPlugins();
+    UsdStageRefPtr stage = UsdStage::CreateInMemory();
+    jentra::MavoUsdFurGeo geo = jentra::MavoUsdFurGeo::Define(stage, SdfPath("/World/body"));
+    geo.CreateFaceVertexCountsAttr(VtValue(VtArray<int>{4}));
+    geo.CreateFaceVertexIndicesAttr(VtValue(VtArray<int>{0, 1, 2, 3}));
+    UsdAttribute pts =
+        geo.CreatePointsAttr(VtValue(VtArray<GfVec3f>{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}));
+    pts.Set(VtArray<GfVec3f>{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, 1.0);
+    pts.Set(VtArray<GfVec3f>{{0, 0, 0}, {1, 0, 0.8f}, {1, 1, 0}, {0, 1, 0.4f}}, 2.0);
+    jentra::MavoUsdFurNode fur = furimaging::furNode(stage, "/World/groom", "/World/body");
+    fur.CreateDeformationModeAttr(VtValue(jentra::MavoUsdTokens->rigid));
+    auto evaluated = [&](const TfToken& mode) {
+        fur.GetDeformationModeAttr().Set(mode);
+        MavoProcedural p(fur, 0);
+        p.updateTimeVaryingProperties();
+        EXPECT_TRUE(p.update(2.0));
+        VtArray<GfVec3f> points;
+        p.getVertexPositions(points);
+        return VtValue(points);
+    };
+    const VtValue wrapped = evaluated(jentra::MavoUsdTokens->wrap);
+    const VtValue rigid = evaluated(jentra::MavoUsdTokens->rigid);
+    ASSERT_NE(wrapped, rigid) << "the bend tells the modes apart";
+
+    Imaging im(stage);
+    im.driver.Populate();
+    const SdfPath groom("/World/groom");
+    im.driver.UpdateForTime(UsdTimeCode(2.0));
+    EXPECT_EQ(im.driver.Get(groom, UsdGeomTokens->points, 2.0), rigid);
+    auto a = im.adapter(groom);
+    ASSERT_TRUE(a);
+    fur.GetDeformationModeAttr().Set(jentra::MavoUsdTokens->wrap);
+    a->ProcessPropertyChange(fur.GetPrim(), groom, TfToken("animation:deformationMode"));
+    a->UpdateForTime(fur.GetPrim(), groom, UsdTimeCode(2.0), HdChangeTracker::DirtyPoints);
+    EXPECT_EQ(im.driver.Get(groom, UsdGeomTokens->points, 2.0), wrapped);
+}
+
 TEST(FurNodeAdapterChangesTest, DebrisNodeAndDependencyChangesByTheRoleOfTheirPath) {
     Rig r;
     const SdfPath debris = r.e->debrisInstancerPath();

@@ -187,11 +187,14 @@ TEST(FurNodeAdapterPopulationTest, PlaceholdersFollowTheFirstValidTargetOfEachKi
     EXPECT_TRUE(third) << "further targets are dependencies of the same placeholder";
 }
 
+// A placeholder named by the fur node's name alone would be one path for two fur nodes of one name
+// on one surface, and one path for the two roles of a prim that is both growth surface and
+// skinning prim: each has a path of its own, inserted once.
 TEST(FurNodeAdapterPopulationTest, TwoFurNodesOfOneNameBothFollowTheirSharedSurface) {
     furimaging::registerPlugins();
     UsdStageRefPtr stage = UsdStage::CreateInMemory();
     furimaging::furNode(stage, "/A/groom", "/body");
-    furimaging::furNode(stage, "/B/groom", "/body");
+    furimaging::furNode(stage, "/B/groom", "/body").CreateSkinningNodesRel().SetTargets({SdfPath("/body")});
     Imaging im(stage);
     im.driver.Populate();
     auto a = im.adapter(SdfPath("/A/groom"));
@@ -200,6 +203,16 @@ TEST(FurNodeAdapterPopulationTest, TwoFurNodesOfOneNameBothFollowTheirSharedSurf
     const MavoCacheEntry* eb = a->entryOf(SdfPath("/B/groom"));
     ASSERT_TRUE(ea && eb);
     EXPECT_NE(ea->furGeoDependency, eb->furGeoDependency);
+    const std::set<SdfPath> placeholders{ea->furGeoDependency, eb->furGeoDependency, eb->skinningDependency};
+    EXPECT_EQ(placeholders.size(), 3u);
+    std::map<SdfPath, int> inserted;
+    for (const auto& c : im.calls("InsertRprim")) ++inserted[c.cachePath];
+    for (const SdfPath& p : placeholders) EXPECT_EQ(inserted[p], 1) << p;
+    eb->procedural->dirtyFlags = 0;
+    a->ProcessPropertyChange(stage->GetPrimAtPath(SdfPath("/body")), eb->skinningDependency,
+                             TfToken("points"));
+    EXPECT_TRUE(eb->procedural->dirtyFlags & MavoProcedural::DeformerPose)
+        << "the skinning role's own change";
     im.driver.UpdateForTime(UsdTimeCode(1.0));
     const std::uint64_t before[2] = {ea->evaluations.load(), eb->evaluations.load()};
     im.driver.PropertyChanged(SdfPath("/body.points"));

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <thread>
 
+#include "../usdeval/EvalTestSupport.h"
 #include "FurImagingSupport.h"
 
 PXR_NAMESPACE_USING_DIRECTIVE
@@ -134,6 +135,40 @@ TEST(FurNodeAdapterValuesTest, HydraReadsWhatTheProceduralGivesAtTheSameTimesAnd
     (void)otherRprim;
 }
 
+// A groom on a still surface whose only animation is its skinning surface's points: the motion
+// samples of its points are the shutter's ends and every skinning sample between them.
+TEST(FurNodeAdapterValuesTest, SkinningPointSamplesAreMotionSamples) {
+    furimaging::registerPlugins();
+    UsdStageRefPtr stage = UsdStage::CreateInMemory();
+    evaltest::quad<jentra::MavoUsdFurGeo>(stage, "/World/body");
+    jentra::MavoUsdFurNode fur = furimaging::furNode(stage, "/World/groom", "/World/body");
+    fur.GetPrim()
+        .CreateAttribute(TfToken("mavoFur:groomPose:ClumpID"), SdfValueTypeNames->IntArray)
+        .Set(VtArray<int>(6, 0));
+    evaltest::skinningSurface(stage, "/World/skin", {1.9, 2.1, 3.0});
+    fur.CreateSkinningNodesRel().AddTarget(SdfPath("/World/skin"));
+    furimaging::renderCamera(stage, -0.25, 0.25);
+    Imaging im(stage);
+    im.driver.Delegate().SetCameraForSampling(SdfPath("/Cam"));
+    im.driver.Populate();
+    const SdfPath groom("/World/groom");
+    testing::internal::CaptureStderr();
+    im.driver.UpdateForTime(UsdTimeCode(2.0));
+    float times[6];
+    VtValue values[6];
+    const size_t n = im.driver.SamplePrimvar(groom, UsdGeomTokens->points, 2.0, 6, times, values);
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(n, 4u) << err;
+    const float expected[] = {-0.25f, -0.1f, 0.1f, 0.25f};
+    for (size_t k = 0; k < n; ++k) EXPECT_NEAR(times[k], expected[k], 1e-6f) << k;
+    // Vertex 3 of a strand is a skinned one: it moves with the surface's z between the samples.
+    const VtArray<GfVec3f>& at19 = values[1].UncheckedGet<VtArray<GfVec3f>>();
+    const VtArray<GfVec3f>& at21 = values[2].UncheckedGet<VtArray<GfVec3f>>();
+    ASSERT_EQ(at19.size(), at21.size());
+    ASSERT_GT(at19.size(), 3u);
+    EXPECT_NEAR(at21[3][2] - at19[3][2], 0.2f, 1e-4f);
+}
+
 TEST(FurNodeAdapterValuesTest, OneEvaluationPerTimeAndTheFullTimeTellsFramesApart) {
     TwoFurs s;
     Imaging im(s.stage);
@@ -237,6 +272,44 @@ TEST(FurNodeAdapterValuesTest, OutputPrimvarsAreDeclaredAndAnsweredByTheirGetter
     EXPECT_EQ(im.driver.Get(groom, TfToken("noSuchAttribute"), 1.0),
               e->procedural->getExtraStrandPrimvarValue("noSuchAttribute"));
     EXPECT_EQ(im.driver.Get(groom, TfToken(), 1.0), e->procedural->getExtraStrandPrimvarValue(""));
+}
+
+// Groom attributes beyond the fixed outputs are declared, answered by Get and sampled too: one
+// sample of the value Get gives, whatever the shutter.
+TEST(FurNodeAdapterValuesTest, ExtraStrandAttributesAreSampledAsTheyAreGot) {
+    TwoFurs s;
+    UsdPrim prim = s.stage->GetPrimAtPath(SdfPath("/World/groom"));
+    prim.CreateAttribute(TfToken("mavoFur:groomPose:Stiffness"), SdfValueTypeNames->FloatArray)
+        .Set(VtArray<float>{0.5f, 1.5f, 2.5f, 3.5f, 4.5f, 5.5f});
+    VtArray<GfVec3f> tints;
+    for (int k = 0; k < 6; ++k) tints.push_back(GfVec3f(float(k), 1.0f, -float(k)));
+    prim.CreateAttribute(TfToken("mavoFur:groomPose:Tint"), SdfValueTypeNames->Vector3fArray).Set(tints);
+    Imaging im(s.stage);
+    im.driver.Delegate().SetCameraForSampling(SdfPath("/Cam"));
+    im.driver.Populate();
+    const SdfPath groom("/World/groom");
+    im.driver.UpdateForTime(UsdTimeCode(2.0));
+    const HdPrimvarDescriptorVector pv = im.driver.Primvars(groom);
+    for (const char* name : {"Stiffness", "Tint"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(named(pv, TfToken(name)));
+        const VtValue got = im.driver.Get(groom, TfToken(name), 2.0);
+        ASSERT_FALSE(got.IsEmpty());
+        float times[4] = {9, 9, 9, 9};
+        VtValue values[4];
+        ASSERT_EQ(im.driver.SamplePrimvar(groom, TfToken(name), 2.0, 4, times, values), 1u);
+        EXPECT_EQ(times[0], 0.0f);
+        EXPECT_EQ(values[0], got);
+    }
+    const VtValue stiffness = im.driver.Get(groom, TfToken("Stiffness"), 2.0);
+    ASSERT_TRUE(stiffness.IsHolding<VtArray<float>>());
+    EXPECT_EQ(stiffness.UncheckedGet<VtArray<float>>().size(), 6u);
+    const VtValue tint = im.driver.Get(groom, TfToken("Tint"), 2.0);
+    ASSERT_TRUE(tint.IsHolding<VtArray<GfVec3f>>());
+    EXPECT_EQ(tint.UncheckedGet<VtArray<GfVec3f>>()[3], GfVec3f(3, 1, -3));
+    float times[2];
+    VtValue values[2];
+    EXPECT_EQ(im.driver.SamplePrimvar(groom, TfToken("noSuchAttribute"), 2.0, 2, times, values), 0u);
 }
 
 TEST(FurNodeAdapterValuesTest, TopologyIsLinearForAnyOtherBasisAndPlaceholdersAnswerNeutrally) {

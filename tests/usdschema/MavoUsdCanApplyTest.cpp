@@ -1,7 +1,8 @@
-// CanApply of the groom API schemas: any valid prim takes a skinning schema; a clump region needs
-// an instance name that can name properties and cannot be taken for the schema's own property.
-#include "SchemaTestSupport.h"
-
+// CanApply of the groom and braid API schemas: any valid prim takes a skinning schema or a braid
+// deformer; a clump region needs an instance name that can name properties and cannot be taken for
+// the schema's own property.
+#include <schema/BraidDeformer.h>
+#include <schema/LegacyBraidDeformer.h>
 #include <schema/clumpRegion.h>
 #include <schema/skinningCages.h>
 #include <schema/skinningCurves.h>
@@ -9,6 +10,8 @@
 #include <schema/skinningSurfaces.h>
 
 #include <string>
+
+#include "SchemaTestSupport.h"
 
 PXR_NAMESPACE_USING_DIRECTIVE
 using jentra::MavoUsdClumpRegion;
@@ -26,7 +29,8 @@ void expectSkinningCanApply(const UsdPrim &prim) {
     EXPECT_FALSE(S::CanApply(UsdPrim()));
 }
 
-TEST(MavoUsdCanApplyTest, SkinningSchemasTakeAnyValidPrim) {
+// The braid deformer and its legacy name answer as the skinning schemas do.
+TEST(MavoUsdCanApplyTest, SkinningSchemasAndBraidDeformersTakeAnyValidPrim) {
     registerGroomSchemas();
     UsdStageRefPtr stage = UsdStage::CreateInMemory();
     const UsdPrim curves = stage->DefinePrim(SdfPath("/Guides"), TfToken("BasisCurves"));
@@ -36,7 +40,12 @@ TEST(MavoUsdCanApplyTest, SkinningSchemasTakeAnyValidPrim) {
         expectSkinningCanApply<jentra::MavoUsdSkinningCurves>(prim);
         expectSkinningCanApply<jentra::MavoUsdSkinningCages>(prim);
         expectSkinningCanApply<jentra::MavoUsdSkinningSurfaces>(prim);
+        expectSkinningCanApply<jentra::trelix::usd::BraidDeformer>(prim);
+        expectSkinningCanApply<jentra::trelix::usd::LegacyBraidDeformer>(prim);
     }
+    // What they accept, Apply applies.
+    EXPECT_TRUE(jentra::trelix::usd::BraidDeformer::Apply(curves));
+    EXPECT_TRUE(jentra::trelix::usd::LegacyBraidDeformer::Apply(typeless));
 }
 
 TEST(MavoUsdCanApplyTest, ClumpRegionNamesMustBeAbleToNameItsProperty) {

@@ -40,28 +40,21 @@ std::string ClumpRegionName(const std::string& attributeName) {
     return attributeName.size() > 11 ? attributeName.substr(11) : std::string();
 }
 
-VtArray<int> ClumpIdsFromRecords(const std::vector<int>& records, long numStrands) {
+VtArray<int> ClumpIdsFromRecords(const std::vector<int>& records, std::size_t numStrands,
+                                 std::size_t* outside) {
     const std::size_t n = records.size();
-    if (numStrands < 0) {
-        // One more than the largest strand index the records cover.
-        long largest = -1;
-        for (std::size_t p = 0; p < n;) {
-            const long c = records[p];
-            const std::size_t end = c > 0 ? std::min(n, p + 1 + std::size_t(c)) : p + 1;
-            for (std::size_t q = p + 1; q < end; ++q) largest = std::max<long>(largest, records[q]);
-            p = end > p + 1 ? end : p + 1;
-        }
-        numStrands = largest + 1;
-    }
-    VtArray<int> ids(std::size_t(numStrands), -1);
+    if (outside) *outside = 0;
+    VtArray<int> ids(numStrands, -1);
     int clump = 0;
     for (std::size_t p = 0; p < n; ++clump) {
         const long c = records[p];
         const std::size_t end = c > 0 ? std::min(n, p + 1 + std::size_t(c)) : p + 1;
         for (std::size_t q = p + 1; q < end; ++q) {
             const long s = records[q];
-            // An index outside the strands has no place in the array.
-            if (s >= 0 && s < numStrands) ids[std::size_t(s)] = clump;
+            if (s >= 0 && std::size_t(s) < numStrands)
+                ids[std::size_t(s)] = clump;
+            else if (outside)
+                ++*outside;
         }
         p = end > p + 1 ? end : p + 1;
     }
@@ -126,6 +119,9 @@ void MavoFurNodePrimWriter::Write(const UsdTimeCode& usdTime) {
     const MPlug update = node.findPlug("update", true, &status);
     if (status) update.asBool();
     if (!usdTime.IsDefault()) return;
+    MString why;
+    furFromFurNode(node.object(), &why);
+    if (LeaveOutUnreadablePrim(node, GetUsdStage(), GetUsdPath(), why)) return;
     jentra::MavoUsdFurNode furNode(GetUsdPrim());
     writeStaticFurNodeData(furNode);
 }
@@ -177,11 +173,22 @@ void MavoFurNodePrimWriter::writeStaticFurNodeData(jentra::MavoUsdFurNode& furNo
                     MFnIntArrayData array(data, &got);
                     if (!got) {
                         reason = "clump attribute '" + name + "' has invalid data type";
+                    } else if (!fur) {
+                        // Only the groom tells how many strands the records may name; an array sized
+                        // by the indices themselves lets one damaged value allocate gigabytes.
+                        reason = "no groom gives the strand count of clump attribute '" + name + "'";
                     } else {
                         const MIntArray values = array.array();
                         std::vector<int> records(values.length());
                         for (unsigned int k = 0; k < values.length(); ++k) records[k] = values[k];
-                        ids = ClumpIdsFromRecords(records, fur ? long(fur->numStrands()) : -1L);
+                        std::size_t outside = 0;
+                        ids = ClumpIdsFromRecords(records, fur->numStrands(), &outside);
+                        if (outside > 0)
+                            ReportWarning(
+                                node,
+                                said("clump attribute '" + name + "' names " + std::to_string(outside) +
+                                     " strand indices outside the groom's " +
+                                     std::to_string(fur->numStrands()) + " strands; they are left out."));
                     }
                 }
             }

@@ -26,10 +26,12 @@ namespace MavoUsd {
 // on (the eleventh, normally "_", is skipped).
 std::string ClumpRegionName(const std::string& attributeName);
 
-// Clump ids per strand from clump records (a count, then that many strand indices; record k is
-// clump k). numStrands < 0 sizes the array to one more than the largest index met. Indices outside
-// the array are skipped; a count running past the data is cut at its end.
-PXR_NS::VtArray<int> ClumpIdsFromRecords(const std::vector<int>& records, long numStrands);
+// Clump ids of `numStrands` strands from clump records (a count, then that many strand indices;
+// record k is clump k). The array is sized by the groom alone, never by the indices: an index
+// outside [0, numStrands) is left out and counted in `outside` (may be null). A count running past
+// the data is cut at its end.
+PXR_NS::VtArray<int> ClumpIdsFromRecords(const std::vector<int>& records, std::size_t numStrands,
+                                         std::size_t* outside = nullptr);
 
 class MavoFurNodePrimWriter : public PXR_NS::UsdMayaPrimWriter {
 public:

@@ -60,6 +60,14 @@ YMavoFur* GetFurPtr(const MFnDependencyNode& node) {
     return fur;
 }
 
+bool LeaveOutUnreadablePrim(const MFnDependencyNode& node, const UsdStageRefPtr& stage, const SdfPath& path,
+                            const MString& why) {
+    if (why.length() == 0) return false;
+    ReportError(node, std::string(why.asChar()) + "; " + path.GetString() + " is left out of the export.");
+    if (stage) stage->RemovePrim(path);
+    return true;
+}
+
 SdfPath GetUsdPathFromInputPlug(const MPlug& plug, UsdMayaWriteJobContext& context) {
     MPlugArray sources;
     plug.connectedTo(sources, true, false);

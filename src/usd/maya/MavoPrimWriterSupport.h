@@ -38,6 +38,12 @@ bool GetPlugValue(T& value, const MFnDependencyNode& node, const char* plugName)
 // The groom behind a fur node's "furPtr", followed only under the conditions of furFromFurNode.
 YMavoFur* GetFurPtr(const MFnDependencyNode& node);
 
+// Takes the writer's prim at `path` out of the export when `why` says the node's data cannot be
+// read (as furFromFurNode and guardedPlugAddress say it): a prim of defaults would pass for the
+// node. Reports `why` with the path left out; false, doing nothing, when `why` is empty.
+bool LeaveOutUnreadablePrim(const MFnDependencyNode& node, const PXR_NS::UsdStageRefPtr& stage,
+                            const PXR_NS::SdfPath& path, const MString& why);
+
 // The USD path of the DAG node feeding a destination plug; empty when nothing feeds it or the
 // source is not a DAG node (that one warns).
 PXR_NS::SdfPath GetUsdPathFromInputPlug(const MPlug& plug, PXR_NS::UsdMayaWriteJobContext& context);

@@ -162,7 +162,7 @@ void MavoGCDeformerPrimWriter::Write(const UsdTimeCode& time) {
         }
         guarded.destructHandle(handle);
     }
-    if (why.length() > 0) ReportError(node, why.asChar());
+    if (LeaveOutUnreadablePrim(node, GetUsdStage(), GetUsdPath(), why)) return;
     if (!deformer) {
         ReportError(node, "[MavoGCDeformerPrimWriter] could not fetch deformer data.");
         return;
@@ -289,13 +289,34 @@ void MavoSkinningPrimWriter::Write(const UsdTimeCode& time) {
     updateFurNode(furNode);
     MString why;
     void* address = guardedPlugAddress(node.object(), kSkinningNodeTypeId, "skinningNode", &why);
-    if (why.length() > 0) ReportError(node, why.asChar());
+    if (LeaveOutUnreadablePrim(node, GetUsdStage(), GetUsdPath(), why)) return;
     YMavoSkinning::ControllerInterface* controller =
         address ? static_cast<YmMavoSkinningNodeRecord*>(address)->controller : nullptr;
     if (!controller) return;
     if (time.IsDefault()) writeStaticSkinningNodeData(prim, node, *controller, furNode);
     writeDynamicSkinningNodeData(prim, node, *controller, time);
     previousTime = time;
+}
+
+SkinningMeshTopology SkinningMeshTopologyOf(const YMavoSkinning::ControllerInterface& controller) {
+    SkinningMeshTopology out;
+    const std::size_t n = controller.getNumGuidePrims();
+    std::size_t base = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        std::vector<std::uint32_t> perFace;
+        const std::uint32_t* indices = controller.getFaceIndices(i, &perFace);
+        out.faceCounts.push_back(int(perFace.size()));
+        std::size_t corners = 0;
+        for (const std::uint32_t c : perFace) {
+            out.faceVertexCounts.push_back(int(c));
+            corners += c;
+        }
+        if (indices)
+            for (std::size_t k = 0; k < corners; ++k) out.faceVertexIndices.push_back(int(indices[k] + base));
+        std::size_t points = 0;
+        if (controller.getBindPoseControlCVs(i, &points) && points > 0) base += points;
+    }
+    return out;
 }
 
 void MavoSkinningPrimWriter::writeStaticSkinningNodeData(jentra::MavoUsdSkinningNode& prim,
@@ -324,11 +345,9 @@ void MavoSkinningPrimWriter::writeStaticSkinningNodeData(jentra::MavoUsdSkinning
     }
     VtArray<GfVec3f> bindPose;
     bindPose.reserve(total);
-    std::vector<std::size_t> firstPoint(n, 0);
     for (const int i : ids) {
         std::size_t count = 0;
         const Yvec3<float>* cvs = controller.getBindPoseControlCVs(std::size_t(i), &count);
-        firstPoint[std::size_t(i)] = bindPose.size();
         for (std::size_t k = 0; k < count; ++k) bindPose.push_back(mapped(fit, cvs[k]));
     }
 
@@ -352,25 +371,14 @@ void MavoSkinningPrimWriter::writeStaticSkinningNodeData(jentra::MavoUsdSkinning
         report(curves.CreateTypeAttr().Set(UsdGeomTokens->linear, d), "curves type");
         report(curves.CreateBasisAttr().Set(UsdGeomTokens->bspline, d), "curves basis");
     } else if (skinningMode == 1 || skinningMode == 2) {
-        VtArray<int> faceCounts, faceVertexCounts, faceVertexIndices;
-        for (std::size_t i = 0; i < n; ++i) {
-            std::vector<std::uint32_t> perFace;
-            const std::uint32_t* indices = controller.getFaceIndices(i, &perFace);
-            faceCounts.push_back(int(perFace.size()));
-            std::size_t corners = 0;
-            for (const std::uint32_t c : perFace) {
-                faceVertexCounts.push_back(int(c));
-                corners += c;
-            }
-            if (!indices) continue;
-            for (std::size_t k = 0; k < corners; ++k) faceVertexIndices.push_back(int(indices[k] + firstPoint[i]));
-        }
-        report(jentra::MavoUsdSkinningSurfaces(GetUsdPrim()).CreateGuidePrimFaceCountsAttr(VtValue(), false).Set(
-                   faceCounts, d),
+        const SkinningMeshTopology topology = SkinningMeshTopologyOf(controller);
+        report(jentra::MavoUsdSkinningSurfaces(GetUsdPrim())
+                   .CreateGuidePrimFaceCountsAttr(VtValue(), false)
+                   .Set(topology.faceCounts, d),
                "guidePrimFaceCounts");
         const UsdGeomMesh mesh(GetUsdPrim());
-        report(mesh.CreateFaceVertexCountsAttr().Set(faceVertexCounts, d), "vertex counts");
-        report(mesh.CreateFaceVertexIndicesAttr().Set(faceVertexIndices, d), "faceVertexIndices");
+        report(mesh.CreateFaceVertexCountsAttr().Set(topology.faceVertexCounts, d), "vertex counts");
+        report(mesh.CreateFaceVertexIndicesAttr().Set(topology.faceVertexIndices, d), "faceVertexIndices");
     }
 }
 

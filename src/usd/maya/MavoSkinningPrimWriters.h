@@ -33,6 +33,17 @@ namespace MavoUsd {
 // Consecutive triples of a float list; one or two trailing floats are dropped.
 PXR_NS::VtArray<PXR_NS::GfVec3f> ProfileTriples(const float* values, unsigned int count);
 
+// The mesh topology of a surface or cage controller's primitives as the skinning prim holds it.
+struct SkinningMeshTopology {
+    PXR_NS::VtArray<int> faceCounts;         // faces of each primitive, 0 for one without faces
+    PXR_NS::VtArray<int> faceVertexCounts;   // every primitive's per-face vertex counts, in order
+    PXR_NS::VtArray<int> faceVertexIndices;  // numbered across the prim's bind-pose points
+};
+
+// A primitive numbers its faces' vertices from 0; in the prim they follow the bind-pose points of
+// every primitive before it (a primitive without bind-pose points adds none).
+SkinningMeshTopology SkinningMeshTopologyOf(const YMavoSkinning::ControllerInterface& controller);
+
 class MavoGCDeformerPrimWriter : public PXR_NS::UsdMayaPrimWriter {
 public:
     MavoGCDeformerPrimWriter(const MFnDependencyNode& depNodeFn, const PXR_NS::SdfPath& usdPath,

@@ -214,12 +214,21 @@ int Export(std::vector<UsdPrim>* outPrims, const UsdPrim& furNodePrim, const Exp
     if (outPrims) outPrims->clear();
     if (!furNodePrim || !jentra::MavoUsdFurNode(furNodePrim)) return 1;
     const MavoUsdCmdFrame::Stages stages = MavoUsdCmdFrame::ChooseStages(params.stage, furNodePrim);
-    MavoExportCmd cmd(outPrims, furNodePrim, params);
-    const int code = cmd.execute(stages.work);
-    if (code != 0) return code;
-    MavoUsdCmdFrame::MergeStaged(stages);
+    // Through a staging stage even into another stage: an evaluation that fails part way through the
+    // times must not leave half-written prims in the target.
+    const int code = MavoUsdCmdFrame::RunThroughStaging(stages, 3, [&](const UsdStageRefPtr& work) {
+        MavoExportCmd cmd(outPrims, furNodePrim, params);
+        return cmd.execute(work);
+    });
+    if (code != 0) {
+        if (outPrims) outPrims->clear();
+        return code;
+    }
+    // The prims were made on the staging stage; the caller gets the target's.
+    MavoUsdCmdFrame::Stages merged = stages;
+    merged.staged = true;
     if (outPrims)
-        for (UsdPrim& p : *outPrims) p = MavoUsdCmdFrame::Resolve(stages, p);
+        for (UsdPrim& p : *outPrims) p = MavoUsdCmdFrame::Resolve(merged, p);
     return 0;
 }
 

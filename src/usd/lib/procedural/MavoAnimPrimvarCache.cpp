@@ -217,6 +217,8 @@ std::size_t MavoAnimPrimvarCache::copyPrimvarSamples(const TfToken& name, const 
     if (name == pv.lengthref || name == pv.length)
         return single<VtArray<float>>(maxSamples, times, values,
                                       [&](VtArray<float>& a) { p.getUniformHairLength(a); });
+    // Any other groom attribute the adapter declared: one sample of the procedural's current value.
+    values[0] = p.getExtraStrandPrimvarValue(name.GetText());
     times[0] = 0.0f;
-    return 0;
+    return values[0].IsEmpty() ? 0 : 1;
 }

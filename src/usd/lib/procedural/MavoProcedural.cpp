@@ -122,6 +122,12 @@ void MavoProcedural::getPositionsTimeSamples(std::vector<double>& times, const G
         if (q->pointsQuery.GetTimeSamplesInInterval(interval, &samples))
             MavoUtils::MergeTimeSamples(times, samples);
     }
+    // A groom animated only through its skinning geometry still moves at those samples.
+    for (const MavoSkinningCacheEntry& e : skinningCache) {
+        std::vector<double> samples;
+        if (e.query->pointsQuery.GetTimeSamplesInInterval(interval, &samples))
+            MavoUtils::MergeTimeSamples(times, samples);
+    }
     if (cameraOptsAreEnabled()) {
         std::vector<double> samples;
         if (cameraQuery.getTimeSamples(samples, interval)) MavoUtils::MergeTimeSamples(times, samples);
@@ -459,7 +465,8 @@ bool MavoProcedural::applyCameraBasedOptimisations(UsdTimeCode time) {
     auto read = [](const UsdAttribute& a, float& v) { return a && a.Get(&v, UsdTimeCode::Default()); };
     float e = 1.0f;
     if (!read(node.GetWidthCompensationAttr(), e)) e = 1.0f;
-    e = std::max(e, 0.0001f);
+    // Written so that a NaN exponent falls to the floor too: std::max would keep it and make every width NaN.
+    if (!(e >= 0.0001f)) e = 0.0001f;
     const std::size_t n = visibleStrands.size();
     std::vector<float> scales;
     if (cameraOptsAreEnabled()) {

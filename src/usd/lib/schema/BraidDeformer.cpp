@@ -96,4 +96,12 @@ PXR_NS::UsdAttribute BraidDeformer::CreateNumGuidesPerCurveAttr(PXR_NS::VtValue 
                                       PXR_NS::SdfVariabilityUniform, defaultValue, writeSparsely);
 }
 
+bool BraidDeformer::CanApply(const PXR_NS::UsdPrim &prim, std::string *whyNot) {
+    if (prim)
+        return true;
+    if (whyNot)
+        *whyNot = "Invalid prim";
+    return false;
+}
+
 }  // namespace jentra::trelix::usd

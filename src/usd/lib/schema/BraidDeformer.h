@@ -60,6 +60,10 @@ public:
     MAVOUSD_API PXR_NS::UsdAttribute GetNumGuidesPerCurveAttr() const;
     MAVOUSD_API PXR_NS::UsdAttribute CreateNumGuidesPerCurveAttr(PXR_NS::VtValue const &defaultValue = PXR_NS::VtValue(),
                                     bool writeSparsely = false) const;
+
+    /// Whether the schema can be applied to the prim: any valid prim can take it. When it cannot,
+    /// whyNot (when given) gets the reason.
+    MAVOUSD_API static bool CanApply(const PXR_NS::UsdPrim &prim, std::string *whyNot = nullptr);
 };
 
 }  // namespace jentra::trelix::usd

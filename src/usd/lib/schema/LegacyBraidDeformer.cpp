@@ -64,5 +64,12 @@ const PXR_NS::TfTokenVector &LegacyBraidDeformer::GetSchemaAttributeNames(bool i
     return includeInherited ? allNames : localNames;
 }
 
+bool LegacyBraidDeformer::CanApply(const PXR_NS::UsdPrim &prim, std::string *whyNot) {
+    if (prim)
+        return true;
+    if (whyNot)
+        *whyNot = "Invalid prim";
+    return false;
+}
 
 }  // namespace jentra::trelix::usd

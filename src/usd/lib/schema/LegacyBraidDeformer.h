@@ -41,6 +41,9 @@ private:
     MAVOUSD_API const PXR_NS::TfType &_GetTfType() const override;
 
 public:
+    /// Whether the schema can be applied to the prim: any valid prim can take it. When it cannot,
+    /// whyNot (when given) gets the reason.
+    MAVOUSD_API static bool CanApply(const PXR_NS::UsdPrim &prim, std::string *whyNot = nullptr);
 };
 
 }  // namespace jentra::trelix::usd

@@ -3,6 +3,16 @@
 # the groom schemas, whose plug-in files they share:
 #   /usr/bin/python3 platform/usd/tools/gen_usd_schemas.py src/usd/lib/schema/schemaTable.py \
 #       src/usd/lib/schema/braidSchemaTable.py .
+
+import importlib.util as _importlib_util
+import os as _os
+
+# The single-apply braid schemas answer CanApply as the groom schemas do.
+_groom_spec = _importlib_util.spec_from_file_location(
+    "groom_schema_table", _os.path.join(_os.path.dirname(_os.path.abspath(__file__)), "schemaTable.py"))
+_groom = _importlib_util.module_from_spec(_groom_spec)
+_groom_spec.loader.exec_module(_groom)
+
 LIBRARY = "MavoUsd"
 NAMESPACE = "jentra::trelix::usd"
 API = "MAVOUSD_API"
@@ -193,6 +203,7 @@ BRAID_DEBRIS = dict(
 BRAID_DEFORMER = dict(
     cpp="BraidDeformer", file="BraidDeformer", base="UsdAPISchemaBase", kind="singleApplyAPI",
     alias="OrvoTrelixDeformerAPI", doc="Guide curves that move the fly-away fibres of braids.",
+    extra_h=_groom._CAN_APPLY_H, extra_cpp=_groom.can_apply_cpp("BraidDeformer"),
     props=[
         A("DeformerEnvelope", "double", "DeformerEnvelope", "Weight of the guides' motion."),
         A("DeformerProfileBias", "double", "DeformerProfileBias", "Bias of the deformation profile."),
@@ -237,8 +248,9 @@ CLASSES = [
     BRAID_CURVES, BRAID_DEBRIS, BRAID_DEFORMER, BRAID_WIND,
     _legacy("LegacyBraidCurves", "BraidCurves", "TrelixCurves", "concreteTyped", "Braid curves under the older name."),
     _legacy("LegacyBraidDebris", "BraidDebris", "TrelixDebris", "concreteTyped", "Braid debris under the older name."),
-    _legacy("LegacyBraidDeformer", "BraidDeformer", "TrelixDeformerAPI", "singleApplyAPI",
-            "The braid deformer under the older name."),
+    dict(_legacy("LegacyBraidDeformer", "BraidDeformer", "TrelixDeformerAPI", "singleApplyAPI",
+                 "The braid deformer under the older name."),
+         extra_h=_groom._CAN_APPLY_H, extra_cpp=_groom.can_apply_cpp("LegacyBraidDeformer")),
     _legacy("LegacyBraidWindMotion", "BraidWindMotion", "TrelixWindMotion", "concreteTyped",
             "Braid wind motion under the older name."),
 ]

@@ -181,15 +181,20 @@ _CAN_APPLY_H = """    /// Whether the schema can be applied to the prim: any val
 """
 
 
-def _view_cpp(cls, mesh, curves):
-    out = """bool {c}::CanApply(const PXR_NS::UsdPrim &prim, std::string *whyNot) {{
+def can_apply_cpp(cls):
+    """The definition of _CAN_APPLY_H's CanApply for class `cls`."""
+    return """bool {c}::CanApply(const PXR_NS::UsdPrim &prim, std::string *whyNot) {{
     if (prim)
         return true;
     if (whyNot)
         *whyNot = "Invalid prim";
     return false;
 }}
+""".format(c=cls)
 
+
+def _view_cpp(cls, mesh, curves):
+    out = can_apply_cpp(cls) + """
 PXR_NS::UsdGeomPointBased {c}::GetPointBasedPrim() const {{ return PXR_NS::UsdGeomPointBased(GetPrim()); }}
 
 PXR_NS::UsdAttribute {c}::GetPointsAttr() const {{
