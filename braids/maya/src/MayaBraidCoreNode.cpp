@@ -198,6 +198,9 @@ public:
     orvo::trelix::gl::MeshGL scalpGL;
     std::uint32_t nodeDirty = 0;
     std::uint32_t numDebris = 0;
+    /// The braids' reference data were read from their curves since the last scalp update: a
+    /// refusal of damaged connections is said once per read, not at every update that meets it.
+    bool refDataRead = false;
     float displayColor[3] = {0.5f, 0.5f, 0.5f};
     bool colorFromNormals = false;
     bool showFlyAways = false;
@@ -406,6 +409,7 @@ void MayaBraidCoreNode::Internals::updateLockTopology(MDataBlock& block, MObject
 void MayaBraidCoreNode::Internals::readBraidsRefData(MObject node) {
     note("readRefDataFromCurves");
     s_allBraidAttr.readRefDataFromCurves(*braids, node);
+    refDataRead = true;
 }
 
 namespace {
@@ -586,6 +590,14 @@ void MayaBraidCoreNode::Internals::updateScalpConnections() {
     if (!braids->getScalp().hasValidMesh()) return;
     note("updateScalpConnections");
     braids->updateScalpConnections();
+    std::string reason;
+    std::uint64_t braid = 0;
+    if (refDataRead && braids->damagedScalpConnections(reason, braid)) {
+        const std::string text = "ymBraidCore: the stored scalp connections of braid " + std::to_string(braid) +
+                                 " are refused (" + reason + "); the connections are found anew";
+        MGlobal::displayWarning(text.c_str());
+    }
+    refDataRead = false;
     dirtyAllBraids(kDirtyStrandGeometry | kDirtyTubes);
 }
 
