@@ -139,6 +139,28 @@ TEST_F(ExportCommands, FlyAwayGuideExportSetsItsOptionsAndGroupsByBraid) {
     EXPECT_EQ(Plug(core, "FlyAwayGuideNumIterations").asInt(), 7);
 }
 
+TEST_F(ExportCommands, BakedDebrisAfterASlotWithoutInstancesIsExportedToo) {
+    makeCurve("c0");
+    ASSERT_TRUE(mel("ymMavoConnectCurveToBraid braidShape c0"));
+    // Slot 0 places nothing; slots 1 and 2 place instances and must arrive after the gap.
+    ASSERT_TRUE(
+        mel("createNode transform -n d0; createNode ymBraidDebris -n d0Shape -p d0; setAttr d0Shape.inDebrisDensity 0;"
+            "createNode transform -n d1; createNode ymBraidDebris -n d1Shape -p d1; setAttr d1Shape.inDebrisDensity 3;"
+            "createNode transform -n d2; createNode ymBraidDebris -n d2Shape -p d2; setAttr d2Shape.inDebrisDensity 2"));
+    for (const char* debris : {"d0Shape", "d1Shape", "d2Shape"})
+        ASSERT_TRUE(mel(std::string("ymMavoConnectBraidDebrisToCurve ") + debris + " c0"));
+    ASSERT_TRUE(Plug(mayasim::findNode("c0Shape"), "DebrisParams2").isConnected());
+    mayasim::clearMessages();
+    ASSERT_TRUE(mel("ymMavoExportBakedBraidDebris braidShape"));
+    EXPECT_TRUE(errors().empty());
+    EXPECT_TRUE(mayasim::findNode("braidShape_curve_0_debris_0").isNull()) << "a slot without instances";
+    for (const char* name : {"braidShape_curve_0_debris_1", "braidShape_curve_0_debris_2"}) {
+        MObject transform = mayasim::findNode(name);
+        ASSERT_FALSE(transform.isNull()) << name;
+        EXPECT_GT(MFnMesh(MFnDagNode(transform).child(0)).numPolygons(), 0) << name;
+    }
+}
+
 TEST_F(ExportCommands, FiberExportChecksItsFileAndNodesBeforeWriting) {
     mavotest::TempDir dir;
     makeCurve("c0");
