@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <set>
 
 #include "BraidSessionTest.h"
 #include "MayaMeshUtils.h"
@@ -159,6 +160,24 @@ TEST_F(ExportCommands, BakedDebrisAfterASlotWithoutInstancesIsExportedToo) {
         ASSERT_FALSE(transform.isNull()) << name;
         EXPECT_GT(MFnMesh(MFnDagNode(transform).child(0)).numPolygons(), 0) << name;
     }
+    // Baked debris keeps out of the strand meshes' shading group.
+    EXPECT_EQ(melStrings("sets -q initialShadingGroup").length(), 0u);
+}
+
+TEST_F(ExportCommands, EveryMeshExportPutsItsOwnMeshesInTheInitialShadingGroup) {
+    makeCurve("c0");
+    makeCurve("c1", 8, 1.2, 0.4);
+    ASSERT_TRUE(mel("ymMavoConnectCurveToBraid braidShape c0 c1"));
+    for (const char* c : {"c0Shape", "c1Shape"}) ASSERT_TRUE(Plug(mayasim::findNode(c), "NumFibers").setValue(40));
+    // The second export's nodes cannot take the names the first export's nodes still hold.
+    for (int round = 0; round < 2; ++round) ASSERT_TRUE(mel("ymMavoExportBraidMeshes braidShape"));
+    const std::vector<std::string> exported = NodesNamed("braidShape_braid_");
+    ASSERT_EQ(exported.size(), 4u);
+    const MStringArray members = melStrings("sets -q initialShadingGroup");
+    std::set<std::string> shaded;
+    for (unsigned k = 0; k < members.length(); ++k) shaded.insert(members[k].asChar());
+    for (const std::string& name : exported)
+        EXPECT_EQ(shaded.count(FullPath(MFnDagNode(mayasim::findNode(name.c_str())).child(0))), 1u) << name;
 }
 
 TEST_F(ExportCommands, FiberExportChecksItsFileAndNodesBeforeWriting) {

@@ -216,13 +216,6 @@ MStatus ExportStrandsCmdInternal::exportNode(const MDagPath& corePath) {
             MObject created;
             if (!(status = CreateNamed(created, modifier, m_kind.nodeType, parent, m_kind.nodeName(coreName, b, e))))
                 return status;
-            if (!curve) {
-                if (!(status = modifier.commandToExecute("sets -e -forceElement initialShadingGroup " +
-                                                         MelQuoted(m_kind.nodeName(coreName, b, e))))) {
-                    TRELIX_REPORT(status, "MDagModifier::commandToExecute");
-                    return status;
-                }
-            }
             if (!(status = Run(modifier))) return status;
             MFnDagNode fnCreated(created, &status);
             if (!status) {
@@ -235,6 +228,13 @@ MStatus ExportStrandsCmdInternal::exportNode(const MDagPath& corePath) {
                 TRELIX_REPORT(status, "MDagPath::getAPathTo");
                 return status;
             }
+            // The strand meshes go into the initial shading group by the name their creation gave,
+            // which differs from the one asked for while an earlier export's node still holds it.
+            // Baked debris meshes are left to the groomer's own assignment.
+            if (m_kind.onePerBraid &&
+                !(status = Queue(modifier, "sets -e -forceElement initialShadingGroup " +
+                                               MelQuoted(shapePath.fullPathName()))))
+                return status;
             MString source = coreFullPath;
             if (m_kind.outputArray)
                 source += MString(".") + m_kind.outputArray + "[" + Number(b) + "]." + m_kind.outputElements + "[" +
