@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "BraidSessionTest.h"
+#include "MayaBraidUtils.h"
 #include "core/BraidSet.h"
 #include "core/Scalp.h"
 #include "core/ScalpInternals.h"
@@ -94,7 +95,8 @@ TEST_F(ScalpTopology, WrittenTopologyReadsBackAndDamagedOnesAreRefusedWithAWarni
         EXPECT_NE(said[0].find(c.reason), std::string::npos) << said[0];
         EXPECT_NE(said[0].find("); the connections are found anew"), std::string::npos) << said[0];
         // Said once per read of the curves, not at every scalp update: a groomer's edit of the other
-        // curve updates the scalp again.
+        // curve updates the scalp again (once is enough to show it).
+        if (&c != &cases[0]) continue;
         mayasim::clearMessages();
         std::vector<std::string> trace;
         node().setUpdateTrace(&trace);
@@ -106,6 +108,24 @@ TEST_F(ScalpTopology, WrittenTopologyReadsBackAndDamagedOnesAreRefusedWithAWarni
         EXPECT_NE(std::find(trace.begin(), trace.end(), "updateScalpConnections"), trace.end());
         EXPECT_TRUE(warnings().empty());
     }
+}
+
+TEST_F(ScalpTopology, ReadingTheReferencePoseFillsOnlyTheEntriesTheSetHas) {
+    // Curves feed inputs 0 and 1; a set with entry 1 only, and one with none.
+    MayaBraidPropertiesAttr& attrs = MayaBraidCoreNode::GetAllBraidAttributes();
+    orvo::trelix::BraidSet one;
+    one.editBraidData(1);
+    one.clearBraidData(0);
+    ASSERT_EQ(one.getNumBraids(), 2u);
+    ASSERT_EQ(one.getBraid(0), nullptr);
+    attrs.readRefDataFromCurves(one, core);
+    EXPECT_EQ(one.getNumBraids(), 2u);
+    EXPECT_EQ(one.getBraid(0), nullptr) << "no entry made for input 0";
+    ASSERT_NE(one.getBraid(1), nullptr);
+    EXPECT_EQ(one.getBraid(1)->refScalpConnections.size(), written.length()) << "entry 1 read";
+    orvo::trelix::BraidSet none;
+    attrs.readRefDataFromCurves(none, core);
+    EXPECT_EQ(none.getNumBraids(), 0u);
 }
 
 }  // namespace

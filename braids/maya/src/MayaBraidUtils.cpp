@@ -1044,6 +1044,8 @@ void MayaBraidPropertiesAttr::readRefDataFromCurves(orvo::trelix::BraidSet& brai
     for (unsigned k = 0; k < indices.length(); ++k) {
         if (indices[k] < 0) continue;
         const unsigned index = static_cast<unsigned>(indices[k]);
+        // Only entries the set has: reading the reference pose must not make braids of its own.
+        if (index >= braids.getNumBraids() || !braids.getBraid(index)) continue;
         MObject curve = SourceCurve(curves, index);
         if (curve.isNull()) continue;
         InputBraidData* data = braids.editBraidData(index);
