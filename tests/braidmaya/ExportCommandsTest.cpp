@@ -140,6 +140,46 @@ TEST_F(ExportCommands, FlyAwayGuideExportSetsItsOptionsAndGroupsByBraid) {
     EXPECT_EQ(Plug(core, "FlyAwayGuideNumIterations").asInt(), 7);
 }
 
+TEST_F(ExportCommands, FlyAwayGuidesAfterOneTooShortToKeepAreExportedAsTheNodeHoldsThem) {
+    makeCurve("c0", 10, 1.5, 0.6);
+    ASSERT_TRUE(mel("ymMavoConnectCurveToBraid braidShape c0"));
+    connectScalp(8, core);
+    ASSERT_TRUE(Plug(mayasim::findNode("c0Shape"), "NumFibers").setValue(60));
+    // Unit segments leave one of these guides under four points, which gives no element.
+    ASSERT_TRUE(mel("ymMavoExportBraidFlyAwayGuides -r 0.6 -ni 5 -sl 1 braidShape"));
+    MPlug elements = Plug(core, "outBraidFlyAwayGuides").elementByLogicalIndex(0).child(0);
+    MIntArray held;
+    elements.getExistingArrayAttributeIndices(held);
+    ASSERT_GT(held.length(), 2u);
+    ASSERT_NE(unsigned(held[held.length() - 1]), held.length() - 1) << "the guides hold a gap";
+    MObject group = mayasim::findNode("braid_0");
+    ASSERT_FALSE(group.isNull());
+    MFnDagNode fnGroup(group);
+    ASSERT_EQ(fnGroup.childCount(), held.length());
+    for (unsigned k = 0; k < held.length(); ++k) {
+        const std::string name = "curve_" + std::to_string(held[k]);
+        MObject transform = mayasim::findNode(name.c_str());
+        ASSERT_FALSE(transform.isNull()) << name;
+        MFnNurbsCurve exported(MFnDagNode(transform).child(0));
+        MFnNurbsCurve live(elements.elementByLogicalIndex(unsigned(held[k])).asMObject());
+        MPointArray a, b;
+        exported.getCVs(a, MSpace::kObject);
+        live.getCVs(b, MSpace::kObject);
+        ASSERT_EQ(a.length(), b.length()) << name;
+        ASSERT_GE(a.length(), 4u) << name;
+        for (unsigned i = 0; i < a.length(); ++i) EXPECT_EQ(a[i], b[i]) << name << " " << i;
+        // A cubic clamped at both ends with evenly spaced inner knots from 0 to 1.
+        MDoubleArray knots;
+        exported.getKnots(knots);
+        const unsigned c = a.length();
+        ASSERT_EQ(knots.length(), c + 2) << name;
+        for (unsigned i = 0; i < knots.length(); ++i) {
+            const double want = i < 3 ? 0.0 : (i >= c - 1 ? 1.0 : double(i - 2) / double(c - 3));
+            EXPECT_DOUBLE_EQ(knots[i], want) << name << " knot " << i;
+        }
+    }
+}
+
 TEST_F(ExportCommands, BakedDebrisAfterASlotWithoutInstancesIsExportedToo) {
     makeCurve("c0");
     ASSERT_TRUE(mel("ymMavoConnectCurveToBraid braidShape c0"));
