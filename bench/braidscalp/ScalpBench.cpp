@@ -48,7 +48,7 @@ void BM_ScalpUpdate(benchmark::State& state) {
     scalp.editScalpMesh() = Head();
     for (auto _ : state) {
         scalp.updateScalpStrands(roots.data(), children.data(), counts.data(), nullptr, roots.size(), I,
-                                 nullptr);
+                                 nullptr, nullptr);
         benchmark::DoNotOptimize(scalp.internals().diagram.loopPoints);
     }
     state.counters["sites"] = static_cast<double>(scalp.internals().siteOffsets.back());

@@ -89,6 +89,28 @@ void dilate(float* row, std::size_t n, std::size_t m, std::vector<std::size_t>& 
 
 }  // namespace
 
+void BinomialSmoothingWeights(std::vector<double>& g, std::size_t m) {
+    g.assign(2 * m + 1, 0.0);
+    // 4^-m is a normal double up to m = 511: there the weights grow exactly from the first one.
+    // Past it the first weight is subnormal, then 0, and the recurrence would carry its lost bits
+    // into every weight (all 0 from m = 538, collapsing every ring onto the strand).
+    constexpr std::size_t kLargestNormalStart = 511;
+    if (m <= kLargestNormalStart) {
+        g[0] = std::pow(0.25, static_cast<double>(m));
+        for (std::size_t j = 1; j <= m; ++j)
+            g[j] = g[j - 1] * static_cast<double>(2 * m - j + 1) / static_cast<double>(j);
+    } else {
+        // From the centre outwards, where the weights only shrink, then divided by their sum; the
+        // weights that leave the double range end at 0 as their true values round.
+        g[m] = 1.0;
+        for (std::size_t j = m; j-- > 0;) g[j] = g[j + 1] * static_cast<double>(j + 1) / static_cast<double>(2 * m - j);
+        double sum = g[m];
+        for (std::size_t j = 0; j < m; ++j) sum += 2.0 * g[j];
+        for (std::size_t j = 0; j <= m; ++j) g[j] /= sum;
+    }
+    for (std::size_t j = m + 1; j <= 2 * m; ++j) g[j] = g[2 * m - j];
+}
+
 void GenerateBoundingHullVertices(double (*out)[3], std::size_t numRing, std::size_t numSegments,
                                   const Strand& strand, const Strand* const* children,
                                   std::size_t numChildren) {
@@ -116,11 +138,8 @@ void GenerateBoundingHullVertices(double (*out)[3], std::size_t numRing, std::si
         for (std::size_t k = 0; k < numRing; ++k) dilate(&extents[k * n], n, m, queue, copy);
     }
     // 3. Binomial kernel.
-    std::vector<double> g(2 * m + 1);
-    g[0] = std::pow(0.25, static_cast<double>(m));
-    for (std::size_t j = 1; j <= m; ++j)
-        g[j] = g[j - 1] * static_cast<double>(2 * m - j + 1) / static_cast<double>(j);
-    for (std::size_t j = m + 1; j <= 2 * m; ++j) g[j] = g[2 * m - j];
+    std::vector<double> g;
+    BinomialSmoothingWeights(g, m);
     // 4. Polygon vertices where neighbouring support lines meet.
     std::vector<double> poly(2 * numRing * n);
     const double theta = kTwoPi / static_cast<double>(numRing);

@@ -3,6 +3,7 @@
 // other strands (a braid's final strands about its root strand). The braid core node exports it
 // as the braid's bounding mesh.
 #include <cstddef>
+#include <vector>
 
 namespace orvo::trelix {
 
@@ -19,5 +20,9 @@ class Strand;
 void GenerateBoundingHullVertices(double (*out)[3], std::size_t numRing, std::size_t numSegments,
                                   const Strand& strand, const Strand* const* children,
                                   std::size_t numChildren);
+
+/// The smoothing weights C(2m, j) / 4^m for j = 0 .. 2m into `g`: symmetric, finite and summing
+/// to 1 for every m, the outermost ones 0 where they lie below the double range.
+void BinomialSmoothingWeights(std::vector<double>& g, std::size_t m);
 
 }  // namespace orvo::trelix

@@ -8,6 +8,7 @@
 #include "core/FibersGenerator.h"
 #include "core/Mesh.h"
 #include "core/Scalp.h"
+#include "core/ScalpInternals.h"
 
 namespace orvo::trelix {
 
@@ -206,11 +207,25 @@ void BraidSet::updateScalpConnections() {
         h.childCounts.push_back(b->finalStrands.size());
         h.properties.push_back(&b->scalpProperties);
         h.connections.push_back(b->refScalpConnections.empty() ? nullptr : b->refScalpConnections.data());
+        h.connectionLengths.push_back(b->refScalpConnections.size());
     }
     // The pointer lists are taken once every per-braid list has its final place.
     for (const auto& c : h.children) h.childLists.push_back(c.data());
     scalp->updateScalpStrands(h.roots.data(), h.childLists.data(), h.childCounts.data(), h.properties.data(),
-                              h.roots.size(), parentFrame, lockTopology ? h.connections.data() : nullptr);
+                              h.roots.size(), parentFrame, lockTopology ? h.connections.data() : nullptr,
+                              h.connectionLengths.data());
+}
+
+bool BraidSet::damagedScalpConnections(std::string& reason, std::uint64_t& index) const {
+    const Scalp::Internals& in = scalp->internals();
+    if (in.damagedConnections.empty()) return false;
+    for (std::size_t i = 0; i < scalpIndex.size(); ++i)
+        if (scalpIndex[i] == in.damagedConnectionsRoot) {
+            reason = in.damagedConnections;
+            index = i;
+            return true;
+        }
+    return false;
 }
 
 bool BraidSet::scalpPosition(std::uint64_t index, std::uint64_t& position) const {

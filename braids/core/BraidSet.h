@@ -5,6 +5,7 @@
 // runtime, the render-side procedural and exporters) works through it.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/BraidInput.h"
@@ -102,6 +103,10 @@ public:
     /// Hands every braid's strands to the scalp, when it has a mesh, and numbers the braids along
     /// the scalp's root strands; without a mesh every braid is without scalp position.
     void updateScalpConnections();
+    /// Whether the last updateScalpConnections refused stored connections that no update can have
+    /// written (the others are refused without a word: they only no longer fit); then why, and
+    /// the slot of the braid that held them.
+    bool damagedScalpConnections(std::string& reason, std::uint64_t& index) const;
     /// The final strands of slot `index`, followed by their scalp patch strands when the scalp has
     /// valid patches for this braid's strands as they were at the last updateScalpConnections; the
     /// start indices are each final strand's first patch sample index (0 for the rest).
@@ -196,6 +201,7 @@ private:
         std::vector<std::uint64_t> childCounts;
         std::vector<const ScalpProperties*> properties;
         std::vector<const double*> connections;
+        std::vector<std::uint64_t> connectionLengths;
     } handOver;
 
     /// Whether slot `index` still holds the braid, with the same number of final strands, that

@@ -271,7 +271,8 @@ void Scalp::Internals::updatePatchPointers() {
 void Scalp::updateScalpStrands(Strand* const* rootStrands, Strand* const* const* childStrands,
                                const std::uint64_t* numChildStrands,
                                const ScalpProperties* const* scalpProperties, std::uint64_t numRootStrands,
-                               const double transform[4][4], const double* const* serialisedConnections) {
+                               const double transform[4][4], const double* const* serialisedConnections,
+                               const std::uint64_t* serialisedLengths) {
     Internals& s = *m;
     // 1-2. The scalp in the strands' space for the length of the update.
     const std::vector<double> saved = s.scalpMesh.vertices;
@@ -289,7 +290,7 @@ void Scalp::updateScalpStrands(Strand* const* rootStrands, Strand* const* const*
     s.numRootStrands = numRootStrands;
     s.gatherChildStrands();
     // 5-6.
-    if (!s.deserializeConnections(serialisedConnections)) {
+    if (!s.deserializeConnections(serialisedConnections, serialisedLengths)) {
         s.updateConnectSampleIndices();
         s.updateScalpSamples();
     }

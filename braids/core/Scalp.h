@@ -66,13 +66,15 @@ public:
 
     /// Joins the braids to the scalp: the scalp is brought into the strands' space by the inverse
     /// of the rigid `transform` (row-major, translation in the last row); connection sites come
-    /// from `serialisedConnections` (one array per braid, each holding at least as many doubles as
-    /// its element 0 says) when all of them read back, otherwise they and the partition are found
-    /// anew. The mesh holds its own vertices again on return.
+    /// from `serialisedConnections` (one array per braid, `serialisedLengths` holding how many
+    /// doubles each array has) when all of them read back, otherwise they and the partition are
+    /// found anew. An array whose element 0 claims more values than its length says, or a null
+    /// length list, does not read back. The mesh holds its own vertices again on return.
     void updateScalpStrands(Strand* const* rootStrands, Strand* const* const* childStrands,
                             const std::uint64_t* numChildStrands,
                             const ScalpProperties* const* scalpProperties, std::uint64_t numRootStrands,
-                            const double transform[4][4], const double* const* serialisedConnections);
+                            const double transform[4][4], const double* const* serialisedConnections,
+                            const std::uint64_t* serialisedLengths);
 
     /// The state of the last update, read-only (drawing and checks).
     const Internals& internals() const { return *m; }

@@ -2,7 +2,9 @@
 // connections that a stored braid hands back on later updates.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/BraidInput.h"
 #include "core/ScalpInternals.h"
@@ -33,6 +35,24 @@ void barycentric(double uv[2], const double x[3], const double V0[3], const doub
     const double D = a * c - b * b;
     uv[0] = (c * p - b * q) / D;
     uv[1] = (a * q - b * p) / D;
+}
+
+/// How far outside its triangle a stored point may lie, in barycentric units. A site is the
+/// closest point of the scalp, so it is written inside its triangle up to rounding, which grows
+/// with how thin the triangle is; a loop point may sit off a curved scalp next to the triangle
+/// nearest to it, so it is allowed about one triangle beyond. Past these a point cannot have been
+/// written by an update, and a patch drawn from it would reach arbitrarily far.
+constexpr double kSiteSlack = 1e-6;
+constexpr double kLoopPointSlack = 1.0;
+
+bool insideTriangle(double u, double v, double slack) {
+    return u >= -slack && v >= -slack && u + v <= 1.0 + slack;
+}
+
+std::string number(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", v);
+    return text;
 }
 
 /// An unsigned integer stored as a double: finite, not negative, whole, and at most `limit`.
@@ -236,8 +256,9 @@ void Scalp::Internals::serializeConnections(std::vector<std::vector<double>>& ou
     }
 }
 
-bool Scalp::Internals::deserializeConnections(const double* const* in) {
-    if (!in) return false;
+bool Scalp::Internals::deserializeConnections(const double* const* in, const std::uint64_t* lengths) {
+    damagedConnections.clear();
+    if (!in || !lengths) return false;
     const std::size_t children = allChildStrands.size();
     const std::uint64_t T = scalpMesh.numTriangles();
     siteOffsets.assign(children + 1, 0);
@@ -252,9 +273,17 @@ bool Scalp::Internals::deserializeConnections(const double* const* in) {
     constexpr std::uint64_t kMaxLength = std::uint64_t(1) << 40;
     for (std::uint64_t r = 0; r < numRootStrands; ++r) {
         const double* a = in[r];
-        if (!a) return false;
+        // Element 0 is the array's own claim of its length; it is only believed up to what the
+        // caller says the array holds.
+        if (!a || lengths[r] < 2) return false;
         std::uint64_t length = 0, n = 0;
         if (!readCount(length, a[0], kMaxLength) || length < 2) return false;
+        if (length > lengths[r]) {
+            damagedConnections = "its element 0 claims " + std::to_string(length) + " values where it holds " +
+                                 std::to_string(lengths[r]);
+            damagedConnectionsRoot = r;
+            return false;
+        }
         if (!readCount(n, a[1], kMaxLength) || n != childOffsets[r + 1] - childOffsets[r]) return false;
         std::uint64_t at = 2;
         auto left = [&] { return length - at; };
@@ -284,11 +313,20 @@ bool Scalp::Internals::deserializeConnections(const double* const* in) {
             const std::uint64_t sites =
                 (j + 1 < n ? siteOffsets[U + j + 1] : siteSampleIndices.size()) - siteOffsets[U + j];
             for (std::uint64_t i = 0; i < sites; ++i) {
-                auto point = [&](std::vector<double>& points, std::vector<std::uint64_t>& tris) {
+                auto point = [&](std::vector<double>& points, std::vector<std::uint64_t>& tris, double slack,
+                                 const char* what) {
                     std::uint64_t t = 0;
                     if (T == 0 || !readCount(t, a[at], T - 1)) return false;
                     const double u = a[at + 1], v = a[at + 2];
                     if (!std::isfinite(u) || !std::isfinite(v)) return false;
+                    if (!insideTriangle(u, v, slack)) {
+                        damagedConnections = std::string(what) + " of site " + std::to_string(i) +
+                                             " of child strand " + std::to_string(j) +
+                                             " lies outside its scalp triangle " + std::to_string(t) + " (u " +
+                                             number(u) + ", v " + number(v) + ")";
+                        damagedConnectionsRoot = r;
+                        return false;
+                    }
                     const double* V[3];
                     for (int q = 0; q < 3; ++q)
                         V[q] = &scalpMesh.vertices[3 * std::size_t(scalpMesh.triangles[3 * t + q])];
@@ -298,13 +336,15 @@ bool Scalp::Internals::deserializeConnections(const double* const* in) {
                     at += 3;
                     return true;
                 };
-                if (left() < 4 || !point(storedSites, storedSiteTriangles)) return false;
+                if (left() < 4 || !point(storedSites, storedSiteTriangles, kSiteSlack, "the position"))
+                    return false;
                 std::uint64_t c = 0;
                 const double cv = a[at++];
                 if (!readCount(c, cv, left() / 3) || c != ring) return false;
                 storedLoopCounts.push_back(c);
                 for (std::uint64_t q = 0; q < c; ++q)
-                    if (!point(storedLoopPoints, storedLoopTriangles)) return false;
+                    if (!point(storedLoopPoints, storedLoopTriangles, kLoopPointSlack, "a loop point"))
+                        return false;
             }
         }
     }

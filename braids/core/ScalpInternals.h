@@ -2,6 +2,7 @@
 // The state behind a Scalp. Code outside the scalp reads it only through Scalp::internals().
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -61,11 +62,16 @@ struct Scalp::Internals {
     /// and per loop point the scalp triangle it is written against.
     double strandSpace[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
     std::vector<std::uint64_t> loopWriteTriangles;
+    /// Why the last update refused stored connections that no update can have written (a length
+    /// claimed past the array, a point away from its triangle), and the braid's position among
+    /// the root strands; empty when they were read back, absent, or only no longer fit the braids.
+    std::string damagedConnections;
+    std::uint64_t damagedConnectionsRoot = 0;
 
     void gatherChildStrands();
     void updateConnectSampleIndices();
     void serializeConnections(std::vector<std::vector<double>>& out) const;
-    bool deserializeConnections(const double* const* in);
+    bool deserializeConnections(const double* const* in, const std::uint64_t* lengths);
     void updateScalpSamples();
     void computePerPatchSurfaceArea();
     void updateFittedSpheres();

@@ -43,11 +43,11 @@ struct World {
         roots[1] = &b->root;
         children[0] = a->childPointers.data();
         children[1] = b->childPointers.data();
-        run(nullptr);
+        run(nullptr, nullptr);
         scalp.getSerializedConnectionData(written);
     }
-    void run(const double* const* stored) {
-        scalp.updateScalpStrands(roots, children, counts, nullptr, 2, kIdentity, stored);
+    void run(const double* const* stored, const std::uint64_t* lengths) {
+        scalp.updateScalpStrands(roots, children, counts, nullptr, 2, kIdentity, stored, lengths);
     }
 };
 
@@ -85,12 +85,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (auto& arr : arrays)
             if (arr.empty()) arr.push_back(0);
     }
-    // The caller's side of the contract: an array holds at least as many values as element 0 says.
-    for (auto& arr : arrays)
-        if (!(arr[0] <= double(arr.size()))) arr[0] = double(arr.size());
+    // Element 0 goes in as it came: a claim beyond the array's length must be refused, not read.
     const double* pointers[2] = {arrays[0].data(), arrays[1].data()};
+    const std::uint64_t lengths[2] = {arrays[0].size(), arrays[1].size()};
     const std::vector<double> before = w.scalp.getScalpMesh().vertices;
-    w.run(pointers);
+    w.run(pointers, lengths);
     const auto& in = w.scalp.internals();
     if (w.scalp.getScalpMesh().vertices != before) std::abort();
     const std::size_t T = w.scalp.getScalpMesh().numTriangles();

@@ -8,6 +8,7 @@
 #include <CGAL/AABB_triangle_primitive.h>
 #include <CGAL/Simple_cartesian.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -178,6 +179,46 @@ TEST(MeshQueries, ClampAndProjection) {
     double out[9][3];
     ProjectSegmentOnMesh(out, 9, p0, p1, m, bvh, nullptr);
     for (auto& o : out) EXPECT_NEAR(std::sqrt(o[0] * o[0] + o[1] * o[1] + o[2] * o[2]), 1.0, 2e-3);
+}
+
+// Every sign pattern of the plane at the corners with a corner on each side, against the zero line
+// clipped to the triangle by its three half-planes: a point on the negative side lands on that
+// clipped line where it is nearest in (u, v), both coordinates checked.
+TEST(MeshQueries, ClampOntoThePlaneForEveryCornerCase) {
+    const double V0[3] = {0, 0, 0}, V1[3] = {1, 0, 0}, V2[3] = {0, 1, 0};
+    // Plane values at V0, V1, V2; one row per code (l < 0) + 2 (m < 0) + 4 (k < 0) from 1 to 6.
+    const double corners[6][3] = {{-0.7, 0.4, 0.9},  {0.6, -0.5, 0.8}, {-0.3, -0.6, 0.5},
+                                  {0.5, 0.7, -0.9},  {-0.4, 0.3, -0.8}, {0.8, -0.2, -0.6}};
+    for (int c = 0; c < 6; ++c) {
+        const double l = corners[c][0], m = corners[c][1], k = corners[c][2];
+        ASSERT_EQ((l < 0) + 2 * (m < 0) + 4 * (k < 0), c + 1);
+        const double plane[4] = {m - l, k - l, 0, l};
+        // The zero line p0 + s t and the range of s inside u >= 0, v >= 0, u + v <= 1.
+        const double n[2] = {m - l, k - l}, nn = n[0] * n[0] + n[1] * n[1];
+        const double p0[2] = {-l * n[0] / nn, -l * n[1] / nn}, t[2] = {-n[1], n[0]};
+        double lo = -1e300, hi = 1e300;
+        auto keep = [&](double a, double b) {  // a + b s >= 0
+            if (b > 0) lo = std::max(lo, -a / b);
+            else if (b < 0) hi = std::min(hi, -a / b);
+        };
+        keep(p0[0], t[0]);
+        keep(p0[1], t[1]);
+        keep(1 - p0[0] - p0[1], -t[0] - t[1]);
+        ASSERT_LT(lo, hi) << c;
+        int tried = 0;
+        for (int i = 0; i <= 20; ++i)
+            for (int j = 0; i + j <= 20; ++j) {
+                double uv[2] = {i / 20.0, j / 20.0};
+                if (l + uv[0] * n[0] + uv[1] * n[1] >= 0) continue;
+                const double s = std::clamp(((uv[0] - p0[0]) * t[0] + (uv[1] - p0[1]) * t[1]) / nn, lo, hi);
+                const double want[2] = {p0[0] + s * t[0], p0[1] + s * t[1]};
+                ASSERT_TRUE(ClampPointOnTriangleToPositivePlane(uv, plane, V0, V1, V2)) << c;
+                EXPECT_NEAR(uv[0], want[0], 1e-12) << "case " << c + 1 << " at " << i << " " << j;
+                EXPECT_NEAR(uv[1], want[1], 1e-12) << "case " << c + 1 << " at " << i << " " << j;
+                ++tried;
+            }
+        EXPECT_GT(tried, 5) << c;
+    }
 }
 
 }  // namespace

@@ -382,7 +382,7 @@ TEST_F(BraidDebrisDeformerTest, DebrisNodesTakeTheLowestFreeSlotAndReachTheCoreN
         EXPECT_TRUE(target.isConnected()) << slot;
     }
     EXPECT_FALSE(plug("inDebrisParams").elementByLogicalIndex(0).child(0).elementByLogicalIndex(0).isConnected());
-    EXPECT_EQ(MayaBraidCoreNode::GetAllDebrisAttributes().getNumDebris(core), 2u);
+    EXPECT_EQ(plug("inDebrisParams").numElements(), 2u);
 
     // Breaking the first node's connection keeps the curve's compound, which the next node takes.
     MDGModifier mod;
@@ -412,7 +412,7 @@ TEST_F(BraidDebrisDeformerTest, DebrisNodesTakeTheLowestFreeSlotAndReachTheCoreN
     EXPECT_FALSE(MFnDependencyNode(curve).hasAttribute("DebrisParams1"));
 }
 
-TEST_F(BraidDebrisDeformerTest, SlotsCountToTheLastOneAndACurveWiresAtMost64) {
+TEST_F(BraidDebrisDeformerTest, SlotsAreTheCurvesOwnAndACurveWiresAtMost64) {
     const MayaDebrisInputAttr& set = MayaBraidCoreNode::GetAllDebrisAttributes();
     MObject curve = makeCurve(0);
     connect(curve, 0);
@@ -423,17 +423,16 @@ TEST_F(BraidDebrisDeformerTest, SlotsCountToTheLastOneAndACurveWiresAtMost64) {
         ASSERT_TRUE(set.connectCurveSingleDebris(curve, core, 0, slot, mod));
         ASSERT_TRUE(mod.doIt());
     }
-    EXPECT_EQ(set.getNumDebris(core), 4u);
-    // Disconnecting visits slots 0 to 3 and says which ones the curve lacks.
+    EXPECT_EQ(plug("inDebrisParams").numElements(), 2u);
+    // Disconnecting visits the curve's own slots 0 and 3, not the numbers between them.
     mayasim::clearMessages();
     MDGModifier off;
     ASSERT_TRUE(set.disconnectCurve(curve, core, 0, off));
     ASSERT_TRUE(off.doIt());
-    const auto reports = mayasim::messageTexts(mayasim::MessageKind::StatusError);
-    ASSERT_EQ(reports.size(), 2u) << "slots 1 and 2";
-    for (const std::string& r : reports)
-        EXPECT_NE(r.find("ymTrelix [braids/maya/src/MayaDebrisUtils("), std::string::npos) << r;
-    EXPECT_FALSE(plug("inDebrisParams").elementByLogicalIndex(3).child(0).elementByLogicalIndex(0).isConnected());
+    EXPECT_TRUE(mayasim::messageTexts(mayasim::MessageKind::StatusError).empty());
+    for (unsigned slot : {0u, 3u})
+        EXPECT_FALSE(plug("inDebrisParams").elementByLogicalIndex(slot).child(0).elementByLogicalIndex(0).isConnected())
+            << slot;
 
     // Seventy debris nodes on one curve: connecting it wires the first 64 it lists, and says so.
     MObject crowded = makeCurve(3);
@@ -449,6 +448,63 @@ TEST_F(BraidDebrisDeformerTest, SlotsCountToTheLastOneAndACurveWiresAtMost64) {
     for (unsigned slot = 0; slot < 70; ++slot)
         wired += plug("inDebrisParams").elementByLogicalIndex(slot).child(0).elementByLogicalIndex(1).isConnected();
     EXPECT_EQ(wired, 64u);
+}
+
+TEST_F(BraidDebrisDeformerTest, SlotNumbersFromTheSceneAreBoundedAndOnlyTheHeldOnesAreWalked) {
+    const MayaDebrisInputAttr& set = MayaBraidCoreNode::GetAllDebrisAttributes();
+    const unsigned last = MayaDebrisInputAttr::kMaxDebrisSlots - 1;
+    MObject curve = makeCurve(0);
+    connect(curve, 0);
+    // A script's connections into the last slot and far past it, each from a debris node's output
+    // through a curve slot of that number.
+    for (unsigned slot : {2u, last, last + 1, 100000000u}) {
+        MDGModifier mod;
+        ASSERT_TRUE(AddDynamicDebrisAttributes(curve, slot, nullptr));
+        MObject source = mayasim::createNode("testDebrisSource");
+        ASSERT_TRUE(mod.connect(plugOf(source, "DebrisParams"),
+                                plugOf(curve, ("DebrisParams" + std::to_string(slot)).c_str())));
+        ASSERT_TRUE(mod.connect(plugOf(curve, ("DebrisParams" + std::to_string(slot)).c_str()),
+                                plug("inDebrisParams").elementByLogicalIndex(slot).child(0).elementByLogicalIndex(0)));
+        ASSERT_TRUE(mod.doIt());
+    }
+    mayasim::clearMessages();
+    std::vector<std::string> trace;
+    node->setUpdateTrace(&trace);
+    ASSERT_TRUE(pull());
+    node->setUpdateTrace(nullptr);
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "readDebris"), 2) << "slots 2 and " << last;
+    EXPECT_EQ(mayasim::messageTexts(mayasim::MessageKind::Error),
+              std::vector<std::string>{"ymBraidCore: debris inputs from slot " + std::to_string(last + 1) +
+                                       " on are ignored; debris slots stop at " + std::to_string(last)});
+    const SingleBraidData* braid = braids().getBraid(0);
+    ASSERT_NE(braid, nullptr);
+    ASSERT_EQ(braid->debris.size(), std::size_t(last) + 1);
+    for (unsigned d = 0; d <= last; ++d) EXPECT_EQ(braid->debris[d] != nullptr, d == 2 || d == last) << d;
+
+    // Disconnecting the curve breaks exactly its slots' connections, and says nothing of slots it
+    // lacks.
+    mayasim::clearMessages();
+    MDGModifier off;
+    ASSERT_TRUE(set.disconnectCurve(curve, core, 0, off));
+    ASSERT_TRUE(off.doIt());
+    EXPECT_TRUE(mayasim::messageTexts(mayasim::MessageKind::StatusError).empty());
+    for (unsigned slot : {2u, last})
+        EXPECT_FALSE(plug("inDebrisParams").elementByLogicalIndex(slot).child(0).elementByLogicalIndex(0).isConnected())
+            << slot;
+    // Connecting again refuses the slots past the limit, with a warning for each.
+    mayasim::clearMessages();
+    MDGModifier on;
+    ASSERT_TRUE(set.connectCurve(curve, core, 0, on));
+    ASSERT_TRUE(on.doIt());
+    const auto warned = mayasim::messageTexts(mayasim::MessageKind::Warning);
+    ASSERT_EQ(warned.size(), 2u);
+    for (const std::string& w : warned)
+        EXPECT_NE(w.find(", past the last slot " + std::to_string(last) + "; it does not reach the braid node."),
+                  std::string::npos)
+            << w;
+    for (unsigned slot : {2u, last})
+        EXPECT_TRUE(plug("inDebrisParams").elementByLogicalIndex(slot).child(0).elementByLogicalIndex(0).isConnected())
+            << slot;
 }
 
 TEST_F(BraidDebrisDeformerTest, DebrisIsReadIntoItsBraidOnlyAndPrototypesAreNumberedByPath) {

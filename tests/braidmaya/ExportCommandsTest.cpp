@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <set>
 
 #include "BraidSessionTest.h"
 #include "MayaMeshUtils.h"
@@ -137,6 +138,86 @@ TEST_F(ExportCommands, FlyAwayGuideExportSetsItsOptionsAndGroupsByBraid) {
     EXPECT_TRUE(mayasim::findNode("braidShape_guides").isNull());
     // The three options are set on the node directly and stay.
     EXPECT_EQ(Plug(core, "FlyAwayGuideNumIterations").asInt(), 7);
+}
+
+TEST_F(ExportCommands, FlyAwayGuidesAfterOneTooShortToKeepAreExportedAsTheNodeHoldsThem) {
+    makeCurve("c0", 10, 1.5, 0.6);
+    ASSERT_TRUE(mel("ymMavoConnectCurveToBraid braidShape c0"));
+    connectScalp(8, core);
+    ASSERT_TRUE(Plug(mayasim::findNode("c0Shape"), "NumFibers").setValue(60));
+    // Unit segments leave one of these guides under four points, which gives no element.
+    ASSERT_TRUE(mel("ymMavoExportBraidFlyAwayGuides -r 0.6 -ni 5 -sl 1 braidShape"));
+    MPlug elements = Plug(core, "outBraidFlyAwayGuides").elementByLogicalIndex(0).child(0);
+    MIntArray held;
+    elements.getExistingArrayAttributeIndices(held);
+    ASSERT_GT(held.length(), 2u);
+    ASSERT_NE(unsigned(held[held.length() - 1]), held.length() - 1) << "the guides hold a gap";
+    MObject group = mayasim::findNode("braid_0");
+    ASSERT_FALSE(group.isNull());
+    MFnDagNode fnGroup(group);
+    ASSERT_EQ(fnGroup.childCount(), held.length());
+    for (unsigned k = 0; k < held.length(); ++k) {
+        const std::string name = "curve_" + std::to_string(held[k]);
+        MObject transform = mayasim::findNode(name.c_str());
+        ASSERT_FALSE(transform.isNull()) << name;
+        MFnNurbsCurve exported(MFnDagNode(transform).child(0));
+        MFnNurbsCurve live(elements.elementByLogicalIndex(unsigned(held[k])).asMObject());
+        MPointArray a, b;
+        exported.getCVs(a, MSpace::kObject);
+        live.getCVs(b, MSpace::kObject);
+        ASSERT_EQ(a.length(), b.length()) << name;
+        ASSERT_GE(a.length(), 4u) << name;
+        for (unsigned i = 0; i < a.length(); ++i) EXPECT_EQ(a[i], b[i]) << name << " " << i;
+        // A cubic clamped at both ends with evenly spaced inner knots from 0 to 1.
+        MDoubleArray knots;
+        exported.getKnots(knots);
+        const unsigned c = a.length();
+        ASSERT_EQ(knots.length(), c + 2) << name;
+        for (unsigned i = 0; i < knots.length(); ++i) {
+            const double want = i < 3 ? 0.0 : (i >= c - 1 ? 1.0 : double(i - 2) / double(c - 3));
+            EXPECT_DOUBLE_EQ(knots[i], want) << name << " knot " << i;
+        }
+    }
+}
+
+TEST_F(ExportCommands, BakedDebrisAfterASlotWithoutInstancesIsExportedToo) {
+    makeCurve("c0");
+    ASSERT_TRUE(mel("ymMavoConnectCurveToBraid braidShape c0"));
+    // Slot 0 places nothing; slots 1 and 2 place instances and must arrive after the gap.
+    ASSERT_TRUE(
+        mel("createNode transform -n d0; createNode ymBraidDebris -n d0Shape -p d0; setAttr d0Shape.inDebrisDensity 0;"
+            "createNode transform -n d1; createNode ymBraidDebris -n d1Shape -p d1; setAttr d1Shape.inDebrisDensity 3;"
+            "createNode transform -n d2; createNode ymBraidDebris -n d2Shape -p d2; setAttr d2Shape.inDebrisDensity 2"));
+    for (const char* debris : {"d0Shape", "d1Shape", "d2Shape"})
+        ASSERT_TRUE(mel(std::string("ymMavoConnectBraidDebrisToCurve ") + debris + " c0"));
+    ASSERT_TRUE(Plug(mayasim::findNode("c0Shape"), "DebrisParams2").isConnected());
+    mayasim::clearMessages();
+    ASSERT_TRUE(mel("ymMavoExportBakedBraidDebris braidShape"));
+    EXPECT_TRUE(errors().empty());
+    EXPECT_TRUE(mayasim::findNode("braidShape_curve_0_debris_0").isNull()) << "a slot without instances";
+    for (const char* name : {"braidShape_curve_0_debris_1", "braidShape_curve_0_debris_2"}) {
+        MObject transform = mayasim::findNode(name);
+        ASSERT_FALSE(transform.isNull()) << name;
+        EXPECT_GT(MFnMesh(MFnDagNode(transform).child(0)).numPolygons(), 0) << name;
+    }
+    // Baked debris keeps out of the strand meshes' shading group.
+    EXPECT_EQ(melStrings("sets -q initialShadingGroup").length(), 0u);
+}
+
+TEST_F(ExportCommands, EveryMeshExportPutsItsOwnMeshesInTheInitialShadingGroup) {
+    makeCurve("c0");
+    makeCurve("c1", 8, 1.2, 0.4);
+    ASSERT_TRUE(mel("ymMavoConnectCurveToBraid braidShape c0 c1"));
+    for (const char* c : {"c0Shape", "c1Shape"}) ASSERT_TRUE(Plug(mayasim::findNode(c), "NumFibers").setValue(40));
+    // The second export's nodes cannot take the names the first export's nodes still hold.
+    for (int round = 0; round < 2; ++round) ASSERT_TRUE(mel("ymMavoExportBraidMeshes braidShape"));
+    const std::vector<std::string> exported = NodesNamed("braidShape_braid_");
+    ASSERT_EQ(exported.size(), 4u);
+    const MStringArray members = melStrings("sets -q initialShadingGroup");
+    std::set<std::string> shaded;
+    for (unsigned k = 0; k < members.length(); ++k) shaded.insert(members[k].asChar());
+    for (const std::string& name : exported)
+        EXPECT_EQ(shaded.count(FullPath(MFnDagNode(mayasim::findNode(name.c_str())).child(0))), 1u) << name;
 }
 
 TEST_F(ExportCommands, FiberExportChecksItsFileAndNodesBeforeWriting) {

@@ -254,4 +254,42 @@ TEST_F(WindMotionNode, AnInputElementNoCurveFeedsGivesTheBraidNoWind) {
     EXPECT_EQ(elements(), 1u);
 }
 
+TEST_F(WindMotionNode, AWindDrivenBraidIsReconstructedAfterItsCoreNodeIsDeleted) {
+    makeCore("braidShape");
+    MObject curve = makeCurve("c0");
+    MObject other = makeCurve("c1");
+    ASSERT_TRUE(mel("ymMavoConnectCurveToBraid braidShape c0 c1"));
+    makeWind();
+    ASSERT_TRUE(mel("ymMavoConnectBraidWindMotionNode windShape c0"));
+    ASSERT_TRUE(mel("delete braidShape"));
+    // The wind node still reads c0's world-space output; anything else feeding from it still
+    // keeps a curve out.
+    MPlugArray fed;
+    Plug(curve, "worldSpace").elementByLogicalIndex(0).connectedTo(fed, false, true);
+    ASSERT_EQ(fed.length(), 1u);
+    MObject blocker = makeCurve("blocker");
+    MDGModifier mod;
+    ASSERT_TRUE(mod.connect(Plug(other, "worldSpace").elementByLogicalIndex(0), Plug(blocker, "create")));
+    ASSERT_TRUE(mod.doIt());
+    mayasim::clearMessages();
+    MCommandResult result;
+    ASSERT_TRUE(mayasim::executeMel("ymMavoReconstructBraids", result));
+    MString path;
+    ASSERT_TRUE(result.getResult(path));
+    MObject core = mayasim::findNode("ymBraidCoreShape0");
+    ASSERT_FALSE(core.isNull()) << path.asChar();
+    MPlugArray into;
+    Plug(core, "inCurve").elementByLogicalIndex(0).connectedTo(into, true, false);
+    ASSERT_EQ(into.length(), 1u) << "the wind-driven curve rejoined";
+    EXPECT_EQ(into[0].node(), curve);
+    unsigned joined = 0;
+    MIntArray indices;
+    Plug(core, "inCurve").getExistingArrayAttributeIndices(indices);
+    for (unsigned k = 0; k < indices.length(); ++k)
+        joined += Plug(core, "inCurve").elementByLogicalIndex(unsigned(indices[k])).isConnected();
+    EXPECT_EQ(joined, 1u) << "the curve whose output feeds another node stays out";
+    // The wind still reaches the braid through the rebuilt core node.
+    EXPECT_TRUE(Plug(mayasim::findNode("windShape"), "inMayaTime").isConnected());
+}
+
 }  // namespace

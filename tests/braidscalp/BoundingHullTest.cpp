@@ -270,3 +270,58 @@ TEST(BoundingHull, ThreadCountsAndDegenerateCalls) {
     GenerateBoundingHullVertices(reinterpret_cast<double(*)[3]>(untouched.data()), 4, 2, empty, nullptr, 0);
     for (double v : untouched) EXPECT_EQ(v, 7.0);
 }
+
+// The weights against exact rationals (Python's fractions, rounded once to a double): past m = 537
+// 4^-m is 0 in doubles, so weights grown from it would all be 0 and the rings fall onto the strand.
+TEST(BoundingHull, SmoothingWeightsMatchExactBinomialsForLargeWindows) {
+    const auto exact = mavotest::pythonRows(R"PY(
+import sys
+from fractions import Fraction
+for m in (int(a) for a in sys.argv[1:]):
+    den, c, row = 4 ** m, 1, []
+    for j in range(m + 1):
+        row.append(repr(float(Fraction(c, den))))
+        c = c * (2 * m - j) // (j + 1)
+    print(m, *row)
+)PY",
+                                            {"1", "7", "511", "512", "537", "538", "600", "5000"});
+    ASSERT_EQ(exact.size(), 8u);
+    for (const auto& row : exact) {
+        const std::size_t m = static_cast<std::size_t>(row[0]);
+        ASSERT_EQ(row.size(), m + 2);
+        std::vector<double> g;
+        BinomialSmoothingWeights(g, m);
+        ASSERT_EQ(g.size(), 2 * m + 1) << m;
+        double sum = 0;
+        for (std::size_t j = 0; j <= 2 * m; ++j) {
+            ASSERT_TRUE(std::isfinite(g[j])) << m << " " << j;
+            EXPECT_EQ(g[j], g[2 * m - j]) << m << " " << j;
+            sum += g[j];
+        }
+        EXPECT_NEAR(sum, 1.0, 1e-14) << m;
+        for (std::size_t j = 0; j <= m; ++j) {
+            const double want = row[j + 1];
+            // Relative to the weight where it is a normal double, else no more than the range's edge.
+            EXPECT_NEAR(g[j], want, std::max(1e-12 * want, 1e-300)) << m << " " << j;
+        }
+        EXPECT_GT(g[m], 0.0) << m;
+    }
+}
+
+TEST(BoundingHull, RingsOfALongStrandWithFewSegmentsKeepTheirSize) {
+    // 5,000 samples and 12 segments smooth over m = 556 samples on either side.
+    const Strand s = arcStrand(5000);
+    const auto children = turningChildren(s, 3, 0.5, 6);
+    const std::size_t ring = 8, segs = 12;
+    const auto out = hull(ring, segs, s, children);
+    for (std::size_t r = 0; r <= segs; ++r) {
+        const std::size_t i = std::min<std::size_t>(r * (s.numSamples - 1) / segs, s.numSamples - 1);
+        for (std::size_t k = 0; k < ring; ++k) {
+            const double* p = &out[3 * (r * ring + k)];
+            double d2 = 0;
+            for (int a = 0; a < 3; ++a) d2 += (p[a] - s.positions()[3 * i + a]) * (p[a] - s.positions()[3 * i + a]);
+            // The children's hulls reach past radius 0.5 + 0.25 about the strand.
+            EXPECT_GT(std::sqrt(d2), 0.5) << "ring " << r << " vertex " << k;
+        }
+    }
+}

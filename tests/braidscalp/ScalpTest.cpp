@@ -50,9 +50,22 @@ struct Head {
         }
         for (auto& p : props) propPointers.push_back(&p);
     }
-    void update(const double M[4][4], const double* const* stored = nullptr) {
+    void update(const double M[4][4]) {
         scalp.updateScalpStrands(roots.data(), children.data(), counts.data(), propPointers.data(),
-                                 roots.size(), M, stored);
+                                 roots.size(), M, nullptr, nullptr);
+    }
+    /// An update handed stored arrays as a braid set hands them: an empty array as no data, and
+    /// each array's length its size unless `shortBy` says how many values fewer to claim.
+    void update(const double M[4][4], const std::vector<std::vector<double>>& stored,
+                const std::vector<std::uint64_t>& shortBy = {}) {
+        std::vector<const double*> pointers;
+        std::vector<std::uint64_t> lengths;
+        for (std::size_t b = 0; b < stored.size(); ++b) {
+            pointers.push_back(stored[b].empty() ? nullptr : stored[b].data());
+            lengths.push_back(stored[b].size() - (b < shortBy.size() ? shortBy[b] : 0));
+        }
+        scalp.updateScalpStrands(roots.data(), children.data(), counts.data(), propPointers.data(),
+                                 roots.size(), M, pointers.data(), lengths.data());
     }
 };
 
@@ -127,7 +140,7 @@ TEST(ScalpConnections, BraidsWithOneOrTooManyChildrenGetNoSites) {
     ScalpProperties far;
     far.ScalpConnectionLength = 5.0;
     const ScalpProperties* props[3] = {&far, &far, &far};
-    scalp.updateScalpStrands(roots, children, counts, props, 3, kIdentity, nullptr);
+    scalp.updateScalpStrands(roots, children, counts, props, 3, kIdentity, nullptr, nullptr);
     const auto& in = scalp.internals();
     EXPECT_EQ(in.siteOffsets.back(), 0u);
     std::uint64_t* idx = nullptr;
@@ -172,11 +185,9 @@ TEST(ScalpUpdate, ConnectionsReadBackInTheirParentFrameGiveTheSameSites) {
     for (const auto& a : stored) {
         EXPECT_EQ(a[0], double(a.size()));
     }
-    std::vector<const double*> pointers;
-    for (const auto& a : stored) pointers.push_back(a.data());
     // A fresh scalp (as after reopening a scene) reads them back in the same parent frame.
     Head again;
-    again.update(M, pointers.data());
+    again.update(M, stored);
     const auto& in = again.scalp.internals();
     EXPECT_EQ(in.diagram.sites, in.storedSites.data());
     ASSERT_EQ(in.diagram.numSites, first.size() / 3);
@@ -206,6 +217,8 @@ TEST(ScalpUpdate, StoredConnectionsThatDoNotFitAreRecomputed) {
         std::size_t at;
         double value;
         bool accepted;
+        /// Refused as data no update can have written, which the braid set names.
+        bool damaged = false;
     };
     const double nan = std::nan("");
     const Case cases[] = {
@@ -223,25 +236,41 @@ TEST(ScalpUpdate, StoredConnectionsThatDoNotFitAreRecomputed) {
         {"non-finite barycentric", siteRecord + 1, nan, false},
         {"loop count not the ring size", siteRecord + 3, 7, false},
         {"loop count beyond the array", siteRecord + 3, 1e12, false},
+        {"length claimed past the array", 0, good[0][0] + 1, false, true},
+        // A site lies on its triangle up to rounding; a loop point up to about one triangle away.
+        {"site just outside its triangle", siteRecord + 1, -1e-9, true},
+        {"site outside its triangle", siteRecord + 2, 4.9e25, false, true},
+        {"site past the far edge", siteRecord + 1, 1.0 - good[0][siteRecord + 2] + 1e-4, false, true},
+        {"loop point beside its triangle", siteRecord + 5, -0.5, true},
+        {"loop point far from its triangle", siteRecord + 5, -3, false, true},
     };
     for (const Case& c : cases) {
         std::vector<std::vector<double>> arrays = good;
         arrays[0][c.at] = c.value;
-        std::vector<const double*> pointers;
-        for (const auto& a : arrays) pointers.push_back(a.data());
         Head fresh;
-        fresh.update(kIdentity, pointers.data());
+        fresh.update(kIdentity, arrays);
         const auto& in = fresh.scalp.internals();
         ASSERT_FALSE(in.siteAreas.empty()) << c.name;
         EXPECT_EQ(in.siteAreas[0] == 777.0, c.accepted) << c.name;
         EXPECT_EQ(in.diagram.sites == in.storedSites.data(), c.accepted) << c.name;
+        EXPECT_EQ(in.damagedConnections.empty(), !c.damaged) << c.name << ": " << in.damagedConnections;
+        if (c.damaged) {
+            EXPECT_EQ(in.damagedConnectionsRoot, 0u) << c.name;
+        }
+    }
+    // Element 0 is believed only up to the length the caller gives: the values past it are those a
+    // real update wrote, so a reader trusting element 0 would accept them.
+    for (std::uint64_t cut : {std::uint64_t(1), good[0].size() / 2, good[0].size() - 1}) {
+        Head fresh;
+        fresh.update(kIdentity, good, {cut});
+        EXPECT_NE(fresh.scalp.internals().siteAreas[0], 777.0) << "length short by " << cut;
+        EXPECT_NE(fresh.scalp.internals().diagram.sites, fresh.scalp.internals().storedSites.data());
     }
     // One braid without stored data: every braid is recomputed.
-    std::vector<const double*> pointers;
-    for (const auto& a : good) pointers.push_back(a.data());
-    pointers[2] = nullptr;
+    std::vector<std::vector<double>> withoutOne = good;
+    withoutOne[2].clear();
     Head fresh;
-    fresh.update(kIdentity, pointers.data());
+    fresh.update(kIdentity, withoutOne);
     EXPECT_NE(fresh.scalp.internals().siteAreas[0], 777.0);
 }
 

@@ -38,11 +38,12 @@ MString GuideName(const MString&, unsigned, unsigned element) {
     return "curve_" + Number(element);
 }
 
-const BraidExportKind kCurves = {"nurbsCurve", "outBraidCurves", "outBraidStrandCurves", CurveName, false, false};
-const BraidExportKind kMeshes = {"mesh", nullptr, "outBraidMeshes", MeshName, true, false};
-const BraidExportKind kDebris = {"mesh", "outBakedDebris", "outBakedDebrisMeshes", DebrisName, false, false};
+const BraidExportKind kCurves = {"nurbsCurve", "outBraidCurves", "outBraidStrandCurves", CurveName,
+                                 false,        false,            false};
+const BraidExportKind kMeshes = {"mesh", nullptr, "outBraidMeshes", MeshName, true, false, false};
+const BraidExportKind kDebris = {"mesh", "outBakedDebris", "outBakedDebrisMeshes", DebrisName, false, false, true};
 const BraidExportKind kGuides = {"nurbsCurve", "outBraidFlyAwayGuides", "outBraidClumpFlyAwayGuides", GuideName,
-                                 false, true};
+                                 false,        true,                    true};
 
 const char* const kCurvesHelp =
     "ymMavoExportBraidCurves\n\n"
@@ -206,18 +207,15 @@ MStatus ExportStrandsCmdInternal::exportNode(const MDagPath& corePath) {
                 return status;
             if (!(status = Run(modifier))) return status;
         }
-        for (unsigned e = 0;; ++e) {
-            if (m_kind.onePerBraid && e > 0) break;
+        MIntArray held;
+        if (m_kind.sparse && !(status = heldElements(held, fnCore, b))) return status;
+        for (unsigned at = 0;; ++at) {
+            if (m_kind.onePerBraid && at > 0) break;
+            if (m_kind.sparse && at >= held.length()) break;
+            const unsigned e = m_kind.sparse ? unsigned(held[at]) : at;
             MObject created;
             if (!(status = CreateNamed(created, modifier, m_kind.nodeType, parent, m_kind.nodeName(coreName, b, e))))
                 return status;
-            if (!curve) {
-                if (!(status = modifier.commandToExecute("sets -e -forceElement initialShadingGroup " +
-                                                         MelQuoted(m_kind.nodeName(coreName, b, e))))) {
-                    TRELIX_REPORT(status, "MDagModifier::commandToExecute");
-                    return status;
-                }
-            }
             if (!(status = Run(modifier))) return status;
             MFnDagNode fnCreated(created, &status);
             if (!status) {
@@ -230,6 +228,13 @@ MStatus ExportStrandsCmdInternal::exportNode(const MDagPath& corePath) {
                 TRELIX_REPORT(status, "MDagPath::getAPathTo");
                 return status;
             }
+            // The strand meshes go into the initial shading group by the name their creation gave,
+            // which differs from the one asked for while an earlier export's node still holds it.
+            // Baked debris meshes are left to the groomer's own assignment.
+            if (m_kind.onePerBraid &&
+                !(status = Queue(modifier, "sets -e -forceElement initialShadingGroup " +
+                                               MelQuoted(shapePath.fullPathName()))))
+                return status;
             MString source = coreFullPath;
             if (m_kind.outputArray)
                 source += MString(".") + m_kind.outputArray + "[" + Number(b) + "]." + m_kind.outputElements + "[" +
@@ -256,10 +261,28 @@ MStatus ExportStrandsCmdInternal::exportNode(const MDagPath& corePath) {
                     return status;
                 }
                 if (!(status = Run(modifier))) return status;
+                if (m_kind.sparse) continue;
                 break;
             }
         }
     }
+    return MS::kSuccess;
+}
+
+MStatus ExportStrandsCmdInternal::heldElements(MIntArray& held, const MFnDependencyNode& fnCore, unsigned braid) const {
+    MStatus status;
+    MPlug outer = fnCore.findPlug(m_kind.outputArray, true, &status);
+    if (status) outer = outer.elementByLogicalIndex(braid, &status);
+    MPlug elements;
+    MObject child = fnCore.attribute(m_kind.outputElements);
+    if (status) elements = outer.child(child, &status);
+    if (!status) {
+        TRELIX_REPORT(status, "MPlug::child");
+        return status;
+    }
+    // One element's evaluation writes the braid's whole array, gaps included.
+    elements.elementByLogicalIndex(0).asMObject();
+    elements.getExistingArrayAttributeIndices(held);
     return MS::kSuccess;
 }
 

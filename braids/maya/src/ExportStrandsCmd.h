@@ -7,6 +7,8 @@
 
 #include <maya/MDagModifier.h>
 #include <maya/MDagPath.h>
+#include <maya/MFnDependencyNode.h>
+#include <maya/MIntArray.h>
 #include <maya/MPxCommand.h>
 #include <maya/MStatus.h>
 #include <maya/MSyntax.h>
@@ -24,6 +26,10 @@ struct BraidExportKind {
     bool onePerBraid;
     /// Fly-away guides: the nodes go into a group per core node and one per braid.
     bool guideGroups;
+    /// A braid's elements are computed together and may leave gaps (a debris slot without
+    /// instances, a fly-away guide too short to keep): the walk takes the indices the braid's
+    /// array holds, where the others end at the first element without geometry.
+    bool sparse;
 };
 
 /// The state of one export command: its modifier, the core nodes gathered and its options.
@@ -46,6 +52,8 @@ public:
 
 private:
     MStatus exportNode(const MDagPath& core);
+    /// The logical indices that braid `braid`'s element array holds once evaluated.
+    MStatus heldElements(MIntArray& held, const MFnDependencyNode& fnCore, unsigned braid) const;
     const BraidExportKind& m_kind;
 };
 

@@ -197,7 +197,12 @@ public:
     std::vector<std::unique_ptr<LoadedDebrisPrototype>> loadedPrototypes;
     orvo::trelix::gl::MeshGL scalpGL;
     std::uint32_t nodeDirty = 0;
+    /// The debris slots the scene holds (ascending), and one past the highest.
+    std::vector<unsigned> debrisSlots;
     std::uint32_t numDebris = 0;
+    /// The braids' reference data were read from their curves since the last scalp update: a
+    /// refusal of damaged connections is said once per read, not at every update that meets it.
+    bool refDataRead = false;
     float displayColor[3] = {0.5f, 0.5f, 0.5f};
     bool colorFromNormals = false;
     bool showFlyAways = false;
@@ -233,6 +238,8 @@ public:
     void updateInputBraids(MDataBlock& block);
     void updateLockTopology(MDataBlock& block, MObject node);
     void updateInputDebris(MDataBlock& block);
+    /// Removes braid i's debris of slot d and its drawing entry.
+    void dropDebrisSlot(unsigned i, unsigned d);
     void updateInputDeformers(MDataBlock& block);
     void updateInputWindMotion(MDataBlock& block, const MObject& self);
     void updateOutputStrands();
@@ -406,6 +413,7 @@ void MayaBraidCoreNode::Internals::updateLockTopology(MDataBlock& block, MObject
 void MayaBraidCoreNode::Internals::readBraidsRefData(MObject node) {
     note("readRefDataFromCurves");
     s_allBraidAttr.readRefDataFromCurves(*braids, node);
+    refDataRead = true;
 }
 
 namespace {
@@ -427,9 +435,14 @@ unsigned NextBraidElement(MArrayDataHandle& handle) {
 void MayaBraidCoreNode::Internals::updateInputDebris(MDataBlock& block) {
     if (!(nodeDirty & kDirtyDebrisInput)) return;
     nodeDirty &= ~std::uint32_t(kDirtyDebrisInput);
-    numDebris = s_allDebrisAttr.getNumDebris(block);
+    // Only the slots the scene holds are read: their numbers are the scene's, and the ones between
+    // them have nothing to read.
+    debrisSlots = s_allDebrisAttr.getDebrisSlots(block);
+    numDebris = debrisSlots.empty() ? 0 : debrisSlots.back() + 1;
+    std::vector<char> present(numDebris, 0);
     const std::size_t count = slotCount();
-    for (unsigned d = 0; d < numDebris; ++d) {
+    for (const unsigned d : debrisSlots) {
+        present[d] = 1;
         MStatus status;
         MArrayDataHandle handle = s_allDebrisAttr.getInputDebrisHandle(status, block, d);
         if (!status) continue;
@@ -453,27 +466,36 @@ void MayaBraidCoreNode::Internals::updateInputDebris(MDataBlock& block) {
                     }
                 }
                 idx = NextBraidElement(handle);
-            } else if (SingleBraidData* braid = slot(i)) {
-                if (d < braid->debris.size()) braid->debris[d].reset();
-                if (i < perBraidGL.size() && perBraidGL[i] && d < perBraidGL[i]->debris.size()) {
-                    retireDebrisGL(perBraidGL[i]->debris[d]);
-                    perBraidGL[i]->debris[d] = SingleDebrisGL();
-                }
+            } else {
+                dropDebrisSlot(i, d);
             }
         }
     }
     for (std::size_t i = 0; i < count && i < dirty.size(); ++i)
         if (braids->getBraid(i)) dirty[i] &= ~std::uint32_t(kDirtyDebrisInput);
-    // Slots at or past the count have no debris input any more (their debris nodes were removed):
-    // kept, they would still be drawn and baked.
+    // Slots the scene no longer holds (their debris nodes were removed): kept, they would still be
+    // drawn and baked.
     for (std::size_t i = 0; i < slotCount(); ++i) {
         SingleBraidData* braid = slot(i);
+        if (braid)
+            for (std::size_t d = 0; d < braid->debris.size() && d < numDebris; ++d)
+                if (!present[d]) dropDebrisSlot(unsigned(i), unsigned(d));
         if (braid && braid->debris.size() > numDebris) braid->debris.resize(numDebris);
         if (i < perBraidGL.size() && perBraidGL[i] && perBraidGL[i]->debris.size() > numDebris) {
             for (std::size_t d = numDebris; d < perBraidGL[i]->debris.size(); ++d)
                 retireDebrisGL(perBraidGL[i]->debris[d]);
             perBraidGL[i]->debris.resize(numDebris);
         }
+    }
+}
+
+void MayaBraidCoreNode::Internals::dropDebrisSlot(unsigned i, unsigned d) {
+    SingleBraidData* braid = slot(i);
+    if (!braid) return;
+    if (d < braid->debris.size()) braid->debris[d].reset();
+    if (i < perBraidGL.size() && perBraidGL[i] && d < perBraidGL[i]->debris.size()) {
+        retireDebrisGL(perBraidGL[i]->debris[d]);
+        perBraidGL[i]->debris[d] = SingleDebrisGL();
     }
 }
 
@@ -586,6 +608,14 @@ void MayaBraidCoreNode::Internals::updateScalpConnections() {
     if (!braids->getScalp().hasValidMesh()) return;
     note("updateScalpConnections");
     braids->updateScalpConnections();
+    std::string reason;
+    std::uint64_t braid = 0;
+    if (refDataRead && braids->damagedScalpConnections(reason, braid)) {
+        const std::string text = "ymBraidCore: the stored scalp connections of braid " + std::to_string(braid) +
+                                 " are refused (" + reason + "); the connections are found anew";
+        MGlobal::displayWarning(text.c_str());
+    }
+    refDataRead = false;
     dirtyAllBraids(kDirtyStrandGeometry | kDirtyTubes);
 }
 
@@ -1936,7 +1966,7 @@ void MayaBraidCoreNode::Internals::drawGL(const MMatrix& view, const MMatrix& pr
     }
     if (GLShaderProgram* program = orvo::trelix::gl::GetPolygonsShader(true)) {
         begin(program);
-        for (std::uint32_t k = 0; k < numDebris; ++k) {
+        for (const std::uint32_t k : debrisSlots) {
             float color[3];
             PaletteColor(color, k);
             GLShaderProgram::InitUniformVec3(orvo::trelix::gl::kUniformBaseColor, color);

@@ -31,6 +31,7 @@
 #include <maya/MVectorArray.h>
 
 #include "../inc/DynamicAttrUtils.h"
+#include "MayaBraidWindMotionNode.h"
 #include "core/BraidSet.h"
 
 using orvo::trelix::CurveData;
@@ -940,10 +941,15 @@ MStatus MayaBraidPropertiesAttr::connectCurve(MObject curve, MObject braidNode, 
     MStatus status;
     MFnDependencyNode fnNode(braidNode, &status);
     if (!status) return status;
-    // A curve whose world-space output already feeds anything is not connected.
+    // A curve whose world-space output already feeds anything is not connected, except a wind
+    // motion node: it reads the same plug, and a wind-driven curve must be able to rejoin a braid
+    // core node (reconstruction, a deformer's rebind) after its first one was deleted.
     MPlug world;
     if (!(status = GetCurveWorldSpacePlug(world, curve))) return status;
-    if (world.isConnected()) return MS::kFailure;
+    MPlugArray fed;
+    world.connectedTo(fed, false, true);
+    for (unsigned k = 0; k < fed.length(); ++k)
+        if (MFnDependencyNode(fed[k].node()).typeId() != MayaBraidWindMotionNode::getTypeId()) return MS::kFailure;
     MPlug samples[4];
     status = GetSampledNormalPlugs(samples[0], samples[1], curve, nullptr);
     if (!status) return status;
@@ -1044,6 +1050,8 @@ void MayaBraidPropertiesAttr::readRefDataFromCurves(orvo::trelix::BraidSet& brai
     for (unsigned k = 0; k < indices.length(); ++k) {
         if (indices[k] < 0) continue;
         const unsigned index = static_cast<unsigned>(indices[k]);
+        // Only entries the set has: reading the reference pose must not make braids of its own.
+        if (index >= braids.getNumBraids() || !braids.getBraid(index)) continue;
         MObject curve = SourceCurve(curves, index);
         if (curve.isNull()) continue;
         InputBraidData* data = braids.editBraidData(index);

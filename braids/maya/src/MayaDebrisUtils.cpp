@@ -1,5 +1,6 @@
 #include "MayaDebrisUtils.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -125,6 +126,12 @@ bool HasIncoming(const MPlug& plug) {
     return sources.length() != 0;
 }
 
+/// The curve's full path for messages, or its name.
+MString CurveName(const MObject& curve) {
+    MDagPath path;
+    return MDagPath::getAPathTo(curve, path) ? path.fullPathName() : MFnDependencyNode(curve).name();
+}
+
 /// The slot number of a curve attribute named "DebrisParams<n>", or false.
 bool ParseSlot(const MString& name, unsigned& slot) {
     unsigned value = 0;
@@ -179,8 +186,10 @@ public:
 
     MStatus connectDebrisRange(MObject curve, MObject coreNode, unsigned int curveIndex, const unsigned int* slots,
                                std::size_t count, MDGModifier& modifier) const;
-    MStatus disconnectDebrisRange(MObject curve, MObject coreNode, unsigned int curveIndex, unsigned int firstSlot,
-                                  unsigned int endSlot, MDGModifier& modifier) const;
+    /// Queues the disconnection of every slot attribute of the curve from curve element
+    /// `curveIndex` of the core node's slots.
+    MStatus disconnectCurveSlots(MObject curve, MObject coreNode, unsigned int curveIndex,
+                                 MDGModifier& modifier) const;
 
 private:
     /// `inDebrisParams` on the core node; the failure is reported.
@@ -243,6 +252,10 @@ MStatus MayaDebrisOutputAttr::connectCurve(MObject curve, MObject debrisNode, MD
     unsigned slot = 0;
     MPlug input;
     for (;; ++slot) {
+        if (slot >= MayaDebrisInputAttr::kMaxDebrisSlots) {
+            MGlobal::displayError("ymBraidCore: curve '" + CurveName(curve) + "' has no free debris slot left");
+            return MS::kFailure;
+        }
         if (!fnCurve.hasAttribute(SlotName(slot).c_str())) AddDynamicDebrisAttributes(curve, slot, &modifier);
         if (!(status = FindCurveSlotPlug(input, curve, slot))) return status;
         if (!HasIncoming(input)) break;
@@ -321,18 +334,26 @@ MStatus MayaDebrisInputAttr::Internals::connectDebrisRange(MObject curve, MObjec
     return MS::kSuccess;
 }
 
-MStatus MayaDebrisInputAttr::Internals::disconnectDebrisRange(MObject curve, MObject coreNode, unsigned int curveIndex,
-                                                              unsigned int firstSlot, unsigned int endSlot,
-                                                              MDGModifier& modifier) const {
+MStatus MayaDebrisInputAttr::Internals::disconnectCurveSlots(MObject curve, MObject coreNode, unsigned int curveIndex,
+                                                             MDGModifier& modifier) const {
     MPlug input;
     MStatus status = findInput(input, coreNode);
     if (!status) return status;
-    for (unsigned slot = firstSlot; slot < endSlot; ++slot) {
-        MPlug source;
-        if (!FindCurveSlotPlug(source, curve, slot)) continue;
+    // The curve's own slot attributes that feed anything, not every number up to the core node's
+    // highest slot: a scene may name any slot, and most numbers below it are not the curve's.
+    MFnDependencyNode fnCurve(curve, &status);
+    MPlugArray connected;
+    if (!status || !fnCurve.getConnections(connected)) return MS::kSuccess;
+    for (unsigned k = 0; k < connected.length(); ++k) {
+        unsigned slot = 0;
+        if (!ParseSlot(MFnAttribute(connected[k].attribute()).name(), slot)) continue;
+        MPlugArray targets;
+        connected[k].connectedTo(targets, false, true);
+        if (slot >= kMaxDebrisSlots || targets.length() == 0) continue;
         MPlug target;
         if (!(status = findTarget(target, input, slot, curveIndex))) return status;
-        if (target.isConnected()) modifier.disconnect(source, target);
+        for (unsigned t = 0; t < targets.length(); ++t)
+            if (targets[t] == target) modifier.disconnect(connected[k], target);
     }
     return MS::kSuccess;
 }
@@ -368,20 +389,32 @@ MStatus MayaDebrisInputAttr::initialize() {
     return status;
 }
 
-unsigned MayaDebrisInputAttr::getNumDebris(MDataBlock& data) const {
+std::vector<unsigned> MayaDebrisInputAttr::getDebrisSlots(MDataBlock& data) const {
+    std::vector<unsigned> slots;
     MStatus status;
     MArrayDataHandle handle = data.outputArrayValue(getInDebrisParamsAttr(), &status);
-    if (!status) return 0;
+    if (!status) return slots;
     const unsigned count = handle.elementCount();
-    if (count == 0 || !handle.jumpToArrayElement(count - 1)) return 0;
-    const unsigned last = handle.elementIndex(&status);
-    return status ? last + 1 : 0;
-}
-
-unsigned MayaDebrisInputAttr::getNumDebris(MObject node) const {
-    const MPlug plug(node, getInDebrisParamsAttr());
-    const unsigned count = plug.numElements();
-    return count == 0 ? 0 : plug.elementByPhysicalIndex(count - 1).logicalIndex() + 1;
+    unsigned firstPast = kMaxDebrisSlots;
+    bool past = false;
+    for (unsigned k = 0; k < count; ++k) {
+        if (!handle.jumpToArrayElement(k)) continue;
+        const unsigned index = handle.elementIndex(&status);
+        if (!status) continue;
+        if (index < kMaxDebrisSlots) {
+            slots.push_back(index);
+        } else if (!past || index < firstPast) {
+            firstPast = index;
+            past = true;
+        }
+    }
+    if (past) {
+        const std::string text = "ymBraidCore: debris inputs from slot " + std::to_string(firstPast) +
+                                 " on are ignored; debris slots stop at " + std::to_string(kMaxDebrisSlots - 1);
+        MGlobal::displayError(text.c_str());
+    }
+    std::sort(slots.begin(), slots.end());
+    return slots;
 }
 
 MArrayDataHandle MayaDebrisInputAttr::getInputDebrisHandle(MStatus& status, MDataBlock& data, unsigned int slot) const {
@@ -434,14 +467,22 @@ MStatus MayaDebrisInputAttr::connectCurve(MObject curve, MObject coreNode, unsig
         for (unsigned k = 0; k < connected.length(); ++k) {
             unsigned slot = 0;
             if (!ParseSlot(MFnAttribute(connected[k].attribute()).name(), slot)) continue;
-            if (HasIncoming(connected[k])) slots.push_back(slot);
+            if (!HasIncoming(connected[k])) continue;
+            if (slot >= kMaxDebrisSlots) {
+                MString message = "ymBraidCore: curve '" + CurveName(curve) + "' holds debris slot ";
+                message += slot;
+                message += ", past the last slot ";
+                message += kMaxDebrisSlots - 1;
+                message += "; it does not reach the braid node.";
+                MGlobal::displayWarning(message);
+                continue;
+            }
+            slots.push_back(slot);
         }
     }
     if (slots.size() > kMaxCurveDebrisSlots) {
         // Said, not left unwired in silence: the braid would lack debris the curve shows.
-        MDagPath path;
-        const MString name = MDagPath::getAPathTo(curve, path) ? path.fullPathName() : fnCurve.name();
-        MString message = "ymBraidCore: curve '" + name + "' is driven by ";
+        MString message = "ymBraidCore: curve '" + CurveName(curve) + "' is driven by ";
         message += static_cast<unsigned>(slots.size());
         message += " debris nodes; only the first ";
         message += kMaxCurveDebrisSlots;
@@ -459,5 +500,5 @@ MStatus MayaDebrisInputAttr::connectCurveSingleDebris(MObject curve, MObject cor
 
 MStatus MayaDebrisInputAttr::disconnectCurve(MObject curve, MObject coreNode, unsigned int curveIndex,
                                              MDGModifier& modifier) const {
-    return m_internals->disconnectDebrisRange(curve, coreNode, curveIndex, 0, getNumDebris(coreNode), modifier);
+    return m_internals->disconnectCurveSlots(curve, coreNode, curveIndex, modifier);
 }

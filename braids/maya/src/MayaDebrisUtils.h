@@ -1,4 +1,5 @@
 #pragma once
+#include <vector>
 // The debris settings of a braid in their three attribute forms: the output `DebrisParams` of a
 // braid debris node, one dynamic `DebrisParams<n>` per debris node on each braid curve it serves
 // (n the curve's slot for that node, every child named with the same n), and the braid core node's
@@ -70,10 +71,15 @@ public:
     MayaDebrisInputAttr(const MayaDebrisInputAttr&) = delete;
     MayaDebrisInputAttr& operator=(const MayaDebrisInputAttr&) = delete;
 
+    /// Debris slots are numbered below this. The connect commands take a curve's lowest free slot,
+    /// so a scene's slot numbers stay near its count of debris nodes per curve; a number past it
+    /// (an edited scene, a script's connection) is refused with a message, not sized by.
+    static constexpr unsigned kMaxDebrisSlots = 1024;
+
     MStatus initialize();
-    /// The number of debris slots: the last element's logical index plus 1, 0 without elements.
-    unsigned getNumDebris(MDataBlock& data) const;
-    unsigned getNumDebris(MObject node) const;
+    /// The logical indices of the elements of `inDebrisParams`, ascending, below kMaxDebrisSlots;
+    /// elements past the limit are left out with one error naming the first of them.
+    std::vector<unsigned> getDebrisSlots(MDataBlock& data) const;
     /// The curves of debris slot `slot` (one element per curve). On a failed jump `status` says
     /// so and the outer handle is returned.
     MArrayDataHandle getInputDebrisHandle(MStatus& status, MDataBlock& data, unsigned int slot) const;
