@@ -9,6 +9,7 @@
 #include <maya/MFnDagNode.h>
 #include <maya/MFnNumericAttribute.h>
 #include <maya/MFnNurbsCurve.h>
+#include <maya/MFnNurbsCurveData.h>
 #include <maya/MFnTypedAttribute.h>
 #include <maya/MMatrix.h>
 #include <maya/MPlug.h>
@@ -95,11 +96,12 @@ MStatus YmMavoWireDeformerNode::initialize() {
     numeric.setConnectable(true);
     report(addAttribute(oa_wireChanged), __LINE__);
 
-    // The wire as it was bound: the hidden reference curve's object-space geometry.
+    // The wire at its rest: the hidden reference curve's object-space geometry when the tool made one, else
+    // the wire as the first evaluation found it, kept here (and saved) for a deformer made by a script.
     ia_referenceCurve = typed.create("referenceWireCurve", "rwc", MFnData::kNurbsCurve, MObject::kNullObj, &status);
     report(status, __LINE__);
     typed.setHidden(true);
-    typed.setStorable(false);
+    typed.setStorable(true);
     typed.setConnectable(true);
     report(addAttribute(ia_referenceCurve), __LINE__);
 
@@ -148,8 +150,8 @@ MStatus YmMavoWireDeformerNode::compute(const MPlug& plug, MDataBlock& block) {
             return block.setClean(plug);
         }
         const MObject wire = block.inputValue(ia_wireCurve, &status).asNurbsCurveTransformed();
-        const MObject reference = block.inputValue(ia_referenceCurve, &status).asNurbsCurve();
-        if (!fur || wire.isNull() || reference.isNull()) {
+        MObject reference = block.inputValue(ia_referenceCurve, &status).asNurbsCurve();
+        if (!fur || wire.isNull() || (reference.isNull() && !takeReference(block, *fur, wire, reference))) {
             yMavoMsg << yMavoError << " YmMavoWireDeformer: wire initialized fails! " << std::endl;
             return MStatus::kFailure;
         }
@@ -179,6 +181,26 @@ MStatus YmMavoWireDeformerNode::compute(const MPlug& plug, MDataBlock& block) {
     return MStatus::kFailure;
 }
 
+bool YmMavoWireDeformerNode::takeReference(MDataBlock& block, const YMavoFur& fur, const MObject& wire,
+                                           MObject& reference) {
+    if (fur.numStrands() == 0) return false;
+    // A deformer made without the tool (createNode and connectAttr from a script) has no rest curve: the
+    // wire as this first evaluation sees it becomes its rest, kept in the node's own attribute, saved with
+    // the scene. No node is made here: the graph is not edited from inside an evaluation.
+    MStatus status;
+    MFnNurbsCurveData dataFn;
+    MObject data = dataFn.create(&status);
+    if (!status) return false;
+    MFnNurbsCurve().copy(wire, data, &status);
+    if (!status) return false;
+    MDataHandle handle = block.outputValue(ia_referenceCurve, &status);
+    if (!status) return false;
+    handle.set(data);
+    report(block.setClean(ia_referenceCurve), __LINE__);
+    reference = block.inputValue(ia_referenceCurve, &status).asNurbsCurve();
+    return bool(status) && !reference.isNull();
+}
+
 void YmMavoWireDeformerNode::storeBindings() {
     mPackedValid = false;
     YmMavoWireStoredBindings::store(thisMObject(), ia_bindings, mBindings);
@@ -186,14 +208,15 @@ void YmMavoWireDeformerNode::storeBindings() {
 }
 
 void YmMavoWireDeformerNode::setStrands(const std::vector<YMavoStrand*>& strands) {
-    if (!mFur || mFur->numStrands() == 0) return;
+    // A deformer a script made knows its groom only through its connection.
+    if (!findFur() || mFur->numStrands() == 0) return;
     wb::bindStrands(*mFur, mBindings, indicesOf(strands), true);
     storeBindings();
 }
 
 void YmMavoWireDeformerNode::addOrRemoveStrands(YmMavoWireMode::AddOrRemoveMode mode, MPoint& centre, float radius,
                                                 float fallOff, const std::vector<YMavoStrand*>& strands) {
-    if (!mFur || mFur->numStrands() == 0) return;
+    if (!findFur() || mFur->numStrands() == 0) return;
     Yhmat3<double> inverse;
     if (!wb::invertGroomMatrix(mFur->surfaceMatrix(), inverse)) {
         yMavoMsg << yMavoError << "YmMavoWireDeformerNode::addOrRemoveStrands() - the groom's matrix cannot be "
@@ -215,7 +238,7 @@ void YmMavoWireDeformerNode::addOrRemoveStrands(YmMavoWireMode::AddOrRemoveMode 
 
 void YmMavoWireDeformerNode::setStrandInfluenceData(const YmMavoWireBindings& data, bool restoreOnly) {
     const YmMavoWireBindings copy = data;  // `data` may be the node's own map
-    if (mFur) {
+    if (findFur()) {
         mFur->startUpdatingStrands();
         closeBatch(wb::restore(*mFur, mBindings, true, false), YMavoFur::PositionsChanged);
     }
@@ -242,6 +265,36 @@ MStatus YmMavoWireDeformerNode::setUpReference() {
     MDGModifier connect;
     report(connect.connect(MFnDependencyNode(reference).findPlug("local", true), referencePlug), __LINE__);
     return connect.doIt();
+}
+
+MStatus YmMavoWireDeformerNode::setUpReference(const std::vector<MPoint>& rest) {
+    const MStatus made = setUpReference();
+    if (!made || rest.empty()) return made;
+    MPlugArray sources;
+    MPlug(thisMObject(), ia_referenceCurve).connectedTo(sources, true, false);
+    MDagPath path;
+    if (sources.length() == 0 || !MDagPath::getAPathTo(sources[0].node(), path)) return MStatus::kFailure;
+    MStatus status;
+    MFnNurbsCurve curve(path, &status);
+    if (!status) return status;
+    if (curve.numCVs() != int(rest.size())) return MStatus::kFailure;
+    MPointArray points;
+    for (const MPoint& p : rest) points.append(p);
+    report(status = curve.setCVs(points, MSpace::kObject), __LINE__);
+    if (status) report(status = curve.updateCurve(), __LINE__);
+    return status;
+}
+
+std::vector<MPoint> YmMavoWireDeformerNode::referencePoints() const {
+    std::vector<MPoint> out;
+    MStatus status;
+    const MObject data = MPlug(thisMObject(), ia_referenceCurve).asMObject(&status);
+    if (!status || data.isNull()) return out;
+    MFnNurbsCurve curve(data, &status);
+    MPointArray points;
+    if (!status || !curve.getCVs(points, MSpace::kObject)) return out;
+    for (unsigned i = 0; i < points.length(); ++i) out.push_back(points[i]);
+    return out;
 }
 
 MStatus YmMavoWireDeformerNode::moveWire(YMavoStrand* strand) {

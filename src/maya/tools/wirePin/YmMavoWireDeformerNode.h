@@ -5,10 +5,12 @@
 // bound strand's rest pose by it, scaled by the strand's influence. The fur node pulls "wireChanged" in its
 // tools stage, which runs this evaluation.
 //
-// The reference copy is made outside the evaluation, when the wire is bound (`setUpReference`), as a hidden
-// curve under the wire's transform whose object-space geometry feeds the node's own "referenceWireCurve";
-// it goes with the wire when the deformer's transform is deleted. The bindings are kept on the node, hidden,
-// so that a saved scene opens with them.
+// The tool makes the reference copy when it binds the wire (`setUpReference`), as a hidden curve under the
+// wire's transform whose object-space geometry feeds the node's own "referenceWireCurve"; it goes with the
+// wire when the deformer's transform is deleted. A deformer made by a script has no such copy: its first
+// evaluation takes the wire as it is then as the rest, into "referenceWireCurve" itself (saved with the
+// scene), so that moving the wire afterwards moves the bound strands. The bindings are kept on the node,
+// hidden, so that a saved scene opens with them.
 //
 // Both viewports draw the bound strands as grey lines, white at full influence and black at none, while
 // "draw" is on.
@@ -66,6 +68,11 @@ public:
     /// Makes the wire's reference copy from the curve that feeds "inputWireCurve" as it is now, replacing the
     /// copy the node held, and connects it to "referenceWireCurve". For the tool, never for the evaluation.
     MStatus setUpReference();
+    /// The same, then the new copy's control points put back to `rest` (when it has as many): a wire's rest as
+    /// it was before the tool moved the wire, for the move's undo.
+    MStatus setUpReference(const std::vector<MPoint>& rest);
+    /// The rest's control points as the node holds them now, in the rest curve's own space; none without one.
+    std::vector<MPoint> referencePoints() const;
     /// Lays the wire through the strand's vertices (world space) and makes a new reference from it, so the
     /// new shape is the wire's rest. Remembers the strand. Failure for a null strand or no wire.
     MStatus moveWire(YMavoStrand* strand);
@@ -94,6 +101,9 @@ public:
 private:
     // The groom through the fur node "wireChanged" feeds.
     YMavoFur* findFur();
+    // The wire's data as the rest of a deformer that has none, into "referenceWireCurve"; false for a groom
+    // without strands or data that cannot be copied.
+    bool takeReference(MDataBlock& block, const YMavoFur& fur, const MObject& wire, MObject& reference);
     // Writes the bindings into their hidden attribute.
     void storeBindings();
     void closeBatch(const std::vector<YMavoStrand*>& strands, unsigned int flags);

@@ -265,6 +265,7 @@ MStatus YmMavoWirePinToolCommand::manipulate() {
                     mWireDeformerUndo.type = 0;
                     mWireDeformerUndo.wireStrandIndex = mWireDeformerNode->wireStrandIndex();
                     mWireDeformerUndo.wirePoints = worldCVs(curve);
+                    mWireDeformerUndo.referencePoints = mWireDeformerNode->referencePoints();
                     mWireDeformerUndo.storeWire = false;
                 }
                 if (!curve.isNull()) runQuietly("select -r " + MFnDagNode(curve).name() + "; setCurveLengthLock 0;", __LINE__);
@@ -365,10 +366,11 @@ MStatus YmMavoWirePinToolCommand::undoIt() {
     }
     if (mWireDeformerNode) {
         if (mWireDeformerUndo.type == 0) {
-            // The wire goes back to where it was, and with a new reference to its rest.
+            // The wire goes back to where it was, and its rest to what it was, so that the strands take the
+            // displacement they had.
             const MObject curve = sourceNodeOf(MFnDependencyNode(mWireDeformerNodeObject).findPlug("inputWireCurve", true));
             setWorldCVs(curve, mWireDeformerUndo.wirePoints);
-            reported(mWireDeformerNode->setUpReference(), __LINE__);
+            reported(mWireDeformerNode->setUpReference(mWireDeformerUndo.referencePoints), __LINE__);
         }
         if (mWireDeformerUndo.type == 1 || mWireDeformerUndo.type == 2)
             mWireDeformerNode->setStrandInfluenceData(mWireDeformerUndo.strandInfluence, mWireDeformerUndo.restoreOnly);
