@@ -71,6 +71,7 @@ protected:
         StrokeTest::SetUp();
         ASSERT_FALSE(HasFatalFailure());
         registerSelectionAndColourTools();
+        registerWireTools();
     }
     std::vector<unsigned char> colours() {
         std::vector<unsigned char> out;
@@ -87,6 +88,7 @@ protected:
         ASSERT_TRUE(furnodetest::registerFurNodeType());
         registerClumpTool();
         registerSelectionAndColourTools();
+        registerWireTools();
         ASSERT_TRUE(YmMavoFurNode::addPluginCallbacks());
         ASSERT_TRUE(MFileIO::open(MString(scene.c_str()), nullptr, true));
         m_node = mayasim::findNode("furShape");
@@ -173,6 +175,21 @@ std::vector<ToolRow> toolRows() {
         {"clump manipulate delete",
          "select -r curve2; ymMavoClumpToolContext -e -createMode 1 -manipulateMode 2 clump1", nullptr,
          {{60, 140}, {60, 140}}, 1e9, true, true},
+        // A wire deformer a script made (createNode, connectAttr, setAttr) takes the wire as its rest at its first
+        // evaluation (the getAttr); the wire is moved after that, so the strands the wire-pin brush paints into
+        // it (0.2 + 0.1 units about each drag) follow the wire's displacement at the next evaluation.
+        {"script-made wire deformer paint",
+         "createNode transform -n scriptWire; createNode nurbsCurve -n scriptWireShape -p scriptWire; "
+         "curve -r -d 1 -p 0.5 0.5 0 -p 0.5 0.5 0.1 -p 0.5 0.5 0.2 -p 0.5 0.5 0.3 scriptWireShape; "
+         "createNode transform -n scriptDeformer; "
+         "createNode ymMavoWireDeformerNode -n scriptDeformerShape -p scriptDeformer; "
+         "connectAttr scriptWireShape.worldSpace[0] scriptDeformerShape.inputWireCurve; "
+         "connectAttr scriptDeformerShape.wireChanged furShape.furChanged[9]; "
+         "setAttr scriptDeformerShape.draw 0; getAttr scriptDeformerShape.wireChanged; "
+         "setAttr scriptWire.translateZ 0.05; "
+         "ymMavoWirePinContext wire1; setToolTo wire1; select -r scriptDeformer; "
+         "ymMavoWirePinContext -e -createMode 1 -wireMode 1 -selectionMode 0 -radius 0.2 -fallOff 0.1 wire1",
+         nullptr, {{90, 100}, {95, 100}, {100, 100}}, 30.0 + 6.0, false, true},
     };
 }
 

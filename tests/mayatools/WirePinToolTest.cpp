@@ -30,21 +30,8 @@ class WirePinToolTest : public StrokeTest {
 protected:
     void SetUp() override {
         StrokeTest::SetUp();
-        registerWireTypes();
+        registerWireTools();
         ASSERT_TRUE(mayasim::executeMel("ymMavoWirePinContext wirePin1; setToolTo wirePin1"));
-    }
-    static void registerWireTypes() {
-        ASSERT_TRUE(mayasim::registerNode(YmMavoWirePinNode::typeName, YmMavoWirePinNode::id,
-                                          YmMavoWirePinNode::creator, YmMavoWirePinNode::initialize,
-                                          MPxNode::kLocatorNode));
-        ASSERT_TRUE(mayasim::registerNode(YmMavoWirePinFullNode::typeName, YmMavoWirePinFullNode::id,
-                                          YmMavoWirePinFullNode::creator, YmMavoWirePinFullNode::initialize,
-                                          MPxNode::kLocatorNode));
-        ASSERT_TRUE(mayasim::registerNode(YmMavoWireDeformerNode::typeName, YmMavoWireDeformerNode::id,
-                                          YmMavoWireDeformerNode::creator, YmMavoWireDeformerNode::initialize,
-                                          MPxNode::kLocatorNode, &YmMavoWireDeformerNode::drawClassification));
-        ASSERT_TRUE(mayasim::registerContextCommand("ymMavoWirePinContext", YmMavoWirePinContextCommand::creator,
-                                                    "ymMavoWirePinToolCommand", YmMavoWirePinToolCommand::creator));
     }
     int queryInt(const char* flag) {
         MCommandResult result;
@@ -423,7 +410,7 @@ TEST_F(WirePinToolTest, CreateBrushAndWireMoveAreStepsThatComeBackInANewSession)
     m_session.reset();
     m_session = std::make_unique<mayasim::Session>();
     ASSERT_TRUE(furnodetest::registerFurNodeType());
-    registerWireTypes();
+    registerWireTools();
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(YmMavoFurNode::addPluginCallbacks());
     ASSERT_TRUE(MFileIO::open(MString(scene.c_str()), nullptr, true));
@@ -557,7 +544,7 @@ TEST_F(WirePinToolTest, AWireDeformerMadeByAScriptMovesTheStrandsWithItsCurve) {
     m_session.reset();
     m_session = std::make_unique<mayasim::Session>();
     ASSERT_TRUE(furnodetest::registerFurNodeType());
-    registerWireTypes();
+    registerWireTools();
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(YmMavoFurNode::addPluginCallbacks());
     ASSERT_TRUE(MFileIO::open(MString(scene.c_str()), nullptr, true));

@@ -324,6 +324,8 @@ void YmMavoWirePinToolCommand::redoManipulation() {
             mWireDeformerNode->setStrandInfluenceData(mWireDeformerRedo.strandInfluence, false);
         if (mWireDeformerRedo.type >= 0) toggle(mWireDeformerNodeObject);
     }
+    // The bindings put back move their strands at the next evaluation: the views draw again, as after undo.
+    M3dView::active3dView().refresh(true, true);
 }
 
 MStatus YmMavoWirePinToolCommand::finalize() {
