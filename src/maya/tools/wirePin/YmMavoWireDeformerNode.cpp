@@ -11,12 +11,14 @@
 #include <maya/MFnNurbsCurve.h>
 #include <maya/MFnNurbsCurveData.h>
 #include <maya/MFnTypedAttribute.h>
+#include <maya/MGlobal.h>
 #include <maya/MMatrix.h>
 #include <maya/MPlug.h>
 #include <maya/MPlugArray.h>
 #include <maya/MPointArray.h>
 
 #include <exception>
+#include <limits>
 
 #include "YGL4.h"
 #include "YGLMavo.h"
@@ -149,7 +151,7 @@ MStatus YmMavoWireDeformerNode::compute(const MPlug& plug, MDataBlock& block) {
             if (fur) closeBatch(wb::restore(*fur, mBindings, false, false), YMavoFur::PositionsChanged);
             return block.setClean(plug);
         }
-        const MObject wire = block.inputValue(ia_wireCurve, &status).asNurbsCurveTransformed();
+        const MObject wire = updateWire(block);
         MObject reference = block.inputValue(ia_referenceCurve, &status).asNurbsCurve();
         if (!fur || wire.isNull() || (reference.isNull() && !takeReference(block, *fur, wire, reference))) {
             yMavoMsg << yMavoError << " YmMavoWireDeformer: wire initialized fails! " << std::endl;
@@ -236,6 +238,26 @@ void YmMavoWireDeformerNode::addOrRemoveStrands(YmMavoWireMode::AddOrRemoveMode 
     storeBindings();
 }
 
+void YmMavoWireDeformerNode::addOrRemoveStrands(YmMavoWireMode::AddOrRemoveMode mode,
+                                                const std::vector<YMavoStrand*>& strands) {
+    if (!findFur() || mFur->numStrands() == 0) return;
+    if (mode == YmMavoWireMode::kAdd) {
+        // A strand bound outright follows the wire at once, as the tool's creation binds it.
+        wb::bindStrands(*mFur, mBindings, indicesOf(strands), true);
+    } else if (mode == YmMavoWireMode::kRemove) {
+        // A dab of full weight everywhere takes every influence to 0 and so releases every given strand.
+        wb::BrushDab dab;
+        dab.mode = YmMavoWireMode::kRemove;
+        dab.radius = std::numeric_limits<float>::infinity();
+        dab.releaseBelow = 1e-4;
+        mFur->startUpdatingStrands();
+        closeBatch(wb::brush(*mFur, mBindings, dab, indicesOf(strands)), YMavoFur::PositionsChanged);
+    } else {
+        return;
+    }
+    storeBindings();
+}
+
 void YmMavoWireDeformerNode::setStrandInfluenceData(const YmMavoWireBindings& data, bool restoreOnly) {
     const YmMavoWireBindings copy = data;  // `data` may be the node's own map
     if (findFur()) {
@@ -306,12 +328,65 @@ MStatus YmMavoWireDeformerNode::moveWire(YMavoStrand* strand) {
     MStatus status = MDagPath::getAPathTo(sources[0].node(), curve);
     report(status, __LINE__);
     if (!status) return status;
-    status = YmMavoWireCurves::layAlongStrand(curve, *strand);
+    status = YmMavoWireCurves::layAlongStrand(curve, *strand, false);
     report(status, __LINE__);
     mWireStrand = static_cast<long>(strand->index());
     report(setUpReference(), __LINE__);
     MObject transform = curve.transform();
     return YmMavoHelpers::setCurvePivot(transform);
+}
+
+MObject YmMavoWireDeformerNode::updateWire(MDataBlock& block) const {
+    MStatus status;
+    MDataHandle handle = block.inputValue(ia_wireCurve, &status);
+    if (!status) return MObject::kNullObj;
+    return handle.asNurbsCurveTransformed();
+}
+
+YMavoStrand* YmMavoWireDeformerNode::pickLongestStrandAsWire() {
+    if (!findFur()) return nullptr;
+    YMavoStrand* longest = nullptr;
+    double best = 0.0;
+    for (const auto& [index, binding] : mBindings) {
+        YMavoStrand* s = wb::strandAt(*mFur, index);
+        if (s && binding.pinnedLength > best) {
+            best = binding.pinnedLength;
+            longest = s;
+        }
+    }
+    return longest;
+}
+
+MStatus YmMavoWireDeformerNode::reshapeWire() {
+    YMavoStrand* strand = pickLongestStrandAsWire();
+    MPlugArray sources;
+    MPlug(thisMObject(), ia_wireCurve).connectedTo(sources, true, false);
+    if (!strand || sources.length() == 0) return MStatus::kFailure;
+    MDagPath curve;
+    MStatus status = MDagPath::getAPathTo(sources[0].node(), curve);
+    report(status, __LINE__);
+    if (!status) return status;
+    const MString transform = MFnDagNode(curve.transform()).name();
+    report(MGlobal::executeCommand("select -r " + transform + "; setCurveLengthLock 0;", false, false), __LINE__);
+    status = YmMavoWireCurves::layAlongStrand(curve, *strand, true);
+    report(status, __LINE__);
+    report(MGlobal::executeCommand("select -r " + transform + "; setCurveLengthLock 1;", false, false), __LINE__);
+    if (!status) return status;
+    return setUpReference();
+}
+
+double YmMavoWireDeformerNode::correspondingParameter(const MPoint& point, bool reportIt) const {
+    MStatus status;
+    const MObject data = MPlug(thisMObject(), ia_referenceCurve).asMObject(&status);
+    if (!status || data.isNull()) return -1.0;
+    MFnNurbsCurve reference(data, &status);
+    if (!status) return -1.0;
+    double parameter = 0.0;
+    // The rest's own space is world space: the tool makes it from the wire's world-space points.
+    reference.closestPoint(point, &parameter, 1e-5, MSpace::kObject, &status);
+    if (!status) return -1.0;
+    if (reportIt) yMavoMsg << yMavoDebug << "corresponding parameter is: " << parameter << std::endl;
+    return parameter;
 }
 
 bool YmMavoWireDeformerNode::prepareDrawing() {

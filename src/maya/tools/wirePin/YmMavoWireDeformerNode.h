@@ -60,6 +60,9 @@ public:
     /// to rest. Nothing happens without a groom or with a groom matrix that cannot be inverted.
     void addOrRemoveStrands(YmMavoWireMode::AddOrRemoveMode mode, MPoint& centre, float radius, float fallOff,
                             const std::vector<YMavoStrand*>& strands);
+    /// Binds outright (`kAdd`: strands not bound yet, at full influence as `setStrands` binds) or releases
+    /// outright (`kRemove`: every vertex back at rest), without a brush.
+    void addOrRemoveStrands(YmMavoWireMode::AddOrRemoveMode mode, const std::vector<YMavoStrand*>& strands);
     void getStrandInfluenceData(YmMavoWireBindings& out) const { out = mBindings; }
     /// Every bound strand back at rest, then the given bindings (none with `restoreOnly`); the next
     /// evaluation moves their strands.
@@ -76,6 +79,19 @@ public:
     /// Lays the wire through the strand's vertices (world space) and makes a new reference from it, so the
     /// new shape is the wire's rest. Remembers the strand. Failure for a null strand or no wire.
     MStatus moveWire(YMavoStrand* strand);
+
+    /// The bound strand of the greatest length when bound (the first, by index, of equal ones); a length must
+    /// exceed 0 to count. Null when none.
+    YMavoStrand* pickLongestStrandAsWire();
+    /// Lays the wire along the longest bound strand from where its first control point stands (the strand's
+    /// shape carried there in world space) and makes that its rest. Failure when no strand is bound or no
+    /// wire is connected.
+    MStatus reshapeWire();
+    /// The parameter of the rest curve's point closest to `point` (world space); with `report` it goes to the
+    /// debug stream. -1 when the node has no rest.
+    double correspondingParameter(const MPoint& point, bool report) const;
+    /// The wire as the evaluation reads it: "inputWireCurve" in world space.
+    MObject updateWire(MDataBlock& block) const;
 
     /// The groom, or null until it is set or found through "wireChanged".
     YMavoFur* fur() const { return mFur; }
