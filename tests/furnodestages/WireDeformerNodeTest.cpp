@@ -229,9 +229,9 @@ TEST_F(WireDeformerNodeTest, AGroomMatrixWithoutInverseFailsTheEvaluation) {
     EXPECT_TRUE(same(positions(2), before));
 }
 
-// A brush dab's world-space centre is carried into the groom's space; a fall-off of 0 is a hard edge;
+// A brush dab measures from its world-space centre to the roots in the world; a fall-off of 0 is a hard edge;
 // removing at full weight releases the strand at rest.
-TEST_F(WireDeformerNodeTest, BrushDabsMeasureInTheGroomsSpace) {
+TEST_F(WireDeformerNodeTest, BrushDabsMeasureInTheWorld) {
     Yhmat3<double> m;
     m.r_scale(Yvec3<double>(3.0, 3.0, 3.0));
     m.settranslation(Yvec3<double>(-20.0, 5.0, 0.0));
@@ -250,6 +250,14 @@ TEST_F(WireDeformerNodeTest, BrushDabsMeasureInTheGroomsSpace) {
     ASSERT_EQ(bindings.size(), 1u);
     EXPECT_EQ(bindings.begin()->first, 3u);
     EXPECT_EQ(bindings.begin()->second.influence, 1.0);
+    // A band of 5 world units past the radius reaches the neighbours (3 units away) at 1 - 2.5 / 5; in the
+    // groom's units (1 away) it would be 1.
+    deformerNode->addOrRemoveStrands(YmMavoWireMode::kAdd, centre, 0.5f, 5.0f, all);
+    deformerNode->getStrandInfluenceData(bindings);
+    ASSERT_EQ(bindings.count(2), 1u);
+    EXPECT_NEAR(bindings[2].influence, 0.5, 1e-5);
+    EXPECT_NEAR(bindings[4].influence, 0.5, 1e-5);
+    deformerNode->addOrRemoveStrands(YmMavoWireMode::kRemove, centre, 100.0f, 0.0f, {fur->strand(2), fur->strand(4)});
     const std::vector<Yvec3<float>> rest = positions(3);
     fur->strand(3)->vertices()[5].z += 1.0f;
     deformerNode->addOrRemoveStrands(YmMavoWireMode::kRemove, centre, 0.5f, 0.0f, all);

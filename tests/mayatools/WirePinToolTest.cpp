@@ -18,6 +18,7 @@
 #include "YmMavoWirePinFullNode.h"
 #include "YmMavoWirePinNode.h"
 #include "YmMavoWirePinToolCommand.h"
+#include "YmMavoNodeHelpers.h"
 
 #include <cmath>
 #include <string>
@@ -602,6 +603,59 @@ TEST_F(WirePinToolTest, AWireDeformerMadeByAScriptMovesTheStrandsWithItsCurve) {
     EXPECT_TRUE(bitEqual(positions(), followed));
 
     YmMavoFurNode::removePluginCallbacks();
+}
+
+// On a groom under a scale that is not the same along every axis (the roots' plane scaled by 0.6, the normal
+// by 1.8), the wire-pin brush weighs each strand it finds by the world distance from its root to the brush, the
+// space its search measured the radius in: the influences equal the weights of the unscaled groom with radius
+// and fall-off divided by 0.6.
+// (The fur node bakes its mesh's transformation into the surface while grooming, so a groom transformation
+// with a scale, as a groom first built or read from a file may have, is given to the groom here.)
+TEST_F(WirePinToolTest, PaintedInfluenceOnAScaledGroomIsTheUnscaledGroomsWithTheRadiusScaled) {
+    Yhmat3<double> scaled;
+    scaled.r_scale(Yvec3<double>(0.6, 0.6, 1.8));
+    groom().surfaceMatrix() = scaled;
+    ASSERT_TRUE(mayasim::executeMel(
+        "createNode transform -n scriptWire; createNode nurbsCurve -n scriptWireShape -p scriptWire; "
+        "curve -r -d 1 -p 0.3 0.3 0 -p 0.3 0.3 0.1 -p 0.3 0.3 0.2 scriptWireShape; "
+        "createNode transform -n scriptDeformer; "
+        "createNode ymMavoWireDeformerNode -n scriptDeformerShape -p scriptDeformer; "
+        "connectAttr scriptWireShape.worldSpace[0] scriptDeformerShape.inputWireCurve; "
+        "connectAttr scriptDeformerShape.wireChanged furShape.furChanged[0]; select -r scriptDeformer"));
+    const std::vector<MObject> deformers = nodesOfType("ymMavoWireDeformerNode");
+    ASSERT_EQ(deformers.size(), 1u);
+    auto* node = dynamic_cast<YmMavoWireDeformerNode*>(MFnDependencyNode(deformers[0]).userNode());
+    ASSERT_NE(node, nullptr);
+    const double radius = 0.06, fallOff = 0.09, scale = 0.6;
+    edit("-createMode 1 -wireMode 1 -selectionMode 0 -radius 0.06 -fallOff 0.09");
+    // Every dab of the stroke lies where the press does.
+    ASSERT_TRUE(mayasim::stroke({{80, 80}, {80, 80}, {80, 80}}));
+    MPoint at;
+    MVector normal;
+    ASSERT_TRUE(YmMavoNodeHelpers::findPointOnFurMeshFrom2dScreenCoords(80, 80, at, normal, m_node,
+                                                                        YmMavoNodeHelpers::kNoReflection));
+    // The brush point in the groom's own space: the mesh's transform is the scale alone.
+    const Yvec3<double> local(at.x / scale, at.y / scale, at.z / 1.8);
+    YmMavoWireBindings bound;
+    node->getStrandInfluenceData(bound);
+    std::size_t partial = 0;
+    for (std::size_t s = 0; s < groom().numStrands(); ++s) {
+        const Yvec3<double> root(groom().strand(s)->vertices()[0]);
+        const double d = (root - local).length();
+        // The unscaled groom's weight with the radius and fall-off scaled.
+        const double r = radius / scale, f = fallOff / scale;
+        const double expected = d <= r ? 1.0 : d < r + f ? 1.0 - (d - r) / f : 0.0;
+        const auto found = bound.find(s);
+        if (expected <= 1e-4) {
+            EXPECT_TRUE(found == bound.end() || found->second.influence < 1e-3) << s;
+            continue;
+        }
+        ASSERT_TRUE(found != bound.end()) << s << " at " << d;
+        EXPECT_NEAR(found->second.influence, expected, 1e-5) << s << " at " << d;
+        partial += expected < 0.99 ? 1 : 0;
+    }
+    EXPECT_GT(partial, 0u) << "some strands lie in the fall-off band";
+    EXPECT_GT(bound.size(), 1u);
 }
 
 }  // namespace

@@ -225,10 +225,11 @@ void YmMavoWireDeformerNode::addOrRemoveStrands(YmMavoWireMode::AddOrRemoveMode 
                  << "inverted" << std::endl;
         return;
     }
-    const Yhvec3<double> c = Yhvec3<double>(centre.x, centre.y, centre.z, centre.w) * inverse;
     wb::BrushDab dab;
     dab.mode = mode;
-    dab.centre = Yvec3<float>(Yvec3<double>(c.x / c.w, c.y / c.w, c.z / c.w));
+    // Measured in the world, as the tool's search found the strands.
+    dab.centre = Yvec3<float>(float(centre.x / centre.w), float(centre.y / centre.w), float(centre.z / centre.w));
+    dab.toWorld = &mFur->surfaceMatrix();
     dab.radius = radius;
     dab.fallOff = fallOff;
     dab.releaseBelow = 1e-4;

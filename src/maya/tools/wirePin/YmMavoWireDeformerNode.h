@@ -56,8 +56,9 @@ public:
 
     /// Binds the strands not bound yet with full influence, at their current pose.
     void setStrands(const std::vector<YMavoStrand*>& strands);
-    /// One brush dab: the centre in world space, carried into the groom's space; released strands go back
-    /// to rest. Nothing happens without a groom or with a groom matrix that cannot be inverted.
+    /// One brush dab: the centre in world space, where the roots are measured as the tool's search found them;
+    /// released strands go back to rest. Nothing happens without a groom or with a groom matrix that cannot be
+    /// inverted.
     void addOrRemoveStrands(YmMavoWireMode::AddOrRemoveMode mode, MPoint& centre, float radius, float fallOff,
                             const std::vector<YMavoStrand*>& strands);
     /// Binds outright (`kAdd`: strands not bound yet, at full influence as `setStrands` binds) or releases
