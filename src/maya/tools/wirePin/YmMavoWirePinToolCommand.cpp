@@ -130,6 +130,12 @@ void YmMavoWirePinToolCommand::toggle(const MObject& node) {
 
 MStatus YmMavoWirePinToolCommand::doIt(const MArgList& args) {
     mLastArgs = args;
+    // Run from a script rather than by the tool, the command has no options to work with.
+    if (state() == 0 && !mOptionsSet) {
+        yMavoMsg << yMavoError << "YmMavoWirePinToolCommand::doIt() - the wire-pin tool runs this command; "
+                 << "without the tool it has no options" << std::endl;
+        return MStatus::kFailure;
+    }
     if (state() == 0 && mCreateMode == 1) {
         const MStatus found = findAndStoreWirePinOrDeformerNode();
         if (!found) return found;
@@ -198,6 +204,7 @@ MStatus YmMavoWirePinToolCommand::manipulate() {
                  << mLastArgs.length() << " wanted " << 7 << std::endl;
         return MStatus::kFailure;
     }
+    if (!numbersBut(mLastArgs, {}, "YmMavoWirePinToolCommand")) return MStatus::kFailure;
     YMavoFur* f = fur();
     if (!f) return MStatus::kFailure;
     MStatus status;
