@@ -61,6 +61,23 @@ protected:
         return mayasim::stroke({{5, 5, MEvent::kLeftMouse, modifiers}, {100, 100, MEvent::kLeftMouse, modifiers},
                                 {195, 195, MEvent::kLeftMouse, modifiers}});
     }
+    // Saves the scene as `scene`, drops the session and opens the scene in a new one with the fur node and
+    // the wire tools registered, the plug-in's callbacks on.
+    void saveAndReopenInANewSession(const std::string& scene) {
+        ASSERT_TRUE(MFileIO::saveAs(MString(scene.c_str())));
+        YmMavoFurNode::removePluginCallbacks();
+        mayasim::redrawOnForcedRefresh(false);
+        m_session.reset();
+        m_session = std::make_unique<mayasim::Session>();
+        ASSERT_TRUE(furnodetest::registerFurNodeType());
+        registerWireTools();
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(YmMavoFurNode::addPluginCallbacks());
+        ASSERT_TRUE(MFileIO::open(MString(scene.c_str()), nullptr, true));
+        m_node = mayasim::findNode("furShape");
+        m_fur = userNode(m_node);
+        ASSERT_NE(m_fur, nullptr);
+    }
     std::string furChangedSource(unsigned index) {
         MPlugArray sources;
         plug("furChanged").elementByLogicalIndex(index).connectedTo(sources, true, false);
@@ -405,19 +422,8 @@ TEST_F(WirePinToolTest, CreateBrushAndWireMoveAreStepsThatComeBackInANewSession)
 
     // Saved and opened in a new session.
     const std::string scene = sceneFile("wired.ma");
-    ASSERT_TRUE(MFileIO::saveAs(MString(scene.c_str())));
-    YmMavoFurNode::removePluginCallbacks();
-    mayasim::redrawOnForcedRefresh(false);
-    m_session.reset();
-    m_session = std::make_unique<mayasim::Session>();
-    ASSERT_TRUE(furnodetest::registerFurNodeType());
-    registerWireTools();
+    saveAndReopenInANewSession(scene);
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(YmMavoFurNode::addPluginCallbacks());
-    ASSERT_TRUE(MFileIO::open(MString(scene.c_str()), nullptr, true));
-    m_node = mayasim::findNode("furShape");
-    m_fur = userNode(m_node);
-    ASSERT_NE(m_fur, nullptr);
     pull();
     EXPECT_TRUE(bitEqual(positions(), moved));
     deformers = nodesOfType("ymMavoWireDeformerNode");
@@ -539,19 +545,8 @@ TEST_F(WirePinToolTest, AWireDeformerMadeByAScriptMovesTheStrandsWithItsCurve) {
     // Saved and opened in a new session: the groom, the bindings and the rest come back.
     const std::string camera = m_camera.fullPathName().asChar();
     const std::string scene = sceneFile("scripted.ma");
-    ASSERT_TRUE(MFileIO::saveAs(MString(scene.c_str())));
-    YmMavoFurNode::removePluginCallbacks();
-    mayasim::redrawOnForcedRefresh(false);
-    m_session.reset();
-    m_session = std::make_unique<mayasim::Session>();
-    ASSERT_TRUE(furnodetest::registerFurNodeType());
-    registerWireTools();
+    saveAndReopenInANewSession(scene);
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(YmMavoFurNode::addPluginCallbacks());
-    ASSERT_TRUE(MFileIO::open(MString(scene.c_str()), nullptr, true));
-    m_node = mayasim::findNode("furShape");
-    m_fur = userNode(m_node);
-    ASSERT_NE(m_fur, nullptr);
     pull();
     EXPECT_TRUE(bitEqual(positions(), followed));
     // The rest is the one the first session took: back at 0.05 the strands are where they were then.
