@@ -2,6 +2,10 @@
 // the one-operation rule through the host's syntax (two-argument flags included), clump networks from
 // curves and from pelt meshes, the legacy clump arrays converted both ways and recovered as curves,
 // and every refusal leaving the scene as it was.
+#include <algorithm>
+#include <maya/MRampAttribute.h>
+#include <maya/MFileIO.h>
+#include <array>
 #include <gtest/gtest.h>
 #include <maya/MDoubleArray.h>
 #include <maya/MFnDagNode.h>
@@ -676,6 +680,121 @@ TEST_F(ClumpSetTest, ANewSetFromSelectedClumpCurves) {
     int active = -1;
     ASSERT_TRUE(plugOf(n.set, "activeIds").getValue(active));
     EXPECT_EQ(active, 1);
+}
+
+// The set node's own parameters, as its evaluation stores them for the active set: every scalar (kind, value
+// for one set, value for the other; several are kept in single precision, so every value is exact in it) and
+// every ramp.
+struct SetScalar {
+    const char* name;
+    char kind;  // 'd' double, 'i' int, 'b' bool
+    double a, b;
+};
+const SetScalar kSetScalars[] = {
+    {"clumpWeightSeed", 'i', 3, 8},           {"clumpWeightScaler", 'd', 2.5, 7.25},
+    {"clumpRandomThreshold", 'd', 0.3125, 0.625}, {"trim", 'b', 1, 0},
+    {"trimPercentage", 'd', 0.1875, 0.8125},        {"twist", 'd', 45, -120},
+    {"mirrorTwist", 'b', 1, 0},               {"mirrorPerStrand", 'b', 0, 1},
+    {"randomizeTwist", 'b', 1, 0},            {"randomTwistSeed", 'i', 11, 23},
+    {"twistScaleMin", 'd', 0.25, 0.75},       {"twistScaleMax", 'd', 2, 6},
+    {"overShootThreshold", 'd', 0.4375, 0.875},   {"useEccentricity", 'b', 1, 0},
+    {"randomSeed", 'i', 5, 17},               {"mirror", 'b', 0, 1},
+    {"randomizeWaveLength", 'b', 1, 0},       {"randomizeAmplitude", 'b', 0, 1},
+    {"waveLengthMin", 'd', 1.5, 12},          {"waveLengthMax", 'd', 20, 40},
+    {"amplitudeMin", 'd', 0.5, 3},            {"amplitudeMax", 'd', 8, 16},
+    {"effect", 'd', 35, 80},                  {"compensateVolume", 'b', 0, 1},
+    {"compensationMagnitude", 'd', 0.375, 0.6875}, {"compensationLength", 'd', 0.125, 0.5625},
+    {"packingMagnitude", 'd', 0.625, 0.1875},      {"packingLength", 'd', 0.375, 0.875},
+    {"numOctaves", 'i', 3, 6},                {"octaveRatio", 'd', 0.5, 0.125},
+    {"rootPeriod", 'd', 4, 17},               {"angularMagnitude", 'd', 0.75, 2.5},
+    {"radialMagnitude", 'd', 1.25, 0.5},      {"tangentialMagnitude", 'd', 0.3125, 1.125},
+    {"maxRadialOvershoot", 'd', 0.1875, 0.875},    {"deformedStrandsRatio", 'd', 0.375, 0.9375},
+    {"volNumOctaves", 'i', 2, 9},             {"volOctaveRatio", 'd', 0.625, 0.3125},
+    {"volRootPeriod", 'd', 6, 13},            {"volStretchMagnitude", 'd', 0.5, 1.5},
+    {"volTwistMagnitude", 'd', 0.75, 0.125},     {"useMap", 'b', 1, 0},
+    {"adjustStrandLength", 'b', 0, 1},
+};
+const char* const kSetRamps[] = {"clumpWeights1",       "clumpWeights2",           "twistWeights",
+                                 "splineWeights",       "EccentricityOpacity",     "StochasticDeformOpacity",
+                                 "VolumeDeformOpacity"};
+
+// Clump curve sets keep every parameter of their own: two sets given different values in all 50 (43 scalars
+// and 7 ramps), switched back and forth, each shows its own again, also after the scene is saved and opened.
+TEST_F(ClumpSetTest, SwitchingSetsKeepsEveryParameterOfEachSet) {
+    const Network n = network();
+    ASSERT_TRUE(clump(n.curve, "-createClumpCurveSet")) << errors();
+    int active = -1;
+    ASSERT_TRUE(plugOf(n.set, "activeIds").getValue(active));
+    ASSERT_EQ(active, 1);
+    const auto give = [&](bool first) {
+        std::string script;
+        for (const SetScalar& p : kSetScalars)
+            script += "setAttr " + n.set + "." + p.name + " " + std::to_string(first ? p.a : p.b) + "; ";
+        for (const char* r : kSetRamps) {
+            const std::string entry = n.set + "." + r + "[0]." + r;
+            script += "setAttr " + entry + "_Position " + (first ? "0.2" : "0.45") + "; ";
+            script += "setAttr " + entry + "_FloatValue " + (first ? "0.7" : "0.15") + "; ";
+            script += "setAttr " + entry + "_Interp " + (first ? "1" : "3") + "; ";
+        }
+        ASSERT_TRUE(mel(script)) << errors();
+    };
+    // What the node shows, after its evaluation stored it for the active set.
+    const auto shown = [&] {
+        MStatus stored;
+        plugOf(n.set, "clumpAttributeChanged").asMObject(&stored);
+        EXPECT_TRUE(stored);
+        std::vector<double> out;
+        for (const SetScalar& p : kSetScalars) out.push_back(plugOf(n.set, p.name).asDouble());
+        for (const char* r : kSetRamps) {
+            MRampAttribute ramp(node(n.set), MFnDependencyNode(node(n.set)).attribute(r));
+            MIntArray indexes, interps;
+            MFloatArray positions, values;
+            ramp.getEntries(indexes, positions, values, interps);
+            std::vector<std::array<double, 3>> keys;
+            for (unsigned i = 0; i < positions.length(); ++i) keys.push_back({positions[i], values[i], double(interps[i])});
+            std::sort(keys.begin(), keys.end());
+            out.push_back(double(keys.size()));
+            for (const auto& k : keys) out.insert(out.end(), k.begin(), k.end());
+        }
+        return out;
+    };
+    const auto switchTo = [&](int id) { ASSERT_TRUE(clump(n.set, "-switchToClumpCurveSet " + std::to_string(id))) << errors(); };
+    give(true);
+    const std::vector<double> first = shown();
+    for (std::size_t i = 0; i < std::size(kSetScalars); ++i) EXPECT_EQ(first[i], kSetScalars[i].a) << kSetScalars[i].name;
+    switchTo(0);
+    give(false);
+    const std::vector<double> second = shown();
+    for (std::size_t i = 0; i < std::size(kSetScalars); ++i) EXPECT_EQ(second[i], kSetScalars[i].b) << kSetScalars[i].name;
+    ASSERT_NE(first, second);
+    for (int round = 0; round < 2; ++round) {
+        switchTo(1);
+        EXPECT_EQ(shown(), first) << "round " << round;
+        switchTo(0);
+        EXPECT_EQ(shown(), second) << "round " << round;
+    }
+
+    mavotest::TempDir dir;
+    const std::string path = dir.file("sets.ma");
+    const std::string furName = shapeName();
+    ASSERT_TRUE(MFileIO::saveAs(MString(path.c_str())));
+    // Locked nodes outlive a new scene here, as in TearDown: unlocked, the new scene is empty.
+    for (const std::string& t : ls("transform")) MFnDependencyNode(node(t)).setLocked(false);
+    ASSERT_TRUE(MFileIO::newFile(true));
+    ASSERT_TRUE(ls(YmMavoClumpCurveSet::typeName.asChar()).empty());
+    ASSERT_TRUE(MFileIO::open(MString(path.c_str()), nullptr, true)) << errors();
+    m_node = mayasim::findNode(furName.c_str());
+    m_fur = userNode(m_node);
+    ASSERT_NE(m_fur, nullptr);
+    // The scene's first redraw evaluates the fur node, which pulls the clump tool node.
+    bool changed = false;
+    plugOf(n.tool, "clumpChanged").getValue(changed);
+    pull();
+    EXPECT_EQ(shown(), second);
+    switchTo(1);
+    EXPECT_EQ(shown(), first);
+    switchTo(0);
+    EXPECT_EQ(shown(), second);
 }
 
 std::multiset<std::string> sortedLines(const std::string& text) {

@@ -536,6 +536,22 @@ TEST_F(DebrisNodeTest, BoundingBoxIsTheUnitCubeWithNothingShown) {
     const Ybbox3<float>& fur = furNode->cachedBoundingBox();
     EXPECT_LE(shown.min().x, fur.min.x - 0.5);
     EXPECT_GE(shown.max().y, fur.max.y + 0.5);
+    // The pad is the largest scale times the farthest point of the prototype's surface (the cube's rounded
+    // level-1 points), not the farther corner of its box.
+    const YMavoDebrisSubdKit& cube = *debrisNode(n).debris()->prototypeSubdKits().at(0);
+    double farthest = 0.0;
+    for (std::uint32_t i = 0; i < cube.numLevel1Points(); ++i)
+        farthest = std::max(farthest, double(cube.surface.vh1()[i].length()));
+    const double corner = std::sqrt(0.5 * 0.5 + 1.0 + 0.5 * 0.5);
+    ASSERT_LT(farthest, corner - 0.05);
+    double scale = 0.0, uniform = 0.0;
+    for (const char* name : {"xScaleLow", "xScaleHigh", "yScaleLow", "yScaleHigh", "zScaleLow", "zScaleHigh"})
+        scale = std::max(scale, plugOf(n, name).asDouble());
+    for (const char* name : {"scaleLow", "scaleHigh"}) uniform = std::max(uniform, plugOf(n, name).asDouble());
+    const double pad = scale * uniform * farthest;
+    ASSERT_GT(pad, 0.1);
+    EXPECT_NEAR(shown.min().x, fur.min.x - pad, 1e-4);
+    EXPECT_NEAR(shown.max().z, fur.max.z + pad, 1e-4);
 }
 
 // Saved as Maya ASCII and opened again, the node places the same instances: its manual edits come back

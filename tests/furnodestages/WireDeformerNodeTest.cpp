@@ -229,9 +229,9 @@ TEST_F(WireDeformerNodeTest, AGroomMatrixWithoutInverseFailsTheEvaluation) {
     EXPECT_TRUE(same(positions(2), before));
 }
 
-// A brush dab's world-space centre is carried into the groom's space; a fall-off of 0 is a hard edge;
+// A brush dab measures from its world-space centre to the roots in the world; a fall-off of 0 is a hard edge;
 // removing at full weight releases the strand at rest.
-TEST_F(WireDeformerNodeTest, BrushDabsMeasureInTheGroomsSpace) {
+TEST_F(WireDeformerNodeTest, BrushDabsMeasureInTheWorld) {
     Yhmat3<double> m;
     m.r_scale(Yvec3<double>(3.0, 3.0, 3.0));
     m.settranslation(Yvec3<double>(-20.0, 5.0, 0.0));
@@ -250,12 +250,95 @@ TEST_F(WireDeformerNodeTest, BrushDabsMeasureInTheGroomsSpace) {
     ASSERT_EQ(bindings.size(), 1u);
     EXPECT_EQ(bindings.begin()->first, 3u);
     EXPECT_EQ(bindings.begin()->second.influence, 1.0);
+    // A band of 5 world units past the radius reaches the neighbours (3 units away) at 1 - 2.5 / 5; in the
+    // groom's units (1 away) it would be 1.
+    deformerNode->addOrRemoveStrands(YmMavoWireMode::kAdd, centre, 0.5f, 5.0f, all);
+    deformerNode->getStrandInfluenceData(bindings);
+    ASSERT_EQ(bindings.count(2), 1u);
+    EXPECT_NEAR(bindings[2].influence, 0.5, 1e-5);
+    EXPECT_NEAR(bindings[4].influence, 0.5, 1e-5);
+    deformerNode->addOrRemoveStrands(YmMavoWireMode::kRemove, centre, 100.0f, 0.0f, {fur->strand(2), fur->strand(4)});
     const std::vector<Yvec3<float>> rest = positions(3);
     fur->strand(3)->vertices()[5].z += 1.0f;
     deformerNode->addOrRemoveStrands(YmMavoWireMode::kRemove, centre, 0.5f, 0.0f, all);
     deformerNode->getStrandInfluenceData(bindings);
     EXPECT_TRUE(bindings.empty());
     EXPECT_TRUE(same(positions(3), rest));
+}
+
+// The operations the tool does not use: binding and releasing outright, the longest bound strand, laying the
+// wire along it from where the wire starts, and the rest's parameter nearest a point.
+TEST_F(WireDeformerNodeTest, OutrightBindingLongestStrandReshapeAndCorrespondingParameter) {
+    Yhmat3<double> m;
+    m.r_scale(Yvec3<double>(2.0, 2.0, 2.0));
+    m.settranslation(Yvec3<double>(1.0, -3.0, 0.5));
+    fur->surfaceMatrix() = m;
+    makeDeformer();
+    // Strand k is stretched by 1 + 0.1 k along y: the last is the longest.
+    const auto polylineLength = [&](std::size_t k) {
+        double length = 0.0;
+        for (std::size_t i = 1; i < kVertices; ++i)
+            length += (Yvec3<double>(positions(k)[i]) - Yvec3<double>(positions(k)[i - 1])).length();
+        return length;
+    };
+    std::size_t longest = 0;
+    for (std::size_t k = 1; k < fur->numStrands(); ++k)
+        if (polylineLength(k) > polylineLength(longest)) longest = k;
+    EXPECT_EQ(deformerNode->pickLongestStrandAsWire(), fur->strand(longest));
+
+    // Released outright, with every vertex back at rest, the longest is the next one.
+    const std::vector<Yvec3<float>> rest = positions(longest);
+    fur->strand(longest)->vertices()[4].x += 2.0f;
+    deformerNode->addOrRemoveStrands(YmMavoWireMode::kRemove, {fur->strand(longest)});
+    EXPECT_TRUE(same(positions(longest), rest));
+    YmMavoWireBindings bindings;
+    deformerNode->getStrandInfluenceData(bindings);
+    EXPECT_EQ(bindings.count(longest), 0u);
+    EXPECT_EQ(bindings.size(), fur->numStrands() - 1);
+    EXPECT_EQ(deformerNode->pickLongestStrandAsWire(), fur->strand(longest - 1));
+    // Bound outright again: full influence, its pose now its rest; a bound strand keeps its entry.
+    bindings[1].influence = 0.5;
+    deformerNode->setStrandInfluenceData(bindings, false);
+    deformerNode->addOrRemoveStrands(YmMavoWireMode::kAdd, {fur->strand(longest), fur->strand(1)});
+    deformerNode->getStrandInfluenceData(bindings);
+    ASSERT_EQ(bindings.count(longest), 1u);
+    EXPECT_EQ(bindings[longest].influence, 1.0);
+    EXPECT_TRUE(same(bindings[longest].pinnedPositions, rest));
+    EXPECT_EQ(bindings[1].influence, 0.5);
+
+    // Reshaped: the wire keeps its first point and takes the longest strand's world-space shape from there;
+    // that is its new rest, so the bound strands stay where they are.
+    MDagPath wirePath;
+    ASSERT_TRUE(MDagPath::getAPathTo(wire, wirePath));
+    MFnNurbsCurve curve(wirePath);
+    MPointArray before;
+    ASSERT_TRUE(curve.getCVs(before, MSpace::kWorld));
+    ASSERT_TRUE(pullDeformer());
+    std::vector<std::vector<Yvec3<float>>> posed;
+    for (std::size_t k = 0; k < fur->numStrands(); ++k) posed.push_back(positions(k));
+    ASSERT_TRUE(deformerNode->reshapeWire());
+    MPointArray after;
+    ASSERT_TRUE(curve.getCVs(after, MSpace::kWorld));
+    const std::vector<MPoint> strand = worldStrand(longest);
+    ASSERT_EQ(after.length(), strand.size());
+    for (unsigned i = 0; i < after.length(); ++i) {
+        const MPoint expected = before[0] + (strand[i] - strand[0]);
+        EXPECT_LT(after[i].distanceTo(expected), 1e-9) << i;
+    }
+    touchDeformer();
+    ASSERT_TRUE(pullDeformer());
+    for (std::size_t k = 0; k < fur->numStrands(); ++k) EXPECT_TRUE(same(positions(k), posed[k])) << k;
+
+    // The rest is a degree-1 curve through its control points at parameters 0, 1, 2 ...
+    for (unsigned i = 0; i < after.length(); ++i)
+        EXPECT_NEAR(deformerNode->correspondingParameter(after[i] + MVector(0.0, 0.0, 1e-3), false), double(i), 1e-3)
+            << i;
+    // Released outright with nothing bound, nothing is longest and the wire stays.
+    std::vector<YMavoStrand*> all;
+    for (std::size_t k = 0; k < fur->numStrands(); ++k) all.push_back(fur->strand(k));
+    deformerNode->addOrRemoveStrands(YmMavoWireMode::kRemove, all);
+    EXPECT_EQ(deformerNode->pickLongestStrandAsWire(), nullptr);
+    EXPECT_FALSE(deformerNode->reshapeWire());
 }
 
 // The bindings are kept on the node: saved and opened, the node holds the same strands, influences and

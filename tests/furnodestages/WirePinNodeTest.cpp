@@ -185,9 +185,10 @@ TEST_F(WirePinNodeTest, StrandsPinnedOutrightTakeTheWiresShape) {
     for (std::size_t i = 1; i < kVertices; ++i) EXPECT_EQ(std::memcmp(&now[i], &rest[2][i], sizeof now[i]), 0) << i;
 }
 
-// Brush dabs measure from a world-space centre carried into the groom's space, with weights clamped to
-// [0, 1] and a hard edge at fall-off 0; a full remove releases with positions and display colours back.
-TEST_F(WirePinNodeTest, BrushDabsPinAndReleaseInTheGroomsSpace) {
+// Brush dabs measure from a world-space centre to the roots carried into the world, where the tool's search
+// measured its radius (a scaled groom weighs the radius in world units too), with weights clamped to [0, 1]
+// and a hard edge at fall-off 0; a full remove releases with positions and display colours back.
+TEST_F(WirePinNodeTest, BrushDabsPinAndReleaseInTheWorld) {
     Yhmat3<double> m;
     m.r_scale(Yvec3<double>(4.0, 4.0, 4.0));
     m.settranslation(Yvec3<double>(30.0, -2.0, 1.0));
@@ -208,8 +209,9 @@ TEST_F(WirePinNodeTest, BrushDabsPinAndReleaseInTheGroomsSpace) {
     EXPECT_EQ(bindings.begin()->first, 3u);
     EXPECT_EQ(bindings.begin()->second.influence, 1.0);
 
-    // A band reaching the neighbours halfway: weight 0.5, never negative for the strands beyond.
-    pinNode->addOrRemoveStrands(YmMavoWireMode::kAdd, centre, 0.5f, 1.0f, all);
+    // A band reaching the neighbours (4 world units away) halfway: weight 0.5, never negative for the strands
+    // beyond. Measured in the groom's units, the band would cover every strand listed at full weight.
+    pinNode->addOrRemoveStrands(YmMavoWireMode::kAdd, centre, 0.5f, 7.0f, all);
     pinNode->getStrandInfluenceData(bindings);
     ASSERT_EQ(bindings.size(), 3u);
     EXPECT_NEAR(bindings[2].influence, 0.5, 1e-6);

@@ -184,6 +184,42 @@ TEST(NoiseField, OctaveSum) {
     }
 }
 
+// A count of billions of octaves sums only those that count: with a persistence below 1 the sum stops at the
+// first octave whose weight no longer changes the float sum of the weights (found here by summing the weights
+// in float), and it never goes past 128 octaves, whose frequency 2^n would be beyond a float. The result stays
+// within a float step of the mean of every octave up to there, summed in double.
+TEST(NoiseField, OctaveCountsStopWhereTheOctavesNoLongerCount) {
+    YNoiseField3D field(7, 16);
+    const float point[3] = {0.3f, 1.9f, -0.6f};
+    const float offset[3] = {0.25f, -1.5f, 2.0f};
+    for (float persistence : {0.5f, 0.75f, -0.7f}) {
+        unsigned long counting = 1;
+        float weight = 1.0f;
+        while (counting < kMaxNoiseOctaves) {
+            const float a = std::pow(persistence, float(counting));
+            if (weight + a == weight) break;
+            weight += a;
+            ++counting;
+        }
+        ASSERT_LT(counting, kMaxNoiseOctaves) << persistence;
+        const float huge = field.value(point, offset, 0.4f, 2000000000ul, persistence);
+        EXPECT_EQ(huge, field.value(point, offset, 0.4f, counting, persistence)) << persistence;
+        double sum = 0.0, weights = 0.0;
+        for (unsigned long n = 0; n < kMaxNoiseOctaves; ++n) {
+            float sample[3];
+            for (int c = 0; c < 3; ++c) sample[c] = point[c] * 0.4f * std::ldexp(1.0f, int(n)) + offset[c];
+            const double a = std::pow(double(persistence), double(n));
+            sum += a * field.lookup(sample);
+            weights += a;
+        }
+        EXPECT_NEAR(huge, sum / weights, 4.0 * std::numeric_limits<float>::epsilon()) << persistence;
+    }
+    // A persistence of 1 weighs every octave alike: the sum takes the first 128.
+    EXPECT_EQ(field.value(point, offset, 0.4f, 2000000000ul, 1.0f), field.value(point, offset, 0.4f, 128, 1.0f));
+    EXPECT_EQ(field.value(point, offset, 0.4f, 129, 1.0f), field.value(point, offset, 0.4f, 128, 1.0f));
+    EXPECT_NE(field.value(point, offset, 0.4f, 127, 1.0f), field.value(point, offset, 0.4f, 128, 1.0f));
+}
+
 TEST(NoiseField, OverriddenLookupAndDrawAreHonoured) {
     struct Flat : YNoiseField1D {
         Flat() : YNoiseField1D(-1, 0) { init(-1, 4); }  // rebuilt so the override fills it

@@ -222,6 +222,23 @@ TEST_F(EmulateCommandTest, TheDestinationTakesTheSourcesSettingsAndShapesAndUndo
     EXPECT_EQ(positions(), before);
 }
 
+// A destination whose vertex count cannot follow the source's (its cvsPerStrand locked) is refused with that
+// reason, not as a source without strands; a source without strands says so.
+TEST_F(EmulateCommandTest, ARefusalSaysWhyTheGroomsCannotBeEmulated) {
+    ASSERT_TRUE(MFnDependencyNode(m_source).findPlug(MString("cvsPerStrand"), true).setValue(9));
+    userNode(m_source)->fur(true);
+    ASSERT_EQ(userNode(m_source)->fur(false)->numVerticesPerStrand(), 9u);
+    const std::size_t destinationVertices = groom().numVerticesPerStrand();
+    ASSERT_NE(destinationVertices, 9u);
+    ASSERT_TRUE(mel("setAttr -l on " + shapeName() + ".cvsPerStrand"));
+    EXPECT_FALSE(mel("select -r " + transformName() + " " + sourceName() + "; ymMavoMerge -merge -emulate"));
+    EXPECT_NE(errors().find("YmMavoCmd::emulate() - the source's strands have 9 vertices and the destination's " +
+                            std::to_string(destinationVertices) + "; both must have the same number."),
+              std::string::npos)
+        << errors();
+    EXPECT_EQ(errors().find("kd-tree"), std::string::npos);
+}
+
 TEST_F(EmulateCommandTest, NotExactlyTwoFurNodesFails) {
     const MObject third = createFurNode("furShape3");
     const std::string three = "select -r " + transformName() + " " + sourceName() + " " +

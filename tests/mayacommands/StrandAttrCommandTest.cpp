@@ -87,7 +87,15 @@ TEST_F(StrandAttrCommandTest, PropertiesAreAddedReadWrittenClonedAndFlooded) {
     EXPECT_FALSE(mel(select() + "ymMavoStrandAttr -addProp B -type float -dimension 0"));
     EXPECT_FALSE(mel(select() + "ymMavoStrandAttr -addProp B -type float -dimension -1"));
     EXPECT_FALSE(mel(select() + "ymMavoStrandAttr -addProp B -type float -dimension 100000"));
+    EXPECT_NE(hostErrors().find("The dimension must lie between 1 and"), std::string::npos);
     EXPECT_EQ(table().findAttribute("B"), nullptr);
+    // Operations that do not use the dimension ignore it, in range or not.
+    for (const char* dimension : {"0", "-1", "100000"}) {
+        ASSERT_TRUE(mel(select() + "ymMavoStrandAttr -getPropValues A -dimension " + dimension, r)) << dimension;
+        ASSERT_TRUE(r.getResult(values));
+        EXPECT_EQ(values.length(), 3 * N);
+        EXPECT_TRUE(mel(select() + "ymMavoStrandAttr -getPropFlags A -dimension " + dimension)) << dimension;
+    }
 
     // Values from a text: one too few fails, extras are ignored, integers truncate towards zero.
     ASSERT_TRUE(mel(select() + "ymMavoStrandAttr -addProp I -type int"));

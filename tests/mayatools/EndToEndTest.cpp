@@ -40,7 +40,19 @@ struct ToolRow {
     // For an action that edits a node rather than the strands (the strand selection): what it changes,
     // which must differ after it, come back on undo and again on redo. Its colours stay.
     std::vector<int> (*state)(YmMavoFurNode& furNode) = nullptr;
+    // Whether the row runs on the groom under a transformation that scales it unevenly (its roots' plane by
+    // 0.6, its normal by 1.8), given to it before the set-up.
+    bool scaled = false;
 };
+
+// The uneven scale of the rows on a scaled groom. (The fur node bakes its mesh's transformation into the
+// surface while grooming, so a groom transformation with a scale, as a groom first built or read from a file
+// may have, is given to the groom directly.)
+Yhmat3<double> unevenScale() {
+    Yhmat3<double> m;
+    m.r_scale(Yvec3<double>(0.6, 0.6, 1.8));
+    return m;
+}
 
 // The strand-select nodes of the fur node and their selections: the count, then each node's indices.
 std::vector<int> strandSelection(YmMavoFurNode& furNode) {
@@ -71,6 +83,7 @@ protected:
         StrokeTest::SetUp();
         ASSERT_FALSE(HasFatalFailure());
         registerSelectionAndColourTools();
+        registerWireTools();
     }
     std::vector<unsigned char> colours() {
         std::vector<unsigned char> out;
@@ -87,6 +100,7 @@ protected:
         ASSERT_TRUE(furnodetest::registerFurNodeType());
         registerClumpTool();
         registerSelectionAndColourTools();
+        registerWireTools();
         ASSERT_TRUE(YmMavoFurNode::addPluginCallbacks());
         ASSERT_TRUE(MFileIO::open(MString(scene.c_str()), nullptr, true));
         m_node = mayasim::findNode("furShape");
@@ -173,6 +187,30 @@ std::vector<ToolRow> toolRows() {
         {"clump manipulate delete",
          "select -r curve2; ymMavoClumpToolContext -e -createMode 1 -manipulateMode 2 clump1", nullptr,
          {{60, 140}, {60, 140}}, 1e9, true, true},
+        // A wire deformer a script made (createNode, connectAttr, setAttr) takes the wire as its rest at its first
+        // evaluation (the getAttr); the wire is moved after that, so the strands the wire-pin brush paints into
+        // it (0.2 + 0.1 units about each drag) follow the wire's displacement at the next evaluation.
+        {"script-made wire deformer paint",
+         "createNode transform -n scriptWire; createNode nurbsCurve -n scriptWireShape -p scriptWire; "
+         "curve -r -d 1 -p 0.5 0.5 0 -p 0.5 0.5 0.1 -p 0.5 0.5 0.2 -p 0.5 0.5 0.3 scriptWireShape; "
+         "createNode transform -n scriptDeformer; "
+         "createNode ymMavoWireDeformerNode -n scriptDeformerShape -p scriptDeformer; "
+         "connectAttr scriptWireShape.worldSpace[0] scriptDeformerShape.inputWireCurve; "
+         "connectAttr scriptDeformerShape.wireChanged furShape.furChanged[9]; "
+         "setAttr scriptDeformerShape.draw 0; getAttr scriptDeformerShape.wireChanged; "
+         "setAttr scriptWire.translateZ 0.05; "
+         "ymMavoWirePinContext wire1; setToolTo wire1; select -r scriptDeformer; "
+         "ymMavoWirePinContext -e -createMode 1 -wireMode 1 -selectionMode 0 -radius 0.2 -fallOff 0.1 wire1",
+         nullptr, {{90, 100}, {95, 100}, {100, 100}}, 30.0 + 6.0, false, true},
+        // On the scaled groom (the deformer evaluated again for it, which the set-up's setAttr asks) the
+        // deformer's strands near the brush (0.06 + 0.09 world units, 15 pixels, about each drag) are brushed
+        // out with Ctrl and go back to their rest.
+        {"wire deformer paint out on a scaled groom",
+         "setAttr scriptDeformerShape.freeze 1; ymMavoWirePinContext -e -createMode 1 -wireMode 1 -selectionMode 0 -radius 0.06 -fallOff 0.09 wire1",
+         nullptr,
+         {{80, 80, MEvent::kLeftMouse, MEvent::controlKey}, {82, 80, MEvent::kLeftMouse, MEvent::controlKey},
+          {84, 80, MEvent::kLeftMouse, MEvent::controlKey}},
+         15.0 + 6.0, false, true, true, nullptr, true},
     };
 }
 
@@ -193,6 +231,7 @@ void runAction(const ToolRow& row) {
 TEST_F(EndToEndTest, EachToolIsOneUndoStepThatUndoesAndRedoesBitForBit) {
     for (const ToolRow& row : toolRows()) {
         SCOPED_TRACE(row.name);
+        if (row.scaled) groom().surfaceMatrix() = unevenScale();
         ASSERT_TRUE(mayasim::executeMel(row.setup));
         if (row.evaluate) m_fur->fur(true);
         const std::vector<Yvec3<float>> before = positions();
@@ -212,7 +251,7 @@ TEST_F(EndToEndTest, EachToolIsOneUndoStepThatUndoesAndRedoesBitForBit) {
             if (!changed) continue;
             ++moved;
             // A strand that moved had a vertex near the path (its root within reach plus its lean).
-            const auto root = pixelOf(before[s * n]);
+            const auto root = pixelOf(Yvec3<float>(Yvec3<double>(before[s * n]) * groom().surfaceMatrix()));
             double nearest = 1e9;
             for (const mayasim::PointerEvent& e : row.points)
                 nearest = std::min(nearest, std::hypot(double(root.first - e.x), double(root.second - e.y)));
@@ -269,6 +308,7 @@ TEST_F(EndToEndTest, EveryToolsEditIsSavedWithTheSceneAndReadBackBitForBit) {
     std::vector<int> selection;
     for (const ToolRow& row : toolRows()) {
         SCOPED_TRACE(row.name);
+        if (row.scaled) groom().surfaceMatrix() = unevenScale();
         ASSERT_TRUE(mayasim::executeMel(row.setup));
         if (row.evaluate) m_fur->fur(true);
         runAction(row);
@@ -280,6 +320,12 @@ TEST_F(EndToEndTest, EveryToolsEditIsSavedWithTheSceneAndReadBackBitForBit) {
         if (row.state) selection = row.state(*m_fur);
         edited = now;
     }
+    // The groom's transformation is the mesh's again, as the scene opens it; the wire deformer's strands follow
+    // the wire in that space again.
+    groom().surfaceMatrix().setidentity();
+    ASSERT_TRUE(mayasim::executeMel("setAttr scriptDeformerShape.freeze 1"));
+    m_fur->fur(true);
+    edited = positions();
     ASSERT_GT(selection.size(), 1u);
     const std::vector<unsigned char> saved = colours();
     ASSERT_NE(saved, grown);

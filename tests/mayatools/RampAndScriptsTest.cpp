@@ -10,6 +10,11 @@
 #include "StrokeSupport.h"
 #include "YRampText.h"
 #include "YmMavoToolIdentities.h"
+#include "YmMavoWirePinContext.h"
+#include "color/YmMavoColorContext.h"
+#include "coil/YmMavoCoilManipContext.h"
+#include "debris/YmMavoDebrisContext.h"
+#include "strandSelect/YmMavoStrandSelectContext.h"
 #include "mavotest/Process.h"
 
 #include <filesystem>
@@ -136,6 +141,32 @@ TEST(ModuleFiles, EveryIconOpensWithAnIndependentReader) {
 }
 
 class ScriptsTest : public StrokeTest {};
+
+// The contexts that name their icon themselves rather than through the identities' table above: each icon
+// is in the module and opens with an independent reader, so that with the table every tool's icon is checked.
+TEST_F(ScriptsTest, EveryContextsOwnIconIsInTheModule) {
+    YmMavoWirePinContext wirePin;
+    YmMavoClumpToolContext clump;
+    YmMavoCoilManipContext coil;
+    YmMavoStrandSelectContext strandSelect;
+    YmMavoColorContext colour;
+    YmMavoDebrisContext debris;
+    for (const MPxContext* context :
+         std::initializer_list<const MPxContext*>{&wirePin, &clump, &coil, &strandSelect, &colour, &debris}) {
+        const std::string name = context->image(MPxContext::kImage1).asChar();
+        SCOPED_TRACE(name);
+        ASSERT_FALSE(name.empty());
+        const fs::path icon = kModule / "icons" / name;
+        ASSERT_TRUE(fs::exists(icon)) << icon;
+        const bool svg = name.size() > 4 && name.substr(name.size() - 4) == ".svg";
+        const mavotest::ProcessResult r =
+            svg ? mavotest::runProcess({"/usr/bin/xmllint", "--noout", icon.string()})
+                : mavotest::runProcess({mavotest::systemPython(), "-c",
+                                        "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\nim.load()\n",
+                                        icon.string()});
+        EXPECT_EQ(r.exitCode, 0);
+    }
+}
 
 TEST_F(ScriptsTest, ValuesProceduresParseAndRunAfterEachResetAction) {
     mayasim::setScriptPath({(kModule / "scripts").string()});

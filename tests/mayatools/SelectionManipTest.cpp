@@ -106,6 +106,41 @@ TEST_F(SelectionManipTest, PaintedSamplesPickAsTheDrand48SequenceDecides) {
     for (std::size_t s : candidates(0.3, 0.3, 0.1f, false)) EXPECT_TRUE(m_manip.selection().count(s)) << s;
 }
 
+// On a groom whose transformation scales its roots' plane by 0.6 (and its normal by 1.8), a painted sample
+// weighs each strand by its root's world distance, the space the search measured the radius in: the draws pick
+// as the unscaled groom's weights with the radius and fall-off divided by 0.6 decide.
+TEST_F(SelectionManipTest, OnAScaledGroomASampleWeighsAsTheUnscaledGroomWithTheRadiusScaled) {
+    Yhmat3<double> scaled;
+    scaled.r_scale(Yvec3<double>(0.6, 0.6, 1.8));
+    groom().surfaceMatrix() = scaled;
+    placeBrush(0.3, 0.3, 0.06f, 1.0f);
+    m_brush.setFallOff(0.09f);
+    // The fall-off from 1 at the ring to 0 at its edge.
+    ASSERT_TRUE(m_brush.setFallOffRamp("1,0,2,0,1,2"));
+    YmMavoBrushManip unscaled;
+    unscaled.setRadius(0.1f);
+    unscaled.setFallOff(0.15f);
+    unscaled.setOpacity(1.0f);
+    ASSERT_TRUE(unscaled.setFallOffRamp("1,0,2,0,1,2"));
+    const std::vector<std::size_t> found = candidates(0.3, 0.3, 0.06f + 0.09f, false);
+    ASSERT_FALSE(found.empty());
+    const Yvec3<float> centre(0.5f, 0.5f, 0.0f);  // the brush in the groom's own space
+    std::set<std::size_t> expected;
+    std::size_t inBand = 0;
+    Drand48Model random(21);
+    for (std::size_t s : found) {
+        if (!groom().strands()[s]->isEnabled()) continue;
+        const float w = unscaled.getBrushStrength((groom().strands()[s]->vertices()[0] - centre).length());
+        inBand += w > 0.0f && w < 1.0f ? 1 : 0;
+        if (double(w) > random.next()) expected.insert(s);
+    }
+    EXPECT_GT(inBand, 2u) << "strands in the fall-off band";
+    ::srand48(21);
+    ASSERT_TRUE(m_manip.selectStrokeSample(&m_brush, YmMavoSelectionManip::SelectAdjust(1)));
+    EXPECT_EQ(m_manip.selection(), expected);
+    EXPECT_EQ(::drand48(), random.next());
+}
+
 TEST_F(SelectionManipTest, ADisabledStrandNeverEntersOrLeavesThroughASample) {
     const std::vector<std::size_t> found = candidates(0.5, 0.5, 0.2f, false);
     ASSERT_GT(found.size(), 2u);

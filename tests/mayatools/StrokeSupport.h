@@ -46,6 +46,11 @@
 #include "YmMavoClumpToolCommand.h"
 #include "YmMavoClumpToolContext.h"
 #include "YmMavoClumpToolNode.h"
+#include "YmMavoWireDeformerNode.h"
+#include "YmMavoWirePinContext.h"
+#include "YmMavoWirePinFullNode.h"
+#include "YmMavoWirePinNode.h"
+#include "YmMavoWirePinToolCommand.h"
 
 namespace tooltest {
 
@@ -60,6 +65,20 @@ inline void registerClumpTool() {
     ASSERT_TRUE(mayasim::registerContextCommand("ymMavoClumpToolContext", YmMavoClumpToolContextCommand::creator,
                                                 "ymMavoClumpToolCommand", YmMavoClumpToolCommand::creator));
     ASSERT_TRUE(mayasim::registerCommand(YmMavoClumpCmd::cmdString, YmMavoClumpCmd::creator, YmMavoClumpCmd::syntaxCreator));
+}
+
+// The wire-pin tool's three nodes and its context and tool command.
+inline void registerWireTools() {
+    ASSERT_TRUE(mayasim::registerNode(YmMavoWirePinNode::typeName, YmMavoWirePinNode::id, YmMavoWirePinNode::creator,
+                                      YmMavoWirePinNode::initialize, MPxNode::kLocatorNode));
+    ASSERT_TRUE(mayasim::registerNode(YmMavoWirePinFullNode::typeName, YmMavoWirePinFullNode::id,
+                                      YmMavoWirePinFullNode::creator, YmMavoWirePinFullNode::initialize,
+                                      MPxNode::kLocatorNode));
+    ASSERT_TRUE(mayasim::registerNode(YmMavoWireDeformerNode::typeName, YmMavoWireDeformerNode::id,
+                                      YmMavoWireDeformerNode::creator, YmMavoWireDeformerNode::initialize,
+                                      MPxNode::kLocatorNode, &YmMavoWireDeformerNode::drawClassification));
+    ASSERT_TRUE(mayasim::registerContextCommand("ymMavoWirePinContext", YmMavoWirePinContextCommand::creator,
+                                                "ymMavoWirePinToolCommand", YmMavoWirePinToolCommand::creator));
 }
 
 class StrokeTest : public BentFurTest {

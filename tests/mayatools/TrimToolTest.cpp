@@ -29,6 +29,21 @@ protected:
     }
 };
 
+// Set up again without a clean-up in between, the context keeps one selection callback, not one per set-up;
+// the clean-up removes it.
+TEST_F(TrimToolTest, SettingUpAgainKeepsOneSelectionCallback) {
+    ASSERT_TRUE(mayasim::movePointer({1, 1}));  // the tool sets up at its first event
+    auto* context = dynamic_cast<YmMavoTrimContext*>(mayasim::findContext("trim1"));
+    ASSERT_NE(context, nullptr);
+    MEvent event;
+    const std::size_t once = mayasim::callbackCount();
+    context->toolOnSetup(event);
+    context->toolOnSetup(event);
+    EXPECT_EQ(mayasim::callbackCount(), once);
+    context->toolOffCleanup();
+    EXPECT_EQ(mayasim::callbackCount(), once - 1);
+}
+
 TEST_F(TrimToolTest, AStraightLineCutsEachStrandWhereItCrossesTheSweptPlane) {
     const std::vector<Yvec3<float>> before = positions();
     const std::size_t n = groom().numVerticesPerStrand();

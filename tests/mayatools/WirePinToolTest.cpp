@@ -18,7 +18,9 @@
 #include "YmMavoWirePinFullNode.h"
 #include "YmMavoWirePinNode.h"
 #include "YmMavoWirePinToolCommand.h"
+#include "YmMavoNodeHelpers.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -29,21 +31,8 @@ class WirePinToolTest : public StrokeTest {
 protected:
     void SetUp() override {
         StrokeTest::SetUp();
-        registerWireTypes();
+        registerWireTools();
         ASSERT_TRUE(mayasim::executeMel("ymMavoWirePinContext wirePin1; setToolTo wirePin1"));
-    }
-    static void registerWireTypes() {
-        ASSERT_TRUE(mayasim::registerNode(YmMavoWirePinNode::typeName, YmMavoWirePinNode::id,
-                                          YmMavoWirePinNode::creator, YmMavoWirePinNode::initialize,
-                                          MPxNode::kLocatorNode));
-        ASSERT_TRUE(mayasim::registerNode(YmMavoWirePinFullNode::typeName, YmMavoWirePinFullNode::id,
-                                          YmMavoWirePinFullNode::creator, YmMavoWirePinFullNode::initialize,
-                                          MPxNode::kLocatorNode));
-        ASSERT_TRUE(mayasim::registerNode(YmMavoWireDeformerNode::typeName, YmMavoWireDeformerNode::id,
-                                          YmMavoWireDeformerNode::creator, YmMavoWireDeformerNode::initialize,
-                                          MPxNode::kLocatorNode, &YmMavoWireDeformerNode::drawClassification));
-        ASSERT_TRUE(mayasim::registerContextCommand("ymMavoWirePinContext", YmMavoWirePinContextCommand::creator,
-                                                    "ymMavoWirePinToolCommand", YmMavoWirePinToolCommand::creator));
     }
     int queryInt(const char* flag) {
         MCommandResult result;
@@ -71,6 +60,23 @@ protected:
     MStatus marquee(int modifiers = 0) {
         return mayasim::stroke({{5, 5, MEvent::kLeftMouse, modifiers}, {100, 100, MEvent::kLeftMouse, modifiers},
                                 {195, 195, MEvent::kLeftMouse, modifiers}});
+    }
+    // Saves the scene as `scene`, drops the session and opens the scene in a new one with the fur node and
+    // the wire tools registered, the plug-in's callbacks on.
+    void saveAndReopenInANewSession(const std::string& scene) {
+        ASSERT_TRUE(MFileIO::saveAs(MString(scene.c_str())));
+        YmMavoFurNode::removePluginCallbacks();
+        mayasim::redrawOnForcedRefresh(false);
+        m_session.reset();
+        m_session = std::make_unique<mayasim::Session>();
+        ASSERT_TRUE(furnodetest::registerFurNodeType());
+        registerWireTools();
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(YmMavoFurNode::addPluginCallbacks());
+        ASSERT_TRUE(MFileIO::open(MString(scene.c_str()), nullptr, true));
+        m_node = mayasim::findNode("furShape");
+        m_fur = userNode(m_node);
+        ASSERT_NE(m_fur, nullptr);
     }
     std::string furChangedSource(unsigned index) {
         MPlugArray sources;
@@ -416,19 +422,8 @@ TEST_F(WirePinToolTest, CreateBrushAndWireMoveAreStepsThatComeBackInANewSession)
 
     // Saved and opened in a new session.
     const std::string scene = sceneFile("wired.ma");
-    ASSERT_TRUE(MFileIO::saveAs(MString(scene.c_str())));
-    YmMavoFurNode::removePluginCallbacks();
-    mayasim::redrawOnForcedRefresh(false);
-    m_session.reset();
-    m_session = std::make_unique<mayasim::Session>();
-    ASSERT_TRUE(furnodetest::registerFurNodeType());
-    registerWireTypes();
+    saveAndReopenInANewSession(scene);
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(YmMavoFurNode::addPluginCallbacks());
-    ASSERT_TRUE(MFileIO::open(MString(scene.c_str()), nullptr, true));
-    m_node = mayasim::findNode("furShape");
-    m_fur = userNode(m_node);
-    ASSERT_NE(m_fur, nullptr);
     pull();
     EXPECT_TRUE(bitEqual(positions(), moved));
     deformers = nodesOfType("ymMavoWireDeformerNode");
@@ -457,6 +452,205 @@ TEST_F(WirePinToolTest, CreateBrushAndWireMoveAreStepsThatComeBackInANewSession)
     pull();
     EXPECT_FALSE(bitEqual(positions(), moved));
     YmMavoFurNode::removePluginCallbacks();
+}
+
+// A wire deformer made by a script alone (createNode, connectAttr, setAttr), with no reference curve: its
+// first evaluation takes the wire as it is then as its rest, so that moving the Maya curve afterwards moves the
+// strands the tool paints into it by the wire's displacement times each strand's influence, roots fixed. The
+// paint stroke and a wire move are one undo step each, bit for bit both ways; the rest comes back with the
+// scene, so that the bound strands keep following the curve in a new session.
+TEST_F(WirePinToolTest, AWireDeformerMadeByAScriptMovesTheStrandsWithItsCurve) {
+    ASSERT_TRUE(YmMavoFurNode::addPluginCallbacks());
+    const std::vector<Yvec3<float>> grown = positions();
+    ASSERT_TRUE(mayasim::executeMel("curve -d 1 -p 0.5 0.5 0 -p 0.5 0.5 0.1 -p 0.5 0.5 0.2 -p 0.5 0.5 0.3 "
+                                    "-n scriptWire"));
+    const auto dagPath = [](const char* name) {
+        MSelectionList list;
+        MDagPath path;
+        EXPECT_TRUE(list.add(name) && list.getDagPath(0, path)) << name;
+        return path;
+    };
+    MDagPath wireShape = dagPath("scriptWire");
+    ASSERT_TRUE(wireShape.extendToShape());
+    const std::string wireShapeName = wireShape.partialPathName().asChar();
+    ASSERT_TRUE(mayasim::executeMel("createNode transform -n scriptDeformer; "
+                                    "createNode ymMavoWireDeformerNode -n scriptDeformerShape -p scriptDeformer; "
+                                    "connectAttr " + wireShapeName + ".worldSpace[0] scriptDeformerShape.inputWireCurve; "
+                                    "connectAttr scriptDeformerShape.wireChanged furShape.furChanged[0]; "
+                                    "setAttr scriptDeformerShape.draw 0"));
+    const std::vector<MObject> deformers = nodesOfType("ymMavoWireDeformerNode");
+    ASSERT_EQ(deformers.size(), 1u);
+    auto* node = dynamic_cast<YmMavoWireDeformerNode*>(MFnDependencyNode(deformers[0]).userNode());
+    ASSERT_NE(node, nullptr);
+    pull();  // the first evaluation: the wire as it stands is the rest
+    EXPECT_TRUE(bitEqual(positions(), grown));
+    EXPECT_EQ(node->referencePoints().size(), 4u) << "the rest was taken without a reference curve";
+    ASSERT_TRUE(mayasim::executeMel("setAttr scriptWire.translateZ 0.05"));
+    pull();
+    EXPECT_TRUE(bitEqual(positions(), grown)) << "no strand is bound yet";
+
+    // The strands the tool's brush paints in follow the moved wire at once.
+    ASSERT_TRUE(mayasim::executeMel("select -r scriptDeformer"));
+    edit("-createMode 1 -wireMode 1 -selectionMode 0 -radius 0.2 -fallOff 0.1");
+    std::size_t steps = mayasim::undoQueueLength();
+    ASSERT_TRUE(mayasim::stroke({{100, 100}, {102, 100}, {104, 100}}));
+    EXPECT_EQ(mayasim::undoQueueLength(), steps + 1);
+    pull();
+    YmMavoWireBindings bound;
+    node->getStrandInfluenceData(bound);
+    const std::size_t n = groom().numVerticesPerStrand();
+    ASSERT_GT(bound.size(), 0u);
+    ASSERT_LT(bound.size(), groom().numStrands());
+    // Each bound strand's rest moved by the wire's displacement (along z) times its influence, its root fixed.
+    const auto expectFollowing = [&](const std::vector<Yvec3<float>>& rest, double dz) {
+        const std::vector<Yvec3<float>> now = positions();
+        bool someMoved = false;
+        for (std::size_t s = 0; s < groom().numStrands(); ++s) {
+            const auto found = bound.find(s);
+            for (std::size_t i = 0; i < n; ++i) {
+                const Yvec3<float>& r = rest[s * n + i];
+                const Yvec3<float>& p = now[s * n + i];
+                const double shift = found == bound.end() || i == 0 ? 0.0 : found->second.influence * dz;
+                EXPECT_EQ(p.x, r.x) << s << " " << i;
+                EXPECT_EQ(p.y, r.y) << s << " " << i;
+                EXPECT_NEAR(p.z, r.z + shift, 1e-6) << s << " " << i;
+                someMoved = someMoved || shift > 1e-3;
+            }
+        }
+        EXPECT_TRUE(someMoved);
+    };
+    expectFollowing(grown, 0.05);
+    for (const auto& [index, binding] : bound) {
+        EXPECT_GT(binding.influence, 0.0);
+        EXPECT_LE(binding.influence, 1.0);
+        EXPECT_LT(std::hypot(grown[index * n].x - 0.52, grown[index * n].y - 0.5), 0.2 + 0.1 + 0.03) << index;
+    }
+    const std::vector<Yvec3<float>> painted = positions();
+    ASSERT_TRUE(mayasim::undo());
+    pull();
+    EXPECT_TRUE(bitEqual(positions(), grown));
+    YmMavoWireBindings none;
+    node->getStrandInfluenceData(none);
+    EXPECT_TRUE(none.empty());
+    ASSERT_TRUE(mayasim::redo());
+    pull();
+    EXPECT_TRUE(bitEqual(positions(), painted));
+
+    // Moved further, the curve takes the strands further.
+    ASSERT_TRUE(mayasim::executeMel("setAttr scriptWire.translateZ 0.1"));
+    pull();
+    expectFollowing(grown, 0.1);
+    const std::vector<Yvec3<float>> followed = positions();
+
+    // Saved and opened in a new session: the groom, the bindings and the rest come back.
+    const std::string camera = m_camera.fullPathName().asChar();
+    const std::string scene = sceneFile("scripted.ma");
+    saveAndReopenInANewSession(scene);
+    ASSERT_FALSE(HasFatalFailure());
+    pull();
+    EXPECT_TRUE(bitEqual(positions(), followed));
+    // The rest is the one the first session took: back at 0.05 the strands are where they were then.
+    ASSERT_TRUE(mayasim::executeMel("setAttr scriptWire.translateZ 0.05"));
+    pull();
+    EXPECT_TRUE(bitEqual(positions(), painted));
+    ASSERT_TRUE(mayasim::executeMel("setAttr scriptWire.translateZ 0.1"));
+    pull();
+    EXPECT_TRUE(bitEqual(positions(), followed));
+
+    // The tool in the new session, on the deformer opened with the scene, seen through the same camera.
+    m_camera = dagPath(camera.c_str());
+    ASSERT_TRUE(mayasim::setView(0, m_camera, kSize, kSize));
+    mayasim::redrawOnForcedRefresh(true);
+    ASSERT_TRUE(mayasim::executeMel("ymMavoWirePinContext wirePin1; setToolTo wirePin1; select -r scriptDeformer"));
+    edit("-createMode 1 -wireMode 1 -selectionMode 0 -radius 0.2 -fallOff 0.1");
+    wireShape = dagPath("scriptWire");
+    ASSERT_TRUE(wireShape.extendToShape());
+    // A wire move through the tool lays the wire on a strand and makes that its rest, so the bound strands
+    // go back to rest; undo gives the wire and its displacement back, bit for bit; redo lays it again.
+    const auto wireCvs = [&] {
+        MPointArray cvs;
+        EXPECT_TRUE(MFnNurbsCurve(wireShape).getCVs(cvs, MSpace::kWorld));
+        std::vector<double> out;
+        for (unsigned i = 0; i < cvs.length(); ++i) out.insert(out.end(), {cvs[i].x, cvs[i].y, cvs[i].z});
+        return out;
+    };
+    const std::vector<double> cvsBefore = wireCvs();
+    steps = mayasim::undoQueueLength();
+    ASSERT_TRUE(mayasim::stroke({{60, 60, MEvent::kLeftMouse, MEvent::shiftKey},
+                                 {61, 60, MEvent::kLeftMouse, MEvent::shiftKey},
+                                 {62, 60, MEvent::kLeftMouse, MEvent::shiftKey}}));
+    EXPECT_EQ(mayasim::undoQueueLength(), steps + 1);
+    pull();
+    const std::vector<double> cvsLaid = wireCvs();
+    EXPECT_NE(cvsLaid, cvsBefore);
+    const std::vector<Yvec3<float>> laid = positions();
+    EXPECT_FALSE(bitEqual(laid, followed));
+    ASSERT_TRUE(mayasim::undo());
+    pull();
+    EXPECT_EQ(wireCvs(), cvsBefore);
+    EXPECT_TRUE(bitEqual(positions(), followed));
+    ASSERT_TRUE(mayasim::redo());
+    pull();
+    EXPECT_EQ(wireCvs(), cvsLaid);
+    EXPECT_TRUE(bitEqual(positions(), laid));
+    ASSERT_TRUE(mayasim::undo());
+    pull();
+    EXPECT_TRUE(bitEqual(positions(), followed));
+
+    YmMavoFurNode::removePluginCallbacks();
+}
+
+// On a groom under a scale that is not the same along every axis (the roots' plane scaled by 0.6, the normal
+// by 1.8), the wire-pin brush weighs each strand it finds by the world distance from its root to the brush, the
+// space its search measured the radius in: the influences equal the weights of the unscaled groom with radius
+// and fall-off divided by 0.6.
+// (The fur node bakes its mesh's transformation into the surface while grooming, so a groom transformation
+// with a scale, as a groom first built or read from a file may have, is given to the groom here.)
+TEST_F(WirePinToolTest, PaintedInfluenceOnAScaledGroomIsTheUnscaledGroomsWithTheRadiusScaled) {
+    Yhmat3<double> scaled;
+    scaled.r_scale(Yvec3<double>(0.6, 0.6, 1.8));
+    groom().surfaceMatrix() = scaled;
+    ASSERT_TRUE(mayasim::executeMel(
+        "createNode transform -n scriptWire; createNode nurbsCurve -n scriptWireShape -p scriptWire; "
+        "curve -r -d 1 -p 0.3 0.3 0 -p 0.3 0.3 0.1 -p 0.3 0.3 0.2 scriptWireShape; "
+        "createNode transform -n scriptDeformer; "
+        "createNode ymMavoWireDeformerNode -n scriptDeformerShape -p scriptDeformer; "
+        "connectAttr scriptWireShape.worldSpace[0] scriptDeformerShape.inputWireCurve; "
+        "connectAttr scriptDeformerShape.wireChanged furShape.furChanged[0]; select -r scriptDeformer"));
+    const std::vector<MObject> deformers = nodesOfType("ymMavoWireDeformerNode");
+    ASSERT_EQ(deformers.size(), 1u);
+    auto* node = dynamic_cast<YmMavoWireDeformerNode*>(MFnDependencyNode(deformers[0]).userNode());
+    ASSERT_NE(node, nullptr);
+    const double radius = 0.06, fallOff = 0.09, scale = 0.6;
+    edit("-createMode 1 -wireMode 1 -selectionMode 0 -radius 0.06 -fallOff 0.09");
+    // Every dab of the stroke lies where the press does.
+    ASSERT_TRUE(mayasim::stroke({{80, 80}, {80, 80}, {80, 80}}));
+    MPoint at;
+    MVector normal;
+    ASSERT_TRUE(YmMavoNodeHelpers::findPointOnFurMeshFrom2dScreenCoords(80, 80, at, normal, m_node,
+                                                                        YmMavoNodeHelpers::kNoReflection));
+    // The brush point in the groom's own space: the mesh's transform is the scale alone.
+    const Yvec3<double> local(at.x / scale, at.y / scale, at.z / 1.8);
+    YmMavoWireBindings bound;
+    node->getStrandInfluenceData(bound);
+    std::size_t partial = 0;
+    for (std::size_t s = 0; s < groom().numStrands(); ++s) {
+        const Yvec3<double> root(groom().strand(s)->vertices()[0]);
+        const double d = (root - local).length();
+        // The unscaled groom's weight with the radius and fall-off scaled.
+        const double r = radius / scale, f = fallOff / scale;
+        const double expected = d <= r ? 1.0 : d < r + f ? 1.0 - (d - r) / f : 0.0;
+        const auto found = bound.find(s);
+        if (expected <= 1e-4) {
+            EXPECT_TRUE(found == bound.end() || found->second.influence < 1e-3) << s;
+            continue;
+        }
+        ASSERT_TRUE(found != bound.end()) << s << " at " << d;
+        EXPECT_NEAR(found->second.influence, expected, 1e-5) << s << " at " << d;
+        partial += expected < 0.99 ? 1 : 0;
+    }
+    EXPECT_GT(partial, 0u) << "some strands lie in the fall-off band";
+    EXPECT_GT(bound.size(), 1u);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include "YNoiseField.h"
 
 #include <cmath>
@@ -95,9 +96,14 @@ float YNoiseFieldOf<D>::value(const float* point, const float* offset, float fre
                               float persistence) const {
     if (!point || octaves == 0 || persistence == 0.0f) return 0.0f;
     float sum = 0.0f, weight = 0.0f;
-    for (unsigned long n = 0; n < octaves; ++n) {
+    // Past kMaxNoiseOctaves the octave's frequency 2^n is beyond a float; and once an octave's weight no
+    // longer changes the weights' sum, neither it nor any later, smaller one moves the mean by a float step
+    // of the noise's range: a count of billions costs no more than the octaves that count.
+    const unsigned long count = std::min(octaves, kMaxNoiseOctaves);
+    for (unsigned long n = 0; n < count; ++n) {
         const float scale = std::pow(2.0f, static_cast<float>(n));
         const float amplitude = std::pow(persistence, static_cast<float>(n));
+        if (n > 0 && std::fabs(persistence) < 1.0f && weight + amplitude == weight) break;
         float sample[D];
         for (unsigned c = 0; c < D; ++c)
             sample[c] = point[c] * frequency * scale + (offset ? offset[c] : 0.0f);

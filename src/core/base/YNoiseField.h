@@ -6,6 +6,9 @@
 /// Value noise on a periodic lattice of random numbers, summed over octaves. The lattice is filled
 /// from the process-wide drand48 sequence; after construction it is only read, so one field may
 /// be sampled from several threads at once.
+/// The most octaves a noise sum takes: octave 128 would sample at 2^128 times the frequency, past float's range.
+inline constexpr unsigned long kMaxNoiseOctaves = 128;
+
 class YNoiseField {
 public:
     virtual ~YNoiseField();
@@ -16,7 +19,9 @@ public:
     /// The octave sum at `point`: octave n samples point * frequency * 2^n + offset with weight
     /// persistence^n, and the weighted mean is returned. `offset` may be null (no offset); 0 for a
     /// null point, no octaves or persistence 0. A negative persistence whose weights cancel
-    /// divides by zero.
+    /// divides by zero. At most kMaxNoiseOctaves octaves are summed (2^n is beyond a float past
+    /// them), and with |persistence| < 1 the sum stops at the first octave whose weight no longer
+    /// changes the weights' sum in float: later octaves cannot move the result by a float step.
     virtual float value(const float* point, const float* offset, float frequency, unsigned long octaves,
                         float persistence) const = 0;
     /// One lattice value, in [-1, 1), drawn from drand48.

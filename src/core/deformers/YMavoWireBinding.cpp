@@ -117,7 +117,9 @@ std::vector<YMavoStrand*> brush(YMavoFur& fur, YmMavoWireBindings& bindings, con
     for (unsigned long index : strands) {
         YMavoStrand* s = strandAt(fur, index);
         if (!s || s->numVertices() == 0) continue;
-        const float d = (s->vertices()[0] - dab.centre).length();
+        const Yvec3<float>& r = s->vertices()[0];
+        const Yvec3<float> root = dab.toWorld ? Yvec3<float>(Yvec3<double>(r) * *dab.toWorld) : r;
+        const float d = (root - dab.centre).length();
         const double weight = brushWeight(d, dab.radius, dab.fallOff);
         auto found = bindings.find(index);
         if (found != bindings.end()) {

@@ -72,10 +72,14 @@ YmMavoWirePinStrandInfo bindingOf(const YMavoStrand& strand, double influence, b
 void bindStrands(YMavoFur& fur, YmMavoWireBindings& bindings, const std::vector<unsigned long>& strands,
                  bool recordLength);
 
-/// Brush settings of one dab; the centre is in the groom's own space.
+/// Brush settings of one dab; the centre is in the groom's own space, or in the world with `toWorld`.
 struct BrushDab {
     YmMavoWireMode::AddOrRemoveMode mode = YmMavoWireMode::kAdd;
     Yvec3<float> centre{0.0f, 0.0f, 0.0f};
+    /// The groom's local-to-world matrix when the centre is a world point: each root is carried into the world
+    /// before it is measured, so that radius and fall-off are the world units of the search that found the
+    /// strands (a groom under a scale would otherwise weigh a world radius in its own units).
+    const Yhmat3<double>* toWorld = nullptr;
     float radius = 1.0f;
     float fallOff = 0.0f;
     /// A remove dab that brings a strand below this releases it.

@@ -325,6 +325,8 @@ MStatus YmMavoMergeCmd::emulate() {
         setPlugValue(destinationNode, name, integer, plugValue(sourceNode, name));
     }
     MPlug(destinationNode->thisMObject(), YmMavoFurNode::ca_update).asBool();
+    MProgressWindow::setProgressStatus("Building structures..");
+    MProgressWindow::setProgress(25);
     MProgressWindow::setProgressStatus("Emulating..");
     MProgressWindow::setProgress(50);
     const bool done = YMavoStrandMerge::emulate(destination, source, m_emulationBlendWeight, q);
@@ -332,7 +334,14 @@ MStatus YmMavoMergeCmd::emulate() {
     MProgressWindow::setProgressStatus("Done.");
     MProgressWindow::endProgress();
     if (!done) {
-        emulateError("Source kd-tree is empty.");
+        // The emulation refuses a source without strands, and strands of another vertex count than the
+        // destination kept after regrowing (its cvsPerStrand could not follow the source's).
+        if (source.numStrands() == 0)
+            emulateError("Source kd-tree is empty.");
+        else
+            emulateError("the source's strands have " + std::to_string(source.numVerticesPerStrand()) +
+                         " vertices and the destination's " + std::to_string(destination.numVerticesPerStrand()) +
+                         "; both must have the same number.");
         // A failed call takes back the settings it copied and the regrowth they caused.
         undoIt();
         return MS::kFailure;

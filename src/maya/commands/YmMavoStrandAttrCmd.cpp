@@ -231,14 +231,8 @@ MStatus YmMavoStrandAttrCmd::parseArguments(const MArgList& args) {
         if (std::string(flag) == "-getPropValues") {
             // The modifiers of -addProp sit between -remProp and -getPropValues in the order of tests.
             if (db.isFlagSet("-type")) readString("-type", 0, m_secondText);
-            if (db.isFlagSet("-dimension")) {
-                const int d = readUnsigned("-dimension", 0, m_dimension);
-                if (d < 1 || unsigned(d) > kMaxDimension) {
-                    MGlobal::displayError(str("The dimension must lie between 1 and " +
-                                              std::to_string(kMaxDimension) + "."));
-                    return MS::kFailure;
-                }
-            }
+            // Checked where a property is added, the one operation that uses it.
+            if (db.isFlagSet("-dimension")) readUnsigned("-dimension", 0, m_dimension);
         }
         if (!db.isFlagSet(flag)) continue;
         choose(operation);
@@ -384,6 +378,11 @@ Attribute* YmMavoStrandAttrCmd::singleAttribute() {
 }
 
 MStatus YmMavoStrandAttrCmd::addProperty() {
+    // A negative dimension was read as a huge one.
+    if (m_dimension < 1 || m_dimension > kMaxDimension) {
+        MGlobal::displayError(str("The dimension must lie between 1 and " + std::to_string(kMaxDimension) + "."));
+        return MS::kFailure;
+    }
     unsigned int typeId = 0;
     if (!typeIdFromName(text(m_secondText), typeId)) {
         MGlobal::displayError(str("Unknown type: \"" + text(m_secondText) + "\"."));

@@ -1107,6 +1107,18 @@ std::vector<int> YmMavoDebrisNode::allStrandIndices() {
     return ids;
 }
 
+float YmMavoDebrisNode::farthestPrototypePoint(const YMavoDebris* debris) {
+    float radius2 = 0.0f;
+    if (debris != nullptr)
+        for (const YMavoDebrisSubdKit* kit : debris->prototypeSubdKits()) {
+            if (kit == nullptr || !kit->surface.hasPositions()) continue;
+            const Yvec3<float>* p = kit->surface.vh1();
+            for (std::uint32_t i = 0; i < kit->numLevel1Points(); ++i)
+                radius2 = std::max(radius2, p[i].x * p[i].x + p[i].y * p[i].y + p[i].z * p[i].z);
+        }
+    return std::sqrt(radius2);
+}
+
 MBoundingBox YmMavoDebrisNode::boundingBox() const {
     const MObject self = thisMObject();
     if (!MPlug(self, ia_showStrands).asBool() && !MPlug(self, ia_showStrandIDs).asBool() &&
@@ -1124,12 +1136,9 @@ MBoundingBox YmMavoDebrisNode::boundingBox() const {
     float axisScale = 0.0f;
     for (int i = 10; i < 16; ++i) axisScale = std::max(axisScale, r(i));
     const float uniform = std::max({0.0f, r(8), r(9)});
-    float radius = 0.0f;
-    if (mCoreDebris != nullptr)
-        for (const YMavoDebrisSubdKit* kit : mCoreDebris->prototypeSubdKits())
-            for (const Yvec3<float>* c : {&kit->boundingBoxMin, &kit->boundingBoxMax})
-                radius = std::max(radius, std::sqrt((*c)[0] * (*c)[0] + (*c)[1] * (*c)[1] + (*c)[2] * (*c)[2]));
-    const float pad = axisScale * uniform * radius;
+    // An instance reaches as far as its prototype's farthest point, scaled; the corners of the prototype's
+    // box may lie farther than any of its points.
+    const float pad = axisScale * uniform * farthestPrototypePoint(mCoreDebris);
     for (int k = 0; k < 3; ++k) lo[k] -= pad, hi[k] += pad;
     // The box is the fur's, in world space; the node's own transform is undone.
     MMatrix inverse;

@@ -131,6 +131,9 @@ public:
     const std::vector<std::uint32_t>& rigidNumInstances() const { return mRigidNumInstances; }
     /// The largest distance of a prototype's level-1 point from the origin, at the last buffer update.
     float prototypeRadius() const { return mPrototypeRadius; }
+    /// The largest distance of any level-1 point of the debris's prototypes from their origin: how far an
+    /// instance of scale 1 reaches from where it is placed. 0 without debris.
+    static float farthestPrototypePoint(const YMavoDebris* debris);
     /// How many buffer updates the draws made.
     std::uint64_t glBufferUpdateCount() const { return mGLBufferUpdates; }
     /// The colour the last buffer draw handed to the programs.

@@ -593,15 +593,7 @@ void YmMavoDebrisNode::updateGLBuffers() {
         }
     }
 
-    float radius2 = 0.0f;
-    if (debris != nullptr)
-        for (const YMavoDebrisSubdKit* kit : debris->prototypeSubdKits()) {
-            if (kit == nullptr || !kit->surface.hasPositions()) continue;
-            const Yvec3<float>* p = kit->surface.vh1();
-            for (std::uint32_t i = 0; i < kit->numLevel1Points(); ++i)
-                radius2 = std::max(radius2, p[i].x * p[i].x + p[i].y * p[i].y + p[i].z * p[i].z);
-        }
-    mPrototypeRadius = std::sqrt(radius2);
+    mPrototypeRadius = farthestPrototypePoint(debris);
 }
 
 // ---- Drawing ----

@@ -2,6 +2,9 @@
 
 #include "YMavoFur.h"
 #include "YMavoMsg.h"
+
+#include <algorithm>
+#include <cmath>
 #include "YMavoStrand.h"
 #include "YmMavoFurNode.h"
 
@@ -72,4 +75,17 @@ void YmMavoToolCommand::applyUndoStrandPose() {
 
 void YmMavoToolCommand::applyRedoStrandPose() {
     if (YMavoFur* f = furForUse("applyRedoStrandPose")) applyStrandPose(*f, m_redoPoses);
+}
+
+bool YmMavoToolCommand::numbersBut(const MArgList& args, std::initializer_list<unsigned> texts, const char* who) {
+    for (unsigned i = 0; i < args.length(); ++i) {
+        if (std::find(texts.begin(), texts.end(), i) != texts.end()) continue;
+        MStatus number, truth;
+        const double v = args.asDouble(i, &number);
+        if (number ? std::isfinite(v) : (args.asBool(i, &truth), bool(truth))) continue;
+        yMavoMsg << yMavoError << who << " - argument " << i << " is not a number: " << args.asString(i).asChar()
+                 << std::endl;
+        return false;
+    }
+    return true;
 }

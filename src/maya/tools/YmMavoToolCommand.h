@@ -4,10 +4,12 @@
 // first changed in a stroke its vertices are recorded as the undo pose, after every change as the redo
 // pose, so that redo never computes the stroke again.
 
+#include <maya/MArgList.h>
 #include <maya/MObject.h>
 #include <maya/MObjectHandle.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <vector>
 
@@ -41,6 +43,12 @@ public:
     void storeRedoStrandPose(const std::vector<YMavoStrand*>& strands);
     void applyUndoStrandPose();
     void applyRedoStrandPose();
+
+    /// Whether every positional argument is a finite number (or a truth word) but those at the positions
+    /// `texts` names (ramp texts and the like); otherwise writes "<who> - argument N is not a number: <text>"
+    /// and answers false, so that a command's casts never meet text, NaN or infinity. The list's length is
+    /// the caller's to check first.
+    static bool numbersBut(const MArgList& args, std::initializer_list<unsigned> texts, const char* who);
 
     const YmMavoStrandPoses& undoPoses() const { return m_undoPoses; }
     const YmMavoStrandPoses& redoPoses() const { return m_redoPoses; }

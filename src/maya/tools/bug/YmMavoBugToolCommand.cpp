@@ -6,6 +6,7 @@
 #include <orvo/Yhmat3.h>
 #include <orvo/Yhvec3.h>
 
+#include "YmMavoToolCommand.h"
 #include "YGLMavoFur.h"
 #include "YMavoBugReport.h"
 #include "YMavoColourPaint.h"
@@ -57,6 +58,7 @@ MStatus YmMavoBugToolCommand::redoIt() {
                  << " wanted " << kArguments << std::endl;
         return MS::kFailure;
     }
+    if (!YmMavoToolCommand::numbersBut(m_args, {}, "YmMavoBugToolCommand")) return MS::kFailure;
     const int x = m_args.asInt(0), y = m_args.asInt(1), r = m_args.asInt(2), mode = m_args.asInt(3);
     if (mode == 0 || mode == 1) report(YMavoBugReport::header(mode));
     if (!m_glFur || (mode != 0 && mode != 1)) return MS::kSuccess;

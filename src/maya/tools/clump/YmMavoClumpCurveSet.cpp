@@ -68,26 +68,28 @@ struct AttrRow {
     double min, max;
     Data::Ramp Data::*ramp;
     void (*assign)(Data&, double);  // scalars: the value read from the block into its field
+    double (*read)(const Data&);    // and the field's value, for writing it onto the node
 };
 
-#define FIELD(f) [](Data& d, double v) { d.f = static_cast<decltype(d.f)>(v); }
-#define BOOLFIELD(f) [](Data& d, double v) { d.f = v != 0; }
+#define FIELD(f) \
+    [](Data& d, double v) { d.f = static_cast<decltype(d.f)>(v); }, [](const Data& d) { return double(d.f); }
+#define BOOLFIELD(f) [](Data& d, double v) { d.f = v != 0; }, [](const Data& d) { return d.f ? 1.0 : 0.0; }
 using C = YmMavoClumpCurveSet;
 
 const std::vector<AttrRow>& rows() {
     static const std::vector<AttrRow> table = {
-        {"clumpWeights1", "cws", &C::ia_clumpWeight, Kind::Ramp, 0, false, false, 0, 0, &Data::clumpWeights1, nullptr},
-        {"clumpWeights2", "cw2", &C::ia_clumpWeight2, Kind::Ramp, 0, false, false, 0, 0, &Data::clumpWeights2, nullptr},
+        {"clumpWeights1", "cws", &C::ia_clumpWeight, Kind::Ramp, 0, false, false, 0, 0, &Data::clumpWeights1, nullptr, nullptr},
+        {"clumpWeights2", "cw2", &C::ia_clumpWeight2, Kind::Ramp, 0, false, false, 0, 0, &Data::clumpWeights2, nullptr, nullptr},
         {"clumpWeightSeed", "cbs", &C::ia_clumpWeightBlendSeed, Kind::Int, 0, false, false, 0, 0, nullptr,
          FIELD(clumpWeightSeed)},
         {"clumpWeightScaler", "cwl", &C::ia_clumpWeightScaler, Kind::Double, 1, true, true, 0, 10, nullptr,
          FIELD(clumpWeightScaler)},
-        {"twistWeights", "tsw", &C::ia_twistWeight, Kind::Ramp, 0, false, false, 0, 0, &Data::twistWeights, nullptr},
+        {"twistWeights", "tsw", &C::ia_twistWeight, Kind::Ramp, 0, false, false, 0, 0, &Data::twistWeights, nullptr, nullptr},
         {"clumpRandomThreshold", "cwb", &C::ia_clumpWeightBlender, Kind::Double, 0, true, true, 0, 1, nullptr,
          FIELD(clumpRandomThreshold)},
-        {"splineWeights", "sws", &C::ia_splineWeight, Kind::Ramp, 0, false, false, 0, 0, &Data::splineWeights, nullptr},
-        {"setIDs", "sid", &C::ia_setID, Kind::IntArray, 0, false, false, 0, 0, nullptr, nullptr},
-        {"activeIds", "aid", &C::ia_activeSetID, Kind::Int, 0, false, false, 0, 0, nullptr, nullptr},
+        {"splineWeights", "sws", &C::ia_splineWeight, Kind::Ramp, 0, false, false, 0, 0, &Data::splineWeights, nullptr, nullptr},
+        {"setIDs", "sid", &C::ia_setID, Kind::IntArray, 0, false, false, 0, 0, nullptr, nullptr, nullptr},
+        {"activeIds", "aid", &C::ia_activeSetID, Kind::Int, 0, false, false, 0, 0, nullptr, nullptr, nullptr},
         {"trim", "trm", &C::ia_trim, Kind::Bool, 0, false, false, 0, 0, nullptr, BOOLFIELD(trim)},
         {"trimPercentage", "trp", &C::ia_trimPercentage, Kind::Double, 0, true, true, 0, 1, nullptr,
          FIELD(trimPercentage)},
@@ -119,11 +121,11 @@ const std::vector<AttrRow>& rows() {
         {"amplitudeMin", "api", &C::ia_amplitudeMin, Kind::Double, 0, true, true, 0, 100, nullptr, FIELD(amplitudeMin)},
         {"amplitudeMax", "apa", &C::ia_amplitudeMax, Kind::Double, 0, true, true, 0, 100, nullptr, FIELD(amplitudeMax)},
         {"EccentricityOpacity", "eop", &C::ia_opacity, Kind::Ramp, 0, false, false, 0, 0, &Data::EccentricityOpacity,
-         nullptr},
+         nullptr, nullptr},
         {"effect", "efc", &C::ia_eccentricEffect, Kind::Double, 100, true, true, 0, 100, nullptr, FIELD(effect)},
-        {"clumpAttributes", "ctt", &C::ca_clumpAttribute, Kind::ClumpData, 0, false, false, 0, 0, nullptr, nullptr},
+        {"clumpAttributes", "ctt", &C::ca_clumpAttribute, Kind::ClumpData, 0, false, false, 0, 0, nullptr, nullptr, nullptr},
         {"clumpAttributeChanged", "ctc", &C::oa_clumpAttrChanged, Kind::ClumpData, 0, false, false, 0, 0, nullptr,
-         nullptr},
+         nullptr, nullptr},
         {"compensateVolume", "csv", &C::ia_compensateVolume, Kind::Bool, 1, false, false, 0, 0, nullptr,
          BOOLFIELD(compensateVolume)},
         {"compensationMagnitude", "", &C::ia_volumeCompensationMagnitude, Kind::Double, 1, true, true, 0, 1, nullptr,
@@ -149,7 +151,7 @@ const std::vector<AttrRow>& rows() {
         {"deformedStrandsRatio", "", &C::ia_stochDefStrandRatio, Kind::Double, 0, true, true, 0, 1, nullptr,
          FIELD(deformedStrandsRatio)},
         {"StochasticDeformOpacity", "sdo", &C::ia_stochDefOpacity, Kind::Ramp, 0, false, false, 0, 0,
-         &Data::StochasticDeformOpacity, nullptr},
+         &Data::StochasticDeformOpacity, nullptr, nullptr},
         {"volNumOctaves", "", &C::ia_volDefNumOctaves, Kind::Int, 8, true, true, 0, 10, nullptr, FIELD(volNumOctaves)},
         {"volOctaveRatio", "", &C::ia_volDefOctaveRatio, Kind::Double, 0.25, true, true, 0, 1, nullptr,
          FIELD(volOctaveRatio)},
@@ -160,7 +162,7 @@ const std::vector<AttrRow>& rows() {
         {"volTwistMagnitude", "", &C::ia_volDefTwistMagnitude, Kind::Double, 0, true, false, 0, 0, nullptr,
          FIELD(volTwistMagnitude)},
         {"VolumeDeformOpacity", "vdo", &C::ia_volDefOpacity, Kind::Ramp, 0, false, false, 0, 0,
-         &Data::VolumeDeformOpacity, nullptr},
+         &Data::VolumeDeformOpacity, nullptr, nullptr},
         {"useMap", "usm", &C::ia_useMap, Kind::Bool, 0, false, false, 0, 0, nullptr, BOOLFIELD(useMap)},
         {"adjustStrandLength", "asl", &C::ia_adjustStrandLength, Kind::Bool, 1, false, false, 0, 0, nullptr,
          BOOLFIELD(adjustStrandLength)},
@@ -275,6 +277,26 @@ MStatus YmMavoClumpCurveSet::updateSplineCVsByRampAttr(const MObject& rampAttrib
         keys[positions[i]] = std::make_pair(values[i], code);
     }
     return status;
+}
+
+MStatus YmMavoClumpCurveSet::writeParameters(const MObject& setNode, const YMavoClumpAttrData& fields) {
+    MStatus result = MS::kSuccess;
+    const auto keep = [&](const MStatus& status) {
+        if (!status && result) result = status;
+    };
+    // The same rows the evaluation stores from, so that no field is left holding another set's value.
+    for (const AttrRow& row : rows()) {
+        if (row.ramp) {
+            keep(YmMavoClumpHelpers::copyRampDataToNodeAttribute(fields.*row.ramp, setNode, *row.member));
+        } else if (row.read) {
+            MPlug plug(setNode, *row.member);
+            const double v = row.read(fields);
+            keep(row.kind == Kind::Bool  ? plug.setBool(v != 0.0)
+                 : row.kind == Kind::Int ? plug.setInt(int(v))
+                                         : plug.setDouble(v));
+        }
+    }
+    return result;
 }
 
 MStatus YmMavoClumpCurveSet::compute(const MPlug& plug, MDataBlock& data) {

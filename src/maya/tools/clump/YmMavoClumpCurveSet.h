@@ -34,6 +34,10 @@ public:
     /// Fills `keys` from one of the node's ramps, read from its plug; a ramp holding only the host's
     /// untouched default entry counts as one without entries.
     MStatus updateSplineCVsByRampAttr(const MObject& rampAttribute, YMavoClumpAttrData::Ramp& keys);
+    /// Writes every parameter of `fields` (each scalar and each ramp the node's evaluation stores) into the
+    /// set node's attributes, so that the next evaluation stores them back unchanged: what switching the
+    /// active set shows. The first failure is returned; the writing goes on past it.
+    static MStatus writeParameters(const MObject& setNode, const YMavoClumpAttrData& fields);
 
     static const MTypeId id;
     static const MString typeName;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "YmMavoClumpAttribute.h"
+#include "YmMavoClumpCurveSet.h"
 #include "YmMavoClumpHelpers.h"
 #include "YmMavoClumpToolNode.h"
 #include "YmMavoHelpers.h"
@@ -285,38 +286,9 @@ MStatus YmMavoClumpHelpers::copyRampDataToNodeAttribute(const YMavoClumpAttrData
 void YmMavoClumpHelpers::updateSetAttributeByClumpData(const MObject& setNode, YmMavoClumpAttribute* value) {
     if (!value) return;
     const std::shared_ptr<YMavoClumpAttrData> held = value->data();
-    const YMavoClumpAttrData& d = *held;
-    auto setD = [&](const char* name, double v) { plugOf(setNode, name).setDouble(v); };
-    auto setB = [&](const char* name, bool v) { plugOf(setNode, name).setBool(v); };
-    auto setI = [&](const char* name, int v) { plugOf(setNode, name).setInt(v); };
-    setD("twist", d.twist);
-    setB("randomizeTwist", d.randomizeTwist);
-    setI("randomTwistSeed", d.randomTwistSeed);
-    setD("twistScaleMin", d.twistScaleMin);
-    setD("twistScaleMax", d.twistScaleMax);
-    setD("overShootThreshold", d.overShootThreshold);
-    setB("trim", d.trim);
-    setD("trimPercentage", d.trimPercentage);
-    setI("randomSeed", d.randomSeed);
-    setB("mirror", d.mirror);
-    setB("randomizeWaveLength", d.randomizeWaveLength);
-    setD("waveLengthMin", d.waveLengthMin);
-    setD("waveLengthMax", d.waveLengthMax);
-    setB("randomizeAmplitude", d.randomizeAmplitude);
-    setD("amplitudeMin", d.amplitudeMin);
-    setD("amplitudeMax", d.amplitudeMax);
-    setD("effect", d.effect);
-    setI("clumpWeightSeed", d.clumpWeightSeed);
-    setD("clumpRandomThreshold", d.clumpRandomThreshold);
-    setD("clumpWeightScaler", d.clumpWeightScaler);
-    setB("compensateVolume", d.compensateVolume);
-    setB("adjustStrandLength", d.adjustStrandLength);
-    setB("useMap", d.useMap);
-    MFnDependencyNode fn(setNode);
-    copyRampDataToNodeAttribute(d.clumpWeights1, setNode, fn.attribute("clumpWeights1"));
-    copyRampDataToNodeAttribute(d.clumpWeights2, setNode, fn.attribute("clumpWeights2"));
-    copyRampDataToNodeAttribute(d.splineWeights, setNode, fn.attribute("splineWeights"));
-    copyRampDataToNodeAttribute(d.EccentricityOpacity, setNode, fn.attribute("EccentricityOpacity"));
+    // Every stored field: one left out would keep the set shown before, and the next evaluation would store
+    // it into this set.
+    report(YmMavoClumpCurveSet::writeParameters(setNode, *held), __LINE__);
 }
 
 MStatus YmMavoClumpHelpers::createClumpMapAttribute(const MObject& setNode, int setId) {

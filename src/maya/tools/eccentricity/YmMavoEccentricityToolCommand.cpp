@@ -69,8 +69,19 @@ MStatus YmMavoEccentricityToolCommand::redoIt() {
                  << m_args.length() << ", but wanted " << kNumArgs << std::endl;
         return MS::kFailure;
     }
+    if (!numbersBut(m_args, {6, 12}, "YmMavoEccentricityToolCommand")) return MS::kFailure;
+    // The last argument is the context's draw in [0, 1]; it seeds the wave draws as a whole number.
+    const double draw = m_args.asDouble(kNumArgs - 1);
+    if (!(draw >= 0.0 && draw <= 1.0)) {
+        yMavoMsg << yMavoError << "YmMavoEccentricityToolCommand - the random value " << draw
+                 << " is not between 0 and 1" << std::endl;
+        return MS::kFailure;
+    }
     YMavoFur* f = fur();
-    if (!f) return MS::kFailure;
+    if (!f) {
+        yMavoMsg << yMavoError << "ERROR: Eccentricity - no Fur node node" << std::endl;
+        return MS::kFailure;
+    }
     unsigned int i = 0;
     const int x = m_args.asInt(i++), y = m_args.asInt(i++);
     m_radius = m_args.asDouble(i++);

@@ -13,8 +13,16 @@ YmMavoLengthToolCommand::~YmMavoLengthToolCommand() = default;
 
 void* YmMavoLengthToolCommand::creator() { return new YmMavoLengthToolCommand; }
 
-// Strokes are made by the context; from a script the command changes nothing.
-MStatus YmMavoLengthToolCommand::doIt(const MArgList&) { return MS::kSuccess; }
+// Strokes are made by the context; from a script the command changes nothing, and says so when the step's
+// arguments it was given are not those a step takes.
+MStatus YmMavoLengthToolCommand::doIt(const MArgList& args) {
+    if (args.length() != kNumArgs) {
+        yMavoMsg << yMavoError << "YmMavoLengthToolCommand::doIt() wrong number of args. got " << args.length()
+                 << ", wanted " << kNumArgs << std::endl;
+        return MS::kFailure;
+    }
+    return numbersBut(args, {}, "YmMavoLengthToolCommand") ? MS::kSuccess : MS::kFailure;
+}
 
 MStatus YmMavoLengthToolCommand::redoIt() {
     if (state() == 2) {
@@ -27,6 +35,7 @@ MStatus YmMavoLengthToolCommand::redoIt() {
                  << ", wanted " << kNumArgs << std::endl;
         return MS::kFailure;
     }
+    if (!numbersBut(m_args, {}, "YmMavoLengthToolCommand")) return MS::kFailure;
     state(1);
     return MS::kSuccess;
 }

@@ -28,11 +28,6 @@ void check(const MStatus& status, int line) {
     if (!status) status.pAPIerror(kThisFile, line);
 }
 
-Yvec3<float> local(const Yvec3<float>& world, const Yhmat3<double>& inverse) {
-    const Yhvec3<double> h = Yhvec3<double>(double(world.x), double(world.y), double(world.z), 1.0) * inverse;
-    return Yvec3<float>(float(h.x / h.w), float(h.y / h.w), float(h.z / h.w));
-}
-
 std::vector<std::size_t> indicesOf(const std::vector<YMavoStrand*>& strands) {
     std::vector<std::size_t> out;
     out.reserve(strands.size());
@@ -119,13 +114,12 @@ MStatus YmMavoSelectionManip::selectStrokeSample(YmMavoBrushManip* brush, Select
         if (mirroring) m_fur->nearestStrandsWorld(mirrored, r + f, -1, found, YMavoSelectAllStrands, false);
     }
     const std::vector<std::size_t> candidates = indicesOf(found);
-    Yhmat3<double> inverse;
-    if (m_fur) inverse.assign_inverse(m_fur->surfaceMatrix());
-    const Yvec3<float> cLocal = m_fur ? local(c, inverse) : c, mLocal = m_fur ? local(mirrored, inverse) : mirrored;
+    // Weighed in the world, where the search measured the radius: a groom under a scale keeps the brush's
+    // fall-off across the ring the artist sees.
     const auto weight = [&](std::size_t s) {
-        const Yvec3<float>& root = m_fur->strands()[s]->vertices()[0];
-        float w = brush->getBrushStrength((root - cLocal).length());
-        if (mirroring) w = std::max(w, brush->getBrushStrength((root - mLocal).length()));
+        const Yvec3<float> root(Yvec3<double>(m_fur->strands()[s]->vertices()[0]) * m_fur->surfaceMatrix());
+        float w = brush->getBrushStrength((root - c).length());
+        if (mirroring) w = std::max(w, brush->getBrushStrength((root - mirrored).length()));
         return w;
     };
     YMavoSelectionSample::applyPainted(

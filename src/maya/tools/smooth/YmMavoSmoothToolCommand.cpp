@@ -147,6 +147,13 @@ MStatus YmMavoSmoothToolCommand::doItOn(const MArgList& args, const std::vector<
 
 MStatus YmMavoSmoothToolCommand::begin(const MArgList& args) {
     m_args = args;
+    // The mode and voxel scale are read only from a list of the right length, and only when they are numbers.
+    if (args.length() != kNumArgs) {
+        yMavoMsg << yMavoError << "ymMavoSmoothCommand::redoIt() wrong number of args. got " << args.length()
+                 << ", wanted " << kNumArgs << std::endl;
+        return MS::kFailure;
+    }
+    if (!numbersBut(args, {10}, "YmMavoSmoothToolCommand")) return MS::kFailure;
     const int mode = args.asInt(6);
     const double voxelScale = args.asDouble(8);
     if (state() == 0) {

@@ -111,6 +111,12 @@ void YmMavoTrimContext::toolOnSetup(MEvent&) {
     m_options.resetOptions();
     m_options.loadFromPreferences();
     if (m_trimManip) m_trimManip->setVisible(false);
+    // Set up again without a clean-up in between (or by another trim context): the callback made before is
+    // removed first, so that no callback outlives the context it calls.
+    if (s_hasCallback) {
+        report(MMessage::removeCallback(YmMavoTrimCb), __LINE__);
+        s_hasCallback = false;
+    }
     YmMavoTrimCb = MModelMessage::addCallback(MModelMessage::kActiveListModified, activeListChanged, this, &status);
     s_hasCallback = bool(status);
     report(status, __LINE__);

@@ -101,7 +101,7 @@ MStatus makeReference(const MPlug& wirePlug, MObject& shape) {
     return status;
 }
 
-MStatus layAlongStrand(MDagPath& curvePath, const YMavoStrand& strand) {
+MStatus layAlongStrand(MDagPath& curvePath, const YMavoStrand& strand, bool keepFirst) {
     MStatus status;
     MFnNurbsCurve curve(curvePath, &status);
     if (!reported(status, __LINE__)) return status;
@@ -109,14 +109,23 @@ MStatus layAlongStrand(MDagPath& curvePath, const YMavoStrand& strand) {
     const std::size_t n = strand.numVertices();
     if (k < 2 || n == 0) return MStatus::kFailure;
     const Yhmat3<double>& m = strand.fur().surfaceMatrix();
+    const auto world = [&](std::size_t v) {
+        const Yvec3<float>& p = strand.vertices()[v];
+        const Yhvec3<double> w = Yhvec3<double>(p.x, p.y, p.z, 1.0) * m;
+        return MPoint(w.x / w.w, w.y / w.w, w.z / w.w);
+    };
+    MPoint first;
+    if (keepFirst) {
+        reported(curve.getCV(0, first, MSpace::kWorld), __LINE__);
+        first.cartesianize();
+    }
+    const MPoint root = world(0);
     MPointArray points;
     for (int i = 0; i < k; ++i) {
         // Proportional mapping; a curve with as many CVs as the strand has vertices goes through each.
         std::size_t v = i == k - 1 ? n - 1 : static_cast<std::size_t>(double(i) * double(n - 1) / double(k - 1));
         v = std::min(v, n - 1);
-        const Yvec3<float>& p = strand.vertices()[v];
-        const Yhvec3<double> w = Yhvec3<double>(p.x, p.y, p.z, 1.0) * m;
-        points.append(MPoint(w.x / w.w, w.y / w.w, w.z / w.w));
+        points.append(keepFirst ? first + (world(v) - root) : world(v));
     }
     status = reported(curve.setCVs(points, MSpace::kWorld), __LINE__);
     if (!status) return status;

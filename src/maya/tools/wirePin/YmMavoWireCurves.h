@@ -36,7 +36,9 @@ MStatus makeReference(const MPlug& wirePlug, MObject& shape);
 
 /// Puts the curve's control points through the strand's vertices in world space: CV 0 on the root, the last
 /// CV on the tip, CV i in between on the vertex in proportion (never past the tip); then updates the curve.
-MStatus layAlongStrand(MDagPath& curve, const YMavoStrand& strand);
+/// With `keepFirst` the strand's shape is carried to where CV 0 stands instead: CV i := CV 0 + (vertex −
+/// root), in world space.
+MStatus layAlongStrand(MDagPath& curve, const YMavoStrand& strand, bool keepFirst);
 
 /// n points of the curve at equal steps of its arc length (measured at `tolerance`), in world space, each
 /// brought into the groom's space by `inverse` and divided by its weight. A degree-1 curve of exactly n

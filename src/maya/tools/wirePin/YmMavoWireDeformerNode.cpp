@@ -9,13 +9,16 @@
 #include <maya/MFnDagNode.h>
 #include <maya/MFnNumericAttribute.h>
 #include <maya/MFnNurbsCurve.h>
+#include <maya/MFnNurbsCurveData.h>
 #include <maya/MFnTypedAttribute.h>
+#include <maya/MGlobal.h>
 #include <maya/MMatrix.h>
 #include <maya/MPlug.h>
 #include <maya/MPlugArray.h>
 #include <maya/MPointArray.h>
 
 #include <exception>
+#include <limits>
 
 #include "YGL4.h"
 #include "YGLMavo.h"
@@ -95,11 +98,12 @@ MStatus YmMavoWireDeformerNode::initialize() {
     numeric.setConnectable(true);
     report(addAttribute(oa_wireChanged), __LINE__);
 
-    // The wire as it was bound: the hidden reference curve's object-space geometry.
+    // The wire at its rest: the hidden reference curve's object-space geometry when the tool made one, else
+    // the wire as the first evaluation found it, kept here (and saved) for a deformer made by a script.
     ia_referenceCurve = typed.create("referenceWireCurve", "rwc", MFnData::kNurbsCurve, MObject::kNullObj, &status);
     report(status, __LINE__);
     typed.setHidden(true);
-    typed.setStorable(false);
+    typed.setStorable(true);
     typed.setConnectable(true);
     report(addAttribute(ia_referenceCurve), __LINE__);
 
@@ -147,9 +151,9 @@ MStatus YmMavoWireDeformerNode::compute(const MPlug& plug, MDataBlock& block) {
             if (fur) closeBatch(wb::restore(*fur, mBindings, false, false), YMavoFur::PositionsChanged);
             return block.setClean(plug);
         }
-        const MObject wire = block.inputValue(ia_wireCurve, &status).asNurbsCurveTransformed();
-        const MObject reference = block.inputValue(ia_referenceCurve, &status).asNurbsCurve();
-        if (!fur || wire.isNull() || reference.isNull()) {
+        const MObject wire = updateWire(block);
+        MObject reference = block.inputValue(ia_referenceCurve, &status).asNurbsCurve();
+        if (!fur || wire.isNull() || (reference.isNull() && !takeReference(block, *fur, wire, reference))) {
             yMavoMsg << yMavoError << " YmMavoWireDeformer: wire initialized fails! " << std::endl;
             return MStatus::kFailure;
         }
@@ -179,6 +183,26 @@ MStatus YmMavoWireDeformerNode::compute(const MPlug& plug, MDataBlock& block) {
     return MStatus::kFailure;
 }
 
+bool YmMavoWireDeformerNode::takeReference(MDataBlock& block, const YMavoFur& fur, const MObject& wire,
+                                           MObject& reference) {
+    if (fur.numStrands() == 0) return false;
+    // A deformer made without the tool (createNode and connectAttr from a script) has no rest curve: the
+    // wire as this first evaluation sees it becomes its rest, kept in the node's own attribute, saved with
+    // the scene. No node is made here: the graph is not edited from inside an evaluation.
+    MStatus status;
+    MFnNurbsCurveData dataFn;
+    MObject data = dataFn.create(&status);
+    if (!status) return false;
+    MFnNurbsCurve().copy(wire, data, &status);
+    if (!status) return false;
+    MDataHandle handle = block.outputValue(ia_referenceCurve, &status);
+    if (!status) return false;
+    handle.set(data);
+    report(block.setClean(ia_referenceCurve), __LINE__);
+    reference = block.inputValue(ia_referenceCurve, &status).asNurbsCurve();
+    return bool(status) && !reference.isNull();
+}
+
 void YmMavoWireDeformerNode::storeBindings() {
     mPackedValid = false;
     YmMavoWireStoredBindings::store(thisMObject(), ia_bindings, mBindings);
@@ -186,24 +210,26 @@ void YmMavoWireDeformerNode::storeBindings() {
 }
 
 void YmMavoWireDeformerNode::setStrands(const std::vector<YMavoStrand*>& strands) {
-    if (!mFur || mFur->numStrands() == 0) return;
+    // A deformer a script made knows its groom only through its connection.
+    if (!findFur() || mFur->numStrands() == 0) return;
     wb::bindStrands(*mFur, mBindings, indicesOf(strands), true);
     storeBindings();
 }
 
 void YmMavoWireDeformerNode::addOrRemoveStrands(YmMavoWireMode::AddOrRemoveMode mode, MPoint& centre, float radius,
                                                 float fallOff, const std::vector<YMavoStrand*>& strands) {
-    if (!mFur || mFur->numStrands() == 0) return;
+    if (!findFur() || mFur->numStrands() == 0) return;
     Yhmat3<double> inverse;
     if (!wb::invertGroomMatrix(mFur->surfaceMatrix(), inverse)) {
         yMavoMsg << yMavoError << "YmMavoWireDeformerNode::addOrRemoveStrands() - the groom's matrix cannot be "
                  << "inverted" << std::endl;
         return;
     }
-    const Yhvec3<double> c = Yhvec3<double>(centre.x, centre.y, centre.z, centre.w) * inverse;
     wb::BrushDab dab;
     dab.mode = mode;
-    dab.centre = Yvec3<float>(Yvec3<double>(c.x / c.w, c.y / c.w, c.z / c.w));
+    // Measured in the world, as the tool's search found the strands.
+    dab.centre = Yvec3<float>(float(centre.x / centre.w), float(centre.y / centre.w), float(centre.z / centre.w));
+    dab.toWorld = &mFur->surfaceMatrix();
     dab.radius = radius;
     dab.fallOff = fallOff;
     dab.releaseBelow = 1e-4;
@@ -213,9 +239,29 @@ void YmMavoWireDeformerNode::addOrRemoveStrands(YmMavoWireMode::AddOrRemoveMode 
     storeBindings();
 }
 
+void YmMavoWireDeformerNode::addOrRemoveStrands(YmMavoWireMode::AddOrRemoveMode mode,
+                                                const std::vector<YMavoStrand*>& strands) {
+    if (!findFur() || mFur->numStrands() == 0) return;
+    if (mode == YmMavoWireMode::kAdd) {
+        // A strand bound outright follows the wire at once, as the tool's creation binds it.
+        wb::bindStrands(*mFur, mBindings, indicesOf(strands), true);
+    } else if (mode == YmMavoWireMode::kRemove) {
+        // A dab of full weight everywhere takes every influence to 0 and so releases every given strand.
+        wb::BrushDab dab;
+        dab.mode = YmMavoWireMode::kRemove;
+        dab.radius = std::numeric_limits<float>::infinity();
+        dab.releaseBelow = 1e-4;
+        mFur->startUpdatingStrands();
+        closeBatch(wb::brush(*mFur, mBindings, dab, indicesOf(strands)), YMavoFur::PositionsChanged);
+    } else {
+        return;
+    }
+    storeBindings();
+}
+
 void YmMavoWireDeformerNode::setStrandInfluenceData(const YmMavoWireBindings& data, bool restoreOnly) {
     const YmMavoWireBindings copy = data;  // `data` may be the node's own map
-    if (mFur) {
+    if (findFur()) {
         mFur->startUpdatingStrands();
         closeBatch(wb::restore(*mFur, mBindings, true, false), YMavoFur::PositionsChanged);
     }
@@ -244,6 +290,36 @@ MStatus YmMavoWireDeformerNode::setUpReference() {
     return connect.doIt();
 }
 
+MStatus YmMavoWireDeformerNode::setUpReference(const std::vector<MPoint>& rest) {
+    const MStatus made = setUpReference();
+    if (!made || rest.empty()) return made;
+    MPlugArray sources;
+    MPlug(thisMObject(), ia_referenceCurve).connectedTo(sources, true, false);
+    MDagPath path;
+    if (sources.length() == 0 || !MDagPath::getAPathTo(sources[0].node(), path)) return MStatus::kFailure;
+    MStatus status;
+    MFnNurbsCurve curve(path, &status);
+    if (!status) return status;
+    if (curve.numCVs() != int(rest.size())) return MStatus::kFailure;
+    MPointArray points;
+    for (const MPoint& p : rest) points.append(p);
+    report(status = curve.setCVs(points, MSpace::kObject), __LINE__);
+    if (status) report(status = curve.updateCurve(), __LINE__);
+    return status;
+}
+
+std::vector<MPoint> YmMavoWireDeformerNode::referencePoints() const {
+    std::vector<MPoint> out;
+    MStatus status;
+    const MObject data = MPlug(thisMObject(), ia_referenceCurve).asMObject(&status);
+    if (!status || data.isNull()) return out;
+    MFnNurbsCurve curve(data, &status);
+    MPointArray points;
+    if (!status || !curve.getCVs(points, MSpace::kObject)) return out;
+    for (unsigned i = 0; i < points.length(); ++i) out.push_back(points[i]);
+    return out;
+}
+
 MStatus YmMavoWireDeformerNode::moveWire(YMavoStrand* strand) {
     if (!strand) return MStatus::kFailure;
     MPlugArray sources;
@@ -253,12 +329,65 @@ MStatus YmMavoWireDeformerNode::moveWire(YMavoStrand* strand) {
     MStatus status = MDagPath::getAPathTo(sources[0].node(), curve);
     report(status, __LINE__);
     if (!status) return status;
-    status = YmMavoWireCurves::layAlongStrand(curve, *strand);
+    status = YmMavoWireCurves::layAlongStrand(curve, *strand, false);
     report(status, __LINE__);
     mWireStrand = static_cast<long>(strand->index());
     report(setUpReference(), __LINE__);
     MObject transform = curve.transform();
     return YmMavoHelpers::setCurvePivot(transform);
+}
+
+MObject YmMavoWireDeformerNode::updateWire(MDataBlock& block) const {
+    MStatus status;
+    MDataHandle handle = block.inputValue(ia_wireCurve, &status);
+    if (!status) return MObject::kNullObj;
+    return handle.asNurbsCurveTransformed();
+}
+
+YMavoStrand* YmMavoWireDeformerNode::pickLongestStrandAsWire() {
+    if (!findFur()) return nullptr;
+    YMavoStrand* longest = nullptr;
+    double best = 0.0;
+    for (const auto& [index, binding] : mBindings) {
+        YMavoStrand* s = wb::strandAt(*mFur, index);
+        if (s && binding.pinnedLength > best) {
+            best = binding.pinnedLength;
+            longest = s;
+        }
+    }
+    return longest;
+}
+
+MStatus YmMavoWireDeformerNode::reshapeWire() {
+    YMavoStrand* strand = pickLongestStrandAsWire();
+    MPlugArray sources;
+    MPlug(thisMObject(), ia_wireCurve).connectedTo(sources, true, false);
+    if (!strand || sources.length() == 0) return MStatus::kFailure;
+    MDagPath curve;
+    MStatus status = MDagPath::getAPathTo(sources[0].node(), curve);
+    report(status, __LINE__);
+    if (!status) return status;
+    const MString transform = MFnDagNode(curve.transform()).name();
+    report(MGlobal::executeCommand("select -r " + transform + "; setCurveLengthLock 0;", false, false), __LINE__);
+    status = YmMavoWireCurves::layAlongStrand(curve, *strand, true);
+    report(status, __LINE__);
+    report(MGlobal::executeCommand("select -r " + transform + "; setCurveLengthLock 1;", false, false), __LINE__);
+    if (!status) return status;
+    return setUpReference();
+}
+
+double YmMavoWireDeformerNode::correspondingParameter(const MPoint& point, bool reportIt) const {
+    MStatus status;
+    const MObject data = MPlug(thisMObject(), ia_referenceCurve).asMObject(&status);
+    if (!status || data.isNull()) return -1.0;
+    MFnNurbsCurve reference(data, &status);
+    if (!status) return -1.0;
+    double parameter = 0.0;
+    // The rest's own space is world space: the tool makes it from the wire's world-space points.
+    reference.closestPoint(point, &parameter, 1e-5, MSpace::kObject, &status);
+    if (!status) return -1.0;
+    if (reportIt) yMavoMsg << yMavoDebug << "corresponding parameter is: " << parameter << std::endl;
+    return parameter;
 }
 
 bool YmMavoWireDeformerNode::prepareDrawing() {

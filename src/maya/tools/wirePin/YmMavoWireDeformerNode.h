@@ -5,10 +5,12 @@
 // bound strand's rest pose by it, scaled by the strand's influence. The fur node pulls "wireChanged" in its
 // tools stage, which runs this evaluation.
 //
-// The reference copy is made outside the evaluation, when the wire is bound (`setUpReference`), as a hidden
-// curve under the wire's transform whose object-space geometry feeds the node's own "referenceWireCurve";
-// it goes with the wire when the deformer's transform is deleted. The bindings are kept on the node, hidden,
-// so that a saved scene opens with them.
+// The tool makes the reference copy when it binds the wire (`setUpReference`), as a hidden curve under the
+// wire's transform whose object-space geometry feeds the node's own "referenceWireCurve"; it goes with the
+// wire when the deformer's transform is deleted. A deformer made by a script has no such copy: its first
+// evaluation takes the wire as it is then as the rest, into "referenceWireCurve" itself (saved with the
+// scene), so that moving the wire afterwards moves the bound strands. The bindings are kept on the node,
+// hidden, so that a saved scene opens with them.
 //
 // Both viewports draw the bound strands as grey lines, white at full influence and black at none, while
 // "draw" is on.
@@ -54,10 +56,14 @@ public:
 
     /// Binds the strands not bound yet with full influence, at their current pose.
     void setStrands(const std::vector<YMavoStrand*>& strands);
-    /// One brush dab: the centre in world space, carried into the groom's space; released strands go back
-    /// to rest. Nothing happens without a groom or with a groom matrix that cannot be inverted.
+    /// One brush dab: the centre in world space, where the roots are measured as the tool's search found them;
+    /// released strands go back to rest. Nothing happens without a groom or with a groom matrix that cannot be
+    /// inverted.
     void addOrRemoveStrands(YmMavoWireMode::AddOrRemoveMode mode, MPoint& centre, float radius, float fallOff,
                             const std::vector<YMavoStrand*>& strands);
+    /// Binds outright (`kAdd`: strands not bound yet, at full influence as `setStrands` binds) or releases
+    /// outright (`kRemove`: every vertex back at rest), without a brush.
+    void addOrRemoveStrands(YmMavoWireMode::AddOrRemoveMode mode, const std::vector<YMavoStrand*>& strands);
     void getStrandInfluenceData(YmMavoWireBindings& out) const { out = mBindings; }
     /// Every bound strand back at rest, then the given bindings (none with `restoreOnly`); the next
     /// evaluation moves their strands.
@@ -66,9 +72,27 @@ public:
     /// Makes the wire's reference copy from the curve that feeds "inputWireCurve" as it is now, replacing the
     /// copy the node held, and connects it to "referenceWireCurve". For the tool, never for the evaluation.
     MStatus setUpReference();
+    /// The same, then the new copy's control points put back to `rest` (when it has as many): a wire's rest as
+    /// it was before the tool moved the wire, for the move's undo.
+    MStatus setUpReference(const std::vector<MPoint>& rest);
+    /// The rest's control points as the node holds them now, in the rest curve's own space; none without one.
+    std::vector<MPoint> referencePoints() const;
     /// Lays the wire through the strand's vertices (world space) and makes a new reference from it, so the
     /// new shape is the wire's rest. Remembers the strand. Failure for a null strand or no wire.
     MStatus moveWire(YMavoStrand* strand);
+
+    /// The bound strand of the greatest length when bound (the first, by index, of equal ones); a length must
+    /// exceed 0 to count. Null when none.
+    YMavoStrand* pickLongestStrandAsWire();
+    /// Lays the wire along the longest bound strand from where its first control point stands (the strand's
+    /// shape carried there in world space) and makes that its rest. Failure when no strand is bound or no
+    /// wire is connected.
+    MStatus reshapeWire();
+    /// The parameter of the rest curve's point closest to `point` (world space); with `report` it goes to the
+    /// debug stream. -1 when the node has no rest.
+    double correspondingParameter(const MPoint& point, bool report) const;
+    /// The wire as the evaluation reads it: "inputWireCurve" in world space.
+    MObject updateWire(MDataBlock& block) const;
 
     /// The groom, or null until it is set or found through "wireChanged".
     YMavoFur* fur() const { return mFur; }
@@ -94,6 +118,9 @@ public:
 private:
     // The groom through the fur node "wireChanged" feeds.
     YMavoFur* findFur();
+    // The wire's data as the rest of a deformer that has none, into "referenceWireCurve"; false for a groom
+    // without strands or data that cannot be copied.
+    bool takeReference(MDataBlock& block, const YMavoFur& fur, const MObject& wire, MObject& reference);
     // Writes the bindings into their hidden attribute.
     void storeBindings();
     void closeBatch(const std::vector<YMavoStrand*>& strands, unsigned int flags);

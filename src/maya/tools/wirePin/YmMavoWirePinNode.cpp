@@ -388,7 +388,9 @@ void YmMavoWirePinNode::addOrRemoveStrands(YmMavoWireMode::AddOrRemoveMode mode,
     }
     wb::BrushDab dab;
     dab.mode = mode;
-    dab.centre = Yvec3<float>(YmMavoWireCurves::toGroom(centre.x, centre.y, centre.z, centre.w, inverse));
+    // Measured in the world, as the tool's search found the strands.
+    dab.centre = Yvec3<float>(float(centre.x / centre.w), float(centre.y / centre.w), float(centre.z / centre.w));
+    dab.toWorld = &mFur->surfaceMatrix();
     dab.radius = radius;
     dab.fallOff = fallOff;
     dab.releaseBelow = 0.001;

@@ -45,7 +45,8 @@ public:
 
     /// Pins the strands outright (influence 1, their current pose as rest) and shapes them.
     void addStrands(const std::vector<YMavoStrand*>& strands, bool fullControl);
-    /// One brush dab; the centre is world space, carried into the groom's space; weights lie in [0, 1].
+    /// One brush dab; the centre is world space and the roots are measured there, as the tool's search found
+    /// them; weights lie in [0, 1].
     void addOrRemoveStrands(YmMavoWireMode::AddOrRemoveMode mode, MPoint& centre, float radius, float fallOff,
                             std::vector<YMavoStrand*>& strands);
     void getStrandInfluenceData(YmMavoWireBindings& out) const { out = mBindings; }

@@ -130,6 +130,12 @@ void YmMavoWirePinToolCommand::toggle(const MObject& node) {
 
 MStatus YmMavoWirePinToolCommand::doIt(const MArgList& args) {
     mLastArgs = args;
+    // Run from a script rather than by the tool, the command has no options to work with.
+    if (state() == 0 && !mOptionsSet) {
+        yMavoMsg << yMavoError << "YmMavoWirePinToolCommand::doIt() - the wire-pin tool runs this command; "
+                 << "without the tool it has no options" << std::endl;
+        return MStatus::kFailure;
+    }
     if (state() == 0 && mCreateMode == 1) {
         const MStatus found = findAndStoreWirePinOrDeformerNode();
         if (!found) return found;
@@ -198,6 +204,7 @@ MStatus YmMavoWirePinToolCommand::manipulate() {
                  << mLastArgs.length() << " wanted " << 7 << std::endl;
         return MStatus::kFailure;
     }
+    if (!numbersBut(mLastArgs, {}, "YmMavoWirePinToolCommand")) return MStatus::kFailure;
     YMavoFur* f = fur();
     if (!f) return MStatus::kFailure;
     MStatus status;
@@ -265,6 +272,7 @@ MStatus YmMavoWirePinToolCommand::manipulate() {
                     mWireDeformerUndo.type = 0;
                     mWireDeformerUndo.wireStrandIndex = mWireDeformerNode->wireStrandIndex();
                     mWireDeformerUndo.wirePoints = worldCVs(curve);
+                    mWireDeformerUndo.referencePoints = mWireDeformerNode->referencePoints();
                     mWireDeformerUndo.storeWire = false;
                 }
                 if (!curve.isNull()) runQuietly("select -r " + MFnDagNode(curve).name() + "; setCurveLengthLock 0;", __LINE__);
@@ -323,6 +331,8 @@ void YmMavoWirePinToolCommand::redoManipulation() {
             mWireDeformerNode->setStrandInfluenceData(mWireDeformerRedo.strandInfluence, false);
         if (mWireDeformerRedo.type >= 0) toggle(mWireDeformerNodeObject);
     }
+    // The bindings put back move their strands at the next evaluation: the views draw again, as after undo.
+    M3dView::active3dView().refresh(true, true);
 }
 
 MStatus YmMavoWirePinToolCommand::finalize() {
@@ -365,10 +375,11 @@ MStatus YmMavoWirePinToolCommand::undoIt() {
     }
     if (mWireDeformerNode) {
         if (mWireDeformerUndo.type == 0) {
-            // The wire goes back to where it was, and with a new reference to its rest.
+            // The wire goes back to where it was, and its rest to what it was, so that the strands take the
+            // displacement they had.
             const MObject curve = sourceNodeOf(MFnDependencyNode(mWireDeformerNodeObject).findPlug("inputWireCurve", true));
             setWorldCVs(curve, mWireDeformerUndo.wirePoints);
-            reported(mWireDeformerNode->setUpReference(), __LINE__);
+            reported(mWireDeformerNode->setUpReference(mWireDeformerUndo.referencePoints), __LINE__);
         }
         if (mWireDeformerUndo.type == 1 || mWireDeformerUndo.type == 2)
             mWireDeformerNode->setStrandInfluenceData(mWireDeformerUndo.strandInfluence, mWireDeformerUndo.restoreOnly);

@@ -47,6 +47,9 @@ struct YmMavoWireDeformerUndoData {
     long wireStrandIndex = -1;
     /// The wire's control points in world space, so that undo puts back the wire itself.
     std::vector<MPoint> wirePoints;
+    /// The wire's rest (its reference's control points) before the move: undo puts back the wire's
+    /// displacement, not only its shape.
+    std::vector<MPoint> referencePoints;
     bool storeWire = true;
     bool storeInfluence = true;
     bool restoreOnly = false;
