@@ -2,6 +2,18 @@
 // Each case is compiled twice: with MAVO_REJECTED, holding the form USD rejects (the test expects
 // the compiler to fail), and without it, holding the accepted form next to it (the test expects
 // success), so a case cannot pass because of an unrelated error.
+#if MAVO_CASE == 8
+// SdfJustCreatePrimInLayer is declared in primSpec.h, not layer.h. (USD's usd/prim.h reaches
+// primSpec.h through the schema registry, so this case includes nothing else.)
+#include <pxr/usd/sdf/layer.h>
+#ifndef MAVO_REJECTED
+#include <pxr/usd/sdf/primSpec.h>
+#endif
+
+PXR_NAMESPACE_USING_DIRECTIVE
+
+void cases(const SdfLayerRefPtr &layer) { SdfJustCreatePrimInLayer(layer, SdfPath("/A")); }
+#else
 #include <pxr/base/tf/refPtr.h>
 #include <pxr/usd/sdf/fileFormat.h>
 #include <pxr/usd/sdf/layer.h>
@@ -28,9 +40,6 @@
 #endif
 #endif
 
-#if MAVO_CASE == 8 && !defined(MAVO_REJECTED)
-#include <pxr/usd/sdf/primSpec.h>
-#endif
 #if MAVO_CASE == 6
 #ifdef MAVO_REJECTED
 #include <pxr/usd/sdf/usdaFileFormat.h>
@@ -163,9 +172,6 @@ void cases(const UsdPrim &prim, const SdfLayerRefPtr &layer, SdfTokenListOp &op,
 #else
     cam.GetExposureAttr();
 #endif
-#elif MAVO_CASE == 8
-    // SdfJustCreatePrimInLayer is declared in primSpec.h, not layer.h.
-    SdfJustCreatePrimInLayer(layer, SdfPath("/A"));
 #elif MAVO_CASE == 9
     // VtArray fills through assign; resize takes a size and at most a function filling the new
     // elements.
@@ -201,3 +207,4 @@ void cases(const UsdPrim &prim, const SdfLayerRefPtr &layer, SdfTokenListOp &op,
 #endif
 #endif
 }
+#endif
