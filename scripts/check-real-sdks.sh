@@ -87,7 +87,7 @@ for f in "$work"/fail/*; do
   failed=$((failed + 1))
   n=$(basename "$f")
   echo "error: $(sed -n "${n}p" "$work/commands.txt" | cut -f1) does not compile against the real SDK headers:" >&2
-  grep -E 'error:|note: +(candidate|declared)' "$f" | head -20 >&2 || head -20 "$f" >&2
+  grep -E 'error:|required from here|note: +(candidate|declared)' "$f" | head -20 >&2 || head -20 "$f" >&2
 done
 echo "$((total - failed)) of $total system sources compile against the real headers"
 [ "$failed" -eq 0 ] || status=1
@@ -147,7 +147,8 @@ check_archive() {
   listing=$("$alembic/bin/abcls" -r "$file" 2>&1 | sed 's/\x1b\[[0-9;]*m//g' | tr -s ' \t' '\n\n') || true
   objects=$(grep -E '^curve_Shape[0-9]+$' <<<"$listing" | sort -u | wc -l)
   if [ "$objects" != "$strands" ]; then
-    echo "error: abcls -r lists $objects curve objects of $strands in the archive the $what build wrote ($file):" >&2
+    echo "error: abcls -r lists $objects curve objects of $strands in the archive the $what build wrote ($file)," \
+      "which starts with: $(head -c 16 "$file" | od -An -c | tr -s ' ')" >&2
     head -20 <<<"$listing" >&2
     return 1
   fi
