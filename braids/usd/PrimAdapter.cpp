@@ -129,11 +129,11 @@ SdfPath BraidPrimAdapter::Populate(UsdPrim const& prim, UsdImagingIndexProxy* in
                                                                         : std::to_string(++s_instancerCount);
         rootPath = primPath.GetAbsoluteRootOrPrimPath().AppendVariantSelection("root", selection);
         rprimPath = rootPath.AppendProperty(TfToken("braid"));
-        index->InsertInstancer(rootPath, ctx->instancerCachePath, prim, ctx->instancerAdapter);
+        index->InsertInstancer(rootPath, prim, ctx->instancerAdapter);
         index->MarkInstancerDirty(rootPath, kRootInstancerDirty);
     }
-    index->InsertRprim(renderMode == 1 ? HdPrimTypeTokens->mesh : HdPrimTypeTokens->basisCurves, rprimPath,
-                       rootPath, prim, _GetPrimAdapter(prim, false));
+    index->InsertRprim(renderMode == 1 ? HdPrimTypeTokens->mesh : HdPrimTypeTokens->basisCurves, rprimPath, prim,
+                       _GetPrimAdapter(prim, false));
 
     // The material decides which optional primvars the fibers carry.
     unsigned primvarFlags = 1;
@@ -143,10 +143,13 @@ SdfPath BraidPrimAdapter::Populate(UsdPrim const& prim, UsdImagingIndexProxy* in
     if (material && material.IsA<UsdShadeMaterial>()) {
         if (UsdImagingPrimAdapterSharedPtr materialAdapter = index->GetMaterialAdapter(material))
             materialAdapter->Populate(material, index, nullptr);
-        primvarFlags =
-            _IsPrimvarFilteringNeeded()
-                ? GetMaterialInputPrimvars(material, _GetMaterialNetworkSelector(), _GetShaderSourceTypes())
-                : 0xFFu;
+        // The render delegate's most preferred material context; an empty one reads the universal
+        // outputs.
+        const TfTokenVector contexts = _GetMaterialRenderContexts();
+        primvarFlags = _IsPrimvarFilteringNeeded() ? GetMaterialInputPrimvars(material,
+                                                                              contexts.empty() ? TfToken() : contexts[0],
+                                                                              _GetShaderSourceTypes())
+                                                   : 0xFFu;
     }
 
     // The same rprim path populated again replaces its entry.
@@ -204,7 +207,7 @@ SdfPath BraidPrimAdapter::trackExternalDependencies(UsdPrim const& prim, UsdRela
         depCtx.childName = TfToken(TfStringPrintf("braidDependency_%s", prim.GetName().GetText()));
         depCtx.instancerAdapter = _GetPrimAdapter(prim, false);
         result = UsdImagingGprimAdapter::_ResolveCachePath(t, &depCtx);
-        index->InsertRprim(HdPrimTypeTokens->points, result, SdfPath(), dep, _GetPrimAdapter(prim, false));
+        index->InsertRprim(HdPrimTypeTokens->points, result, dep, _GetPrimAdapter(prim, false));
     }
     return result;
 }
@@ -222,7 +225,7 @@ void BraidPrimAdapter::populateDebris(UsdPrim const& prim, CacheEntry& entry, Us
     const UsdPrim* protoPrims = debris.getAllPrototypesPrims();
     const std::uint32_t* perNode = debris.getNumPrototypesPerDebris();
     const UsdImagingPrimAdapterSharedPtr& self = _GetPrimAdapter(prim, false);
-    index->InsertInstancer(instancer, entry.rootInstancerPath, nodePrims[0], self);
+    index->InsertInstancer(instancer, nodePrims[0], self);
 
     // A slot's kind numbers at most kMaxPrototypes prototypes; the rest are not imaged.
     const MavoDebrisPrototypes protos = MavoPopulateDebrisPrototypes(
@@ -279,9 +282,16 @@ void BraidPrimAdapter::ProcessPrimResync(SdfPath const& cachePath, UsdImagingInd
 namespace {
 using ScenePaths = MavoScenePaths<CacheEntry, CacheEntryPtr::DebrisPrototypeLast>;
 static_assert(ScenePaths::kRprim == CacheEntryPtr::BraidRprim &&
-                  ScenePaths::kRootInstancer == CacheEntryPtr::RootInstancer,
-              "the shared scene paths read the rprim and root-instancer kinds");
+                  ScenePaths::kRootInstancer == CacheEntryPtr::RootInstancer &&
+                  ScenePaths::kDebrisInstancer == CacheEntryPtr::DebrisInstancer,
+              "the shared scene paths read the rprim, root-instancer and debris-instancer kinds");
 }  // namespace
+
+SdfPath BraidPrimAdapter::GetInstancerId(UsdPrim const&, SdfPath const& cachePath) const {
+    unsigned kind = 0;
+    const CacheEntry* e = lookup(cachePath, kind);
+    return ScenePaths::instancerId(e, kind);
+}
 
 SdfPath BraidPrimAdapter::GetScenePrimPath_BraidCurve(const CacheEntry& e, int instanceIndex,
                                                       HdInstancerContext* instancerCtx) const {

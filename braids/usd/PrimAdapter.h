@@ -22,7 +22,7 @@
 #include "usd/BraidProcedural.h"
 
 PXR_NAMESPACE_OPEN_SCOPE
-class UsdImagingValueCache;
+class UsdImagingPrimvarDescCache;
 class UsdRelationship;
 PXR_NAMESPACE_CLOSE_SCOPE
 
@@ -116,9 +116,12 @@ public:
                                     PXR_NS::SdfPath const& instancerPath, PXR_NS::UsdTimeCode time,
                                     size_t maxNumSamples, float* sampleTimes,
                                     PXR_NS::GfMatrix4d* sampleValues) override;
+    /// The instancer a Hydra prim of this adapter hangs under (see MavoScenePaths::instancerId).
+    PXR_NS::SdfPath GetInstancerId(PXR_NS::UsdPrim const& usdPrim, PXR_NS::SdfPath const& cachePath) const override;
     size_t SamplePrimvar(PXR_NS::UsdPrim const& usdPrim, PXR_NS::SdfPath const& cachePath,
                          PXR_NS::TfToken const& key, PXR_NS::UsdTimeCode time, size_t maxNumSamples,
-                         float* sampleTimes, PXR_NS::VtValue* sampleValues) override;
+                         float* sampleTimes, PXR_NS::VtValue* sampleValues,
+                         PXR_NS::VtIntArray* sampleIndices) override;
 
     PXR_NS::SdfPath GetScenePrimPath(PXR_NS::SdfPath const& cachePath, int instanceIndex,
                                      PXR_NS::HdInstancerContext* instancerCtx) const override;
@@ -138,7 +141,8 @@ public:
                            PXR_NS::UsdTimeCode time, size_t maxNumSamples, float* sampleTimes,
                            PXR_NS::GfMatrix4d* sampleValues) override;
     PXR_NS::VtValue Get(PXR_NS::UsdPrim const& prim, PXR_NS::SdfPath const& cachePath,
-                        PXR_NS::TfToken const& key, PXR_NS::UsdTimeCode time) const override;
+                        PXR_NS::TfToken const& key, PXR_NS::UsdTimeCode time,
+                        PXR_NS::VtIntArray* outIndices) const override;
     PXR_NS::VtValue GetTopology(PXR_NS::UsdPrim const& prim, PXR_NS::SdfPath const& cachePath,
                                 PXR_NS::UsdTimeCode time) const override;
     PXR_NS::GfRange3d GetExtent(PXR_NS::UsdPrim const& prim, PXR_NS::SdfPath const& cachePath,
@@ -154,7 +158,7 @@ public:
                         PXR_NS::UsdImagingInstancerContext const* instancerContext);
     /// Brings the entry to `time` for one caller's request bits; false when another caller is
     /// evaluating it and merges this caller's primvar descriptors too.
-    bool updateHydraBraidAndDebris(PXR_NS::UsdImagingValueCache* valueCache, CacheEntry& entry,
+    bool updateHydraBraidAndDebris(PXR_NS::UsdImagingPrimvarDescCache* valueCache, CacheEntry& entry,
                                    PXR_NS::UsdTimeCode time, std::uint32_t bits) const;
 
     PXR_NS::SdfPath GetScenePrimPath_BraidCurve(const CacheEntry& entry, int instanceIndex,

@@ -6,7 +6,7 @@
 #include <pxr/usd/usdGeom/tokens.h>
 #include <pxr/usd/usdGeom/xformable.h>
 #include <pxr/usdImaging/usdImaging/indexProxy.h>
-#include <pxr/usdImaging/usdImaging/valueCache.h>
+#include <pxr/usdImaging/usdImaging/primvarDescCache.h>
 #include <schema/BraidTokens.h>
 
 #include <cstring>
@@ -218,7 +218,7 @@ void BraidPrimAdapter::MarkDirty(UsdPrim const&, SdfPath const& cachePath, HdDir
 
 // ---- time updates ----
 
-bool BraidPrimAdapter::updateHydraBraidAndDebris(UsdImagingValueCache* cache, CacheEntry& e, UsdTimeCode time,
+bool BraidPrimAdapter::updateHydraBraidAndDebris(UsdImagingPrimvarDescCache* cache, CacheEntry& e, UsdTimeCode time,
                                                  std::uint32_t bits) const {
     if (bits == 0) return true;
     std::uint64_t word = 0;
@@ -277,7 +277,7 @@ void BraidPrimAdapter::UpdateForTime(UsdPrim const&, SdfPath const& cachePath, U
     unsigned kind = 0;
     CacheEntry* e = lookup(cachePath, kind);
     if (!e) return;
-    UsdImagingValueCache* cache = _GetValueCache();
+    UsdImagingPrimvarDescCache* cache = _GetPrimvarDescCache();
     if (kind <= Kind::DebrisPrototypeLast) {
         const HdDirtyBits bits = requested & ~HdDirtyBits(CT::DirtyInstanceIndex);
         UsdPrim proto;
@@ -339,13 +339,13 @@ VtValue BraidPrimAdapter::GetTopology(UsdPrim const& prim, SdfPath const& cacheP
 }
 
 VtValue BraidPrimAdapter::Get(UsdPrim const& prim, SdfPath const& cachePath, TfToken const& key,
-                              UsdTimeCode time) const {
+                              UsdTimeCode time, VtIntArray* outIndices) const {
     unsigned kind = 0;
     const CacheEntry* e = lookup(cachePath, kind);
     if (!e) return VtValue();
     if (kind <= Kind::DebrisPrototypeLast) {
         return forwardToPrototype(*e, kind, VtValue(), [&](UsdImagingPrimAdapter& a, UsdPrim const& proto) {
-            return a.Get(proto, cachePath, key, time);
+            return a.Get(proto, cachePath, key, time, outIndices);
         });
     }
     const BraidProcedural& p = e->procedural;
@@ -381,13 +381,14 @@ VtValue BraidPrimAdapter::Get(UsdPrim const& prim, SdfPath const& cachePath, TfT
 
 size_t BraidPrimAdapter::SamplePrimvar(UsdPrim const& usdPrim, SdfPath const& cachePath, TfToken const& key,
                                        UsdTimeCode time, size_t maxNumSamples, float* sampleTimes,
-                                       VtValue* sampleValues) {
+                                       VtValue* sampleValues, VtIntArray* sampleIndices) {
     unsigned kind = 0;
     CacheEntry* e = lookup(cachePath, kind);
     if (!e || maxNumSamples == 0) return 0;
     if (kind <= Kind::DebrisPrototypeLast) {
         return forwardToPrototype(*e, kind, size_t(0), [&](UsdImagingPrimAdapter& a, UsdPrim const& proto) {
-            return a.SamplePrimvar(proto, cachePath, key, time, maxNumSamples, sampleTimes, sampleValues);
+            return a.SamplePrimvar(proto, cachePath, key, time, maxNumSamples, sampleTimes, sampleValues,
+                                   sampleIndices);
         });
     }
     switch (kind) {

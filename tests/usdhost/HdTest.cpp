@@ -194,6 +194,7 @@ TEST(HdTest, RenderIndexHandsOutItsDelegate) {
 
     HdTestPlainDelegate plain;
     EXPECT_TRUE(plain.GetMaterialNetworkSelector().IsEmpty());
+    EXPECT_EQ(plain.GetMaterialRenderContexts(), TfTokenVector{TfToken()}) << "one empty context by default";
     EXPECT_TRUE(plain.GetShaderSourceTypes().empty());
     EXPECT_FALSE(plain.IsPrimvarFilteringNeeded());
 

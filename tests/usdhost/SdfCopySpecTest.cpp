@@ -110,7 +110,7 @@ TEST(SdfCopySpecTest, PoliciesChooseFieldsValuesAndChildren) {
     std::vector<TfToken> asked;
     const SdfShouldCopyValueFn value = [&](SdfSpecType, const TfToken &field, const SdfLayerHandle &,
                                            const SdfPath &srcPath, bool, const SdfLayerHandle &, const SdfPath &,
-                                           bool, std::optional<VtValue> *valueToCopy) {
+                                           bool, boost::optional<VtValue> *valueToCopy) {
         asked.push_back(field);
         if (field == SdfFieldKeys->Documentation)
             return false;
@@ -121,8 +121,8 @@ TEST(SdfCopySpecTest, PoliciesChooseFieldsValuesAndChildren) {
     // Properties keep their names; the child prim Geo is copied as Surface.
     const SdfShouldCopyChildrenFn children = [](const TfToken &field, const SdfLayerHandle &, const SdfPath &srcPath,
                                                 bool, const SdfLayerHandle &, const SdfPath &, bool,
-                                                std::optional<VtValue> *srcChildren,
-                                                std::optional<VtValue> *dstChildren) {
+                                                boost::optional<VtValue> *srcChildren,
+                                                boost::optional<VtValue> *dstChildren) {
         if (field == SdfChildrenKeys->PrimChildren && srcPath == SdfPath("/Src")) {
             *srcChildren = VtValue(Tokens({"Geo"}));
             *dstChildren = VtValue(Tokens({"Surface"}));

@@ -30,6 +30,7 @@
 #include <usdsim/ImagingDriver.h>
 
 #include <atomic>
+#include <map>
 #include <mutex>
 #include <set>
 
@@ -54,9 +55,8 @@ public:
     SdfPath Populate(UsdPrim const &prim, UsdImagingIndexProxy *index,
                      UsdImagingInstancerContext const *instancerContext = nullptr) override {
         const SdfPath cachePath = UsdImagingGprimAdapter::_ResolveCachePath(prim.GetPath(), instancerContext);
-        index->InsertRprim(HdPrimTypeTokens->basisCurves, cachePath,
-                           instancerContext ? instancerContext->instancerCachePath : SdfPath(), prim,
-                           _GetPrimAdapter(prim));
+        index->InsertRprim(HdPrimTypeTokens->basisCurves, cachePath, prim, _GetPrimAdapter(prim));
+        instancerOf[cachePath] = instancerContext ? instancerContext->instancerCachePath : SdfPath();
         SdfPathVector targets;
         if (UsdRelationship rel = prim.GetRelationship(TfToken("growth")))
             if (rel.GetTargets(&targets))
@@ -79,7 +79,7 @@ public:
         const int now = ++inFlight;
         for (int seen = maxInFlight.load(); now > seen && !maxInFlight.compare_exchange_weak(seen, now);) {
         }
-        HdPrimvarDescriptorVector &primvars = _GetValueCache()->GetPrimvars(cachePath);
+        HdPrimvarDescriptorVector &primvars = _GetPrimvarDescCache()->GetPrimvars(cachePath);
         if (requestedBits & HdChangeTracker::DirtyPoints)
             _MergePrimvar(&primvars, HdTokens->points, HdInterpolationVertex, HdPrimvarRoleTokens->point);
         for (const UsdGeomPrimvar &pv : UsdGeomPrimvarsAPI(prim).GetPrimvars())
@@ -134,10 +134,18 @@ public:
                                     GfMatrix4d *) override {
         return 0;
     }
+    SdfPath GetInstancerId(UsdPrim const &, SdfPath const &cachePath) const override {
+        auto it = instancerOf.find(cachePath);
+        return it == instancerOf.end() ? SdfPath() : it->second;
+    }
+    SdfPathVector GetInstancerPrototypes(UsdPrim const &prim, SdfPath const &cachePath) const override {
+        return UsdImagingPrimAdapter::GetInstancerPrototypes(prim, cachePath);
+    }
     size_t SamplePrimvar(UsdPrim const &usdPrim, SdfPath const &cachePath, TfToken const &key, UsdTimeCode time,
-                         size_t maxNumSamples, float *sampleTimes, VtValue *sampleValues) override {
+                         size_t maxNumSamples, float *sampleTimes, VtValue *sampleValues,
+                         VtIntArray *sampleIndices) override {
         return UsdImagingPrimAdapter::SamplePrimvar(usdPrim, cachePath, key, time, maxNumSamples, sampleTimes,
-                                                    sampleValues);
+                                                    sampleValues, sampleIndices);
     }
     PxOsdSubdivTags GetSubdivTags(UsdPrim const &, SdfPath const &, UsdTimeCode) const override { return {}; }
     GfMatrix4d GetRelativeInstancerTransform(SdfPath const &, SdfPath const &, UsdTimeCode) const override {
@@ -170,8 +178,9 @@ public:
     size_t SampleTransform(UsdPrim const &, SdfPath const &, UsdTimeCode, size_t, float *, GfMatrix4d *) override {
         return 0;
     }
-    VtValue Get(UsdPrim const &prim, SdfPath const &cachePath, TfToken const &key, UsdTimeCode time) const override {
-        return UsdImagingPrimAdapter::Get(prim, cachePath, key, time);
+    VtValue Get(UsdPrim const &prim, SdfPath const &cachePath, TfToken const &key, UsdTimeCode time,
+                VtIntArray *outIndices) const override {
+        return UsdImagingPrimAdapter::Get(prim, cachePath, key, time, outIndices);
     }
     HdCullStyle GetCullStyle(UsdPrim const &, SdfPath const &, UsdTimeCode) const override {
         return HdCullStyleNothing;
@@ -192,15 +201,15 @@ public:
     const TfTokenVector &GetExtComputationSceneInputNames(SdfPath const &cachePath) const override {
         return UsdImagingPrimAdapter::GetExtComputationSceneInputNames(cachePath);
     }
-    const HdExtComputationInputDescriptorVector &GetExtComputationInputs(
+    HdExtComputationInputDescriptorVector GetExtComputationInputs(
         UsdPrim const &prim, SdfPath const &cachePath, const UsdImagingInstancerContext *ctx) const override {
         return UsdImagingPrimAdapter::GetExtComputationInputs(prim, cachePath, ctx);
     }
-    const HdExtComputationOutputDescriptorVector &GetExtComputationOutputs(
+    HdExtComputationOutputDescriptorVector GetExtComputationOutputs(
         UsdPrim const &prim, SdfPath const &cachePath, const UsdImagingInstancerContext *ctx) const override {
         return UsdImagingPrimAdapter::GetExtComputationOutputs(prim, cachePath, ctx);
     }
-    const HdExtComputationPrimvarDescriptorVector GetExtComputationPrimvars(
+    HdExtComputationPrimvarDescriptorVector GetExtComputationPrimvars(
         UsdPrim const &, SdfPath const &, HdInterpolation, const UsdImagingInstancerContext *) const override {
         return {};
     }
@@ -208,15 +217,25 @@ public:
                                    const UsdImagingInstancerContext *) const override {
         return {};
     }
+    size_t SampleExtComputationInput(UsdPrim const &prim, SdfPath const &cachePath, TfToken const &name,
+                                     UsdTimeCode time, const UsdImagingInstancerContext *ctx, size_t maxSampleCount,
+                                     float *sampleTimes, VtValue *sampleValues) override {
+        return UsdImagingPrimAdapter::SampleExtComputationInput(prim, cachePath, name, time, ctx, maxSampleCount,
+                                                                sampleTimes, sampleValues);
+    }
     std::string GetExtComputationKernel(UsdPrim const &, SdfPath const &,
                                         const UsdImagingInstancerContext *) const override {
         return {};
+    }
+    VtValue GetInstanceIndices(UsdPrim const &instancerPrim, SdfPath const &instancerCachePath,
+                               SdfPath const &prototypeCachePath, UsdTimeCode time) const override {
+        return UsdImagingPrimAdapter::GetInstanceIndices(instancerPrim, instancerCachePath, prototypeCachePath, time);
     }
     bool IsSupported(UsdImagingIndexProxy const *) const override { return true; }
 
     // What the delegate's render delegate says, through the base's helpers.
     bool FilteringNeeded() const { return _IsPrimvarFilteringNeeded(); }
-    TfToken Selector() const { return _GetMaterialNetworkSelector(); }
+    TfTokenVector RenderContexts() const { return _GetMaterialRenderContexts(); }
     TfTokenVector SourceTypes() const { return _GetShaderSourceTypes(); }
 
     struct Update {
@@ -231,6 +250,7 @@ public:
     mutable std::vector<Update> updates;
     std::vector<Change> propertyChanges;
     std::vector<SdfPath> resyncs;
+    std::map<SdfPath, SdfPath> instancerOf;  // cache path -> the instancer it was populated under
     mutable std::atomic<int> inFlight{0}, maxInFlight{0};
 
 protected:
@@ -248,6 +268,7 @@ namespace {
 class UsdImagingTestRenderDelegate : public HdRenderDelegate {
 public:
     TfToken GetMaterialNetworkSelector() const override { return TfToken("dravik"); }
+    TfTokenVector GetMaterialRenderContexts() const override { return {TfToken("dravik")}; }
     TfTokenVector GetShaderSourceTypes() const override { return {TfToken("OSL")}; }
     bool IsPrimvarFilteringNeeded() const override { return true; }
 };
@@ -433,7 +454,7 @@ TEST(UsdImagingTest, BaseHelpersReachTheDelegateAndResolvePaths) {
     UsdImagingTestFurAdapter probe;
     probe.SetDelegate(&driver.Delegate());
     EXPECT_TRUE(probe.FilteringNeeded());
-    EXPECT_EQ(probe.Selector(), TfToken("dravik"));
+    EXPECT_EQ(probe.RenderContexts(), TfTokenVector{TfToken("dravik")});
     EXPECT_EQ(probe.SourceTypes(), TfTokenVector{TfToken("OSL")});
     EXPECT_EQ(probe.GetMaterialUsdPath(stage->GetPrimAtPath(fur0)), mat.GetPath()) << "bound on an ancestor";
     EXPECT_EQ(probe.GetScenePrimPath(SdfPath("/World/Leaf.proto0_leaf"), 0, nullptr), SdfPath("/World/Leaf"));

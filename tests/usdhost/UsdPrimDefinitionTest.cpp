@@ -1,6 +1,7 @@
 // Prim definitions: a schema's built-in properties and fallbacks come from the class prims of its
-// plug-in's generatedSchema.usda; applied API schemas add theirs (multiple-apply with the
-// instance name put into each property name); authored opinions win over fallbacks.
+// plug-in's generatedSchema.usda; applied API schemas add theirs (multiple-apply under the
+// namespace the schema file's customLayerData names and the instance name); authored opinions win
+// over fallbacks.
 #include <mavotest/TempDir.h>
 #include <pxr/base/plug/registry.h>
 #include <pxr/base/tf/errorMark.h>
@@ -26,6 +27,11 @@ public:
     static const UsdSchemaKind schemaKind = UsdSchemaKind::MultipleApplyAPI;
     using UsdAPISchemaBase::UsdAPISchemaBase;
 };
+class UsdDefTestWidthAPI : public UsdAPISchemaBase {
+public:
+    static const UsdSchemaKind schemaKind = UsdSchemaKind::SingleApplyAPI;
+    using UsdAPISchemaBase::UsdAPISchemaBase;
+};
 class UsdDefTestNoSchemaFile : public UsdTyped {
 public:
     using UsdTyped::UsdTyped;
@@ -33,6 +39,7 @@ public:
 TF_REGISTRY_FUNCTION(TfType) {
     TfType::Define<UsdDefTestFur, TfType::Bases<UsdTyped>>();
     TfType::Define<UsdDefTestClumpAPI, TfType::Bases<UsdAPISchemaBase>>();
+    TfType::Define<UsdDefTestWidthAPI, TfType::Bases<UsdAPISchemaBase>>();
     TfType::Define<UsdDefTestNoSchemaFile, TfType::Bases<UsdTyped>>();
 }
 PXR_NAMESPACE_CLOSE_SCOPE
@@ -44,9 +51,18 @@ namespace {
 const char *kPlugInfo = R"({"Plugins": [{"Type": "resource", "Name": "usdDefTest", "Info": {"Types": {
     "UsdDefTestFur": {"bases": ["UsdTyped"], "alias": {"UsdSchemaBase": "DefTestFur"}, "schemaKind": "concreteTyped"},
     "UsdDefTestClumpAPI": {"bases": ["UsdAPISchemaBase"], "alias": {"UsdSchemaBase": "DefTestClumpAPI"},
-                           "schemaKind": "multipleApplyAPI"}}}}]})";
+                           "schemaKind": "multipleApplyAPI"},
+    "UsdDefTestWidthAPI": {"bases": ["UsdAPISchemaBase"], "alias": {"UsdSchemaBase": "DefTestWidthAPI"},
+                           "schemaKind": "singleApplyAPI"}}}}]})";
 
 const char *kGeneratedSchema = R"(#usda 1.0
+(
+    customLayerData = {
+        dictionary multipleApplyAPISchemas = {
+            string DefTestClumpAPI = "clumps"
+        }
+    }
+)
 
 class DefTestFur "DefTestFur" (
     doc = "test fur"
@@ -64,7 +80,12 @@ class DefTestFur "DefTestFur" (
 
 class "DefTestClumpAPI"
 {
-    int[] clumps:__INSTANCE_NAME__:clumpIDs = [1, 2]
+    int[] clumpIDs = [1, 2]
+    float width = 9
+}
+
+class "DefTestWidthAPI"
+{
     float strands:width = 9
 }
 )";
@@ -155,8 +176,13 @@ TEST(UsdPrimDefinitionTest, AppliedSchemasAddTheirPropertiesPerInstance) {
     const UsdPrimDefinition *api =
         UsdSchemaRegistry::GetInstance().FindAppliedAPIPrimDefinition(TfToken("DefTestClumpAPI"));
     ASSERT_NE(api, nullptr);
-    EXPECT_EQ(api->GetPropertyNames(),
-              (TfTokenVector{TfToken("clumps:__INSTANCE_NAME__:clumpIDs"), TfToken("strands:width")}));
+    EXPECT_EQ(api->GetPropertyNames(), (TfTokenVector{TfToken("clumpIDs"), TfToken("width")}))
+        << "the template's names carry no namespace";
+    const UsdSchemaRegistry &registry = UsdSchemaRegistry::GetInstance();
+    EXPECT_EQ(registry.GetPropertyNamespacePrefix(TfToken("DefTestClumpAPI")), TfToken("clumps"));
+    EXPECT_TRUE(registry.GetPropertyNamespacePrefix(TfToken("DefTestWidthAPI")).IsEmpty()) << "single-apply";
+    EXPECT_TRUE(registry.GetPropertyNamespacePrefix(TfToken("DefTestFur")).IsEmpty());
+    EXPECT_TRUE(registry.GetPropertyNamespacePrefix(TfToken("NoSuchAPI")).IsEmpty());
 
     UsdStageRefPtr stage = UsdStage::CreateInMemory();
     const UsdPrim prim = stage->DefinePrim(SdfPath("/Fur"), TfToken("DefTestFur"));
@@ -166,11 +192,16 @@ TEST(UsdPrimDefinitionTest, AppliedSchemasAddTheirPropertiesPerInstance) {
     EXPECT_EQ(def.GetAppliedAPISchemas(), (TfTokenVector{TfToken("DefTestClumpAPI:main"), TfToken("DefTestClumpAPI:tips")}));
     EXPECT_EQ(def.GetPropertyNames(),
               (TfTokenVector{TfToken("strands:width"), TfToken("mode"), TfToken("ids"), TfToken("furGeo"),
-                             TfToken("clumps:main:clumpIDs"), TfToken("clumps:tips:clumpIDs")}));
+                             TfToken("clumps:main:clumpIDs"), TfToken("clumps:main:width"),
+                             TfToken("clumps:tips:clumpIDs"), TfToken("clumps:tips:width")}));
     VtIntArray ids;
     ASSERT_TRUE(prim.GetAttribute(TfToken("clumps:tips:clumpIDs")).Get(&ids));
     EXPECT_EQ(ids, VtIntArray({1, 2}));
     float width = 0;
+    ASSERT_TRUE(prim.GetAttribute(TfToken("clumps:main:width")).Get(&width));
+    EXPECT_EQ(width, 9.0f);
+    EXPECT_FALSE(prim.GetAttribute(TfToken("clumpIDs"))) << "no unprefixed property on the prim";
+    ASSERT_TRUE(prim.ApplyAPI<UsdDefTestWidthAPI>());
     ASSERT_TRUE(prim.GetAttribute(TfToken("strands:width")).Get(&width));
     EXPECT_EQ(width, 0.25f) << "the typed schema's fallback is stronger than an API schema's";
     EXPECT_FALSE(prim.GetAttribute(TfToken("clumps:side:clumpIDs")));
@@ -181,7 +212,10 @@ TEST(UsdPrimDefinitionTest, AppliedSchemasAddTheirPropertiesPerInstance) {
 
     std::unique_ptr<UsdPrimDefinition> built = UsdSchemaRegistry::GetInstance().BuildComposedPrimDefinition(
         TfToken("DefTestFur"), {TfToken("DefTestClumpAPI:x"), TfToken("NoSuchAPI")});
-    EXPECT_EQ(built->GetPropertyNames().back(), TfToken("clumps:x:clumpIDs"));
+    const TfTokenVector builtNames = built->GetPropertyNames();
+    ASSERT_GE(builtNames.size(), 2u);
+    EXPECT_EQ(TfTokenVector(builtNames.end() - 2, builtNames.end()),
+              (TfTokenVector{TfToken("clumps:x:clumpIDs"), TfToken("clumps:x:width")}));
 }
 
 TEST(UsdPrimDefinitionTest, SchemasWithoutAGeneratedSchemaFileDefineNothing) {

@@ -34,6 +34,7 @@ TEST(UsdTestRenderDelegatesTest, TypeNamesTellTheKindsApartAndTheSettingsComeBac
         ASSERT_TRUE(index);
         EXPECT_EQ(index->GetRenderDelegate(), r.delegate);
         EXPECT_EQ(index->GetRenderDelegate()->GetMaterialNetworkSelector(), TfToken(r.selector));
+        EXPECT_EQ(index->GetRenderDelegate()->GetMaterialRenderContexts(), TfTokenVector{TfToken(r.selector)});
     }
     EXPECT_EQ(plain.GetShaderSourceTypes(), (TfTokenVector{TfToken("mdl"), TfToken("OSL")}));
     EXPECT_TRUE(plain.IsPrimvarFilteringNeeded());

@@ -103,14 +103,14 @@ TEST(VtArrayTest, ResizeWithAFillFunctionConstructsOnlyTheAddedElements) {
     counted.resize(2, [](Counted *, Counted *) { ADD_FAILURE() << "nothing to fill when shrinking"; });
     EXPECT_EQ(counted.size(), 2u);
 
-    // A value, const, non-const or temporary, fills as a value.
-    VtFloatArray values;
-    float two = 2.0f;
-    const float three = 3.0f;
-    values.resize(1, 1.0f);
-    values.resize(2, two);
-    values.resize(3, three);
-    EXPECT_EQ(values, (VtFloatArray{1.0f, 2.0f, 3.0f}));
+    // A value fills through assign, which replaces every element; resize keeps the ones that
+    // remain and value-initializes the rest.
+    VtFloatArray values{9.0f};
+    const float two = 2.0f;
+    values.assign(2, two);
+    EXPECT_EQ(values, (VtFloatArray{2.0f, 2.0f}));
+    values.resize(3);
+    EXPECT_EQ(values, (VtFloatArray{2.0f, 2.0f, 0.0f}));
 }
 
 TEST(VtValueTest, HoldsQueriesAndCompares) {

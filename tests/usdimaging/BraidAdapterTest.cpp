@@ -397,9 +397,9 @@ TEST(BraidAdapterValuesTest, FibersTopologyValuesAndShutterSamplesEqualTheProced
               1u);
     EXPECT_FLOAT_EQ(times[0], -0.25f);
     auto a = r.d->adapter();
-    EXPECT_EQ(a->SamplePrimvar(r.s.prim, kBraid, HdTokens->points, UsdTimeCode(10.0), 0, times, values), 0u);
+    EXPECT_EQ(a->SamplePrimvar(r.s.prim, kBraid, HdTokens->points, UsdTimeCode(10.0), 0, times, values, nullptr), 0u);
     EXPECT_EQ(a->SamplePrimvar(r.s.prim, kDebrisInstancer, HdInstancerTokens->instanceTransform,
-                               UsdTimeCode(10.0), 4, times, values),
+                               UsdTimeCode(10.0), 4, times, values, nullptr),
               2u);
     GfMatrix4d m[4];
     EXPECT_EQ(a->SampleTransform(r.s.prim, kBraid, UsdTimeCode(10.0), 4, times, m), 2u);
@@ -438,7 +438,7 @@ TEST(BraidAdapterValuesTest, StrandsGiveAMeshAndEveryOtherKindItsNeutralAnswer) 
     for (const SdfPath& p : {r.e->deformerDependencyPath, r.e->windMotionDependencyPath, SdfPath("/Never")}) {
         const bool known = p != SdfPath("/Never");
         EXPECT_TRUE(a->GetTopology(r.s.prim, p, UsdTimeCode(10.0)).IsEmpty()) << p;
-        EXPECT_TRUE(a->Get(r.s.prim, p, HdTokens->points, UsdTimeCode(10.0)).IsEmpty()) << p;
+        EXPECT_TRUE(a->Get(r.s.prim, p, HdTokens->points, UsdTimeCode(10.0), nullptr).IsEmpty()) << p;
         EXPECT_FALSE(a->GetVisible(r.s.prim, p, UsdTimeCode(10.0))) << p;
         EXPECT_TRUE(a->GetPurpose(r.s.prim, p, TfToken()).IsEmpty()) << p;
         EXPECT_TRUE(a->GetMaterialId(r.s.prim, p, UsdTimeCode(10.0)).IsEmpty()) << p;
@@ -794,7 +794,7 @@ TEST(BraidAdapterChangesTest, OneEvaluationPerTimeAndTwoTimesNeverShareOne) {
     d.im.driver.FollowStageEdits();
     d.im.driver.UpdateForTime(UsdTimeCode(5.0));
     const VtArray<GfVec3f> before =
-        a->Get(s.prim, kBraid, HdTokens->points, UsdTimeCode(5.0)).Get<VtArray<GfVec3f>>();
+        a->Get(s.prim, kBraid, HdTokens->points, UsdTimeCode(5.0), nullptr).Get<VtArray<GfVec3f>>();
     VtArray<GfVec3f> p;
     s.curves.GetPointsAttr().Get(&p);
     for (GfVec3f& v : p) v += GfVec3f(2.0f, 0.0f, 0.0f);
@@ -804,7 +804,7 @@ TEST(BraidAdapterChangesTest, OneEvaluationPerTimeAndTwoTimesNeverShareOne) {
     d.im.driver.UpdateForTime(UsdTimeCode(5.0));
     EXPECT_EQ(e->evaluations.load(), n + 1);
     const VtArray<GfVec3f> after =
-        a->Get(s.prim, kBraid, HdTokens->points, UsdTimeCode(5.0)).Get<VtArray<GfVec3f>>();
+        a->Get(s.prim, kBraid, HdTokens->points, UsdTimeCode(5.0), nullptr).Get<VtArray<GfVec3f>>();
     ASSERT_EQ(after.size(), before.size());
     ASSERT_GT(after.size(), 0u);
     EXPECT_NEAR(after[after.size() / 2][0] - before[before.size() / 2][0], 2.0f, 1e-3f);

@@ -37,8 +37,7 @@ public:
     PXR_NS::SdfPath Populate(PXR_NS::UsdPrim const& prim, PXR_NS::UsdImagingIndexProxy* index,
                              PXR_NS::UsdImagingInstancerContext const* ctx = nullptr) override {
         const PXR_NS::SdfPath cachePath = PXR_NS::UsdImagingGprimAdapter::_ResolveCachePath(prim.GetPath(), ctx);
-        index->InsertRprim(PXR_NS::HdPrimTypeTokens->mesh, cachePath,
-                           ctx ? ctx->instancerCachePath : PXR_NS::SdfPath(), prim,
+        index->InsertRprim(PXR_NS::HdPrimTypeTokens->mesh, cachePath, prim,
                            ctx ? ctx->instancerAdapter : PXR_NS::UsdImagingPrimAdapterSharedPtr());
         return cachePath;
     }

@@ -7,6 +7,8 @@
 #include <pxr/base/vt/types.h>
 #include <pxr/usd/sdf/listOp.h>
 #include <pxr/usd/sdf/schema.h>
+#include <pxr/usd/usd/primDefinition.h>
+#include <pxr/usd/usd/schemaRegistry.h>
 #include <pxr/usd/usdGeom/basisCurves.h>
 #include <pxr/usd/usdGeom/mesh.h>
 #include <pxr/usd/usdGeom/xformable.h>
@@ -139,6 +141,27 @@ TEST(MavoUsdClumpRegionTest, EachInstanceOwnsItsClumpIdAttribute) {
               Tokens({"clumps:tips:clumpIDs", "clumpIDs"}));
     EXPECT_EQ(MavoUsdClumpRegion::GetSchemaAttributeNames(true, TfToken("default")),
               Tokens({"clumps:default:clumpIDs", "clumpIDs"}));
+}
+
+TEST(MavoUsdClumpRegionTest, TheSchemaFileNamesEachInstancesPropertiesUnderTheClumpsNamespace) {
+    Groom g;
+    const UsdSchemaRegistry &registry = UsdSchemaRegistry::GetInstance();
+    const TfToken api("JentraMavoClumpRegionAPI");
+    EXPECT_EQ(registry.GetPropertyNamespacePrefix(api), TfToken("clumps"));
+    const UsdPrimDefinition *templateDef = registry.FindAppliedAPIPrimDefinition(api);
+    ASSERT_NE(templateDef, nullptr);
+    EXPECT_EQ(templateDef->GetPropertyNames(), Tokens({"clumpIDs"})) << "declared without the namespace";
+
+    ASSERT_TRUE(MavoUsdClumpRegion::Apply(g.fur, TfToken("inst1")));
+    const UsdPrimDefinition &def = g.fur.GetPrimDefinition();
+    const UsdPrimDefinition::Attribute ids = def.GetAttributeDefinition(TfToken("clumps:inst1:clumpIDs"));
+    ASSERT_TRUE(ids);
+    EXPECT_EQ(ids.GetTypeName(), SdfValueTypeNames->IntArray);
+    EXPECT_EQ(ids.GetVariability(), SdfVariabilityUniform);
+    EXPECT_EQ(def.GetSpecType(TfToken("clumpIDs")), SdfSpecTypeUnknown);
+    const UsdAttribute attr = g.fur.GetAttribute(TfToken("clumps:inst1:clumpIDs"));
+    ASSERT_TRUE(attr) << "a built-in property of the applied instance, before anything is authored";
+    EXPECT_FALSE(attr.IsAuthored());
 }
 
 // Own attribute names of the skinning schemas, as the schemas list them.

@@ -43,9 +43,11 @@ TEST(MavoUsdTokensTest, TableHoldsEveryNameInMemberOrder) {
         "order = ns['TOKEN_ORDER']\n"
         "for t in order: print('token ' + t)\n"
         "for c in ns['CLASSES'] + ns['HAND_WRITTEN_CLASSES']:\n"
+        "    names = [c['propertyNamespace']] if c.get('propertyNamespace') else []\n"
         "    for p in c['props']:\n"
-        "        for n in p['name'].split(':__INSTANCE_NAME__:') + list(p.get('allowedTokens', [])):\n"
-        "            if n not in order: print('missing ' + n + ' of ' + c['cpp'])\n";
+        "        names += [p['name']] + list(p.get('allowedTokens', []))\n"
+        "    for n in names:\n"
+        "        if n not in order: print('missing ' + n + ' of ' + c['cpp'])\n";
     const mavotest::ProcessResult listed =
         mavotest::runProcess({mavotest::systemPython(), "-c", script, schemaDir + "/schemaTable.py"});
     ASSERT_EQ(listed.exitCode, 0) << listed.out;

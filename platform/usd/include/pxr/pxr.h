@@ -24,4 +24,8 @@ using namespace PXR_INTERNAL_NS;
 #define PXR_NAMESPACE_CLOSE_SCOPE }
 #define PXR_NAMESPACE_USING_DIRECTIVE using namespace PXR_NS;
 
+// The layer is a USD built with Python (its script modules and Python support headers are always
+// there), so it says so as such a build's pxr.h does.
+#define PXR_PYTHON_SUPPORT_ENABLED
+
 #endif

@@ -103,6 +103,7 @@ bool HdSelection::IsEmpty() const {
 HdRenderDelegate::HdRenderDelegate() = default;
 HdRenderDelegate::~HdRenderDelegate() = default;
 TfToken HdRenderDelegate::GetMaterialNetworkSelector() const { return TfToken(); }
+TfTokenVector HdRenderDelegate::GetMaterialRenderContexts() const { return {TfToken()}; }
 TfTokenVector HdRenderDelegate::GetShaderSourceTypes() const { return TfTokenVector(); }
 bool HdRenderDelegate::IsPrimvarFilteringNeeded() const { return false; }
 

@@ -80,7 +80,7 @@ struct Copier {
                 continue;
             const bool inSrc = std::find(srcFields.begin(), srcFields.end(), f) != srcFields.end();
             const auto old = std::find_if(oldDst.begin(), oldDst.end(), [&](const auto &kv) { return kv.first == f; });
-            std::optional<VtValue> override;
+            boost::optional<VtValue> override;
             if (!value(type, f, src, srcPath, inSrc, dst, dstPath, old != oldDst.end(), &override)) {
                 if (old != oldDst.end())
                     dst->SetField(dstPath, f, old->second);  // not copied: the destination keeps its own
@@ -96,7 +96,7 @@ struct Copier {
             const TfTokenVector oldNames =
                 old != oldDst.end() && old->second.IsHolding<TfTokenVector>() ? old->second.UncheckedGet<TfTokenVector>()
                                                                               : TfTokenVector();
-            std::optional<VtValue> srcChildren, dstChildren;
+            boost::optional<VtValue> srcChildren, dstChildren;
             if (!children(f, src, srcPath, inSrc, dst, dstPath, old != oldDst.end(), &srcChildren, &dstChildren)) {
                 if (!oldNames.empty())
                     dst->SetField(dstPath, f, VtValue(oldNames));
@@ -139,7 +139,7 @@ bool parentExists(const SdfLayerHandle &layer, const SdfPath &path) {
 
 bool SdfShouldCopyValue(const SdfPath &srcRootPath, const SdfPath &dstRootPath, SdfSpecType, const TfToken &field,
                         const SdfLayerHandle &srcLayer, const SdfPath &srcPath, bool fieldInSrc, const SdfLayerHandle &,
-                        const SdfPath &, bool, std::optional<VtValue> *valueToCopy) {
+                        const SdfPath &, bool, boost::optional<VtValue> *valueToCopy) {
     if (fieldInSrc && valueToCopy) {
         const VtValue v = srcLayer->GetField(srcPath, field);
         const VtValue moved = movePaths(v, srcRootPath, dstRootPath);
@@ -150,8 +150,8 @@ bool SdfShouldCopyValue(const SdfPath &srcRootPath, const SdfPath &dstRootPath, 
 }
 
 bool SdfShouldCopyChildren(const SdfPath &, const SdfPath &, const TfToken &, const SdfLayerHandle &, const SdfPath &,
-                           bool, const SdfLayerHandle &, const SdfPath &, bool, std::optional<VtValue> *,
-                           std::optional<VtValue> *) {
+                           bool, const SdfLayerHandle &, const SdfPath &, bool, boost::optional<VtValue> *,
+                           boost::optional<VtValue> *) {
     return true;
 }
 

@@ -46,6 +46,7 @@ const std::vector<MetaField> &LayerMetadata() {
         {SdfFieldKeys->TimeCodesPerSecond, SdfValueTypeNames->Double},
         {SdfFieldKeys->FramesPerSecond, SdfValueTypeNames->Double},
         {SdfFieldKeys->SubLayers, SdfValueTypeName(), nullptr, MetaField::AssetList},
+        {SdfFieldKeys->CustomLayerData, SdfValueTypeName(), nullptr, MetaField::Dictionary},
     };
     return *m;
 }

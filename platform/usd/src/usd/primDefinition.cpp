@@ -6,6 +6,7 @@
 #include "pxr/base/plug/registry.h"
 #include "pxr/base/tf/diagnostic.h"
 #include "pxr/base/tf/stringUtils.h"
+#include "pxr/base/vt/dictionary.h"
 #include "pxr/usd/sdf/schema.h"
 #include "pxr/usd/usd/schemaRegistry.h"
 
@@ -14,10 +15,6 @@
 #include <mutex>
 
 PXR_NAMESPACE_OPEN_SCOPE
-
-namespace {
-const char kInstanceName[] = "__INSTANCE_NAME__";
-}
 
 bool UsdPrimDefinition::_LayerAndPath::HasField(const TfToken &key, VtValue *value) const {
     return layer && layer->HasField(path, key, value);
@@ -103,16 +100,13 @@ std::string UsdPrimDefinition::GetDocumentation() const {
 }
 
 void UsdPrimDefinition::_AddSchema(const SdfLayerHandle &layer, const SdfPath &classPath,
-                                   const TfToken &instanceName) {
+                                   const std::string &propPrefix) {
     if (!layer || layer->GetSpecType(classPath) != SdfSpecTypePrim)
         return;
     if (!_primLayerAndPath.layer)
         _primLayerAndPath = {layer, classPath};
     for (const TfToken &prop : layer->GetFieldAs<TfTokenVector>(classPath, SdfChildrenKeys->PropertyChildren)) {
-        std::string name = prop.GetString();
-        if (!instanceName.IsEmpty())
-            name = TfStringReplace(name, kInstanceName, instanceName.GetString());
-        const TfToken token(name);
+        const TfToken token(propPrefix.empty() ? prop.GetString() : SdfPath::JoinIdentifier(propPrefix, prop.GetString()));
         if (_propLayerAndPathMap.count(token))
             continue;
         _propLayerAndPathMap[token] = {layer, classPath.AppendProperty(prop)};
@@ -160,6 +154,32 @@ static bool findSchemaClass(const TfToken &schemaName, SdfLayerHandle *layer, Sd
     return (*layer)->GetSpecType(*path) == SdfSpecTypePrim;
 }
 
+// The namespace the schema file's customLayerData gives a multiple-apply schema
+// (multipleApplyAPISchemas = { string <schema name> = "<namespace>" }); empty when it gives none.
+static TfToken namespaceOf(const SdfLayerHandle &layer, const TfToken &schemaName) {
+    const VtValue data = layer->GetField(SdfPath::AbsoluteRootPath(), SdfFieldKeys->CustomLayerData);
+    if (!data.IsHolding<VtDictionary>())
+        return TfToken();
+    const VtDictionary &dict = data.UncheckedGet<VtDictionary>();
+    const auto schemas = dict.find("multipleApplyAPISchemas");
+    if (schemas == dict.end() || !schemas->second.IsHolding<VtDictionary>())
+        return TfToken();
+    const VtDictionary &names = schemas->second.UncheckedGet<VtDictionary>();
+    const auto ns = names.find(schemaName.GetString());
+    return ns != names.end() && ns->second.IsHolding<std::string>() ? TfToken(ns->second.UncheckedGet<std::string>())
+                                                                    : TfToken();
+}
+
+TfToken UsdSchemaRegistry::GetPropertyNamespacePrefix(const TfToken &multiApplyAPISchemaName) const {
+    if (!IsMultipleApplyAPISchema(GetTypeFromSchemaTypeName(multiApplyAPISchemaName)))
+        return TfToken();
+    std::lock_guard<std::mutex> lock(cache().mutex);
+    SdfLayerHandle layer;
+    SdfPath path;
+    return findSchemaClass(multiApplyAPISchemaName, &layer, &path) ? namespaceOf(layer, multiApplyAPISchemaName)
+                                                                   : TfToken();
+}
+
 const UsdPrimDefinition *UsdSchemaRegistry::FindConcretePrimDefinition(const TfToken &typeName) const {
     if (!IsConcrete(GetTypeFromSchemaTypeName(typeName)))
         return nullptr;
@@ -179,7 +199,7 @@ const UsdPrimDefinition *UsdSchemaRegistry::FindAppliedAPIPrimDefinition(const T
         SdfLayerHandle layer;
         SdfPath path;
         if (findSchemaClass(typeName, &layer, &path))
-            def->_AddSchema(layer, path, TfToken());
+            def->_AddSchema(layer, path, std::string());
         def->_appliedAPISchemas.push_back(typeName);
         it = c.composed.emplace(key, std::move(def)).first;
     }
@@ -210,11 +230,15 @@ const UsdPrimDefinition *UsdSchemaRegistry::_Composed(const TfToken &primType,
     SdfLayerHandle layer;
     SdfPath path;
     if (!primType.IsEmpty() && findSchemaClass(primType, &layer, &path))
-        def->_AddSchema(layer, path, TfToken());
+        def->_AddSchema(layer, path, std::string());
     for (const TfToken &api : appliedAPISchemas) {
         const auto split = GetTypeNameAndInstance(api);
-        if (findSchemaClass(split.first, &layer, &path))
-            def->_AddSchema(layer, path, split.second);
+        if (findSchemaClass(split.first, &layer, &path)) {
+            // An instance's properties go under the schema's namespace and the instance name.
+            const TfToken ns = split.second.IsEmpty() ? TfToken() : namespaceOf(layer, split.first);
+            def->_AddSchema(layer, path,
+                            ns.IsEmpty() ? std::string() : SdfPath::JoinIdentifier(ns.GetString(), split.second.GetString()));
+        }
         def->_appliedAPISchemas.push_back(api);
     }
     return c.composed.emplace(key, std::move(def)).first->second.get();

@@ -4,7 +4,7 @@
 #include "pxr/usdImaging/usdImaging/delegate.h"
 #include "pxr/usdImaging/usdImaging/indexProxy.h"
 #include "pxr/usdImaging/usdImaging/instanceAdapter.h"
-#include "pxr/usdImaging/usdImaging/valueCache.h"
+#include "pxr/usdImaging/usdImaging/primvarDescCache.h"
 
 #include "pxr/base/js/value.h"
 #include "pxr/base/plug/plugin.h"
@@ -18,12 +18,12 @@ PXR_NAMESPACE_OPEN_SCOPE
 
 // --- value cache ---
 
-HdPrimvarDescriptorVector &UsdImagingValueCache::GetPrimvars(SdfPath const &path) {
+HdPrimvarDescriptorVector &UsdImagingPrimvarDescCache::GetPrimvars(SdfPath const &path) const {
     std::lock_guard<std::mutex> lock(_mutex);
     return _primvars[path];
 }
 
-bool UsdImagingValueCache::FindPrimvars(SdfPath const &path, HdPrimvarDescriptorVector *value) const {
+bool UsdImagingPrimvarDescCache::FindPrimvars(SdfPath const &path, HdPrimvarDescriptorVector *value) const {
     std::lock_guard<std::mutex> lock(_mutex);
     auto it = _primvars.find(path);
     if (it == _primvars.end())
@@ -33,7 +33,7 @@ bool UsdImagingValueCache::FindPrimvars(SdfPath const &path, HdPrimvarDescriptor
     return true;
 }
 
-bool UsdImagingValueCache::ExtractPrimvars(SdfPath const &path, HdPrimvarDescriptorVector *value) {
+bool UsdImagingPrimvarDescCache::ExtractPrimvars(SdfPath const &path, HdPrimvarDescriptorVector *value) {
     std::lock_guard<std::mutex> lock(_mutex);
     auto it = _primvars.find(path);
     if (it == _primvars.end())
@@ -44,7 +44,7 @@ bool UsdImagingValueCache::ExtractPrimvars(SdfPath const &path, HdPrimvarDescrip
     return true;
 }
 
-void UsdImagingValueCache::Clear(SdfPath const &path) {
+void UsdImagingPrimvarDescCache::Clear(SdfPath const &path) {
     std::lock_guard<std::mutex> lock(_mutex);
     _primvars.erase(path);
 }
@@ -107,28 +107,41 @@ UsdImagingPrimAdapterSharedPtr UsdImagingAdapterRegistry::ConstructAdapter(TfTok
 
 // --- index proxy ---
 
-void UsdImagingIndexProxy::InsertRprim(TfToken const &primType, SdfPath const &cachePath, SdfPath const &parentPath,
-                                       UsdPrim const &usdPrim, UsdImagingPrimAdapterSharedPtr adapter) {
-    UsdImagingDelegate::_HdPrimInfo &info = _delegate->_hdPrimInfoMap[cachePath];
+void UsdImagingDelegate::_InsertPrim(TfToken const &primType, SdfPath const &cachePath, UsdPrim const &usdPrim,
+                                     UsdImagingPrimAdapterSharedPtr const &adapter, char const *call) {
+    // A prim inserted again at a path answers for the earlier insertion first.
+    _ResolveInstancerIds(cachePath);
+    _HdPrimInfo &info = _hdPrimInfoMap[cachePath];
     info.primType = primType;
-    info.parentPath = parentPath;
     info.usdPrim = usdPrim;
-    info.adapter = adapter ? adapter : _delegate->_AdapterLookup(usdPrim);
+    info.adapter = adapter ? adapter : _AdapterLookup(usdPrim);
     info.dirtyBits = HdChangeTracker::AllDirty;
-    _delegate->_dependencies.emplace(usdPrim.GetPath(), cachePath);
-    _delegate->_Record({"InsertRprim", cachePath, parentPath, primType, 0});
+    _dependencies.emplace(usdPrim.GetPath(), cachePath);
+    _ProxyCall record{call, cachePath, SdfPath(), primType, 0};
+    record.instancerPending = true;
+    _Record(std::move(record));
 }
 
-void UsdImagingIndexProxy::InsertInstancer(SdfPath const &cachePath, SdfPath const &parentPath, UsdPrim const &usdPrim,
+void UsdImagingDelegate::_ResolveInstancerIds(SdfPath const &cachePath) {
+    std::lock_guard<std::mutex> lock(_recordMutex);
+    for (_ProxyCall &c : _calls) {
+        if (!c.instancerPending || (!cachePath.IsEmpty() && c.cachePath != cachePath))
+            continue;
+        c.instancerPending = false;
+        auto it = _hdPrimInfoMap.find(c.cachePath);
+        if (it != _hdPrimInfoMap.end() && it->second.adapter)
+            c.other = it->second.adapter->GetInstancerId(it->second.usdPrim, c.cachePath);
+    }
+}
+
+void UsdImagingIndexProxy::InsertRprim(TfToken const &primType, SdfPath const &cachePath, UsdPrim const &usdPrim,
+                                       UsdImagingPrimAdapterSharedPtr adapter) {
+    _delegate->_InsertPrim(primType, cachePath, usdPrim, adapter, "InsertRprim");
+}
+
+void UsdImagingIndexProxy::InsertInstancer(SdfPath const &cachePath, UsdPrim const &usdPrim,
                                            UsdImagingPrimAdapterSharedPtr adapter) {
-    UsdImagingDelegate::_HdPrimInfo &info = _delegate->_hdPrimInfoMap[cachePath];
-    info.primType = TfToken();
-    info.parentPath = parentPath;
-    info.usdPrim = usdPrim;
-    info.adapter = adapter ? adapter : _delegate->_AdapterLookup(usdPrim);
-    info.dirtyBits = HdChangeTracker::AllDirty;
-    _delegate->_dependencies.emplace(usdPrim.GetPath(), cachePath);
-    _delegate->_Record({"InsertInstancer", cachePath, parentPath, TfToken(), 0});
+    _delegate->_InsertPrim(TfToken(), cachePath, usdPrim, adapter, "InsertInstancer");
 }
 
 void UsdImagingIndexProxy::AddDependency(SdfPath const &cachePath, UsdPrim const &usdPrim) {
@@ -161,13 +174,15 @@ void EraseDependenciesOf(Map &deps, SdfPath const &cachePath) {
 }  // namespace
 
 void UsdImagingIndexProxy::RemoveRprim(SdfPath const &cachePath) {
+    _delegate->_ResolveInstancerIds(cachePath);
     _delegate->_hdPrimInfoMap.erase(cachePath);
     EraseDependenciesOf(_delegate->_dependencies, cachePath);
-    _delegate->_valueCache.Clear(cachePath);
+    _delegate->_primvarDescCache.Clear(cachePath);
     _delegate->_Record({"RemoveRprim", cachePath, SdfPath(), TfToken(), 0});
 }
 
 void UsdImagingIndexProxy::RemoveInstancer(SdfPath const &instancerPath) {
+    _delegate->_ResolveInstancerIds(instancerPath);
     _delegate->_hdPrimInfoMap.erase(instancerPath);
     EraseDependenciesOf(_delegate->_dependencies, instancerPath);
     _delegate->_Record({"RemoveInstancer", instancerPath, SdfPath(), TfToken(), 0});

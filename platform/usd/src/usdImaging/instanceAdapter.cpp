@@ -50,15 +50,22 @@ SdfPath UsdImagingInstanceAdapter::Populate(UsdPrim const &prim, UsdImagingIndex
             index->MarkInstancerDirty(data.instancerPath, HdChangeTracker::DirtyInstanceIndex);
             return data.instancerPath;
         }
-    _instancers.push_back({prim.GetPath(), prototype.GetPath(), {prim.GetPath()}, {}});
+    const SdfPath parentInstancerPath = instancerContext ? instancerContext->instancerCachePath : SdfPath();
+    _instancers.push_back({prim.GetPath(), prototype.GetPath(), parentInstancerPath, {prim.GetPath()}, {}});
     const SdfPath instancerPath = prim.GetPath();
-    index->InsertInstancer(instancerPath, instancerContext ? instancerContext->instancerCachePath : SdfPath(), prim,
-                           shared_from_this());
+    index->InsertInstancer(instancerPath, prim, shared_from_this());
     UsdImagingInstancerContext ctx;
     ctx.instancerCachePath = instancerPath;
     ctx.instancerAdapter = shared_from_this();
     _PopulatePrototypeSubtree(prototype, index, ctx, &_instancers.back());
     return instancerPath;
+}
+
+SdfPath UsdImagingInstanceAdapter::GetInstancerId(UsdPrim const &, SdfPath const &cachePath) const {
+    for (const _InstancerData &data : _instancers)
+        if (data.instancerPath == cachePath)
+            return data.parentInstancerPath;
+    return SdfPath();
 }
 
 void UsdImagingInstanceAdapter::TrackVariability(UsdPrim const &, SdfPath const &, HdDirtyBits *,

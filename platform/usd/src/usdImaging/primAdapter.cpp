@@ -79,13 +79,19 @@ size_t UsdImagingPrimAdapter::SampleInstancerTransform(UsdPrim const &instancerP
     return 1;
 }
 
+SdfPath UsdImagingPrimAdapter::GetInstancerId(UsdPrim const &, SdfPath const &) const { return SdfPath(); }
+
+SdfPathVector UsdImagingPrimAdapter::GetInstancerPrototypes(UsdPrim const &, SdfPath const &) const {
+    return SdfPathVector();
+}
+
 size_t UsdImagingPrimAdapter::SamplePrimvar(UsdPrim const &usdPrim, SdfPath const &cachePath, TfToken const &key,
                                             UsdTimeCode time, size_t maxNumSamples, float *sampleTimes,
-                                            VtValue *sampleValues) {
+                                            VtValue *sampleValues, VtIntArray *sampleIndices) {
     if (maxNumSamples == 0)
         return 0;
     sampleTimes[0] = 0.0f;
-    sampleValues[0] = Get(usdPrim, cachePath, key, time);
+    sampleValues[0] = Get(usdPrim, cachePath, key, time, sampleIndices);
     return sampleValues[0].IsEmpty() ? 0 : 1;
 }
 
@@ -154,7 +160,10 @@ size_t UsdImagingPrimAdapter::SampleTransform(UsdPrim const &prim, SdfPath const
     return 1;
 }
 
-VtValue UsdImagingPrimAdapter::Get(UsdPrim const &prim, SdfPath const &, TfToken const &key, UsdTimeCode time) const {
+VtValue UsdImagingPrimAdapter::Get(UsdPrim const &prim, SdfPath const &, TfToken const &key, UsdTimeCode time,
+                                   VtIntArray *outIndices) const {
+    if (outIndices)
+        outIndices->clear();
     VtValue value;
     if (UsdAttribute attr = prim.GetAttribute(key))
         attr.Get(&value, time);
@@ -178,19 +187,17 @@ const TfTokenVector &UsdImagingPrimAdapter::GetExtComputationSceneInputNames(Sdf
     return empty;
 }
 
-const HdExtComputationInputDescriptorVector &
+HdExtComputationInputDescriptorVector
 UsdImagingPrimAdapter::GetExtComputationInputs(UsdPrim const &, SdfPath const &, const UsdImagingInstancerContext *) const {
-    static const HdExtComputationInputDescriptorVector empty;
-    return empty;
+    return HdExtComputationInputDescriptorVector();
 }
 
-const HdExtComputationOutputDescriptorVector &
+HdExtComputationOutputDescriptorVector
 UsdImagingPrimAdapter::GetExtComputationOutputs(UsdPrim const &, SdfPath const &, const UsdImagingInstancerContext *) const {
-    static const HdExtComputationOutputDescriptorVector empty;
-    return empty;
+    return HdExtComputationOutputDescriptorVector();
 }
 
-const HdExtComputationPrimvarDescriptorVector
+HdExtComputationPrimvarDescriptorVector
 UsdImagingPrimAdapter::GetExtComputationPrimvars(UsdPrim const &, SdfPath const &, HdInterpolation,
                                                  const UsdImagingInstancerContext *) const {
     return HdExtComputationPrimvarDescriptorVector();
@@ -201,9 +208,26 @@ VtValue UsdImagingPrimAdapter::GetExtComputationInput(UsdPrim const &, SdfPath c
     return VtValue();
 }
 
+size_t UsdImagingPrimAdapter::SampleExtComputationInput(UsdPrim const &prim, SdfPath const &cachePath,
+                                                        TfToken const &name, UsdTimeCode time,
+                                                        const UsdImagingInstancerContext *instancerContext,
+                                                        size_t maxSampleCount, float *sampleTimes,
+                                                        VtValue *sampleValues) {
+    if (maxSampleCount == 0)
+        return 0;
+    sampleTimes[0] = 0.0f;
+    sampleValues[0] = GetExtComputationInput(prim, cachePath, name, time, instancerContext);
+    return 1;
+}
+
 std::string UsdImagingPrimAdapter::GetExtComputationKernel(UsdPrim const &, SdfPath const &,
                                                            const UsdImagingInstancerContext *) const {
     return std::string();
+}
+
+VtValue UsdImagingPrimAdapter::GetInstanceIndices(UsdPrim const &, SdfPath const &, SdfPath const &,
+                                                  UsdTimeCode) const {
+    return VtValue();
 }
 
 bool UsdImagingPrimAdapter::IsSupported(UsdImagingIndexProxy const *) const { return true; }
@@ -235,8 +259,8 @@ TfToken UsdImagingPrimAdapter::GetInheritablePurpose(UsdPrim const &prim) const 
     return TfToken();
 }
 
-UsdImagingValueCache *UsdImagingPrimAdapter::_GetValueCache() const {
-    return _delegate ? &_delegate->_valueCache : nullptr;
+UsdImagingPrimvarDescCache *UsdImagingPrimAdapter::_GetPrimvarDescCache() const {
+    return _delegate ? &_delegate->_primvarDescCache : nullptr;
 }
 
 UsdPrim UsdImagingPrimAdapter::_GetPrim(SdfPath const &usdPath) const {
@@ -249,8 +273,8 @@ const UsdImagingPrimAdapterSharedPtr &UsdImagingPrimAdapter::_GetPrimAdapter(Usd
 }
 
 void UsdImagingPrimAdapter::_MergePrimvar(HdPrimvarDescriptorVector *vec, TfToken const &name, HdInterpolation interp,
-                                          TfToken const &role) const {
-    const HdPrimvarDescriptor desc(name, interp, role);
+                                          TfToken const &role, bool indexed) const {
+    const HdPrimvarDescriptor desc(name, interp, role, indexed);
     for (HdPrimvarDescriptor &d : *vec)
         if (d.name == name) {
             d = desc;
@@ -301,8 +325,8 @@ bool UsdImagingPrimAdapter::_IsPrimvarFilteringNeeded() const {
     return _delegate && _delegate->GetRenderIndex().GetRenderDelegate()->IsPrimvarFilteringNeeded();
 }
 
-TfToken UsdImagingPrimAdapter::_GetMaterialNetworkSelector() const {
-    return _delegate ? _delegate->GetRenderIndex().GetRenderDelegate()->GetMaterialNetworkSelector() : TfToken();
+TfTokenVector UsdImagingPrimAdapter::_GetMaterialRenderContexts() const {
+    return _delegate ? _delegate->GetRenderIndex().GetRenderDelegate()->GetMaterialRenderContexts() : TfTokenVector();
 }
 
 TfTokenVector UsdImagingPrimAdapter::_GetShaderSourceTypes() const {

@@ -65,7 +65,7 @@ VtValue ImagingDriver::Get(const SdfPath &cachePath, const TfToken &key, UsdTime
     auto it = _delegate->_hdPrimInfoMap.find(cachePath);
     return it == _delegate->_hdPrimInfoMap.end() || !it->second.adapter
                ? VtValue()
-               : it->second.adapter->Get(it->second.usdPrim, cachePath, key, time);
+               : it->second.adapter->Get(it->second.usdPrim, cachePath, key, time, nullptr);
 }
 
 VtValue ImagingDriver::GetTopology(const SdfPath &cachePath, UsdTimeCode time) {
@@ -88,12 +88,12 @@ size_t ImagingDriver::SamplePrimvar(const SdfPath &cachePath, const TfToken &key
     return it == _delegate->_hdPrimInfoMap.end() || !it->second.adapter
                ? 0
                : it->second.adapter->SamplePrimvar(it->second.usdPrim, cachePath, key, time, maxNumSamples, times,
-                                                   values);
+                                                   values, nullptr);
 }
 
 HdPrimvarDescriptorVector ImagingDriver::Primvars(const SdfPath &cachePath) {
     HdPrimvarDescriptorVector out;
-    _delegate->_valueCache.FindPrimvars(cachePath, &out);
+    _delegate->_primvarDescCache.FindPrimvars(cachePath, &out);
     return out;
 }
 
@@ -250,6 +250,7 @@ HdDirtyBits ImagingDriver::DirtyBits(const SdfPath &cachePath) const {
 }
 
 std::vector<ImagingDriver::Call> ImagingDriver::Calls() const {
+    _delegate->_ResolveInstancerIds(SdfPath());
     std::lock_guard<std::mutex> lock(_delegate->_recordMutex);
     std::vector<Call> out;
     for (const auto &c : _delegate->_calls)

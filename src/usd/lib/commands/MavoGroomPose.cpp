@@ -142,7 +142,7 @@ bool ConvertWidthsAttr(jentra::MavoUsdFurNode& fur, const UsdGeomCurves& curves,
 TipScaleFit InferTipScaleParametersFromWidths(VtArray<float>& scales, const VtArray<float>& widths, unsigned long M) {
     TipScaleFit fit;
     const std::size_t K = M ? widths.size() / M : 0;
-    if (scales.size() != K) scales.resize(K, 0.0f);
+    if (scales.size() != K) scales.assign(K, 0.0f);
     if (M < 2 || K == 0) {
         // One vertex per strand has no taper to fit: the base width alone.
         double widest = 0.0;

@@ -132,10 +132,10 @@ SdfPath MavoFurNodePrimAdapter::Populate(UsdPrim const& prim, UsdImagingIndexPro
                                                                         : std::to_string(++s_instancerCount);
         instancerPath = prim.GetPath().GetAbsoluteRootOrPrimPath().AppendVariantSelection("root", selection);
         cachePath = instancerPath.AppendProperty(TfToken("fur"));
-        index->InsertInstancer(instancerPath, ctx->instancerCachePath, prim, ctx->instancerAdapter);
+        index->InsertInstancer(instancerPath, prim, ctx->instancerAdapter);
         index->MarkInstancerDirty(instancerPath, kFurInstancerDirty);
     }
-    index->InsertRprim(HdPrimTypeTokens->basisCurves, cachePath, instancerPath, prim, _GetPrimAdapter(prim, false));
+    index->InsertRprim(HdPrimTypeTokens->basisCurves, cachePath, prim, _GetPrimAdapter(prim, false));
 
     // The material decides which optional primvars the curves carry.
     unsigned primvarFlags = 0;
@@ -151,9 +151,13 @@ SdfPath MavoFurNodePrimAdapter::Populate(UsdPrim const& prim, UsdImagingIndexPro
             primvarFlags = MavoPrimvars::All;
         else if (!filtering && s_primvarMode == 2)
             primvarFlags = MavoPrimvars::All & ~unsigned(MavoPrimvars::LocalDensity);
-        else
-            primvarFlags = MavoPrimvars::GetMaterialInputPrimvars(material, _GetMaterialNetworkSelector(),
+        else {
+            // The render delegate's most preferred material context; an empty one reads the
+            // universal outputs.
+            const TfTokenVector contexts = _GetMaterialRenderContexts();
+            primvarFlags = MavoPrimvars::GetMaterialInputPrimvars(material, contexts.empty() ? TfToken() : contexts[0],
                                                                   _GetShaderSourceTypes());
+        }
     }
 
     // The same path populated again replaces its entry.
@@ -206,7 +210,7 @@ SdfPath MavoFurNodePrimAdapter::trackExternalPrim(UsdPrim const& furPrim, UsdPri
     ctx.childName = DependencyChildName(furPrim.GetPath(), role);
     ctx.instancerAdapter = _GetPrimAdapter(furPrim, false);
     const SdfPath path = UsdImagingGprimAdapter::_ResolveCachePath(dependency.GetPath(), &ctx);
-    index->InsertRprim(HdPrimTypeTokens->points, path, SdfPath(), dependency, _GetPrimAdapter(furPrim, false));
+    index->InsertRprim(HdPrimTypeTokens->points, path, dependency, _GetPrimAdapter(furPrim, false));
     return path;
 }
 
@@ -238,7 +242,7 @@ void MavoFurNodePrimAdapter::populateDebris(UsdPrim const& prim, MavoCacheEntry&
     const UsdPrim* protoPrims = debris.getAllPrototypesPrims();
     const unsigned* perNode = debris.getNumPrototypesPerDebris();
     const UsdImagingPrimAdapterSharedPtr& self = _GetPrimAdapter(prim, false);
-    index->InsertInstancer(instancer, entry.instancerPath, nodePrims[0], self);
+    index->InsertInstancer(instancer, nodePrims[0], self);
 
     // The role tag numbers at most kMaxPrototypes prototypes; the rest are not imaged.
     const MavoDebrisPrototypes protos = MavoPopulateDebrisPrototypes(
@@ -284,9 +288,16 @@ void MavoFurNodePrimAdapter::ProcessPrimResync(SdfPath const& cachePath, UsdImag
 namespace {
 using ScenePaths = MavoScenePaths<MavoCacheEntry, MavoCacheEntryPtr::DebrisPrototypeLast>;
 static_assert(ScenePaths::kRprim == MavoCacheEntryPtr::FurRprim &&
-                  ScenePaths::kRootInstancer == MavoCacheEntryPtr::FurInstancer,
-              "the shared scene paths read the rprim and root-instancer tags");
+                  ScenePaths::kRootInstancer == MavoCacheEntryPtr::FurInstancer &&
+                  ScenePaths::kDebrisInstancer == MavoCacheEntryPtr::DebrisInstancer,
+              "the shared scene paths read the rprim, root-instancer and debris-instancer tags");
 }  // namespace
+
+SdfPath MavoFurNodePrimAdapter::GetInstancerId(UsdPrim const&, SdfPath const& cachePath) const {
+    unsigned tag = 0;
+    const MavoCacheEntry* e = lookup(cachePath, tag);
+    return ScenePaths::instancerId(e, tag);
+}
 
 SdfPath MavoFurNodePrimAdapter::GetScenePrimPath_FurNode(const MavoCacheEntry& e, int instanceIndex,
                                                          HdInstancerContext* instancerCtx) const {

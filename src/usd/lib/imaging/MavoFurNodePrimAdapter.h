@@ -54,9 +54,12 @@ public:
     size_t SampleInstancerTransform(PXR_NS::UsdPrim const& instancerPrim, PXR_NS::SdfPath const& instancerPath,
                                     PXR_NS::UsdTimeCode time, size_t maxNumSamples, float* sampleTimes,
                                     PXR_NS::GfMatrix4d* sampleValues) override;
+    /// The instancer a Hydra prim of this adapter hangs under (see MavoScenePaths::instancerId).
+    PXR_NS::SdfPath GetInstancerId(PXR_NS::UsdPrim const& usdPrim, PXR_NS::SdfPath const& cachePath) const override;
     size_t SamplePrimvar(PXR_NS::UsdPrim const& usdPrim, PXR_NS::SdfPath const& cachePath,
                          PXR_NS::TfToken const& key, PXR_NS::UsdTimeCode time, size_t maxNumSamples,
-                         float* sampleTimes, PXR_NS::VtValue* sampleValues) override;
+                         float* sampleTimes, PXR_NS::VtValue* sampleValues,
+                         PXR_NS::VtIntArray* sampleIndices) override;
 
     PXR_NS::SdfPath GetScenePrimPath(PXR_NS::SdfPath const& cachePath, int instanceIndex,
                                      PXR_NS::HdInstancerContext* instancerCtx) const override;
@@ -74,7 +77,8 @@ public:
     size_t SampleTransform(PXR_NS::UsdPrim const& prim, PXR_NS::SdfPath const& cachePath, PXR_NS::UsdTimeCode time,
                            size_t maxNumSamples, float* sampleTimes, PXR_NS::GfMatrix4d* sampleValues) override;
     PXR_NS::VtValue Get(PXR_NS::UsdPrim const& prim, PXR_NS::SdfPath const& cachePath, PXR_NS::TfToken const& key,
-                        PXR_NS::UsdTimeCode time) const override;
+                        PXR_NS::UsdTimeCode time,
+                        PXR_NS::VtIntArray* outIndices) const override;
     PXR_NS::VtValue GetTopology(PXR_NS::UsdPrim const& prim, PXR_NS::SdfPath const& cachePath,
                                 PXR_NS::UsdTimeCode time) const override;
     PXR_NS::GfRange3d GetExtent(PXR_NS::UsdPrim const& prim, PXR_NS::SdfPath const& cachePath,

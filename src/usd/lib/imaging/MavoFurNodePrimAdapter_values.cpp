@@ -5,7 +5,7 @@
 #include <pxr/imaging/hd/basisCurvesTopology.h>
 #include <pxr/imaging/hd/tokens.h>
 #include <pxr/usd/usdGeom/tokens.h>
-#include <pxr/usdImaging/usdImaging/valueCache.h>
+#include <pxr/usdImaging/usdImaging/primvarDescCache.h>
 
 #include <cstring>
 #include <limits>
@@ -48,7 +48,7 @@ bool MavoFurNodePrimAdapter::updateHydraFurAndDebris(MavoCacheEntry& e, UsdTimeC
 }
 
 void MavoFurNodePrimAdapter::declarePrimvars(MavoCacheEntry& e, UsdTimeCode time, unsigned flags) const {
-    UsdImagingValueCache* cache = _GetValueCache();
+    UsdImagingPrimvarDescCache* cache = _GetPrimvarDescCache();
     if (!cache) return;
     const MavoProcedural& p = *e.procedural;
     if (flags & kFurFlags & (HdChangeTracker::DirtyPoints | HdChangeTracker::DirtyWidths |
@@ -105,7 +105,7 @@ void MavoFurNodePrimAdapter::UpdateForTime(UsdPrim const&, SdfPath const& cacheP
     unsigned tag = 0;
     MavoCacheEntry* e = lookup(cachePath, tag);
     if (!e) return;
-    UsdImagingValueCache* cache = _GetValueCache();
+    UsdImagingPrimvarDescCache* cache = _GetPrimvarDescCache();
     switch (tag) {
     case Role::FurRprim: updateHydraFurAndDebris(*e, time, unsigned(requestedBits) & kFurFlags); break;
     case Role::DebrisInstancer: {
@@ -140,7 +140,7 @@ void MavoFurNodePrimAdapter::UpdateForTime(UsdPrim const&, SdfPath const& cacheP
 }
 
 VtValue MavoFurNodePrimAdapter::Get(UsdPrim const& prim, SdfPath const& cachePath, TfToken const& key,
-                                    UsdTimeCode time) const {
+                                    UsdTimeCode time, VtIntArray* outIndices) const {
     unsigned tag = 0;
     const MavoCacheEntry* e = lookup(cachePath, tag);
     if (!e) return VtValue();
@@ -157,7 +157,7 @@ VtValue MavoFurNodePrimAdapter::Get(UsdPrim const& prim, SdfPath const& cachePat
     if (tag <= Role::DebrisPrototypeLast) {
         UsdPrim proto;
         const UsdImagingPrimAdapterSharedPtr* a = prototypeAdapter(*e, tag, proto);
-        return a ? (*a)->Get(proto, cachePath, key, time) : VtValue();
+        return a ? (*a)->Get(proto, cachePath, key, time, outIndices) : VtValue();
     }
     if (tag != Role::FurRprim) return VtValue();
     (void)prim;
@@ -299,7 +299,7 @@ size_t MavoFurNodePrimAdapter::SampleTransform(UsdPrim const&, SdfPath const& ca
 
 size_t MavoFurNodePrimAdapter::SamplePrimvar(UsdPrim const& usdPrim, SdfPath const& cachePath, TfToken const& key,
                                              UsdTimeCode time, size_t maxNumSamples, float* sampleTimes,
-                                             VtValue* sampleValues) {
+                                             VtValue* sampleValues, VtIntArray* sampleIndices) {
     unsigned tag = 0;
     MavoCacheEntry* e = lookup(cachePath, tag);
     if (!e) return 0;
@@ -323,7 +323,9 @@ size_t MavoFurNodePrimAdapter::SamplePrimvar(UsdPrim const& usdPrim, SdfPath con
     default: {
         UsdPrim proto;
         const UsdImagingPrimAdapterSharedPtr* a = prototypeAdapter(*e, tag, proto);
-        return a ? (*a)->SamplePrimvar(proto, cachePath, key, time, maxNumSamples, sampleTimes, sampleValues) : 0;
+        return a ? (*a)->SamplePrimvar(proto, cachePath, key, time, maxNumSamples, sampleTimes, sampleValues,
+                                       sampleIndices)
+                 : 0;
     }
     }
 }

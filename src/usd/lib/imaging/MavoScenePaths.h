@@ -21,12 +21,26 @@
 /// - `prototypeInstanceCount(k)`: c of prototype k;
 /// - `kSelectsPrototypesWithoutInstances`: whether selecting hands a prototype without instances
 ///   to its adapter (with an empty instance list) or leaves it out.
-/// `PrototypeLast` is the highest slot tag that numbers a prototype; tags 254 and 255 are the rprim
-/// and its root instancer; the tags between name prims that have no scene path and select nothing.
+/// `PrototypeLast` is the highest slot tag that numbers a prototype, the next one the debris
+/// instancer; tags 254 and 255 are the rprim and its root instancer; the tags between name prims
+/// that have no scene path and select nothing. `parentInstancerPath` is the instancer the prim was
+/// populated under.
 template <class Entry, unsigned PrototypeLast>
 struct MavoScenePaths {
     static constexpr unsigned kRprim = 254;
     static constexpr unsigned kRootInstancer = 255;
+    static constexpr unsigned kDebrisInstancer = PrototypeLast + 1;
+
+    /// The instancer the Hydra prim of a slot hangs under: the rprim and the debris instancer under
+    /// the root instancer (none outside an instancer), the root instancer under the instancer that
+    /// populated the prim, each prototype under the debris instancer; nothing for the other tags.
+    static PXR_NS::SdfPath instancerId(const Entry* e, unsigned tag) {
+        if (!e) return PXR_NS::SdfPath();
+        if (tag <= PrototypeLast) return e->prototypeCount() ? e->debrisInstancerPath() : PXR_NS::SdfPath();
+        if (tag == kRprim || tag == kDebrisInstancer) return e->sceneInstancerPath();
+        if (tag == kRootInstancer) return e->parentInstancerPath;
+        return PXR_NS::SdfPath();
+    }
 
     /// The scene path of the prim's own instance: the instancer that populated it knows where its
     /// prototype lies in the scene; otherwise the prim's path.

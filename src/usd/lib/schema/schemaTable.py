@@ -255,6 +255,6 @@ CLASSES = [
 # Written by hand (clumpRegion.h); listed for the plug-in description and the schema file.
 HAND_WRITTEN_CLASSES = [
     dict(cpp="MavoUsdClumpRegion", base="UsdAPISchemaBase", kind="multipleApplyAPI", alias="JentraMavoClumpRegionAPI",
-         doc="One partition of a groom's strands into clumps, named by its instance.",
-         props=[A("clumps:__INSTANCE_NAME__:clumpIDs", "int[]", "ClumpIDs", "Clump id of each strand.", True)]),
+         doc="One partition of a groom's strands into clumps, named by its instance.", propertyNamespace="clumps",
+         props=[A("clumpIDs", "int[]", "ClumpIDs", "Clump id of each strand.", True)]),
 ]

@@ -7,7 +7,7 @@
 #include <pxr/usd/usd/flattenUtils.h>
 
 #include <algorithm>
-#include <optional>
+#include <boost/optional.hpp>
 
 PXR_NAMESPACE_USING_DIRECTIVE
 
@@ -17,7 +17,7 @@ namespace {
 // the destination has is cleared, but for the layer's sublayers.
 bool ShouldCopyValue(SdfSpecType specType, const TfToken& field, const SdfLayerHandle& srcLayer,
                      const SdfPath& srcPath, bool fieldInSrc, const SdfLayerHandle& dstLayer,
-                     const SdfPath& dstPath, bool fieldInDst, std::optional<VtValue>* valueToCopy) {
+                     const SdfPath& dstPath, bool fieldInDst, boost::optional<VtValue>* valueToCopy) {
     // The target layer's sublayer list is its own: the flattened layer has none, and copying its
     // pseudo-root must not clear the list.
     static const TfToken subLayerOffsets("subLayerOffsets");
@@ -31,7 +31,7 @@ bool ShouldCopyValue(SdfSpecType specType, const TfToken& field, const SdfLayerH
 // children that only the destination has keep their place.
 bool ShouldCopyChildren(const TfToken& childrenField, const SdfLayerHandle& srcLayer, const SdfPath& srcPath,
                         bool fieldInSrc, const SdfLayerHandle& dstLayer, const SdfPath& dstPath, bool fieldInDst,
-                        std::optional<VtValue>* srcChildren, std::optional<VtValue>* dstChildren) {
+                        boost::optional<VtValue>* srcChildren, boost::optional<VtValue>* dstChildren) {
     if (childrenField == SdfChildrenKeys->PrimChildren || childrenField == SdfChildrenKeys->PropertyChildren ||
         childrenField == SdfChildrenKeys->VariantChildren || childrenField == SdfChildrenKeys->VariantSetChildren)
         return false;

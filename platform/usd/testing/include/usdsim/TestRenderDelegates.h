@@ -24,6 +24,7 @@ class TestRenderDelegateT : public PXR_NS::HdRenderDelegate {
 public:
     explicit TestRenderDelegateT(RenderDelegateSettings settings = Tag::Defaults()) : _settings(std::move(settings)) {}
     PXR_NS::TfToken GetMaterialNetworkSelector() const override { return _settings.materialNetworkSelector; }
+    PXR_NS::TfTokenVector GetMaterialRenderContexts() const override { return {_settings.materialNetworkSelector}; }
     PXR_NS::TfTokenVector GetShaderSourceTypes() const override { return _settings.shaderSourceTypes; }
     bool IsPrimvarFilteringNeeded() const override { return _settings.primvarFilteringNeeded; }
 

@@ -120,9 +120,6 @@ public:
             _Writable().Reserve(num);
     }
     void resize(size_t newSize) { _Writable().Resize(newSize, nullptr); }
-    void resize(size_t newSize, value_type const &value) { _Writable().Resize(newSize, &value); }
-    void resize(size_t newSize, value_type &value) { resize(newSize, const_cast<value_type const &>(value)); }
-    void resize(size_t newSize, value_type &&value) { resize(newSize, const_cast<value_type const &>(value)); }
     /// Resizes to `newSize` elements, keeping those that remain. Elements added are not
     /// constructed here: `fillElems(first, last)` is handed the uninitialized storage
     /// [first, last) and must construct every element in it (placement new or, for trivial

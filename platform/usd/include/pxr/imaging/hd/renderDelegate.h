@@ -15,6 +15,8 @@ public:
 
     /// The material network selector ("glslfx", "ri" ...); empty by default.
     HD_API virtual TfToken GetMaterialNetworkSelector() const;
+    /// The material render contexts in order of preference: one empty token by default.
+    HD_API virtual TfTokenVector GetMaterialRenderContexts() const;
     /// Shader source types in order of preference; none by default.
     HD_API virtual TfTokenVector GetShaderSourceTypes() const;
     /// Whether only the primvars a material needs should be handed over; false by default.

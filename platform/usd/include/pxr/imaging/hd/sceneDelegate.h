@@ -15,9 +15,10 @@ PXR_NAMESPACE_OPEN_SCOPE
 
 /// A primvar a scene delegate offers: its name, interpolation and role.
 struct HdPrimvarDescriptor {
-    HdPrimvarDescriptor() : interpolation(HdInterpolationConstant), role(HdPrimvarRoleTokens->none) {}
-    HdPrimvarDescriptor(TfToken const &name_, HdInterpolation interp_, TfToken const &role_ = HdPrimvarRoleTokens->none)
-        : name(name_), interpolation(interp_), role(role_) {}
+    HdPrimvarDescriptor() : interpolation(HdInterpolationConstant), role(HdPrimvarRoleTokens->none), indexed(false) {}
+    HdPrimvarDescriptor(TfToken const &name_, HdInterpolation interp_, TfToken const &role_ = HdPrimvarRoleTokens->none,
+                        bool indexed_ = false)
+        : name(name_), interpolation(interp_), role(role_), indexed(indexed_) {}
     bool operator==(HdPrimvarDescriptor const &rhs) const {
         return name == rhs.name && role == rhs.role && interpolation == rhs.interpolation;
     }
@@ -26,6 +27,7 @@ struct HdPrimvarDescriptor {
     TfToken name;
     HdInterpolation interpolation;
     TfToken role;
+    bool indexed;
 };
 
 typedef std::vector<HdPrimvarDescriptor> HdPrimvarDescriptorVector;

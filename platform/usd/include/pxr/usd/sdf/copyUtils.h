@@ -10,7 +10,7 @@
 #include "pxr/usd/sdf/types.h"
 
 #include <functional>
-#include <optional>
+#include <boost/optional.hpp>
 
 PXR_NAMESPACE_OPEN_SCOPE
 
@@ -28,28 +28,28 @@ SDF_API bool SdfCopySpec(const SdfLayerHandle &srcLayer, const SdfPath &srcPath,
 using SdfShouldCopyValueFn = std::function<bool(
     SdfSpecType specType, const TfToken &field, const SdfLayerHandle &srcLayer, const SdfPath &srcPath,
     bool fieldInSrc, const SdfLayerHandle &dstLayer, const SdfPath &dstPath, bool fieldInDst,
-    std::optional<VtValue> *valueToCopy)>;
+    boost::optional<VtValue> *valueToCopy)>;
 
 /// Whether to copy a children field and its children; *srcChildren and *dstChildren, when set,
 /// name the children copied from and the names they get (token vectors of equal length).
 using SdfShouldCopyChildrenFn = std::function<bool(
     const TfToken &childrenField, const SdfLayerHandle &srcLayer, const SdfPath &srcPath, bool fieldInSrc,
-    const SdfLayerHandle &dstLayer, const SdfPath &dstPath, bool fieldInDst, std::optional<VtValue> *srcChildren,
-    std::optional<VtValue> *dstChildren)>;
+    const SdfLayerHandle &dstLayer, const SdfPath &dstPath, bool fieldInDst, boost::optional<VtValue> *srcChildren,
+    boost::optional<VtValue> *dstChildren)>;
 
 /// The value policy of the simple SdfCopySpec: every field, with paths under srcRootPath moved
 /// under dstRootPath.
 SDF_API bool SdfShouldCopyValue(const SdfPath &srcRootPath, const SdfPath &dstRootPath, SdfSpecType specType,
                                 const TfToken &field, const SdfLayerHandle &srcLayer, const SdfPath &srcPath,
                                 bool fieldInSrc, const SdfLayerHandle &dstLayer, const SdfPath &dstPath,
-                                bool fieldInDst, std::optional<VtValue> *valueToCopy);
+                                bool fieldInDst, boost::optional<VtValue> *valueToCopy);
 
 /// The children policy of the simple SdfCopySpec: every child under its own name.
 SDF_API bool SdfShouldCopyChildren(const SdfPath &srcRootPath, const SdfPath &dstRootPath,
                                    const TfToken &childrenField, const SdfLayerHandle &srcLayer,
                                    const SdfPath &srcPath, bool fieldInSrc, const SdfLayerHandle &dstLayer,
-                                   const SdfPath &dstPath, bool fieldInDst, std::optional<VtValue> *srcChildren,
-                                   std::optional<VtValue> *dstChildren);
+                                   const SdfPath &dstPath, bool fieldInDst, boost::optional<VtValue> *srcChildren,
+                                   boost::optional<VtValue> *dstChildren);
 
 /// SdfCopySpec with the given policies.
 SDF_API bool SdfCopySpec(const SdfLayerHandle &srcLayer, const SdfPath &srcPath, const SdfLayerHandle &dstLayer,

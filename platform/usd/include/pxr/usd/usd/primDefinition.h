@@ -111,9 +111,9 @@ private:
     friend class UsdSchemaRegistry;
     UsdPrimDefinition() = default;
     /// Adds the properties of a schema class prim; names already present keep their first
-    /// (stronger) definition. For a multiple-apply template, instanceName replaces the
-    /// "__INSTANCE_NAME__" part of each property name.
-    void _AddSchema(const SdfLayerHandle &layer, const SdfPath &classPath, const TfToken &instanceName);
+    /// (stronger) definition. A non-empty propPrefix (a multiple-apply schema's namespace and
+    /// instance name) is joined in front of each property name.
+    void _AddSchema(const SdfLayerHandle &layer, const SdfPath &classPath, const std::string &propPrefix);
 
     TfTokenVector _properties;
     TfTokenVector _appliedAPISchemas;

@@ -54,8 +54,12 @@ public:
     /// The definition of a concrete typed schema; null for other names. Definitions live as long
     /// as the process.
     USD_API const UsdPrimDefinition *FindConcretePrimDefinition(const TfToken &typeName) const;
+    /// The namespace a multiple-apply schema's properties go under for each applied instance
+    /// ("<namespace>:<instance>:<property>"), as the customLayerData "multipleApplyAPISchemas" of
+    /// the schema's generatedSchema.usda names it; empty for other names.
+    USD_API TfToken GetPropertyNamespacePrefix(const TfToken &multiApplyAPISchemaName) const;
     /// The definition of an applied API schema by its name (a multiple-apply schema's property
-    /// names keep their "__INSTANCE_NAME__" part); null for other names.
+    /// names unprefixed, as its schema file declares them); null for other names.
     USD_API const UsdPrimDefinition *FindAppliedAPIPrimDefinition(const TfToken &typeName) const;
     USD_API const UsdPrimDefinition *GetEmptyPrimDefinition() const;
     /// A prim type's definition with the applied schemas ("Name" or "Name:instance") added in

@@ -8,7 +8,7 @@
 #include "pxr/usdImaging/usdImaging/api.h"
 #include "pxr/usdImaging/usdImaging/indexProxy.h"
 #include "pxr/usdImaging/usdImaging/primAdapter.h"
-#include "pxr/usdImaging/usdImaging/valueCache.h"
+#include "pxr/usdImaging/usdImaging/primvarDescCache.h"
 
 #include <map>
 #include <string>
@@ -47,7 +47,6 @@ private:
 
     struct _HdPrimInfo {
         TfToken primType;  // empty for instancers
-        SdfPath parentPath;
         UsdPrim usdPrim;
         UsdImagingPrimAdapterSharedPtr adapter;
         HdDirtyBits dirtyBits = 0;
@@ -59,17 +58,24 @@ private:
         SdfPath other;
         TfToken primType;
         HdDirtyBits bits = 0;
+        // An insertion's instancer, asked of the prim's adapter when the call is read or the prim
+        // goes, as Hydra asks it at sync rather than at insertion.
+        bool instancerPending = false;
     };
 
     UsdImagingIndexProxy _Proxy() { return UsdImagingIndexProxy(this); }
     const UsdImagingPrimAdapterSharedPtr &_AdapterLookup(UsdPrim const &prim);
     void _PopulateSubtree(UsdPrim const &prim, UsdImagingIndexProxy *proxy);
     void _Record(_ProxyCall call);
+    /// Fills in the instancer of the pending insertions of cachePath (of every path when empty).
+    void _ResolveInstancerIds(SdfPath const &cachePath);
+    void _InsertPrim(TfToken const &primType, SdfPath const &cachePath, UsdPrim const &usdPrim,
+                     UsdImagingPrimAdapterSharedPtr const &adapter, char const *call);
 
     HdRenderIndex *_renderIndex;
     SdfPath _delegateID;
     SdfPath _cameraPathForSampling;
-    UsdImagingValueCache _valueCache;
+    UsdImagingPrimvarDescCache _primvarDescCache;
     UsdStageWeakPtr _stage;
     std::map<TfToken, UsdImagingPrimAdapterSharedPtr> _adapterMap;
     UsdImagingPrimAdapterSharedPtr _instanceAdapter;

@@ -17,10 +17,11 @@ class UsdImagingDelegate;
 /// delegate hands one to the adapter and keeps what it is told.
 class UsdImagingIndexProxy {
 public:
-    USDIMAGING_API void InsertRprim(TfToken const &primType, SdfPath const &cachePath, SdfPath const &parentPath,
-                                    UsdPrim const &usdPrim,
+    /// The instancer a prim hangs under is not given here: Hydra asks the prim's adapter
+    /// (GetInstancerId) once population is done.
+    USDIMAGING_API void InsertRprim(TfToken const &primType, SdfPath const &cachePath, UsdPrim const &usdPrim,
                                     UsdImagingPrimAdapterSharedPtr adapter = UsdImagingPrimAdapterSharedPtr());
-    USDIMAGING_API void InsertInstancer(SdfPath const &cachePath, SdfPath const &parentPath, UsdPrim const &usdPrim,
+    USDIMAGING_API void InsertInstancer(SdfPath const &cachePath, UsdPrim const &usdPrim,
                                         UsdImagingPrimAdapterSharedPtr adapter = UsdImagingPrimAdapterSharedPtr());
     /// Changes of usdPrim are also sent to the adapter of cachePath, for cachePath.
     USDIMAGING_API void AddDependency(SdfPath const &cachePath, UsdPrim const &usdPrim);

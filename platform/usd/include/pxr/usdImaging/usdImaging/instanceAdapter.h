@@ -42,6 +42,8 @@ public:
     /// prim's place in the prototype moved to that instance. Empty for an index no instance has.
     USDIMAGING_API SdfPath GetScenePrimPath(SdfPath const &cachePath, int instanceIndex,
                                             HdInstancerContext *instancerCtx) const override;
+    /// An instancer hangs under the instancer of the context it was populated in.
+    USDIMAGING_API SdfPath GetInstancerId(UsdPrim const &usdPrim, SdfPath const &cachePath) const override;
 
 protected:
     USDIMAGING_API void _RemovePrim(SdfPath const &cachePath, UsdImagingIndexProxy *index) override;
@@ -52,6 +54,7 @@ private:
     struct _InstancerData {
         SdfPath instancerPath;
         SdfPath prototypePath;
+        SdfPath parentInstancerPath;
         std::vector<SdfPath> instances;
         std::vector<std::pair<SdfPath, SdfPath>> populated;  // cache path, prototype prim path
     };

@@ -16,7 +16,7 @@
 #include "pxr/usd/usd/prim.h"
 #include "pxr/usd/usd/timeCode.h"
 #include "pxr/usdImaging/usdImaging/api.h"
-#include "pxr/usdImaging/usdImaging/valueCache.h"
+#include "pxr/usdImaging/usdImaging/primvarDescCache.h"
 
 #include <memory>
 #include <string>
@@ -96,9 +96,15 @@ public:
     USDIMAGING_API virtual size_t SampleInstancerTransform(UsdPrim const &instancerPrim, SdfPath const &instancerPath,
                                                            UsdTimeCode time, size_t maxNumSamples, float *sampleTimes,
                                                            GfMatrix4d *sampleValues);
+    /// The instancer the Hydra prim at cachePath hangs under; empty by default.
+    USDIMAGING_API virtual SdfPath GetInstancerId(UsdPrim const &usdPrim, SdfPath const &cachePath) const;
+    /// The prototypes of the instancer at cachePath; none by default.
+    USDIMAGING_API virtual SdfPathVector GetInstancerPrototypes(UsdPrim const &usdPrim, SdfPath const &cachePath) const;
+    /// Time samples of the primvar named key; sampleIndices, when given, receives the indices of
+    /// an indexed primvar's samples (left empty here: primvars are handed over flattened).
     USDIMAGING_API virtual size_t SamplePrimvar(UsdPrim const &usdPrim, SdfPath const &cachePath, TfToken const &key,
                                                 UsdTimeCode time, size_t maxNumSamples, float *sampleTimes,
-                                                VtValue *sampleValues);
+                                                VtValue *sampleValues, VtIntArray *sampleIndices);
     USDIMAGING_API virtual PxOsdSubdivTags GetSubdivTags(UsdPrim const &usdPrim, SdfPath const &cachePath,
                                                          UsdTimeCode time) const;
 
@@ -128,9 +134,10 @@ public:
                                                    bool ignoreRootTransform = false) const;
     USDIMAGING_API virtual size_t SampleTransform(UsdPrim const &prim, SdfPath const &cachePath, UsdTimeCode time,
                                                   size_t maxNumSamples, float *sampleTimes, GfMatrix4d *sampleValues);
-    /// The value of the prim's attribute named key at the time.
+    /// The value of the prim's attribute named key at the time; outIndices, when given, receives
+    /// the indices of an indexed primvar (left empty here).
     USDIMAGING_API virtual VtValue Get(UsdPrim const &prim, SdfPath const &cachePath, TfToken const &key,
-                                       UsdTimeCode time) const;
+                                       UsdTimeCode time, VtIntArray *outIndices) const;
     USDIMAGING_API virtual HdCullStyle GetCullStyle(UsdPrim const &prim, SdfPath const &cachePath,
                                                     UsdTimeCode time) const;
     USDIMAGING_API virtual VtValue GetTopology(UsdPrim const &prim, SdfPath const &cachePath, UsdTimeCode time) const;
@@ -142,20 +149,31 @@ public:
 
     // --- ExtComputations ---
     USDIMAGING_API virtual const TfTokenVector &GetExtComputationSceneInputNames(SdfPath const &cachePath) const;
-    USDIMAGING_API virtual const HdExtComputationInputDescriptorVector &
+    USDIMAGING_API virtual HdExtComputationInputDescriptorVector
     GetExtComputationInputs(UsdPrim const &prim, SdfPath const &cachePath,
                             const UsdImagingInstancerContext *instancerContext) const;
-    USDIMAGING_API virtual const HdExtComputationOutputDescriptorVector &
+    USDIMAGING_API virtual HdExtComputationOutputDescriptorVector
     GetExtComputationOutputs(UsdPrim const &prim, SdfPath const &cachePath,
                              const UsdImagingInstancerContext *instancerContext) const;
-    USDIMAGING_API virtual const HdExtComputationPrimvarDescriptorVector
+    USDIMAGING_API virtual HdExtComputationPrimvarDescriptorVector
     GetExtComputationPrimvars(UsdPrim const &prim, SdfPath const &cachePath, HdInterpolation interpolation,
                               const UsdImagingInstancerContext *instancerContext) const;
     USDIMAGING_API virtual VtValue GetExtComputationInput(UsdPrim const &prim, SdfPath const &cachePath,
                                                           TfToken const &name, UsdTimeCode time,
                                                           const UsdImagingInstancerContext *instancerContext) const;
+    /// One sample, the input's value at the time, by default.
+    USDIMAGING_API virtual size_t SampleExtComputationInput(UsdPrim const &prim, SdfPath const &cachePath,
+                                                            TfToken const &name, UsdTimeCode time,
+                                                            const UsdImagingInstancerContext *instancerContext,
+                                                            size_t maxSampleCount, float *sampleTimes,
+                                                            VtValue *sampleValues);
     USDIMAGING_API virtual std::string GetExtComputationKernel(UsdPrim const &prim, SdfPath const &cachePath,
                                                                const UsdImagingInstancerContext *instancerContext) const;
+
+    // --- Instance indices ---
+    /// The instance indices of the prototype at prototypeCachePath; empty by default.
+    USDIMAGING_API virtual VtValue GetInstanceIndices(UsdPrim const &instancerPrim, SdfPath const &instancerCachePath,
+                                                      SdfPath const &prototypeCachePath, UsdTimeCode time) const;
 
     // --- Render index compatibility ---
     USDIMAGING_API virtual bool IsSupported(UsdImagingIndexProxy const *index) const;
@@ -173,20 +191,21 @@ public:
 protected:
     virtual void _RemovePrim(SdfPath const &cachePath, UsdImagingIndexProxy *index) = 0;
 
-    USDIMAGING_API UsdImagingValueCache *_GetValueCache() const;
+    USDIMAGING_API UsdImagingPrimvarDescCache *_GetPrimvarDescCache() const;
     USDIMAGING_API UsdPrim _GetPrim(SdfPath const &usdPath) const;
     /// The adapter the delegate uses for the prim (by its type), or null.
     USDIMAGING_API const UsdImagingPrimAdapterSharedPtr &_GetPrimAdapter(UsdPrim const &prim,
                                                                          bool ignoreInstancing = false) const;
     /// Adds the primvar to vec, or updates the interpolation and role of the one of that name.
     USDIMAGING_API void _MergePrimvar(HdPrimvarDescriptorVector *vec, TfToken const &name, HdInterpolation interp,
-                                      TfToken const &role = TfToken()) const;
+                                      TfToken const &role = TfToken(), bool indexed = false) const;
     /// Merges the primvar with its interpolation (or interpOverride) and its type's role.
     USDIMAGING_API void _ComputeAndMergePrimvar(UsdPrim const &gprim, UsdGeomPrimvar const &primvar, UsdTimeCode time,
                                                 HdPrimvarDescriptorVector *primvarDescs,
                                                 HdInterpolation *interpOverride = nullptr) const;
     USDIMAGING_API bool _IsPrimvarFilteringNeeded() const;
-    USDIMAGING_API TfToken _GetMaterialNetworkSelector() const;
+    /// The render delegate's material render contexts, in order of preference.
+    USDIMAGING_API TfTokenVector _GetMaterialRenderContexts() const;
     USDIMAGING_API TfTokenVector _GetShaderSourceTypes() const;
 
 private:

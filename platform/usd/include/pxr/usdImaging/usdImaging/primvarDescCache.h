@@ -1,5 +1,5 @@
-#ifndef PXR_USD_IMAGING_USD_IMAGING_VALUE_CACHE_H
-#define PXR_USD_IMAGING_USD_IMAGING_VALUE_CACHE_H
+#ifndef PXR_USD_IMAGING_USD_IMAGING_PRIMVARDESC_CACHE_H
+#define PXR_USD_IMAGING_USD_IMAGING_PRIMVARDESC_CACHE_H
 
 #include "pxr/pxr.h"
 #include "pxr/imaging/hd/sceneDelegate.h"
@@ -13,14 +13,14 @@ PXR_NAMESPACE_OPEN_SCOPE
 
 /// The primvar descriptors adapters declare for their cache paths in UpdateForTime. Adapters of
 /// different cache paths write at once from several threads; each path's entry stays put.
-class UsdImagingValueCache {
+class UsdImagingPrimvarDescCache {
 public:
-    UsdImagingValueCache() = default;
-    UsdImagingValueCache(const UsdImagingValueCache &) = delete;
-    UsdImagingValueCache &operator=(const UsdImagingValueCache &) = delete;
+    UsdImagingPrimvarDescCache() = default;
+    UsdImagingPrimvarDescCache(const UsdImagingPrimvarDescCache &) = delete;
+    UsdImagingPrimvarDescCache &operator=(const UsdImagingPrimvarDescCache &) = delete;
 
     /// The path's descriptors, made empty on first use.
-    USDIMAGING_API HdPrimvarDescriptorVector &GetPrimvars(SdfPath const &path);
+    USDIMAGING_API HdPrimvarDescriptorVector &GetPrimvars(SdfPath const &path) const;
     USDIMAGING_API bool FindPrimvars(SdfPath const &path, HdPrimvarDescriptorVector *value) const;
     /// Moves the path's descriptors out and forgets them.
     USDIMAGING_API bool ExtractPrimvars(SdfPath const &path, HdPrimvarDescriptorVector *value);
@@ -28,7 +28,7 @@ public:
 
 private:
     mutable std::mutex _mutex;
-    std::map<SdfPath, HdPrimvarDescriptorVector> _primvars;
+    mutable std::map<SdfPath, HdPrimvarDescriptorVector> _primvars;
 };
 
 PXR_NAMESPACE_CLOSE_SCOPE
