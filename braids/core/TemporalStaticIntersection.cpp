@@ -52,7 +52,8 @@ void intersectTriangle(double& t, const double* o, const double* d, const double
 
 }  // namespace
 
-void IntersectStaticStrandMesh(double& t, const double o[3], const double d[3], const TemporalStrandData& data) {
+void IntersectStaticStrandMesh(double& t, const double o[3], const double d[3],
+                               const TemporalStrandData& data) {
     if (!data.strand || data.bvh.nodes.empty()) return;
     // Without its own node boxes (built for moving casts) the hierarchy cannot cull a standing
     // cast, and a guess at them would miss hits.
