@@ -106,28 +106,29 @@ TEST(StrandIntersection, SectionRaysMeetAtEqualInflationInClosedForm) {
     MakeView(v, other, D);
     std::vector<double> angles;
     for (int k = 0; k < 24; ++k) angles.push_back(k * M_PI / 12 + 0.01);
-    for (bool single : {false, true})
-    for (const auto& o : {std::array<double, 3>{3.0, 0.5, 0.25}, {-2.5, 2.0, 0.1}, {0.2, -4.0, -1.3}}) {
-        for (double r : {1.0, 0.6}) {
-            SCOPED_TRACE(single ? "single-ray form" : "all rays in one walk");
-            std::vector<double> lower, upper;
-            Cast(lower, upper, v, o.data(), angles, r, D, single);
-            for (std::size_t k = 0; k < angles.size(); ++k) {
-                // (o + t d) at elliptic distance |t| from the axis: A t^2 + 2 B t + C = 0.
-                const long double dx = r * std::cos(angles[k]), dy = r * std::sin(angles[k]);
-                const long double A = dx * dx / (a * a) + dy * dy / (b * b) - 1.0L;
-                const long double B = o[0] * dx / (a * a) + o[1] * dy / (b * b);
-                const long double C = o[0] * o[0] / (a * a) + o[1] * o[1] / (b * b);
-                long double up = D, lo = -D;
-                const long double disc = B * B - A * C;
-                if (disc >= 0) {
-                    for (long double t : {(-B + std::sqrt(disc)) / A, (-B - std::sqrt(disc)) / A}) {
-                        if (t > 0 && t < up) up = t;
-                        if (t < 0 && t > lo) lo = t;
+    for (bool single : {false, true}) {
+        for (const auto& o : {std::array<double, 3>{3.0, 0.5, 0.25}, {-2.5, 2.0, 0.1}, {0.2, -4.0, -1.3}}) {
+            for (double r : {1.0, 0.6}) {
+                SCOPED_TRACE(single ? "single-ray form" : "all rays in one walk");
+                std::vector<double> lower, upper;
+                Cast(lower, upper, v, o.data(), angles, r, D, single);
+                for (std::size_t k = 0; k < angles.size(); ++k) {
+                    // (o + t d) at elliptic distance |t| from the axis: A t^2 + 2 B t + C = 0.
+                    const long double dx = r * std::cos(angles[k]), dy = r * std::sin(angles[k]);
+                    const long double A = dx * dx / (a * a) + dy * dy / (b * b) - 1.0L;
+                    const long double B = o[0] * dx / (a * a) + o[1] * dy / (b * b);
+                    const long double C = o[0] * o[0] / (a * a) + o[1] * o[1] / (b * b);
+                    long double up = D, lo = -D;
+                    const long double disc = B * B - A * C;
+                    if (disc >= 0) {
+                        for (long double t : {(-B + std::sqrt(disc)) / A, (-B - std::sqrt(disc)) / A}) {
+                            if (t > 0 && t < up) up = t;
+                            if (t < 0 && t > lo) lo = t;
+                        }
                     }
+                    EXPECT_NEAR(upper[k], static_cast<double>(up), 1e-12) << "ray " << k;
+                    EXPECT_NEAR(lower[k], static_cast<double>(lo), 1e-12) << "ray " << k;
                 }
-                EXPECT_NEAR(upper[k], static_cast<double>(up), 1e-12) << "ray " << k;
-                EXPECT_NEAR(lower[k], static_cast<double>(lo), 1e-12) << "ray " << k;
             }
         }
     }
