@@ -293,7 +293,8 @@ void ComputeNodePlaneOffsets(PlnOffsets* offsets, double f, const StrandData& S,
         double box[6];
         ComputeBBox(box, f, S, SegmentOfLeafNode(k, L));
         for (int corner = 0; corner < 8; ++corner) {
-            const double p[3] = {box[(corner & 1) ? 3 : 0], box[(corner & 2) ? 4 : 1], box[(corner & 4) ? 5 : 2]};
+            const double p[3] = {box[(corner & 1) ? 3 : 0], box[(corner & 2) ? 4 : 1],
+                                 box[(corner & 4) ? 5 : 2]};
             n.firstOffset = std::min(n.firstOffset, planeOffset(S, n.firstSample, p));
             n.lastOffset = std::max(n.lastOffset, planeOffset(S, n.lastSample, p));
         }

@@ -60,7 +60,8 @@ void ComputeStrandIntersection(IntersectionData& query, const StrandData& strand
 void ComputeAllPlaneOffsets(PlnOffsets* offsets, double factor, const StrandData& strand);
 /// Node `node`'s planes from its children's, pushed out until every segment box below it lies
 /// between them.
-void ComputeNodePlaneOffsets(PlnOffsets* offsets, double factor, const StrandData& strand, std::uint64_t node);
+void ComputeNodePlaneOffsets(PlnOffsets* offsets, double factor, const StrandData& strand,
+                             std::uint64_t node);
 /// Clips [lo, hi] to the box and to the two planes; false when nothing is left. `lo` is then the
 /// entry parameter.
 bool RayNodeIntersection(double& lo, double& hi, const double origin[3], const double direction[3],

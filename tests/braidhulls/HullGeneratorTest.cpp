@@ -176,7 +176,8 @@ Strand Helix(std::uint32_t N, double radius, double pitch, double a, double b) {
         const double lt = std::sqrt(t[0] * t[0] + t[1] * t[1] + t[2] * t[2]);
         for (double& c : t) c /= lt;
         const double n[3] = {std::cos(u), std::sin(u), 0.0};  // towards the outside, normal to t
-        const double bn[3] = {t[1] * n[2] - t[2] * n[1], t[2] * n[0] - t[0] * n[2], t[0] * n[1] - t[1] * n[0]};
+        const double bn[3] = {t[1] * n[2] - t[2] * n[1], t[2] * n[0] - t[0] * n[2],
+                              t[0] * n[1] - t[1] * n[0]};
         for (int c = 0; c < 3; ++c) {
             s.positions()[3 * i + c] = p[c];
             s.tangents()[3 * i + c] = t[c];
