@@ -1,7 +1,6 @@
 // The braid object on straight and helical curves (strands, tufts, hulls, thread independence),
 // its small cases, and the tuft generator's zones, packing and tie.
 #include <gtest/gtest.h>
-
 #include <omp.h>
 
 #include <algorithm>
@@ -499,14 +498,15 @@ TEST(TuftGenerator, PackedStrandsSVGDrawsEveryRingPoint) {
                        "fill=\"none\"/>"),
               std::string::npos);
     std::smatch m;
-    ASSERT_TRUE(std::regex_search(svg, m, std::regex("<path stroke=\"red\" stroke-width=\"2\" fill=\"none\" d=\"([^\"]*)\"")));
+    ASSERT_TRUE(std::regex_search(
+        svg, m, std::regex("<path stroke=\"red\" stroke-width=\"2\" fill=\"none\" d=\"([^\"]*)\"")));
     std::istringstream d(m[1].str());
     std::vector<std::array<int, 8>> crosses;
     for (;;) {
         std::array<int, 8> c{};
         char tag[4];
-        if (!(d >> tag[0] >> c[0] >> c[1] >> tag[1] >> c[2] >> c[3] >> tag[2] >> c[4] >> c[5] >> tag[3] >> c[6] >>
-              c[7]))
+        if (!(d >> tag[0] >> c[0] >> c[1] >> tag[1] >> c[2] >> c[3] >> tag[2] >> c[4] >> c[5] >> tag[3] >>
+              c[6] >> c[7]))
             break;
         EXPECT_EQ(std::string(tag, 4), "MLML");
         crosses.push_back(c);
@@ -519,7 +519,8 @@ TEST(TuftGenerator, PackedStrandsSVGDrawsEveryRingPoint) {
             const double su = t.packedSites[2 * i], sv = t.packedSites[2 * i + 1];
             const int x = static_cast<int>(500.0 * (su + 0.98 * (t.packedRings[r] - su)));
             const int y = static_cast<int>(500.0 * (sv + 0.98 * (t.packedRings[r + 1] - sv)));
-            const std::array<int, 8> expected = {x + 505, 505 - y, x + 519, 519 - y, x + 505, 519 - y, x + 519, 505 - y};
+            const std::array<int, 8> expected = {x + 505, 505 - y, x + 519, 519 - y,
+                                                 x + 505, 519 - y, x + 519, 505 - y};
             EXPECT_EQ(crosses[k], expected) << i << " " << v;
             // Inside the drawn disk, give or take the cross's size.
             EXPECT_LE(std::hypot(crosses[k][0] + 7 - 512.0, crosses[k][1] + 7 - 512.0), 500.0 + 1.0);
@@ -550,8 +551,10 @@ TEST(TuftGenerator, PackedStrandsSVGRefusesStrandsThatDoNotMatch) {
     gen.exportPackedStrandsSVG(withGap, 3, gap.c_str());
     const std::string err = testing::internal::GetCapturedStderr();
     for (const std::string& f : {few, grown, gap}) EXPECT_FALSE(std::ifstream(f).good()) << f;
-    EXPECT_NE(err.find("[Trelix] exportPackedStrandsSVG: the 2 strands do not match"), std::string::npos) << err;
-    EXPECT_NE(err.find("[Trelix] exportPackedStrandsSVG: the 3 strands do not match"), std::string::npos) << err;
+    EXPECT_NE(err.find("[Trelix] exportPackedStrandsSVG: the 2 strands do not match"), std::string::npos)
+        << err;
+    EXPECT_NE(err.find("[Trelix] exportPackedStrandsSVG: the 3 strands do not match"), std::string::npos)
+        << err;
     // Matching strands but a folder that does not exist: nothing, quietly.
     gen.exportPackedStrandsSVG(strands.data(), 3, dir.file("no/such/dir.svg").c_str());
     EXPECT_FALSE(std::ifstream(dir.file("no/such/dir.svg")).good());
