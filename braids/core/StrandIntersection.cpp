@@ -199,6 +199,26 @@ void clipBounds(double& lo, double& up, double zp, double yp, double M, double Q
     }
 }
 
+// Depth first from the root with an explicit stack. The tree is complete, so its depth stays below
+// 64 for any sample count; with one segment the root is the leaf. `children(node, push)` pushes
+// the children to visit, the one to visit first last.
+template <class Leaf, class Children>
+void walkSegmentTree(std::uint64_t L, Leaf&& leaf, Children&& children) {
+    std::uint64_t stack[64];
+    int top = 0;
+    stack[top++] = 0;
+    const auto push = [&](std::uint64_t child) {
+        if (top < 64) stack[top++] = child;
+    };
+    while (top > 0) {
+        const std::uint64_t c = stack[--top];
+        if (c >= L - 1)
+            leaf(SegmentOfLeafNode(c, L));
+        else
+            children(c, push);
+    }
+}
+
 void clipLeaf(IntersectionData& q, const StrandData& S, std::uint64_t s) {
     const double* Z = S.segmentNormalAxes[s];
     const double* Y = S.segmentBinormalAxes[s];
@@ -239,21 +259,12 @@ void clipLeaf(IntersectionData& q, const StrandData& S, std::uint64_t s) {
 
 void ComputeStrandIntersection(IntersectionData& q, const StrandData& S) {
     if (S.numSamples < 2) return;
-    const std::uint64_t L = S.numSamples - 1;
-    // The tree is complete, so its depth stays below 64 for any sample count; with one segment the
-    // root is the leaf.
-    std::uint64_t stack[64];
-    int top = 0;
-    stack[top++] = 0;
-    while (top > 0) {
-        const std::uint64_t c = stack[--top];
-        if (c >= L - 1) {
-            clipLeaf(q, S, SegmentOfLeafNode(c, L));
-            continue;
-        }
-        for (std::uint64_t child : {2 * c + 1, 2 * c + 2})
-            if (childPasses(S.nodeBoxes[child], q) && top < 64) stack[top++] = child;
-    }
+    walkSegmentTree(
+        S.numSamples - 1, [&](std::uint64_t segment) { clipLeaf(q, S, segment); },
+        [&](std::uint64_t c, auto&& push) {
+            for (std::uint64_t child : {2 * c + 1, 2 * c + 2})
+                if (childPasses(S.nodeBoxes[child], q)) push(child);
+        });
 }
 
 namespace {
@@ -352,31 +363,24 @@ void clipLeafSingleRay(double& lo, double& up, const double* o, const double* dj
 
 void ComputeStrandIntersectionSingleRay(IntersectionData& q, const StrandData& S) {
     if (S.numSamples < 2) return;
-    const std::uint64_t L = S.numSamples - 1;
     for (std::uint64_t j = 0; j < q.numRays; ++j) {
         const double* dj = q.directions[j];
         double& lo = q.lowerBounds[j];
         double& up = q.upperBounds[j];
-        std::uint64_t stack[64];
-        int top = 0;
-        stack[top++] = 0;
-        while (top > 0) {
-            const std::uint64_t c = stack[--top];
-            if (c >= L - 1) {
-                clipLeafSingleRay(lo, up, q.origin, dj, S, SegmentOfLeafNode(c, L));
-                continue;
-            }
-            const std::uint64_t children[2] = {2 * c + 1, 2 * c + 2};
-            double entry[2] = {lo, lo}, exit[2] = {up, up};
-            bool pass[2];
-            for (int k = 0; k < 2; ++k)
-                pass[k] = RayNodeIntersection(entry[k], exit[k], q.origin, dj, S.nodeBoxes[children[k]],
-                                              S.planeOffsets[children[k]], S);
-            // The child entered later goes on the stack first, so the nearer one is visited first.
-            const int first = entry[0] >= entry[1] ? 0 : 1;
-            for (int k : {first, 1 - first})
-                if (pass[k] && top < 64) stack[top++] = children[k];
-        }
+        walkSegmentTree(
+            S.numSamples - 1, [&](std::uint64_t segment) { clipLeafSingleRay(lo, up, q.origin, dj, S, segment); },
+            [&](std::uint64_t c, auto&& push) {
+                const std::uint64_t children[2] = {2 * c + 1, 2 * c + 2};
+                double entry[2] = {lo, lo}, exit[2] = {up, up};
+                bool pass[2];
+                for (int k = 0; k < 2; ++k)
+                    pass[k] = RayNodeIntersection(entry[k], exit[k], q.origin, dj, S.nodeBoxes[children[k]],
+                                                  S.planeOffsets[children[k]], S);
+                // The child entered later goes on the stack first, so the nearer one is visited first.
+                const int first = entry[0] >= entry[1] ? 0 : 1;
+                for (int k : {first, 1 - first})
+                    if (pass[k]) push(children[k]);
+            });
     }
 }
 

@@ -425,17 +425,23 @@ TEST(TuftGenerator, ZonesFromTheTip) {
     }
 }
 
+// A tie 3 from the tip of a 10 long curve, 1 long, after a transition of 2.
+TuftProperties TieThreeFromTheTip() {
+    TuftProperties p;
+    p.TuftTieStart = 3.0;
+    p.TuftTieLen = 1.0;
+    p.TuftTieRadius = 0.7;
+    p.TuftTransitionLen = 2.0;
+    return p;
+}
+
 TEST(TuftGenerator, PackedTieAndTuftHulls) {
     for (int count : {3, 7, 61}) {
         SCOPED_TRACE(count);
         Bundle b;
         const std::uint32_t N = 101, h = 8;
         MakeBundle(b, N, count, h);
-        TuftProperties p;
-        p.TuftTieStart = 3.0;
-        p.TuftTieLen = 1.0;
-        p.TuftTieRadius = 0.7;
-        p.TuftTransitionLen = 2.0;
+        const TuftProperties p = TieThreeFromTheTip();
         TuftGenerator gen;
         gen.setTuftProperties(p);
         gen.update(b.pointers.data(), count, b.root, nullptr, nullptr);
@@ -475,15 +481,8 @@ TEST(TuftGenerator, PackedStrandsSVGDrawsEveryRingPoint) {
     const std::uint32_t N = 101, h = 8;
     MakeBundle(b, N, count, h);
     b.strands[2].setNumHullVertices(5);  // ring sizes may differ between strands
-    b.pointers.clear();
-    for (Strand& s : b.strands) b.pointers.push_back(&s);
-    TuftProperties p;
-    p.TuftTieStart = 3.0;
-    p.TuftTieLen = 1.0;
-    p.TuftTieRadius = 0.7;
-    p.TuftTransitionLen = 2.0;
     TuftGenerator gen;
-    gen.setTuftProperties(p);
+    gen.setTuftProperties(TieThreeFromTheTip());
     gen.update(b.pointers.data(), count, b.root, nullptr, nullptr);
     ASSERT_TRUE(gen.hasTuft());
     const TuftTopology& t = gen.getTopology();
@@ -530,13 +529,8 @@ TEST(TuftGenerator, PackedStrandsSVGDrawsEveryRingPoint) {
 TEST(TuftGenerator, PackedStrandsSVGRefusesStrandsThatDoNotMatch) {
     Bundle b;
     MakeBundle(b, 101, 3, 8);
-    TuftProperties p;
-    p.TuftTieStart = 3.0;
-    p.TuftTieLen = 1.0;
-    p.TuftTieRadius = 0.7;
-    p.TuftTransitionLen = 2.0;
     TuftGenerator gen;
-    gen.setTuftProperties(p);
+    gen.setTuftProperties(TieThreeFromTheTip());
     gen.update(b.pointers.data(), 3, b.root, nullptr, nullptr);
     mavotest::TempDir dir;
     const std::vector<const Strand*> strands(b.pointers.begin(), b.pointers.end());
