@@ -368,7 +368,8 @@ void ComputeStrandIntersectionSingleRay(IntersectionData& q, const StrandData& S
         double& lo = q.lowerBounds[j];
         double& up = q.upperBounds[j];
         walkSegmentTree(
-            S.numSamples - 1, [&](std::uint64_t segment) { clipLeafSingleRay(lo, up, q.origin, dj, S, segment); },
+            S.numSamples - 1,
+            [&](std::uint64_t segment) { clipLeafSingleRay(lo, up, q.origin, dj, S, segment); },
             [&](std::uint64_t c, auto&& push) {
                 const std::uint64_t children[2] = {2 * c + 1, 2 * c + 2};
                 double entry[2] = {lo, lo}, exit[2] = {up, up};
