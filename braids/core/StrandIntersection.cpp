@@ -200,7 +200,8 @@ void clipBounds(double& lo, double& up, double zp, double yp, double M, double Q
 }
 
 // Depth first from the root with an explicit stack. The tree is complete, so its depth stays below
-// 64 for any sample count; with one segment the root is the leaf. `children(node, push)` pushes
+// 64 for any sample count; with one segment the root is the leaf. `leaf(node, segment)` handles a
+// leaf; `children(node, push)` pushes
 // the children to visit, the one to visit first last.
 template <class Leaf, class Children>
 void walkSegmentTree(std::uint64_t L, Leaf&& leaf, Children&& children) {
@@ -213,7 +214,7 @@ void walkSegmentTree(std::uint64_t L, Leaf&& leaf, Children&& children) {
     while (top > 0) {
         const std::uint64_t c = stack[--top];
         if (c >= L - 1)
-            leaf(SegmentOfLeafNode(c, L));
+            leaf(c, SegmentOfLeafNode(c, L));
         else
             children(c, push);
     }
@@ -260,7 +261,7 @@ void clipLeaf(IntersectionData& q, const StrandData& S, std::uint64_t s) {
 void ComputeStrandIntersection(IntersectionData& q, const StrandData& S) {
     if (S.numSamples < 2) return;
     walkSegmentTree(
-        S.numSamples - 1, [&](std::uint64_t segment) { clipLeaf(q, S, segment); },
+        S.numSamples - 1, [&](std::uint64_t, std::uint64_t segment) { clipLeaf(q, S, segment); },
         [&](std::uint64_t c, auto&& push) {
             for (std::uint64_t child : {2 * c + 1, 2 * c + 2})
                 if (childPasses(S.nodeBoxes[child], q)) push(child);
@@ -349,14 +350,18 @@ bool RayNodeIntersection(double& lo, double& hi, const double o[3], const double
 
 namespace {
 
-// The leaf's tube without the projection along its axis and without its slab: the node planes
-// have already cut the ray to the part this segment answers for.
+// The leaf's tube without the projection along its axis and without its slab: the leaf node's
+// box and planes cut the ray to the part this segment answers for, as the slab does in the
+// other form. Without that cut the unbounded tube of a segment met behind the origin would
+// clip the ray ahead of it too, and the result would hang on the order of the walk.
 void clipLeafSingleRay(double& lo, double& up, const double* o, const double* dj, const StrandData& S,
-                       std::uint64_t s) {
+                       std::uint64_t node, std::uint64_t s) {
+    double tIn = lo, tOut = up;
+    if (!RayNodeIntersection(tIn, tOut, o, dj, S.nodeBoxes[node], S.planeOffsets[node], S)) return;
     const double* Z = S.segmentNormalAxes[s];
     const double* Y = S.segmentBinormalAxes[s];
     const double w0[3] = {S.positions[s][0] - o[0], S.positions[s][1] - o[1], S.positions[s][2] - o[2]};
-    clipBounds(lo, up, dot(Z, dj), dot(Y, dj), dot(Z, w0), dot(Y, w0), lo, up);
+    clipBounds(lo, up, dot(Z, dj), dot(Y, dj), dot(Z, w0), dot(Y, w0), tIn, tOut);
 }
 
 }  // namespace
@@ -369,7 +374,9 @@ void ComputeStrandIntersectionSingleRay(IntersectionData& q, const StrandData& S
         double& up = q.upperBounds[j];
         walkSegmentTree(
             S.numSamples - 1,
-            [&](std::uint64_t segment) { clipLeafSingleRay(lo, up, q.origin, dj, S, segment); },
+            [&](std::uint64_t node, std::uint64_t segment) {
+                clipLeafSingleRay(lo, up, q.origin, dj, S, node, segment);
+            },
             [&](std::uint64_t c, auto&& push) {
                 const std::uint64_t children[2] = {2 * c + 1, 2 * c + 2};
                 double entry[2] = {lo, lo}, exit[2] = {up, up};

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -235,6 +236,64 @@ TEST(StrandIntersection, NodePlanesHoldEverySegmentBoxBelowThem) {
             EXPECT_EQ(v.planes[c].lastSample, v.planes[2 * c + 2].lastSample);
         }
     }
+}
+
+// On a curved strand every segment answers only for the part of the ray inside its own box and
+// planes, so the walk ends as trying every leaf on its own does: the tree's culling keeps no ray
+// from a segment it reaches, and the order of the visits does not matter.
+TEST(StrandIntersection, SingleRayWalkMissesNoSegmentOfACurvedStrand) {
+    const Strand s = Helix(60, 3.0, 0.4, 0.5, 0.8);
+    View v;
+    MakeView(v, s, 3.0);
+    std::mt19937 rng(4);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    auto dot = [](const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
+    int clipped = 0;
+    for (int k = 0; k < 300; ++k) {
+        const double o[3] = {3.5 * u(rng), 3.5 * u(rng), 3.0 + 3.0 * u(rng)};
+        const double d[3] = {u(rng), u(rng), 0.2 * u(rng)};
+        const double plane[3] = {0, 0, 1};
+        const double box[6] = {-1e9, -1e9, -1e9, 1e9, 1e9, 1e9};
+        double lo = -3.0, up = 3.0;
+        IntersectionData q;
+        q.box = box;
+        q.origin = o;
+        q.planeNormal = plane;
+        q.directions = &d;
+        q.numRays = 1;
+        q.lowerBounds = &lo;
+        q.upperBounds = &up;
+        ComputeStrandIntersectionSingleRay(q, v.data);
+        // Every leaf on its own, in segment order: the roots of t^2 = elliptic distance^2 within
+        // the part of the ray inside the leaf's box and planes.
+        double blo = -3.0, bup = 3.0;
+        const std::uint64_t L = 59;
+        for (std::uint64_t c = L - 1; c < 2 * L - 1; ++c) {
+            double tIn = blo, tOut = bup;
+            if (!RayNodeIntersection(tIn, tOut, o, d, v.data.nodeBoxes[c], v.planes[c], v.data)) continue;
+            const std::uint64_t seg = SegmentOfLeafNode(c, L);
+            const double* p0 = v.data.positions[seg];
+            const double w[3] = {p0[0] - o[0], p0[1] - o[1], p0[2] - o[2]};
+            const double zp = dot(v.data.segmentNormalAxes[seg], d), yp = dot(v.data.segmentBinormalAxes[seg], d);
+            const double M = dot(v.data.segmentNormalAxes[seg], w), Q = dot(v.data.segmentBinormalAxes[seg], w);
+            const double A = 1.0 - zp * zp - yp * yp, B = zp * M + yp * Q, C = -(M * M + Q * Q);
+            const double disc = B * B - A * C;
+            if (disc < 0.0 || A == 0.0) continue;
+            const double t1 = std::max((std::sqrt(disc) - B) / A, tIn);
+            const double t2 = std::min((-std::sqrt(disc) - B) / A, tOut);
+            if (A > 0.0) {
+                if (tOut > t1) bup = std::min(bup, t1);
+                if (tIn < t2) blo = std::max(blo, t2);
+            } else if (t1 <= t2) {
+                if (t1 > 0.0) bup = std::min(bup, t1);
+                if (t2 < 0.0) blo = std::max(blo, t2);
+            }
+        }
+        EXPECT_NEAR(up, bup, 1e-9) << "ray " << k;
+        EXPECT_NEAR(lo, blo, 1e-9) << "ray " << k;
+        clipped += up < 3.0 || lo > -3.0;
+    }
+    EXPECT_GT(clipped, 100);
 }
 
 TEST(StrandIntersection, RayNodeClipsToTheBoxAndBetweenThePlanes) {
