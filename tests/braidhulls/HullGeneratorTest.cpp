@@ -1,7 +1,6 @@
 // Section rays against elliptic tubes checked against the closed-form equal-inflation solution, and
 // the hull generator on straight strands: free samples, fixed rings, fly-away ranges and overlap.
 #include <gtest/gtest.h>
-
 #include <omp.h>
 
 #include <algorithm>
@@ -274,8 +273,10 @@ TEST(StrandIntersection, SingleRayWalkMissesNoSegmentOfACurvedStrand) {
             const std::uint64_t seg = SegmentOfLeafNode(c, L);
             const double* p0 = v.data.positions[seg];
             const double w[3] = {p0[0] - o[0], p0[1] - o[1], p0[2] - o[2]};
-            const double zp = dot(v.data.segmentNormalAxes[seg], d), yp = dot(v.data.segmentBinormalAxes[seg], d);
-            const double M = dot(v.data.segmentNormalAxes[seg], w), Q = dot(v.data.segmentBinormalAxes[seg], w);
+            const double zp = dot(v.data.segmentNormalAxes[seg], d),
+                         yp = dot(v.data.segmentBinormalAxes[seg], d);
+            const double M = dot(v.data.segmentNormalAxes[seg], w),
+                         Q = dot(v.data.segmentBinormalAxes[seg], w);
             const double A = 1.0 - zp * zp - yp * yp, B = zp * M + yp * Q, C = -(M * M + Q * Q);
             const double disc = B * B - A * C;
             if (disc < 0.0 || A == 0.0) continue;
