@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/SampledCurve.h"
 #include "core/detail/Vector3.h"
 
 namespace orvo::trelix {
@@ -147,5 +148,51 @@ void FiberBender::bendFiber(float (*out)[3], const float (*in)[3], const float (
         out[i + 1][2] = static_cast<float>(start.z);
     }
 }
+
+namespace ClumpFibers {
+
+void ExportClumpCurvesAsOBJ(const float (*points)[3], const std::uint32_t* clumpIds, std::size_t count,
+                            const char* path) {
+    if (!points || !clumpIds || !path) return;
+    std::vector<SampledCurve> curves;
+    for (std::size_t begin = 0; begin < count;) {
+        std::size_t end = begin + 1;
+        while (end < count && clumpIds[end] == clumpIds[begin]) ++end;
+        // A curve holds at most 2^32 - 1 samples; a longer run (never a real clump) is cut there.
+        const std::size_t n = std::min<std::size_t>(end - begin, 0xFFFFFFFFu);
+        if (clumpIds[begin] != 0) {
+            SampledCurve& c = curves.emplace_back();
+            c.setNumSamples(static_cast<std::uint32_t>(n));
+            double* P = c.positions();
+            double* T = c.tangents();
+            for (std::size_t i = 0; i < n; ++i)
+                for (int a = 0; a < 3; ++a) P[3 * i + a] = points[begin + i][a];
+            // Chord tangents first: the five-point tangents need five samples, and a shorter run
+            // would otherwise keep zero tangents and give a tube of non-finite vertices.
+            for (std::size_t i = 0; i < n && n >= 2; ++i) {
+                const std::size_t i0 = i == 0 ? 0 : i - 1, i1 = i + 1 == n ? i : i + 1;
+                double d[3], l = 0.0;
+                for (int a = 0; a < 3; ++a) {
+                    d[a] = P[3 * i1 + a] - P[3 * i0 + a];
+                    l += d[a] * d[a];
+                }
+                l = std::sqrt(l);
+                if (l > 0.0)
+                    for (int a = 0; a < 3; ++a) T[3 * i + a] = d[a] / l;
+            }
+            c.updateTangents(0, c.numSamples);
+            c.updateNormals(nullptr, false, true);
+        }
+        begin = end;
+    }
+    std::vector<const SampledCurve*> list;
+    list.reserve(curves.size());
+    for (const SampledCurve& c : curves) list.push_back(&c);
+    // With no clump at all the file is still written, empty, rather than left as it was.
+    const SampledCurve* none = nullptr;
+    ExportCurvesAsOBJ(list.empty() ? &none : list.data(), list.size(), path, 0.025);
+}
+
+}  // namespace ClumpFibers
 
 }  // namespace orvo::trelix

@@ -24,4 +24,12 @@ public:
                    const float (*target2)[3] = nullptr, double amount2 = 0.0);
 };
 
+namespace ClumpFibers {
+/// Debugging aid: writes each run of equal consecutive non-zero clump ids among `points` as an
+/// OBJ tube of radius 0.025 (ids of 0 belong to no clump and are skipped). Nothing is written when
+/// the file cannot be opened.
+void ExportClumpCurvesAsOBJ(const float (*points)[3], const std::uint32_t* clumpIds, std::size_t count,
+                            const char* path);
+}  // namespace ClumpFibers
+
 }  // namespace orvo::trelix

@@ -176,6 +176,50 @@ bool childPasses(const double* box, const IntersectionData& q) {
     return dot(far, q.planeNormal) * dot(near, q.planeNormal) < 0.0;
 }
 
+// Narrows [lo, up] where the ray point at t lies within elliptic distance |t| of the segment's
+// axis: zp, yp are the direction's and M, Q the axis point's elliptic coordinates relative to the
+// origin, and [tIn, tOut] the part of the ray the segment answers for.
+void clipBounds(double& lo, double& up, double zp, double yp, double M, double Q, double tIn, double tOut) {
+    const double A = 1.0 - zp * zp - yp * yp, B = zp * M + yp * Q, C = -(M * M + Q * Q);
+    const double disc = B * B - A * C;
+    if (disc < 0.0) return;
+    const double rt = std::sqrt(disc);
+    // The roots (rt - B) / A and (-rt - B) / A, each taken in the form that does not cancel:
+    // a ray whose direction has elliptic length 1 (A = 0) has one finite root, which the plain
+    // form would lose as 0 / 0. A = 0 is the limit of A > 0.
+    const double plus = B >= 0.0 ? C / (-rt - B) : (rt - B) / A;
+    const double minus = B >= 0.0 ? (-rt - B) / A : C / (rt - B);
+    const double t1 = std::max(plus, tIn), t2 = std::min(minus, tOut);
+    if (A >= 0.0) {
+        if (tOut > t1) up = std::min(up, t1);
+        if (tIn < t2) lo = std::max(lo, t2);
+    } else if (t1 <= t2) {
+        if (t1 > 0.0) up = std::min(up, t1);
+        if (t2 < 0.0) lo = std::max(lo, t2);
+    }
+}
+
+// Depth first from the root with an explicit stack. The tree is complete, so its depth stays below
+// 64 for any sample count; with one segment the root is the leaf. `leaf(node, segment)` handles a
+// leaf; `children(node, push)` pushes
+// the children to visit, the one to visit first last.
+template <class Leaf, class Children>
+void walkSegmentTree(std::uint64_t L, Leaf&& leaf, Children&& children) {
+    std::uint64_t stack[64];
+    int top = 0;
+    stack[top++] = 0;
+    const auto push = [&](std::uint64_t child) {
+        if (top < 64) stack[top++] = child;
+    };
+    while (top > 0) {
+        const std::uint64_t c = stack[--top];
+        if (c >= L - 1)
+            leaf(c, SegmentOfLeafNode(c, L));
+        else
+            children(c, push);
+    }
+}
+
 void clipLeaf(IntersectionData& q, const StrandData& S, std::uint64_t s) {
     const double* Z = S.segmentNormalAxes[s];
     const double* Y = S.segmentBinormalAxes[s];
@@ -208,24 +252,7 @@ void clipLeaf(IntersectionData& q, const StrandData& S, std::uint64_t s) {
         if (!(tIn < tOut)) continue;
         const double y = -dot(e, dj) / er;
         const double p[3] = {dj[0] + y * r[0], dj[1] + y * r[1], dj[2] + y * r[2]};
-        const double zp = dot(Z, p), yp = dot(Y, p);
-        const double A = 1.0 - zp * zp - yp * yp, B = zp * M + yp * Q, C = -(M * M + Q * Q);
-        const double disc = B * B - A * C;
-        if (disc < 0.0) continue;
-        const double rt = std::sqrt(disc);
-        // The roots (rt - B) / A and (-rt - B) / A, each taken in the form that does not cancel:
-        // a ray whose direction has elliptic length 1 (A = 0) has one finite root, which the plain
-        // form would lose as 0 / 0. A = 0 is the limit of A > 0.
-        const double plus = B >= 0.0 ? C / (-rt - B) : (rt - B) / A;
-        const double minus = B >= 0.0 ? (-rt - B) / A : C / (rt - B);
-        const double t1 = std::max(plus, tIn), t2 = std::min(minus, tOut);
-        if (A >= 0.0) {
-            if (tOut > t1) up = std::min(up, t1);
-            if (tIn < t2) lo = std::max(lo, t2);
-        } else if (t1 <= t2) {
-            if (t1 > 0.0) up = std::min(up, t1);
-            if (t2 < 0.0) lo = std::max(lo, t2);
-        }
+        clipBounds(lo, up, dot(Z, p), dot(Y, p), M, Q, tIn, tOut);
     }
 }
 
@@ -233,20 +260,135 @@ void clipLeaf(IntersectionData& q, const StrandData& S, std::uint64_t s) {
 
 void ComputeStrandIntersection(IntersectionData& q, const StrandData& S) {
     if (S.numSamples < 2) return;
+    walkSegmentTree(
+        S.numSamples - 1, [&](std::uint64_t, std::uint64_t segment) { clipLeaf(q, S, segment); },
+        [&](std::uint64_t c, auto&& push) {
+            for (std::uint64_t child : {2 * c + 1, 2 * c + 2})
+                if (childPasses(S.nodeBoxes[child], q)) push(child);
+        });
+}
+
+namespace {
+
+double planeOffset(const StrandData& S, std::uint64_t i, const double* p) {
+    return dot(S.tangents[i], p);
+}
+
+// The leaf's planes: the tangent planes of its segment's two samples.
+void leafPlanes(PlnOffsets& n, const StrandData& S, std::uint64_t segment) {
+    n.firstSample = segment;
+    n.lastSample = segment + 1;
+    n.firstOffset = planeOffset(S, segment, S.positions[segment]);
+    n.lastOffset = planeOffset(S, segment + 1, S.positions[segment + 1]);
+}
+
+}  // namespace
+
+void ComputeNodePlaneOffsets(PlnOffsets* offsets, double f, const StrandData& S, std::uint64_t c) {
     const std::uint64_t L = S.numSamples - 1;
-    // The tree is complete, so its depth stays below 64 for any sample count; with one segment the
-    // root is the leaf.
+    PlnOffsets& n = offsets[c];
+    n.firstSample = offsets[2 * c + 1].firstSample;
+    n.firstOffset = offsets[2 * c + 1].firstOffset;
+    n.lastSample = offsets[2 * c + 2].lastSample;
+    n.lastOffset = offsets[2 * c + 2].lastOffset;
+    // The region between the two planes is convex, so a box lies in it when its eight corners do.
     std::uint64_t stack[64];
     int top = 0;
-    stack[top++] = 0;
+    stack[top++] = c;
     while (top > 0) {
-        const std::uint64_t c = stack[--top];
-        if (c >= L - 1) {
-            clipLeaf(q, S, SegmentOfLeafNode(c, L));
+        const std::uint64_t k = stack[--top];
+        if (k < L - 1) {
+            stack[top++] = 2 * k + 1;
+            stack[top++] = 2 * k + 2;
             continue;
         }
-        for (std::uint64_t child : {2 * c + 1, 2 * c + 2})
-            if (childPasses(S.nodeBoxes[child], q) && top < 64) stack[top++] = child;
+        double box[6];
+        ComputeBBox(box, f, S, SegmentOfLeafNode(k, L));
+        for (int corner = 0; corner < 8; ++corner) {
+            const double p[3] = {box[(corner & 1) ? 3 : 0], box[(corner & 2) ? 4 : 1],
+                                 box[(corner & 4) ? 5 : 2]};
+            n.firstOffset = std::min(n.firstOffset, planeOffset(S, n.firstSample, p));
+            n.lastOffset = std::max(n.lastOffset, planeOffset(S, n.lastSample, p));
+        }
+    }
+}
+
+void ComputeAllPlaneOffsets(PlnOffsets* offsets, double f, const StrandData& S) {
+    if (S.numSamples < 2) return;
+    const std::uint64_t L = S.numSamples - 1;
+    for (std::uint64_t c = L - 1; c < 2 * L - 1; ++c) leafPlanes(offsets[c], S, SegmentOfLeafNode(c, L));
+    for (std::uint64_t c = L - 1; c-- > 0;) ComputeNodePlaneOffsets(offsets, f, S, c);
+}
+
+bool RayNodeIntersection(double& lo, double& hi, const double o[3], const double d[3], const double box[6],
+                         const PlnOffsets& n, const StrandData& S) {
+    for (int a = 0; a < 3; ++a) {
+        if (d[a] == 0.0) {
+            if (!(o[a] > box[a] && o[a] < box[3 + a])) return false;
+            continue;
+        }
+        double t0 = (box[a] - o[a]) / d[a], t1 = (box[3 + a] - o[a]) / d[a];
+        if (t0 > t1) std::swap(t0, t1);
+        lo = std::max(lo, t0);
+        hi = std::min(hi, t1);
+    }
+    // Forward of the first plane, behind the last.
+    const auto half = [&](const double* normal, double offset, double sign) {
+        const double rate = sign * dot(normal, d), at = sign * (offset - dot(normal, o));
+        if (rate > 0.0)
+            lo = std::max(lo, at / rate);
+        else if (rate < 0.0)
+            hi = std::min(hi, at / rate);
+        else if (at > 0.0)
+            return false;
+        return true;
+    };
+    if (!half(S.tangents[n.firstSample], n.firstOffset, 1.0)) return false;
+    if (!half(S.tangents[n.lastSample], n.lastOffset, -1.0)) return false;
+    return lo < hi;
+}
+
+namespace {
+
+// The leaf's tube without the projection along its axis and without its slab: the leaf node's
+// box and planes cut the ray to the part this segment answers for, as the slab does in the
+// other form. Without that cut the unbounded tube of a segment met behind the origin would
+// clip the ray ahead of it too, and the result would hang on the order of the walk.
+void clipLeafSingleRay(double& lo, double& up, const double* o, const double* dj, const StrandData& S,
+                       std::uint64_t node, std::uint64_t s) {
+    double tIn = lo, tOut = up;
+    if (!RayNodeIntersection(tIn, tOut, o, dj, S.nodeBoxes[node], S.planeOffsets[node], S)) return;
+    const double* Z = S.segmentNormalAxes[s];
+    const double* Y = S.segmentBinormalAxes[s];
+    const double w0[3] = {S.positions[s][0] - o[0], S.positions[s][1] - o[1], S.positions[s][2] - o[2]};
+    clipBounds(lo, up, dot(Z, dj), dot(Y, dj), dot(Z, w0), dot(Y, w0), tIn, tOut);
+}
+
+}  // namespace
+
+void ComputeStrandIntersectionSingleRay(IntersectionData& q, const StrandData& S) {
+    if (S.numSamples < 2) return;
+    for (std::uint64_t j = 0; j < q.numRays; ++j) {
+        const double* dj = q.directions[j];
+        double& lo = q.lowerBounds[j];
+        double& up = q.upperBounds[j];
+        walkSegmentTree(
+            S.numSamples - 1,
+            [&](std::uint64_t node, std::uint64_t segment) {
+                clipLeafSingleRay(lo, up, q.origin, dj, S, node, segment);
+            },
+            [&](std::uint64_t c, auto&& push) {
+                const std::uint64_t children[2] = {2 * c + 1, 2 * c + 2};
+                double entry[2] = {lo, lo}, exit[2] = {up, up};
+                bool pass[2];
+                for (int k = 0; k < 2; ++k)
+                    pass[k] = RayNodeIntersection(entry[k], exit[k], q.origin, dj, S.nodeBoxes[children[k]],
+                                                  S.planeOffsets[children[k]], S);
+                // The child entered later goes on the stack first, so the nearer one is visited first.
+                const int first = entry[0] >= entry[1] ? 0 : 1;
+                for (int k : {first, 1 - first})
+                    if (pass[k]) push(children[k]);
+            });
     }
 }
 

@@ -7,6 +7,16 @@
 
 namespace orvo::trelix {
 
+/// The two bounding planes of a node of the segment tree for the single-ray form. The plane of
+/// sample i passes through its position with its tangent as normal; a node holds what lies on the
+/// forward side of its first plane and the backward side of its last.
+struct PlnOffsets {
+    double firstOffset;  ///< below which along tangents(firstSample) nothing of the node lies
+    double lastOffset;   ///< above which along tangents(lastSample) nothing of the node lies
+    std::uint64_t firstSample;
+    std::uint64_t lastSample;
+};
+
 /// The intersection view of one strand of N samples. It points into the strand and into arrays
 /// its user owns, and owns nothing.
 struct StrandData {
@@ -16,6 +26,7 @@ struct StrandData {
     const double (*binormals)[3] = nullptr;  ///< likewise
     std::uint64_t numSamples = 0;
     double (*nodeBoxes)[6] = nullptr;              ///< 2N - 3 boxes (min xyz, max xyz) of the segment tree
+    PlnOffsets* planeOffsets = nullptr;            ///< 2N - 3, for the single-ray form only
     double (*segmentNormalAxes)[3] = nullptr;      ///< N - 1, of length 1 / normal radius
     double (*segmentBinormalAxes)[3] = nullptr;    ///< N - 1, of length 1 / binormal radius
     double (*segmentAxes)[3] = nullptr;            ///< N - 1 unit directions of projection
@@ -42,6 +53,22 @@ void ComputeBBox(double box[6], double factor, const StrandData& strand, std::ui
 void ComputeAllNodeBBoxes(double (*boxes)[6], double factor, const StrandData& strand);
 /// Narrows every ray's bounds against the strand.
 void ComputeStrandIntersection(IntersectionData& query, const StrandData& strand);
+
+/// The single-ray form: each ray walks the tree on its own, nearer child first, culled by the
+/// nodes' boxes and planes. `ComputeAllPlaneOffsets` fills the planes (after the node boxes, which
+/// it does not need: it measures the segments' boxes scaled by `factor` itself).
+void ComputeAllPlaneOffsets(PlnOffsets* offsets, double factor, const StrandData& strand);
+/// Node `node`'s planes from its children's, pushed out until every segment box below it lies
+/// between them.
+void ComputeNodePlaneOffsets(PlnOffsets* offsets, double factor, const StrandData& strand,
+                             std::uint64_t node);
+/// Clips [lo, hi] to the box and to the two planes; false when nothing is left. `lo` is then the
+/// entry parameter.
+bool RayNodeIntersection(double& lo, double& hi, const double origin[3], const double direction[3],
+                         const double box[6], const PlnOffsets& planes, const StrandData& strand);
+/// Narrows every ray's bounds against the strand, one ray at a time. Needs the node boxes and the
+/// plane offsets.
+void ComputeStrandIntersectionSingleRay(IntersectionData& query, const StrandData& strand);
 
 /// Segment held by leaf node `node` of the tree over `numSegments` segments (heap order, the
 /// deepest level filled from the left).

@@ -40,6 +40,11 @@ void BuildTemporalData(TemporalStrandData& data, bool isStatic);
 void InitTopLevelBVH(BVH& bvh, const TemporalStrandData* data, std::size_t count);
 /// Lowers t to the first time in (0, t) at which o + time d lies on the moving mesh.
 void IntersectStrandMesh(double& t, const double o[3], const double d[3], const TemporalStrandData& data);
+/// Lowers t to the first parameter in (0, t) at which o + parameter d lies on the mesh standing
+/// still at its current vertices. Needs the data built with `isStatic`, whose hierarchy keeps its
+/// own boxes; other data leaves t as it is.
+void IntersectStaticStrandMesh(double& t, const double o[3], const double d[3],
+                               const TemporalStrandData& data);
 /// One iteration's times (rows of pad4(h) floats per sample) into new scales: each moves part of
 /// the way, by 0.5 at the first of n iterations up to 0.9 at the last; a vertex whose time changes
 /// by less than 1e-4 is frozen at it.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "core/SampledCurve.h"
@@ -528,6 +529,43 @@ void TuftGenerator::update(Strand* const* strands, std::size_t count, const Samp
         S.transition(*strands[i], i, curve);
         S.tieAndTuft(*strands[i], i, curve);
     }
+}
+
+void TuftGenerator::exportPackedStrandsSVG(const Strand* const* strands, std::size_t count,
+                                           const char* path) const {
+    if (!path) return;
+    const TuftTopology& t = m_state->topology;
+    // The rings are read by the strands' ring sizes, so those must add up to what was packed.
+    std::size_t ringValues = 0;
+    bool matches = (count == 0 || strands) && t.packedSites.size() == 2 * count;
+    for (std::size_t i = 0; matches && i < count; ++i) {
+        matches = strands[i] != nullptr;
+        if (matches) ringValues += 2 * std::size_t(strands[i]->numHullVertices);
+    }
+    if (!matches || ringValues != t.packedRings.size()) {
+        std::fprintf(stderr,
+                     "[Trelix] exportPackedStrandsSVG: the %zu strands do not match the last packing\n",
+                     count);
+        return;
+    }
+    std::FILE* f = std::fopen(path, "w");
+    if (!f) return;
+    std::fprintf(f, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1024\" height=\"1024\">\n");
+    std::fprintf(
+        f, "<circle cx=\"512\" cy=\"512\" r=\"500\" stroke=\"black\" stroke-width=\"3\" fill=\"none\"/>\n");
+    std::fprintf(f, "<path stroke=\"red\" stroke-width=\"2\" fill=\"none\" d=\"");
+    const double* ring = t.packedRings.data();
+    for (std::size_t i = 0; i < count; ++i) {
+        const double su = t.packedSites[2 * i], sv = t.packedSites[2 * i + 1];
+        for (std::uint32_t v = 0; v < strands[i]->numHullVertices; ++v, ring += 2) {
+            const int x = static_cast<int>(500.0 * (su + 0.98 * (ring[0] - su)));
+            const int y = static_cast<int>(500.0 * (sv + 0.98 * (ring[1] - sv)));
+            std::fprintf(f, " M%d %d L%d %d M%d %d L%d %d", x + 505, 505 - y, x + 519, 519 - y, x + 505,
+                         519 - y, x + 519, 505 - y);
+        }
+    }
+    std::fprintf(f, "\"/>\n</svg>\n");
+    std::fclose(f);
 }
 
 }  // namespace orvo::trelix

@@ -50,6 +50,13 @@ public:
     bool hasTuft() const;
     const TuftTopology& getTopology() const;
 
+    /// Debugging aid: draws the last update's packing into a 1024 x 1024 SVG file, the unit disk
+    /// as a circle and every packed ring point as a small cross pulled slightly towards its site.
+    /// `strands` (the ones packed) give the ring sizes; strands that do not match the packing
+    /// write nothing, with a "[Trelix] " line on standard error, as does a file that cannot be
+    /// opened.
+    void exportPackedStrandsSVG(const Strand* const* strands, std::size_t count, const char* path) const;
+
 private:
     struct State;
     State* m_state;

@@ -1,12 +1,12 @@
 // Section rays against elliptic tubes checked against the closed-form equal-inflation solution, and
 // the hull generator on straight strands: free samples, fixed rings, fly-away ranges and overlap.
 #include <gtest/gtest.h>
-
 #include <omp.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -44,12 +44,14 @@ struct View {
     StrandData data;
     std::vector<std::array<double, 3>> vectors;
     std::vector<std::array<double, 6>> boxes;
+    std::vector<PlnOffsets> planes;
 };
 
 void MakeView(View& v, const Strand& s, double factor) {
     const std::size_t N = s.numSamples;
     v.vectors.assign(4 * N, {0, 0, 0});
     v.boxes.assign(2 * N - 3, {0, 0, 0, 0, 0, 0});
+    v.planes.assign(2 * N - 3, PlnOffsets{});
     StrandData& d = v.data;
     d.positions = reinterpret_cast<const double(*)[3]>(s.positions());
     d.tangents = reinterpret_cast<const double(*)[3]>(s.tangents());
@@ -63,12 +65,14 @@ void MakeView(View& v, const Strand& s, double factor) {
     d.nodeBoxes = reinterpret_cast<double(*)[6]>(v.boxes[0].data());
     ComputeSegmentNormals(d);
     ComputeAllNodeBBoxes(d.nodeBoxes, factor, d);
+    d.planeOffsets = v.planes.data();
+    ComputeAllPlaneOffsets(d.planeOffsets, factor, d);
 }
 
 // Casts rays from `origin` in the plane z = origin z with directions of length `r` (the caster's
-// radius) and bounds +-D against the strand.
+// radius) and bounds +-D against the strand, all rays in one walk or each on its own.
 void Cast(std::vector<double>& lower, std::vector<double>& upper, const View& v, const double origin[3],
-          const std::vector<double>& angles, double r, double D) {
+          const std::vector<double>& angles, double r, double D, bool singleRay = false) {
     const std::size_t n = angles.size();
     std::vector<double> dirs(3 * n);
     for (std::size_t k = 0; k < n; ++k) {
@@ -89,7 +93,10 @@ void Cast(std::vector<double>& lower, std::vector<double>& upper, const View& v,
     q.numRays = n;
     q.lowerBounds = lower.data();
     q.upperBounds = upper.data();
-    ComputeStrandIntersection(q, v.data);
+    if (singleRay)
+        ComputeStrandIntersectionSingleRay(q, v.data);
+    else
+        ComputeStrandIntersection(q, v.data);
 }
 
 TEST(StrandIntersection, SectionRaysMeetAtEqualInflationInClosedForm) {
@@ -99,57 +106,226 @@ TEST(StrandIntersection, SectionRaysMeetAtEqualInflationInClosedForm) {
     MakeView(v, other, D);
     std::vector<double> angles;
     for (int k = 0; k < 24; ++k) angles.push_back(k * M_PI / 12 + 0.01);
-    for (const auto& o : {std::array<double, 3>{3.0, 0.5, 0.25}, {-2.5, 2.0, 0.1}, {0.2, -4.0, -1.3}}) {
-        for (double r : {1.0, 0.6}) {
-            std::vector<double> lower, upper;
-            Cast(lower, upper, v, o.data(), angles, r, D);
-            for (std::size_t k = 0; k < angles.size(); ++k) {
-                // (o + t d) at elliptic distance |t| from the axis: A t^2 + 2 B t + C = 0.
-                const long double dx = r * std::cos(angles[k]), dy = r * std::sin(angles[k]);
-                const long double A = dx * dx / (a * a) + dy * dy / (b * b) - 1.0L;
-                const long double B = o[0] * dx / (a * a) + o[1] * dy / (b * b);
-                const long double C = o[0] * o[0] / (a * a) + o[1] * o[1] / (b * b);
-                long double up = D, lo = -D;
-                const long double disc = B * B - A * C;
-                if (disc >= 0) {
-                    for (long double t : {(-B + std::sqrt(disc)) / A, (-B - std::sqrt(disc)) / A}) {
-                        if (t > 0 && t < up) up = t;
-                        if (t < 0 && t > lo) lo = t;
+    for (bool single : {false, true}) {
+        for (const auto& o : {std::array<double, 3>{3.0, 0.5, 0.25}, {-2.5, 2.0, 0.1}, {0.2, -4.0, -1.3}}) {
+            for (double r : {1.0, 0.6}) {
+                SCOPED_TRACE(single ? "single-ray form" : "all rays in one walk");
+                std::vector<double> lower, upper;
+                Cast(lower, upper, v, o.data(), angles, r, D, single);
+                for (std::size_t k = 0; k < angles.size(); ++k) {
+                    // (o + t d) at elliptic distance |t| from the axis: A t^2 + 2 B t + C = 0.
+                    const long double dx = r * std::cos(angles[k]), dy = r * std::sin(angles[k]);
+                    const long double A = dx * dx / (a * a) + dy * dy / (b * b) - 1.0L;
+                    const long double B = o[0] * dx / (a * a) + o[1] * dy / (b * b);
+                    const long double C = o[0] * o[0] / (a * a) + o[1] * o[1] / (b * b);
+                    long double up = D, lo = -D;
+                    const long double disc = B * B - A * C;
+                    if (disc >= 0) {
+                        for (long double t : {(-B + std::sqrt(disc)) / A, (-B - std::sqrt(disc)) / A}) {
+                            if (t > 0 && t < up) up = t;
+                            if (t < 0 && t > lo) lo = t;
+                        }
                     }
+                    EXPECT_NEAR(upper[k], static_cast<double>(up), 1e-12) << "ray " << k;
+                    EXPECT_NEAR(lower[k], static_cast<double>(lo), 1e-12) << "ray " << k;
                 }
-                EXPECT_NEAR(upper[k], static_cast<double>(up), 1e-12) << "ray " << k;
-                EXPECT_NEAR(lower[k], static_cast<double>(lo), 1e-12) << "ray " << k;
             }
         }
     }
 }
 
 TEST(StrandIntersection, ParallelStrandsStopWhereBothInflationsAgree) {
-    for (auto [r1, r2, expected] : {std::array<double, 3>{1.0, 1.0, 1.5}, {1.0, 2.0, 1.0}}) {
-        const Strand other = StraightStrand(3.0, 0, r2, r2, 12, 0.0, 1.0, 8);
+    for (bool single : {false, true}) {
+        SCOPED_TRACE(single ? "single-ray form" : "all rays in one walk");
+        for (auto [r1, r2, expected] : {std::array<double, 3>{1.0, 1.0, 1.5}, {1.0, 2.0, 1.0}}) {
+            const Strand other = StraightStrand(3.0, 0, r2, r2, 12, 0.0, 1.0, 8);
+            View v;
+            MakeView(v, other, 2.0);
+            const double origin[3] = {0.0, 0.0, 4.5};  // between two of the other's samples
+            std::vector<double> lower, upper;
+            Cast(lower, upper, v, origin, {0.0}, r1, 2.0, single);
+            EXPECT_NEAR(upper[0], expected, 1e-12);
+            EXPECT_EQ(lower[0], -2.0);
+            // Bounds already 0 on both sides stay.
+            std::vector<double> l2, u2;
+            Cast(l2, u2, v, origin, {0.0}, r1, 0.0, single);
+            EXPECT_EQ(l2[0], 0.0);
+            EXPECT_EQ(u2[0], 0.0);
+        }
+        // A strand of two samples: one segment, the root of its tree.
+        const Strand two = StraightStrand(3.0, 0, 1.0, 1.0, 2, 0.0, 10.0, 8);
         View v;
-        MakeView(v, other, 2.0);
-        const double origin[3] = {0.0, 0.0, 4.5};  // between two of the other's samples
+        MakeView(v, two, 2.0);
+        const double origin[3] = {0.0, 0.0, 5.0};
         std::vector<double> lower, upper;
-        Cast(lower, upper, v, origin, {0.0}, r1, 2.0);
-        EXPECT_NEAR(upper[0], expected, 1e-12);
-        EXPECT_EQ(lower[0], -2.0);
-        // Bounds already 0 on both sides stay.
-        lower.assign(1, 0.0);
-        upper.assign(1, 0.0);
-        std::vector<double> l2, u2;
-        Cast(l2, u2, v, origin, {0.0}, r1, 0.0);
-        EXPECT_EQ(l2[0], 0.0);
-        EXPECT_EQ(u2[0], 0.0);
+        Cast(lower, upper, v, origin, {0.0}, 1.0, 2.0, single);
+        EXPECT_NEAR(upper[0], 1.5, 1e-12);
     }
-    // A strand of two samples: one segment, the root of its tree.
-    const Strand two = StraightStrand(3.0, 0, 1.0, 1.0, 2, 0.0, 10.0, 8);
+}
+
+// A curved strand: a helix with frames turning along it.
+Strand Helix(std::uint32_t N, double radius, double pitch, double a, double b) {
+    Strand s;
+    s.setNumSamples(N);
+    s.setHullTypes(1);
+    s.setNumHullVertices(8);
+    for (std::uint32_t i = 0; i < N; ++i) {
+        const double u = 0.3 * i;
+        const double p[3] = {radius * std::cos(u), radius * std::sin(u), pitch * u};
+        double t[3] = {-radius * std::sin(u), radius * std::cos(u), pitch};
+        const double lt = std::sqrt(t[0] * t[0] + t[1] * t[1] + t[2] * t[2]);
+        for (double& c : t) c /= lt;
+        const double n[3] = {std::cos(u), std::sin(u), 0.0};  // towards the outside, normal to t
+        const double bn[3] = {t[1] * n[2] - t[2] * n[1], t[2] * n[0] - t[0] * n[2],
+                              t[0] * n[1] - t[1] * n[0]};
+        for (int c = 0; c < 3; ++c) {
+            s.positions()[3 * i + c] = p[c];
+            s.tangents()[3 * i + c] = t[c];
+            s.normals()[3 * i + c] = a * n[c];
+            s.binormals()[3 * i + c] = b * bn[c];
+        }
+        s.params()[i] = u;
+    }
+    return s;
+}
+
+TEST(StrandIntersection, NodePlanesHoldEverySegmentBoxBelowThem) {
+    for (std::uint32_t N : {2u, 3u, 9u, 40u}) {
+        SCOPED_TRACE(N);
+        const Strand s = Helix(N, 3.0, 0.4, 0.5, 0.8);
+        View v;
+        const double factor = 2.5;
+        MakeView(v, s, factor);
+        const std::uint64_t L = N - 1;
+        auto offset = [&](std::uint64_t sample, const double* p) {
+            const double* t = s.tangents() + 3 * sample;
+            return t[0] * p[0] + t[1] * p[1] + t[2] * p[2];
+        };
+        // Leaves: the tangent planes through their samples.
+        for (std::uint64_t c = L - 1; c < 2 * L - 1; ++c) {
+            const std::uint64_t seg = SegmentOfLeafNode(c, L);
+            EXPECT_EQ(v.planes[c].firstSample, seg);
+            EXPECT_EQ(v.planes[c].lastSample, seg + 1);
+            EXPECT_DOUBLE_EQ(v.planes[c].firstOffset, offset(seg, s.positions() + 3 * seg));
+            EXPECT_DOUBLE_EQ(v.planes[c].lastOffset, offset(seg + 1, s.positions() + 3 * (seg + 1)));
+        }
+        // Inner nodes: the first plane of the first segment below, the last of the last, and every
+        // corner of every segment box below between them.
+        for (std::uint64_t c = 0; c + 1 < L; ++c) {
+            std::vector<std::uint64_t> todo{c};
+            while (!todo.empty()) {
+                const std::uint64_t k = todo.back();
+                todo.pop_back();
+                if (k + 1 < L) {
+                    todo.push_back(2 * k + 1);
+                    todo.push_back(2 * k + 2);
+                    continue;
+                }
+                const std::uint64_t seg = SegmentOfLeafNode(k, L);
+                double box[6];
+                ComputeBBox(box, factor, v.data, seg);
+                for (int corner = 0; corner < 8; ++corner) {
+                    const double p[3] = {box[(corner & 1) ? 3 : 0], box[(corner & 2) ? 4 : 1],
+                                         box[(corner & 4) ? 5 : 2]};
+                    EXPECT_GE(offset(v.planes[c].firstSample, p), v.planes[c].firstOffset - 1e-12) << c;
+                    EXPECT_LE(offset(v.planes[c].lastSample, p), v.planes[c].lastOffset + 1e-12) << c;
+                }
+            }
+            EXPECT_EQ(v.planes[c].firstSample, v.planes[2 * c + 1].firstSample);
+            EXPECT_EQ(v.planes[c].lastSample, v.planes[2 * c + 2].lastSample);
+        }
+    }
+}
+
+// On a curved strand every segment answers only for the part of the ray inside its own box and
+// planes, so the walk ends as trying every leaf on its own does: the tree's culling keeps no ray
+// from a segment it reaches, and the order of the visits does not matter.
+TEST(StrandIntersection, SingleRayWalkMissesNoSegmentOfACurvedStrand) {
+    const Strand s = Helix(60, 3.0, 0.4, 0.5, 0.8);
     View v;
-    MakeView(v, two, 2.0);
-    const double origin[3] = {0.0, 0.0, 5.0};
-    std::vector<double> lower, upper;
-    Cast(lower, upper, v, origin, {0.0}, 1.0, 2.0);
-    EXPECT_NEAR(upper[0], 1.5, 1e-12);
+    MakeView(v, s, 3.0);
+    std::mt19937 rng(4);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    auto dot = [](const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
+    int clipped = 0;
+    for (int k = 0; k < 300; ++k) {
+        const double o[3] = {3.5 * u(rng), 3.5 * u(rng), 3.0 + 3.0 * u(rng)};
+        const double d[3] = {u(rng), u(rng), 0.2 * u(rng)};
+        const double plane[3] = {0, 0, 1};
+        const double box[6] = {-1e9, -1e9, -1e9, 1e9, 1e9, 1e9};
+        double lo = -3.0, up = 3.0;
+        IntersectionData q;
+        q.box = box;
+        q.origin = o;
+        q.planeNormal = plane;
+        q.directions = &d;
+        q.numRays = 1;
+        q.lowerBounds = &lo;
+        q.upperBounds = &up;
+        ComputeStrandIntersectionSingleRay(q, v.data);
+        // Every leaf on its own, in segment order: the roots of t^2 = elliptic distance^2 within
+        // the part of the ray inside the leaf's box and planes.
+        double blo = -3.0, bup = 3.0;
+        const std::uint64_t L = 59;
+        for (std::uint64_t c = L - 1; c < 2 * L - 1; ++c) {
+            double tIn = blo, tOut = bup;
+            if (!RayNodeIntersection(tIn, tOut, o, d, v.data.nodeBoxes[c], v.planes[c], v.data)) continue;
+            const std::uint64_t seg = SegmentOfLeafNode(c, L);
+            const double* p0 = v.data.positions[seg];
+            const double w[3] = {p0[0] - o[0], p0[1] - o[1], p0[2] - o[2]};
+            const double zp = dot(v.data.segmentNormalAxes[seg], d),
+                         yp = dot(v.data.segmentBinormalAxes[seg], d);
+            const double M = dot(v.data.segmentNormalAxes[seg], w),
+                         Q = dot(v.data.segmentBinormalAxes[seg], w);
+            const double A = 1.0 - zp * zp - yp * yp, B = zp * M + yp * Q, C = -(M * M + Q * Q);
+            const double disc = B * B - A * C;
+            if (disc < 0.0 || A == 0.0) continue;
+            const double t1 = std::max((std::sqrt(disc) - B) / A, tIn);
+            const double t2 = std::min((-std::sqrt(disc) - B) / A, tOut);
+            if (A > 0.0) {
+                if (tOut > t1) bup = std::min(bup, t1);
+                if (tIn < t2) blo = std::max(blo, t2);
+            } else if (t1 <= t2) {
+                if (t1 > 0.0) bup = std::min(bup, t1);
+                if (t2 < 0.0) blo = std::max(blo, t2);
+            }
+        }
+        EXPECT_NEAR(up, bup, 1e-9) << "ray " << k;
+        EXPECT_NEAR(lo, blo, 1e-9) << "ray " << k;
+        clipped += up < 3.0 || lo > -3.0;
+    }
+    EXPECT_GT(clipped, 100);
+}
+
+TEST(StrandIntersection, RayNodeClipsToTheBoxAndBetweenThePlanes) {
+    // One straight segment from z = 0 to z = 2 whose box reaches z from -1 to 3: the planes cut
+    // the ray along z to [0, 2] within the box's [-1, 3].
+    const Strand s = StraightStrand(0, 0, 1.0, 1.0, 2, 0.0, 2.0, 8);
+    View v;
+    MakeView(v, s, 1.0);
+    const double box[6] = {-1, -1, -1, 1, 1, 3};
+    const double o[3] = {0.2, 0.1, -5.0};
+    struct Case {
+        double d[3];
+        bool hit;
+        double lo, hi;
+    };
+    // Rays reach both ways: backwards, the node lies at negative parameters.
+    for (const Case& k : {Case{{0, 0, 1}, true, 5.0, 7.0}, Case{{0, 0, -1}, true, -7.0, -5.0},
+                          Case{{0, 0, 0.5}, true, 10.0, 14.0}, Case{{1, 0, 0}, false, 0, 0}}) {
+        double lo = -100.0, hi = 100.0;
+        const bool hit = RayNodeIntersection(lo, hi, o, k.d, box, v.planes[0], v.data);
+        ASSERT_EQ(hit, k.hit) << k.d[0] << " " << k.d[2];
+        if (!hit) continue;
+        EXPECT_NEAR(lo, k.lo, 1e-12);
+        EXPECT_NEAR(hi, k.hi, 1e-12);
+    }
+    // The entry parameter never drops below the bound it was given.
+    double lo = 6.0, hi = 100.0;
+    const double up[3] = {0, 0, 1};
+    ASSERT_TRUE(RayNodeIntersection(lo, hi, o, up, box, v.planes[0], v.data));
+    EXPECT_EQ(lo, 6.0);
+    EXPECT_NEAR(hi, 7.0, 1e-12);
 }
 
 TEST(StrandIntersection, LeafNodesHoldEverySegmentOnce) {

@@ -1,14 +1,18 @@
 // The braid object on straight and helical curves (strands, tufts, hulls, thread independence),
 // its small cases, and the tuft generator's zones, packing and tie.
 #include <gtest/gtest.h>
-
 #include <omp.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "core/Braid.h"
@@ -17,6 +21,7 @@
 #include "core/SampledCurve.h"
 #include "core/Strand.h"
 #include "core/TuftGenerator.h"
+#include "mavotest/TempDir.h"
 
 namespace {
 
@@ -420,17 +425,23 @@ TEST(TuftGenerator, ZonesFromTheTip) {
     }
 }
 
+// A tie 3 from the tip of a 10 long curve, 1 long, after a transition of 2.
+TuftProperties TieThreeFromTheTip() {
+    TuftProperties p;
+    p.TuftTieStart = 3.0;
+    p.TuftTieLen = 1.0;
+    p.TuftTieRadius = 0.7;
+    p.TuftTransitionLen = 2.0;
+    return p;
+}
+
 TEST(TuftGenerator, PackedTieAndTuftHulls) {
     for (int count : {3, 7, 61}) {
         SCOPED_TRACE(count);
         Bundle b;
         const std::uint32_t N = 101, h = 8;
         MakeBundle(b, N, count, h);
-        TuftProperties p;
-        p.TuftTieStart = 3.0;
-        p.TuftTieLen = 1.0;
-        p.TuftTieRadius = 0.7;
-        p.TuftTransitionLen = 2.0;
+        const TuftProperties p = TieThreeFromTheTip();
         TuftGenerator gen;
         gen.setTuftProperties(p);
         gen.update(b.pointers.data(), count, b.root, nullptr, nullptr);
@@ -460,6 +471,87 @@ TEST(TuftGenerator, PackedTieAndTuftHulls) {
             EXPECT_EQ(s.flyAwayRanges()[2 * (N - 1) * h], (N - 1) - t.tieEnd);
         }
     }
+}
+
+// The packing drawn as SVG: well-formed (xmllint), the unit disk's circle, and one cross per packed
+// ring point at its place pulled 2% towards its site, read back from the path data.
+TEST(TuftGenerator, PackedStrandsSVGDrawsEveryRingPoint) {
+    Bundle b;
+    const int count = 7;
+    const std::uint32_t N = 101, h = 8;
+    MakeBundle(b, N, count, h);
+    b.strands[2].setNumHullVertices(5);  // ring sizes may differ between strands
+    TuftGenerator gen;
+    gen.setTuftProperties(TieThreeFromTheTip());
+    gen.update(b.pointers.data(), count, b.root, nullptr, nullptr);
+    ASSERT_TRUE(gen.hasTuft());
+    const TuftTopology& t = gen.getTopology();
+    mavotest::TempDir dir;
+    const std::string path = dir.file("packed.svg");
+    const std::vector<const Strand*> strands(b.pointers.begin(), b.pointers.end());
+    gen.exportPackedStrandsSVG(strands.data(), count, path.c_str());
+    ASSERT_EQ(std::system(("xmllint --noout '" + path + "'").c_str()), 0);
+    const std::string svg = mavotest::readFile(path);
+    EXPECT_NE(svg.find("width=\"1024\" height=\"1024\""), std::string::npos);
+    EXPECT_NE(svg.find("<circle cx=\"512\" cy=\"512\" r=\"500\" stroke=\"black\" stroke-width=\"3\" "
+                       "fill=\"none\"/>"),
+              std::string::npos);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(
+        svg, m, std::regex("<path stroke=\"red\" stroke-width=\"2\" fill=\"none\" d=\"([^\"]*)\"")));
+    std::istringstream d(m[1].str());
+    std::vector<std::array<int, 8>> crosses;
+    for (;;) {
+        std::array<int, 8> c{};
+        char tag[4];
+        if (!(d >> tag[0] >> c[0] >> c[1] >> tag[1] >> c[2] >> c[3] >> tag[2] >> c[4] >> c[5] >> tag[3] >>
+              c[6] >> c[7]))
+            break;
+        EXPECT_EQ(std::string(tag, 4), "MLML");
+        crosses.push_back(c);
+    }
+    EXPECT_TRUE(d.eof());
+    ASSERT_EQ(crosses.size(), 7u * 8 - 3);
+    std::size_t k = 0, r = 0;
+    for (int i = 0; i < count; ++i)
+        for (std::uint32_t v = 0; v < b.strands[i].numHullVertices; ++v, ++k, r += 2) {
+            const double su = t.packedSites[2 * i], sv = t.packedSites[2 * i + 1];
+            const int x = static_cast<int>(500.0 * (su + 0.98 * (t.packedRings[r] - su)));
+            const int y = static_cast<int>(500.0 * (sv + 0.98 * (t.packedRings[r + 1] - sv)));
+            const std::array<int, 8> expected = {x + 505, 505 - y, x + 519, 519 - y,
+                                                 x + 505, 519 - y, x + 519, 505 - y};
+            EXPECT_EQ(crosses[k], expected) << i << " " << v;
+            // Inside the drawn disk, give or take the cross's size.
+            EXPECT_LE(std::hypot(crosses[k][0] + 7 - 512.0, crosses[k][1] + 7 - 512.0), 500.0 + 1.0);
+        }
+}
+
+TEST(TuftGenerator, PackedStrandsSVGRefusesStrandsThatDoNotMatch) {
+    Bundle b;
+    MakeBundle(b, 101, 3, 8);
+    TuftGenerator gen;
+    gen.setTuftProperties(TieThreeFromTheTip());
+    gen.update(b.pointers.data(), 3, b.root, nullptr, nullptr);
+    mavotest::TempDir dir;
+    const std::vector<const Strand*> strands(b.pointers.begin(), b.pointers.end());
+    // Fewer strands than were packed, a ring size changed since, and a missing strand.
+    const std::string few = dir.file("few.svg"), grown = dir.file("grown.svg"), gap = dir.file("gap.svg");
+    testing::internal::CaptureStderr();
+    gen.exportPackedStrandsSVG(strands.data(), 2, few.c_str());
+    b.strands[1].setNumHullVertices(9);
+    gen.exportPackedStrandsSVG(strands.data(), 3, grown.c_str());
+    b.strands[1].setNumHullVertices(8);
+    const Strand* withGap[3] = {strands[0], nullptr, strands[2]};
+    gen.exportPackedStrandsSVG(withGap, 3, gap.c_str());
+    const std::string err = testing::internal::GetCapturedStderr();
+    for (const std::string& f : {few, grown, gap}) EXPECT_FALSE(std::ifstream(f).good()) << f;
+    EXPECT_NE(err.find("[Trelix] exportPackedStrandsSVG: the 2 strands do not match"), std::string::npos)
+        << err;
+    EXPECT_NE(err.find("[Trelix] exportPackedStrandsSVG: the 3 strands do not match"), std::string::npos)
+        << err;
+    // Matching strands but a folder that does not exist: nothing, quietly.
+    gen.exportPackedStrandsSVG(strands.data(), 3, dir.file("no/such/dir.svg").c_str());
+    EXPECT_FALSE(std::ifstream(dir.file("no/such/dir.svg")).good());
 }
 
 }  // namespace
