@@ -188,13 +188,23 @@ bool YMavoGuideCurveDeformer::readBindPoseFile(const std::string& path, long* ve
     return read;
 }
 
-void YMavoGuideCurveDeformer::takeBinding(StagedBinding& staged, bool format04) {
+bool YMavoGuideCurveDeformer::takeBinding(YMavoGzInput& stream, StagedBinding& staged, bool format04,
+                                          const char* operation) {
+    // Damaged deflate data can still inflate to records that parse: only the trailer tells.
+    std::string text;
+    if (!stream.endsHere(text)) {
+        says(yMavoError, operation, m_name)
+            << "The bind file is damaged, cut short or longer than its content (" << text
+            << "); nothing was read." << std::endl;
+        return false;
+    }
     m_gcdStrands.swap(staged.strands);
     m_bindingChanged = true;
     applyStagedCurves(m_gcdCurves, staged.curves, !format04);
     m_state[kState_HaveBindPoseStrands] = true;
     m_state[kState_HaveBindPoseCurves] = true;
     m_state[kState_HaveClumps] = !format04;
+    return true;
 }
 
 // ---- Formats 05 and 06 ----
@@ -475,7 +485,7 @@ bool YMavoGuideCurveDeformer::readBindFileFormat0506(YMavoGzInput& stream, bool 
         staged.curves.push_back(std::move(curve));
     }
 
-    takeBinding(staged, false);
+    if (!takeBinding(stream, staged, false, op)) return false;
     yMavoMsg << yMavoDebug << who << " -- end" << std::endl;
     return true;
 }

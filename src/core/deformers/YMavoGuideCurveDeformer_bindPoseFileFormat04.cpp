@@ -107,7 +107,7 @@ bool YMavoGuideCurveDeformer::readBindFileFormat04(YMavoGzInput& stream) {
         staged.curves.push_back(std::move(curve));
     }
 
-    takeBinding(staged, true);
+    if (!takeBinding(stream, staged, true, op)) return false;
     yMavoMsg << yMavoDebug << "YMavoGuideCurveDeformer::readBindFileFormat04() -- end" << std::endl;
     return true;
 }
