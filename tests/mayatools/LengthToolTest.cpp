@@ -90,8 +90,11 @@ TEST_F(LengthToolTest, AFloodSubtractingMoreThanEveryLengthLeavesTheFloor) {
     const std::vector<Yvec3<float>> before = positions();
     ASSERT_TRUE(mayasim::executeMel("ymMavoLengthContext -e -flood len1"));
     EXPECT_EQ(mayasim::undoQueueLength(), steps + 1);
-    for (const YMavoStrand* s : groom().strands())
-        if (s->isEnabled()) EXPECT_NEAR(s->length(), 0.001f, 1e-6f);
+    for (const YMavoStrand* s : groom().strands()) {
+        if (s->isEnabled()) {
+            EXPECT_NEAR(s->length(), 0.001f, 1e-6f);
+        }
+    }
     ASSERT_TRUE(mayasim::undo());
     EXPECT_TRUE(bitEqual(positions(), before));
 }
