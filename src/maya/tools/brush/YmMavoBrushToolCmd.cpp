@@ -40,7 +40,6 @@ Yvec3<float> world(const Yvec3<float>& p, const Yhmat3<double>& m) { return Yvec
 Yvec3<float> local(const Yvec3<float>& p, const Yhmat3<double>& inverse) {
     return Yvec3<float>(transformed(Yvec3<double>(p), inverse));
 }
-MVector mv(const Yvec3<float>& v) { return MVector(v.x, v.y, v.z); }
 Yvec3<float> yv(const MVector& v) { return Yvec3<float>(float(v.x), float(v.y), float(v.z)); }
 bool unsetBase(const Yvec3<float>& b) { return b.x == 0.0f && b.y == 0.0f && b.z == 0.0f; }
 void normalise(MVector& v) {
