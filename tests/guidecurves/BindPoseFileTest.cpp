@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iomanip>
+#include <limits>
 #include <set>
 #include <sstream>
 
@@ -387,6 +388,62 @@ TEST(BindPoseFile, DamagedBodiesLeaveTheBindingAlone) {
         EXPECT_FALSE(b.deformer.deform());
     }
     // The good file still reads.
+    EXPECT_TRUE(b.deformer.readBindPoseFile(good, nullptr));
+}
+
+// Strand records whose values cannot be bound: a strand the fur does not have (2^30, negative), a curve the
+// deformer does not have, a vertex that is not a finite number. Each file is refused with a message naming
+// the record, and the binding stays as it was.
+TEST(BindPoseFile, RecordsThatCannotBeBoundAreRefused) {
+    Bound b;
+    mavotest::TempDir dir;
+    const std::string good = dir.file("good.mvb");
+    ASSERT_TRUE(b.deformer.writeBindPoseFile(good, 6));
+    const std::string bytes = decompress(good);
+    // The first strand record follows the three counts and the section tag: index, 12 vertices, curve.
+    const std::size_t countsAt = 24 + 16 + 16 + b.fur->furDescription().size() + 8;
+    const std::size_t record = countsAt + 4 + 12 + 12 + 8;
+    int firstIndex = 0, firstClump = 0;
+    std::memcpy(&firstIndex, &bytes[record], 4);
+    std::memcpy(&firstClump, &bytes[record + 4 + 12 * 12], 4);
+    ASSERT_EQ(firstIndex, b.deformer.gcdStrands().begin()->first) << "the record layout";
+    ASSERT_EQ(firstClump, b.deformer.gcdStrands().begin()->second.principleClumpIndex());
+    const auto strandsBefore = b.deformer.gcdStrands();
+    struct Case {
+        std::size_t at;
+        float value;
+        int integer;
+        bool isFloat;
+        const char* message;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        {record, 0, 1 << 30, false, "(strand 1073741824, curve "},
+        {record, 0, -5, false, "(strand -5, curve "},
+        {record, 0, int(b.fur->numStrands()), false, ") names a strand the fur does not have"},
+        {record + 4 + 12 * 12, 0, 99, false, ", curve 99) is bound to a curve the deformer does not have"},
+        {record + 4 + 12 * 12, 0, 0x7FFFFFFF, false, ", curve 2147483647) is bound to a curve the deformer"},
+        {record + 4 + 12 * 5 + 4, nan, 0, true, ") has a vertex that is not a finite number; nothing was read."},
+        {record + 4 + 12 * 11, -inf, 0, true, ") has a vertex that is not a finite number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::string edited = bytes;
+        if (c.isFloat)
+            std::memcpy(&edited[c.at], &c.value, 4);
+        else
+            std::memcpy(&edited[c.at], &c.integer, 4);
+        const std::string path = dir.file("edited.mvb");
+        compress(path, edited);
+        MessageCapture capture;
+        EXPECT_FALSE(b.deformer.readBindPoseFile(path, nullptr));
+        const std::string errors = capture.errors();
+        EXPECT_NE(errors.find("readBindFileFormat06() -- [gcdTest] -- Strand record 0 (strand "), std::string::npos)
+            << errors;
+        EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
+        ASSERT_EQ(b.deformer.gcdStrands().size(), strandsBefore.size());
+        EXPECT_EQ(b.deformer.gcdStrands().begin()->second.vertices(), strandsBefore.begin()->second.vertices());
+    }
     EXPECT_TRUE(b.deformer.readBindPoseFile(good, nullptr));
 }
 

@@ -1,6 +1,7 @@
 // Bind-pose files: the container (magic number, version) and the writers and readers of formats
 // 05 and 06, which differ only in the width of their integers and a matrix in the strand records.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <iomanip>
 #include <sstream>
@@ -186,6 +187,15 @@ bool YMavoGuideCurveDeformer::readBindPoseFile(const std::string& path, long* ve
     // A body that could not be read completely is a failed read, not a success with the flags
     // quietly cleared.
     return read;
+}
+
+const char* YMavoGuideCurveDeformer::strandRecordFault(long index, long clump, const YMavoGCDStrand& strand) const {
+    if (index < 0 || !m_fur || static_cast<unsigned long>(index) >= m_fur->numStrands())
+        return "names a strand the fur does not have";
+    if (clump > 0x7FFFFFFF || !gcdCurveExists(static_cast<int>(clump))) return "is bound to a curve the deformer does not have";
+    for (const Yvec3<float>& p : strand.vertices())
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return "has a vertex that is not a finite number";
+    return nullptr;
 }
 
 bool YMavoGuideCurveDeformer::takeBinding(YMavoGzInput& stream, StagedBinding& staged, bool format04,
@@ -441,7 +451,14 @@ bool YMavoGuideCurveDeformer::readBindFileFormat0506(YMavoGzInput& stream, bool 
             for (long i = 0; i < v; ++i) strand.vertices()[std::size_t(i)] = in.get<Yvec3<float>>();
             if (wide) in.get<Yhmat3<float>>();
             const long clump = getInteger(in, wide);
-            if (clump < 0 || index < 0 || index > 0x7FFFFFFF || clump > 0x7FFFFFFF) continue;
+            // A strand bound to no curve is dropped, as the writer leaves such strands out.
+            if (clump < 0) continue;
+            if (const char* wrong = strandRecordFault(index, clump, strand)) {
+                says(yMavoError, op, m_name) << "Strand record " << (done + long(k)) << " (strand " << index
+                                             << ", curve " << clump << ") " << wrong << "; nothing was read."
+                                             << std::endl;
+                return false;
+            }
             strand.index() = static_cast<int>(index);
             strand.clumpIndices().assign(1, static_cast<int>(clump));
             staged.strands.insert_or_assign(staged.strands.end(), static_cast<int>(index), std::move(strand));
