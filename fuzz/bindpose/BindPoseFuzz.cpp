@@ -6,10 +6,14 @@
 #include <cstdio>
 
 #include "FuzzBindPose.h"
+#include "FuzzSeeds.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+namespace {
+
+// True when the file was read into the binding; false when it was refused.
+bool readsIn(const std::uint8_t* data, std::size_t size) {
     const std::string path = fuzzgroom::writeInput(data, size, "bindpose-fuzz");
-    if (path.empty()) return 0;
+    if (path.empty()) return false;
     YMavoFur fur(nullptr, 12);
     fuzzgroom::makeGroom(fur);
     YMavoGuideCurveDeformer deformer;
@@ -37,5 +41,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (version != 4) deformer.deform();
     }
     std::remove(path.c_str());
+    return read;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzseeds::checkAccepted(&readsIn, MAVO_FUZZ_SEEDS_DIR);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    readsIn(data, size);
     return 0;
 }

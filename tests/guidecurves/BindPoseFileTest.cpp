@@ -391,9 +391,10 @@ TEST(BindPoseFile, DamagedBodiesLeaveTheBindingAlone) {
     EXPECT_TRUE(b.deformer.readBindPoseFile(good, nullptr));
 }
 
-// Strand records whose values cannot be bound: a strand the fur does not have (2^30, negative), a curve the
-// deformer does not have, a vertex that is not a finite number. Each file is refused with a message naming
-// the record, and the binding stays as it was.
+// Strand records whose values cannot be bound: no strand index (negative), a curve the deformer does not
+// have, a vertex that is not a finite number. Each file is refused with a message naming the record, and the
+// binding stays as it was. A strand the fur does not have now (2^30, or one past its last) is kept, with a
+// warning: the fur's density may have been lowered since the bind and raised again later.
 TEST(BindPoseFile, RecordsThatCannotBeBoundAreRefused) {
     Bound b;
     mavotest::TempDir dir;
@@ -418,9 +419,8 @@ TEST(BindPoseFile, RecordsThatCannotBeBoundAreRefused) {
     };
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
     const Case cases[] = {
-        {record, 0, 1 << 30, false, "(strand 1073741824, curve "},
         {record, 0, -5, false, "(strand -5, curve "},
-        {record, 0, int(b.fur->numStrands()), false, ") names a strand the fur does not have"},
+        {record, 0, -5, false, ") names no strand index; nothing was read."},
         {record + 4 + 12 * 12, 0, 99, false, ", curve 99) is bound to a curve the deformer does not have"},
         {record + 4 + 12 * 12, 0, 0x7FFFFFFF, false, ", curve 2147483647) is bound to a curve the deformer"},
         {record + 4 + 12 * 5 + 4, nan, 0, true, ") has a vertex that is not a finite number; nothing was read."},
@@ -443,6 +443,24 @@ TEST(BindPoseFile, RecordsThatCannotBeBoundAreRefused) {
         EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
         ASSERT_EQ(b.deformer.gcdStrands().size(), strandsBefore.size());
         EXPECT_EQ(b.deformer.gcdStrands().begin()->second.vertices(), strandsBefore.begin()->second.vertices());
+    }
+    for (int index : {1 << 30, int(b.fur->numStrands())}) {
+        SCOPED_TRACE(index);
+        std::string edited = bytes;
+        std::memcpy(&edited[record], &index, 4);
+        const std::string path = dir.file("beyond.mvb");
+        compress(path, edited);
+        MessageCapture capture;
+        ASSERT_TRUE(b.deformer.readBindPoseFile(path, nullptr)) << capture.errors();
+        EXPECT_TRUE(b.deformer.gcdStrandExists(index));
+        EXPECT_FALSE(b.deformer.gcdStrandExists(firstIndex));
+        EXPECT_NE(capture.warnings().find("readBindFileFormat06() -- [gcdTest] -- 1 strand record(s) name strands the "
+                                          "fur does not have now (the first " +
+                                          std::to_string(index) + "; the fur has " +
+                                          std::to_string(b.fur->numStrands()) + "): they are kept"),
+                  std::string::npos)
+            << capture.warnings();
+        EXPECT_TRUE(b.deformer.deform()) << "records of strands the fur lacks deform nothing";
     }
     EXPECT_TRUE(b.deformer.readBindPoseFile(good, nullptr));
 }

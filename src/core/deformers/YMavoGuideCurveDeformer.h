@@ -246,8 +246,9 @@ private:
     friend class YMavoGuideCurveSmoothingTask;
     bool writeBindFileFormat0506(gzFile& stream, bool wide) const;
     bool readBindFileFormat0506(YMavoGzInput& stream, bool wide);
-    /// Why a strand record of a file cannot be bound (null when it can): a strand the fur lacks, a curve
-    /// the deformer lacks (-1 for none, `clump` < 0, is the caller's), or a vertex that is not finite.
+    /// Why a strand record of a file cannot be bound (null when it can): no strand index, a curve the
+    /// deformer lacks (-1 for none, `clump` < 0, is the caller's), or a vertex that is not finite. A
+    /// strand the fur lacks now is no fault: the fur's density may have been lowered since the bind.
     const char* strandRecordFault(long index, long clump, const YMavoGCDStrand& strand) const;
     /// Takes a completely read binding once the stream proves to end after it (no byte follows,
     /// and gzip's CRC-32 and length agree): its strands replace the bound strands, its curve records

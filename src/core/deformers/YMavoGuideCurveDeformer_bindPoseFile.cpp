@@ -190,8 +190,7 @@ bool YMavoGuideCurveDeformer::readBindPoseFile(const std::string& path, long* ve
 }
 
 const char* YMavoGuideCurveDeformer::strandRecordFault(long index, long clump, const YMavoGCDStrand& strand) const {
-    if (index < 0 || !m_fur || static_cast<unsigned long>(index) >= m_fur->numStrands())
-        return "names a strand the fur does not have";
+    if (index < 0 || index > 0x7FFFFFFF) return "names no strand index";
     if (clump > 0x7FFFFFFF || !gcdCurveExists(static_cast<int>(clump))) return "is bound to a curve the deformer does not have";
     for (const Yvec3<float>& p : strand.vertices())
         if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return "has a vertex that is not a finite number";
@@ -437,6 +436,7 @@ bool YMavoGuideCurveDeformer::readBindFileFormat0506(YMavoGzInput& stream, bool 
     if (!YMavoFile::read(s_strandsTag, stream)) return damaged("its strand section");
 
     StagedBinding staged;
+    long beyond = 0, firstBeyond = 0;
     const std::size_t perPiece = std::max<std::size_t>(1, (std::size_t(1) << 22) / strandBytes);
     std::vector<char> piece;
     for (long done = 0; done < s;) {
@@ -459,6 +459,9 @@ bool YMavoGuideCurveDeformer::readBindFileFormat0506(YMavoGzInput& stream, bool 
                                              << std::endl;
                 return false;
             }
+            // The fur may hold fewer strands than when it was bound (its density lowered since): such
+            // records are kept for when it has them again, and said.
+            if (static_cast<unsigned long>(index) >= m_fur->numStrands() && beyond++ == 0) firstBeyond = index;
             strand.index() = static_cast<int>(index);
             strand.clumpIndices().assign(1, static_cast<int>(clump));
             staged.strands.insert_or_assign(staged.strands.end(), static_cast<int>(index), std::move(strand));
@@ -503,6 +506,10 @@ bool YMavoGuideCurveDeformer::readBindFileFormat0506(YMavoGzInput& stream, bool 
     }
 
     if (!takeBinding(stream, staged, false, op)) return false;
+    if (beyond > 0)
+        says(yMavoWarn, op, m_name) << beyond << " strand record(s) name strands the fur does not have now (the first "
+                                    << firstBeyond << "; the fur has " << m_fur->numStrands()
+                                    << "): they are kept, and deform nothing until the fur has them." << std::endl;
     yMavoMsg << yMavoDebug << who << " -- end" << std::endl;
     return true;
 }
