@@ -44,13 +44,4 @@ bool readsIn(const std::uint8_t* data, std::size_t size) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // A failed open is said on standard error; the fuzzer's own files always open.
-    fuzzseeds::checkAccepted(&readsIn, MAVO_FUZZ_SEEDS_DIR);
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    readsIn(data, size);
-    return 0;
-}
+MAVO_FUZZ_READER(readsIn)

@@ -46,3 +46,15 @@ inline void checkAccepted(Accepts accepts, const char* folder) {
 }
 
 }  // namespace fuzzseeds
+
+/// The two entry points of a target whose whole work is `readsIn` (true when the input was taken):
+/// the start-up check of its accept.* seeds, then each input.
+#define MAVO_FUZZ_READER(readsIn)                                                 \
+    extern "C" int LLVMFuzzerInitialize(int*, char***) {                        \
+        fuzzseeds::checkAccepted(&readsIn, MAVO_FUZZ_SEEDS_DIR);                \
+        return 0;                                                               \
+    }                                                                           \
+    extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) { \
+        readsIn(data, size);                                                    \
+        return 0;                                                               \
+    }
