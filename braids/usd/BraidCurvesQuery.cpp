@@ -3,12 +3,14 @@
 #include <pxr/base/gf/matrix4d.h>
 #include <pxr/base/gf/vec3d.h>
 #include <pxr/base/gf/vec3f.h>
+#include <pxr/base/tf/diagnostic.h>
 #include <pxr/base/vt/array.h>
 #include <pxr/usd/usd/attribute.h>
 #include <pxr/usd/usd/attributeQuery.h>
 
 #include <cstdint>
 #include <limits>
+#include <string>
 
 #include "core/BraidSet.h"
 #include "schema/BraidCurves.h"
@@ -26,19 +28,32 @@ constexpr std::uint64_t kOrder = 4;
 
 }  // namespace
 
-bool BraidCurvesQuery::Internals::readTopology(VtIntArray& counts, VtIntArray& orders, VtDoubleArray& knots) const {
+bool BraidCurvesQuery::Internals::readTopology(VtIntArray& counts, VtIntArray& orders, VtDoubleArray& knots,
+                                               std::string* why) const {
     const UsdTimeCode t = UsdTimeCode::Default();
     if (!curveVertexCountsAttr.Get(&counts, t) || !orderAttr.Get(&orders, t) || !knotsAttr.Get(&knots, t))
         return false;
+    const auto refuse = [why](const std::string& text) {
+        if (why) *why = text;
+        return false;
+    };
     const std::size_t n = counts.size();
+    if (orders.size() != n)
+        return refuse(std::to_string(n) + " curve vertex counts but " + std::to_string(orders.size()) + " orders");
     // A prim cannot ask for more braids than a braid set takes.
-    if (orders.size() != n || n > BraidSet::kMaxNumBraids) return false;
+    if (n > BraidSet::kMaxNumBraids)
+        return refuse(std::to_string(n) + " curves, more than the " + std::to_string(BraidSet::kMaxNumBraids) +
+                      " braids a braid set takes");
     std::uint64_t sum = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        if (orders[i] != static_cast<int>(kOrder) || counts[i] < 4) return false;
+        if (orders[i] != static_cast<int>(kOrder) || counts[i] < 4)
+            return refuse("curve " + std::to_string(i) + " has order " + std::to_string(orders[i]) + " and " +
+                          std::to_string(counts[i]) + " vertices, where braids take cubic curves (order 4) of 4 or more");
         sum += static_cast<std::uint64_t>(counts[i]);
     }
-    return knots.size() == sum + kOrder * n;
+    if (knots.size() != sum + kOrder * n)
+        return refuse(std::to_string(knots.size()) + " knots where the curves take " + std::to_string(sum + kOrder * n));
+    return true;
 }
 
 BraidCurvesQuery::BraidCurvesQuery(const jentra::trelix::usd::BraidCurves& curves)
@@ -127,7 +142,12 @@ GfRange3d BraidCurvesQuery::getBoundingBox(UsdTimeCode time) const {
 void BraidCurvesQuery::updateInputCurvesTopology(BraidSet& braids) const {
     VtIntArray counts, orders;
     VtDoubleArray knots;
-    if (!internals->readTopology(counts, orders, knots)) {
+    std::string why;
+    if (!internals->readTopology(counts, orders, knots, &why)) {
+        // A prim dropped for its topology says so: it draws nothing, which looks like no braid at all.
+        if (!why.empty())
+            TF_WARN("BraidCurvesQuery - %s: %s; the prim makes no braids.", internals->prim.GetPath().GetText(),
+                    why.c_str());
         braids.setNumBraids(0);
         return;
     }

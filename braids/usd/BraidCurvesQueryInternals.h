@@ -33,7 +33,9 @@ struct BraidCurvesQuery::Internals {
 
     /// Reads the topology at the default time; true when it is usable for braids: as many orders
     /// as vertex counts, every order 4, every count at least 4, and CV count + 4 knots per curve.
-    bool readTopology(PXR_NS::VtIntArray& counts, PXR_NS::VtIntArray& orders, PXR_NS::VtDoubleArray& knots) const;
+    /// When false, `why` (when given) says what is wrong, empty when the attributes cannot be read.
+    bool readTopology(PXR_NS::VtIntArray& counts, PXR_NS::VtIntArray& orders, PXR_NS::VtDoubleArray& knots,
+                      std::string* why = nullptr) const;
     bool refCurvesAreValid() const;
     void updateRefCurves(BraidSet& braids) const;
     void updateBraidProperties(BraidSet& braids) const;

@@ -6,10 +6,14 @@
 #include <cstdio>
 
 #include "FuzzBindPose.h"
+#include "FuzzSeeds.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+namespace {
+
+// True when the file was read into the binding; false when it was refused.
+bool readsIn(const std::uint8_t* data, std::size_t size) {
     const std::string path = fuzzgroom::writeInput(data, size, "bindpose-fuzz");
-    if (path.empty()) return 0;
+    if (path.empty()) return false;
     YMavoFur fur(nullptr, 12);
     fuzzgroom::makeGroom(fur);
     YMavoGuideCurveDeformer deformer;
@@ -37,5 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (version != 4) deformer.deform();
     }
     std::remove(path.c_str());
-    return 0;
+    return read;
 }
+
+}  // namespace
+
+MAVO_FUZZ_READER(readsIn)

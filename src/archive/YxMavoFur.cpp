@@ -16,6 +16,7 @@
 #include <thread>
 #include <unordered_set>
 
+#include "YMavoFurGrowth.h"
 #include "YCRC64.h"
 #include "YEnvVars.h"
 #include "YMMap.h"
@@ -54,6 +55,8 @@ std::vector<std::string> words(const std::string& commandLine) {
 }  // namespace
 
 YxMavoFur::YxMavoFur() = default;
+
+std::uint64_t YxMavoFur::renderMemoryBound() const { return YMavoFurGrowth::processMemoryBound(); }
 
 YxMavoFur::~YxMavoFur() = default;
 

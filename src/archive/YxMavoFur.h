@@ -67,6 +67,9 @@ public:
     virtual bool getIntAttribute(std::string name, int& value, int min, int max) = 0;
     virtual bool getBoolAttribute(std::string name, bool& value) = 0;
     virtual bool getStringAttribute(std::string name, std::string& value) = 0;
+    /// The bytes the renderer can give this fur's strands (0 when unknown): the process's memory
+    /// unless the host knows better. A render density whose strands need more is refused.
+    virtual std::uint64_t renderMemoryBound() const;
 
     /// Fills the object from the archive string and builds the groom pose; false only when the
     /// exclusive-name filter rejects it (then only the archive was read). Called once.

@@ -107,11 +107,13 @@ void YxMavoFur::buildGroomPose_step3_groomPoseGrow() {
     const std::size_t before = f.numStrands();
     const float oldDensity = f.density();
     // The archive's density is checked as growth checks its own: one that the fur node could not
-    // hold, or a count the strands cannot, is refused before anything is allocated, and the node
-    // renders nothing rather than the groom file's strands at a density it was not given.
+    // hold, a count the strands cannot, or strands more than the renderer's memory holds, is refused
+    // before anything is allocated, and the node renders nothing rather than the groom file's strands
+    // at a density it was not given.
     std::size_t atDensity = 0;
     std::string why;
-    if (!YMavoFurGrowth::targetCount(f, newDensity, atDensity, why)) {
+    if (!YMavoFurGrowth::targetCount(f, newDensity, atDensity, why) ||
+        !YMavoFurGrowth::fitsMemory(f, newDensity, atDensity, renderMemoryBound(), why)) {
         yMavoMsg << yMavoError << "YxMavoFur::buildGroomPose_step3_groomPoseGrow() -- " << "Fur node '" << furName
                  << "' render " << why << " Nothing is rendered for it." << std::endl;
         f.startUpdatingStrands();

@@ -248,6 +248,43 @@ TEST_F(BraidNodeTest, SqueezeRampEntriesReachTheBraid) {
     EXPECT_NEAR(node->braid().squeezeAt(0.9f), 0.25f, 1e-6) << "a held entry keeps its value up to the next";
 }
 
+// The tail scale tapers each strand from full size at its first sample to the tail scale times full at its last:
+// on a straight curve along +x the paths' first points keep their distance from the curve, their last points
+// come in by the tail scale, and the strand widths run linearly from full to the tail scale times full.
+TEST_F(BraidNodeTest, TailScaleTapersFromTheFirstSampleToTheLast) {
+    feedStraightCurve(10.0);
+    auto ends = [&](const char* name) {
+        MFnNurbsCurve path(output(name));
+        MPoint first, last;
+        path.getCV(0, first);
+        path.getCV(path.numCVs() - 1, last);
+        // The distance from the curve (the x axis).
+        return std::make_pair(std::hypot(first.y, first.z), std::hypot(last.y, last.z));
+    };
+    const char* paths[] = {"outPath1", "outPath2", "outPath3"};
+    std::pair<double, double> full[3];
+    for (int k = 0; k < 3; ++k) full[k] = ends(paths[k]);
+    const float scale = node->braid().strandScale;
+    ASSERT_TRUE(plug("tailScale").setDouble(0.5));
+    for (int k = 0; k < 3; ++k) {
+        const std::pair<double, double> tapered = ends(paths[k]);
+        ASSERT_GT(full[k].second, 1e-3) << paths[k];
+        EXPECT_NEAR(tapered.first, full[k].first, 1e-5) << paths[k] << ": full size at the first sample";
+        EXPECT_NEAR(tapered.second, 0.5 * full[k].second, 1e-5) << paths[k] << ": the tail scale at the last";
+    }
+    ASSERT_FALSE(node->refused());
+    const int m = node->braid().sampleCount - 1;
+    ASSERT_EQ(node->braid().strandScale, scale);
+    std::vector<float> widths[3];
+    ASSERT_EQ(node->braid().getStrandWidths(widths), 3);
+    for (int k = 0; k < 3; ++k) {
+        ASSERT_EQ(int(widths[k].size()), m + 1);
+        for (int j = 0; j <= m; j += 10)
+            EXPECT_NEAR(widths[k][std::size_t(j)], scale * (1.0f - 0.5f * float(j) / float(m)), 1e-6f) << k << " " << j;
+        EXPECT_NEAR(widths[k][std::size_t(m)], 0.5f * scale, 1e-6f) << k;
+    }
+}
+
 TEST_F(BraidNodeTest, NoCurveGivesEmptyOutputsAndBox) {
     EXPECT_EQ(MFnMesh(output("outHull")).numVertices(), 0);
     EXPECT_TRUE(output("outStrand2").isNull());

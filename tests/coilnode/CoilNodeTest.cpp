@@ -231,6 +231,26 @@ TEST_F(CoilNodeTest, RefusedAndTinyCoilsGiveCurveDataWithoutACurve) {
     EXPECT_EQ(none.numCVs(), 0);
 }
 
+// A pitch of 0 set on a curve's settings: the coil is refused with the reason and the curve gets no vertices,
+// where it wound some 97,700; a small pitch of either hand still coils.
+TEST_F(CoilNodeTest, APitchOfZeroIsRefusedWithItsReason) {
+    connectThree();
+    const MPlug settings = MFnDependencyNode(curves[0]).findPlug("CoilProperties", true);
+    mavotest::MessageCapture capture;
+    ASSERT_TRUE(settings.child(1).setValue(0.0));
+    coiltest::evaluate(coilObj);
+    EXPECT_TRUE(node->cachedCoil(0)->coilVertices.empty());
+    EXPECT_NE(capture.warnings().find("YmMavoCoilNode::compute() - The coil of input 0 gets no curve: NaturalPitch "
+                                      "0.000000 is no advance per turn"),
+              std::string::npos)
+        << capture.warnings();
+    for (double pitch : {0.05, -0.05}) {
+        ASSERT_TRUE(settings.child(1).setValue(pitch));
+        coiltest::evaluate(coilObj);
+        EXPECT_GT(node->cachedCoil(0)->coilVertices.size(), 2u) << pitch;
+    }
+}
+
 TEST_F(CoilNodeTest, ScalingSamplesReadWholeTriplesOnly) {
     connectThree();
     MPlug samples = MFnDependencyNode(curves[0]).findPlug("CoilScalingSamples", true);

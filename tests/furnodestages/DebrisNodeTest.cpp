@@ -806,10 +806,20 @@ TEST_F(DebrisDrawTest, FlexibleBuffersPackTheRenderableInstancesWithTheirVertexB
     for (const YMavoDebrisInstance* i : drawn) {
         const std::uint32_t v = i->numFlexibleVertices();
         const std::size_t base = positions.size() / 3;
+        // A wrong buffer shows as a failure here, not as a read past its end.
+        ASSERT_GT(v, 0u);
+        ASSERT_EQ(i->flexibleDebrisVertices().size(), 2u * v) << "the points, then as many normals";
+        ASSERT_NE(i->getFlexibleDebrisVertices(), nullptr);
+        ASSERT_NE(i->getFlexibleDebrisNormals(), nullptr);
         positions.insert(positions.end(), &i->getFlexibleDebrisVertices()[0].x,
                          &i->getFlexibleDebrisVertices()[0].x + 3 * v);
         normals.insert(normals.end(), &i->getFlexibleDebrisNormals()[0].x, &i->getFlexibleDebrisNormals()[0].x + 3 * v);
-        std::vector<std::uint32_t> own(144);
+        // Two triangles for each level-1 face, a quad for each corner of a base face.
+        const YMavoSubd& surface = i->prototypeSubdKit()->surface;
+        std::size_t level1Faces = 0;
+        for (std::uint32_t f = 0; f < surface.numFaces(); ++f) level1Faces += surface.faceCornerCount(f);
+        ASSERT_EQ(level1Faces, 24u) << "the cube prototype";
+        std::vector<std::uint32_t> own(6 * level1Faces);
         i->prototypeSubdKit()->computeL1TriangleIndices(own.data(), std::uint32_t(base));
         indices.insert(indices.end(), own.begin(), own.end());
     }

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iomanip>
+#include <limits>
 #include <set>
 #include <sstream>
 
@@ -388,6 +389,178 @@ TEST(BindPoseFile, DamagedBodiesLeaveTheBindingAlone) {
     }
     // The good file still reads.
     EXPECT_TRUE(b.deformer.readBindPoseFile(good, nullptr));
+}
+
+// Strand records whose values cannot be bound: no strand index (negative), a curve the deformer does not
+// have, a vertex that is not a finite number. Each file is refused with a message naming the record, and the
+// binding stays as it was. A strand the fur does not have now (2^30, or one past its last) is kept, with a
+// warning: the fur's density may have been lowered since the bind and raised again later.
+TEST(BindPoseFile, RecordsThatCannotBeBoundAreRefused) {
+    Bound b;
+    mavotest::TempDir dir;
+    const std::string good = dir.file("good.mvb");
+    ASSERT_TRUE(b.deformer.writeBindPoseFile(good, 6));
+    const std::string bytes = decompress(good);
+    // The first strand record follows the three counts and the section tag: index, 12 vertices, curve.
+    const std::size_t countsAt = 24 + 16 + 16 + b.fur->furDescription().size() + 8;
+    const std::size_t record = countsAt + 4 + 12 + 12 + 8;
+    int firstIndex = 0, firstClump = 0;
+    std::memcpy(&firstIndex, &bytes[record], 4);
+    std::memcpy(&firstClump, &bytes[record + 4 + 12 * 12], 4);
+    ASSERT_EQ(firstIndex, b.deformer.gcdStrands().begin()->first) << "the record layout";
+    ASSERT_EQ(firstClump, b.deformer.gcdStrands().begin()->second.principleClumpIndex());
+    const auto strandsBefore = b.deformer.gcdStrands();
+    struct Case {
+        std::size_t at;
+        float value;
+        int integer;
+        bool isFloat;
+        const char* message;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        {record, 0, -5, false, "(strand -5, curve "},
+        {record, 0, -5, false, ") names no strand index; nothing was read."},
+        {record + 4 + 12 * 12, 0, 99, false, ", curve 99) is bound to a curve the deformer does not have"},
+        {record + 4 + 12 * 12, 0, 0x7FFFFFFF, false, ", curve 2147483647) is bound to a curve the deformer"},
+        {record + 4 + 12 * 5 + 4, nan, 0, true, ") has a vertex that is not a finite number; nothing was read."},
+        {record + 4 + 12 * 11, -inf, 0, true, ") has a vertex that is not a finite number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::string edited = bytes;
+        if (c.isFloat)
+            std::memcpy(&edited[c.at], &c.value, 4);
+        else
+            std::memcpy(&edited[c.at], &c.integer, 4);
+        const std::string path = dir.file("edited.mvb");
+        compress(path, edited);
+        MessageCapture capture;
+        EXPECT_FALSE(b.deformer.readBindPoseFile(path, nullptr));
+        const std::string errors = capture.errors();
+        EXPECT_NE(errors.find("readBindFileFormat06() -- [gcdTest] -- Strand record 0 (strand "), std::string::npos)
+            << errors;
+        EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
+        ASSERT_EQ(b.deformer.gcdStrands().size(), strandsBefore.size());
+        EXPECT_EQ(b.deformer.gcdStrands().begin()->second.vertices(), strandsBefore.begin()->second.vertices());
+    }
+    for (int index : {1 << 30, int(b.fur->numStrands())}) {
+        SCOPED_TRACE(index);
+        std::string edited = bytes;
+        std::memcpy(&edited[record], &index, 4);
+        const std::string path = dir.file("beyond.mvb");
+        compress(path, edited);
+        MessageCapture capture;
+        ASSERT_TRUE(b.deformer.readBindPoseFile(path, nullptr)) << capture.errors();
+        EXPECT_TRUE(b.deformer.gcdStrandExists(index));
+        EXPECT_FALSE(b.deformer.gcdStrandExists(firstIndex));
+        EXPECT_NE(capture.warnings().find("readBindFileFormat06() -- [gcdTest] -- 1 strand record(s) name strands the "
+                                          "fur does not have now (the first " +
+                                          std::to_string(index) + "; the fur has " +
+                                          std::to_string(b.fur->numStrands()) + "): they are kept"),
+                  std::string::npos)
+            << capture.warnings();
+        EXPECT_TRUE(b.deformer.deform()) << "records of strands the fur lacks deform nothing";
+    }
+    EXPECT_TRUE(b.deformer.readBindPoseFile(good, nullptr));
+}
+
+// Every single-bit flip of a saved file, and the file with its trailer cut short: whatever gzip
+// itself rejects is refused, with the binding the deformer had before left as it was; whatever
+// gzip accepts (a flip in the header's time or flags) reads back the file's binding or is refused.
+TEST(BindPoseFile, EveryDamageGzipRejectsIsRefused) {
+    MAVO_REQUIRE_TOOL(mavotest::haveProgram("/bin/gzip"), "/bin/gzip");
+    for (long format : {5L, 6L}) {
+        SCOPED_TRACE(format);
+        Bound b;
+        mavotest::TempDir dir;
+        const std::string good = dir.file("good.mvb");
+        ASSERT_TRUE(b.deformer.writeBindPoseFile(good, format));
+        const auto fileStrands = b.deformer.gcdStrands();
+        const auto fileCurves = b.deformer.gcdCurves();
+        // A binding other than the file's, so that a damaged read that got through would show.
+        for (auto& s : b.deformer.gcdStrands())
+            for (auto& v : s.second.vertices()) v.y += 0.5f;
+        for (auto& c : b.deformer.gcdCurvesEdit())
+            for (unsigned long j = 0; j < c.second.numCVs(); ++j) c.second.cv(YMavoGCD::kPose_Bind, j).z -= 2.0f;
+        const auto heldStrands = b.deformer.gcdStrands();
+        const auto heldCurves = b.deformer.gcdCurves();
+        auto sameBinding = [&](const std::map<int, YMavoGCDStrand>& strands,
+                               const std::map<int, YMavoGCDCurve>& curves) {
+            if (strands.size() != b.deformer.gcdStrands().size()) return false;
+            for (const auto& s : strands) {
+                if (!b.deformer.gcdStrandExists(s.first)) return false;
+                const YMavoGCDStrand& now = b.deformer.gcdStrands().at(s.first);
+                if (now.vertices() != s.second.vertices() || now.clumpIndices() != s.second.clumpIndices())
+                    return false;
+            }
+            for (const auto& c : curves) {
+                const YMavoGCDCurve& now = b.deformer.gcdCurves().at(c.first);
+                if (now.numCVs() != c.second.numCVs()) return false;
+                for (unsigned long j = 0; j < now.numCVs(); ++j)
+                    if (!(now.cv(YMavoGCD::kPose_Bind, j) == c.second.cv(YMavoGCD::kPose_Bind, j))) return false;
+            }
+            return true;
+        };
+
+        const std::string bytes = mavotest::readFile(good);
+        std::vector<std::string> names;
+        // Every byte of the gzip header and trailer and of the first deflate block's start, and some
+        // 300 bytes spread over the rest.
+        std::set<std::size_t> places;
+        for (std::size_t at = 0; at < std::min<std::size_t>(bytes.size(), 40); ++at) places.insert(at);
+        for (std::size_t at = bytes.size() - 16; at < bytes.size(); ++at) places.insert(at);
+        for (std::size_t at = 40; at < bytes.size(); at += std::max<std::size_t>(1, bytes.size() / 300)) places.insert(at);
+        for (std::size_t at : places) {
+            std::string flipped = bytes;
+            flipped[at] = char(flipped[at] ^ (1 << (at % 8)));
+            names.push_back("flip" + std::to_string(at) + ".mvb");
+            mavotest::writeFile(dir.file(names.back()), flipped);
+        }
+        for (std::size_t cut = 1; cut <= 8; ++cut) {
+            names.push_back("cut" + std::to_string(cut) + ".mvb");
+            mavotest::writeFile(dir.file(names.back()), bytes.substr(0, bytes.size() - cut));
+        }
+        // gzip's verdict on each, as the names it rejects (a line each, short enough to come whole).
+        const mavotest::ProcessResult verdict = mavotest::runProcess(
+            {"/bin/sh", "-c",
+             "cd \"$1\" && ls | xargs -P 4 -n 40 /bin/sh -c "
+             "'for f; do /bin/gzip -t \"$f\" 2>/dev/null || echo \"$f\"; done' sh",
+             "sh",
+             dir.path()});
+        ASSERT_EQ(0, verdict.exitCode);
+        std::set<std::string> rejected;
+        std::istringstream lines(verdict.out);
+        for (std::string line; std::getline(lines, line);) rejected.insert(line);
+        ASSERT_FALSE(rejected.count("good.mvb"));
+        for (std::size_t cut = 1; cut <= 8; ++cut) EXPECT_TRUE(rejected.count("cut" + std::to_string(cut) + ".mvb"));
+
+        std::size_t refused = 0;
+        for (const std::string& name : names) {
+            SCOPED_TRACE(name);
+            MessageCapture capture;
+            const bool read = b.deformer.readBindPoseFile(dir.file(name), nullptr);
+            if (rejected.count(name)) {
+                ++refused;
+                EXPECT_FALSE(read);
+                EXPECT_NE(std::string::npos, capture.errors().find("YMavoGuideCurveDeformer::read")) << capture.errors();
+                EXPECT_TRUE(sameBinding(heldStrands, heldCurves));
+            } else if (!read) {
+                // GNU gzip takes a distance reaching before the data's start as zeros, where zlib refuses
+                // it: a refusal keeps the binding as well.
+                EXPECT_TRUE(sameBinding(heldStrands, heldCurves));
+            } else {
+                EXPECT_TRUE(sameBinding(fileStrands, fileCurves));
+                // Back to the binding held before, for the next damaged file.
+                b.deformer.gcdStrands() = heldStrands;
+                b.deformer.gcdCurvesEdit() = heldCurves;
+            }
+        }
+        EXPECT_GT(refused, places.size() / 2);
+        // A read of the whole file after all that still takes its binding.
+        ASSERT_TRUE(b.deformer.readBindPoseFile(good, nullptr));
+        EXPECT_TRUE(sameBinding(fileStrands, fileCurves));
+    }
 }
 
 TEST(BindPoseFile, WritesThatCannotHappen) {

@@ -330,7 +330,9 @@ TEST_F(GroomUsdTest, AFurNodeGoesToUsdAndBackWithItsGroom) {
     for (const auto& [name, values] : before.attributes) {
         const UsdAttribute a = prim.GetAttribute(TfToken("mavoFur:groomPose:" + name));
         EXPECT_TRUE(a) << name;
-        if (a) { EXPECT_EQ(a.GetVariability(), SdfVariabilityUniform) << name; }
+        if (a) {
+            EXPECT_EQ(a.GetVariability(), SdfVariabilityUniform) << name;
+        }
     }
     float width = 0.0f;
     ASSERT_TRUE(prim.GetAttribute(TfToken("strands:width")).Get(&width));

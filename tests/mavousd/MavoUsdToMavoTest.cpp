@@ -215,6 +215,36 @@ TEST_F(MavoUsdToMavoTest, TheQueryGivesTheFirstCountAndTheCurvesOrPrims) {
     EXPECT_EQ(MavoUsdToMavoQueryText(VtIntArray{12, 12}, 1), "12, 2");
 }
 
+// A first count beyond the points the prim holds (a file of some 130 bytes can claim 2^31 - 1 vertices) is
+// refused by the query, so the create command never sizes a groom by it.
+TEST_F(MavoUsdToMavoTest, TheQueryRefusesCountsThePointsCannotFill) {
+    EXPECT_EQ(MavoUsdToMavoQueryRefusal(VtIntArray{12, 12}, 24, 1), "");
+    EXPECT_EQ(MavoUsdToMavoQueryRefusal(VtIntArray{12}, 12, 3), "");
+    EXPECT_EQ(MavoUsdToMavoQueryRefusal(VtIntArray{}, 0, 1), "the first curves prim has no curves");
+    EXPECT_EQ(MavoUsdToMavoQueryRefusal(VtIntArray{2147483647}, 2, 1),
+              "the first curve counts 2147483647 vertices, but its prim holds 2 points");
+    EXPECT_EQ(MavoUsdToMavoQueryRefusal(VtIntArray{0, 2}, 2, 1),
+              "the first curve counts 0 vertices, but its prim holds 2 points");
+    EXPECT_EQ(MavoUsdToMavoQueryRefusal(VtIntArray{1, 1, 1}, 2, 1), "the prim counts 3 curves, but holds 2 points");
+
+    const MObject plane = mainjob::makeSampleMesh(2);
+    MFnDependencyNode(plane).setName("pPlane1");
+    for (int first : {2147483647, 999999999}) {
+        SCOPED_TRACE(first);
+        const std::string text = "#usda 1.0\ndef BasisCurves \"c\"\n{\n    int[] curveVertexCounts = [" +
+                                 std::to_string(first) + "]\n    point3f[] points = [(0, 0, 0), (0, 1, 0)]\n}\n";
+        EXPECT_LT(text.size(), 140u);
+        const std::string path = write("huge" + std::to_string(first) + ".usda", text);
+        mayasim::clearMessages();
+        EXPECT_FALSE(mel("select -r pPlane1; ymMavoCreate -cmu -usd \"" + path + "\""));
+        EXPECT_NE(joined(mayasim::MessageKind::Error)
+                      .find("MavoUsdToMavo: the first curve counts " + std::to_string(first) +
+                            " vertices, but its prim holds 2 points"),
+                  std::string::npos)
+            << joined(mayasim::MessageKind::Error);
+    }
+}
+
 // As ymMavoCreate's USD mode runs it: the query sizes the groom, the import adds one strand per
 // curve, carried from the curves' space into the mesh's, with a non-finite point at the origin.
 TEST_F(MavoUsdToMavoTest, TheCreateCommandsUsdModeGrowsOneStrandPerCurve) {

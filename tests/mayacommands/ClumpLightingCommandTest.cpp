@@ -52,7 +52,9 @@ protected:
         std::vector<MPoint> ends;
         double x, y, z;
         while (pipe && std::fscanf(pipe, "%lf %lf %lf", &x, &y, &z) == 3) ends.emplace_back(x, y, z);
-        if (pipe) { EXPECT_EQ(pclose(pipe), 0); }
+        if (pipe) {
+            EXPECT_EQ(pclose(pipe), 0);
+        }
         return ends;
     }
 };

@@ -15,6 +15,9 @@
 #include <maya/MPxCommand.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 
 #include "YmMavoText.h"
 
@@ -210,6 +213,107 @@ TEST_F(CreateFromElsewhereTest, CurvesOfOtherCVCountsAreRebuiltToTheFirstsAndThe
     EXPECT_NE(warnings().find("ymMavoCreate -- You have just created a new Fur node, with the strands placed by "
                               "other software. "),
               std::string::npos);
+}
+
+// A stand-in for the USD plug-in's command: its query answer and whether its import succeeds are the test's.
+struct UsdStandIn : MPxCommand {
+    static std::string answer;
+    static bool imports;
+    static int imported;
+    static void* creator() { return new UsdStandIn; }
+    MStatus doIt(const MArgList& args) override {
+        if (args.length() > 0 && args.asString(0) == "-q") {
+            setResult(MString(answer.c_str()));
+            return MS::kSuccess;
+        }
+        ++imported;
+        return imports ? MS::kSuccess : MS::kFailure;
+    }
+};
+std::string UsdStandIn::answer;
+bool UsdStandIn::imports = true;
+int UsdStandIn::imported = 0;
+
+// The USD mode sizes the groom from another plug-in's query answer: an answer that is not two whole numbers
+// of at least 1, or one asking for more strands than a groom of that vertex count indexes, fails with a message
+// before the groom is touched, and a failed import fails the command.
+TEST_F(CreateFromElsewhereTest, TheUsdModeChecksItsQueryAnswerAndFailsAFailedImport) {
+    ASSERT_TRUE(mayasim::registerCommand("MavoUsdToMavo", UsdStandIn::creator));
+    const std::string usd = sceneFile("curves.usda");
+    std::ofstream(usd) << "#usda 1.0\n";
+    const std::string create = "select -r pPlane1; ymMavoCreate -cmu -usd \"" + usd + "\"";
+    struct Case {
+        const char* answer;
+        const char* message;  // empty for an answer that is taken
+    };
+    const Case cases[] = {
+        {"12, 500", ""},
+        {" 6 ,7 ", ""},
+        {"twelve, 500", "The usd file's groom information \"twelve, 500\" is not a vertex count and a strand count."},
+        {"12, 5e2", "is not a vertex count and a strand count."},
+        {"12, ", "is not a vertex count and a strand count."},
+        {"12, 99999999999999999999", "is not a vertex count and a strand count."},
+        {"0, 500", "gives 0 vertices per strand and 500 strands; both must be at least 1."},
+        {"12, -3", "gives 12 vertices per strand and -3 strands; both must be at least 1."},
+        {"12, 400000000", "The usd file asks for 400000000 strands of 12 vertices; a groom of that vertex count holds "
+                          "at most 357913941 strands."},
+        {"4294967296, 1", "strands of 4294967296 vertices; a groom of that vertex count holds at most 0 strands."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        UsdStandIn::answer = c.answer;
+        UsdStandIn::imported = 0;
+        const std::size_t said = errors().size();
+        MCommandResult r;
+        const bool ok = bool(mayasim::executeMel(create, r, false));
+        const std::string error = errors().substr(said);
+        if (*c.message == '\0') {
+            ASSERT_TRUE(ok) << error;
+            EXPECT_EQ(error, "");
+            const MObject shape = shapeOf(strings(r).at(0));
+            const YMavoFur& fur = *userNode(shape)->fur(false);
+            const long long vertices = std::atoll(c.answer), count = std::atoll(std::strchr(c.answer, ',') + 1);
+            EXPECT_EQ(fur.numVerticesPerStrand(), std::size_t(vertices));
+            MFnDependencyNode fn(shape);
+            EXPECT_EQ(fn.findPlug("cvsPerStrand", true).asInt(), vertices);
+            EXPECT_FLOAT_EQ(float(fn.findPlug("masterDensity", true).asDouble()),
+                            float(double(count) / double(fur.calculateTotalArea())));
+            EXPECT_EQ(UsdStandIn::imported, 1);
+            continue;
+        }
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(error.rfind("ymMavoCreate -- ", 0), 0u) << error;
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        EXPECT_EQ(UsdStandIn::imported, 0) << "nothing imported on a refused answer";
+    }
+    // A failed import fails the command, as a failed Alembic import does.
+    UsdStandIn::answer = "12, 500";
+    UsdStandIn::imports = false;
+    const std::size_t said = errors().size();
+    EXPECT_FALSE(mayasim::executeMel(create, false));
+    UsdStandIn::imports = true;
+    EXPECT_EQ(errors().substr(said), "ymMavoCreate -- Failed to import fur from usd file '" + usd + "'.\n");
+}
+
+// A mesh of no area gives no density for the strands the file holds.
+TEST_F(CreateCommandTest, TheUsdModeRefusesAMeshOfNoArea) {
+    ASSERT_TRUE(mayasim::registerCommand("MavoUsdToMavo", UsdStandIn::creator));
+    MPointArray points;
+    for (int i = 0; i < 4; ++i) points.append(MPoint(0.5, 0.5, 0.0));
+    MIntArray counts, connects;
+    counts.append(4);
+    for (int k = 0; k < 4; ++k) connects.append(k);
+    MFnMesh fn;
+    MFnDependencyNode(fn.create(4, 1, points, counts, connects)).setName("flat");
+    const std::string usd = sceneFile("curves.usda");
+    std::ofstream(usd) << "#usda 1.0\n";
+    UsdStandIn::answer = "12, 500";
+    UsdStandIn::imported = 0;
+    EXPECT_FALSE(mayasim::executeMel("select -r flat; ymMavoCreate -cmu -usd \"" + usd + "\"", false));
+    EXPECT_NE(errors().find("ymMavoCreate -- The mesh's surface area is 0.000000: no density gives its 500 strands.\n"),
+              std::string::npos)
+        << errors();
+    EXPECT_EQ(UsdStandIn::imported, 0);
 }
 
 TEST_F(CreateFromElsewhereTest, FlagsOutsideTheirModeAndAFailedAlembicImportFail) {

@@ -106,7 +106,9 @@ protected:
         const std::string all = errors() + (hostErrors.empty() ? std::string() : hostErrors.back());
         EXPECT_NE(all.find(message), std::string::npos) << all;
         EXPECT_EQ(sceneText(), before);
-        if (!succeeds) { EXPECT_EQ(mayasim::undoQueuePosition(), steps); }
+        if (!succeeds) {
+            EXPECT_EQ(mayasim::undoQueuePosition(), steps);
+        }
     }
 };
 

@@ -197,5 +197,54 @@ TEST_F(DenseBrushToolTest, StrokesGiveTheSameGroomOnOneAndSixteenThreads) {
     }
 }
 
+// The fall-off band through the context's options: a strand's pose is blended with its shape at the catch by
+// the largest weight its root had in any step that laid it. With a ramp of 1 everywhere every weight is 1; with
+// the default ramp (1 at the radius, 0 at the band's outer edge) a strand the brush passed over (weight 1 once)
+// ends exactly as with the ramp of 1, and one met only in the band ends blended, between its shape before and
+// the ramp-of-1 pose.
+TEST_F(BrushToolTest, StrandsEndBlendedByTheLargestFallOffWeightTheirRootsHad) {
+    const std::size_t n = groom().numVerticesPerStrand();
+    const std::vector<Yvec3<float>> before = positions();
+    std::vector<mayasim::PointerEvent> path;
+    for (short x = 60; x <= 140; x += 4) path.push_back({x, 100});
+    auto strokeWith = [&](const char* ramp) {
+        EXPECT_TRUE(mayasim::executeMel(std::string("ymMavoBrushContext -e -radius 0.1 -fallOff 0.1 -fallOffRamp \"") +
+                                        ramp + "\" brush1"));
+        EXPECT_TRUE(mayasim::stroke(path));
+        const std::vector<Yvec3<float>> after = positions();
+        EXPECT_TRUE(mayasim::undo());
+        EXPECT_TRUE(bitEqual(positions(), before));
+        return after;
+    };
+    const std::vector<Yvec3<float>> full = strokeWith("1,0,1,1,1,1");
+    const std::vector<Yvec3<float>> banded = strokeWith("0,1,2,1,0,2");
+    auto same = [&](const std::vector<Yvec3<float>>& a, const std::vector<Yvec3<float>>& b, std::size_t s) {
+        return std::memcmp(&a[s * n], &b[s * n], n * sizeof(Yvec3<float>)) == 0;
+    };
+    std::size_t passedOver = 0, bandOnly = 0;
+    for (std::size_t s = 0; s < groom().numStrands(); ++s) {
+        const Yvec3<float> root = before[s * n];
+        // The brush runs along y = 0.5 from x = 0.1 to 0.9 (the grid's transform is the identity).
+        if (root.x < 0.2f || root.x > 0.8f) continue;
+        const float off = std::fabs(root.y - 0.5f);
+        if (off < 0.07f) {
+            ++passedOver;
+            EXPECT_FALSE(same(full, before, s)) << s;
+            EXPECT_TRUE(same(banded, full, s)) << "strand " << s << " had weight 1 under the brush";
+        } else if (off > 0.12f && off < 0.18f) {
+            ++bandOnly;
+            ASSERT_FALSE(same(full, before, s)) << s;
+            EXPECT_FALSE(same(banded, full, s)) << "strand " << s << " met only in the band";
+            // Blended between the shape before and the full pose: its tip lies between theirs along the stroke.
+            const float tipBefore = before[s * n + n - 1].x, tipFull = full[s * n + n - 1].x;
+            const float tip = banded[s * n + n - 1].x;
+            EXPECT_GT(tip, std::min(tipBefore, tipFull) - 1e-5f) << s;
+            EXPECT_LT(tip, std::max(tipBefore, tipFull) + 1e-5f) << s;
+        }
+    }
+    EXPECT_GT(passedOver, 0u);
+    EXPECT_GT(bandOnly, 0u);
+}
+
 }  // namespace
 }  // namespace tooltest

@@ -415,6 +415,45 @@ TEST_F(CloneStampMirrorTest, AMirrorStrokePaintsTheMirroredShapesAndRepeatedDrag
     EXPECT_FALSE(bitEqual(once, before));
 }
 
+// Scaled strands when a source turn is released in mirror mode: a source ring of half the brush's radius gives
+// k = 0.5, so each strand at full strength takes its own length over k, twice what it had, and strands outside
+// the brush keep theirs.
+TEST_F(CloneStampMirrorTest, AScaledMirrorStampWithHalfTheSourceRadiusDoublesEachLength) {
+    // The lock goes off first: while it is on, a source radius scales the brush with it.
+    ASSERT_TRUE(mayasim::executeMel("ymMavoCloneStampContext -e -lockRadius false clone1; "
+                                    "ymMavoCloneStampContext -e -reflect 1 -radius 0.15 -sourceRadius 0.075 "
+                                    "-scaleStrands true clone1"));
+    std::vector<float> start;
+    for (const YMavoStrand* t : groom().strands()) start.push_back(t->length());
+    const std::vector<Yvec3<float>> before = positions();
+    // A middle click puts the brush at world (0.2, 0.5) and changes no strand; a control-drag there turns the
+    // source and its release stamps.
+    ASSERT_TRUE(mayasim::stroke({{70, 100, MEvent::kMiddleMouse, 0}, {70, 100, MEvent::kMiddleMouse, 0}}));
+    ASSERT_TRUE(bitEqual(positions(), before));
+    const int ctrl = MEvent::controlKey;
+    ASSERT_TRUE(mayasim::stroke({{70, 100, MEvent::kLeftMouse, ctrl}, {70, 100, MEvent::kLeftMouse, ctrl}}));
+    EXPECT_EQ(m_context->actionState(), 3);
+    ASSERT_EQ(m_context->brushManip()->radius(), 0.15f);
+    ASSERT_EQ(m_context->cloneStampManip()->radius(), 0.075f);
+    std::size_t inside = 0, outside = 0;
+    for (const YMavoStrand* t : groom().strands()) {
+        if (!t->isEnabled()) continue;
+        const double d = (world(t->vertices()[0]) - brushCentre()).norm();
+        const float was = start[t->index()];
+        if (d < 0.15 - 1e-4) {
+            ++inside;
+            EXPECT_NEAR(t->length(), 2.0f * was, 1e-5f * was) << "strand " << t->index();
+        } else if (d > 0.15 + 1e-4) {
+            ++outside;
+            EXPECT_EQ(t->length(), was) << "strand " << t->index();
+        }
+    }
+    EXPECT_GT(inside, 0u);
+    EXPECT_GT(outside, 0u);
+    ASSERT_TRUE(mayasim::undo());
+    EXPECT_TRUE(bitEqual(positions(), before));
+}
+
 // Test contexts whose set-up clears the help line, so that only entering the view sets it again.
 template <class Context>
 class HelpProbe : public Context {

@@ -4,6 +4,10 @@
 
 #include <maya/MCommandResult.h>
 #include <maya/MDGModifier.h>
+#include <maya/MEulerRotation.h>
+#include <maya/MFnTransform.h>
+
+#include <cmath>
 
 #include "mavotest/FdCapture.h"
 
@@ -124,6 +128,40 @@ TEST_F(CombContextTest, GroomModesMatchExactlyAndFloodAndReflectChangeNothingEls
     ASSERT_TRUE(mayasim::executeMel("ymMavoCombContext -e -flood -reflect 1 comb1"));
     EXPECT_TRUE(bitEqual(positions(), before));
     EXPECT_EQ(MGlobal::optionVarIntValue("YmMavoCombContextreflectOptionVar"), 1);
+}
+
+// Back-face culling through the option a groomer sets: strands whose roots face the camera comb exactly
+// as with culling off, and seen from behind the grid (every root facing away) none moves.
+TEST_F(CombContextTest, BackFaceCullingSkipsOnlyStrandsWhoseRootsFaceAway) {
+    std::vector<mayasim::PointerEvent> path;
+    for (short x = 80; x <= 120; x += 5) path.push_back({x, 100});
+    const std::vector<Yvec3<float>> before = positions();
+    // The strands after one stroke with culling on or off, the stroke then undone.
+    auto combed = [&](bool cull) {
+        EXPECT_TRUE(mayasim::executeMel(std::string("ymMavoCombContext -e -backFaceCull ") + (cull ? "true" : "false") +
+                                        " comb1"));
+        EXPECT_EQ(query("-backFaceCull"), cull ? 1.0 : 0.0);
+        EXPECT_TRUE(mayasim::stroke(path));
+        const std::vector<Yvec3<float>> after = positions();
+        EXPECT_TRUE(mayasim::executeMel("undo"));
+        EXPECT_TRUE(bitEqual(positions(), before));
+        return after;
+    };
+    const std::vector<Yvec3<float>> facingOff = combed(false);
+    const std::vector<Yvec3<float>> facingOn = combed(true);
+    EXPECT_FALSE(bitEqual(facingOff, before));
+    EXPECT_TRUE(bitEqual(facingOn, facingOff)) << "every root faces the camera: culling skips none";
+
+    // The camera moved under the grid and turned to look up at it: the roots' normals (+z) face away.
+    MFnTransform xf(MFnDagNode(m_camera.node()).parent(0));
+    ASSERT_TRUE(xf.setTranslation(MVector(0.5, 0.5, -10.0), MSpace::kTransform));
+    ASSERT_TRUE(xf.setRotation(MEulerRotation(0.0, M_PI, 0.0)));
+    mayasim::Image image;
+    ASSERT_TRUE(mayasim::renderView(0, image));
+    const std::vector<Yvec3<float>> behindOff = combed(false);
+    const std::vector<Yvec3<float>> behindOn = combed(true);
+    EXPECT_FALSE(bitEqual(behindOff, before)) << "without culling the strands seen from behind comb";
+    EXPECT_TRUE(bitEqual(behindOn, before)) << "with culling no strand whose root faces away moves";
 }
 
 TEST_F(CombContextTest, ADeactivatedContextLeavesNoSelectionCallback) {

@@ -250,6 +250,51 @@ TEST_F(CombCommandTest, CurvesComeBeforeFurNodesAndKeepARootLockedCV) {
     for (unsigned int i = 0; i < 5; ++i) EXPECT_EQ(redone[i], combed[i]) << i;
 }
 
+// Puff pushes a curve's CVs away from the nearest point of the fur nodes' surface; with no surface left to
+// search (the only fur node deleted during the stroke) none is found and the CVs stay where they are.
+TEST_F(CombCommandTest, PuffPushesCurveCVsOffTheSurfaceAndWithoutOneMovesNone) {
+    ASSERT_TRUE(mayasim::executeMel("curve -d 3 -n puffed -p 0.9 0.9 0.3 -p 0.95 0.92 0.3 -p 1.0 0.94 0.3 -p 1.05 0.96 0.3 "
+                                    "-p 1.1 0.98 0.3"));
+    MSelectionList list;
+    list.add("puffed");
+    MDagPath curvePath;
+    ASSERT_TRUE(list.getDagPath(0, curvePath));
+    curvePath.extendToShape();
+    MPointArray start;
+    MFnNurbsCurve(curvePath).getCVs(start, MSpace::kWorld);
+    for (bool surface : {true, false}) {
+        SCOPED_TRACE(surface);
+        auto c = command(Puff, 30.0f, 0.0f);
+        c->setRootLocked(false);
+        MDagPathArray curves;
+        curves.append(curvePath);
+        MObjectArray components;
+        components.append(MObject::kNullObj);
+        c->setTargetCurves(curves, components);
+        if (!surface) {
+            ASSERT_TRUE(MGlobal::deleteNode(m_node));
+            m_fur = nullptr;
+        }
+        c->addPointToPath(145, 145);
+        c->addPointToPathAndExecute(146, 145);
+        MPoint nearest;
+        EXPECT_EQ(c->closestPointOnAFurNode(start[2], nearest), surface);
+        const MPoint expected = surface ? MPoint(start[2].x, start[2].y, 0.0) : start[2];
+        EXPECT_LT(nearest.distanceTo(expected), 1e-6) << "the grid's point under the CV, or the CV itself";
+        MPointArray puffed;
+        MFnNurbsCurve(curvePath).getCVs(puffed, MSpace::kWorld);
+        std::size_t moved = 0;
+        for (unsigned int i = 0; i < start.length(); ++i) moved += !(puffed[i] == start[i]);
+        if (surface) {
+            EXPECT_EQ(moved, start.length()) << "every CV puffed off the groom's surface";
+            for (unsigned int i = 0; i < start.length(); ++i) EXPECT_GT(puffed[i].z, start[i].z) << i;
+            c->undoIt();
+        } else {
+            EXPECT_EQ(moved, 0u) << "no surface point, no push";
+        }
+    }
+}
+
 TEST_F(CombCommandTest, UndoAfterTheFurNodeWasDeletedDoesNothingWithAMessage) {
     auto c = command(Gel);
     stroke(*c, m_path);

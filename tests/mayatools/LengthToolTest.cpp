@@ -77,6 +77,44 @@ TEST_F(LengthToolTest, AFullStrengthStrokeScalesEachStrandOnceAndUndoRedoTheFina
     EXPECT_TRUE(bitEqual(positions(), after)) << "redo puts back the last shape of every strand a step rewrote";
 }
 
+// The grid moved to x in [-0.5, 0.5] before the groom grows, so that a stroke mirrored in world x lands on it.
+class LengthMirrorTest : public LengthToolTest {
+protected:
+    void beforeGrowth() override {
+        const double m[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {-0.5, 0, 0, 1}};
+        setTransform(m_meshTransform, m);
+    }
+};
+
+// A mirrored stroke through the context's `reflect`: a strand under either brush takes the larger of its two
+// strengths, so with no fall-off the strands under the stroke and those under its mirror image each scale by
+// the full 1.2 and every other strand keeps its length.
+TEST_F(LengthMirrorTest, BothSidesOfAMirroredStrokeScaleAtTheLargerStrength) {
+    ASSERT_TRUE(mayasim::executeMel("ymMavoLengthContext -e -reflect 1 len1"));
+    const std::vector<float> start = lengths();
+    const std::vector<Yvec3<float>> before = positions();
+    // World x = local x - 0.5; pixel 70 is world x 0.2 and its mirror -0.2.
+    ASSERT_TRUE(mayasim::stroke({{70, 100}, {71, 100}}));
+    const std::vector<float> now = lengths();
+    std::size_t right = 0, left = 0;
+    for (std::size_t s = 0; s < now.size(); ++s) {
+        const Yvec3<double> root = Yvec3<double>(groom().strand(s)->vertices()[0]) * groom().surfaceMatrix();
+        const float x = float(root.x);
+        const float near = std::hypot(std::fabs(x) - 0.2f, float(root.y) - 0.5f);
+        // The radius is 0.15 about the brush point, which lies within a pixel of world (0.2, 0.5).
+        if (near < 0.13f) {
+            (x > 0.0f ? right : left) += 1;
+            EXPECT_NEAR(now[s], 1.2f * start[s], 1e-4f) << "strand " << s << " at world x " << x;
+        } else if (near > 0.17f) {
+            EXPECT_EQ(now[s], start[s]) << "strand " << s << " under neither brush";
+        }
+    }
+    EXPECT_GT(right, 0u);
+    EXPECT_GT(left, 0u);
+    ASSERT_TRUE(mayasim::undo());
+    EXPECT_TRUE(bitEqual(positions(), before));
+}
+
 TEST_F(LengthToolTest, ANegativeEffectsPercentageChangesNothing) {
     ASSERT_TRUE(mayasim::executeMel("ymMavoLengthContext -e -effects -1 len1"));
     const std::vector<Yvec3<float>> before = positions();

@@ -108,11 +108,15 @@ TEST_F(StrandBenderTest, MainBendTurnsTheRestOfTheStrandOncePerInRangePivotTowar
         // The last segment has turned by (in-range pivots) x the angle about N x D, toward D.
         std::size_t pivots = 0;
         for (std::size_t i = 1; i < m_n; ++i) pivots += double(i) / double(m_n - 1) >= 0.5;
-        if (m_n == 11) { EXPECT_EQ(pivots, 6u); }
+        if (m_n == 11) {
+            EXPECT_EQ(pivots, 6u);
+        }
         const Vector3d last = (e(now[m_n - 1]) - e(now[m_n - 2])).normalized();
         const Vector3d want = AngleAxisd(double(pivots) * data.bendAngle, n.cross(dir).normalized()) * n;
         EXPECT_LT((last - want).norm(), 1e-5);
-        if (c.angleMin > 0) { EXPECT_GT(last.dot(dir), 0.0) << "turns toward D"; }
+        if (c.angleMin > 0) {
+            EXPECT_GT(last.dot(dir), 0.0) << "turns toward D";
+        }
         EXPECT_EQ(now[0], strand(1).vertices()[0]);
     }
 }

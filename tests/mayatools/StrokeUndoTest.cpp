@@ -161,8 +161,11 @@ TEST_F(StrokeUndoTest, FlatPosesHoldWhatAnIndexMapOfPosesHolds) {
         const std::vector<Yvec3<float>> mapped = positions();
         for (const auto& [index, m] : model)
             EXPECT_EQ(std::memcmp(&flat[index * n], m.positions.data(), n * sizeof(Yvec3<float>)), 0) << index;
-        for (std::size_t i = 0; i < flat.size(); ++i)
-            if (model.count(i / n)) { EXPECT_EQ(std::memcmp(&flat[i], &mapped[i], sizeof(Yvec3<float>)), 0) << i; }
+        for (std::size_t i = 0; i < flat.size(); ++i) {
+            if (model.count(i / n)) {
+                EXPECT_EQ(std::memcmp(&flat[i], &mapped[i], sizeof(Yvec3<float>)), 0) << i;
+            }
+        }
     }
 }
 

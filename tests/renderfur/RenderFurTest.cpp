@@ -10,6 +10,7 @@
 
 #include "RenderFurSupport.h"
 #include "YMavoFur.h"
+#include "YMavoFurGrowth.h"
 #include "YMavoGroomFileIO.h"
 #include "YMavoStrand.h"
 #include "YMMapManager.h"
@@ -288,6 +289,58 @@ TEST(RenderFur, DensitiesBeyondWhatTheFurHoldsRenderNothing) {
     EXPECT_TRUE(grown.archiveInBounds());
     EXPECT_EQ(grown.fur().numStrands(), grown.fur().numStrandsAtDensity(density * 3.0f));
     EXPECT_GT(grown.fur().numStrands(), 12u);
+}
+
+// A renderer that says how much memory it can give the strands.
+class BoundedRenderFur : public PlainRenderFur {
+public:
+    std::uint64_t bound = 0;
+    std::uint64_t renderMemoryBound() const override { return bound; }
+};
+
+// A density whose strands the strand indices hold but the renderer's memory does not is refused before any
+// strand is grown, the error naming the density, the strand count and both sizes; within the bound it grows.
+TEST(RenderFur, DensitiesBeyondTheRenderersMemoryRenderNothing) {
+    mavotest::TempDir dir;
+    float density = 0;
+    renderfurtest::writeGroom(dir.file("g.mv"), 12, 8, density);
+    const std::string args = renderfurtest::archiveString(dir.file("g.mv"), density, "RI_LINEAR", 1);
+    {
+        BoundedRenderFur r;
+        r.bound = 4ull << 30;
+        mavotest::MessageCapture messages;
+        r.construct(renderfurtest::withValue(args, "furRenderDensity", "1e7"), "");
+        const std::string text = messages.errors();
+        EXPECT_FALSE(r.archiveInBounds());
+        EXPECT_EQ(r.fur().numStrands(), 0u);
+        const std::string start = "Fur node 'furShape1' render density 1e+07 asks for 120000000 strands of 8 vertices, "
+                                  "at least ";
+        const std::size_t at = text.find(start);
+        ASSERT_NE(at, std::string::npos) << text;
+        // Positions alone of 120000000 x 8 vertices are 11520000000 bytes.
+        const unsigned long long need = std::strtoull(text.c_str() + at + start.size(), nullptr, 10);
+        EXPECT_GE(need, 11520000000ull);
+        EXPECT_NE(text.find(" bytes; the renderer can hold 4294967296 bytes. Nothing is rendered for it."),
+                  std::string::npos)
+            << text;
+    }
+    BoundedRenderFur grown;
+    grown.bound = 1ull << 20;
+    grown.construct(renderfurtest::withValue(args, "furRenderDensity", std::to_string(density * 3.0f)), "");
+    EXPECT_TRUE(grown.archiveInBounds());
+    EXPECT_EQ(grown.fur().numStrands(), grown.fur().numStrandsAtDensity(density * 3.0f));
+}
+
+// The process's bound is positive and no more than the machine's memory as the kernel reports it.
+TEST(RenderFur, TheProcessMemoryBoundIsAtMostTheMachinesMemory) {
+    std::ifstream meminfo("/proc/meminfo");
+    std::string key;
+    unsigned long long kib = 0;
+    while (meminfo >> key && key != "MemTotal:") meminfo.ignore(1 << 10, '\n');
+    ASSERT_TRUE(meminfo >> kib);
+    const std::uint64_t bound = YMavoFurGrowth::processMemoryBound();
+    EXPECT_GT(bound, 0u);
+    EXPECT_LE(bound, std::uint64_t(kib) * 1024u + (64u << 20)) << "the kernel's total, give or take its own reserve";
 }
 
 // An archive of the older format 002 poses its strands with the resizing scales it names, as one of

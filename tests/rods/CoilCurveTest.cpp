@@ -84,6 +84,8 @@ TEST(CoilCurve, RunawayOrDegenerateCoilsGiveNoCurve) {
         {"too few samples", [](YCoilCurve& c) { c.properties.NumSamples = 2; }, "NumSamples"},
         {"too many samples", [](YCoilCurve& c) { c.properties.NumSamples = 5000000; }, "NumSamples"},
         {"bad knots", [](YCoilCurve& c) { c.curve.knots.pop_back(); }, "knots"},
+        {"pitch 0", [](YCoilCurve& c) { c.properties.NaturalPitch = 0.0; }, "NaturalPitch 0.000000 is no advance per turn"},
+        {"pitch not a number", [](YCoilCurve& c) { c.properties.NaturalPitch = std::nan(""); }, "NaturalPitch nan"},
     };
     for (const Case& k : cases) {
         YCoilCurve c = hangingCoil();

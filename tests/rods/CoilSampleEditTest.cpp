@@ -116,7 +116,9 @@ TEST(CoilSampleEdit, ClosestParameterToARayAgreesWithABruteForceSearch) {
                     if (d2 < best) best = d2, brute = u;
                 }
                 EXPECT_NEAR(ours, brute, step) << aim;
-                if (beside.length() == 0) { EXPECT_NEAR(brute, aim, step); }
+                if (beside.length() == 0) {
+                    EXPECT_NEAR(brute, aim, step);
+                }
             }
     }
 }

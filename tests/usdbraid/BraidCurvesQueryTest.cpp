@@ -2,6 +2,10 @@
 // samples, render mode, bounding box, transform walk and time samples.
 #include <gtest/gtest.h>
 #include <pxr/base/gf/vec3d.h>
+#include <pxr/base/tf/diagnosticMgr.h>
+#include <pxr/base/tf/error.h>
+#include <pxr/base/tf/status.h>
+#include <pxr/base/tf/warning.h>
 #include <pxr/usd/usdGeom/xform.h>
 #include <pxr/usd/usdGeom/xformOp.h>
 #include <schema/BraidTokens.h>
@@ -27,22 +31,37 @@ VtArray<double> iota(std::size_t n) {
     return v;
 }
 
+// The warnings USD's diagnostics receive while it lives.
+class WarningCapture : public TfDiagnosticMgr::Delegate {
+public:
+    WarningCapture() { TfDiagnosticMgr::GetInstance().AddDelegate(this); }
+    ~WarningCapture() override { TfDiagnosticMgr::GetInstance().RemoveDelegate(this); }
+    void IssueError(TfError const&) override {}
+    void IssueFatalError(TfCallContext const&, std::string const&) override {}
+    void IssueStatus(TfStatus const&) override {}
+    void IssueWarning(TfWarning const& warning) override { text += warning.GetCommentary() + "\n"; }
+    std::string text;
+};
+
+// A topology the braids cannot take empties the set and says why, naming the prim; an empty prim is quiet.
 TEST(BraidCurvesQueryTest, TopologySizesTheSetAndTakesEachCurvesInnerKnots) {
     struct Case {
         const char* what;
         VtArray<int> counts, orders;
         std::size_t numKnots;
         std::size_t braids;
+        const char* warning;
     };
     const Case cases[] = {
-        {"two cubic curves", {4, 5}, {4, 4}, 17, 2},
-        {"one knot too many", {4, 5}, {4, 4}, 18, 0},
-        {"a quadratic curve", {4, 5}, {4, 3}, 17, 0},
-        {"a curve of 3 CVs", {4, 3}, {4, 4}, 15, 0},
-        {"fewer orders than curves", {4, 5}, {4}, 17, 0},
-        {"no curves", {}, {}, 0, 0},
+        {"two cubic curves", {4, 5}, {4, 4}, 17, 2, ""},
+        {"one knot too many", {4, 5}, {4, 4}, 18, 0, "18 knots where the curves take 17"},
+        {"a quadratic curve", {4, 5}, {4, 3}, 17, 0, "curve 1 has order 3 and 5 vertices, where braids take cubic"},
+        {"a curve of 3 CVs", {4, 3}, {4, 4}, 15, 0, "curve 1 has order 4 and 3 vertices"},
+        {"fewer orders than curves", {4, 5}, {4}, 17, 0, "2 curve vertex counts but 1 orders"},
+        {"no curves", {}, {}, 0, 0, ""},
     };
     for (const Case& c : cases) {
+        WarningCapture warnings;
         BraidStage s;
         s.curves.CreateCurveVertexCountsAttr(VtValue(c.counts));
         s.curves.CreateOrderAttr(VtValue(c.orders));
@@ -52,6 +71,14 @@ TEST(BraidCurvesQueryTest, TopologySizesTheSetAndTakesEachCurvesInnerKnots) {
         set.editBraidData(3);
         BraidCurvesQuery(s.curves).updateInputCurvesTopology(set);
         ASSERT_EQ(set.getNumBraids(), c.braids) << c.what;
+        if (*c.warning) {
+            EXPECT_NE(warnings.text.find("BraidCurvesQuery - " + s.curves.GetPath().GetString() + ": " + c.warning),
+                      std::string::npos)
+                << warnings.text;
+            EXPECT_NE(warnings.text.find("; the prim makes no braids."), std::string::npos) << warnings.text;
+        } else {
+            EXPECT_EQ(warnings.text, "") << c.what;
+        }
         if (c.braids != 2) continue;
         const auto* first = set.getBraid(0);
         const auto* second = set.getBraid(1);

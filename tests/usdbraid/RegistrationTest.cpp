@@ -24,7 +24,9 @@ TEST(BraidRegistrationTest, TheScriptModuleComesAfterEveryModuleItNeeds) {
     const auto at = [&](const char* name) { return std::find(names.begin(), names.end(), name); };
     ASSERT_NE(at("TrelixUsd"), names.end());
     for (const char* before : {"sdf", "tf", "usd", "usdGeom", "usdShade", "vt"})
-        if (at(before) != names.end()) { EXPECT_LT(at(before), at("TrelixUsd")) << before; }
+        if (at(before) != names.end()) {
+            EXPECT_LT(at(before), at("TrelixUsd")) << before;
+        }
 }
 
 TEST(BraidRegistrationTest, SchemaTypesAreFoundByClassAndPrimTypeName) {

@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "YMavoFurGrowth.h"
 #include "FurTestSupport.h"
 #include "YMavoFur.h"
 #include "YMavoStrand.h"
@@ -287,7 +288,9 @@ TEST_F(WireBindingTest, BindingsSurviveTheirFlatForm) {
                        {"twice", dup},
                        {"vertex count", hugeCount},
                        {"nan", nan},
-                       {"negative index", {1.0, 1.0, -1.0, 1.0, 0.0, 0.0}}};
+                       {"negative index", {1.0, 1.0, -1.0, 1.0, 0.0, 0.0}},
+                       {"index beyond every groom", {1.0, 1.0, 4294967295.0, 1.0, 0.0, 0.0}},
+                       {"index at the trees' limit", {1.0, 1.0, double(YMavoFurGrowth::maxStrands(1)), 1.0, 0.0, 0.0}}};
     for (const Bad& b : bad) {
         SCOPED_TRACE(b.what);
         why.clear();
@@ -296,6 +299,13 @@ TEST_F(WireBindingTest, BindingsSurviveTheirFlatForm) {
         EXPECT_TRUE(back.empty());
         EXPECT_FALSE(why.empty());
     }
+    // The refusal names the index and the last one a groom holds.
+    EXPECT_FALSE(wb::deserialize(bad[10].list.data(), bad[10].list.size(), back, why));
+    EXPECT_EQ(why, "a binding names strand 4294967295, beyond the last strand index a groom holds (" +
+                       std::to_string(YMavoFurGrowth::maxStrands(1) - 1) + ")");
+    // The last index itself is a strand index.
+    const std::vector<double> last = {1.0, 1.0, double(YMavoFurGrowth::maxStrands(1) - 1), 1.0, 0.0, 0.0};
+    EXPECT_TRUE(wb::deserialize(last.data(), last.size(), back, why)) << why;
 }
 
 }  // namespace

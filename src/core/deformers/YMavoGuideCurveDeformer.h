@@ -246,9 +246,17 @@ private:
     friend class YMavoGuideCurveSmoothingTask;
     bool writeBindFileFormat0506(gzFile& stream, bool wide) const;
     bool readBindFileFormat0506(YMavoGzInput& stream, bool wide);
-    /// Takes a completely read binding: its strands replace the bound strands, its curve records
+    /// Why a strand record of a file cannot be bound (null when it can): no strand index, a curve the
+    /// deformer lacks (-1 for none, `clump` < 0, is the caller's), or a vertex that is not finite. A
+    /// strand the fur lacks now is no fault: the fur's density may have been lowered since the bind.
+    const char* strandRecordFault(long index, long clump, const YMavoGCDStrand& strand) const;
+    /// Takes a completely read binding once the stream proves to end after it (no byte follows,
+    /// and gzip's CRC-32 and length agree): its strands replace the bound strands, its curve records
     /// become their curves' bind poses (format 04 keeps the curves' indices and has no clumps).
-    void takeBinding(YMavoGuideCurveInternal::StagedBinding& staged, bool format04);
+    /// False, with a message from `operation` and the binding as it was, when the stream does not end
+    /// there.
+    bool takeBinding(YMavoGzInput& stream, YMavoGuideCurveInternal::StagedBinding& staged, bool format04,
+                     const char* operation);
 
     std::string m_name;
     YMavoFur* m_fur = nullptr;

@@ -1,6 +1,7 @@
 // Bind-pose files: the container (magic number, version) and the writers and readers of formats
 // 05 and 06, which differ only in the width of their integers and a matrix in the strand records.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <iomanip>
 #include <sstream>
@@ -188,13 +189,31 @@ bool YMavoGuideCurveDeformer::readBindPoseFile(const std::string& path, long* ve
     return read;
 }
 
-void YMavoGuideCurveDeformer::takeBinding(StagedBinding& staged, bool format04) {
+const char* YMavoGuideCurveDeformer::strandRecordFault(long index, long clump, const YMavoGCDStrand& strand) const {
+    if (index < 0 || index > 0x7FFFFFFF) return "names no strand index";
+    if (clump > 0x7FFFFFFF || !gcdCurveExists(static_cast<int>(clump))) return "is bound to a curve the deformer does not have";
+    for (const Yvec3<float>& p : strand.vertices())
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return "has a vertex that is not a finite number";
+    return nullptr;
+}
+
+bool YMavoGuideCurveDeformer::takeBinding(YMavoGzInput& stream, StagedBinding& staged, bool format04,
+                                          const char* operation) {
+    // Damaged deflate data can still inflate to records that parse: only the trailer tells.
+    std::string text;
+    if (!stream.endsHere(text)) {
+        says(yMavoError, operation, m_name)
+            << "The bind file is damaged, cut short or longer than its content (" << text
+            << "); nothing was read." << std::endl;
+        return false;
+    }
     m_gcdStrands.swap(staged.strands);
     m_bindingChanged = true;
     applyStagedCurves(m_gcdCurves, staged.curves, !format04);
     m_state[kState_HaveBindPoseStrands] = true;
     m_state[kState_HaveBindPoseCurves] = true;
     m_state[kState_HaveClumps] = !format04;
+    return true;
 }
 
 // ---- Formats 05 and 06 ----
@@ -417,6 +436,7 @@ bool YMavoGuideCurveDeformer::readBindFileFormat0506(YMavoGzInput& stream, bool 
     if (!YMavoFile::read(s_strandsTag, stream)) return damaged("its strand section");
 
     StagedBinding staged;
+    long beyond = 0, firstBeyond = 0;
     const std::size_t perPiece = std::max<std::size_t>(1, (std::size_t(1) << 22) / strandBytes);
     std::vector<char> piece;
     for (long done = 0; done < s;) {
@@ -431,7 +451,17 @@ bool YMavoGuideCurveDeformer::readBindFileFormat0506(YMavoGzInput& stream, bool 
             for (long i = 0; i < v; ++i) strand.vertices()[std::size_t(i)] = in.get<Yvec3<float>>();
             if (wide) in.get<Yhmat3<float>>();
             const long clump = getInteger(in, wide);
-            if (clump < 0 || index < 0 || index > 0x7FFFFFFF || clump > 0x7FFFFFFF) continue;
+            // A strand bound to no curve is dropped, as the writer leaves such strands out.
+            if (clump < 0) continue;
+            if (const char* wrong = strandRecordFault(index, clump, strand)) {
+                says(yMavoError, op, m_name) << "Strand record " << (done + long(k)) << " (strand " << index
+                                             << ", curve " << clump << ") " << wrong << "; nothing was read."
+                                             << std::endl;
+                return false;
+            }
+            // The fur may hold fewer strands than when it was bound (its density lowered since): such
+            // records are kept for when it has them again, and said.
+            if (static_cast<unsigned long>(index) >= m_fur->numStrands() && beyond++ == 0) firstBeyond = index;
             strand.index() = static_cast<int>(index);
             strand.clumpIndices().assign(1, static_cast<int>(clump));
             staged.strands.insert_or_assign(staged.strands.end(), static_cast<int>(index), std::move(strand));
@@ -475,7 +505,11 @@ bool YMavoGuideCurveDeformer::readBindFileFormat0506(YMavoGzInput& stream, bool 
         staged.curves.push_back(std::move(curve));
     }
 
-    takeBinding(staged, false);
+    if (!takeBinding(stream, staged, false, op)) return false;
+    if (beyond > 0)
+        says(yMavoWarn, op, m_name) << beyond << " strand record(s) name strands the fur does not have now (the first "
+                                    << firstBeyond << "; the fur has " << m_fur->numStrands()
+                                    << "): they are kept, and deform nothing until the fur has them." << std::endl;
     yMavoMsg << yMavoDebug << who << " -- end" << std::endl;
     return true;
 }

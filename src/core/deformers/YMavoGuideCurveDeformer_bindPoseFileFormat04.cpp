@@ -1,6 +1,7 @@
 // Bind-pose files of format 04: read only. Strand vertices and matrices come in two blocks, curve
 // records carry no index and the file stores no clumps.
 #include <algorithm>
+#include <cmath>
 
 #include "YMavoFile.h"
 #include "YMavoFur.h"
@@ -83,6 +84,15 @@ bool YMavoGuideCurveDeformer::readBindFileFormat04(YMavoGzInput& stream) {
         YMavoGCDStrand strand;
         strand.index() = static_cast<int>(i);
         strand.vertices().swap(points);
+        // Format 04 binds strands by position and stores no clumps: only the vertices can be wrong.
+        for (const Yvec3<float>& p : strand.vertices()) {
+            if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
+                says(yMavoError, op, m_name) << "Strand record " << i
+                                             << " has a vertex that is not a finite number; nothing was read."
+                                             << std::endl;
+                return false;
+            }
+        }
         staged.strands.emplace_hint(staged.strands.end(), static_cast<int>(i), std::move(strand));
     }
     if (!YMavoFile::read(s_strandRecords2Tag, stream)) return damaged("its strand matrices");
@@ -107,7 +117,7 @@ bool YMavoGuideCurveDeformer::readBindFileFormat04(YMavoGzInput& stream) {
         staged.curves.push_back(std::move(curve));
     }
 
-    takeBinding(staged, true);
+    if (!takeBinding(stream, staged, true, op)) return false;
     yMavoMsg << yMavoDebug << "YMavoGuideCurveDeformer::readBindFileFormat04() -- end" << std::endl;
     return true;
 }

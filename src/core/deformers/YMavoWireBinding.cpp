@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "YMavoFur.h"
+#include "YMavoFurGrowth.h"
 #include "YMavoStrand.h"
 #include "YMavoStrandAttributes.h"
 
@@ -38,6 +39,7 @@ void putBack(YMavoStrand& strand, const YmMavoWirePinStrandInfo& binding, std::s
 constexpr double kFormat = 1.0;
 // More vertices per strand than any groom holds: a guard against counts that would allocate wildly.
 constexpr double kMaxVertices = 1 << 20;
+const double kLastStrandIndex = static_cast<double>(YMavoFurGrowth::maxStrands(1) - 1);
 
 }  // namespace
 
@@ -301,7 +303,13 @@ bool deserialize(const double* values, std::size_t count, YmMavoWireBindings& bi
     for (std::size_t e = 0; e < entries; ++e) {
         if (count - at < 4) return fail("the binding list ends inside an entry");
         const double index = values[at], influence = values[at + 1], length = values[at + 2], n = values[at + 3];
-        if (!whole(index, 4294967295.0)) return fail("a binding names no strand index");
+        // No groom indexes more strands than one of a single vertex each.
+        if (!whole(index, kLastStrandIndex))
+            return fail(std::isfinite(index) && index == std::floor(index) && index > kLastStrandIndex
+                            ? "a binding names strand " + std::to_string(static_cast<unsigned long long>(index)) +
+                                  ", beyond the last strand index a groom holds (" +
+                                  std::to_string(static_cast<unsigned long long>(kLastStrandIndex)) + ")"
+                            : std::string("a binding names no strand index"));
         if (!std::isfinite(influence) || !std::isfinite(length)) return fail("a binding holds a value that is not finite");
         if (!whole(n, kMaxVertices) || static_cast<double>(count - at - 4) < 3.0 * n)
             return fail("a binding's vertex count does not fit the list");

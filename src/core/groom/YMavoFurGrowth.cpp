@@ -2,6 +2,9 @@
 
 #include "YMavoFurGrowth.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdint>
 #include <ostream>
@@ -12,11 +15,44 @@
 #include "YMavoFur.h"
 #include "YMavoFurInterpolation.h"
 #include "YMavoFurStrandFaces.h"
+#include "YMavoStrand.h"
+#include "YMavoVertexBuffer.h"
 #include "YMavoMsg.h"
 #include "YMavoSubd.h"
 #include "YRandomizer.h"
 
 namespace YMavoFurGrowth {
+
+std::uint64_t leastStrandBytes(const YMavoFur& fur, std::size_t count) {
+    const std::uint64_t perVertex = sizeof(Yvec3<float>) + sizeof(YMavoVertexBuffer::ColourAndDist);
+    const std::uint64_t perStrand = sizeof(YMavoStrand) + perVertex * fur.numVerticesPerStrand();
+    // Counts within the strand indices (under 2^32 vertices) keep this product far below 2^64.
+    return perStrand * std::uint64_t(count);
+}
+
+std::uint64_t processMemoryBound() {
+    std::uint64_t bound = 0;
+    const auto take = [&bound](std::uint64_t limit) {
+        if (limit > 0 && (bound == 0 || limit < bound)) bound = limit;
+    };
+    const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+    if (pages > 0 && pageSize > 0) take(std::uint64_t(pages) * std::uint64_t(pageSize));
+    for (int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+        rlimit limit{};
+        if (getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) take(std::uint64_t(limit.rlim_cur));
+    }
+    return bound;
+}
+
+bool fitsMemory(const YMavoFur& fur, float density, std::size_t count, std::uint64_t bound, std::string& why) {
+    const std::uint64_t need = leastStrandBytes(fur, count);
+    if (bound == 0 || need <= bound) return true;
+    std::ostringstream text;
+    text << "density " << density << " asks for " << count << " strands of " << fur.numVerticesPerStrand()
+         << " vertices, at least " << need << " bytes; the renderer can hold " << bound << " bytes.";
+    why = text.str();
+    return false;
+}
 
 std::size_t maxStrands(std::size_t verticesPerStrand) {
     // Vertex offsets are 32-bit and the interpolation's search trees hold under 2^31 roots.

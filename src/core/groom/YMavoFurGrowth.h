@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -24,5 +25,17 @@ bool targetCount(const YMavoFur& fur, float density, std::size_t& count, std::st
 
 /// The most strands a fur of this vertex count can index (its vertex offsets are 32-bit).
 std::size_t maxStrands(std::size_t verticesPerStrand);
+
+/// The bytes `count` strands of the fur's vertex count take at the least: each vertex's position and
+/// colour record, each strand's own record. A renderer holds more (poses, motion samples, curves).
+std::uint64_t leastStrandBytes(const YMavoFur& fur, std::size_t count);
+
+/// The memory this process can hold: the smaller of the machine's physical memory and the process's
+/// address-space and data limits; 0 when none of them can be read.
+std::uint64_t processMemoryBound();
+
+/// False, with `why` naming the density, the strand count and both sizes, when `count` strands at
+/// `density` need more than `bound` bytes (a bound of 0 is unknown and holds anything).
+bool fitsMemory(const YMavoFur& fur, float density, std::size_t count, std::uint64_t bound, std::string& why);
 
 }  // namespace YMavoFurGrowth

@@ -53,6 +53,13 @@ bool yCoilSolveCurve(YCoilCurve& c, bool relax, std::string& why) {
         why = text;
         return false;
     };
+    // A helix that does not advance along its centreline winds ever more turns into each segment:
+    // the count of vertices then follows the solver's limits, not the hair.
+    const double pitch = c.properties.NaturalPitch;
+    if (!std::isfinite(pitch) || pitch == 0.0)
+        return refuse("NaturalPitch " + std::to_string(pitch) +
+                      " is no advance per turn: a coil needs a finite pitch above 0 (right-handed) or below 0 "
+                      "(left-handed)");
     const std::uint32_t count = c.properties.NumSamples;
     if (count < 3 || count > kMaxPoints)
         return refuse("NumSamples " + std::to_string(count) + " is not between 3 and " + std::to_string(kMaxPoints));

@@ -17,8 +17,10 @@
 
 #include <ymaya/Ymaya.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -26,6 +28,7 @@
 
 #include "MavoAlembicIO.h"
 #include "YMavoFur.h"
+#include "YMavoFurGrowth.h"
 #include "YMavoMsg.h"
 #include "YMavoVertex.h"
 #include "YmMavoHelpers.h"
@@ -68,6 +71,18 @@ const char* const kHelpText =
     "    ymMavoCreate -createOnMesh -dns 30;\n";
 
 const char* const kUDimAttribute = "rmanF__mapUDim";
+
+// A whole number, with spaces around it allowed; false for any other text or one beyond long long.
+bool wholeNumber(const MString& text, long long& value) {
+    const std::string all = text.asChar();
+    const std::size_t first = all.find_first_not_of(" \t"), last = all.find_last_not_of(" \t");
+    if (first == std::string::npos) return false;
+    const std::string digits = all.substr(first, last - first + 1);
+    errno = 0;
+    char* end = nullptr;
+    value = std::strtoll(digits.c_str(), &end, 10);
+    return errno == 0 && end != digits.c_str() && *end == '\0';
+}
 
 MObject doubleTriple(double a, double b, double c) {
     MFnNumericData fn;
@@ -505,20 +520,49 @@ MStatus YmMavoCreateCmd::addStrandsFromUsdFile() {
         yMavoCommandError(cmdString, "Failed to query usd file for groom information.");
         return MS::kFailure;
     }
-    const int vertices = parts[0].asInt();
-    const int count = parts[1].asInt();
+    // The answer is another plug-in's text: each number is checked before it sizes the groom.
+    long long vertices = 0, count = 0;
+    if (!wholeNumber(parts[0], vertices) || !wholeNumber(parts[1], count)) {
+        yMavoCommandError(cmdString, std::string("The usd file's groom information \"") + answer.asChar() +
+                                         "\" is not a vertex count and a strand count.");
+        return MS::kFailure;
+    }
+    if (vertices < 1 || count < 1) {
+        yMavoCommandError(cmdString, "The usd file's groom information gives " + std::to_string(vertices) +
+                                         " vertices per strand and " + std::to_string(count) +
+                                         " strands; both must be at least 1.");
+        return MS::kFailure;
+    }
+    const std::size_t limit = vertices > 0xFFFFFFFFll ? 0 : YMavoFurGrowth::maxStrands(std::size_t(vertices));
+    if (static_cast<unsigned long long>(count) > limit) {
+        yMavoCommandError(cmdString, "The usd file asks for " + std::to_string(count) + " strands of " +
+                                         std::to_string(vertices) + " vertices; a groom of that vertex count holds " +
+                                         "at most " + std::to_string(limit) + " strands.");
+        return MS::kFailure;
+    }
+    const float area = fur->calculateTotalArea();
+    const double density = double(float(double(count) / double(area)));
+    if (!(area > 0.0f) || !std::isfinite(density)) {
+        yMavoCommandError(cmdString, "The mesh's surface area is " + std::to_string(area) +
+                                         ": no density gives its " + std::to_string(count) + " strands.");
+        return MS::kFailure;
+    }
     MFnDependencyNode fn(m_furShapes[0]);
-    YMAVO_REPORT_STATUS(fn.findPlug("cvsPerStrand", true).setValue(vertices));
-    YMAVO_REPORT_STATUS(
-        fn.findPlug("masterDensity", true).setValue(double(float(double(count) / double(fur->calculateTotalArea())))));
+    YMAVO_REPORT_STATUS(fn.findPlug("cvsPerStrand", true).setValue(int(vertices)));
+    YMAVO_REPORT_STATUS(fn.findPlug("masterDensity", true).setValue(density));
     fur->shouldGrowTotallyFresh() = false;
-    fur->numVerticesPerStrand(std::size_t(vertices > 0 ? vertices : 0));
-    fur->reserveStrands(std::size_t(count > 0 ? count : 0));
+    fur->numVerticesPerStrand(std::size_t(vertices));
+    // No room is reserved from the counts: the import adds a strand only for points the file holds,
+    // while the counts alone could ask for far more than that.
     fur->startUpdatingStrands();
-    if (!MGlobal::executeCommand(MString(("MavoUsdToMavo " + arguments).c_str()), false, false))
-        yMavoMsg << yMavoInfo << "ymMavoCreate -- failed to import fur from usd" << std::endl;
+    const bool imported = MGlobal::executeCommand(MString(("MavoUsdToMavo " + arguments).c_str()), false, false);
     fur->stopUpdatingStrands(3);
     fur->rebuildStrandFaces(false);
+    // Scripts see a failed import as a failure, as with Alembic files.
+    if (!imported) {
+        yMavoCommandError(cmdString, "Failed to import fur from usd file '" + std::string(m_usdFilePath.asChar()) + "'.");
+        return MS::kFailure;
+    }
     warnPlacedElsewhere();
     return MS::kSuccess;
 }

@@ -96,6 +96,19 @@ std::string MavoUsdToMavoQueryText(const VtArray<int>& firstCounts, size_t curve
     return std::to_string(firstCounts[0]) + ", " + std::to_string(count);
 }
 
+std::string MavoUsdToMavoQueryRefusal(const VtArray<int>& firstCounts, size_t points, size_t curvesPrims) {
+    if (firstCounts.empty()) return "the first curves prim has no curves";
+    const int first = firstCounts[0];
+    if (first < 1 || size_t(first) > points)
+        return "the first curve counts " + std::to_string(first) + " vertices, but its prim holds " +
+               std::to_string(points) + " points";
+    // Every curve has at least one point: more curves than points is not a count the file holds.
+    if (curvesPrims == 1 && firstCounts.size() > points)
+        return "the prim counts " + std::to_string(firstCounts.size()) + " curves, but holds " +
+               std::to_string(points) + " points";
+    return std::string();
+}
+
 bool AddCurvesFromNurbsCurveList(UsdGeomCurves& curves, GfMatrix4d M, VtArray<int>& vertexCounts, YMavoFur& fur) {
     VtVec3fArray points;
     if (!curves.GetPointsAttr().Get(&points, UsdTimeCode::Default())) return false;
@@ -158,11 +171,15 @@ MStatus MavoUsdToMavoCmd::doIt(const MArgList& arguments) {
         VtArray<int> counts;
         if (!curves.GetCurveVertexCountsAttr().Get(&counts, UsdTimeCode::Default())) return MS::kFailure;
         if (isQuery) {
-            const std::string text = MavoUsdToMavoQueryText(counts, prims.size());
-            if (text.empty()) {
-                MGlobal::displayError("MavoUsdToMavo: the first curves prim has no curves");
+            // The answer sizes the caller's groom: it gives only counts the file's points can fill.
+            VtVec3fArray points;
+            curves.GetPointsAttr().Get(&points, UsdTimeCode::Default());
+            const std::string refusal = MavoUsdToMavoQueryRefusal(counts, points.size(), prims.size());
+            if (!refusal.empty()) {
+                MGlobal::displayError(MString("MavoUsdToMavo: ") + refusal.c_str());
                 return MS::kFailure;
             }
+            const std::string text = MavoUsdToMavoQueryText(counts, prims.size());
             setResult(MString(text.c_str()));
             return MS::kSuccess;
         }

@@ -53,3 +53,8 @@ bool AddCurvesFromNurbsCurveList(PXR_NS::UsdGeomCurves& curves, PXR_NS::GfMatrix
 // The query answer for the collected curves prims' first vertex counts: "<first count>, <curves of
 // the only prim | number of prims>"; empty when the first prim has no count to read.
 std::string MavoUsdToMavoQueryText(const PXR_NS::VtArray<int>& firstCounts, size_t curvesPrims);
+
+// Why the first curves prim's counts cannot size a groom, given the points the prim holds: a first
+// curve of fewer than 1 vertex or of more vertices than there are points, or (the only prim) more
+// curves than points; empty when they can.
+std::string MavoUsdToMavoQueryRefusal(const PXR_NS::VtArray<int>& firstCounts, size_t points, size_t curvesPrims);

@@ -221,7 +221,7 @@ bool YmMavoCombToolCommand::closestPointOnAFurNode(const MPoint& p, MPoint& out)
             found = true;
         }
     }
-    return true;
+    return found;
 }
 
 bool YmMavoCombToolCommand::segmentIntersectsAFurNode(const MPoint& p0, const MPoint& p1, double* t) const {
@@ -357,8 +357,7 @@ void YmMavoCombToolCommand::combFurNode(std::size_t t, const Sample& cursor, con
     YGLMavoFur* drawer = node ? node->furGpi() : nullptr;
     if (!fur || !drawer) return;
     fur->subdPartition().update();
-    for (const FurTarget& other : m_targetFurNodes)
-        if (other.handle.isValid() && other.node && other.node->fur(false)) other.node->fur(false)->subdPartition().update();
+    updateSurfaces();
 
     StepFrame f;
     if (!prepareFrame(f, m_view, m_actionMode, cursor, delta)) return;
@@ -474,7 +473,14 @@ void YmMavoCombToolCommand::combFurNode(std::size_t t, const Sample& cursor, con
     fur->stopUpdatingStrands(touched, YMavoFur::PositionsChanged);
 }
 
+void YmMavoCombToolCommand::updateSurfaces() {
+    for (const FurTarget& other : m_targetFurNodes)
+        if (other.handle.isValid() && other.node && other.node->fur(false)) other.node->fur(false)->subdPartition().update();
+}
+
 void YmMavoCombToolCommand::combCurves(const Sample& cursor, const SmoothSample& delta) {
+    // Puff and Crush measure from the fur nodes' surfaces, which a curve stroke searches too.
+    updateSurfaces();
     StepFrame f;
     if (!prepareFrame(f, m_view, m_actionMode, cursor, delta)) return;
     setBrush(f, true);

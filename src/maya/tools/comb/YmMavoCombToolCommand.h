@@ -88,6 +88,8 @@ public:
     void addPointToPathAndExecuteOn(short x, short y, const std::vector<YMavoStrand*>& found);
     void execute(Sample& previous, Sample& current);
 
+    /// The nearest point to `p` on a target fur node's surface: false, `out` = `p`, when no target has
+    /// a surface to search.
     bool closestPointOnAFurNode(const MPoint& p, MPoint& out) const;
     bool segmentIntersectsAFurNode(const MPoint& p0, const MPoint& p1, double* t) const;
 
@@ -110,6 +112,8 @@ private:
     // One step on one fur node target; `found`, when given, stands for the step's screen search.
     void combFurNode(std::size_t target, const Sample& cursor, const SmoothSample& delta,
                      const std::vector<YMavoStrand*>* found = nullptr);
+    /// Brings the target fur nodes' surface searches up to date.
+    void updateSurfaces();
     void combCurves(const Sample& cursor, const SmoothSample& delta);
     void exchange();
 

@@ -1,0 +1,60 @@
+#pragma once
+// A target whose own valid inputs are refused tests nothing but its refusals: the seeds named
+// "accept.*" in a target's seed folder are inputs its reader must take. A target calls
+// checkAccepted from LLVMFuzzerInitialize with the function that says whether an input was taken;
+// the check runs once at start-up on those few files, so short runs stay short.
+
+#include <dirent.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace fuzzseeds {
+
+using Accepts = bool (*)(const std::uint8_t* data, std::size_t size);
+
+/// Aborts, naming the seed, when `accepts` refuses a seed named "accept.*" in `folder`, and when
+/// the folder holds none.
+inline void checkAccepted(Accepts accepts, const char* folder) {
+    DIR* d = opendir(folder);
+    if (!d) {
+        std::fprintf(stderr, "fuzz seeds: cannot open the seed folder %s\n", folder);
+        std::abort();
+    }
+    int checked = 0;
+    while (dirent* e = readdir(d)) {
+        if (std::strncmp(e->d_name, "accept.", 7) != 0) continue;
+        const std::string path = std::string(folder) + "/" + e->d_name;
+        std::ifstream in(path, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!accepts(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())) {
+            std::fprintf(stderr, "fuzz seeds: the target refuses its valid seed %s\n", path.c_str());
+            std::abort();
+        }
+        ++checked;
+    }
+    closedir(d);
+    if (checked == 0) {
+        std::fprintf(stderr, "fuzz seeds: no seed named accept.* in %s shows that inputs get in\n", folder);
+        std::abort();
+    }
+}
+
+}  // namespace fuzzseeds
+
+/// The two entry points of a target whose whole work is `readsIn` (true when the input was taken):
+/// the start-up check of its accept.* seeds, then each input.
+#define MAVO_FUZZ_READER(readsIn)                                                 \
+    extern "C" int LLVMFuzzerInitialize(int*, char***) {                        \
+        fuzzseeds::checkAccepted(&readsIn, MAVO_FUZZ_SEEDS_DIR);                \
+        return 0;                                                               \
+    }                                                                           \
+    extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) { \
+        readsIn(data, size);                                                    \
+        return 0;                                                               \
+    }
