@@ -145,6 +145,8 @@ TEST_F(ExportCommands, FlyAwayGuidesAfterOneTooShortToKeepAreExportedAsTheNodeHo
     ASSERT_TRUE(mel("ymMavoConnectCurveToBraid braidShape c0"));
     connectScalp(8, core);
     ASSERT_TRUE(Plug(mayasim::findNode("c0Shape"), "NumFibers").setValue(60));
+    // A new braid draws a fresh seed; this one is pinned so that the guides are the same every run.
+    ASSERT_TRUE(mel("setAttr c0Shape.RandomSeed 2"));
     // Unit segments leave one of these guides under four points, which gives no element.
     ASSERT_TRUE(mel("ymMavoExportBraidFlyAwayGuides -r 0.6 -ni 5 -sl 1 braidShape"));
     MPlug elements = Plug(core, "outBraidFlyAwayGuides").elementByLogicalIndex(0).child(0);
