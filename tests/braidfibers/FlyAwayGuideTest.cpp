@@ -2,6 +2,7 @@
 // the deformation's profile against its closed form for a translated guide, and the braid set's
 // binding, reference-pose conversion and choice of guides over wind.
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <cmath>
 #include <memory>
@@ -297,6 +298,30 @@ TEST(BraidSetGuides, BindingNeedsTheReferenceAndGuidesReplaceTheWind) {
     set.editWindMotion(0)->properties.WindSpeedMin = 5.0;
     set.computeBraidFibers(withWind, g, 0, 0);
     EXPECT_EQ(withWind.attributeStorage, bent.attributeStorage);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BraidSetGuides, GuidesAreTheSameOnOneThreadAndOnSixteen) {
+    for (bool reference : {false}) {
+        SCOPED_TRACE(reference ? "reference pose" : "current pose");
+        BraidSet set;
+        MakeBraid(set, reference);
+        // Its 200 fibers are enough for a team of threads to share them out in runs.
+        const int saved = omp_get_max_threads();
+        std::vector<float> points[2];
+        std::vector<std::uint32_t> counts[2];
+        for (int t = 0; t < 2; ++t) {
+            omp_set_num_threads(t == 0 ? 1 : 16);
+            set.generateBraidFlyAwayGuides(points[t], counts[t], 0, 0.2f, 20);
+        }
+        omp_set_num_threads(saved);
+        ASSERT_GT(counts[0].size(), 10u);
+        EXPECT_EQ(counts[1], counts[0]);
+        EXPECT_EQ(points[1], points[0]);
+    }
 }
 
 }  // namespace

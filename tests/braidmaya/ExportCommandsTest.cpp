@@ -145,6 +145,8 @@ TEST_F(ExportCommands, FlyAwayGuidesAfterOneTooShortToKeepAreExportedAsTheNodeHo
     ASSERT_TRUE(mel("ymMavoConnectCurveToBraid braidShape c0"));
     connectScalp(8, core);
     ASSERT_TRUE(Plug(mayasim::findNode("c0Shape"), "NumFibers").setValue(60));
+    // A new braid draws a fresh seed; this one is pinned so that the guides are the same every run.
+    ASSERT_TRUE(mel("setAttr c0Shape.RandomSeed 2"));
     // Unit segments leave one of these guides under four points, which gives no element.
     ASSERT_TRUE(mel("ymMavoExportBraidFlyAwayGuides -r 0.6 -ni 5 -sl 1 braidShape"));
     MPlug elements = Plug(core, "outBraidFlyAwayGuides").elementByLogicalIndex(0).child(0);
@@ -178,6 +180,27 @@ TEST_F(ExportCommands, FlyAwayGuidesAfterOneTooShortToKeepAreExportedAsTheNodeHo
             EXPECT_DOUBLE_EQ(knots[i], want) << name << " knot " << i;
         }
     }
+}
+
+TEST_F(ExportCommands, AGuideTooShortOnTheNextPassLeavesNoStaleElement) {
+    makeCurve("c0", 10, 1.5, 0.6);
+    ASSERT_TRUE(mel("ymMavoConnectCurveToBraid braidShape c0"));
+    connectScalp(8, core);
+    ASSERT_TRUE(Plug(mayasim::findNode("c0Shape"), "NumFibers").setValue(60));
+    auto heldAfterExport = [&](int seed) {
+        EXPECT_TRUE(mel("setAttr c0Shape.RandomSeed " + std::to_string(seed)));
+        EXPECT_TRUE(mel("ymMavoExportBraidFlyAwayGuides -r 0.6 -ni 5 -sl 1 braidShape"));
+        MIntArray held;
+        Plug(core, "outBraidFlyAwayGuides").elementByLogicalIndex(0).child(0).getExistingArrayAttributeIndices(held);
+        return std::vector<int>(&held[0], &held[0] + held.length());
+    };
+    // Seed 2 leaves a gap where seed 1 makes a guide; going back to 2 must bring the gap back.
+    const std::vector<int> first = heldAfterExport(2);
+    const std::vector<int> other = heldAfterExport(1);
+    ASSERT_FALSE(first.empty());
+    ASSERT_NE(unsigned(first.back()), first.size() - 1) << "the guides hold a gap";
+    EXPECT_NE(other, first);
+    EXPECT_EQ(heldAfterExport(2), first);
 }
 
 TEST_F(ExportCommands, BakedDebrisAfterASlotWithoutInstancesIsExportedToo) {

@@ -953,8 +953,14 @@ void MayaBraidCoreNode::Internals::exportBraidFlyAwayGuides(MDataBlock& block, u
 
     ResampleFlyAwayGuides(points, counts, segmentLength);
 
+    // Elements of an earlier pass that this one does not make again go, so that a guide now too
+    // short leaves no stale curve behind.
+    std::vector<unsigned> earlier;
+    for (unsigned i = 0, n = guides.elementCount(); i < n; ++i)
+        if (guides.jumpToArrayElement(i)) earlier.push_back(guides.elementIndex());
     MArrayDataBuilder builder = guides.builder(&status);
     if (!status) return;
+    std::vector<bool> made(counts.size(), false);
     std::size_t at = 0;
     for (std::size_t g = 0; g < counts.size(); ++g) {
         const std::uint32_t c = counts[g];
@@ -975,11 +981,16 @@ void MayaBraidCoreNode::Internals::exportBraidFlyAwayGuides(MDataBlock& block, u
             MObject data;
             if (MakeCurveData(data, cvs, knots)) {
                 MDataHandle element = builder.addElement(static_cast<unsigned>(g), &status);
-                if (status) element.set(data);
+                if (status) {
+                    element.set(data);
+                    made[g] = true;
+                }
             }
         }
         at += c;
     }
+    for (unsigned index : earlier)
+        if (index >= made.size() || !made[index]) builder.removeElement(index);
     guides.set(builder);
     guides.setAllClean();
     parents.setClean();
