@@ -26,6 +26,11 @@ sdk=${1:-$MAVO_ROOT/../shared/real-sdk}
 usd_include=${MAVO_REAL_USD_INCLUDE:-$sdk/usd-21.08/include}
 tbb_include=${MAVO_REAL_TBB_INCLUDE:-$sdk/tbb-2020.3/include}
 alembic=${MAVO_REAL_ALEMBIC:-$sdk/alembic-1.8.12}
+# The compiles run in their build folders and the loader's links live in a temporary folder, so
+# every SDK path is made absolute first.
+usd_include=$(realpath -m "$usd_include")
+tbb_include=$(realpath -m "$tbb_include")
+alembic=$(realpath -m "$alembic")
 python_include=$(/usr/bin/python3 -c 'import sysconfig; print(sysconfig.get_paths()["include"])')
 
 fail() {
