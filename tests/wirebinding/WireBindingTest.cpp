@@ -290,7 +290,8 @@ TEST_F(WireBindingTest, BindingsSurviveTheirFlatForm) {
                        {"nan", nan},
                        {"negative index", {1.0, 1.0, -1.0, 1.0, 0.0, 0.0}},
                        {"index beyond every groom", {1.0, 1.0, 4294967295.0, 1.0, 0.0, 0.0}},
-                       {"index at the trees' limit", {1.0, 1.0, double(YMavoFurGrowth::maxStrands(1)), 1.0, 0.0, 0.0}}};
+                       {"index at the trees' limit", {1.0, 1.0, double(YMavoFurGrowth::maxStrands(1)), 1.0, 0.0, 0.0}},
+                       {"index past every integer type", {1.0, 1.0, 1e300, 1.0, 0.0, 0.0}}};
     for (const Bad& b : bad) {
         SCOPED_TRACE(b.what);
         why.clear();
@@ -303,6 +304,9 @@ TEST_F(WireBindingTest, BindingsSurviveTheirFlatForm) {
     EXPECT_FALSE(wb::deserialize(bad[10].list.data(), bad[10].list.size(), back, why));
     EXPECT_EQ(why, "a binding names strand 4294967295, beyond the last strand index a groom holds (" +
                        std::to_string(YMavoFurGrowth::maxStrands(1) - 1) + ")");
+    // An index no integer type holds is named as it stands, not cast.
+    EXPECT_FALSE(wb::deserialize(bad[12].list.data(), bad[12].list.size(), back, why));
+    EXPECT_EQ(why.rfind("a binding names strand 1000000000000000052504760255", 0), 0u) << why;
     // The last index itself is a strand index.
     const std::vector<double> last = {1.0, 1.0, double(YMavoFurGrowth::maxStrands(1) - 1), 1.0, 0.0, 0.0};
     EXPECT_TRUE(wb::deserialize(last.data(), last.size(), back, why)) << why;

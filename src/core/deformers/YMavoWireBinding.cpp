@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "YMavoFur.h"
 #include "YMavoFurGrowth.h"
@@ -291,6 +292,12 @@ bool deserialize(const double* values, std::size_t count, YmMavoWireBindings& bi
         return false;
     };
     // A whole number in [0, limit].
+    // Any finite whole value, however large: a cast to an integer type would overflow past 2^64.
+    auto wholeNumberText = [](double v) {
+        char text[400];
+        std::snprintf(text, sizeof text, "%.0f", v);
+        return std::string(text);
+    };
     auto whole = [](double v, double limit) { return std::isfinite(v) && v >= 0.0 && v <= limit && v == std::floor(v); };
     if (count == 0) return true;
     if (count < 2 || !values) return fail("the binding list has no header");
@@ -306,7 +313,7 @@ bool deserialize(const double* values, std::size_t count, YmMavoWireBindings& bi
         // No groom indexes more strands than one of a single vertex each.
         if (!whole(index, kLastStrandIndex))
             return fail(std::isfinite(index) && index == std::floor(index) && index > kLastStrandIndex
-                            ? "a binding names strand " + std::to_string(static_cast<unsigned long long>(index)) +
+                            ? "a binding names strand " + wholeNumberText(index) +
                                   ", beyond the last strand index a groom holds (" +
                                   std::to_string(static_cast<unsigned long long>(kLastStrandIndex)) + ")"
                             : std::string("a binding names no strand index"));
