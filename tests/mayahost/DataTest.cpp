@@ -114,6 +114,47 @@ TEST_F(DataTest, OutputArrayBuiltInComputeIsReadByElement) {
     EXPECT_FALSE(h.jumpToElement(5));
 }
 
+// A handle walked by position, in any order, names the element at that position, also after the
+// array gained and lost elements under the same handle (the handle then must not answer from the
+// element it reached last).
+TEST_F(DataTest, ArrayHandlesReachEachElementByPositionAsTheArrayChanges) {
+    MFnPluginData fresh;
+    MObject obj = fresh.create(TestData::id);
+    std::vector<int>& values = static_cast<TestData*>(fresh.data())->values;
+    for (int i = 0; i < 100; ++i) values.push_back(i);
+    ASSERT_TRUE(MPlug(node, DataNode::data).setValue(obj));
+    MPlug items(node, DataNode::items);
+    ASSERT_EQ(items.evaluateNumElements(), 100u);
+    auto* user = static_cast<DataNode*>(MFnDependencyNode(node).userNode());
+    MDataBlock block = user->forceCache();
+    MArrayDataHandle h = block.outputArrayValue(DataNode::items);
+    ASSERT_EQ(h.elementCount(), 100u);
+    std::vector<unsigned int> order;
+    for (unsigned int p = 0; p < 100; ++p) order.push_back(p);
+    for (unsigned int p = 100; p-- > 0;) order.push_back(p);
+    for (unsigned int p : {0u, 50u, 51u, 3u, 99u, 98u, 97u, 1u, 1u, 60u}) order.push_back(p);
+    for (unsigned int p : order) {
+        ASSERT_TRUE(h.jumpToArrayElement(p));
+        EXPECT_EQ(h.elementIndex(), 10 * p) << "position " << p;
+        EXPECT_EQ(h.outputValue().asInt(), int(p)) << "position " << p;
+    }
+    EXPECT_FALSE(h.jumpToArrayElement(100));
+
+    // The same count of elements, each shifted one place: the first gone, one added past the last.
+    ASSERT_TRUE(h.jumpToArrayElement(1));
+    ASSERT_EQ(h.elementIndex(), 10u);
+    MArrayDataBuilder builder = h.builder();
+    ASSERT_TRUE(builder.removeElement(0));
+    builder.addElement(995).set(-5);
+    ASSERT_EQ(h.elementCount(), 100u);
+    for (unsigned int p : {1u, 2u, 0u, 99u, 98u, 1u}) {
+        ASSERT_TRUE(h.jumpToArrayElement(p));
+        const unsigned int key = p == 99 ? 995u : 10 * (p + 1);
+        EXPECT_EQ(h.elementIndex(), key) << "position " << p;
+        EXPECT_EQ(h.outputValue().asInt(), p == 99 ? -5 : int(p + 1)) << "position " << p;
+    }
+}
+
 TEST_F(DataTest, UnknownPluginDataIdIsRefused) {
     MFnPluginData fn;
     MStatus status;

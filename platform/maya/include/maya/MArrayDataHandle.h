@@ -3,6 +3,9 @@
 #include <maya/MApiNamespace.h>
 #include <maya/MDataHandle.h>
 
+#include <cstddef>
+#include <cstdint>
+
 OPENMAYA_MAJOR_NAMESPACE_OPEN
 
 class MArrayDataBuilder;
@@ -31,10 +34,19 @@ private:
     friend class MayaInternal::DataAccess;
     MArrayDataHandle() = default;
     MDataHandle element(bool pull, MStatus* status);
+    bool keyAt(unsigned int position, unsigned int& key);
     MayaInternal::NodeImpl* fNode = nullptr;
     MayaInternal::PlugData* fData = nullptr;
     const MayaInternal::Attribute* fAttr = nullptr;
     unsigned int fPosition = 0;
+    // The last element reached by position, so that a walk through the elements in order steps
+    // from it instead of counting from the first again; kept by key, checked against the array's
+    // size and the graph's count of changes to its levels.
+    bool fHaveLast = false;
+    unsigned int fLastPosition = 0;
+    unsigned int fLastKey = 0;
+    std::size_t fLastSize = 0;
+    std::uint64_t fLastChanges = 0;
 };
 
 OPENMAYA_NAMESPACE_CLOSE

@@ -40,15 +40,41 @@ MArrayDataHandle::MArrayDataHandle(const MDataHandle& handle, MStatus* status) {
     fAttr = attr;
 }
 
+bool MArrayDataHandle::keyAt(unsigned int position, unsigned int& key) {
+    auto& elements = fData->elements;
+    if (position >= elements.size()) return false;
+    const std::uint64_t changes = levelChanges();
+    auto it = elements.begin();
+    unsigned int from = 0;
+    // Elements only come and go with a level change, so with neither that nor the size moved the
+    // last element reached is still at its position; it is found again by its key, never kept by
+    // iterator, so a level replaced meanwhile costs a search, not a stale reference.
+    if (fHaveLast && fLastSize == elements.size() && fLastChanges == changes && fLastPosition <= position &&
+        position - fLastPosition < position) {
+        const auto last = elements.find(fLastKey);
+        if (last != elements.end()) {
+            it = last;
+            from = fLastPosition;
+        }
+    }
+    std::advance(it, position - from);
+    key = it->first;
+    fHaveLast = true;
+    fLastPosition = position;
+    fLastKey = key;
+    fLastSize = elements.size();
+    fLastChanges = changes;
+    return true;
+}
+
 MDataHandle MArrayDataHandle::element(bool, MStatus* status) {
-    if (!fData || fPosition >= fData->elements.size()) {
+    unsigned int key = 0;
+    if (!fData || !keyAt(fPosition, key)) {
         if (status) *status = MStatus::kInvalidParameter;
         return MDataHandle();
     }
-    auto it = fData->elements.begin();
-    std::advance(it, fPosition);
     if (status) *status = MStatus::kSuccess;
-    return DataAccess::handle(fNode, &it->second, fAttr, -1);
+    return DataAccess::handle(fNode, &fData->elements.find(key)->second, fAttr, -1);
 }
 
 MDataHandle MArrayDataHandle::inputValue(MStatus* status) {
@@ -82,14 +108,13 @@ unsigned int MArrayDataHandle::elementCount(MStatus* status) {
 }
 
 unsigned int MArrayDataHandle::elementIndex(MStatus* status) {
-    if (!fData || fPosition >= fData->elements.size()) {
+    unsigned int key = 0;
+    if (!fData || !keyAt(fPosition, key)) {
         if (status) *status = MStatus::kFailure;
         return static_cast<unsigned int>(-1);
     }
     if (status) *status = MStatus::kSuccess;
-    auto it = fData->elements.begin();
-    std::advance(it, fPosition);
-    return it->first;
+    return key;
 }
 
 MStatus MArrayDataHandle::jumpToElement(unsigned int logicalIndex) {

@@ -207,6 +207,12 @@ void copyLevel(const PlugData& from, const Attribute& fromAttr, int fromComp, Pl
     const Store fs = effectiveStore(from.value, fromStoreAttr);
     const Store ts = toStoreAttr.store();
     if (!from.elements.empty() || (!elementLevel && fromAttr.array && toAttr.array)) {
+        // Array handles find their place again by key while the levels stand: a copy that brings
+        // other elements is a change of level.
+        const bool sameKeys = from.elements.size() == to.elements.size() &&
+                              std::equal(from.elements.begin(), from.elements.end(), to.elements.begin(),
+                                         [](const auto& a, const auto& b) { return a.first == b.first; });
+        if (!sameKeys) noteLevelChange();
         to.elements.clear();
         for (const auto& e : from.elements) {
             PlugData& el = to.elements[e.first];
