@@ -469,6 +469,49 @@ std::vector<std::unique_ptr<FiberBundle>> SetFibers(const BraidSet& set, bool fl
     return bundles;
 }
 
+// FNV-1a over the bytes of every bundle's attributes (positions, tangents, widths, fly-away mask).
+std::uint64_t BundleHash(const std::vector<std::unique_ptr<FiberBundle>>& bundles) {
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    for (const auto& b : bundles) {
+        if (!b) continue;
+        const auto* bytes = reinterpret_cast<const unsigned char*>(b->attributeStorage.data());
+        for (std::size_t i = 0; i < b->attributeStorage.size() * sizeof(float); ++i)
+            h = (h ^ bytes[i]) * 0x100000001b3ull;
+    }
+    return h;
+}
+
+// The fibers of a set with loops and tips leaving their hulls, seeds walked one by one and in
+// blocks (a strand of 16,384 fibers or more), are the ones this generator has always made: a
+// change of speed may not move a single bit. The hashes are of the fibers as first made; both
+// thread counts must give them.
+TEST(BraidSetFibers, FibersStayBitForBitWhatTheyWere) {
+    BraidSet set;
+    const double loops[3] = {0.6, 4.0, 9.0}, tips[3] = {0.1, 3.0, 6.0};
+    // The first braid's two strands take 16,500 fibers each.
+    const int fibers[3] = {33000, 3000, 1500}, strands[3] = {2, 5, 4};
+    for (int i = 0; i < 3; ++i) {
+        InputBraidData* d = set.editBraidData(i);
+        d->curve.cvs = {3.0 * i, 0, 0, 1, 3.0 * i + 0.3, 0, 2.5, 1, 3.0 * i - 0.3, 0.2, 5.0, 1, 3.0 * i, 0, 7.75, 1};
+        d->curve.knots = {0, 0, 0, 1, 1, 1};
+        d->layoutParameters.NumStrands = strands[i];
+        d->fiberProperties.NumFibers = fibers[i];
+        d->fiberProperties.FlyAwayLoopProbability = loops[i];
+        d->fiberProperties.FlyAwayTipProbability = tips[i];
+        d->fiberProperties.FlyAwayTipLength = 0.5 * i;
+    }
+    set.updateAllEmptyBraidStrands(false, false);
+    for (int threads : {1, 16}) {
+        const int saved = omp_get_max_threads();
+        omp_set_num_threads(threads);
+        const std::uint64_t withMask = BundleHash(SetFibers(set, true, true));
+        const std::uint64_t plain = BundleHash(SetFibers(set, false, false));
+        omp_set_num_threads(saved);
+        EXPECT_EQ(withMask, 13355523991795379617ull) << "threads " << threads;
+        EXPECT_EQ(plain, 15735691801074393602ull) << "threads " << threads;
+    }
+}
+
 TEST(FibersGenerator, FlyAwaysLeaveTheHullOnlyWhereTheHullHasRoom) {
     // No free room on a synthetic strand (its fly-away ranges are all 0): fly-aways change nothing.
     const Strand s = StraightStrand(40, 8, [](std::uint32_t) { return 0.4; });
