@@ -492,7 +492,8 @@ TEST(BraidSetFibers, FibersStayBitForBitWhatTheyWere) {
     const int fibers[3] = {33000, 3000, 1500}, strands[3] = {2, 5, 4};
     for (int i = 0; i < 3; ++i) {
         InputBraidData* d = set.editBraidData(i);
-        d->curve.cvs = {3.0 * i, 0, 0, 1, 3.0 * i + 0.3, 0, 2.5, 1, 3.0 * i - 0.3, 0.2, 5.0, 1, 3.0 * i, 0, 7.75, 1};
+        d->curve.cvs = {3.0 * i,       0,   0,   1, 3.0 * i + 0.3, 0, 2.5,  1,
+                        3.0 * i - 0.3, 0.2, 5.0, 1, 3.0 * i,       0, 7.75, 1};
         d->curve.knots = {0, 0, 0, 1, 1, 1};
         d->layoutParameters.NumStrands = strands[i];
         d->fiberProperties.NumFibers = fibers[i];
