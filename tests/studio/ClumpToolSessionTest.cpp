@@ -1,6 +1,6 @@
 // The clump tool as a groomer first meets it: a fur node grown by `ymMavoCreate -cm`, clumps detected over
 // it, then the clump tool made, made current and set to create by MEL, a press on the head and Enter.
-#include "StudioSupport.h"
+#include "GrownHeadSession.h"
 
 #include <maya/MCommandResult.h>
 #include <maya/MFnNurbsCurve.h>
@@ -13,23 +13,8 @@
 namespace studio {
 namespace {
 
-class ClumpToolSession : public SessionTest {
+class ClumpToolSession : public GrownHeadSession {
 protected:
-    void SetUp() override {
-        SessionTest::SetUp();
-        ASSERT_FALSE(HasFatalFailure());
-        MFnDependencyNode(makeHead()).setName("head");
-        MCommandResult r;
-        ASSERT_TRUE(mayasim::executeMel("select -r head; ymMavoCreate -cm -dns 200 head", r))
-            << messages(mayasim::MessageKind::Error);
-        MStringArray made;
-        r.getResult(made);
-        ASSERT_EQ(made.length(), 1u);
-        m_furTransform = made[0].asChar();
-        const MDagPath path = shapePath(m_furTransform);
-        ASSERT_TRUE(path.isValid());
-        m_furShape = MFnDependencyNode(path.node()).name().asChar();
-    }
     // The curve points of the only NURBS curve of the scene, in world space.
     MPointArray onlyCurve() {
         MCommandResult list;
@@ -66,7 +51,6 @@ double fromPolygon(const MPointArray& cvs, const Yvec3<float>& p) {
 // as far as clumping brings them back to their lengths; with the first weight falling from 1 at the root to
 // 0 at the tip, their tips come to the curve.
 TEST_F(ClumpToolSession, ACreatePressAndEnterClumpsTheStrandsAboutThePress) {
-    ASSERT_TRUE(mel("select -r " + m_furTransform, false));
     ASSERT_TRUE(mel("ymMavoClump -detectClumps 40")) << messages(mayasim::MessageKind::Error);
     ASSERT_TRUE(mel("ymMavoClumpToolContext clump1; setToolTo clump1; ymMavoClumpToolContext -e -createMode 0 "
                     "-majorRadius 0.35 -minorRadius 0.35 clump1",
