@@ -31,6 +31,7 @@
 #include "YmMavoClumpCmd.h"
 #include "YmMavoClumpCmd_core.h"
 #include "YmMavoClumpCurveSet.h"
+#include "YmMavoClumpDataManager.h"
 #include "YmMavoClumpToolNode.h"
 #include "YmMavoFurNode.h"
 #include "pelt/maya/YmPeltCmd.h"
@@ -1036,6 +1037,78 @@ TEST_F(ClumpCommandTest, DetectedClumpsAloneAndJointly) {
     for (unsigned i = 0; i < MFnDagNode(src).childCount(); ++i)
         EXPECT_EQ(std::string(MFnDependencyNode(MFnDagNode(src).child(i)).name().asChar()),
                   std::string(MFnDependencyNode(MFnDagNode(dst).child(i)).name().asChar()));
+}
+
+// Rebinding the membership of selected clump curves (-rebindMembershipForActiveSet) gives every member to
+// the curve whose root lies nearest the strand's root as the groom has it now, not the root its record was
+// made with: after a re-root the strands about each curve change.
+TEST_F(ClumpCommandTest, RebindingMembershipSearchesFromTheStrandsCurrentRoots) {
+    // Two curves on the grid, mirror images of each other across its middle.
+    const std::string curveA = addCurve(MPoint(0.15, 0.5, 0.0));
+    const std::string curveB = addCurve(MPoint(0.85, 0.5, 0.0));
+    MCommandResult r;
+    ASSERT_TRUE(clump(transformName() + " " + curveA + " " + curveB, "-cfw", r)) << errors();
+    MString name;
+    ASSERT_TRUE(r.getResult(name));
+    YmMavoClumpToolNode* tool = toolNode(name.asChar());
+    ASSERT_NE(tool, nullptr);
+    pull();
+    ASSERT_NE(tool->dataManager, nullptr);
+    ASSERT_EQ(tool->dataManager->clumpMap.size(), 2u);
+
+    // Every strand re-rooted at its mirror image across the grid's middle, as a re-root moves roots over
+    // the surface: the strands about one curve now grow about the other.
+    YMavoFur& fur = groom();
+    fur.startUpdatingStrands();
+    std::vector<YMavoStrand*> all(fur.strands().begin(), fur.strands().end());
+    for (YMavoStrand* strand : all)
+        for (std::size_t i = 0; i < strand->numVertices(); ++i) strand->vertices()[i].x = 1.0f - strand->vertices()[i].x;
+    fur.stopUpdatingStrands(all, YMavoFur::PositionsChanged);
+    ASSERT_TRUE(clump(curveA + " " + curveB, "-ram")) << errors();
+
+    const auto distance2 = [](const Yvec3<float>& p, const Yvec3<float>& q) { return double((p - q).length2()); };
+    std::size_t members = 0;
+    std::vector<std::shared_ptr<YMavoSingleClump>> clumps;
+    for (const auto& entry : tool->dataManager->clumpMap) clumps.push_back(entry.second);
+    for (std::size_t c = 0; c < clumps.size(); ++c) {
+        const auto& clump = clumps[c];
+        const auto rootOf = [](const YMavoSingleClump& k) {
+            return Yvec3<float>(float(k.rootPoint.x), float(k.rootPoint.y), float(k.rootPoint.z));
+        };
+        const Yvec3<float> own = rootOf(*clump), far = rootOf(*clumps[1 - c]);
+        for (const auto& member : clump->members) {
+            ASSERT_LT(member->first, groom().numStrands());
+            ++members;
+            const Yvec3<float> root = groom().strands()[member->first]->vertices()[0];
+            EXPECT_LE(distance2(root, own), distance2(root, far)) << "strand " << member->first;
+        }
+    }
+    EXPECT_GT(members, 10u);
+
+    // A curve added to the set (-addCurvesToClump) takes the strands whose roots, as they are now, lie
+    // nearer to it than to the set's other curves.
+    const std::string group = MFnDependencyNode(MFnDagNode(node(curveA)).parent(0)).name().asChar();
+    const std::string curveC = addCurve(MPoint(0.3, 0.2, 0.0));
+    ASSERT_TRUE(clump(curveC + " " + group, "-acc 0")) << errors();
+    ASSERT_EQ(tool->dataManager->clumpMap.size(), 3u);
+    std::shared_ptr<YMavoSingleClump> added;
+    for (const auto& entry : tool->dataManager->clumpMap)
+        if (entry.second != clumps[0] && entry.second != clumps[1]) added = entry.second;
+    ASSERT_NE(added, nullptr);
+    std::set<std::size_t> expected, joined;
+    const Yvec3<float> c(0.3f, 0.2f, 0.0f);
+    for (std::size_t s = 0; s < groom().numStrands(); ++s) {
+        const Yvec3<float> root = groom().strands()[s]->vertices()[0];
+        bool nearest = true;
+        for (const auto& k : clumps)
+            nearest = nearest && distance2(root, c) < distance2(root, Yvec3<float>(float(k->rootPoint.x),
+                                                                                     float(k->rootPoint.y),
+                                                                                     float(k->rootPoint.z)));
+        if (nearest) expected.insert(s);
+    }
+    for (const auto& member : added->members) joined.insert(member->first);
+    EXPECT_FALSE(expected.empty());
+    EXPECT_EQ(joined, expected);
 }
 
 }  // namespace
