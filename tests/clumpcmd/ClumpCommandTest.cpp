@@ -12,7 +12,9 @@
 #include <maya/MFnIntArrayData.h>
 #include <maya/MIntArray.h>
 #include <maya/MFnMesh.h>
+#include <maya/MFnNumericAttribute.h>
 #include <maya/MFnNurbsCurve.h>
+#include <maya/MPxLocatorNode.h>
 #include <maya/MFnVectorArrayData.h>
 #include <maya/MPlugArray.h>
 #include <maya/MPointArray.h>
@@ -1109,6 +1111,109 @@ TEST_F(ClumpCommandTest, RebindingMembershipSearchesFromTheStrandsCurrentRoots) 
     for (const auto& member : added->members) joined.insert(member->first);
     EXPECT_FALSE(expected.empty());
     EXPECT_EQ(joined, expected);
+}
+
+// A rod shape's stand-in: a shape whose point output can drive a curve's control point.
+class RodStandIn : public MPxLocatorNode {
+public:
+    static void* creator() { return new RodStandIn; }
+    static MStatus initialize() {
+        MFnNumericAttribute fn;
+        point = fn.create("outPoint", "op", MFnNumericData::k3Double);
+        return addAttribute(point);
+    }
+    static MObject point;
+};
+MObject RodStandIn::point;
+
+// The clump tool node's queries and clumping of given curves, on a network made by ymMavoClump from two
+// curves: each clump's curve points in world space and set id; the clumps of the given curves, and only
+// those, clumped with the parameters their set keeps; whether a curve's first point is driven by a
+// selected rod.
+TEST_F(ClumpCommandTest, TheToolNodeGivesItsCurvesClumpsGivenCurvesAndFindsASelectedRod) {
+    const std::string curveA = addCurve(MPoint(0.2, 0.5, 0.0), 0.8);
+    const std::string curveB = addCurve(MPoint(0.8, 0.5, 0.0), 0.8);
+    MCommandResult r;
+    ASSERT_TRUE(clump(transformName() + " " + curveA + " " + curveB, "-cfw", r)) << errors();
+    MString name;
+    ASSERT_TRUE(r.getResult(name));
+    YmMavoClumpToolNode* tool = toolNode(name.asChar());
+    ASSERT_NE(tool, nullptr);
+    pull();
+    ASSERT_NE(tool->dataManager, nullptr);
+    ASSERT_EQ(tool->dataManager->clumpMap.size(), 2u);
+
+    std::vector<MVectorArray> cvLists;
+    MIntArray setIds;
+    tool->getClumpCurves(cvLists, setIds);
+    ASSERT_EQ(cvLists.size(), 2u);
+    ASSERT_EQ(setIds.length(), 2u);
+    const double starts[2] = {0.2, 0.8};
+    for (unsigned c = 0; c < 2; ++c) {
+        EXPECT_EQ(setIds[c], 0);
+        ASSERT_EQ(cvLists[c].length(), 4u);
+        for (unsigned i = 0; i < 4; ++i)
+            EXPECT_LT((cvLists[c][i] - MVector(starts[c], 0.5, 0.8 * i / 3.0)).length(), 1e-9) << c << " " << i;
+    }
+
+    // The set's first weight falling from 1 at the root to 0 at the tip, kept by the set for its id 0;
+    // the tool node is not evaluated, so only the call clumps.
+    const std::string set = ls(YmMavoClumpCurveSet::typeName.asChar()).at(0);
+    ASSERT_TRUE(mel("setAttr " + set + ".clumpWeights1[0].clumpWeights1_FloatValue 1; setAttr " + set +
+                    ".clumpWeights1[1].clumpWeights1_Position 1; setAttr " + set +
+                    ".clumpWeights1[1].clumpWeights1_FloatValue 0; setAttr " + set +
+                    ".clumpWeights1[1].clumpWeights1_Interp 1"));
+    plugOf(set, "clumpAttributeChanged").asMObject();
+    const std::vector<Yvec3<float>> before = positions();
+    const std::size_t n = groom().numVerticesPerStrand();
+    MDagPathArray onlyA;
+    MDagPath pathA;
+    ASSERT_TRUE(MDagPath::getAPathTo(node(curveA), pathA));
+    ASSERT_TRUE(pathA.extendToShape());
+    onlyA.append(pathA);
+    // A set without stored parameters clumps nothing and says so.
+    tool->updateClumpsForCurves(onlyA, 3);
+    EXPECT_TRUE(positions() == before);
+    EXPECT_NE(warnings().find("clump set 3 has no stored clump parameters"), std::string::npos) << warnings();
+    tool->updateClumpsForCurves(onlyA, 0);
+    const std::vector<Yvec3<float>> after = positions();
+    std::uint64_t idA = 0;
+    for (const auto& entry : tool->dataManager->clumpMap)
+        if (entry.second->curvePath == pathA) idA = entry.first;
+    std::set<std::size_t> membersA;
+    for (const auto& member : tool->dataManager->clumpMap.at(idA)->members) membersA.insert(member->first);
+    ASSERT_GT(membersA.size(), 3u);
+    std::size_t closer = 0;
+    for (std::size_t s = 0; s < groom().numStrands(); ++s) {
+        const bool moved = std::memcmp(&before[s * n], &after[s * n], n * sizeof(Yvec3<float>)) != 0;
+        if (!membersA.count(s)) {
+            EXPECT_FALSE(moved) << "strand " << s << " of the other clump";
+            continue;
+        }
+        const Yvec3<float> tip0 = before[s * n + n - 1], tip1 = after[s * n + n - 1];
+        closer += std::hypot(tip1.x - 0.2f, tip1.y - 0.5f) < std::hypot(tip0.x - 0.2f, tip0.y - 0.5f) ? 1 : 0;
+    }
+    EXPECT_EQ(closer, membersA.size()) << "every tip of the clump comes towards its curve";
+
+    // A rod driving the curve's first point: found only while the rod is selected.
+    ASSERT_TRUE(mayasim::registerNode("ymQuimboRodShape", MTypeId(0x7f001), RodStandIn::creator,
+                                      RodStandIn::initialize, MPxNode::kLocatorNode));
+    const MObject rod = mayasim::createNode("ymQuimboRodShape", "rodShape1");
+    ASSERT_FALSE(rod.isNull());
+    EXPECT_FALSE(YmMavoClumpToolNode::isAttachedRodSelected(pathA)) << "nothing drives the curve";
+    MDGModifier link;
+    ASSERT_TRUE(link.connect(MPlug(rod, RodStandIn::point),
+                             MFnDependencyNode(pathA.node()).findPlug("controlPoints", true).elementByLogicalIndex(0)));
+    ASSERT_TRUE(link.doIt());
+    ASSERT_TRUE(mel("select -r " + curveB));
+    EXPECT_FALSE(YmMavoClumpToolNode::isAttachedRodSelected(pathA)) << "the rod is not selected";
+    ASSERT_TRUE(mel("select -r " + curveB + " " + std::string(MFnDependencyNode(MFnDagNode(rod).parent(0)).name().asChar())));
+    EXPECT_TRUE(YmMavoClumpToolNode::isAttachedRodSelected(pathA));
+    MDagPath pathB;
+    ASSERT_TRUE(MDagPath::getAPathTo(node(curveB), pathB));
+    EXPECT_FALSE(YmMavoClumpToolNode::isAttachedRodSelected(pathB)) << "no rod drives the other curve";
+    ASSERT_TRUE(link.undoIt());
+    mayasim::deregisterNode(MTypeId(0x7f001));
 }
 
 }  // namespace
