@@ -1216,4 +1216,65 @@ TEST_F(ClumpCommandTest, TheToolNodeGivesItsCurvesClumpsGivenCurvesAndFindsASele
     mayasim::deregisterNode(MTypeId(0x7f001));
 }
 
+// Opening a scene whose clump data name a strand the groom has since masked out: the tool node skips that
+// strand's stored shape without a complaint, and every strand after it still reads its own shape from the
+// stored list.
+TEST_F(ClumpCommandTest, ASceneReadSkipsStoredStrandsTheGroomHasDisabled) {
+    const std::string curveA = addCurve(MPoint(0.2, 0.5, 0.0), 0.8);
+    const std::string curveB = addCurve(MPoint(0.8, 0.5, 0.0), 0.8);
+    MCommandResult r;
+    ASSERT_TRUE(clump(transformName() + " " + curveA + " " + curveB, "-cfw", r)) << errors();
+    MString name;
+    ASSERT_TRUE(r.getResult(name));
+    const std::string toolName = name.asChar();
+    YmMavoClumpToolNode* tool = toolNode(toolName);
+    ASSERT_NE(tool, nullptr);
+    pull();
+    ASSERT_NE(tool->dataManager, nullptr);
+    // Distinct original shapes, so that a shape read from the wrong place shows.
+    std::map<std::uint64_t, std::vector<Yvec3<float>>> stored;
+    for (auto& [index, record] : tool->dataManager->strandMap) {
+        for (std::size_t i = 1; i < record->originalShape.size(); ++i)
+            record->originalShape[i] += Yvec3<float>(0.0f, 0.0f, 0.001f * float(index));
+        stored[index] = record->originalShape;
+    }
+    const std::size_t count = groom().numStrands();
+    ASSERT_GT(count, 10u);
+    const std::uint64_t masked = 5;
+    // Every strand but one kept by the mask; saved, the node still stores all of them.
+    MIntArray keep;
+    for (std::size_t s = 0; s < count; ++s)
+        if (s != masked) keep.append(int(s));
+    MFnIntArrayData maskData;
+    ASSERT_TRUE(plug("maskStrands").setValue(maskData.create(keep)));
+    ASSERT_TRUE(plug("useMaskStrands").setValue(true));
+    pull();
+    ASSERT_FALSE(groom().strand(masked)->isMaskEnabled());
+    mavotest::TempDir dir;
+    const std::string path = dir.file("masked.ma");
+    const std::string furName = shapeName();
+    ASSERT_TRUE(MFileIO::saveAs(MString(path.c_str())));
+    MFnIntArrayData savedIndices(plugOf(toolName, "originalFurIndex").asMObject());
+    ASSERT_EQ(savedIndices.array().length(), count) << "the node stores the masked strand too";
+
+    for (const std::string& t : ls("transform")) MFnDependencyNode(node(t)).setLocked(false);
+    ASSERT_TRUE(MFileIO::newFile(true));
+    ASSERT_TRUE(MFileIO::open(MString(path.c_str()), nullptr, true)) << errors();
+    m_node = mayasim::findNode(furName.c_str());
+    m_fur = userNode(m_node);
+    ASSERT_NE(m_fur, nullptr);
+    const std::string errorsBefore = errors();
+    pull();
+    tool = toolNode(toolName);
+    ASSERT_NE(tool, nullptr);
+    ASSERT_NE(tool->dataManager, nullptr);
+    EXPECT_EQ(errors(), errorsBefore);
+    EXPECT_EQ(tool->dataManager->strandMap.count(masked), 0u);
+    EXPECT_EQ(tool->dataManager->strandMap.size(), count - 1);
+    for (const auto& [index, record] : tool->dataManager->strandMap) {
+        ASSERT_EQ(stored.count(index), 1u) << index;
+        EXPECT_EQ(record->originalShape, stored[index]) << "strand " << index;
+    }
+}
+
 }  // namespace
