@@ -94,6 +94,19 @@ protected:
         EXPECT_TRUE(s);
         return MFnDependencyNode(transform).name().asChar();
     }
+    // The clump network ymMavoClump -cfw makes from the fur and the given curves, evaluated once so that
+    // its tool node is bound: the tool node (null on failure) and its name.
+    YmMavoClumpToolNode* clumpNetwork(const std::string& curves, std::string& name) {
+        MCommandResult r;
+        EXPECT_TRUE(clump(transformName() + " " + curves, "-cfw", r)) << errors();
+        MString made;
+        if (!r.getResult(made)) return nullptr;
+        name = made.asChar();
+        YmMavoClumpToolNode* tool = toolNode(name);
+        if (!tool) return nullptr;
+        pull();
+        return tool->dataManager ? tool : nullptr;
+    }
     static MObject node(const std::string& name) {
         MSelectionList list;
         MObject o;
@@ -1048,14 +1061,9 @@ TEST_F(ClumpCommandTest, RebindingMembershipSearchesFromTheStrandsCurrentRoots) 
     // Two curves on the grid, mirror images of each other across its middle.
     const std::string curveA = addCurve(MPoint(0.15, 0.5, 0.0));
     const std::string curveB = addCurve(MPoint(0.85, 0.5, 0.0));
-    MCommandResult r;
-    ASSERT_TRUE(clump(transformName() + " " + curveA + " " + curveB, "-cfw", r)) << errors();
-    MString name;
-    ASSERT_TRUE(r.getResult(name));
-    YmMavoClumpToolNode* tool = toolNode(name.asChar());
+    std::string toolName;
+    YmMavoClumpToolNode* tool = clumpNetwork(curveA + " " + curveB, toolName);
     ASSERT_NE(tool, nullptr);
-    pull();
-    ASSERT_NE(tool->dataManager, nullptr);
     ASSERT_EQ(tool->dataManager->clumpMap.size(), 2u);
 
     // Every strand re-rooted at its mirror image across the grid's middle, as a re-root moves roots over
@@ -1133,14 +1141,9 @@ MObject RodStandIn::point;
 TEST_F(ClumpCommandTest, TheToolNodeGivesItsCurvesClumpsGivenCurvesAndFindsASelectedRod) {
     const std::string curveA = addCurve(MPoint(0.2, 0.5, 0.0), 0.8);
     const std::string curveB = addCurve(MPoint(0.8, 0.5, 0.0), 0.8);
-    MCommandResult r;
-    ASSERT_TRUE(clump(transformName() + " " + curveA + " " + curveB, "-cfw", r)) << errors();
-    MString name;
-    ASSERT_TRUE(r.getResult(name));
-    YmMavoClumpToolNode* tool = toolNode(name.asChar());
+    std::string toolName;
+    YmMavoClumpToolNode* tool = clumpNetwork(curveA + " " + curveB, toolName);
     ASSERT_NE(tool, nullptr);
-    pull();
-    ASSERT_NE(tool->dataManager, nullptr);
     ASSERT_EQ(tool->dataManager->clumpMap.size(), 2u);
 
     std::vector<MVectorArray> cvLists;
@@ -1222,15 +1225,9 @@ TEST_F(ClumpCommandTest, TheToolNodeGivesItsCurvesClumpsGivenCurvesAndFindsASele
 TEST_F(ClumpCommandTest, ASceneReadSkipsStoredStrandsTheGroomHasDisabled) {
     const std::string curveA = addCurve(MPoint(0.2, 0.5, 0.0), 0.8);
     const std::string curveB = addCurve(MPoint(0.8, 0.5, 0.0), 0.8);
-    MCommandResult r;
-    ASSERT_TRUE(clump(transformName() + " " + curveA + " " + curveB, "-cfw", r)) << errors();
-    MString name;
-    ASSERT_TRUE(r.getResult(name));
-    const std::string toolName = name.asChar();
-    YmMavoClumpToolNode* tool = toolNode(toolName);
+    std::string toolName;
+    YmMavoClumpToolNode* tool = clumpNetwork(curveA + " " + curveB, toolName);
     ASSERT_NE(tool, nullptr);
-    pull();
-    ASSERT_NE(tool->dataManager, nullptr);
     // Distinct original shapes, so that a shape read from the wrong place shows.
     std::map<std::uint64_t, std::vector<Yvec3<float>>> stored;
     for (auto& [index, record] : tool->dataManager->strandMap) {
