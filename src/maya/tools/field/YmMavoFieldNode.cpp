@@ -28,6 +28,7 @@
 #include <maya/MFnVectorArrayData.h>
 #include <maya/MGlobal.h>
 #include <maya/MIntArray.h>
+#include <maya/MMatrix.h>
 #include <maya/MPlug.h>
 #include <maya/MPlugArray.h>
 #include <maya/MPointArray.h>
@@ -487,11 +488,19 @@ MStatus YmMavoFieldNode::updateGuideCurves() {
         report(last, __LINE__);
         if (!last) continue;
         root.cartesianize();
+        // The proxy stands in world space: the curve's root is looked up there, and the normal and tangent
+        // found are brought back into the curve's own space, where its control points are re-laid.
+        MMatrix toWorld;
+        MDagPath path;
+        if (MDagPath::getAPathTo(shape, path)) toWorld = path.inclusiveMatrix();
+        MPoint world = root * toWorld;
+        world.cartesianize();
         Yvec3<float> nearest, normal(0.0f, 0.0f, 0.0f), tangent(0.0f, 0.0f, 0.0f);
         m_tangentField.findClosestPointOnMesh(nearest, &normal, &tangent, nullptr,
-                                              Yvec3<float>(float(root.x), float(root.y), float(root.z)));
-        m_wispGuideCurves.emplace_back(MVector(root.x, root.y, root.z), MVector(normal.x, normal.y, normal.z),
-                                       MVector(tangent.x, tangent.y, tangent.z), shape);
+                                              Yvec3<float>(float(world.x), float(world.y), float(world.z)));
+        const MMatrix toCurve = toWorld.inverse();
+        m_wispGuideCurves.emplace_back(MVector(root.x, root.y, root.z), MVector(normal.x, normal.y, normal.z) * toCurve,
+                                       MVector(tangent.x, tangent.y, tangent.z) * toCurve, shape);
     }
     return last;
 }
