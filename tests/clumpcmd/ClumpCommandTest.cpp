@@ -12,7 +12,9 @@
 #include <maya/MFnIntArrayData.h>
 #include <maya/MIntArray.h>
 #include <maya/MFnMesh.h>
+#include <maya/MFnNumericAttribute.h>
 #include <maya/MFnNurbsCurve.h>
+#include <maya/MPxLocatorNode.h>
 #include <maya/MFnVectorArrayData.h>
 #include <maya/MPlugArray.h>
 #include <maya/MPointArray.h>
@@ -31,6 +33,7 @@
 #include "YmMavoClumpCmd.h"
 #include "YmMavoClumpCmd_core.h"
 #include "YmMavoClumpCurveSet.h"
+#include "YmMavoClumpDataManager.h"
 #include "YmMavoClumpToolNode.h"
 #include "YmMavoFurNode.h"
 #include "pelt/maya/YmPeltCmd.h"
@@ -90,6 +93,19 @@ protected:
             fn.create(cvs, knots, 3, MFnNurbsCurve::kOpen, false, false, MObject::kNullObj, &s);
         EXPECT_TRUE(s);
         return MFnDependencyNode(transform).name().asChar();
+    }
+    // The clump network ymMavoClump -cfw makes from the fur and the given curves, evaluated once so that
+    // its tool node is bound: the tool node (null on failure) and its name.
+    YmMavoClumpToolNode* clumpNetwork(const std::string& curves, std::string& name) {
+        MCommandResult r;
+        EXPECT_TRUE(clump(transformName() + " " + curves, "-cfw", r)) << errors();
+        MString made;
+        if (!r.getResult(made)) return nullptr;
+        name = made.asChar();
+        YmMavoClumpToolNode* tool = toolNode(name);
+        if (!tool) return nullptr;
+        pull();
+        return tool->dataManager ? tool : nullptr;
     }
     static MObject node(const std::string& name) {
         MSelectionList list;
@@ -1036,6 +1052,226 @@ TEST_F(ClumpCommandTest, DetectedClumpsAloneAndJointly) {
     for (unsigned i = 0; i < MFnDagNode(src).childCount(); ++i)
         EXPECT_EQ(std::string(MFnDependencyNode(MFnDagNode(src).child(i)).name().asChar()),
                   std::string(MFnDependencyNode(MFnDagNode(dst).child(i)).name().asChar()));
+}
+
+// Rebinding the membership of selected clump curves (-rebindMembershipForActiveSet) gives every member to
+// the curve whose root lies nearest the strand's root as the groom has it now, not the root its record was
+// made with: after a re-root the strands about each curve change.
+TEST_F(ClumpCommandTest, RebindingMembershipSearchesFromTheStrandsCurrentRoots) {
+    // Two curves on the grid, mirror images of each other across its middle.
+    const std::string curveA = addCurve(MPoint(0.15, 0.5, 0.0));
+    const std::string curveB = addCurve(MPoint(0.85, 0.5, 0.0));
+    std::string toolName;
+    YmMavoClumpToolNode* tool = clumpNetwork(curveA + " " + curveB, toolName);
+    ASSERT_NE(tool, nullptr);
+    ASSERT_EQ(tool->dataManager->clumpMap.size(), 2u);
+
+    // Every strand re-rooted at its mirror image across the grid's middle, as a re-root moves roots over
+    // the surface: the strands about one curve now grow about the other.
+    YMavoFur& fur = groom();
+    fur.startUpdatingStrands();
+    std::vector<YMavoStrand*> all(fur.strands().begin(), fur.strands().end());
+    for (YMavoStrand* strand : all)
+        for (std::size_t i = 0; i < strand->numVertices(); ++i) strand->vertices()[i].x = 1.0f - strand->vertices()[i].x;
+    fur.stopUpdatingStrands(all, YMavoFur::PositionsChanged);
+    ASSERT_TRUE(clump(curveA + " " + curveB, "-ram")) << errors();
+
+    const auto distance2 = [](const Yvec3<float>& p, const Yvec3<float>& q) { return double((p - q).length2()); };
+    std::size_t members = 0;
+    std::vector<std::shared_ptr<YMavoSingleClump>> clumps;
+    for (const auto& entry : tool->dataManager->clumpMap) clumps.push_back(entry.second);
+    for (std::size_t c = 0; c < clumps.size(); ++c) {
+        const auto& clump = clumps[c];
+        const auto rootOf = [](const YMavoSingleClump& k) {
+            return Yvec3<float>(float(k.rootPoint.x), float(k.rootPoint.y), float(k.rootPoint.z));
+        };
+        const Yvec3<float> own = rootOf(*clump), far = rootOf(*clumps[1 - c]);
+        for (const auto& member : clump->members) {
+            ASSERT_LT(member->first, groom().numStrands());
+            ++members;
+            const Yvec3<float> root = groom().strands()[member->first]->vertices()[0];
+            EXPECT_LE(distance2(root, own), distance2(root, far)) << "strand " << member->first;
+        }
+    }
+    EXPECT_GT(members, 10u);
+
+    // A curve added to the set (-addCurvesToClump) takes the strands whose roots, as they are now, lie
+    // nearer to it than to the set's other curves.
+    const std::string group = MFnDependencyNode(MFnDagNode(node(curveA)).parent(0)).name().asChar();
+    const std::string curveC = addCurve(MPoint(0.3, 0.2, 0.0));
+    ASSERT_TRUE(clump(curveC + " " + group, "-acc 0")) << errors();
+    ASSERT_EQ(tool->dataManager->clumpMap.size(), 3u);
+    std::shared_ptr<YMavoSingleClump> added;
+    for (const auto& entry : tool->dataManager->clumpMap)
+        if (entry.second != clumps[0] && entry.second != clumps[1]) added = entry.second;
+    ASSERT_NE(added, nullptr);
+    std::set<std::size_t> expected, joined;
+    const Yvec3<float> c(0.3f, 0.2f, 0.0f);
+    for (std::size_t s = 0; s < groom().numStrands(); ++s) {
+        const Yvec3<float> root = groom().strands()[s]->vertices()[0];
+        bool nearest = true;
+        for (const auto& k : clumps)
+            nearest = nearest && distance2(root, c) < distance2(root, Yvec3<float>(float(k->rootPoint.x),
+                                                                                     float(k->rootPoint.y),
+                                                                                     float(k->rootPoint.z)));
+        if (nearest) expected.insert(s);
+    }
+    for (const auto& member : added->members) joined.insert(member->first);
+    EXPECT_FALSE(expected.empty());
+    EXPECT_EQ(joined, expected);
+}
+
+// A rod shape's stand-in: a shape whose point output can drive a curve's control point.
+class RodStandIn : public MPxLocatorNode {
+public:
+    static void* creator() { return new RodStandIn; }
+    static MStatus initialize() {
+        MFnNumericAttribute fn;
+        point = fn.create("outPoint", "op", MFnNumericData::k3Double);
+        return addAttribute(point);
+    }
+    static MObject point;
+};
+MObject RodStandIn::point;
+
+// The clump tool node's queries and clumping of given curves, on a network made by ymMavoClump from two
+// curves: each clump's curve points in world space and set id; the clumps of the given curves, and only
+// those, clumped with the parameters their set keeps; whether a curve's first point is driven by a
+// selected rod.
+TEST_F(ClumpCommandTest, TheToolNodeGivesItsCurvesClumpsGivenCurvesAndFindsASelectedRod) {
+    const std::string curveA = addCurve(MPoint(0.2, 0.5, 0.0), 0.8);
+    const std::string curveB = addCurve(MPoint(0.8, 0.5, 0.0), 0.8);
+    std::string toolName;
+    YmMavoClumpToolNode* tool = clumpNetwork(curveA + " " + curveB, toolName);
+    ASSERT_NE(tool, nullptr);
+    ASSERT_EQ(tool->dataManager->clumpMap.size(), 2u);
+
+    std::vector<MVectorArray> cvLists;
+    MIntArray setIds;
+    tool->getClumpCurves(cvLists, setIds);
+    ASSERT_EQ(cvLists.size(), 2u);
+    ASSERT_EQ(setIds.length(), 2u);
+    const double starts[2] = {0.2, 0.8};
+    for (unsigned c = 0; c < 2; ++c) {
+        EXPECT_EQ(setIds[c], 0);
+        ASSERT_EQ(cvLists[c].length(), 4u);
+        for (unsigned i = 0; i < 4; ++i)
+            EXPECT_LT((cvLists[c][i] - MVector(starts[c], 0.5, 0.8 * i / 3.0)).length(), 1e-9) << c << " " << i;
+    }
+
+    // The set's first weight falling from 1 at the root to 0 at the tip, kept by the set for its id 0;
+    // the tool node is not evaluated, so only the call clumps.
+    const std::string set = ls(YmMavoClumpCurveSet::typeName.asChar()).at(0);
+    ASSERT_TRUE(mel("setAttr " + set + ".clumpWeights1[0].clumpWeights1_FloatValue 1; setAttr " + set +
+                    ".clumpWeights1[1].clumpWeights1_Position 1; setAttr " + set +
+                    ".clumpWeights1[1].clumpWeights1_FloatValue 0; setAttr " + set +
+                    ".clumpWeights1[1].clumpWeights1_Interp 1"));
+    plugOf(set, "clumpAttributeChanged").asMObject();
+    const std::vector<Yvec3<float>> before = positions();
+    const std::size_t n = groom().numVerticesPerStrand();
+    MDagPathArray onlyA;
+    MDagPath pathA;
+    ASSERT_TRUE(MDagPath::getAPathTo(node(curveA), pathA));
+    ASSERT_TRUE(pathA.extendToShape());
+    onlyA.append(pathA);
+    // A set without stored parameters clumps nothing and says so.
+    tool->updateClumpsForCurves(onlyA, 3);
+    EXPECT_TRUE(positions() == before);
+    EXPECT_NE(warnings().find("clump set 3 has no stored clump parameters"), std::string::npos) << warnings();
+    tool->updateClumpsForCurves(onlyA, 0);
+    const std::vector<Yvec3<float>> after = positions();
+    std::uint64_t idA = 0;
+    for (const auto& entry : tool->dataManager->clumpMap)
+        if (entry.second->curvePath == pathA) idA = entry.first;
+    std::set<std::size_t> membersA;
+    for (const auto& member : tool->dataManager->clumpMap.at(idA)->members) membersA.insert(member->first);
+    ASSERT_GT(membersA.size(), 3u);
+    std::size_t closer = 0;
+    for (std::size_t s = 0; s < groom().numStrands(); ++s) {
+        const bool moved = std::memcmp(&before[s * n], &after[s * n], n * sizeof(Yvec3<float>)) != 0;
+        if (!membersA.count(s)) {
+            EXPECT_FALSE(moved) << "strand " << s << " of the other clump";
+            continue;
+        }
+        const Yvec3<float> tip0 = before[s * n + n - 1], tip1 = after[s * n + n - 1];
+        closer += std::hypot(tip1.x - 0.2f, tip1.y - 0.5f) < std::hypot(tip0.x - 0.2f, tip0.y - 0.5f) ? 1 : 0;
+    }
+    EXPECT_EQ(closer, membersA.size()) << "every tip of the clump comes towards its curve";
+
+    // A rod driving the curve's first point: found only while the rod is selected.
+    ASSERT_TRUE(mayasim::registerNode("ymQuimboRodShape", MTypeId(0x7f001), RodStandIn::creator,
+                                      RodStandIn::initialize, MPxNode::kLocatorNode));
+    const MObject rod = mayasim::createNode("ymQuimboRodShape", "rodShape1");
+    ASSERT_FALSE(rod.isNull());
+    EXPECT_FALSE(YmMavoClumpToolNode::isAttachedRodSelected(pathA)) << "nothing drives the curve";
+    MDGModifier link;
+    ASSERT_TRUE(link.connect(MPlug(rod, RodStandIn::point),
+                             MFnDependencyNode(pathA.node()).findPlug("controlPoints", true).elementByLogicalIndex(0)));
+    ASSERT_TRUE(link.doIt());
+    ASSERT_TRUE(mel("select -r " + curveB));
+    EXPECT_FALSE(YmMavoClumpToolNode::isAttachedRodSelected(pathA)) << "the rod is not selected";
+    ASSERT_TRUE(mel("select -r " + curveB + " " + std::string(MFnDependencyNode(MFnDagNode(rod).parent(0)).name().asChar())));
+    EXPECT_TRUE(YmMavoClumpToolNode::isAttachedRodSelected(pathA));
+    MDagPath pathB;
+    ASSERT_TRUE(MDagPath::getAPathTo(node(curveB), pathB));
+    EXPECT_FALSE(YmMavoClumpToolNode::isAttachedRodSelected(pathB)) << "no rod drives the other curve";
+    ASSERT_TRUE(link.undoIt());
+    mayasim::deregisterNode(MTypeId(0x7f001));
+}
+
+// Opening a scene whose clump data name a strand the groom has since masked out: the tool node skips that
+// strand's stored shape without a complaint, and every strand after it still reads its own shape from the
+// stored list.
+TEST_F(ClumpCommandTest, ASceneReadSkipsStoredStrandsTheGroomHasDisabled) {
+    const std::string curveA = addCurve(MPoint(0.2, 0.5, 0.0), 0.8);
+    const std::string curveB = addCurve(MPoint(0.8, 0.5, 0.0), 0.8);
+    std::string toolName;
+    YmMavoClumpToolNode* tool = clumpNetwork(curveA + " " + curveB, toolName);
+    ASSERT_NE(tool, nullptr);
+    // Distinct original shapes, so that a shape read from the wrong place shows.
+    std::map<std::uint64_t, std::vector<Yvec3<float>>> stored;
+    for (auto& [index, record] : tool->dataManager->strandMap) {
+        for (std::size_t i = 1; i < record->originalShape.size(); ++i)
+            record->originalShape[i] += Yvec3<float>(0.0f, 0.0f, 0.001f * float(index));
+        stored[index] = record->originalShape;
+    }
+    const std::size_t count = groom().numStrands();
+    ASSERT_GT(count, 10u);
+    const std::uint64_t masked = 5;
+    // Every strand but one kept by the mask; saved, the node still stores all of them.
+    MIntArray keep;
+    for (std::size_t s = 0; s < count; ++s)
+        if (s != masked) keep.append(int(s));
+    MFnIntArrayData maskData;
+    ASSERT_TRUE(plug("maskStrands").setValue(maskData.create(keep)));
+    ASSERT_TRUE(plug("useMaskStrands").setValue(true));
+    pull();
+    ASSERT_FALSE(groom().strand(masked)->isMaskEnabled());
+    mavotest::TempDir dir;
+    const std::string path = dir.file("masked.ma");
+    const std::string furName = shapeName();
+    ASSERT_TRUE(MFileIO::saveAs(MString(path.c_str())));
+    MFnIntArrayData savedIndices(plugOf(toolName, "originalFurIndex").asMObject());
+    ASSERT_EQ(savedIndices.array().length(), count) << "the node stores the masked strand too";
+
+    for (const std::string& t : ls("transform")) MFnDependencyNode(node(t)).setLocked(false);
+    ASSERT_TRUE(MFileIO::newFile(true));
+    ASSERT_TRUE(MFileIO::open(MString(path.c_str()), nullptr, true)) << errors();
+    m_node = mayasim::findNode(furName.c_str());
+    m_fur = userNode(m_node);
+    ASSERT_NE(m_fur, nullptr);
+    const std::string errorsBefore = errors();
+    pull();
+    tool = toolNode(toolName);
+    ASSERT_NE(tool, nullptr);
+    ASSERT_NE(tool->dataManager, nullptr);
+    EXPECT_EQ(errors(), errorsBefore);
+    EXPECT_EQ(tool->dataManager->strandMap.count(masked), 0u);
+    EXPECT_EQ(tool->dataManager->strandMap.size(), count - 1);
+    for (const auto& [index, record] : tool->dataManager->strandMap) {
+        ASSERT_EQ(stored.count(index), 1u) << index;
+        EXPECT_EQ(record->originalShape, stored[index]) << "strand " << index;
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <maya/MFnDagNode.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MFnDoubleArrayData.h>
+#include <maya/MFnVectorArrayData.h>
 #include <maya/MFnMesh.h>
 #include <maya/MFnNurbsCurve.h>
 #include <maya/MPlugArray.h>
@@ -133,6 +134,111 @@ TEST_F(FieldCmdTest, TheCommandsWireSolveAndGroomAlongOneStraightGuide) {
         if (!s->isEnabled()) continue;
         EXPECT_NEAR((s->vertices()[s->numVertices() - 1] - s->vertices()[0]).x, 0.0f, 1e-5f);
     }
+}
+
+class FieldOnAMovedMeshTest : public FieldCmdTest {
+protected:
+    void beforeGrowth() override {
+        const double moved[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {3, 0, 0, 1}};
+        setTransform(m_meshTransform, moved);
+    }
+    // A solver whose proxy is the fur's own mesh, with a guide along +x low on the mesh and one along +y at
+    // its right, solved; its name.
+    std::string solveOnTheFursMesh() {
+        const std::string field = createSolver();
+        EXPECT_NE(fieldNode(field), nullptr) << field;
+        const std::string mesh = MFnDagNode(m_meshShape).name().asChar();
+        MPlug input = plugOf(nodeNamed(field), "fieldInputMesh");
+        EXPECT_TRUE(mel("disconnectAttr " + std::string(input.source().name().asChar()) + " " + field +
+                        ".fieldInputMesh; addAttr -ln fieldNode -at long " + mesh + "; connectAttr " + mesh +
+                        ".fieldNode " + field + ".fieldInputMesh"));
+        const std::string along = addCurve(MPoint(3.0, 0.1, 0.0), MPoint(4.0, 0.1, 0.0));
+        const std::string up = addCurve(MPoint(3.9, 0.0, 0.0), MPoint(3.9, 1.0, 0.0));
+        EXPECT_TRUE(mel("ymMavoField -createFieldCurveNode " + field + " " + along));
+        EXPECT_TRUE(mel("ymMavoField -createFieldCurveNode " + field + " " + up));
+        EXPECT_TRUE(plugOf(nodeNamed(field), "bendAngle").setValue(5.0));
+        EXPECT_TRUE(mel("ymMavoHarmonicSolver -harmonicFieldSolver " + field));
+        return field;
+    }
+};
+
+// The fur's own mesh, under a transform that carries it away from its object space, taken as the field's
+// proxy: the field is solved where the mesh stands in the scene, which is where the guides are drawn and
+// where the strands' roots are looked up. (Its raw points, in object space, lie three units away from both.)
+// Two guides at right angles lean the strands near each along it.
+TEST_F(FieldOnAMovedMeshTest, AProxyUnderATransformSolvesTheFieldWhereItStands) {
+    const std::size_t n = m_fur->fur(false)->numVerticesPerStrand();
+    const std::vector<Yvec3<double>> grown = worldPositions();
+    for (std::size_t k = 0; k < grown.size(); k += n) ASSERT_GE(grown[k].x, 3.0 - 1e-6) << "grown on the moved mesh";
+    const std::string field = solveOnTheFursMesh();
+    ASSERT_FALSE(HasFatalFailure());
+    pull();
+    const std::vector<Yvec3<double>> groomed = worldPositions();
+    std::size_t low = 0, right = 0;
+    for (std::size_t k = 0; k + n <= groomed.size(); k += n) {
+        const Yvec3<double> root = groomed[k], lean = groomed[k + n - 1] - root;
+        if (root.y < 0.3 && root.x < 3.6) {
+            ++low;
+            EXPECT_GT(lean.x, std::fabs(lean.y)) << "strand " << k / n << " near the guide along x";
+        } else if (root.x > 3.7 && root.y > 0.4) {
+            ++right;
+            EXPECT_GT(lean.y, std::fabs(lean.x)) << "strand " << k / n << " near the guide along y";
+        }
+    }
+    EXPECT_GT(low, 0u);
+    EXPECT_GT(right, 0u);
+}
+
+// The wisp positions with the proxy's normal and the field's tangent where each lies nearest, and the
+// proxy's triangulated duplicate: under a copy of its transform, the source left as it was.
+TEST_F(FieldOnAMovedMeshTest, WispPositionsGetTheirNormalsAndTangentsAndTheProxyATriangulatedCopy) {
+    // Nothing before a proxy is built.
+    const MObject bare = mayasim::createNode(YmMavoFieldNode::typeName);
+    auto* unbuilt = dynamic_cast<YmMavoFieldNode*>(MFnDependencyNode(bare).userNode());
+    ASSERT_NE(unbuilt, nullptr);
+    MVectorArray positions, normals, tangents;
+    unbuilt->getWispPositionsAndNormals(positions, normals, tangents);
+    EXPECT_EQ(positions.length() + normals.length() + tangents.length(), 0u);
+    MObject copyTransform;
+    MDagPath copy;
+    EXPECT_FALSE(unbuilt->buildTempTriangulizedMesh(copyTransform, copy)) << "no mesh connected";
+
+    const std::string field = solveOnTheFursMesh();
+    ASSERT_FALSE(HasFatalFailure());
+    YmMavoFieldNode* node = fieldNode(field);
+    MVectorArray wisps;
+    wisps.append(MVector(3.5, 0.1, 0.0));
+    wisps.append(MVector(3.9, 0.8, 0.0));
+    MFnVectorArrayData data;
+    ASSERT_TRUE(plugOf(nodeNamed(field), "wispDensities").setValue(data.create(wisps)));
+    plugOf(nodeNamed(field), "wispChanged").asBool();
+    node->getWispPositionsAndNormals(positions, normals, tangents);
+    ASSERT_EQ(positions.length(), 2u);
+    ASSERT_EQ(normals.length(), 2u);
+    ASSERT_EQ(tangents.length(), 2u);
+    for (unsigned i = 0; i < 2; ++i) {
+        EXPECT_EQ(positions[i], wisps[i]);
+        EXPECT_NEAR(std::fabs(normals[i].z), 1.0, 1e-5) << i;
+    }
+    EXPECT_GT(tangents[0].x, 0.9) << "on the guide along x";
+    EXPECT_GT(tangents[1].y, 0.9) << "on the guide along y";
+
+    const MObject source = m_meshShape.node();
+    ASSERT_TRUE(node->buildTempTriangulizedMesh(copyTransform, copy));
+    ASSERT_TRUE(copy.isValid());
+    EXPECT_TRUE(copy.node().hasFn(MFn::kMesh));
+    EXPECT_FALSE(copy.node() == source);
+    EXPECT_TRUE(MFnDagNode(copy).parent(0) == copyTransform);
+    EXPECT_EQ(copy.inclusiveMatrix()(3, 0), 3.0) << "under a copy of the mesh's transform";
+    MFnMesh made(copy), original(m_meshShape);
+    EXPECT_EQ(original.numPolygons(), 9) << "the source keeps its quads";
+    EXPECT_EQ(made.numPolygons(), 18);
+    for (int f = 0; f < made.numPolygons(); ++f) EXPECT_EQ(made.polygonVertexCount(f), 3) << f;
+    MPointArray a, b;
+    ASSERT_TRUE(made.getPoints(a, MSpace::kWorld));
+    ASSERT_TRUE(original.getPoints(b, MSpace::kWorld));
+    ASSERT_EQ(a.length(), b.length());
+    for (unsigned i = 0; i < a.length(); ++i) EXPECT_EQ(a[i], b[i]) << i;
 }
 
 TEST_F(FieldCmdTest, TheSolverTakesTheNextFreeElementOfTheFursChangeArray) {

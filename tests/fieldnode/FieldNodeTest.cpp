@@ -195,6 +195,49 @@ TEST_F(FieldNodeTest, WispCurvesAreLaidAlongTheNormalAndTiltedTowardTheField) {
     EXPECT_NEAR((now[2] - now[0]).length(), 2.5, 1e-3);
 }
 
+// A wisp curve under a transform of its own (turned a quarter about x and moved): its root is looked up on
+// the proxy where it stands in the scene, and it is re-laid along the proxy's normal there, in the scene.
+TEST_F(FieldNodeTest, AWispCurveUnderATransformStandsAlongTheNormalWhereItIsInTheScene) {
+    wireFurAndProxy();
+    addGuide(MPoint(0.0, 0.5, 0.0), MPoint(1.0, 0.5, 0.0), 0);
+    // World = (x + 5, -z, y): raw points (-4.5, 0, -0.5) start at (0.5, 0.5, 0) on the grid.
+    MPointArray cvs;
+    cvs.append(MPoint(-4.5, 0.0, -0.5));
+    cvs.append(MPoint(-4.3, 0.3, -0.5));
+    cvs.append(MPoint(-4.4, 0.5, -0.9));
+    MDoubleArray knots;
+    for (double k : {0.0, 1.0, 2.0}) knots.append(k);
+    MFnNurbsCurve fn;
+    const MObject transform = fn.create(cvs, knots, 1, MFnNurbsCurve::kOpen, false, false);
+    const double turned[4][4] = {{1, 0, 0, 0}, {0, 0, 1, 0}, {0, -1, 0, 0}, {5, 0, 0, 1}};
+    setTransform(transform, turned);
+    const MObject wisp = MFnDagNode(transform).child(0);
+    MDagPath path;
+    ASSERT_TRUE(MDagPath::getAPathTo(wisp, path));
+    MPointArray world;
+    ASSERT_TRUE(MFnNurbsCurve(path).getCVs(world, MSpace::kWorld));
+    ASSERT_LT((world[0] - MPoint(0.5, 0.5, 0.0)).length(), 1e-12);
+    MFnNumericAttribute numeric;
+    ASSERT_TRUE(MFnDependencyNode(wisp).addAttribute(numeric.create("fieldWisp", "fwp", MFnNumericData::kInt, 0.0)));
+    connect(plugOf(m_field, "wispCurves").elementByLogicalIndex(0), plugOf(wisp, "fieldWisp"));
+    ASSERT_TRUE(field().solveTangentVectorFields());
+    ASSERT_TRUE(field().updateGuideCurves());
+    ASSERT_EQ(field().wispGuideCurves().size(), 1u);
+    field().setWispCurveLength(2.0);
+    ASSERT_TRUE(MFnNurbsCurve(path).getCVs(world, MSpace::kWorld));
+    ASSERT_EQ(world.length(), 3u);
+    EXPECT_LT((world[0] - MPoint(0.5, 0.5, 0.0)).length(), 1e-9) << "the first control point stays";
+    const MVector up = world[2] - world[0];
+    EXPECT_NEAR(up.length(), 2.0, 1e-6);
+    EXPECT_NEAR(std::fabs(up.z), 2.0, 1e-5) << "along the grid's normal in the scene";
+    // Tilted by 30 degrees toward the field, +x in the scene.
+    field().setWispCurveFollicalAngle(30.0);
+    ASSERT_TRUE(MFnNurbsCurve(path).getCVs(world, MSpace::kWorld));
+    const MVector d = (world[2] - world[0]).normal();
+    EXPECT_NEAR(d.x, std::sin(30.0 * M_PI / 180.0), 1e-5);
+    EXPECT_NEAR(std::fabs(d.z), std::cos(30.0 * M_PI / 180.0), 1e-5);
+}
+
 TEST_F(FieldNodeTest, SavedStrandTangentsReadBackWithinTheFursStrands) {
     wireFurAndProxy();
     addGuide(MPoint(0.0, 0.5, 0.0), MPoint(1.0, 0.5, 0.0), 0);

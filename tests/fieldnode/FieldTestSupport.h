@@ -32,10 +32,13 @@ protected:
         ASSERT_TRUE(mayasim::registerNode(YmMavoFieldCurveNode::typeName, YmMavoFieldCurveNode::id,
                                           YmMavoFieldCurveNode::creator, YmMavoFieldCurveNode::initialize,
                                           MPxNode::kLocatorNode, &YmMavoFieldCurveNode::drawClassification));
+        ASSERT_NO_FATAL_FAILURE(beforeGrowth());
         ASSERT_TRUE(plug("masterDensity").setValue(40.0));
         pull();
         ASSERT_GT(m_fur->fur(false)->numStrands(), 10u);
     }
+    // A fixture's changes to the scene before the fur first grows.
+    virtual void beforeGrowth() {}
 };
 
 // A field node beside the fur, with the wiring the field command makes.

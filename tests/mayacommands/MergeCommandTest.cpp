@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <mayasim/Interface.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -237,6 +238,146 @@ TEST_F(EmulateCommandTest, ARefusalSaysWhyTheGroomsCannotBeEmulated) {
               std::string::npos)
         << errors();
     EXPECT_EQ(errors().find("kd-tree"), std::string::npos);
+}
+
+// The progress window shows the stages in order, then one value per new percentage as the destination's
+// strands are blended, up to 100, and "Done."; a refusal stops after "Building structures..".
+TEST_F(EmulateCommandTest, TheProgressWindowShowsEachStageAndTheStrandsAsTheyAreBlended) {
+    m_session->setMayaState(MGlobal::kInteractive);
+    ASSERT_TRUE(mel("select -r " + transformName() + " " + sourceName() + "; ymMavoMerge -merge -emulate"));
+    const std::vector<std::string> calls = mayasim::progressWindowCalls();
+    const std::vector<std::string> stages = {"status Starting..",
+                                             "status Growing..",
+                                             "progress 13",
+                                             "status Building structures..",
+                                             "progress 25",
+                                             "status Emulating..",
+                                             "progress 50"};
+    ASSERT_GT(calls.size(), stages.size() + 1);
+    EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + std::ptrdiff_t(stages.size())), stages);
+    EXPECT_EQ(calls.back(), "status Done.");
+    // What each strand k of m sends: 50 + 50 k / (m - 1), once per new value.
+    const std::size_t m = groom().numStrands();
+    ASSERT_GT(m, 2u);
+    std::vector<std::string> expected;
+    int last = 50;
+    for (std::size_t k = 0; k < m; ++k) {
+        const int value = int(50 + (50 * k) / (m - 1));
+        if (value != last) expected.push_back("progress " + std::to_string(last = value));
+    }
+    EXPECT_EQ(std::vector<std::string>(calls.begin() + std::ptrdiff_t(stages.size()), calls.end() - 1), expected);
+    EXPECT_EQ(expected.back(), "progress 100");
+    EXPECT_FALSE(mayasim::progressWindow().reserved) << "the window is given back";
+
+    // A source whose vertex count the destination cannot follow: no stage after the structures.
+    ASSERT_TRUE(mayasim::undo());
+    ASSERT_TRUE(MFnDependencyNode(m_source).findPlug(MString("cvsPerStrand"), true).setValue(9));
+    userNode(m_source)->fur(true);
+    ASSERT_TRUE(mel("setAttr -l on " + shapeName() + ".cvsPerStrand"));
+    const std::size_t before = mayasim::progressWindowCalls().size();
+    EXPECT_FALSE(mel("select -r " + transformName() + " " + sourceName() + "; ymMavoMerge -merge -emulate"));
+    const std::vector<std::string> refused = mayasim::progressWindowCalls();
+    ASSERT_GT(refused.size(), before);
+    EXPECT_EQ(refused.back(), "progress 25");
+    EXPECT_EQ(std::count(refused.begin() + std::ptrdiff_t(before), refused.end(), "status Emulating.."), 0);
+    EXPECT_FALSE(mayasim::progressWindow().reserved);
+}
+
+// Half-way emulation from a source played on a mesh of its own, turned about z and moved, so that its
+// groom's space is not the destination's: each strand of the destination takes half of the nearest source
+// strand's shape carried into its space, half of its width scale and half of its density scale divided by
+// the density ratio, all worked out here from the source's own strands and the transform given.
+TEST_F(EmulateCommandTest, HalfWayFromATurnedSourceBlendsShapeWidthAndDensityInTheDestinationsSpace) {
+    // The source on its own grid: sparser (q = 40 / 20 = 2), bent, with width and density scales of its own.
+    const MObject otherGrid = makeGrid(3);
+    MDagPath otherMesh;
+    ASSERT_TRUE(MDagPath::getAPathTo(otherGrid, otherMesh));
+    ASSERT_TRUE(otherMesh.extendToShape());
+    const MObject source = createFurNode("turnedShape");
+    MDGModifier wire;
+    ASSERT_TRUE(wire.connect(MFnDependencyNode(otherMesh.node()).findPlug("worldMesh", true).elementByLogicalIndex(0),
+                             MFnDependencyNode(source).findPlug("inputMesh", true)));
+    ASSERT_TRUE(wire.doIt());
+    MFnDependencyNode sourceFn(source);
+    ASSERT_TRUE(sourceFn.findPlug("masterDensity", true).setValue(20.0));
+    {
+        YMavoFur& s = *userNode(source)->fur(true);
+        s.startUpdatingStrands();
+        for (YMavoStrand* strand : s.strands()) {
+            for (std::size_t k = 1; k < strand->numVertices(); ++k)
+                strand->vertices()[k] += Yvec3<float>(0.03f * float(k), -0.02f * float(k * k) / 10.0f, 0.0f);
+            s.attributes().widthScaleAttr()->value(strand->index()).value = std::uint8_t(40 + 9 * strand->index());
+            s.attributes().densityScaleAttr()->value(strand->index()).value = std::uint8_t(250 - 11 * strand->index());
+        }
+        s.stopUpdatingStrands(YMavoFur::PositionsChanged);
+    }
+    ASSERT_TRUE(MFileIO::saveAs(MString(sceneFile("scene.ma").c_str())));
+    ASSERT_TRUE(sourceFn.findPlug("phase", true).setValue(short(1)));
+    userNode(source)->fur(true);
+    const double c = std::cos(0.6), sn = std::sin(0.6);
+    const double T[4][4] = {{c, sn, 0, 0}, {-sn, c, 0, 0}, {0, 0, 1, 0}, {0.4, -0.2, 0.1, 1}};
+    setTransform(MFnDagNode(otherMesh).parent(0), T);
+    const YMavoFur& played = *userNode(source)->fur(true);
+    for (int r = 0; r < 4; ++r)
+        for (int k = 0; k < 4; ++k) ASSERT_NEAR(played.surfaceMatrix()(r, k), T[r][k], 1e-6) << r << k;
+    ASSERT_TRUE(groom().surfaceMatrix().isidentity());
+    const std::string sourceTransform = MFnDagNode(MFnDagNode(source).parent(0)).name().asChar();
+    const auto toDestination = [&](const Yvec3<float>& p) {
+        return Yvec3<double>(p.x * T[0][0] + p.y * T[1][0] + p.z * T[2][0] + T[3][0],
+                             p.x * T[0][1] + p.y * T[1][1] + p.z * T[2][1] + T[3][1],
+                             p.x * T[0][2] + p.y * T[1][2] + p.z * T[2][2] + T[3][2]);
+    };
+
+    // Weight 0 leaves the regrown destination as the settings make it: what weight 0.5 then blends from.
+    const std::string both = "select -r " + transformName() + " " + sourceTransform + "; ";
+    ASSERT_TRUE(mel(both + "ymMavoMerge -merge -emulate -ebw 0")) << errors();
+    const std::vector<Yvec3<float>> regrown = positions();
+    std::vector<std::uint8_t> widths, densities;
+    for (const YMavoStrand* d : groom().strands()) {
+        widths.push_back(groom().attributes().widthScaleAttr()->value(d->index()).value);
+        densities.push_back(groom().attributes().densityScaleAttr()->value(d->index()).value);
+    }
+    ASSERT_TRUE(mel(both + "ymMavoMerge -merge -emulate -ebw 0.5")) << errors();
+    ASSERT_EQ(positions().size(), regrown.size()) << "the same settings regrow the same strands";
+    const std::size_t n = groom().numVerticesPerStrand();
+    // A fraction byte from its value, in single precision as the scales are stored.
+    const auto toByte = [](float v) { return int(std::clamp(std::trunc(255.0f * v + 0.49999997f), 0.0f, 255.0f)); };
+    std::size_t blended = 0;
+    for (const YMavoStrand* d : groom().strands()) {
+        if (!d->isMaskEnabled()) continue;
+        ++blended;
+        const std::size_t k = d->index();
+        // The nearest source root, carried into the destination's space.
+        const YMavoStrand* nearest = nullptr;
+        double best = 1e300;
+        const Yvec3<double> root(regrown[k * n].x, regrown[k * n].y, regrown[k * n].z);
+        for (const YMavoStrand* s : played.strands()) {
+            const double dist = (toDestination(s->vertices()[0]) - root).length2();
+            if (dist < best) best = dist, nearest = s;
+        }
+        ASSERT_NE(nearest, nullptr);
+        const Yvec3<float> pd = d->calculateSurfacePosition();
+        const Yvec3<double> ps = toDestination(nearest->calculateSurfacePosition());
+        for (std::size_t i = 1; i < n; ++i) {
+            const Yvec3<double> v0(regrown[k * n + i].x, regrown[k * n + i].y, regrown[k * n + i].z);
+            const Yvec3<double> P(pd.x, pd.y, pd.z);
+            const Yvec3<double> expected = P + (v0 - P) * 0.5 + (toDestination(nearest->vertices()[i]) - ps) * 0.5;
+            const Yvec3<float> got = d->vertices()[i];
+            EXPECT_NEAR(got.x, expected.x, 1e-5) << k << " " << i;
+            EXPECT_NEAR(got.y, expected.y, 1e-5) << k << " " << i;
+            EXPECT_NEAR(got.z, expected.z, 1e-5) << k << " " << i;
+        }
+        // The width blended with the weight as a float; the density, divided by q = 2, with it as a double.
+        const float sw = float(played.attributes().widthScaleAttr()->value(nearest->index()).value) / 255.0f;
+        const double sd = double(played.attributes().densityScaleAttr()->value(nearest->index()).value) / 255.0;
+        EXPECT_EQ(int(groom().attributes().widthScaleAttr()->value(k).value),
+                  toByte(0.5f * sw + 0.5f * (float(widths[k]) / 255.0f)))
+            << k;
+        EXPECT_EQ(int(groom().attributes().densityScaleAttr()->value(k).value),
+                  toByte(float((sd / 2.0) * 0.5 + double(densities[k]) / 255.0 * 0.5)))
+            << k;
+    }
+    EXPECT_GT(blended, 10u);
 }
 
 TEST_F(EmulateCommandTest, NotExactlyTwoFurNodesFails) {

@@ -15,6 +15,7 @@
 #include <maya/MRampAttribute.h>
 #include <mayasim/Interface.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -478,6 +479,69 @@ TEST_F(ClumpToolTest, AManipulateAddAndDeleteAreEachOneUndoStep) {
     pull();
     EXPECT_EQ(sceneNodes(), deleted);
     EXPECT_TRUE(picture() == groomDeleted);
+}
+
+// In manipulate mode an edit press and Enter with a clump curve selected makes the clump's members exactly
+// the strands within the brush about the clump's root; the strands it lets go find no other clump within
+// the effect radius, leave their clump and, with return to original on, take back the shapes they had
+// before they were clumped. One undo step, put back bit for bit, and redo gives it again.
+TEST_F(ClumpToolTest, AnEditPressGivesTheClumpTheStrandsWithinTheBrushAboutItsRoot) {
+    const std::vector<Yvec3<float>> unclumped = positions();
+    createClumpAt(100, 100);
+    pullTowardsCurves();
+    ASSERT_EQ(clumpCurves().size(), 1u);
+    const std::size_t before = membersOfClump(0);
+    ASSERT_GT(before, 4u);
+    std::set<std::size_t> was;
+    for (const auto& m : clumpTool()->dataManager->clumpMap.at(0)->members) was.insert(m->first);
+    MSelectionList curve;
+    curve.add(MFnDagNode(clumpCurves().at(0)).parent(0));
+    ASSERT_TRUE(MGlobal::setActiveSelectionList(curve));
+    edit("-createMode 1 -manipulateMode 1 -majorRadius 0.12 -minorRadius 0.12 -clumpEffectRadius 0.01 "
+         "-returnToOriginal true");
+    const GroomPicture groomBefore = picture();
+    const std::size_t steps = mayasim::undoQueueLength();
+    pressAndEnter(100, 100);
+    EXPECT_EQ(mayasim::undoQueueLength(), steps + 1);
+    pull();
+    YmMavoClumpToolNode* tool = clumpTool();
+    ASSERT_NE(tool, nullptr);
+    const YMavoSingleClump& clump = *tool->dataManager->clumpMap.at(0);
+    const Yvec3<float> root(float(clump.rootPoint.x), float(clump.rootPoint.y), float(clump.rootPoint.z));
+    std::set<std::size_t> members;
+    for (const auto& m : clump.members) members.insert(m->first);
+    EXPECT_GT(members.size(), 0u);
+    EXPECT_LT(members.size(), before) << "the smaller brush lets strands go";
+    const std::size_t n = groom().numVerticesPerStrand();
+    const std::vector<Yvec3<float>> edited = positions();
+    std::size_t letGo = 0;
+    for (std::size_t s = 0; s < groom().numStrands(); ++s) {
+        const float d = (groom().strand(s)->vertices()[0] - root).length();
+        if (d < 0.12f - 1e-4f) {
+            EXPECT_EQ(members.count(s), 1u) << "strand " << s << " at " << d;
+        }
+        if (d > 0.12f + 1e-4f) {
+            EXPECT_EQ(members.count(s), 0u) << "strand " << s << " at " << d;
+        }
+        if (!was.count(s) || members.count(s)) continue;
+        // Let go: unclumped, and back as before the clump.
+        ++letGo;
+        const auto record = tool->dataManager->strandMap.find(s);
+        ASSERT_NE(record, tool->dataManager->strandMap.end());
+        EXPECT_EQ(record->second->clumpId, YMavoClumpedStrand::kNone) << "strand " << s;
+        EXPECT_EQ(std::memcmp(&edited[s * n], &unclumped[s * n], n * sizeof(Yvec3<float>)), 0) << "strand " << s;
+    }
+    EXPECT_GT(letGo, 0u);
+    const GroomPicture groomEdited = picture();
+    EXPECT_FALSE(groomEdited == groomBefore);
+    ASSERT_TRUE(mayasim::undo());
+    pull();
+    EXPECT_TRUE(picture() == groomBefore);
+    EXPECT_EQ(membersOfClump(0), before);
+    ASSERT_TRUE(mayasim::redo());
+    pull();
+    EXPECT_TRUE(picture() == groomEdited);
+    EXPECT_EQ(membersOfClump(0), members.size());
 }
 
 // A paint stroke takes strands out of their clumps (paint mode 1) at every drag, as one undo step; undo

@@ -34,8 +34,8 @@ struct ToolRow {
     // The fur node evaluated after the action, as the next redraw does: the clump tool node moves the
     // strands when the fur node pulls it.
     bool evaluate = false;
-    // False for an action that only gathers and colours strands (a new clump pulls its strands at its set's
-    // next edit): no strand may move and the colours must change. Rows that evaluate compare colours too.
+    // False for an action that only gathers and colours strands: no strand may move and the colours must
+    // change. Rows that evaluate compare colours too.
     bool movesStrands = true;
     // For an action that edits a node rather than the strands (the strand selection): what it changes,
     // which must differ after it, come back on undo and again on redo. Its colours stay.
@@ -161,11 +161,11 @@ std::vector<ToolRow> toolRows() {
          {{60, 60}, {80, 80}, {110, 110}}, 0.0, false, false, false, strandSelection},
         // The clump rows come last: they leave the clump set selected. A create press gathers the strands whose
         // roots lie within 0.3 units of the root nearest the press (up to about 16 pixels from it) about a new
-        // curve through that root's strand.
+        // curve through that root's strand, and clumps them with the new set's weights.
         {"clump create press",
          "ymMavoClumpToolContext clump1; setToolTo clump1; ymMavoClumpToolContext -e -createMode 0 -majorRadius 0.3 "
          "-minorRadius 0.3 clump1",
-         nullptr, {{100, 100}, {100, 100}}, 16.0 + 30.0 + 6.0, true, true, false},
+         nullptr, {{100, 100}, {100, 100}}, 16.0 + 30.0 + 6.0, true, true},
         // With the set's spline weights at 1 and its weights falling from 1 at the root to 0 at the tip (the
         // edit itself pulls the first clump, before the row), a manipulate press adds a second clump there,
         // which pulls its strands.

@@ -217,9 +217,9 @@ TEST_F(StudioSession, AGroomersSessionOnAHead) {
 
     // Clumps detected over the groom first, as a groomer starts clumping; then a clump made with the clump
     // tool at the brow, a press and Enter: one undo step that gathers the strands about the press to a new
-    // curve and leaves them where they are until its set is next edited. With the set's first weight
-    // falling from 1 at the root to 0 at the tip, the members come closer to their curve towards their
-    // tips, and the strands of no other clump move.
+    // curve and clumps them with the new set's weights. With the set's first weight falling from 1 at the
+    // root to 0 at the tip, the members come closer to their curve towards their tips, and the strands of
+    // no other clump move.
     ASSERT_TRUE(mel("ymMavoClump -detectClumps 40")) << messages(mayasim::MessageKind::Error);
     ASSERT_TRUE(mel("ymMavoClumpToolContext clump1; setToolTo clump1; ymMavoClumpToolContext -e -createMode 0 "
                     "-majorRadius 0.35 -minorRadius 0.35 clump1",
@@ -231,7 +231,7 @@ TEST_F(StudioSession, AGroomersSessionOnAHead) {
         ASSERT_TRUE(mayasim::stroke({{clumpX, clumpY}, {clumpX, clumpY}}));
         ASSERT_TRUE(mayasim::completeAction());
     });
-    EXPECT_TRUE(gathered == unclumped);
+    EXPECT_FALSE(gathered == unclumped) << "the create clumps the strands about the press";
     ASSERT_TRUE(mel("setToolTo selectSuperContext", false));
     MCommandResult curveList;
     ASSERT_TRUE(mayasim::executeMel("ls -type nurbsCurve", curveList, false));
@@ -273,7 +273,7 @@ TEST_F(StudioSession, AGroomersSessionOnAHead) {
     EXPECT_GE(double(closer), 0.9 * double(members));
     const mayasim::Image clumpedPicture = picture();
     savePicture(clumpedPicture, "clumped");
-    expectPictureChangedWhereStrandsDid(cutPicture, clumpedPicture, gathered, clumped);
+    expectPictureChangedWhereStrandsDid(cutPicture, clumpedPicture, unclumped, clumped);
     const Groom& groomed = clumped;
 
     // Debris by the command's own example, on a node nothing has evaluated yet: the first add places one

@@ -174,7 +174,12 @@ bool merge(YMavoFur& destination, const std::vector<YMavoFur*>& sources, const S
     return true;
 }
 
-bool emulate(YMavoFur& destination, const YMavoFur& source, double blend, double q) {
+bool emulate(YMavoFur& destination, const YMavoFur& source, double blend, double q,
+             const EmulationProgress& progress) {
+    const auto tell = [&](const char* status, int value) {
+        if (progress) progress(status, value);
+    };
+    tell("Building structures..", 25);
     if (source.numStrands() == 0 || source.numVerticesPerStrand() != destination.numVerticesPerStrand()) return false;
     // C: source space to destination space, through world space.
     Yhmat3<double> toDestination;
@@ -193,8 +198,15 @@ bool emulate(YMavoFur& destination, const YMavoFur& source, double blend, double
     const YMavoStrandAttributes& st = source.attributes();
     const float beta = float(blend);
     const std::size_t n = destination.numVerticesPerStrand();
+    tell("Emulating..", 50);
     destination.startUpdatingStrands();
+    const std::size_t m = destination.numStrands();
+    int shown = 50;
+    std::size_t k = 0;
     for (YMavoStrand* d : destination.strands()) {
+        const int value = m > 1 ? int(50 + (50 * k) / (m - 1)) : 100;
+        if (value != shown) tell(nullptr, shown = value);
+        ++k;
         YFraction1& density = dt.densityScaleAttr()->value(d->index());
         if (!d->isMaskEnabled()) {
             if (q < 1.0) density.value = toByte(float(double(density.value) / 255.0 * q));

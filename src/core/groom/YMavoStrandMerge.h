@@ -5,6 +5,7 @@
 // coordinates stay; the strand count stays.
 #include <orvo/Yvec3.h>
 
+#include <functional>
 #include <vector>
 
 #include "YMavoSelectMode.h"
@@ -53,6 +54,11 @@ bool merge(YMavoFur& destination, const std::vector<YMavoFur*>& sources, const S
 /// below 1 the masked-out strands' density scales are multiplied by q, above 1 the source's are
 /// divided by it. One batch (strand set and positions). False, nothing changed, for a source
 /// without strands or grooms of different vertices per strand.
-bool emulate(YMavoFur& destination, const YMavoFur& source, double blend, double q);
+/// `progress`, when given, hears the stages as they begin ("Building structures.." at 25, "Emulating.." at
+/// 50) and then, with a null status, each new value of 50 + 50 k / (m - 1) as destination strand k of m
+/// is blended (100 for a destination of one strand).
+using EmulationProgress = std::function<void(const char* status, int value)>;
+bool emulate(YMavoFur& destination, const YMavoFur& source, double blend, double q,
+             const EmulationProgress& progress = {});
 
 }  // namespace YMavoStrandMerge

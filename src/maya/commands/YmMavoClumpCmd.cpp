@@ -918,9 +918,12 @@ MStatus YmMavoClumpCmd::createClumpFromCurves(bool freeze, bool useRadius, float
             shapeFn.findPlug("worldSpace", true).elementByLogicalIndex(0), inputs.elementByLogicalIndex(i)));
         YMAVO_REPORT_STATUS(YmMavoClumpHelpers::addSetDynamicAttrToClumpCurve(shape, MObject::kNullObj));
     }
+    // The new set moves the curves' transforms into its group, which leaves the kept paths naming the old
+    // parents: the transforms are held as nodes.
+    std::vector<MObject> keptTransforms;
+    for (unsigned i = 0; i < kept.length(); ++i) keptTransforms.push_back(transformOf(kept[i]).node());
     YmMavoClumpHelpers::createNewSet(toolShape, setShape, kept, -1, false);
-    for (unsigned i = 0; i < kept.length(); ++i)
-        YMAVO_REPORT_STATUS(MFnDependencyNode(transformOf(kept[i]).node()).setLocked(true));
+    for (const MObject& transform : keptTransforms) YMAVO_REPORT_STATUS(MFnDependencyNode(transform).setLocked(true));
     for (const MObject* ramp : {&YmMavoClumpCurveSet::ia_clumpWeight, &YmMavoClumpCurveSet::ia_clumpWeight2,
                                 &YmMavoClumpCurveSet::ia_splineWeight, &YmMavoClumpCurveSet::ia_opacity})
         YMAVO_REPORT_STATUS(YmMavoClumpHelpers::initializeRampAttribute(setShape, *ramp));

@@ -325,13 +325,12 @@ MStatus YmMavoMergeCmd::emulate() {
         setPlugValue(destinationNode, name, integer, plugValue(sourceNode, name));
     }
     MPlug(destinationNode->thisMObject(), YmMavoFurNode::ca_update).asBool();
-    MProgressWindow::setProgressStatus("Building structures..");
-    MProgressWindow::setProgress(25);
-    MProgressWindow::setProgressStatus("Emulating..");
-    MProgressWindow::setProgress(50);
-    const bool done = YMavoStrandMerge::emulate(destination, source, m_emulationBlendWeight, q);
-    MProgressWindow::setProgress(100);
-    MProgressWindow::setProgressStatus("Done.");
+    const bool done = YMavoStrandMerge::emulate(destination, source, m_emulationBlendWeight, q,
+                                                [](const char* status, int value) {
+                                                    if (status) MProgressWindow::setProgressStatus(status);
+                                                    MProgressWindow::setProgress(value);
+                                                });
+    if (done) MProgressWindow::setProgressStatus("Done.");
     MProgressWindow::endProgress();
     if (!done) {
         // The emulation refuses a source without strands, and strands of another vertex count than the

@@ -125,6 +125,8 @@ MStatus MProgressWindow::setProgress(const int progress) {
     if (MStatus s = MayaInternal::held(); !s) return s;
     MayaInternal::pw().progress = progress;
     MayaInternal::clampProgress();
+    MayaInternal::InterfaceState::instance().progressCalls.push_back("progress " +
+                                                                     std::to_string(MayaInternal::pw().progress));
     return MStatus::kSuccess;
 }
 
@@ -155,6 +157,7 @@ MString MProgressWindow::title(MStatus* ReturnStatus) {
 MStatus MProgressWindow::setProgressStatus(const MString& progressStatus) {
     if (MStatus s = MayaInternal::held(); !s) return s;
     MayaInternal::pw().status = progressStatus.asChar();
+    MayaInternal::InterfaceState::instance().progressCalls.push_back("status " + MayaInternal::pw().status);
     // The test control's Escape: only a started, interruptable window is cancelled.
     std::string& cancelAt = MayaInternal::InterfaceState::instance().cancelAtProgressStatus;
     if (!cancelAt.empty() && cancelAt == MayaInternal::pw().status && MayaInternal::pw().started &&

@@ -2,6 +2,7 @@
 // What the interface's feedback line and progress window hold, for the host and test control.
 #include <map>
 #include <string>
+#include <vector>
 
 namespace MayaInternal {
 
@@ -30,9 +31,13 @@ struct InterfaceState {
     ProgressState progress;
     // A user who presses Escape once the progress window shows this status (empty: never).
     std::string cancelAtProgressStatus;
+    // Every status text and progress value the progress window took, in order ("status <text>",
+    // "progress <n>"), since the session began.
+    std::vector<std::string> progressCalls;
     void reset() {
         feedback = FeedbackState();
         progress = ProgressState();
+        progressCalls.clear();
     }
 };
 

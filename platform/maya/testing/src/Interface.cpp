@@ -21,6 +21,8 @@ ProgressWindow progressWindow() {
                           p.title,    p.status,  p.interruptable, p.cancelled};
 }
 
+std::vector<std::string> progressWindowCalls() { return MayaInternal::InterfaceState::instance().progressCalls; }
+
 bool cancelProgress() {
     MayaInternal::ProgressState& p = MayaInternal::InterfaceState::instance().progress;
     if (!p.reserved || !p.started || !p.interruptable) return false;

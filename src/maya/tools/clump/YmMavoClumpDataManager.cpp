@@ -53,6 +53,16 @@ bool contains(const std::vector<std::uint64_t>& ids, std::uint64_t id) {
     return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
+// A record's strand's root as the groom has it now: a re-root moves it away from the shapes the record
+// was made with. False for a record whose strand the groom no longer has.
+bool currentRootOf(const YMavoFur& fur, YmMavoClumpDataManager::Position p, Yvec3<float>& root) {
+    if (p->first >= fur.numStrands()) return false;
+    const YMavoStrand* strand = fur.strand(p->first);
+    if (!strand || strand->numVertices() == 0) return false;
+    root = strand->vertices()[0];
+    return true;
+}
+
 }  // namespace
 
 unsigned char yClumpColourByte(float c) {
@@ -420,11 +430,11 @@ void YmMavoClumpDataManager::rebuildMembershipForClumps(const std::vector<std::u
     }
     local.build();
     for (Position p : pool) {
-        const auto& shape = p->second->currentShape;
-        if (shape.empty()) continue;
+        Yvec3<float> root;
+        if (!fur || !currentRootOf(*fur, p, root)) continue;
         std::uint64_t id;
         float d;
-        if (!local.nearest(shape[0], id, d)) continue;
+        if (!local.nearest(root, id, d)) continue;
         if (auto clump = clumpOf(id)) {
             clump->members.push_back(p);
             p->second->clumpId = id;
@@ -472,11 +482,11 @@ MStatus YmMavoClumpDataManager::updateClumpSet(const MDagPathArray& curves) {
     }
     local.build();
     for (Position p : pool) {
-        const auto& shape = p->second->currentShape;
-        if (shape.empty()) continue;
+        Yvec3<float> root;
+        if (!currentRootOf(*fur, p, root)) continue;
         std::uint64_t id;
         float d;
-        if (local.nearest(shape[0], id, d) && contains(newIds, id)) addSingleStrandToClump(clumpOf(id), p);
+        if (local.nearest(root, id, d) && contains(newIds, id)) addSingleStrandToClump(clumpOf(id), p);
     }
     for (std::uint64_t id : newIds)
         if (auto clump = clumpOf(id)) calculateUnweightedShapes(*clump);

@@ -231,6 +231,9 @@ MStatus YmMavoClumpToolCommand::addNewClumpNode() {
     clumpChanged.asBool();
     status = MFnDependencyNode(mClumpNode).findPlug("freezeAllSets", true).setBool(true);
     report(status, __LINE__);
+    // The node takes the thawing here: an evaluation that sees the freezing change re-clumps nothing, and
+    // left to the fur's next evaluation it would swallow the new clump's first clumping.
+    clumpChanged.asBool();
     YmMavoClumpToolNode* node = clumpNode();
     if (!node) return MS::kFailure;
     // The clump command moved the curve into its set's group: its path is taken now.
@@ -242,6 +245,11 @@ MStatus YmMavoClumpToolCommand::addNewClumpNode() {
     std::shared_ptr<YMavoClumpAttrData> data;
     if (YmMavoClumpHelpers::getClumpNodeAttributeData(mClumpNode, data)) node->updateClumpWeightAssignmentForActiveSet(data);
     node->updateActiveClumpColors();
+    // The new clump is clumped with its set's parameters before the action ends, as a manipulation's
+    // clumps are: its members take their clumped shapes at once, and undo and redo keep that groom.
+    MPlug edited = MFnDependencyNode(mClumpNode).findPlug("clumpEdited", true);
+    report(edited.setBool(!edited.asBool()), __LINE__);
+    clumpChanged.asBool();
     MObject setNode;
     if (YmMavoClumpHelpers::findSetNodeByConnectedClumpNode(mClumpNode, setNode)) {
         status = runMel("select -r " + nameOf(transformOf(setNode)));

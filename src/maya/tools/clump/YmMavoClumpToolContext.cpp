@@ -183,7 +183,9 @@ void YmMavoClumpToolContext::selectionChanged(void* data) {
     MGlobal::getActiveSelectionList(selection);
     MDagPath path;
     if (selection.length() == 0 || !selection.getDagPath(0, path)) return;
-    report(path.extendToShape(), kThisFile, __LINE__);
+    // A transform with no shape of its own (a group, as the clump command's set groups are) names no mode:
+    // nothing to extend to, and nothing to report.
+    if (!path.extendToShape()) return;
     const MString type = MFnDependencyNode(path.node()).typeName();
     if (type == YmMavoFurNode::typeName) {
         if (!controlExists(" radioButtonGrp -q -ex  ymMavoClumpToolModeButton ")) return;

@@ -15,6 +15,7 @@
 #include <maya/MString.h>
 #include <maya/MTypeId.h>
 #include <maya/MVector.h>
+#include <maya/MVectorArray.h>
 
 #include <cstdint>
 #include <map>
@@ -111,6 +112,13 @@ public:
     void getClumpMembership(std::vector<MIntArray>& lists) const;
     void retrieveOriginalStrand(YMavoStrand* strand) const;
     static bool isCurveExistedInArray(const MDagPath& curve, const MDagPathArray& curves);
+    /// Per clump in ascending id: its curve's set id (-1 where the curve carries none) and its control
+    /// points in world space.
+    void getClumpCurves(std::vector<MVectorArray>& cvLists, MIntArray& setIds) const;
+    /// Clumps the clumps of the curves with the parameters the set node keeps for `setId`.
+    void updateClumpsForCurves(const MDagPathArray& curves, int setId);
+    /// True when the curve's first control point is driven by a rod that is selected.
+    static bool isAttachedRodSelected(const MDagPath& curvePath);
 
     static const MTypeId id;
     static const MString typeName;

@@ -4,13 +4,17 @@
 #include <maya/MFnDependencyNode.h>
 #include <maya/MFnIntArrayData.h>
 #include <maya/MFnNurbsCurve.h>
+#include <maya/MGlobal.h>
 #include <maya/MPlug.h>
+#include <maya/MPlugArray.h>
 #include <maya/MPointArray.h>
+#include <maya/MSelectionList.h>
 
 #include <cmath>
 #include <limits>
 
 #include "YMavoFur.h"
+#include "YMavoMsg.h"
 #include "YMavoStrand.h"
 #include "YmMavoClumpDataManager.h"
 #include "YmMavoClumpHelpers.h"
@@ -335,5 +339,64 @@ void YmMavoClumpToolNode::retrieveOriginalStrand(YMavoStrand* strand) const {
 bool YmMavoClumpToolNode::isCurveExistedInArray(const MDagPath& curve, const MDagPathArray& curves) {
     for (unsigned i = 0; i < curves.length(); ++i)
         if (curves[i] == curve) return true;
+    return false;
+}
+
+void YmMavoClumpToolNode::getClumpCurves(std::vector<MVectorArray>& cvLists, MIntArray& setIds) const {
+    cvLists.clear();
+    setIds.clear();
+    if (!dataManager) return;
+    for (const auto& entry : dataManager->clumpMap) {
+        const MDagPath& curve = entry.second->curvePath;
+        MStatus status;
+        const MFnDependencyNode shape(curve.node(), &status);
+        const MPlug setId =
+            status ? shape.findPlug(YmMavoClumpHelpers::YMavoClumpCurveSetAttribute, true) : MPlug();
+        setIds.append(setId.isNull() ? -1 : setId.asInt());
+        MVectorArray points;
+        MPointArray cvs;
+        MFnNurbsCurve fn(curve, &status);
+        if (status) status = fn.getCVs(cvs, MSpace::kWorld);
+        report(status, __LINE__);
+        for (unsigned i = 0; i < cvs.length(); ++i) points.append(MVector(cvs[i]));
+        cvLists.push_back(points);
+    }
+}
+
+void YmMavoClumpToolNode::updateClumpsForCurves(const MDagPathArray& curves, int setId) {
+    if (!dataManager) return;
+    const std::shared_ptr<YMavoClumpAttrData> data = setData(setId);
+    if (!data) {
+        yMavoMsg << yMavoWarn << "YmMavoClumpToolNode -- updateClumpsForCurves() -- clump set " << setId
+                 << " has no stored clump parameters; its clumps were not re-clumped" << std::endl;
+        return;
+    }
+    std::vector<std::uint64_t> ids;
+    for (unsigned i = 0; i < curves.length(); ++i)
+        for (const auto& entry : dataManager->clumpMap)
+            if (entry.second->curvePath == curves[i]) {
+                ids.push_back(entry.first);
+                break;
+            }
+    dataManager->applyClumping(ids, data, applicationThreads);
+}
+
+bool YmMavoClumpToolNode::isAttachedRodSelected(const MDagPath& curvePath) {
+    MDagPath shape = curvePath;
+    if (!shape.extendToShape()) return false;
+    const MPlug points = MFnDependencyNode(shape.node()).findPlug("controlPoints", true);
+    if (points.isNull()) return false;
+    MPlugArray sources;
+    points.elementByLogicalIndex(0).connectedTo(sources, true, false);
+    if (sources.length() == 0) return false;
+    const MObject rod = sources[0].node();
+    if (MFnDependencyNode(rod).typeName() != "ymQuimboRodShape") return false;
+    MSelectionList selection;
+    MGlobal::getActiveSelectionList(selection);
+    for (unsigned i = 0; i < selection.length(); ++i) {
+        MDagPath item;
+        if (!selection.getDagPath(i, item) || !item.extendToShape()) continue;
+        if (item.node() == rod) return true;
+    }
     return false;
 }

@@ -26,10 +26,15 @@
 #include <maya/MFnNurbsCurve.h>
 #include <maya/MFnTypedAttribute.h>
 #include <maya/MFnVectorArrayData.h>
+#include <maya/MGlobal.h>
 #include <maya/MIntArray.h>
+#include <maya/MMatrix.h>
 #include <maya/MPlug.h>
 #include <maya/MPlugArray.h>
 #include <maya/MPointArray.h>
+#include <maya/MSelectionList.h>
+#include <maya/MStringArray.h>
+#include <ytext/Ymel.h>
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -483,11 +488,19 @@ MStatus YmMavoFieldNode::updateGuideCurves() {
         report(last, __LINE__);
         if (!last) continue;
         root.cartesianize();
+        // The proxy stands in world space: the curve's root is looked up there, and the normal and tangent
+        // found are brought back into the curve's own space, where its control points are re-laid.
+        MMatrix toWorld;
+        MDagPath path;
+        if (MDagPath::getAPathTo(shape, path)) toWorld = path.inclusiveMatrix();
+        MPoint world = root * toWorld;
+        world.cartesianize();
         Yvec3<float> nearest, normal(0.0f, 0.0f, 0.0f), tangent(0.0f, 0.0f, 0.0f);
         m_tangentField.findClosestPointOnMesh(nearest, &normal, &tangent, nullptr,
-                                              Yvec3<float>(float(root.x), float(root.y), float(root.z)));
-        m_wispGuideCurves.emplace_back(MVector(root.x, root.y, root.z), MVector(normal.x, normal.y, normal.z),
-                                       MVector(tangent.x, tangent.y, tangent.z), shape);
+                                              Yvec3<float>(float(world.x), float(world.y), float(world.z)));
+        const MMatrix toCurve = toWorld.inverse();
+        m_wispGuideCurves.emplace_back(MVector(root.x, root.y, root.z), MVector(normal.x, normal.y, normal.z) * toCurve,
+                                       MVector(tangent.x, tangent.y, tangent.z) * toCurve, shape);
     }
     return last;
 }
@@ -548,6 +561,49 @@ unsigned YmMavoFieldNode::buildGuideCurves(const MVectorArray& positions, const 
     const unsigned n = std::min({positions.length(), normals.length(), tangents.length(), curves.length()});
     for (unsigned i = 0; i < n; ++i) m_wispGuideCurves.emplace_back(positions[i], normals[i], tangents[i], curves[i]);
     return n;
+}
+
+void YmMavoFieldNode::getWispPositionsAndNormals(MVectorArray& positions, MVectorArray& normals,
+                                                 MVectorArray& tangents) const {
+    if (!m_tangentField.hasMesh()) return;
+    positions = m_wispPositions;
+    for (unsigned i = 0; i < m_wispPositions.length(); ++i) {
+        const MVector& p = m_wispPositions[i];
+        Yvec3<float> nearest, normal(0.0f, 0.0f, 0.0f), tangent(0.0f, 0.0f, 0.0f);
+        m_tangentField.findClosestPointOnMesh(nearest, &normal, &tangent, nullptr,
+                                              Yvec3<float>(float(p.x), float(p.y), float(p.z)));
+        normals.append(MVector(normal.x, normal.y, normal.z));
+        tangents.append(MVector(tangent.x, tangent.y, tangent.z));
+    }
+}
+
+MStatus YmMavoFieldNode::buildTempTriangulizedMesh(MObject& transform, MDagPath& path) {
+    if (!m_connectedMeshPath.isValid() || MFnDependencyNode(m_connectedMeshPath.node()).typeName() != "mesh")
+        return MStatus::kFailure;
+    MDagPath meshTransform(m_connectedMeshPath);
+    meshTransform.pop();
+    MStringArray made;
+    MStatus last = MGlobal::executeCommand(
+        MString(("duplicate " + yMavoMelQuoted(meshTransform.fullPathName().asChar())).c_str()), made, false, false);
+    report(last, __LINE__);
+    if (!last || made.length() == 0) return last;
+    const MString name(yMavoMelQuoted(made[0].asChar()).c_str());
+    last = MGlobal::executeCommand("polyTriangulate -ch 1 " + name, false, false);
+    report(last, __LINE__);
+    MSelectionList byName;
+    last = byName.add(made[0]);
+    report(last, __LINE__);
+    MDagPath duplicate;
+    if (last) last = byName.getDagPath(0, duplicate);
+    report(last, __LINE__);
+    if (!last) return last;
+    transform = duplicate.node();
+    path = duplicate;
+    last = path.extendToShape();
+    report(last, __LINE__);
+    last = MGlobal::executeCommand("delete -ch " + name, false, false);
+    report(last, __LINE__);
+    return last;
 }
 
 MStatus YmMavoFieldNode::writeStrandTangentMap() {

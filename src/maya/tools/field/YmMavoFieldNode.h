@@ -118,6 +118,12 @@ public:
     unsigned buildGuideCurves(const MVectorArray& positions, const MVectorArray& normals, const MVectorArray& tangents,
                               const MObjectArray& curves);
     const std::vector<YmMavoFieldWispGuildCurve>& wispGuideCurves() const { return m_wispGuideCurves; }
+    // The wisp positions the node last took from wispDensities, each with the proxy's normal and the
+    // field's tangent at its nearest proxy point; nothing without a proxy.
+    void getWispPositionsAndNormals(MVectorArray& positions, MVectorArray& normals, MVectorArray& tangents) const;
+    // A triangulated duplicate of the proxy mesh in the scene, under a copy of its transform and without
+    // construction history: its transform and mesh shape. Failure when no mesh is connected.
+    MStatus buildTempTriangulizedMesh(MObject& transform, MDagPath& path);
 
     // The strand directions kept with the scene in strandIndexTangentMap, and read back: indices past
     // the fur's strands, or repeated, add nothing.

@@ -29,6 +29,9 @@ struct ProgressWindow {
     bool cancelled = false;
 };
 ProgressWindow progressWindow();
+// Every status text and progress value the progress window took, in order ("status <text>", "progress <n>"),
+// since the session began.
+std::vector<std::string> progressWindowCalls();
 
 // MComputation as the interface sees it: every begin ("begin <progress bar> <interruptable> <wait cursor>",
 // each 0 or 1), status text ("status <text>") and end ("end"), in order, since the session began.
