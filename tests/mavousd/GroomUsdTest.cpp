@@ -1214,6 +1214,55 @@ TEST_F(GroomUsdTest, AGrowthMeshWithoutPointsIsNotRecentred) {
     ASSERT_TRUE(stage->GetPrimAtPath(SdfPath("/fur")));
 }
 
+// A fur node on its saved groom file comes back from an export and import in the phase it was
+// exported in: in the groom phase with the strands it had, bit for bit (the play phase would regrow
+// them from the file onto the surface), and while playing, playing the same file. The groom phase
+// is told by the groom pose the prim stores, which the writer writes only there.
+TEST_F(GroomUsdTest, AnImportedFurNodeComesBackInThePhaseItWasExportedIn) {
+    for (const short phase : {short(0), short(1)}) {
+        SCOPED_TRACE(phase);
+        session.resetScene();
+        ASSERT_TRUE(MFileIO::setCurrentFile(MString(file("scene.ma").c_str())));
+        ASSERT_NO_FATAL_FAILURE(makeFurNode(30.0, true));
+        ASSERT_TRUE(MFileIO::save(true));
+        const std::string fur = MFnDagNode(furShape).partialPathName().asChar();
+        ASSERT_TRUE(mel("setAttr " + fur + ".phase " + std::to_string(phase))) << joined(mayasim::MessageKind::Error);
+        const GroomCopy before = copyOf(*nodeGroom(furShape));
+        ASSERT_GT(before.strands, 10u);
+        const std::string usda = file("phase" + std::to_string(phase) + ".usda");
+        ASSERT_TRUE(mel("mayaUSDExport -file \"" + usda + "\" -frameRange 1 1 -chaser mavo"))
+            << joined(mayasim::MessageKind::Error);
+        {
+            const UsdStageRefPtr stage = UsdStage::Open(usda);
+            ASSERT_TRUE(stage);
+            const UsdPrim prim = stage->GetPrimAtPath(SdfPath(furPrimPath()));
+            ASSERT_TRUE(prim);
+            SdfAssetPath named;
+            ASSERT_TRUE(prim.GetAttribute(TfToken("mavoFur:groomFilePath")).Get(&named));
+            EXPECT_FALSE(named.GetResolvedPath().empty());
+            EXPECT_EQ(prim.GetAttribute(TfToken("mavoFur:groomPose:points")).HasAuthoredValue(), phase == 0);
+        }
+        session.resetScene();
+        ASSERT_TRUE(mel("mayaUSDImport -file \"" + usda + "\" -chaser Mavo")) << joined(mayasim::MessageKind::Error);
+        furShape = onlyFurNode();
+        ASSERT_FALSE(furShape.isNull());
+        MFnDependencyNode node(furShape);
+        EXPECT_EQ(node.findPlug("phase", true).asShort(), phase);
+        EXPECT_FALSE(std::string(node.findPlug("groomFilePath", true).asString().asChar()).empty());
+        const YMavoFur* imported = nodeGroom(furShape);
+        ASSERT_NE(imported, nullptr);
+        const GroomCopy after = copyOf(*imported);
+        ASSERT_EQ(after.strands, before.strands);
+        ASSERT_EQ(after.positions.size(), before.positions.size());
+        if (phase == 0) {
+            EXPECT_EQ(after.positions, before.positions);
+        } else {
+            for (std::size_t i = 0; i < after.positions.size(); ++i)
+                ASSERT_NEAR(after.positions[i], before.positions[i], 1e-5f) << i;
+        }
+    }
+}
+
 // Export, import in an empty scene, export again: the second file is the first, byte for byte. The
 // growth mesh comes back with its own points and transform (not the recentred points with the
 // centre in the transform), and the fur node with the deformation mode, zapped strands and display

@@ -411,8 +411,8 @@ TEST_F(StudioSession, AGroomersSessionOnAHead) {
     }
     ASSERT_TRUE(headMesh.setPoints(headPoints, MSpace::kObject));
 
-    // Back in the groom phase, through maya-usd and back into a new scene: the fur node prim names the
-    // saved groom file, so the imported node plays it, and its strands are the groomed ones.
+    // Back in the groom phase, through maya-usd and back into a new scene: the imported node is in the
+    // groom phase it was exported in, with the groomed strands bit for bit.
     ASSERT_TRUE(mel("setAttr " + m_furShape + ".phase 0")) << messages(mayasim::MessageKind::Error);
     EXPECT_TRUE(groom() == groomed);
     ASSERT_TRUE(mel("loadPlugin ymMavoUsd; loadPlugin mayaUsdPlugin", false));
@@ -428,18 +428,9 @@ TEST_F(StudioSession, AGroomersSessionOnAHead) {
     furs.getResult(imported);
     ASSERT_EQ(imported.length(), 1u);
     m_furShape = imported[0].asChar();
-    EXPECT_EQ(MFnDependencyNode(furShape()).findPlug("phase", true).asShort(), 1);
+    EXPECT_EQ(MFnDependencyNode(furShape()).findPlug("phase", true).asShort(), 0);
     const Groom roundTrip = groom();
-    ASSERT_EQ(roundTrip.size(), groomed.size());
-    float usdApart = 0.0f;
-    for (std::size_t s = 0; s < groomed.size(); ++s) {
-        ASSERT_EQ(roundTrip.strands[s].size(), groomed.strands[s].size()) << s;
-        for (std::size_t i = 0; i < groomed.strands[s].size(); ++i) {
-            const Yvec3<float> d = roundTrip.strands[s][i] - groomed.strands[s][i];
-            usdApart = std::max({usdApart, std::fabs(d.x), std::fabs(d.y), std::fabs(d.z)});
-        }
-    }
-    EXPECT_LT(usdApart, 1e-5f);
+    EXPECT_TRUE(roundTrip == groomed);
 }
 
 }  // namespace

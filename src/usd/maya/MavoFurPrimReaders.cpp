@@ -58,6 +58,12 @@ std::string resolvedGroomFile(const jentra::MavoUsdFurNode& furNode) {
     return asset.GetResolvedPath();
 }
 
+// Whether the prim holds the groom pose the writer stores for a node in the groom phase.
+bool hasStoredGroomPose(const jentra::MavoUsdFurNode& furNode) {
+    const UsdAttribute points = furNode.GetPrim().GetAttribute(TfToken("mavoFur:groomPose:points"));
+    return points && points.HasAuthoredValue();
+}
+
 // The shape below the Maya node registered at path, as a DAG path; false when there is none.
 bool shapeAt(const UsdMayaPrimReaderContext& context, const SdfPath& path, MDagPath& shape) {
     const MObject node = context.GetMayaNode(path, false);
@@ -196,13 +202,13 @@ bool TransferFurPrimAttributes(const MObject& furNode, const jentra::MavoUsdFurN
     setPlug(node, "rootExtensionMinSurfaceAngle", groom.rootExtensionMinSurfaceAngle());
     transferWrittenPlugs(node, prim);
 
+    // The writer stores the groom pose only for a node in the groom phase, so a stored pose says the
+    // node was exported there and comes back there, with the strands it had: the play phase would
+    // regrow them from the file onto the surface. A prim that names a groom file and stores no pose
+    // (a node exported while playing, or a prim authored without one) plays that file as before.
     const std::string resolved = resolvedGroomFile(prim);
-    if (!resolved.empty()) {
-        setPlug(node, "groomFilePath", MString(resolved.c_str()));
-        setPlug(node, "phase", short(1));
-    } else {
-        setPlug(node, "phase", short(0));
-    }
+    if (!resolved.empty()) setPlug(node, "groomFilePath", MString(resolved.c_str()));
+    setPlug(node, "phase", short(!resolved.empty() && !hasStoredGroomPose(prim) ? 1 : 0));
     return true;
 }
 
