@@ -2,13 +2,15 @@
 // the head by MEL, density down and up, a comb stroke and a trim stroke through the viewport's pointer
 // events, a clump made with the clump tool, debris added by the command's own example, the scene saved and
 // opened in a new session, clump curves with a guide-curve deformer and a skinning node on them, the play
-// phase with curves bent and moved and the head swelling, and the groom through maya-usd into a new scene.
+// phase with curves bent and moved and the head swelling, a braid from a curve, and the groom through
+// maya-usd into a new scene.
 // Every step is checked on the strands themselves, every edit is one undo step whose undo and redo give the
 // groom back bit for bit (but for the strands a density change grows again), and the pictures of the groom through the viewport's fur drawer change where the
 // step acted and nowhere else.
 #include "StudioSupport.h"
 
 #include <maya/MCommandResult.h>
+#include <maya/MDoubleArray.h>
 #include <maya/MFileIO.h>
 #include <maya/MFnMesh.h>
 #include <maya/MFnNurbsCurve.h>
@@ -410,6 +412,77 @@ TEST_F(StudioSession, AGroomersSessionOnAHead) {
         EXPECT_LT(radius, 1.1001f) << s;
     }
     ASSERT_TRUE(headMesh.setPoints(headPoints, MSpace::kObject));
+
+    // A braid from a curve hanging in front of the face: ymMavoBraid makes one braid node on it in one
+    // undo step, whose three strands run along the curve within the braid's width and leave the groom
+    // as it is. The braid's own drawer draws its proxy strands (its surfaces are Maya's own shapes),
+    // so with the proxy shown the picture changes where the strands run and nowhere else.
+    {
+        const mayasim::Image unbraided = picture();
+        const Groom before = groom();
+        MPointArray guide;
+        MDoubleArray knots;
+        for (int i = 0; i < 5; ++i) {
+            guide.append(MPoint(0.05 * std::sin(1.3 * i), 0.6 - 0.3 * i, 1.6));
+            knots.append(double(i));
+        }
+        MFnNurbsCurve made;
+        MStatus status;
+        const MObject curveTransform =
+            made.create(guide, knots, 1, MFnNurbsCurve::kOpen, false, false, MObject::kNullObj, &status);
+        ASSERT_TRUE(status);
+        MFnDependencyNode(curveTransform).setName("braidCurve");
+        const std::size_t steps = mayasim::undoQueueLength();
+        ASSERT_TRUE(mel("ymMavoBraid braidCurve")) << messages(mayasim::MessageKind::Error);
+        EXPECT_EQ(mayasim::undoQueueLength(), steps + 1);
+        MCommandResult braids;
+        ASSERT_TRUE(mayasim::executeMel("ls -type ymMavoBraidNode", braids, false));
+        MStringArray braidNodes;
+        braids.getResult(braidNodes);
+        ASSERT_EQ(braidNodes.length(), 1u);
+        const std::string braid = braidNodes[0].asChar();
+        ASSERT_TRUE(mel("setAttr " + braid + ".braidSize 0.25; setAttr " + braid + ".displayProxy 1"))
+            << messages(mayasim::MessageKind::Error);
+        EXPECT_TRUE(groom() == before) << "a braid leaves the strands as they are";
+        // The braid's three strand paths, beside the curve by at most the braid's width.
+        std::vector<Yvec3<float>> braidPoints;
+        const auto fromGuide = [&](const MPoint& q) {
+            double best = 1e30;
+            for (unsigned int i = 1; i < guide.length(); ++i) {
+                const MVector a = guide[i - 1], ab = guide[i] - guide[i - 1];
+                const double t = std::clamp((MVector(q) - a) * ab / (ab * ab), 0.0, 1.0);
+                best = std::min(best, (MVector(q) - (a + ab * t)).length());
+            }
+            return best;
+        };
+        for (const char* path : {"Path1", "Path2", "Path3"}) {
+            const MDagPath strandPath = shapePath(path);
+            ASSERT_TRUE(strandPath.isValid()) << path;
+            MPointArray points;
+            ASSERT_TRUE(MFnNurbsCurve(strandPath).getCVs(points, MSpace::kWorld));
+            ASSERT_GT(points.length(), 10u) << path;
+            double lowest = 1e30, highest = -1e30;
+            for (unsigned int i = 0; i < points.length(); ++i) {
+                EXPECT_LT(fromGuide(points[i]), 0.25) << path << " " << i;
+                lowest = std::min(lowest, points[i].y), highest = std::max(highest, points[i].y);
+                braidPoints.emplace_back(float(points[i].x), float(points[i].y), float(points[i].z));
+            }
+            EXPECT_GT(highest - lowest, 0.9 * 1.2) << path << " runs the curve's length";
+        }
+        const mayasim::Image braided = picture();
+        savePicture(braided, "braid");
+        expectPictureChangedWhereStrandsDid(unbraided, braided, before, groom(), braidPoints);
+        // Undone, the braid is gone and the picture is the one before.
+        ASSERT_TRUE(mayasim::undo());  // the display settings
+        ASSERT_TRUE(mayasim::undo());  // the braid
+        MCommandResult left;
+        ASSERT_TRUE(mayasim::executeMel("ls -type ymMavoBraidNode", left, false));
+        MStringArray none;
+        left.getResult(none);
+        EXPECT_EQ(none.length(), 0u);
+        EXPECT_TRUE(changedPixels(unbraided, picture()).empty());
+        ASSERT_TRUE(mel("delete braidCurve", false));
+    }
 
     // Back in the groom phase, through maya-usd and back into a new scene: the imported node is in the
     // groom phase it was exported in, with the groomed strands bit for bit.
