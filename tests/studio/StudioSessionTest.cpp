@@ -235,12 +235,9 @@ TEST_F(StudioSession, AGroomersSessionOnAHead) {
     });
     EXPECT_TRUE(gathered == unclumped);
     ASSERT_TRUE(mel("setToolTo selectSuperContext", false));
-    MCommandResult curveList;
-    ASSERT_TRUE(mayasim::executeMel("ls -type nurbsCurve", curveList, false));
-    MStringArray curveNames;
-    curveList.getResult(curveNames);
-    ASSERT_EQ(curveNames.length(), 1u);
-    const MDagPath clumpCurvePath = shapePath(curveNames[0].asChar());
+    const std::vector<std::string> curveNames = nodesOfType("nurbsCurve");
+    ASSERT_EQ(curveNames.size(), 1u);
+    const MDagPath clumpCurvePath = shapePath(curveNames[0]);
     ASSERT_TRUE(clumpCurvePath.isValid());
     MPointArray clumpCvs;
     ASSERT_TRUE(MFnNurbsCurve(clumpCurvePath).getCVs(clumpCvs, MSpace::kWorld));
@@ -320,12 +317,9 @@ TEST_F(StudioSession, AGroomersSessionOnAHead) {
     // A skinning node on the same curves, which the play phase's checks below turn on and off by its envelope.
     ASSERT_TRUE(mel("select -r " + m_furTransform + " strandControlCurves; ymMavoSkinning -cn -sm curves"))
         << messages(mayasim::MessageKind::Error);
-    MCommandResult skinning;
-    ASSERT_TRUE(mayasim::executeMel("ls -type ymMavoFurSkinningNode", skinning, false));
-    MStringArray skinningNodes;
-    skinning.getResult(skinningNodes);
-    ASSERT_EQ(skinningNodes.length(), 1u);
-    const std::string skin = skinningNodes[0].asChar();
+    const std::vector<std::string> skinningNodes = nodesOfType("ymMavoFurSkinningNode");
+    ASSERT_EQ(skinningNodes.size(), 1u);
+    const std::string skin = skinningNodes[0];
     ASSERT_TRUE(MFileIO::save());
     ASSERT_TRUE(mel("setAttr " + m_furShape + ".phase 1")) << messages(mayasim::MessageKind::Error);
     // Skinned, the strands follow a curve moved whole.
@@ -435,12 +429,9 @@ TEST_F(StudioSession, AGroomersSessionOnAHead) {
         const std::size_t steps = mayasim::undoQueueLength();
         ASSERT_TRUE(mel("ymMavoBraid braidCurve")) << messages(mayasim::MessageKind::Error);
         EXPECT_EQ(mayasim::undoQueueLength(), steps + 1);
-        MCommandResult braids;
-        ASSERT_TRUE(mayasim::executeMel("ls -type ymMavoBraidNode", braids, false));
-        MStringArray braidNodes;
-        braids.getResult(braidNodes);
-        ASSERT_EQ(braidNodes.length(), 1u);
-        const std::string braid = braidNodes[0].asChar();
+        const std::vector<std::string> braidNodes = nodesOfType("ymMavoBraidNode");
+        ASSERT_EQ(braidNodes.size(), 1u);
+        const std::string braid = braidNodes[0];
         ASSERT_TRUE(mel("setAttr " + braid + ".braidSize 0.25; setAttr " + braid + ".displayProxy 1"))
             << messages(mayasim::MessageKind::Error);
         EXPECT_TRUE(groom() == before) << "a braid leaves the strands as they are";
@@ -475,11 +466,7 @@ TEST_F(StudioSession, AGroomersSessionOnAHead) {
         // Undone, the braid is gone and the picture is the one before.
         ASSERT_TRUE(mayasim::undo());  // the display settings
         ASSERT_TRUE(mayasim::undo());  // the braid
-        MCommandResult left;
-        ASSERT_TRUE(mayasim::executeMel("ls -type ymMavoBraidNode", left, false));
-        MStringArray none;
-        left.getResult(none);
-        EXPECT_EQ(none.length(), 0u);
+        EXPECT_TRUE(nodesOfType("ymMavoBraidNode").empty());
         EXPECT_TRUE(changedPixels(unbraided, picture()).empty());
         ASSERT_TRUE(mel("delete braidCurve", false));
     }
@@ -495,12 +482,9 @@ TEST_F(StudioSession, AGroomersSessionOnAHead) {
         << messages(mayasim::MessageKind::Error);
     ASSERT_TRUE(mel("file -f -new", false));
     ASSERT_TRUE(mel("mayaUSDImport -file \"" + usd + "\" -chaser Mavo", false)) << messages(mayasim::MessageKind::Error);
-    MCommandResult furs;
-    ASSERT_TRUE(mayasim::executeMel("ls -type ymMavoFurNode", furs, false));
-    MStringArray imported;
-    furs.getResult(imported);
-    ASSERT_EQ(imported.length(), 1u);
-    m_furShape = imported[0].asChar();
+    const std::vector<std::string> imported = nodesOfType("ymMavoFurNode");
+    ASSERT_EQ(imported.size(), 1u);
+    m_furShape = imported[0];
     EXPECT_EQ(MFnDependencyNode(furShape()).findPlug("phase", true).asShort(), 0);
     const Groom roundTrip = groom();
     EXPECT_TRUE(roundTrip == groomed);
