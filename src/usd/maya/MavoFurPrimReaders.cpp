@@ -204,7 +204,7 @@ bool TransferFurPrimAttributes(const MObject& furNode, const jentra::MavoUsdFurN
 
     // The writer stores the groom pose only for a node in the groom phase, so a stored pose says the
     // node was exported there and comes back there, with the strands it had: the play phase would
-    // regrow them from the file onto the surface. A prim that names a groom file and stores no pose
+    // put the file's strands on the surface in their place. A prim that names a groom file and stores no pose
     // (a node exported while playing, or a prim authored without one) plays that file as before.
     const std::string resolved = resolvedGroomFile(prim);
     if (!resolved.empty()) setPlug(node, "groomFilePath", MString(resolved.c_str()));
