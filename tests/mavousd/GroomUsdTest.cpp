@@ -1329,6 +1329,7 @@ TEST_F(GroomUsdTest, AGroomWithSkinningPaintMapsAndClumpRegionsComesBackFromUsd)
     const std::string usda = file("groomed.usda");
     ASSERT_TRUE(mel("mayaUSDExport -file \"" + usda + "\" -frameRange 1 1 -chaser mavo"))
         << joined(mayasim::MessageKind::Error);
+    std::map<std::string, std::vector<int>> exportedRegions;
     {
         const UsdStageRefPtr stage = UsdStage::Open(usda);
         ASSERT_TRUE(stage);
@@ -1337,7 +1338,13 @@ TEST_F(GroomUsdTest, AGroomWithSkinningPaintMapsAndClumpRegionsComesBackFromUsd)
         EXPECT_TRUE(stage->GetPrimAtPath(SdfPath("/" + paintMesh)).GetAttribute(TfToken("primvars:mavo:WidthScale")));
         EXPECT_TRUE(stage->GetPrimAtPath(SdfPath("/skin_surfaces")).HasAPI<jentra::MavoUsdSkinningSurfaces>());
         EXPECT_TRUE(stage->GetPrimAtPath(SdfPath("/skin_cages")).HasAPI<jentra::MavoUsdSkinningCages>());
-        EXPECT_EQ(jentra::MavoUsdClumpRegion::GetSchemaInstances(stage->GetPrimAtPath(SdfPath(furPrimPath()))).size(), 2u);
+        for (const auto& region : jentra::MavoUsdClumpRegion::GetSchemaInstances(stage->GetPrimAtPath(SdfPath(furPrimPath())))) {
+            VtArray<int> values;
+            region.GetClumpIDsAttr().Get(&values);
+            exportedRegions[region.GetName().GetString()] = ids(values);
+        }
+        ASSERT_EQ(exportedRegions.size(), 2u);
+        ASSERT_NE(exportedRegions["back"], exportedRegions["default"]);
     }
 
     session.resetScene();
@@ -1393,6 +1400,69 @@ TEST_F(GroomUsdTest, AGroomWithSkinningPaintMapsAndClumpRegionsComesBackFromUsd)
     for (const char* primvar : {"primvars:mavo:Wetness", "primvars:mavo:clumpDensityScales"})
         EXPECT_TRUE(again->GetPrimAtPath(SdfPath("/pPlane1")).GetAttribute(TfToken(primvar))) << primvar;
     EXPECT_TRUE(again->GetPrimAtPath(SdfPath("/" + paintMesh)).GetAttribute(TfToken("primvars:mavo:WidthScale")));
+    // and both clump regions with the clump of every strand.
+    std::map<std::string, std::vector<int>> regions;
+    for (const auto& region : jentra::MavoUsdClumpRegion::GetSchemaInstances(again->GetPrimAtPath(SdfPath(furPrimPath())))) {
+        VtArray<int> values;
+        region.GetClumpIDsAttr().Get(&values);
+        regions[region.GetName().GetString()] = ids(values);
+    }
+    EXPECT_EQ(regions, exportedRegions);
+}
+
+// The clump numbers of a region go back into the node's records only when they give each strand of
+// the groom one number from -1 up to below the strand count; other regions are left out with a warning.
+TEST_F(GroomUsdTest, AClumpRegionComesBackOnlyWithOneClumpNumberForEachStrand) {
+    ASSERT_NO_FATAL_FAILURE(makeFurNode(40.0));
+    const std::size_t strands = nodeGroom(furShape)->numStrands();
+    const std::string primPath = furPrimPath();
+    ASSERT_TRUE(mel("mayaUSDExport -file \"" + file("regions.usda") + "\" -frameRange 1 1 -chaser mavo"))
+        << joined(mayasim::MessageKind::Error);
+    struct Case {
+        const char* name;
+        std::vector<int> ids;
+        bool kept;
+    };
+    std::vector<int> valid(strands, -1), big(strands, 0), low(strands, 0);
+    valid[0] = 1, valid[1] = 0, valid[2] = 1;
+    big[3] = 2147483647;
+    low[4] = -2;
+    const Case cases[] = {{"valid", valid, true},
+                          {"short", std::vector<int>(strands - 1, 0), false},
+                          {"long", std::vector<int>(strands + 1, 0), false},
+                          {"past the strands", big, false},
+                          {"below -1", low, false},
+                          {"no clump", std::vector<int>(strands, -1), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        session.resetScene();
+        {
+            const UsdStageRefPtr stage = UsdStage::Open(file("regions.usda"));
+            ASSERT_TRUE(stage);
+            const UsdPrim prim = stage->GetPrimAtPath(SdfPath(primPath));
+            ASSERT_TRUE(prim);
+            ASSERT_EQ(prim.GetTypeName(), TfToken("JentraMavoFurNode"));
+            VtArray<int> authored(c.ids.begin(), c.ids.end());
+            jentra::MavoUsdClumpRegion::Apply(prim, TfToken("side")).CreateClumpIDsAttr().Set(authored);
+            ASSERT_TRUE(stage->GetRootLayer()->Export(file("edited.usda")));
+        }
+        mayasim::clearMessages();
+        ASSERT_TRUE(mel("mayaUSDImport -file \"" + file("edited.usda") + "\" -chaser Mavo")) << joined(mayasim::MessageKind::Error);
+        const MObject imported = onlyFurNode();
+        ASSERT_FALSE(imported.isNull());
+        MFnDependencyNode node(imported);
+        const bool warned = joined(mayasim::MessageKind::Warning).find("clump region 'side'") != std::string::npos;
+        EXPECT_EQ(warned, !c.kept && std::string(c.name) != "no clump") << joined(mayasim::MessageKind::Warning);
+        EXPECT_EQ(node.hasAttribute("clumpIndex_side"), c.kept);
+        if (c.kept) {
+            MObject data;
+            ASSERT_TRUE(node.findPlug("clumpIndex_side", true).getValue(data));
+            const MIntArray records = MFnIntArrayData(data).array();
+            std::vector<int> got;
+            for (unsigned int i = 0; i < records.length(); ++i) got.push_back(records[i]);
+            EXPECT_EQ(got, (std::vector<int>{1, 1, 2, 0, 2}));
+        }
+    }
 }
 
 // Export, import in an empty scene, export again: the second file is the first, byte for byte. The
