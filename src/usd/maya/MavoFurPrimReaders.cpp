@@ -216,9 +216,11 @@ void transferClumpRegions(MFnDependencyNode& node, const jentra::MavoUsdFurNode&
         MStatus status;
         if (!node.hasAttribute(MString(attribute.c_str()))) {
             MFnTypedAttribute typed;
-            const MString named(attribute.c_str());
-            const MObject created = typed.create(named, named, MFnData::kIntArray, MObject::kNullObj, &status);
+            // Named, and kept out of sight, as the node names the region attributes it adds itself.
+            const MObject created = typed.create(MString(attribute.c_str()), MString(("cind_" + name).c_str()),
+                                                 MFnData::kIntArray, MObject::kNullObj, &status);
             if (!status) continue;
+            typed.setHidden(true);
             typed.setStorable(true);
             typed.setWritable(true);
             if (!node.addAttribute(created)) continue;
