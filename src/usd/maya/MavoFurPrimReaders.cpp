@@ -193,7 +193,7 @@ void transferClumpRegions(MFnDependencyNode& node, const jentra::MavoUsdFurNode&
         int largest = -1;
         bool valid = ids.size() == strands;
         for (std::size_t s = 0; valid && s < ids.size(); ++s) {
-            valid = ids[s] >= -1 && std::size_t(ids[s] + 1) <= strands;
+            valid = ids[s] >= -1 && (ids[s] < 0 || std::size_t(ids[s]) < strands);
             largest = std::max(largest, ids[s]);
         }
         if (!valid) {
