@@ -356,6 +356,35 @@ TEST_F(Mavo2ArnoldTest, InteractiveRenderWritesTheEnabledStrandsAsPlainCurvesInS
     EXPECT_LT(largestDifference(expanded[0], asStrands), 1e-5);
 }
 
+// Strands of different width scales, set through MEL: the radii of curve k are strand k's, as
+// everything keyed by curve index must be.
+TEST_F(Mavo2ArnoldTest, TheRadiiOfCurveKAreThoseOfStrandK) {
+    makeScene(false);
+    plug("tipScale").setValue(1.0);
+    const YMavoFur* f = nodeGroom(fur);
+    ASSERT_NE(f, nullptr);
+    const std::size_t n = f->numVerticesPerStrand(), s = f->numStrands();
+    std::string values;
+    for (std::size_t j = 0; j < s; ++j) values += " " + std::to_string(0.2 + 0.8 * double(j % 5) / 4.0);
+    ASSERT_TRUE(mayasim::executeMel("select -r furShape; ymMavoStrandAttr -spv WidthScale \"" + values + "\"", false))
+        << ::testing::PrintToString(mayasim::messageTexts(mayasim::MessageKind::Error));
+    f = nodeGroom(fur);
+    ASSERT_NE(f->strand(0)->widthScale(), f->strand(1)->widthScale());
+    auto exporterSession = exporter(mtoasim::Options());
+    std::string error;
+    AtNode* node = exporterSession->exportNode(furPath, &error);
+    ASSERT_NE(node, nullptr) << error;
+    const AtArray* radius = AiNodeGetArray(node, AtString("radius"));
+    ASSERT_NE(radius, nullptr);
+    ASSERT_EQ(AiArrayGetNumElements(radius), s * n);
+    const auto* r = static_cast<const float*>(AiArrayMapConst(radius));
+    std::size_t wrong = 0;
+    for (std::size_t j = 0; j < s; ++j)
+        for (std::size_t i = 0; i < n; ++i) wrong += r[j * n + i] == f->width() * f->strand(j)->widthScale() ? 0 : 1;
+    AiArrayUnmapConst(radius);
+    EXPECT_EQ(wrong, 0u) << "of " << s * n << " radii";
+}
+
 TEST_F(Mavo2ArnoldTest, PlayingTheCurvesTransformCarriesTheirPointsToWhereTheNodeShowsThem) {
     makeScene(false);
     play();
