@@ -9,18 +9,22 @@
 #include <ai_array.h>
 #include <ai_nodes.h>
 
-#include <algorithm>
 #include <cmath>
 
 namespace {
 // The enabled strands in strand order, so that curve k of the node is the k-th enabled strand as
 // the file export and the procedural number them, and anything keyed by curve index lines up. The
-// enabled list itself comes in its tree's leaf order.
+// enabled list itself comes in its tree's leaf order; each strand goes to the slot of its index, in
+// one pass rather than a sort.
 std::vector<const YMavoStrand*> enabledInStrandOrder(YMavoFur& fur) {
     const std::vector<YMavoStrand*>& enabled = fur.enabledStrands();
-    std::vector<const YMavoStrand*> strands(enabled.begin(), enabled.end());
-    std::sort(strands.begin(), strands.end(),
-              [](const YMavoStrand* a, const YMavoStrand* b) { return a->index() < b->index(); });
+    std::vector<const YMavoStrand*> byIndex(fur.numStrands(), nullptr);
+    for (const YMavoStrand* strand : enabled)
+        if (strand->index() < byIndex.size()) byIndex[strand->index()] = strand;
+    std::vector<const YMavoStrand*> strands;
+    strands.reserve(enabled.size());
+    for (const YMavoStrand* strand : byIndex)
+        if (strand != nullptr) strands.push_back(strand);
     return strands;
 }
 
