@@ -46,6 +46,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -89,6 +90,17 @@ bool mel(const std::string& text) { return bool(mayasim::executeMel(text, false)
 bool mel(const std::string& text, MCommandResult& r) { return bool(mayasim::executeMel(text, r, false)); }
 
 std::vector<int> ids(const VtArray<int>& a) { return std::vector<int>(a.begin(), a.end()); }
+
+// The clump numbers of each clump region of a prim, by region name.
+std::map<std::string, std::vector<int>> clumpRegionsOf(const UsdPrim& prim) {
+    std::map<std::string, std::vector<int>> regions;
+    for (const auto& region : jentra::MavoUsdClumpRegion::GetSchemaInstances(prim)) {
+        VtArray<int> values;
+        region.GetClumpIDsAttr().Get(&values);
+        regions[region.GetName().GetString()] = ids(values);
+    }
+    return regions;
+}
 
 using usdjobs::joined;
 
@@ -873,12 +885,7 @@ TEST_F(GroomUsdTest, TheChaserLinksEachSkinningPrimToTheRegionOfItsOwnClumps) {
         << joined(mayasim::MessageKind::Error);
     const UsdStageRefPtr stage = UsdStage::Open(file("regions.usda"));
     ASSERT_TRUE(stage);
-    std::map<std::string, std::vector<int>> regions;
-    for (const auto& region : jentra::MavoUsdClumpRegion::GetSchemaInstances(stage->GetPrimAtPath(SdfPath(furPrimPath())))) {
-        VtArray<int> values;
-        region.GetClumpIDsAttr().Get(&values);
-        regions[region.GetName().GetString()] = ids(values);
-    }
+    std::map<std::string, std::vector<int>> regions = clumpRegionsOf(stage->GetPrimAtPath(SdfPath(furPrimPath())));
     ASSERT_EQ(regions.size(), 2u);
     ASSERT_NE(regions["back"], regions["default"]);
     const std::pair<const char*, const char*> expected[] = {{"/onBack", "back"}, {"/onDefault", "default"}};
@@ -1338,11 +1345,7 @@ TEST_F(GroomUsdTest, AGroomWithSkinningPaintMapsAndClumpRegionsComesBackFromUsd)
         EXPECT_TRUE(stage->GetPrimAtPath(SdfPath("/" + paintMesh)).GetAttribute(TfToken("primvars:mavo:WidthScale")));
         EXPECT_TRUE(stage->GetPrimAtPath(SdfPath("/skin_surfaces")).HasAPI<jentra::MavoUsdSkinningSurfaces>());
         EXPECT_TRUE(stage->GetPrimAtPath(SdfPath("/skin_cages")).HasAPI<jentra::MavoUsdSkinningCages>());
-        for (const auto& region : jentra::MavoUsdClumpRegion::GetSchemaInstances(stage->GetPrimAtPath(SdfPath(furPrimPath())))) {
-            VtArray<int> values;
-            region.GetClumpIDsAttr().Get(&values);
-            exportedRegions[region.GetName().GetString()] = ids(values);
-        }
+        exportedRegions = clumpRegionsOf(stage->GetPrimAtPath(SdfPath(furPrimPath())));
         ASSERT_EQ(exportedRegions.size(), 2u);
         ASSERT_NE(exportedRegions["back"], exportedRegions["default"]);
     }
@@ -1401,13 +1404,7 @@ TEST_F(GroomUsdTest, AGroomWithSkinningPaintMapsAndClumpRegionsComesBackFromUsd)
         EXPECT_TRUE(again->GetPrimAtPath(SdfPath("/pPlane1")).GetAttribute(TfToken(primvar))) << primvar;
     EXPECT_TRUE(again->GetPrimAtPath(SdfPath("/" + paintMesh)).GetAttribute(TfToken("primvars:mavo:WidthScale")));
     // and both clump regions with the clump of every strand.
-    std::map<std::string, std::vector<int>> regions;
-    for (const auto& region : jentra::MavoUsdClumpRegion::GetSchemaInstances(again->GetPrimAtPath(SdfPath(furPrimPath())))) {
-        VtArray<int> values;
-        region.GetClumpIDsAttr().Get(&values);
-        regions[region.GetName().GetString()] = ids(values);
-    }
-    EXPECT_EQ(regions, exportedRegions);
+    EXPECT_EQ(clumpRegionsOf(again->GetPrimAtPath(SdfPath(furPrimPath()))), exportedRegions);
 }
 
 // The clump numbers of a region go back into the node's records only when they give each strand of
