@@ -12,6 +12,22 @@
 #include <cmath>
 
 namespace {
+// The enabled strands in strand order, so that curve k of the node is the k-th enabled strand as
+// the file export and the procedural number them, and anything keyed by curve index lines up. The
+// enabled list itself comes in its tree's leaf order; each strand goes to the slot of its index, in
+// one pass rather than a sort.
+std::vector<const YMavoStrand*> enabledInStrandOrder(YMavoFur& fur) {
+    const std::vector<YMavoStrand*>& enabled = fur.enabledStrands();
+    std::vector<const YMavoStrand*> byIndex(fur.numStrands(), nullptr);
+    for (const YMavoStrand* strand : enabled)
+        if (strand->index() < byIndex.size()) byIndex[strand->index()] = strand;
+    std::vector<const YMavoStrand*> strands;
+    strands.reserve(enabled.size());
+    for (const YMavoStrand* strand : byIndex)
+        if (strand != nullptr) strands.push_back(strand);
+    return strands;
+}
+
 // A vertex with a component that is not a finite number is written as the origin.
 inline Yvec3<float> finiteOrOrigin(const Yvec3<float>& p) {
     return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z) ? p : Yvec3<float>(0.0f, 0.0f, 0.0f);
@@ -39,7 +55,7 @@ void append_vertex(std::vector<Yvec3<float>>& points, const Yvec3<float>& p) {
 namespace mavo2arnold {
 
 std::vector<float> strandRadii(YMavoFur& fur) {
-    const std::vector<YMavoStrand*>& strands = fur.enabledStrands();
+    const std::vector<const YMavoStrand*> strands = enabledInStrandOrder(fur);
     const std::vector<float> taper = taperOf(fur);
     std::vector<float> radii;
     radii.reserve(strands.size() * taper.size());
@@ -52,7 +68,7 @@ std::vector<float> strandRadii(YMavoFur& fur) {
 }
 
 void writeCurves(AtNode* node, YMavoFur& fur, bool ribbons) {
-    const std::vector<YMavoStrand*>& strands = fur.enabledStrands();
+    const std::vector<const YMavoStrand*> strands = enabledInStrandOrder(fur);
     const std::size_t n = fur.numVerticesPerStrand();
     if (node == nullptr || strands.empty() || n == 0) return;
     const uint32_t s = static_cast<uint32_t>(strands.size());

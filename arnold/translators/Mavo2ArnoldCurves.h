@@ -12,10 +12,10 @@ class YMavoFur;
 void append_vertex(std::vector<Yvec3<float>>& points, const Yvec3<float>& p);
 
 namespace mavo2arnold {
-/// The radius of every vertex of the enabled strands, strand by strand: the fur's width times the
+/// The radius of every vertex of the enabled strands, strand by strand in strand order: the fur's width times the
 /// strand's width scale times the tip taper of the vertex index (t = i / N).
 std::vector<float> strandRadii(YMavoFur& fur);
-/// Writes the enabled strands into a curves node (nothing for a fur without enabled strands);
+/// Writes the enabled strands, in strand order, into a curves node (nothing for a fur without enabled strands);
 /// `ribbons` picks the curve mode.
 void writeCurves(AtNode* node, YMavoFur& fur, bool ribbons);
 }  // namespace mavo2arnold

@@ -4,6 +4,7 @@
 
 #include <ai.h>
 #include <arnoldsim/ArnoldSim.h>
+#include <maya/MCommandResult.h>
 #include <maya/MFnPlugin.h>
 #include <maya/MObject.h>
 #include <maya/MString.h>
@@ -16,11 +17,16 @@
 
 #include <gtest/gtest.h>
 
+#include "CommandHelp.h"
+
 #include <dlfcn.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -72,6 +78,73 @@ TEST(Install, MayaFindsThePluginByNameThroughTheModulePath) {
     EXPECT_TRUE(std::any_of(path.begin(), path.end(),
                             [](const std::string& d) { return fs::equivalent(d, kPrefix + "/maya/ymMavo/scripts"); }));
     EXPECT_TRUE(mayasim::unloadPlugin("ymMavo"));
+}
+
+// The text of a page's one <pre> block with HTML's escapes read back; empty when it has none.
+std::string preformatted(const std::string& html) {
+    const std::size_t open = html.find("<pre>"), close = html.rfind("</pre>");
+    if (open == std::string::npos || close == std::string::npos || close < open + 5) return std::string();
+    const std::string body = html.substr(open + 5, close - open - 5);
+    std::string text;
+    const std::pair<const char*, char> escapes[] = {{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}};
+    for (std::size_t i = 0; i < body.size();) {
+        bool replaced = false;
+        for (const auto& [code, c] : escapes)
+            if (body.compare(i, std::strlen(code), code) == 0) {
+                text += c;
+                i += std::strlen(code);
+                replaced = true;
+                break;
+            }
+        if (!replaced) text += body[i++];
+    }
+    return text;
+}
+
+// With the module found through the module path and MAVO_DOCS unset, ymMavoHelp finds the
+// documentation the module carries, with no warning: a page for every command with a help text,
+// holding that text as the command gives it on -help and linked from the index, and the braid topic
+// of the help's example.
+TEST(Install, YmMavoHelpOpensTheModulesOwnDocumentation) {
+    ::unsetenv("MAVO_DOCS");
+    mayasim::Session session;
+    const std::vector<std::string> host = mayasim::commandNames();
+    ASSERT_TRUE(mayasim::loadPlugin("ymMavo")) << ::testing::PrintToString(mayasim::messageTexts(mayasim::MessageKind::Error));
+    mayasim::clearMessages();
+    MCommandResult result;
+    ASSERT_TRUE(mayasim::executeMel("ymMavoHelp -q", result, false));
+    EXPECT_TRUE(mayasim::messageTexts(mayasim::MessageKind::Warning).empty())
+        << ::testing::PrintToString(mayasim::messageTexts(mayasim::MessageKind::Warning));
+    MString got;
+    ASSERT_TRUE(result.getResult(got));
+    const std::string url = got.asChar();
+    ASSERT_EQ(url.rfind("file://", 0), 0u) << url;
+    ASSERT_EQ(url.back(), '/') << url;
+    const std::string folder = url.substr(7, url.size() - 8);
+    ASSERT_TRUE(fs::is_directory(folder)) << url;
+    EXPECT_TRUE(fs::equivalent(folder, kPrefix + "/maya/ymMavo/documentation")) << folder;
+    const std::string index = mavotest::readFile(folder + "/index.html");
+    std::size_t pages = 0;
+    std::string missing;
+    for (const std::string& name : mayasim::commandNames()) {
+        if (std::find(host.begin(), host.end(), name) != host.end() || mavodocs::hasNoPageOfItsOwn(name)) continue;
+        const std::string help = mavodocs::helpOf(name);
+        if (help.empty()) continue;
+        ++pages;
+        const std::string file = folder + "/" + name + ".html";
+        if (!fs::is_regular_file(file)) {
+            missing += name + " has no page\n";
+            continue;
+        }
+        if (preformatted(mavotest::readFile(file)) != help) missing += name + "'s page is not its help\n";
+        if (index.find("<a href=\"" + name + ".html\">") == std::string::npos) missing += name + " is not in the index\n";
+    }
+    EXPECT_EQ(missing, "") << "write the pages again with ymMavoDocs src/maya/module/documentation";
+    EXPECT_GT(pages, 50u);
+    ASSERT_TRUE(mayasim::executeMel("ymMavoHelp braids -q", result, false));
+    ASSERT_TRUE(result.getResult(got));
+    EXPECT_EQ(std::string(got.asChar()), url + "braids");
+    EXPECT_NE(mavotest::readFile(folder + "/braids/index.html").find("<a href=\"../ymMavoBraid.html\">"), std::string::npos);
 }
 
 TEST(Install, RendererFindsTheProceduralOnItsPluginSearchPath) {

@@ -60,7 +60,7 @@ protected:
 TEST_F(CurvesWriterTest, AVertexThatIsNotFiniteBecomesTheOriginAndTheCurveKeepsItsCount) {
     auto fur = smallFur();
     ASSERT_EQ(fur->enabledStrands().size(), 3u);
-    YMavoStrand* strand = fur->enabledStrands()[1];
+    const YMavoStrand* strand = fur->strand(1);
     const float bad[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                          -std::numeric_limits<float>::infinity()};
     for (std::size_t i = 0; i < 3; ++i) {
@@ -92,6 +92,23 @@ TEST_F(CurvesWriterTest, AGroomWithoutEnabledStrandsWritesNothing) {
     mavo2arnold::writeCurves(node, *fur, true);
     for (const char* param : {"points", "num_points", "radius", "basis", "mode", "wrap_mode"})
         EXPECT_FALSE(arnoldsim::wasSet(node, param)) << param;
+}
+
+// A masked strand is left out and the others keep strand order: the second curve is strand 2.
+TEST_F(CurvesWriterTest, AMaskedStrandIsLeftOutAndTheOthersKeepStrandOrder) {
+    auto fur = smallFur();
+    fur->strand(1)->isMaskEnabled(false);
+    ASSERT_EQ(fur->enabledStrands().size(), 2u);
+    AtNode* node = curves();
+    mavo2arnold::writeCurves(node, *fur, false);
+    const AtArray* points = AiNodeGetArray(node, AtString("points"));
+    ASSERT_EQ(AiArrayGetNumElements(points), 2 * (kVertices + 2));
+    const auto* p = static_cast<const AtVector*>(AiArrayMapConst(points));
+    for (std::size_t i = 0; i < kVertices + 2; ++i) {
+        EXPECT_EQ(p[i].x, 0.0f) << i;
+        EXPECT_EQ(p[kVertices + 2 + i].x, 2.0f) << i;
+    }
+    AiArrayUnmapConst(points);
 }
 
 // With tip scale 0 and offset 0 the first vertex gets the full width and the last 1/N of it

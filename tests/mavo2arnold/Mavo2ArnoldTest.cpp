@@ -288,17 +288,21 @@ TEST_F(Mavo2ArnoldTest, WithoutMotionBlurOrWhileGroomingOneSampleAtTheExportFram
     }
 }
 
-TEST_F(Mavo2ArnoldTest, InteractiveRenderWritesTheEnabledStrandsAsPlainCurves) {
+// Curve k is strand k, as the file export's procedural numbers them, so that anything keyed by curve
+// index lines up; the enabled-strand list, in its tree's order, would not keep one index.
+TEST_F(Mavo2ArnoldTest, InteractiveRenderWritesTheEnabledStrandsAsPlainCurvesInStrandOrder) {
     makeScene(true);  // a valid groom file: still plain curves when rendering interactively
     plug("ribbons").setValue(true);
     plug("tipScale").setValue(1.0);
     const YMavoFur* f = nodeGroom(fur);
     ASSERT_NE(f, nullptr);
     const std::size_t n = f->numVerticesPerStrand(), s = f->numStrands();
-    // Strand by strand in the order of the enabled-strand list.
-    std::vector<V3> shown;
-    for (const YMavoStrand* strand : const_cast<YMavoFur*>(f)->enabledStrands())
-        shown.insert(shown.end(), strand->vertices(), strand->vertices() + n);
+    const std::vector<YMavoStrand*>& enabled = const_cast<YMavoFur*>(f)->enabledStrands();
+    ASSERT_EQ(enabled.size(), s);
+    std::size_t treeKeeps = 0;
+    for (std::size_t j = 0; j < s; ++j) treeKeeps += enabled[j]->index() == j ? 1 : 0;
+    ASSERT_LT(treeKeeps, s / 2) << "the enabled list must differ from strand order for this test to tell them apart";
+    std::vector<V3> shown = strandPoints(*f);
     ASSERT_EQ(shown.size(), s * n);
     auto exporterSession = exporter(mtoasim::Options());
     std::string error;
@@ -333,6 +337,52 @@ TEST_F(Mavo2ArnoldTest, InteractiveRenderWritesTheEnabledStrandsAsPlainCurves) {
     const Yhmat3<double>& surface = f->surfaceMatrix();
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c) EXPECT_EQ(m[r][c], float(surface(r, c)));
+
+    // The file export of the same node: its procedural's curve k is the interactive curve k.
+    std::vector<AtVector> interactive;
+    for (std::size_t j = 0; j < s; ++j)
+        for (std::size_t i = 1; i <= n; ++i) interactive.push_back(AiM4PointByMatrixMult(m, keys[0][j * (n + 2) + i]));
+    mtoasim::Options options;
+    options.fileExport = true;
+    auto fileSession = exporter(options);
+    AtNode* procedural = fileSession->exportNode(furPath, &error);
+    ASSERT_NE(procedural, nullptr) << error;
+    ASSERT_TRUE(AiNodeIs(procedural, AtString("MavoArnoldProcedural")));
+    const std::vector<std::vector<AtVector>> expanded = expand(procedural);
+    ASSERT_EQ(expanded.size(), 1u);
+    ASSERT_EQ(expanded[0].size(), interactive.size());
+    std::vector<V3> asStrands;
+    for (const AtVector& p : interactive) asStrands.emplace_back(p.x, p.y, p.z);
+    EXPECT_LT(largestDifference(expanded[0], asStrands), 1e-5);
+}
+
+// Strands of different width scales, set through MEL: the radii of curve k are strand k's, as
+// everything keyed by curve index must be.
+TEST_F(Mavo2ArnoldTest, TheRadiiOfCurveKAreThoseOfStrandK) {
+    makeScene(false);
+    plug("tipScale").setValue(1.0);
+    const YMavoFur* f = nodeGroom(fur);
+    ASSERT_NE(f, nullptr);
+    const std::size_t n = f->numVerticesPerStrand(), s = f->numStrands();
+    std::string values;
+    for (std::size_t j = 0; j < s; ++j) values += " " + std::to_string(0.2 + 0.8 * double(j % 5) / 4.0);
+    ASSERT_TRUE(mayasim::executeMel("select -r furShape; ymMavoStrandAttr -spv WidthScale \"" + values + "\"", false))
+        << ::testing::PrintToString(mayasim::messageTexts(mayasim::MessageKind::Error));
+    f = nodeGroom(fur);
+    ASSERT_NE(f->strand(0)->widthScale(), f->strand(1)->widthScale());
+    auto exporterSession = exporter(mtoasim::Options());
+    std::string error;
+    AtNode* node = exporterSession->exportNode(furPath, &error);
+    ASSERT_NE(node, nullptr) << error;
+    const AtArray* radius = AiNodeGetArray(node, AtString("radius"));
+    ASSERT_NE(radius, nullptr);
+    ASSERT_EQ(AiArrayGetNumElements(radius), s * n);
+    const auto* r = static_cast<const float*>(AiArrayMapConst(radius));
+    std::size_t wrong = 0;
+    for (std::size_t j = 0; j < s; ++j)
+        for (std::size_t i = 0; i < n; ++i) wrong += r[j * n + i] == f->width() * f->strand(j)->widthScale() ? 0 : 1;
+    AiArrayUnmapConst(radius);
+    EXPECT_EQ(wrong, 0u) << "of " << s * n << " radii";
 }
 
 TEST_F(Mavo2ArnoldTest, PlayingTheCurvesTransformCarriesTheirPointsToWhereTheNodeShowsThem) {
@@ -353,12 +403,8 @@ TEST_F(Mavo2ArnoldTest, PlayingTheCurvesTransformCarriesTheirPointsToWhereTheNod
     std::vector<AtVector> placed;
     for (std::size_t j = 0; j < f->numStrands(); ++j)
         for (std::size_t i = 1; i <= n; ++i) placed.push_back(AiM4PointByMatrixMult(m, keys[0][j * (n + 2) + i]));
-    std::vector<V3> want;
-    for (const YMavoStrand* strand : const_cast<YMavoFur*>(f)->enabledStrands()) {
-        const std::size_t first = std::size_t(strand->vertices() - f->strand(0)->vertices());
-        want.insert(want.end(), world.begin() + std::ptrdiff_t(first), world.begin() + std::ptrdiff_t(first + n));
-    }
-    EXPECT_LT(largestDifference(placed, want), 1e-5);
+    // Curve k is strand k.
+    EXPECT_LT(largestDifference(placed, world), 1e-5);
 }
 
 // A render archive whose gathering failed (a node in the record phase cannot be archived) leaves

@@ -46,6 +46,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -57,6 +58,7 @@
 #include <maya/MPxLocatorNode.h>
 #include <maya/MFnNurbsCurve.h>
 #include <maya/MDoubleArray.h>
+#include <maya/MFnDoubleArrayData.h>
 #include <fstream>
 #include <sstream>
 #include "MavoDebrisPrimWriter.h"
@@ -88,6 +90,17 @@ bool mel(const std::string& text) { return bool(mayasim::executeMel(text, false)
 bool mel(const std::string& text, MCommandResult& r) { return bool(mayasim::executeMel(text, r, false)); }
 
 std::vector<int> ids(const VtArray<int>& a) { return std::vector<int>(a.begin(), a.end()); }
+
+// The clump numbers of each clump region of a prim, by region name.
+std::map<std::string, std::vector<int>> clumpRegionsOf(const UsdPrim& prim) {
+    std::map<std::string, std::vector<int>> regions;
+    for (const auto& region : jentra::MavoUsdClumpRegion::GetSchemaInstances(prim)) {
+        VtArray<int> values;
+        region.GetClumpIDsAttr().Get(&values);
+        regions[region.GetName().GetString()] = ids(values);
+    }
+    return regions;
+}
 
 using usdjobs::joined;
 
@@ -872,12 +885,7 @@ TEST_F(GroomUsdTest, TheChaserLinksEachSkinningPrimToTheRegionOfItsOwnClumps) {
         << joined(mayasim::MessageKind::Error);
     const UsdStageRefPtr stage = UsdStage::Open(file("regions.usda"));
     ASSERT_TRUE(stage);
-    std::map<std::string, std::vector<int>> regions;
-    for (const auto& region : jentra::MavoUsdClumpRegion::GetSchemaInstances(stage->GetPrimAtPath(SdfPath(furPrimPath())))) {
-        VtArray<int> values;
-        region.GetClumpIDsAttr().Get(&values);
-        regions[region.GetName().GetString()] = ids(values);
-    }
+    std::map<std::string, std::vector<int>> regions = clumpRegionsOf(stage->GetPrimAtPath(SdfPath(furPrimPath())));
     ASSERT_EQ(regions.size(), 2u);
     ASSERT_NE(regions["back"], regions["default"]);
     const std::pair<const char*, const char*> expected[] = {{"/onBack", "back"}, {"/onDefault", "default"}};
@@ -1212,6 +1220,246 @@ TEST_F(GroomUsdTest, AGrowthMeshWithoutPointsIsNotRecentred) {
     EXPECT_EQ(text.find("nan"), std::string::npos) << text;
     EXPECT_EQ(text.find("inf"), std::string::npos) << text;
     ASSERT_TRUE(stage->GetPrimAtPath(SdfPath("/fur")));
+}
+
+// A fur node on its saved groom file comes back from an export and import in the phase it was
+// exported in: in the groom phase with the strands it had, bit for bit (the play phase would regrow
+// them from the file onto the surface), and while playing, playing the same file. The groom phase
+// is told by the groom pose the prim stores, which the writer writes only there.
+TEST_F(GroomUsdTest, AnImportedFurNodeComesBackInThePhaseItWasExportedIn) {
+    for (const short phase : {short(0), short(1)}) {
+        SCOPED_TRACE(phase);
+        session.resetScene();
+        ASSERT_TRUE(MFileIO::setCurrentFile(MString(file("scene.ma").c_str())));
+        ASSERT_NO_FATAL_FAILURE(makeFurNode(30.0, true));
+        ASSERT_TRUE(MFileIO::save(true));
+        const std::string fur = MFnDagNode(furShape).partialPathName().asChar();
+        ASSERT_TRUE(mel("setAttr " + fur + ".phase " + std::to_string(phase))) << joined(mayasim::MessageKind::Error);
+        const GroomCopy before = copyOf(*nodeGroom(furShape));
+        ASSERT_GT(before.strands, 10u);
+        const std::string usda = file("phase" + std::to_string(phase) + ".usda");
+        ASSERT_TRUE(mel("mayaUSDExport -file \"" + usda + "\" -frameRange 1 1 -chaser mavo"))
+            << joined(mayasim::MessageKind::Error);
+        {
+            const UsdStageRefPtr stage = UsdStage::Open(usda);
+            ASSERT_TRUE(stage);
+            const UsdPrim prim = stage->GetPrimAtPath(SdfPath(furPrimPath()));
+            ASSERT_TRUE(prim);
+            SdfAssetPath named;
+            ASSERT_TRUE(prim.GetAttribute(TfToken("mavoFur:groomFilePath")).Get(&named));
+            EXPECT_FALSE(named.GetResolvedPath().empty());
+            EXPECT_EQ(prim.GetAttribute(TfToken("mavoFur:groomPose:points")).HasAuthoredValue(), phase == 0);
+        }
+        session.resetScene();
+        ASSERT_TRUE(mel("mayaUSDImport -file \"" + usda + "\" -chaser Mavo")) << joined(mayasim::MessageKind::Error);
+        furShape = onlyFurNode();
+        ASSERT_FALSE(furShape.isNull());
+        MFnDependencyNode node(furShape);
+        EXPECT_EQ(node.findPlug("phase", true).asShort(), phase);
+        EXPECT_FALSE(std::string(node.findPlug("groomFilePath", true).asString().asChar()).empty());
+        const YMavoFur* imported = nodeGroom(furShape);
+        ASSERT_NE(imported, nullptr);
+        const GroomCopy after = copyOf(*imported);
+        ASSERT_EQ(after.strands, before.strands);
+        ASSERT_EQ(after.positions.size(), before.positions.size());
+        if (phase == 0) {
+            EXPECT_EQ(after.positions, before.positions);
+        } else {
+            for (std::size_t i = 0; i < after.positions.size(); ++i)
+                ASSERT_NEAR(after.positions[i], before.positions[i], 1e-5f) << i;
+        }
+    }
+}
+
+// The plug of a node that feeds `node.attribute`, as "source.plug"; empty when none does.
+std::string sourceOf(const MObject& node, const std::string& attribute) {
+    MStatus status;
+    const MPlug plug = MFnDependencyNode(node).findPlug(MString(attribute.c_str()), true, &status);
+    if (!status) return std::string();
+    MPlugArray sources;
+    plug.connectedTo(sources, true, false);
+    return sources.length() == 1 ? std::string(sources[0].name().asChar()) : std::string();
+}
+
+// A groomed scene through maya-usd and back into an emptied scene: a fur node with two clump
+// regions, skinning nodes in surfaces and cages mode on three meshes, a painted skin map, a clump
+// density map and a root paint mesh. The groom comes back bit for bit in its phase with its strand
+// attributes; each painted map comes back on its mesh (the growth mesh, and the mesh named after the
+// fur node with "_paintMesh") connected to the fur node and listed for the next export; the clump
+// density map comes back on the skin unconnected, though the groom has a paintable attribute of its
+// name; the skinning prims come back as the meshes they hold.
+TEST_F(GroomUsdTest, AGroomWithSkinningPaintMapsAndClumpRegionsComesBackFromUsd) {
+    ASSERT_NO_FATAL_FAILURE(makeFurNode(40.0));
+    ASSERT_NO_FATAL_FAILURE(clumpsByThirdsAndThreeMeshes());
+    const std::string fur = MFnDagNode(furShape).partialPathName().asChar();
+    const std::string furTransform = furPrimPath().substr(1);
+    ASSERT_TRUE(mel("addAttr -ln clumpIndex_back -dt Int32Array " + fur));
+    ASSERT_NO_FATAL_FAILURE(setClumpsByThirds("clumpIndex_back", 2));
+    ASSERT_TRUE(mel("select -r " + furTransform + " m0 m1 m2; ymMavoSkinning -cn -n skin_surfaces -sm surfaces"))
+        << joined(mayasim::MessageKind::Error);
+    ASSERT_TRUE(mel("select -r " + furTransform + " m0 m1 m2; ymMavoSkinning -cn -n skin_cages -sm cages -crn back"))
+        << joined(mayasim::MessageKind::Error);
+    // A strand attribute of the clump density map's name, stored and paintable (flags 1 + 4).
+    ASSERT_TRUE(mel("select -r " + furTransform + "; ymMavoStrandAttr -ap clumpDensityScales -t float; "
+                    "ymMavoStrandAttr -spf clumpDensityScales 5"))
+        << joined(mayasim::MessageKind::Error);
+    ASSERT_TRUE(mel("select -r " + furTransform + "; ymMavoPaint -createSkinPaint -skinWetnessValues -skinClumpDensityScales"))
+        << joined(mayasim::MessageKind::Error);
+    const std::string skin = MFnDependencyNode(shapeOf("pPlane1")).name().asChar();
+    ASSERT_EQ(sourceOf(furShape, "Wetness"), skin + ".Wetness");
+    // A stroke on the skin: density scale rising along x from 0.5 to 1.
+    {
+        MPointArray points;
+        MFnMesh(MDagPath::getAPathTo(shapeOf("pPlane1"))).getPoints(points);
+        std::string values;
+        for (unsigned int i = 0; i < points.length(); ++i) values += " " + std::to_string(0.75 + 0.25 * points[i].x);
+        ASSERT_TRUE(mel("setAttr " + skin + ".DensityScale -type doubleArray " + std::to_string(points.length()) + values))
+            << joined(mayasim::MessageKind::Error);
+        // The viewport's draw brings painted maps into the strands; without a viewport, as asked.
+        ASSERT_TRUE(mel("getAttr " + fur + ".paint")) << joined(mayasim::MessageKind::Error);
+    }
+    ASSERT_TRUE(mel("select -r " + furTransform + "; ymMavoPaint -rootPaintMesh 0.5 -paintStrandWidthScales"))
+        << joined(mayasim::MessageKind::Error);
+    const std::string paintMesh = furTransform + "_paintMesh";
+    ASSERT_FALSE(shapeOf(paintMesh).isNull());
+    ASSERT_EQ(sourceOf(furShape, "WidthScale").rfind(fur + "_paintMesh.WidthScale", 0), 0u) << sourceOf(furShape, "WidthScale");
+    const GroomCopy before = copyOf(*nodeGroom(furShape));
+    std::vector<double> density;
+    for (const auto& [name, values] : before.attributes)
+        if (name == "DensityScale") density = values;
+    ASSERT_EQ(density.size(), before.strands);
+    ASSERT_NE(*std::min_element(density.begin(), density.end()), *std::max_element(density.begin(), density.end()))
+        << "the stroke reached the strands";
+
+    // Saved, so the prim names the groom file, which keeps the strand attributes' flags.
+    ASSERT_TRUE(MFileIO::save(true));
+    const std::string usda = file("groomed.usda");
+    ASSERT_TRUE(mel("mayaUSDExport -file \"" + usda + "\" -frameRange 1 1 -chaser mavo"))
+        << joined(mayasim::MessageKind::Error);
+    std::map<std::string, std::vector<int>> exportedRegions;
+    {
+        const UsdStageRefPtr stage = UsdStage::Open(usda);
+        ASSERT_TRUE(stage);
+        for (const char* primvar : {"primvars:mavo:Wetness", "primvars:mavo:clumpDensityScales"})
+            EXPECT_TRUE(stage->GetPrimAtPath(SdfPath("/pPlane1")).GetAttribute(TfToken(primvar))) << primvar;
+        EXPECT_TRUE(stage->GetPrimAtPath(SdfPath("/" + paintMesh)).GetAttribute(TfToken("primvars:mavo:WidthScale")));
+        EXPECT_TRUE(stage->GetPrimAtPath(SdfPath("/skin_surfaces")).HasAPI<jentra::MavoUsdSkinningSurfaces>());
+        EXPECT_TRUE(stage->GetPrimAtPath(SdfPath("/skin_cages")).HasAPI<jentra::MavoUsdSkinningCages>());
+        exportedRegions = clumpRegionsOf(stage->GetPrimAtPath(SdfPath(furPrimPath())));
+        ASSERT_EQ(exportedRegions.size(), 2u);
+        ASSERT_NE(exportedRegions["back"], exportedRegions["default"]);
+    }
+
+    session.resetScene();
+    ASSERT_TRUE(mel("mayaUSDImport -file \"" + usda + "\" -chaser Mavo")) << joined(mayasim::MessageKind::Error);
+    furShape = onlyFurNode();
+    ASSERT_FALSE(furShape.isNull());
+    EXPECT_EQ(MFnDependencyNode(furShape).findPlug("phase", true).asShort(), 0);
+    const GroomCopy after = copyOf(*nodeGroom(furShape));
+    EXPECT_EQ(after.positions, before.positions);
+    ASSERT_EQ(after.attributes.size(), before.attributes.size());
+    for (std::size_t a = 0; a < before.attributes.size(); ++a) {
+        EXPECT_EQ(after.attributes[a].first, before.attributes[a].first);
+        EXPECT_EQ(after.attributes[a].second, before.attributes[a].second) << before.attributes[a].first;
+    }
+    // The maps on their meshes, connected to the fur node; the clump density map is not.
+    const MObject importedSkin = shapeOf("pPlane1");
+    ASSERT_FALSE(importedSkin.isNull());
+    const std::string skinName = MFnDependencyNode(importedSkin).name().asChar();
+    EXPECT_EQ(sourceOf(furShape, "Wetness"), skinName + ".Wetness");
+    EXPECT_EQ(sourceOf(furShape, "DensityScale"), skinName + ".DensityScale");
+    ASSERT_FALSE(shapeOf(paintMesh).isNull());
+    const std::string paintShape = MFnDependencyNode(shapeOf(paintMesh)).name().asChar();
+    EXPECT_EQ(sourceOf(furShape, "WidthScale"), paintShape + ".WidthScale");
+    EXPECT_TRUE(MFnDependencyNode(importedSkin).hasAttribute("clumpDensityScales"));
+    bool paintable = false;
+    for (const YMavoStrandAttributes::AttributeInterface* a : nodeGroom(furShape)->attributes().attributes())
+        paintable = paintable || (a->name() == "clumpDensityScales" && (a->flags() & YMavoStrandAttributes::Paintable));
+    ASSERT_TRUE(paintable) << "the groom offers a paintable attribute of the clump density map's name";
+    EXPECT_EQ(sourceOf(furShape, "clumpDensityScales"), "");
+    // The painted map holds one value a vertex, the stroke's rise kept.
+    {
+        MObject data;
+        ASSERT_TRUE(MFnDependencyNode(importedSkin).findPlug("DensityScale", true).getValue(data));
+        const MDoubleArray values = MFnDoubleArrayData(data).array();
+        ASSERT_EQ(int(values.length()), MFnMesh(MDagPath::getAPathTo(importedSkin)).numVertices());
+        double low = 2.0, high = -1.0;
+        for (unsigned int i = 0; i < values.length(); ++i) low = std::min(low, values[i]), high = std::max(high, values[i]);
+        EXPECT_GE(low, 0.5 - 1.0 / 255.0);
+        EXPECT_LE(high, 1.0);
+        EXPECT_GT(high - low, 0.25);
+    }
+    // The skinning prims' meshes: the three meshes' 17 points each.
+    for (const char* name : {"skin_surfaces", "skin_cages"}) {
+        const MObject mesh = shapeOf(name);
+        ASSERT_FALSE(mesh.isNull()) << name;
+        EXPECT_EQ(MFnMesh(MDagPath::getAPathTo(mesh)).numVertices(), 17) << name;
+    }
+    // A second export writes the maps again.
+    ASSERT_TRUE(mel("mayaUSDExport -file \"" + file("again.usda") + "\" -frameRange 1 1 -chaser mavo"))
+        << joined(mayasim::MessageKind::Error);
+    const UsdStageRefPtr again = UsdStage::Open(file("again.usda"));
+    ASSERT_TRUE(again);
+    for (const char* primvar : {"primvars:mavo:Wetness", "primvars:mavo:clumpDensityScales"})
+        EXPECT_TRUE(again->GetPrimAtPath(SdfPath("/pPlane1")).GetAttribute(TfToken(primvar))) << primvar;
+    EXPECT_TRUE(again->GetPrimAtPath(SdfPath("/" + paintMesh)).GetAttribute(TfToken("primvars:mavo:WidthScale")));
+    // and both clump regions with the clump of every strand.
+    EXPECT_EQ(clumpRegionsOf(again->GetPrimAtPath(SdfPath(furPrimPath()))), exportedRegions);
+}
+
+// The clump numbers of a region go back into the node's records only when they give each strand of
+// the groom one number from -1 up to below the strand count; other regions are left out with a warning.
+TEST_F(GroomUsdTest, AClumpRegionComesBackOnlyWithOneClumpNumberForEachStrand) {
+    ASSERT_NO_FATAL_FAILURE(makeFurNode(40.0));
+    const std::size_t strands = nodeGroom(furShape)->numStrands();
+    const std::string primPath = furPrimPath();
+    ASSERT_TRUE(mel("mayaUSDExport -file \"" + file("regions.usda") + "\" -frameRange 1 1 -chaser mavo"))
+        << joined(mayasim::MessageKind::Error);
+    struct Case {
+        const char* name;
+        std::vector<int> ids;
+        bool kept;
+    };
+    std::vector<int> valid(strands, -1), big(strands, 0), low(strands, 0);
+    valid[0] = 1, valid[1] = 0, valid[2] = 1;
+    big[3] = 2147483647;
+    low[4] = -2;
+    const Case cases[] = {{"valid", valid, true},
+                          {"short", std::vector<int>(strands - 1, 0), false},
+                          {"long", std::vector<int>(strands + 1, 0), false},
+                          {"past the strands", big, false},
+                          {"below -1", low, false},
+                          {"no clump", std::vector<int>(strands, -1), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        session.resetScene();
+        {
+            const UsdStageRefPtr stage = UsdStage::Open(file("regions.usda"));
+            ASSERT_TRUE(stage);
+            const UsdPrim prim = stage->GetPrimAtPath(SdfPath(primPath));
+            ASSERT_TRUE(prim);
+            ASSERT_EQ(prim.GetTypeName(), TfToken("JentraMavoFurNode"));
+            VtArray<int> authored(c.ids.begin(), c.ids.end());
+            jentra::MavoUsdClumpRegion::Apply(prim, TfToken("side")).CreateClumpIDsAttr().Set(authored);
+            ASSERT_TRUE(stage->GetRootLayer()->Export(file("edited.usda")));
+        }
+        mayasim::clearMessages();
+        ASSERT_TRUE(mel("mayaUSDImport -file \"" + file("edited.usda") + "\" -chaser Mavo")) << joined(mayasim::MessageKind::Error);
+        const MObject imported = onlyFurNode();
+        ASSERT_FALSE(imported.isNull());
+        MFnDependencyNode node(imported);
+        const bool warned = joined(mayasim::MessageKind::Warning).find("clump region 'side'") != std::string::npos;
+        EXPECT_EQ(warned, !c.kept && std::string(c.name) != "no clump") << joined(mayasim::MessageKind::Warning);
+        EXPECT_EQ(node.hasAttribute("clumpIndex_side"), c.kept);
+        if (c.kept) {
+            MObject data;
+            ASSERT_TRUE(node.findPlug("clumpIndex_side", true).getValue(data));
+            const MIntArray records = MFnIntArrayData(data).array();
+            std::vector<int> got;
+            for (unsigned int i = 0; i < records.length(); ++i) got.push_back(records[i]);
+            EXPECT_EQ(got, (std::vector<int>{1, 1, 2, 0, 2}));
+        }
+    }
 }
 
 // Export, import in an empty scene, export again: the second file is the first, byte for byte. The

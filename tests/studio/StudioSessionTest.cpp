@@ -2,13 +2,15 @@
 // the head by MEL, density down and up, a comb stroke and a trim stroke through the viewport's pointer
 // events, a clump made with the clump tool, debris added by the command's own example, the scene saved and
 // opened in a new session, clump curves with a guide-curve deformer and a skinning node on them, the play
-// phase with curves bent and moved and the head swelling, and the groom through maya-usd into a new scene.
+// phase with curves bent and moved and the head swelling, a braid from a curve, and the groom through
+// maya-usd into a new scene.
 // Every step is checked on the strands themselves, every edit is one undo step whose undo and redo give the
 // groom back bit for bit (but for the strands a density change grows again), and the pictures of the groom through the viewport's fur drawer change where the
 // step acted and nowhere else.
 #include "StudioSupport.h"
 
 #include <maya/MCommandResult.h>
+#include <maya/MDoubleArray.h>
 #include <maya/MFileIO.h>
 #include <maya/MFnMesh.h>
 #include <maya/MFnNurbsCurve.h>
@@ -233,12 +235,9 @@ TEST_F(StudioSession, AGroomersSessionOnAHead) {
     });
     EXPECT_FALSE(gathered == unclumped) << "the create clumps the strands about the press";
     ASSERT_TRUE(mel("setToolTo selectSuperContext", false));
-    MCommandResult curveList;
-    ASSERT_TRUE(mayasim::executeMel("ls -type nurbsCurve", curveList, false));
-    MStringArray curveNames;
-    curveList.getResult(curveNames);
-    ASSERT_EQ(curveNames.length(), 1u);
-    const MDagPath clumpCurvePath = shapePath(curveNames[0].asChar());
+    const std::vector<std::string> curveNames = nodesOfType("nurbsCurve");
+    ASSERT_EQ(curveNames.size(), 1u);
+    const MDagPath clumpCurvePath = shapePath(curveNames[0]);
     ASSERT_TRUE(clumpCurvePath.isValid());
     MPointArray clumpCvs;
     ASSERT_TRUE(MFnNurbsCurve(clumpCurvePath).getCVs(clumpCvs, MSpace::kWorld));
@@ -318,12 +317,9 @@ TEST_F(StudioSession, AGroomersSessionOnAHead) {
     // A skinning node on the same curves, which the play phase's checks below turn on and off by its envelope.
     ASSERT_TRUE(mel("select -r " + m_furTransform + " strandControlCurves; ymMavoSkinning -cn -sm curves"))
         << messages(mayasim::MessageKind::Error);
-    MCommandResult skinning;
-    ASSERT_TRUE(mayasim::executeMel("ls -type ymMavoFurSkinningNode", skinning, false));
-    MStringArray skinningNodes;
-    skinning.getResult(skinningNodes);
-    ASSERT_EQ(skinningNodes.length(), 1u);
-    const std::string skin = skinningNodes[0].asChar();
+    const std::vector<std::string> skinningNodes = nodesOfType("ymMavoFurSkinningNode");
+    ASSERT_EQ(skinningNodes.size(), 1u);
+    const std::string skin = skinningNodes[0];
     ASSERT_TRUE(MFileIO::save());
     ASSERT_TRUE(mel("setAttr " + m_furShape + ".phase 1")) << messages(mayasim::MessageKind::Error);
     // Skinned, the strands follow a curve moved whole.
@@ -411,8 +407,72 @@ TEST_F(StudioSession, AGroomersSessionOnAHead) {
     }
     ASSERT_TRUE(headMesh.setPoints(headPoints, MSpace::kObject));
 
-    // Back in the groom phase, through maya-usd and back into a new scene: the fur node prim names the
-    // saved groom file, so the imported node plays it, and its strands are the groomed ones.
+    // A braid from a curve hanging in front of the face: ymMavoBraid makes one braid node on it in one
+    // undo step, whose three strands run along the curve within the braid's width and leave the groom
+    // as it is. The braid's own drawer draws its proxy strands (its surfaces are Maya's own shapes),
+    // so with the proxy shown the picture changes where the strands run and nowhere else.
+    {
+        const mayasim::Image unbraided = picture();
+        const Groom before = groom();
+        MPointArray guide;
+        MDoubleArray knots;
+        for (int i = 0; i < 5; ++i) {
+            guide.append(MPoint(0.05 * std::sin(1.3 * i), 0.6 - 0.3 * i, 1.6));
+            knots.append(double(i));
+        }
+        MFnNurbsCurve made;
+        MStatus status;
+        const MObject curveTransform =
+            made.create(guide, knots, 1, MFnNurbsCurve::kOpen, false, false, MObject::kNullObj, &status);
+        ASSERT_TRUE(status);
+        MFnDependencyNode(curveTransform).setName("braidCurve");
+        const std::size_t steps = mayasim::undoQueueLength();
+        ASSERT_TRUE(mel("ymMavoBraid braidCurve")) << messages(mayasim::MessageKind::Error);
+        EXPECT_EQ(mayasim::undoQueueLength(), steps + 1);
+        const std::vector<std::string> braidNodes = nodesOfType("ymMavoBraidNode");
+        ASSERT_EQ(braidNodes.size(), 1u);
+        const std::string braid = braidNodes[0];
+        ASSERT_TRUE(mel("setAttr " + braid + ".braidSize 0.25; setAttr " + braid + ".displayProxy 1"))
+            << messages(mayasim::MessageKind::Error);
+        EXPECT_TRUE(groom() == before) << "a braid leaves the strands as they are";
+        // The braid's three strand paths, beside the curve by at most the braid's width.
+        std::vector<Yvec3<float>> braidPoints;
+        const auto fromGuide = [&](const MPoint& q) {
+            double best = 1e30;
+            for (unsigned int i = 1; i < guide.length(); ++i) {
+                const MVector a = guide[i - 1], ab = guide[i] - guide[i - 1];
+                const double t = std::clamp((MVector(q) - a) * ab / (ab * ab), 0.0, 1.0);
+                best = std::min(best, (MVector(q) - (a + ab * t)).length());
+            }
+            return best;
+        };
+        for (const char* path : {"Path1", "Path2", "Path3"}) {
+            const MDagPath strandPath = shapePath(path);
+            ASSERT_TRUE(strandPath.isValid()) << path;
+            MPointArray points;
+            ASSERT_TRUE(MFnNurbsCurve(strandPath).getCVs(points, MSpace::kWorld));
+            ASSERT_GT(points.length(), 10u) << path;
+            double lowest = 1e30, highest = -1e30;
+            for (unsigned int i = 0; i < points.length(); ++i) {
+                EXPECT_LT(fromGuide(points[i]), 0.25) << path << " " << i;
+                lowest = std::min(lowest, points[i].y), highest = std::max(highest, points[i].y);
+                braidPoints.emplace_back(float(points[i].x), float(points[i].y), float(points[i].z));
+            }
+            EXPECT_GT(highest - lowest, 0.9 * 1.2) << path << " runs the curve's length";
+        }
+        const mayasim::Image braided = picture();
+        savePicture(braided, "braid");
+        expectPictureChangedWhereStrandsDid(unbraided, braided, before, groom(), braidPoints);
+        // Undone, the braid is gone and the picture is the one before.
+        ASSERT_TRUE(mayasim::undo());  // the display settings
+        ASSERT_TRUE(mayasim::undo());  // the braid
+        EXPECT_TRUE(nodesOfType("ymMavoBraidNode").empty());
+        EXPECT_TRUE(changedPixels(unbraided, picture()).empty());
+        ASSERT_TRUE(mel("delete braidCurve", false));
+    }
+
+    // Back in the groom phase, through maya-usd and back into a new scene: the imported node is in the
+    // groom phase it was exported in, with the groomed strands bit for bit.
     ASSERT_TRUE(mel("setAttr " + m_furShape + ".phase 0")) << messages(mayasim::MessageKind::Error);
     EXPECT_TRUE(groom() == groomed);
     ASSERT_TRUE(mel("loadPlugin ymMavoUsd; loadPlugin mayaUsdPlugin", false));
@@ -422,24 +482,12 @@ TEST_F(StudioSession, AGroomersSessionOnAHead) {
         << messages(mayasim::MessageKind::Error);
     ASSERT_TRUE(mel("file -f -new", false));
     ASSERT_TRUE(mel("mayaUSDImport -file \"" + usd + "\" -chaser Mavo", false)) << messages(mayasim::MessageKind::Error);
-    MCommandResult furs;
-    ASSERT_TRUE(mayasim::executeMel("ls -type ymMavoFurNode", furs, false));
-    MStringArray imported;
-    furs.getResult(imported);
-    ASSERT_EQ(imported.length(), 1u);
-    m_furShape = imported[0].asChar();
-    EXPECT_EQ(MFnDependencyNode(furShape()).findPlug("phase", true).asShort(), 1);
+    const std::vector<std::string> imported = nodesOfType("ymMavoFurNode");
+    ASSERT_EQ(imported.size(), 1u);
+    m_furShape = imported[0];
+    EXPECT_EQ(MFnDependencyNode(furShape()).findPlug("phase", true).asShort(), 0);
     const Groom roundTrip = groom();
-    ASSERT_EQ(roundTrip.size(), groomed.size());
-    float usdApart = 0.0f;
-    for (std::size_t s = 0; s < groomed.size(); ++s) {
-        ASSERT_EQ(roundTrip.strands[s].size(), groomed.strands[s].size()) << s;
-        for (std::size_t i = 0; i < groomed.strands[s].size(); ++i) {
-            const Yvec3<float> d = roundTrip.strands[s][i] - groomed.strands[s][i];
-            usdApart = std::max({usdApart, std::fabs(d.x), std::fabs(d.y), std::fabs(d.z)});
-        }
-    }
-    EXPECT_LT(usdApart, 1e-5f);
+    EXPECT_TRUE(roundTrip == groomed);
 }
 
 }  // namespace

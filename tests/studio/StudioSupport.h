@@ -4,6 +4,7 @@
 // copied for comparison, and the pictures of the groom through the viewport's fur drawer.
 #include <gtest/gtest.h>
 
+#include <maya/MCommandResult.h>
 #include <maya/MDagPath.h>
 #include <maya/MFloatArray.h>
 #include <maya/MFnCamera.h>
@@ -14,6 +15,7 @@
 #include <maya/MIntArray.h>
 #include <maya/MPointArray.h>
 #include <maya/MSelectionList.h>
+#include <maya/MStringArray.h>
 #include <mayasim/Scripting.h>
 #include <mayasim/Session.h>
 #include <mayasim/Tools.h>
@@ -144,6 +146,17 @@ inline std::string messages(mayasim::MessageKind kind) {
     std::string all;
     for (const std::string& t : mayasim::messageTexts(kind)) all += t + "\n";
     return all;
+}
+
+// The names of the scene's nodes of a type, as `ls -type` lists them.
+inline std::vector<std::string> nodesOfType(const std::string& type) {
+    MCommandResult result;
+    std::vector<std::string> names;
+    if (!mayasim::executeMel("ls -type " + type, result, false)) return names;
+    MStringArray listed;
+    result.getResult(listed);
+    for (unsigned int i = 0; i < listed.length(); ++i) names.emplace_back(listed[i].asChar());
+    return names;
 }
 
 inline MObject nodeNamed(const std::string& name) {

@@ -5,6 +5,8 @@
 #include <maya/MFnDagNode.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MFnIntArrayData.h>
+#include <maya/MFnTypedAttribute.h>
+#include <maya/MGlobal.h>
 #include <maya/MFnMesh.h>
 #include <maya/MIntArray.h>
 #include <maya/MPlug.h>
@@ -27,6 +29,7 @@
 #include <pxr/usd/usdGeom/mesh.h>
 #include <pxr/usd/usdGeom/xformable.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <string>
@@ -36,6 +39,7 @@
 #include "MavoUsdFurAccess.h"
 #include "YMavoFur.h"
 #include "procedural/MavoFurNodeQuery.h"
+#include "schema/clumpRegion.h"
 #include "schema/furGeo.h"
 #include "schema/furNode.h"
 
@@ -56,6 +60,12 @@ std::string resolvedGroomFile(const jentra::MavoUsdFurNode& furNode) {
     SdfAssetPath asset;
     if (!furNode.GetGroomFilePathAttr().Get(&asset, UsdTimeCode::Default())) return std::string();
     return asset.GetResolvedPath();
+}
+
+// Whether the prim holds the groom pose the writer stores for a node in the groom phase.
+bool hasStoredGroomPose(const jentra::MavoUsdFurNode& furNode) {
+    const UsdAttribute points = furNode.GetPrim().GetAttribute(TfToken("mavoFur:groomPose:points"));
+    return points && points.HasAuthoredValue();
 }
 
 // The shape below the Maya node registered at path, as a DAG path; false when there is none.
@@ -168,6 +178,61 @@ void transferWrittenPlugs(MFnDependencyNode& node, const jentra::MavoUsdFurNode&
     }
 }
 
+// The clump regions the writer wrote as one clump number a strand go back into the node's clump
+// attributes ("clumpIndex" for the region "default", "clumpIndex_" + name for the others) as the
+// records the node keeps (a count, then the members, for clump 0, 1, ...), so that the imported node
+// clumps as the exported one did and a re-export writes the same numbers. A region whose numbers are
+// not one a strand of the groom, or hold one below -1 or not below the strand count (no groom has
+// more clumps than strands), is left out with a warning; a region of no clump changes nothing.
+void transferClumpRegions(MFnDependencyNode& node, const jentra::MavoUsdFurNode& prim, std::size_t strands) {
+    for (const jentra::MavoUsdClumpRegion& region : jentra::MavoUsdClumpRegion::GetSchemaInstances(prim.GetPrim())) {
+        VtArray<int> ids;
+        if (!region.GetClumpIDsAttr().Get(&ids, UsdTimeCode::Default())) continue;
+        const std::string name = region.GetName().GetString();
+        const std::string attribute = name == "default" ? std::string("clumpIndex") : "clumpIndex_" + name;
+        int largest = -1;
+        bool valid = ids.size() == strands;
+        for (std::size_t s = 0; valid && s < ids.size(); ++s) {
+            valid = ids[s] >= -1 && (ids[s] < 0 || std::size_t(ids[s]) < strands);
+            largest = std::max(largest, ids[s]);
+        }
+        if (!valid) {
+            MGlobal::displayWarning(MString(("ymMavoUsd: the clump region '" + name + "' of " +
+                                             prim.GetPath().GetString() +
+                                             " does not give each strand of the groom a clump number below the "
+                                             "strand count; it is left out of the import.")
+                                                .c_str()));
+            continue;
+        }
+        if (largest < 0) continue;
+        std::vector<std::vector<int>> members(std::size_t(largest) + 1);
+        for (std::size_t s = 0; s < ids.size(); ++s)
+            if (ids[s] >= 0) members[std::size_t(ids[s])].push_back(int(s));
+        MIntArray records;
+        for (const std::vector<int>& clump : members) {
+            records.append(int(clump.size()));
+            for (const int strand : clump) records.append(strand);
+        }
+        MStatus status;
+        if (!node.hasAttribute(MString(attribute.c_str()))) {
+            MFnTypedAttribute typed;
+            // Named, and kept out of sight, as the node names the region attributes it adds itself.
+            const MObject created = typed.create(MString(attribute.c_str()), MString(("cind_" + name).c_str()),
+                                                 MFnData::kIntArray, MObject::kNullObj, &status);
+            if (!status) continue;
+            typed.setHidden(true);
+            typed.setStorable(true);
+            typed.setWritable(true);
+            if (!node.addAttribute(created)) continue;
+        }
+        MPlug plug = node.findPlug(MString(attribute.c_str()), true, &status);
+        if (!status) continue;
+        MFnIntArrayData data;
+        const MObject object = data.create(records, &status);
+        if (status) plug.setValue(object);
+    }
+}
+
 }  // namespace
 
 bool TransferFurPrimAttributes(const MObject& furNode, const jentra::MavoUsdFurNode& prim) {
@@ -195,14 +260,15 @@ bool TransferFurPrimAttributes(const MObject& furNode, const jentra::MavoUsdFurN
     setPlug(node, "rootExtensionLength", groom.rootExtensionLength());
     setPlug(node, "rootExtensionMinSurfaceAngle", groom.rootExtensionMinSurfaceAngle());
     transferWrittenPlugs(node, prim);
+    transferClumpRegions(node, prim, groom.numStrands());
 
+    // The writer stores the groom pose only for a node in the groom phase, so a stored pose says the
+    // node was exported there and comes back there, with the strands it had: the play phase would
+    // put the file's strands on the surface in their place. A prim that names a groom file and stores no pose
+    // (a node exported while playing, or a prim authored without one) plays that file as before.
     const std::string resolved = resolvedGroomFile(prim);
-    if (!resolved.empty()) {
-        setPlug(node, "groomFilePath", MString(resolved.c_str()));
-        setPlug(node, "phase", short(1));
-    } else {
-        setPlug(node, "phase", short(0));
-    }
+    if (!resolved.empty()) setPlug(node, "groomFilePath", MString(resolved.c_str()));
+    setPlug(node, "phase", short(!resolved.empty() && !hasStoredGroomPose(prim) ? 1 : 0));
     return true;
 }
 
