@@ -227,6 +227,39 @@ TEST_F(ExportCommands, BakedDebrisAfterASlotWithoutInstancesIsExportedToo) {
     EXPECT_EQ(melStrings("sets -q initialShadingGroup").length(), 0u);
 }
 
+TEST_F(ExportCommands, ADebrisSlotEmptiedBeforeTheNextBakeLeavesNoStaleMesh) {
+    makeCurve("c0");
+    ASSERT_TRUE(mel("ymMavoConnectCurveToBraid braidShape c0"));
+    ASSERT_TRUE(
+        mel("createNode transform -n d0; createNode ymBraidDebris -n d0Shape -p d0; setAttr d0Shape.inDebrisDensity 3;"
+            "createNode transform -n d1; createNode ymBraidDebris -n d1Shape -p d1; setAttr d1Shape.inDebrisDensity 2"));
+    for (const char* debris : {"d0Shape", "d1Shape"})
+        ASSERT_TRUE(mel(std::string("ymMavoConnectBraidDebrisToCurve ") + debris + " c0"));
+    const auto held = [&] {
+        MIntArray indices;
+        Plug(core, "outBakedDebris").elementByLogicalIndex(0).child(0).getExistingArrayAttributeIndices(indices);
+        return std::vector<int>(indices.begin(), indices.end());
+    };
+    ASSERT_TRUE(mel("ymMavoExportBakedBraidDebris braidShape"));
+    ASSERT_EQ(held(), (std::vector<int>{0, 1}));
+    ASSERT_TRUE(mel("delete braidShape_curve_0_debris_0 braidShape_curve_0_debris_1"));
+    // The groomer empties slot 0; the next bake must not hand out the mesh slot 0 had before.
+    ASSERT_TRUE(mel("setAttr d0Shape.inDebrisDensity 0"));
+    mayasim::clearMessages();
+    ASSERT_TRUE(mel("ymMavoExportBakedBraidDebris braidShape"));
+    EXPECT_TRUE(errors().empty());
+    // The export's pull of element 0 makes that element exist, as a host makes a pulled element; it
+    // must hold no mesh.
+    const MObject emptied =
+        Plug(core, "outBakedDebris").elementByLogicalIndex(0).child(0).elementByLogicalIndex(0).asMObject();
+    EXPECT_TRUE(emptied.isNull() || MFnMesh(emptied).numPolygons() == 0);
+    EXPECT_EQ(held().back(), 1);
+    EXPECT_TRUE(mayasim::findNode("braidShape_curve_0_debris_0").isNull()) << "a slot emptied since the last bake";
+    const MObject kept = mayasim::findNode("braidShape_curve_0_debris_1");
+    ASSERT_FALSE(kept.isNull());
+    EXPECT_GT(MFnMesh(MFnDagNode(kept).child(0)).numPolygons(), 0);
+}
+
 TEST_F(ExportCommands, EveryMeshExportPutsItsOwnMeshesInTheInitialShadingGroup) {
     makeCurve("c0");
     makeCurve("c1", 8, 1.2, 0.4);
