@@ -317,6 +317,12 @@ bool comesAfter(const VoronoiBuilder& B, std::uint32_t a, std::uint32_t b, const
 
 // Builds the clipped cells of the current vertices into the output scratch. False when the edges do
 // not pair up.
+//
+// Every pair of a vertex's site generators gives a key. A vertex's first generator is the site
+// whose insertion made it, not a cell both of its edges bound: with three sites in general
+// position inserted in order, the edge between the first two ends at the circumcentre, made by
+// the third (generators 2, 1, 0), and at a side vertex made by the second (1, 0, side). Keys only
+// for the pairs that hold the first generator would leave that edge with one end.
 bool assembleCells(VoronoiBuilder& B, std::uint32_t numSites) {
     B.words.clear();
     for (std::size_t n = 0; n < B.vertices.size(); ++n) {
