@@ -319,10 +319,10 @@ bool comesAfter(const VoronoiBuilder& B, std::uint32_t a, std::uint32_t b, const
 // not pair up.
 //
 // Every pair of a vertex's site generators gives a key. A vertex's first generator is the site
-// whose insertion made it, not a cell both of its edges bound: with three sites in general
-// position inserted in order, the edge between the first two ends at the circumcentre, made by
-// the third (generators 2, 1, 0), and at a side vertex made by the second (1, 0, side). Keys only
-// for the pairs that hold the first generator would leave that edge with one end.
+// whose insertion made it, which need not be a cell of both edges the vertex ends: an edge
+// between two earlier sites can end at a vertex a later site made. Keys only for the pairs that
+// hold the first generator leave such edges with one end, and the cells do not close (random sets
+// of four sites already show it).
 bool assembleCells(VoronoiBuilder& B, std::uint32_t numSites) {
     B.words.clear();
     for (std::size_t n = 0; n < B.vertices.size(); ++n) {
