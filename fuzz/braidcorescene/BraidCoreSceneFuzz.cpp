@@ -50,20 +50,21 @@
 #include "MayaMeshUtils.h"
 #include "SerializeBraidAttrCmd.h"
 #include "SetRefPoseCmd.h"
+#include "mavotest/QuadGrid.h"
 #include "core/BraidSet.h"
 
 namespace {
 
 // A step of the scene's making that fails is named before the target stops: the target would
 // otherwise test a scene other than the one it describes.
-void require(bool condition, const char* step) {
+void require(bool condition, const std::string& step) {
     if (condition) return;
-    std::fprintf(stderr, "braid core scene: %s failed\n", step);
+    std::fprintf(stderr, "braid core scene: %s failed\n", step.c_str());
     for (const mayasim::Message& m : mayasim::messages()) std::fprintf(stderr, "  %s\n", m.text.c_str());
     std::abort();
 }
 
-void run(const std::string& mel) { require(bool(mayasim::executeMel(mel)), mel.c_str()); }
+void run(const std::string& mel) { require(bool(mayasim::executeMel(mel)), mel); }
 
 void check(bool condition) {
     if (!condition) __builtin_trap();
@@ -93,13 +94,10 @@ void connectScalp(const MObject& core, int n) {
     MPointArray points;
     for (int j = 0; j <= n; ++j)
         for (int i = 0; i <= n; ++i) points.append(MPoint(i - 1, -0.5, j - n / 2.0));
+    const mavotest::QuadGrid grid(static_cast<unsigned>(n), static_cast<unsigned>(n));
     MIntArray counts, connects;
-    for (int j = 0; j < n; ++j)
-        for (int i = 0; i < n; ++i) {
-            counts.append(4);
-            const int a = j * (n + 1) + i;
-            for (int v : {a, a + n + 1, a + n + 2, a + 1}) connects.append(v);
-        }
+    for (std::uint32_t c : grid.counts) counts.append(static_cast<int>(c));
+    for (std::uint32_t k : grid.indices) connects.append(static_cast<int>(k));
     MFnMesh fn;
     fn.create(points.length(), counts.length(), points, counts, connects, MFnTransform().create());
     MObject shape = fn.object();
@@ -113,34 +111,51 @@ void connectScalp(const MObject& core, int n) {
     mod.doIt();
 }
 
-// The scene through the groomer's commands: two braids at slots 0 and 1, one more at slot 4, wind on
-// two, debris on all, a deformer on one, the reference pose taken and the topology locked; its text.
+struct NodeRow {
+    const char* name;
+    MTypeId (*id)();
+    MCreatorFunction creator;
+    MInitializeFunction initialize;
+    const MString* classification;
+};
+
+struct CommandRow {
+    const char* name;
+    MCreatorFunction creator;
+    MCreateSyntaxFunction syntax;
+};
+
+// The node types and commands the scene is made with (the connect commands serialise attributes).
+const NodeRow kNodes[] = {
+    {"ymBraidCore", MayaBraidCoreNode::getTypeId, MayaBraidCoreNode::creator, MayaBraidCoreNode::initialize,
+     &MayaBraidCoreNode::drawClassification},
+    {"ymBraidDebris", MayaBraidDebrisNode::getTypeId, MayaBraidDebrisNode::creator, MayaBraidDebrisNode::initialize,
+     nullptr},
+    {"ymBraidDeformer", MayaBraidDeformerNode::getTypeId, MayaBraidDeformerNode::creator,
+     MayaBraidDeformerNode::initialize, nullptr},
+    {"ymBraidWindMotion", MayaBraidWindMotionNode::getTypeId, MayaBraidWindMotionNode::creator,
+     MayaBraidWindMotionNode::initialize, nullptr},
+};
+const CommandRow kCommands[] = {
+    {"ymMavoConnectCurveToBraid", ConnectBraidCurveCmd::Creator, ConnectBraidCurveCmd::GetSyntax},
+    {"ymMavoConnectBraidDebrisToCurve", ConnectBraidDebrisCmd::Creator, ConnectBraidDebrisCmd::GetSyntax},
+    {"ymMavoConnectBraidDeformer", ConnectBraidDeformerCmd::Creator, ConnectBraidDeformerCmd::GetSyntax},
+    {"ymMavoConnectBraidWindMotionNode", ConnectBraidWindMotionNodeCmd::Creator,
+     ConnectBraidWindMotionNodeCmd::GetSyntax},
+    {"ymMavoSerializeBraidAttr", SerializeBraidAttrCmd::Creator, SerializeBraidAttrCmd::GetSyntax},
+    {"ymMavoDeserializeBraidAttr", DeserializeBraidAttrCmd::Creator, DeserializeBraidAttrCmd::GetSyntax},
+    {"ymMavoSetBraidRefPose", SetRefPoseCommand::Creator, SetRefPoseCommand::GetSyntax},
+};
+
+// The scene through the groomer's commands: three braids at slots 0 to 2, wind on two, debris on all,
+// the reference pose taken and the topology locked, then a deformer on one; its text.
 std::vector<std::string> buildScene() {
-    require(mayasim::registerNode(MayaBraidCoreNode::typeName, MayaBraidCoreNode::id, MayaBraidCoreNode::creator,
-                                MayaBraidCoreNode::initialize, MPxNode::kLocatorNode,
-                                &MayaBraidCoreNode::drawClassification), "registering MayaBraidCoreNode::typeName");
-    require(mayasim::registerNode("ymBraidDebris", MayaBraidDebrisNode::getTypeId(), MayaBraidDebrisNode::creator,
-                                MayaBraidDebrisNode::initialize, MPxNode::kLocatorNode), "registering ymBraidDebris");
-    require(mayasim::registerNode("ymBraidDeformer", MayaBraidDeformerNode::getTypeId(),
-                                MayaBraidDeformerNode::creator, MayaBraidDeformerNode::initialize,
-                                MPxNode::kLocatorNode), "registering ymBraidDeformer");
-    require(mayasim::registerNode("ymBraidWindMotion", MayaBraidWindMotionNode::getTypeId(),
-                                MayaBraidWindMotionNode::creator, MayaBraidWindMotionNode::initialize,
-                                MPxNode::kLocatorNode), "registering ymBraidWindMotion");
-    require(mayasim::registerCommand("ymMavoConnectCurveToBraid", ConnectBraidCurveCmd::Creator,
-                                   ConnectBraidCurveCmd::GetSyntax), "registering ymMavoConnectCurveToBraid");
-    require(mayasim::registerCommand("ymMavoConnectBraidDebrisToCurve", ConnectBraidDebrisCmd::Creator,
-                                   ConnectBraidDebrisCmd::GetSyntax), "registering ymMavoConnectBraidDebrisToCurve");
-    require(mayasim::registerCommand("ymMavoConnectBraidDeformer", ConnectBraidDeformerCmd::Creator,
-                                   ConnectBraidDeformerCmd::GetSyntax), "registering ymMavoConnectBraidDeformer");
-    require(mayasim::registerCommand("ymMavoConnectBraidWindMotionNode", ConnectBraidWindMotionNodeCmd::Creator,
-                                   ConnectBraidWindMotionNodeCmd::GetSyntax), "registering ymMavoConnectBraidWindMotionNode");
-    require(mayasim::registerCommand("ymMavoSerializeBraidAttr", SerializeBraidAttrCmd::Creator,
-                                     SerializeBraidAttrCmd::GetSyntax), "registering ymMavoSerializeBraidAttr");
-    require(mayasim::registerCommand("ymMavoDeserializeBraidAttr", DeserializeBraidAttrCmd::Creator,
-                                     DeserializeBraidAttrCmd::GetSyntax), "registering ymMavoDeserializeBraidAttr");
-    require(mayasim::registerCommand("ymMavoSetBraidRefPose", SetRefPoseCommand::Creator,
-                                   SetRefPoseCommand::GetSyntax), "registering ymMavoSetBraidRefPose");
+    for (const NodeRow& row : kNodes)
+        require(mayasim::registerNode(row.name, row.id(), row.creator, row.initialize, MPxNode::kLocatorNode,
+                                      row.classification),
+                std::string("registering ") + row.name);
+    for (const CommandRow& row : kCommands)
+        require(mayasim::registerCommand(row.name, row.creator, row.syntax), std::string("registering ") + row.name);
 
     const MObject core = mayasim::createNode(MayaBraidCoreNode::typeName, "braidShape");
     require(!core.isNull(), "createNode ymBraidCore");
