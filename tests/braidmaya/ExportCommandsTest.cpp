@@ -328,3 +328,76 @@ TEST_F(ExportCommands, FiberExportChecksItsFileAndNodesBeforeWriting) {
 }
 
 }  // namespace
+
+namespace {
+
+// The curves of a fiber archive read back in file order: each curves object's point counts and
+// positions, and whether it carries the groom's per-curve group ids.
+struct ArchiveCurves {
+    std::vector<int> counts;
+    std::vector<Alembic::Abc::V3f> points;
+    std::size_t objects = 0, grouped = 0;
+};
+
+void ReadCurves(const Alembic::Abc::IObject& object, ArchiveCurves& out) {
+    namespace AG = Alembic::AbcGeom;
+    for (std::size_t k = 0; k < object.getNumChildren(); ++k) {
+        const Alembic::Abc::IObject child = object.getChild(k);
+        if (AG::ICurvesSchema::matches(child.getMetaData())) {
+            AG::ICurves curves(child, Alembic::Abc::kWrapExisting);
+            AG::ICurvesSchema::Sample sample;
+            curves.getSchema().get(sample);
+            const auto counts = sample.getCurvesNumVertices();
+            const auto points = sample.getPositions();
+            out.counts.insert(out.counts.end(), counts->get(), counts->get() + counts->size());
+            out.points.insert(out.points.end(), points->get(), points->get() + points->size());
+            ++out.objects;
+            if (curves.getSchema().getArbGeomParams().getPropertyHeader("groom_group_id")) ++out.grouped;
+        }
+        ReadCurves(child, out);
+    }
+}
+
+ArchiveCurves ReadArchiveCurves(const std::string& path) {
+    Alembic::Abc::IArchive archive(Alembic::AbcCoreOgawa::ReadArchive(), path,
+                                   Alembic::Abc::ErrorHandler::kQuietNoopPolicy);
+    ArchiveCurves out;
+    if (archive.valid()) ReadCurves(archive.getTop(), out);
+    return out;
+}
+
+// -asBasisCurves speaks to the bake files this build does not write: an Alembic file written with it
+// holds what one written without it holds, object for object and point for point, in the per-curve
+// layout and in the packed one with the groom's group ids.
+TEST_F(ExportCommands, FiberExportWithAndWithoutBasisCurvesHoldsTheSameCurves) {
+    mavotest::TempDir dir;
+    makeCurve("c0");
+    makeCurve("c1", 8, 1.2, 0.4);
+    ASSERT_TRUE(mel("ymMavoConnectCurveToBraid braidShape c0 c1"));
+    for (const char* c : {"c0Shape", "c1Shape"}) {
+        ASSERT_TRUE(Plug(mayasim::findNode(c), "NumFibers").setValue(20));
+        ASSERT_TRUE(Plug(mayasim::findNode(c), "RandomSeed").setValue(3));
+    }
+    connectScalp(8, core);
+    struct Case {
+        const char* flags;
+        bool packed;
+    };
+    for (const Case& c : {Case{"", false}, Case{"-usePackedCurves -forUnrealEngine ", true}}) {
+        SCOPED_TRACE(c.flags);
+        const std::string without = dir.file("without.abc"), with = dir.file("with.abc");
+        ASSERT_TRUE(mel(std::string("ymMavoBraidFibersExport ") + c.flags + "-f \"" + without + "\" braidShape"));
+        ASSERT_TRUE(
+            mel(std::string("ymMavoBraidFibersExport ") + c.flags + "-asBasisCurves -f \"" + with + "\" braidShape"));
+        const ArchiveCurves a = ReadArchiveCurves(without), b = ReadArchiveCurves(with);
+        ASSERT_GT(a.counts.size(), 2u);
+        EXPECT_EQ(a.objects, c.packed ? 2u : a.counts.size());
+        EXPECT_EQ(a.grouped, c.packed ? a.objects : 0u);
+        EXPECT_EQ(b.objects, a.objects);
+        EXPECT_EQ(b.grouped, a.grouped);
+        EXPECT_EQ(b.counts, a.counts);
+        EXPECT_EQ(b.points, a.points);
+    }
+}
+
+}  // namespace
