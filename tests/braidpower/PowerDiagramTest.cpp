@@ -113,10 +113,19 @@ TEST_F(PowerDiagram, PlanarCellsAreCgalsVoronoiCellsClippedToTheSquare) {
         }
         double total = 0;
         for (std::size_t i = 0; i < r.d.numSites; ++i) {
+            SCOPED_TRACE(testing::Message() << "seed " << seed << " site " << i);
+            const std::array<double, 3> cell = clippedvoronoi::clippedCell(dt, handles[i]);
             const double area = 0.5 * builder->cellMoments[8 * i + 3];
-            EXPECT_NEAR(area, clippedvoronoi::clippedCell(dt, handles[i])[0], 1e-9)
-                << "seed " << seed << " site " << i;
+            EXPECT_NEAR(area, cell[0], 1e-9);
             total += area;
+            // The centroid step: the cell's first moment over its area, and the relaxed site there
+            // (on a plane the projection onto the cell's triangles leaves it in place).
+            EXPECT_NEAR(builder->cellMoments[8 * i + 4], cell[1], 1e-9);
+            EXPECT_NEAR(builder->cellMoments[8 * i + 5], cell[2], 1e-9);
+            EXPECT_NEAR(builder->cellMoments[8 * i + 6], 0.0, 1e-12);
+            EXPECT_NEAR(r.d.sites[3 * i], cell[1], 1e-9);
+            EXPECT_NEAR(r.d.sites[3 * i + 1], cell[2], 1e-9);
+            EXPECT_EQ(r.d.sites[3 * i + 2], 0.0);
         }
         EXPECT_NEAR(total, 1.0, 1e-12);
         // Every cell-boundary segment separates two Delaunay neighbours.
