@@ -6,8 +6,9 @@
 // node keeps a braid only for a slot its curve input holds.
 //
 // Input: records of two bytes naming the line (one of the scene's own attribute, node and connection
-// lines), an edit byte, a byte picking the number or index on the line, and the edit's value: a number of the line replaced by a double or a 32-bit integer, an index in
-// brackets replaced by a 32-bit value, the line dropped, doubled or cut short.
+// lines), an edit byte, a byte picking the number or index on the line, and the edit's value: a number of the
+// line replaced by a double or a 32-bit integer, an index in brackets replaced by a 32-bit value, the line
+// dropped, doubled or cut short.
 #include <maya/MDGModifier.h>
 #include <maya/MDoubleArray.h>
 #include <maya/MFileIO.h>
@@ -50,8 +51,8 @@
 #include "MayaMeshUtils.h"
 #include "SerializeBraidAttrCmd.h"
 #include "SetRefPoseCmd.h"
-#include "mavotest/QuadGrid.h"
 #include "core/BraidSet.h"
+#include "mavotest/QuadGrid.h"
 
 namespace {
 
@@ -64,16 +65,21 @@ void require(bool condition, const std::string& step) {
     std::abort();
 }
 
-void run(const std::string& mel) { require(bool(mayasim::executeMel(mel)), mel); }
+void run(const std::string& mel) {
+    require(bool(mayasim::executeMel(mel)), mel);
+}
 
 void check(bool condition) {
     if (!condition) __builtin_trap();
 }
 
-MPlug plugOf(const MObject& node, const char* name) { return MFnDependencyNode(node).findPlug(name, true); }
+MPlug plugOf(const MObject& node, const char* name) {
+    return MFnDependencyNode(node).findPlug(name, true);
+}
 
-std::string scenePath() { return "/tmp/braidcorescene-fuzz." + std::to_string(getpid()) + ".ma"; }
-
+std::string scenePath() {
+    return "/tmp/braidcorescene-fuzz." + std::to_string(getpid()) + ".ma";
+}
 
 void makeCurve(const char* name, unsigned cvs, double dx, double bend, double z) {
     MPointArray points;
@@ -129,8 +135,8 @@ struct CommandRow {
 const NodeRow kNodes[] = {
     {"ymBraidCore", MayaBraidCoreNode::getTypeId, MayaBraidCoreNode::creator, MayaBraidCoreNode::initialize,
      &MayaBraidCoreNode::drawClassification},
-    {"ymBraidDebris", MayaBraidDebrisNode::getTypeId, MayaBraidDebrisNode::creator, MayaBraidDebrisNode::initialize,
-     nullptr},
+    {"ymBraidDebris", MayaBraidDebrisNode::getTypeId, MayaBraidDebrisNode::creator,
+     MayaBraidDebrisNode::initialize, nullptr},
     {"ymBraidDeformer", MayaBraidDeformerNode::getTypeId, MayaBraidDeformerNode::creator,
      MayaBraidDeformerNode::initialize, nullptr},
     {"ymBraidWindMotion", MayaBraidWindMotionNode::getTypeId, MayaBraidWindMotionNode::creator,
@@ -155,7 +161,8 @@ std::vector<std::string> buildScene() {
                                       row.classification),
                 std::string("registering ") + row.name);
     for (const CommandRow& row : kCommands)
-        require(mayasim::registerCommand(row.name, row.creator, row.syntax), std::string("registering ") + row.name);
+        require(mayasim::registerCommand(row.name, row.creator, row.syntax),
+                std::string("registering ") + row.name);
 
     const MObject core = mayasim::createNode(MayaBraidCoreNode::typeName, "braidShape");
     require(!core.isNull(), "createNode ymBraidCore");
@@ -172,7 +179,8 @@ std::vector<std::string> buildScene() {
         // Scalp connections make the reference pose store the scalp topology the lock reads back.
         run(std::string("setAttr ") + curve + ".ScalpConnectionLength 2");
     }
-    run("createNode transform -n wind; createNode ymBraidWindMotion -n windShape -p wind; setAttr windShape.inWindRandomSeed 11");
+    run("createNode transform -n wind; createNode ymBraidWindMotion -n windShape -p wind; setAttr "
+        "windShape.inWindRandomSeed 11");
     run("ymMavoConnectBraidWindMotionNode windShape a c");
     run("createNode transform -n debris; createNode ymBraidDebris -n debrisShape -p debris");
     run("ymMavoConnectBraidDebrisToCurve debrisShape a b c");
@@ -211,9 +219,9 @@ const Scene& scene() {
                 ownNode = true;
             else if (l.rfind("\t", 0) != 0)
                 ownNode = false;
-            if (l.rfind("connectAttr ", 0) == 0 || (ownNode && (l.find("setAttr") != std::string::npos ||
-                                                                l.find("addAttr") != std::string::npos ||
-                                                                l.rfind("createNode ", 0) == 0)))
+            if (l.rfind("connectAttr ", 0) == 0 ||
+                (ownNode && (l.find("setAttr") != std::string::npos ||
+                             l.find("addAttr") != std::string::npos || l.rfind("createNode ", 0) == 0)))
                 out.editable.push_back(k);
         }
         check(!out.editable.empty());
@@ -361,10 +369,18 @@ bool opensAndPulls(const std::uint8_t* data, std::size_t size) {
         node->checkAndUpdateBraids();
         const std::set<unsigned> slots = heldIndices(inCurve);
         for (unsigned b : slots) {
-            plugOf(core, "outBraidCurves").elementByLogicalIndex(b).child(0).elementByLogicalIndex(0).asMObject();
+            plugOf(core, "outBraidCurves")
+                .elementByLogicalIndex(b)
+                .child(0)
+                .elementByLogicalIndex(0)
+                .asMObject();
             plugOf(core, "outBraidMeshes").elementByLogicalIndex(b).asMObject();
             plugOf(core, "outBoundingHulls").elementByLogicalIndex(b).asMObject();
-            plugOf(core, "outBakedDebris").elementByLogicalIndex(b).child(0).elementByLogicalIndex(0).asMObject();
+            plugOf(core, "outBakedDebris")
+                .elementByLogicalIndex(b)
+                .child(0)
+                .elementByLogicalIndex(0)
+                .asMObject();
             plugOf(core, "outBraidFlyAwayGuides")
                 .elementByLogicalIndex(b)
                 .child(0)

@@ -230,9 +230,10 @@ TEST_F(ExportCommands, BakedDebrisAfterASlotWithoutInstancesIsExportedToo) {
 TEST_F(ExportCommands, ADebrisSlotEmptiedBeforeTheNextBakeLeavesNoStaleMesh) {
     makeCurve("c0");
     ASSERT_TRUE(mel("ymMavoConnectCurveToBraid braidShape c0"));
-    ASSERT_TRUE(
-        mel("createNode transform -n d0; createNode ymBraidDebris -n d0Shape -p d0; setAttr d0Shape.inDebrisDensity 3;"
-            "createNode transform -n d1; createNode ymBraidDebris -n d1Shape -p d1; setAttr d1Shape.inDebrisDensity 2"));
+    ASSERT_TRUE(mel("createNode transform -n d0; createNode ymBraidDebris -n d0Shape -p d0;"
+                    "setAttr d0Shape.inDebrisDensity 3;"
+                    "createNode transform -n d1; createNode ymBraidDebris -n d1Shape -p d1;"
+                    "setAttr d1Shape.inDebrisDensity 2"));
     for (const char* debris : {"d0Shape", "d1Shape"})
         ASSERT_TRUE(mel(std::string("ymMavoConnectBraidDebrisToCurve ") + debris + " c0"));
     const auto held = [&] {
