@@ -93,6 +93,15 @@ void ComputeSpatialHashes(std::uint64_t* keys, const double min[3], const double
 void SortHashes(std::vector<std::uint64_t>& keys) {
     const std::size_t n = keys.size();
     if (n < 2) return;
+    // Below a few thousand keys the radix passes' fixed cost (three scans of 8 x 1024 counters)
+    // outweighs the sort itself, and a scalp update builds many trees of that size. The comparison
+    // sort keeps the radix passes' order: stable, on the same code digits.
+    if (n <= 4096) {
+        std::stable_sort(keys.begin(), keys.end(), [](std::uint64_t a, std::uint64_t b) {
+            return (a >> 32 & 0x3FFFFFFFu) < (b >> 32 & 0x3FFFFFFFu);
+        });
+        return;
+    }
     const std::size_t chunk = ((n + 63) / 64 + 7) / 8 * 64;
     std::vector<std::uint64_t> scratch(n);
     std::vector<std::uint32_t> counts(8 * 1024);

@@ -212,16 +212,11 @@ void IntersectStrandMesh(double& t, const double o[3], const double d[3], const 
         const BVHNode& node = data.bvh.nodes[stack[--top]];
         if (node.leftOrBegin & kBVHLeafBit) {
             for (std::uint32_t slot = node.leftOrBegin & ~kBVHLeafBit; slot < node.rightOrEnd; ++slot) {
-                const std::size_t p = data.bvh.primitives[slot];
-                const std::size_t k = p / h, v = p % h, u = (v + h - 1) % h;
-                const double* c0 = P + 3 * k;
-                const double* c1 = P + 3 * (k + 1);
-                const double* a0 = &data.hull[3 * (k * h + u)];
-                const double* a1 = &data.hull[3 * (k * h + v)];
-                const double* b0 = &data.hull[3 * ((k + 1) * h + u)];
-                const double* b1 = &data.hull[3 * ((k + 1) * h + v)];
-                intersectMovingTriangle(t, o, d, c0, a0, a1, c1, b1);  // (v-1, v at s; v at s+1)
-                intersectMovingTriangle(t, o, d, c1, b1, b0, c0, a0);  // (v, v-1 at s+1; v-1 at s)
+                const HullQuad q = HullQuadOf(data.hull, data.bvh.primitives[slot], h);
+                const double* c0 = P + 3 * q.k;
+                const double* c1 = P + 3 * (q.k + 1);
+                intersectMovingTriangle(t, o, d, c0, q.a0, q.a1, c1, q.b1);  // (v-1, v at s; v at s+1)
+                intersectMovingTriangle(t, o, d, c1, q.b1, q.b0, c0, q.a0);  // (v, v-1 at s+1; v-1 at s)
             }
             continue;
         }

@@ -32,6 +32,18 @@ struct TemporalStrandData {
     std::vector<std::uint64_t> frozen;
 };
 
+/// The corners of primitive p of a hull with h vertices a ring: the quad between ring vertices
+/// u = v - 1 and v of samples k and k + 1 (a at k, b at k + 1).
+struct HullQuad {
+    std::size_t k;
+    const double *a0, *a1, *b0, *b1;
+};
+inline HullQuad HullQuadOf(const std::vector<double>& hull, std::size_t p, std::size_t h) {
+    const std::size_t k = p / h, v = p % h, u = (v + h - 1) % h;
+    return {k, &hull[3 * (k * h + u)], &hull[3 * (k * h + v)], &hull[3 * ((k + 1) * h + u)],
+            &hull[3 * ((k + 1) * h + v)]};
+}
+
 /// (Re)builds the data from its strand: world hull set 0 for strands with world hulls, local hull
 /// set 0 placed in the frames otherwise; all scales 1. With `isStatic` the hierarchy keeps its own
 /// boxes of the current mesh, else only the moving boxes are kept.

@@ -72,14 +72,9 @@ void IntersectStaticStrandMesh(double& t, const double o[3], const double d[3],
         const BVHNode& node = data.bvh.nodes[stack[--top]];
         if (node.leftOrBegin & kBVHLeafBit) {
             for (std::uint32_t slot = node.leftOrBegin & ~kBVHLeafBit; slot < node.rightOrEnd; ++slot) {
-                const std::size_t p = data.bvh.primitives[slot];
-                const std::size_t k = p / h, v = p % h, u = (v + h - 1) % h;
-                const double* a0 = &data.hull[3 * (k * h + u)];
-                const double* a1 = &data.hull[3 * (k * h + v)];
-                const double* b0 = &data.hull[3 * ((k + 1) * h + u)];
-                const double* b1 = &data.hull[3 * ((k + 1) * h + v)];
-                intersectTriangle(t, o, d, a0, a1, b1);  // (v-1, v at s; v at s+1)
-                intersectTriangle(t, o, d, b1, b0, a0);  // (v, v-1 at s+1; v-1 at s)
+                const HullQuad q = HullQuadOf(data.hull, data.bvh.primitives[slot], h);
+                intersectTriangle(t, o, d, q.a0, q.a1, q.b1);  // (v-1, v at s; v at s+1)
+                intersectTriangle(t, o, d, q.b1, q.b0, q.a0);  // (v, v-1 at s+1; v-1 at s)
             }
             continue;
         }

@@ -317,6 +317,12 @@ bool comesAfter(const VoronoiBuilder& B, std::uint32_t a, std::uint32_t b, const
 
 // Builds the clipped cells of the current vertices into the output scratch. False when the edges do
 // not pair up.
+//
+// Every pair of a vertex's site generators gives a key. A vertex's first generator is the site
+// whose insertion made it, which need not be a cell of both edges the vertex ends: an edge
+// between two earlier sites can end at a vertex a later site made. Keys only for the pairs that
+// hold the first generator leave such edges with one end, and the cells do not close (random sets
+// of four sites already show it).
 bool assembleCells(VoronoiBuilder& B, std::uint32_t numSites) {
     B.words.clear();
     for (std::size_t n = 0; n < B.vertices.size(); ++n) {

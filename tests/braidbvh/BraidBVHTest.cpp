@@ -119,7 +119,7 @@ TEST(BraidBVHCodes, GridSetupAndCells) {
 
 TEST(BraidBVHSort, EqualsStdSort) {
     std::mt19937_64 rng(4);
-    for (std::size_t n : {0, 1, 5, 63, 64, 65, 1000, 100000}) {
+    for (std::size_t n : {0, 1, 5, 63, 64, 65, 1000, 4096, 4097, 100000}) {
         std::vector<std::uint64_t> keys(n);
         for (std::size_t i = 0; i < n; ++i) keys[i] = (rng() & ((1ull << 30) - 1)) % (n / 3 + 2) << 32 | i;
         std::vector<std::uint64_t> expect = keys;

@@ -682,6 +682,36 @@ TEST_F(BraidCoreNodeTest, BoundingHullTopologyFollowsItsCounts) {
     EXPECT_EQ(last[3], 4);
 }
 
+// The bounding hull's texture runs once around (u) and once along (v): each quad's corners take the
+// grid's (i / R, s / S) values in the order of its vertices, and the last column of quads ends on a
+// seam column of its own at u = 1 instead of wrapping to u = 0.
+TEST_F(BraidCoreNodeTest, BoundingHullQuadsTakeTheirGridUVsWithASeamAtUEqualsOne) {
+    connect(makeCurve(6), 0);
+    plug("BHullNumRadialDiv").setInt(6);
+    plug("BHullMinNumSegments").setInt(3);
+    plug("BHullMaxNumSegments").setInt(3);
+    MFnMesh hull(plug("outBoundingHulls").elementByLogicalIndex(0).asMObject());
+    const int R = 6, S = 3;
+    ASSERT_EQ(hull.numPolygons(), R * S);
+    ASSERT_EQ(hull.numUVs(), (R + 1) * (S + 1));
+    for (int s = 0; s < S; ++s)
+        for (int i = 0; i < R; ++i) {
+            const int f = s * R + i;
+            // Corners: (i, s + 1), (i, s), (i + 1, s), (i + 1, s + 1) in grid steps.
+            const int cu[4] = {i, i, i + 1, i + 1}, cv[4] = {s + 1, s, s, s + 1};
+            for (int c = 0; c < 4; ++c) {
+                SCOPED_TRACE(testing::Message() << "face " << f << " corner " << c);
+                int id = -1;
+                ASSERT_TRUE(hull.getPolygonUVid(f, c, id));
+                EXPECT_EQ(id, (R + 1) * cv[c] + cu[c]);
+                float u = -1, v = -1;
+                ASSERT_TRUE(hull.getPolygonUV(f, c, u, v));
+                EXPECT_FLOAT_EQ(u, float(cu[c]) / float(R));
+                EXPECT_FLOAT_EQ(v, float(cv[c]) / float(S));
+            }
+        }
+}
+
 TEST_F(BraidCoreNodeTest, SegmentCountIsTheRoundedLengthWithinItsLimits) {
     struct Case {
         double length, segment;

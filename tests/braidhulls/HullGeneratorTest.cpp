@@ -536,6 +536,53 @@ TEST(HullGenerator, CrowdedParallelStrandsDoNotOverlap) {
     }
 }
 
+// A straight world-hull strand (hull type 2, as the scalp's patches and colliders are) along z
+// through (x, 0): N samples 0.5 apart, both world rings circles of radius 1 in the xy plane.
+Strand WorldStrand(double x, std::uint32_t N, std::uint32_t h) {
+    Strand s = StraightStrand(x, 0, 1.0, 1.0, N, 0.0, 0.5, h);
+    s.setHullTypes(2);
+    for (bool set1 : {false, true}) {
+        double* W = s.worldHull(set1);
+        for (std::uint32_t i = 0; i < N; ++i)
+            for (std::uint32_t v = 0; v < h; ++v) {
+                const double angle = 2 * M_PI * v / h;
+                double* q = W + 3 * (std::size_t(i) * h + v);
+                q[0] = x + std::cos(angle);
+                q[1] = std::sin(angle);
+                q[2] = 0.5 * i;
+            }
+    }
+    return s;
+}
+
+// The per-strand lists the scalp hands the hull generator name the pieces a strand joins (a patch
+// its collider, a collider its patch and its neighbours on the same child strand): the strand is
+// left out of their way and avoids every other strand. Three overlapping strands in a row: the
+// middle one lists its right neighbour, so only its left side gives way.
+TEST(HullGenerator, AWorldStrandAvoidsEveryStrandButThoseItsListNames) {
+    const std::uint32_t N = 16, h = 8;
+    std::vector<Strand> strands = {WorldStrand(0.0, N, h), WorldStrand(1.5, N, h), WorldStrand(-1.5, N, h)};
+    std::vector<Strand*> list;
+    for (Strand& s : strands) list.push_back(&s);
+    const std::uint64_t joined[] = {1};
+    const std::uint64_t* lists[3] = {joined, nullptr, nullptr};
+    const std::uint64_t counts[3] = {1, 0, 0};
+    HullGenerator gen;
+    gen.computeHulls(list.data(), list.size(), list.data(), list.size(), false, lists, counts);
+    // Ring vertex 0 points at +x (the listed strand), vertex h / 2 at -x (the other one).
+    const auto reach = [&](const Strand& s, std::uint32_t i, std::uint32_t v) {
+        const double* q = s.worldHull(false) + 3 * (std::size_t(i) * h + v);
+        return std::hypot(q[0] - s.positions()[3 * i], q[1] - s.positions()[3 * i + 1]);
+    };
+    for (std::uint32_t i = 3; i + 3 < N; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(reach(strands[0], i, 0), 1.0, 1e-6) << "toward the strand its list names";
+        // Equal tubes 1.5 apart meet halfway.
+        EXPECT_NEAR(reach(strands[0], i, h / 2), 0.75, 0.02) << "toward the strand it is not joined to";
+        EXPECT_NEAR(reach(strands[1], i, h / 2), 0.75, 0.02) << "an unlisted strand avoids it";
+    }
+}
+
 TEST(HullGenerator, SameHullsWithOneAndSixteenThreads) {
     const std::uint32_t h = 12, N = 50;
     auto build = [&](int threads) {

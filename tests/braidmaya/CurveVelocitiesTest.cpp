@@ -129,6 +129,37 @@ TEST_F(CurveVelocities, LinearMotionGivesTheClosedFormVelocityInTheCurvesFrame) 
     for (unsigned k = 0; k < v.length(); ++k) EXPECT_EQ(v[k], MVector::zero);
 }
 
+// A jump of the current time, back or ahead: the velocity is taken against the curve as it stood one
+// frame before the new time (read when the time changes), not against the frame last evaluated. The
+// host plays no animation here, so the curve is put where it stood one frame before the new time
+// when the time changes, as an animated curve would be read there.
+TEST_F(CurveVelocities, AJumpToAnotherFrameTakesTheFrameBeforeIt) {
+    MObject curve = makeCurve("wind0");
+    MPointArray start;
+    MFnNurbsCurve(curve).getCVs(start, MSpace::kObject);
+    MDGModifier mod;
+    ASSERT_TRUE(VelocityNode::velocitiesAttr().connectCurve(curve, node, mod));
+    const MVector step(0.2, -0.1, 0.3);
+    const double seconds = 1.0 / 24.0;
+    for (double frame : {1.0, 2.0, 3.0, 4.0}) {
+        setTime(frame);
+        Place(curve, start, step, frame);
+        velocities(0);
+    }
+    for (double target : {2.0, 9.0, 3.0}) {
+        SCOPED_TRACE(target);
+        Place(curve, start, step, target - 1.0);
+        setTime(target);
+        Place(curve, start, step, target);
+        const MVectorArray v = velocities(0);
+        ASSERT_EQ(v.length(), start.length());
+        for (unsigned k = 0; k < v.length(); ++k) {
+            const MVector want = step * (1.0 + 0.1 * k) / seconds;
+            EXPECT_NEAR((v[k] - want).length(), 0.0, 1e-9 * want.length()) << k;
+        }
+    }
+}
+
 TEST_F(CurveVelocities, IndicesFollowTheLastConnectedElementAndDisconnectRemovesTheCurveAttributes) {
     MObject a = makeCurve("a"), b = makeCurve("b"), c = makeCurve("c");
     MDGModifier mod;

@@ -10,6 +10,7 @@
 #include <maya/MFnTypedAttribute.h>
 #include <maya/MGlobal.h>
 #include <maya/MNodeMessage.h>
+#include <maya/MPxLocatorNode.h>
 
 #include <cfloat>
 #include <fstream>
@@ -459,6 +460,52 @@ TEST_F(DebrisDeformerNodes, TheDeformerCommandWiresOneCurveAndItsGuidesAndRebind
     const auto removed = [&] { EXPECT_FALSE(MFnDependencyNode(c0).hasAttribute("DeformerParams")); };
     expectUndoneRedoneAndRemovedUndoably(beforeText, "delete deformerShape",
                                          "ymMavoDisconnectBraidDeformer deformerShape", removed, removed);
+}
+
+// A stand-in for the rod simulation's node: the command knows it by its type name and takes its
+// simulated curves array.
+class RodNode : public MPxLocatorNode {
+public:
+    static void* creator() { return new RodNode; }
+    static MStatus initialize() {
+        MFnTypedAttribute fn;
+        MObject curves = fn.create("simulatedNurbs", "", MFnData::kNurbsCurve);
+        fn.setArray(true);
+        fn.setStorable(false);
+        return addAttribute(curves);
+    }
+};
+
+// With a rod node among the guides, its simulated curves array feeds the deformer's guides whole,
+// in place of the guide curves given with it; a second rod node is refused.
+TEST_F(DebrisDeformerNodes, ARodNodesSimulatedCurvesStandForTheGuides) {
+    ASSERT_TRUE(mayasim::registerNode("ymQmbRodNode", MTypeId(0x0007F0A2), RodNode::creator, RodNode::initialize,
+                                      MPxNode::kLocatorNode));
+    makeCore("braidShape");
+    MObject c0 = makeCurve("c0");
+    ASSERT_TRUE(mel("ymMavoConnectCurveToBraid braidShape c0"));
+    MObject deformer = makeNode("ymBraidDeformer", "deformerShape");
+    ASSERT_TRUE(mel("createNode transform -n rodT; createNode ymQmbRodNode -n rod -p rodT;"
+                    "createNode transform -n otherRodT; createNode ymQmbRodNode -n otherRod -p otherRodT"));
+    const MObject rod = mayasim::findNode("rod");
+    makeCurve("g0", 4, 1.0, 0.0);
+    mayasim::clearMessages();
+    EXPECT_FALSE(mel("ymMavoConnectBraidDeformer deformerShape c0 rod otherRod"));
+    EXPECT_EQ(errors(), std::vector<std::string>{"Cannot connect more than one quimbo node to a braid deformer."});
+    EXPECT_FALSE(Plug(c0, "DeformerParams").isConnected());
+
+    mayasim::clearMessages();
+    ASSERT_TRUE(mel("ymMavoConnectBraidDeformer deformerShape c0 g0 rod")) << ::testing::PrintToString(errors());
+    EXPECT_TRUE(Plug(c0, "DeformerParams").isConnected());
+    MPlugArray sources;
+    Plug(deformer, "inFlyAwayTipGuides").connectedTo(sources, true, false);
+    ASSERT_EQ(sources.length(), 1u);
+    EXPECT_EQ(sources[0], Plug(rod, "simulatedNurbs"));
+    EXPECT_FALSE(Plug(deformer, "inFlyAwayTipGuides").elementByLogicalIndex(0).isConnected())
+        << "the guide curve given with the rod node";
+    MPlugArray fromGuide;
+    Plug(mayasim::findNode("g0Shape"), "worldSpace").elementByLogicalIndex(0).connectedTo(fromGuide, false, true);
+    EXPECT_EQ(fromGuide.length(), 0u);
 }
 
 TEST_F(DebrisDeformerNodes, RebindingACurveWithoutCoreNodeBuildsOneOnlyForTheComputation) {

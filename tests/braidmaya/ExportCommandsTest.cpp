@@ -227,6 +227,40 @@ TEST_F(ExportCommands, BakedDebrisAfterASlotWithoutInstancesIsExportedToo) {
     EXPECT_EQ(melStrings("sets -q initialShadingGroup").length(), 0u);
 }
 
+TEST_F(ExportCommands, ADebrisSlotEmptiedBeforeTheNextBakeLeavesNoStaleMesh) {
+    makeCurve("c0");
+    ASSERT_TRUE(mel("ymMavoConnectCurveToBraid braidShape c0"));
+    ASSERT_TRUE(mel("createNode transform -n d0; createNode ymBraidDebris -n d0Shape -p d0;"
+                    "setAttr d0Shape.inDebrisDensity 3;"
+                    "createNode transform -n d1; createNode ymBraidDebris -n d1Shape -p d1;"
+                    "setAttr d1Shape.inDebrisDensity 2"));
+    for (const char* debris : {"d0Shape", "d1Shape"})
+        ASSERT_TRUE(mel(std::string("ymMavoConnectBraidDebrisToCurve ") + debris + " c0"));
+    const auto held = [&] {
+        MIntArray indices;
+        Plug(core, "outBakedDebris").elementByLogicalIndex(0).child(0).getExistingArrayAttributeIndices(indices);
+        return std::vector<int>(indices.begin(), indices.end());
+    };
+    ASSERT_TRUE(mel("ymMavoExportBakedBraidDebris braidShape"));
+    ASSERT_EQ(held(), (std::vector<int>{0, 1}));
+    ASSERT_TRUE(mel("delete braidShape_curve_0_debris_0 braidShape_curve_0_debris_1"));
+    // The groomer empties slot 0; the next bake must not hand out the mesh slot 0 had before.
+    ASSERT_TRUE(mel("setAttr d0Shape.inDebrisDensity 0"));
+    mayasim::clearMessages();
+    ASSERT_TRUE(mel("ymMavoExportBakedBraidDebris braidShape"));
+    EXPECT_TRUE(errors().empty());
+    // The export's pull of element 0 makes that element exist, as a host makes a pulled element; it
+    // must hold no mesh.
+    const MObject emptied =
+        Plug(core, "outBakedDebris").elementByLogicalIndex(0).child(0).elementByLogicalIndex(0).asMObject();
+    EXPECT_TRUE(emptied.isNull() || MFnMesh(emptied).numPolygons() == 0);
+    EXPECT_EQ(held().back(), 1);
+    EXPECT_TRUE(mayasim::findNode("braidShape_curve_0_debris_0").isNull()) << "a slot emptied since the last bake";
+    const MObject kept = mayasim::findNode("braidShape_curve_0_debris_1");
+    ASSERT_FALSE(kept.isNull());
+    EXPECT_GT(MFnMesh(MFnDagNode(kept).child(0)).numPolygons(), 0);
+}
+
 TEST_F(ExportCommands, EveryMeshExportPutsItsOwnMeshesInTheInitialShadingGroup) {
     makeCurve("c0");
     makeCurve("c1", 8, 1.2, 0.4);
@@ -291,6 +325,79 @@ TEST_F(ExportCommands, FiberExportChecksItsFileAndNodesBeforeWriting) {
         Alembic::Abc::IObject transform = archive.getTop().getChild("transform");
         ASSERT_TRUE(transform.valid());
         ASSERT_GE(transform.getNumChildren(), 1u);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The curves of a fiber archive read back in file order: each curves object's point counts and
+// positions, and whether it carries the groom's per-curve group ids.
+struct ArchiveCurves {
+    std::vector<int> counts;
+    std::vector<Alembic::Abc::V3f> points;
+    std::size_t objects = 0, grouped = 0;
+};
+
+void ReadCurves(const Alembic::Abc::IObject& object, ArchiveCurves& out) {
+    namespace AG = Alembic::AbcGeom;
+    for (std::size_t k = 0; k < object.getNumChildren(); ++k) {
+        const Alembic::Abc::IObject child = object.getChild(k);
+        if (AG::ICurvesSchema::matches(child.getMetaData())) {
+            AG::ICurves curves(child, Alembic::Abc::kWrapExisting);
+            AG::ICurvesSchema::Sample sample;
+            curves.getSchema().get(sample);
+            const auto counts = sample.getCurvesNumVertices();
+            const auto points = sample.getPositions();
+            out.counts.insert(out.counts.end(), counts->get(), counts->get() + counts->size());
+            out.points.insert(out.points.end(), points->get(), points->get() + points->size());
+            ++out.objects;
+            if (curves.getSchema().getArbGeomParams().getPropertyHeader("groom_group_id")) ++out.grouped;
+        }
+        ReadCurves(child, out);
+    }
+}
+
+ArchiveCurves ReadArchiveCurves(const std::string& path) {
+    Alembic::Abc::IArchive archive(Alembic::AbcCoreOgawa::ReadArchive(), path,
+                                   Alembic::Abc::ErrorHandler::kQuietNoopPolicy);
+    ArchiveCurves out;
+    if (archive.valid()) ReadCurves(archive.getTop(), out);
+    return out;
+}
+
+// -asBasisCurves speaks to the bake files this build does not write: an Alembic file written with it
+// holds what one written without it holds, object for object and point for point, in the per-curve
+// layout and in the packed one with the groom's group ids.
+TEST_F(ExportCommands, FiberExportWithAndWithoutBasisCurvesHoldsTheSameCurves) {
+    mavotest::TempDir dir;
+    makeCurve("c0");
+    makeCurve("c1", 8, 1.2, 0.4);
+    ASSERT_TRUE(mel("ymMavoConnectCurveToBraid braidShape c0 c1"));
+    for (const char* c : {"c0Shape", "c1Shape"}) {
+        ASSERT_TRUE(Plug(mayasim::findNode(c), "NumFibers").setValue(20));
+        ASSERT_TRUE(Plug(mayasim::findNode(c), "RandomSeed").setValue(3));
+    }
+    connectScalp(8, core);
+    struct Case {
+        const char* flags;
+        bool packed;
+    };
+    for (const Case& c : {Case{"", false}, Case{"-usePackedCurves -forUnrealEngine ", true}}) {
+        SCOPED_TRACE(c.flags);
+        const std::string without = dir.file("without.abc"), with = dir.file("with.abc");
+        ASSERT_TRUE(mel(std::string("ymMavoBraidFibersExport ") + c.flags + "-f \"" + without + "\" braidShape"));
+        ASSERT_TRUE(
+            mel(std::string("ymMavoBraidFibersExport ") + c.flags + "-asBasisCurves -f \"" + with + "\" braidShape"));
+        const ArchiveCurves a = ReadArchiveCurves(without), b = ReadArchiveCurves(with);
+        ASSERT_GT(a.counts.size(), 2u);
+        EXPECT_EQ(a.objects, c.packed ? 2u : a.counts.size());
+        EXPECT_EQ(a.grouped, c.packed ? a.objects : 0u);
+        EXPECT_EQ(b.objects, a.objects);
+        EXPECT_EQ(b.grouped, a.grouped);
+        EXPECT_EQ(b.counts, a.counts);
+        EXPECT_EQ(b.points, a.points);
     }
 }
 

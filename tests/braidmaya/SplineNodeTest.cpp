@@ -5,6 +5,11 @@
 #include <maya/MFnTypedAttribute.h>
 
 #include <cmath>
+#include <cstdio>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "BraidSessionTest.h"
 #include "MayaRMSplineNode.h"
@@ -133,6 +138,60 @@ TEST_F(SplineNode, AFlatScalpKeepsTheSamplesOnItAndTheEndsAtTheCurvesEnds) {
         off = std::max(off, cvs[k].distanceTo(geodesic[k]));
     }
     EXPECT_GT(off, 0.1) << "the tangents bend the spline away from the geodesic";
+}
+
+// A change of the scalp input is said on standard output once, at the next evaluation of the
+// output curve, as connected or disconnected; other changes (samples, the input curve) say nothing
+// of the scalp. (The path search over the scalp says its own line as well.)
+TEST_F(SplineNode, AChangeOfTheScalpInputIsSaidOnceAtTheNextEvaluation) {
+    MObject plane = makePlane();
+    MObject input = makeInput(0.0, 0.0);
+    MObject node = mayasim::createNode("testRMSpline");
+    MDGModifier mod;
+    ASSERT_TRUE(mod.connect(Plug(input, "worldSpace").elementByLogicalIndex(0), Plug(node, "inCurve")));
+    ASSERT_TRUE(mod.doIt());
+    // The lines about the scalp input that one step and the evaluation after it write.
+    const auto said = [&](const std::function<void()>& step) {
+        std::fflush(stdout);
+        testing::internal::CaptureStdout();
+        step();
+        Plug(node, "outCurve").asMObject();
+        std::fflush(stdout);
+        std::istringstream out(testing::internal::GetCapturedStdout());
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(out, line);)
+            if (line.rfind("input scalp mesh", 0) == 0) lines.push_back(line);
+        return lines;
+    };
+    using Lines = std::vector<std::string>;
+    EXPECT_EQ(said([] {}), Lines{}) << "the scalp input never changed";
+    const MPlug mesh = Plug(plane, "worldMesh").elementByLogicalIndex(0);
+    EXPECT_EQ(said([&] {
+                  MDGModifier connect;
+                  connect.connect(mesh, Plug(node, "inMesh"));
+                  connect.doIt();
+              }),
+              Lines{"input scalp mesh connected"});
+    EXPECT_EQ(said([] {}), Lines{});
+    EXPECT_EQ(said([&] { Plug(node, "numSamples").setValue(8); }), Lines{});
+    EXPECT_EQ(said([&] {
+                  MDGModifier bend;
+                  MObject lifted = makeInput(0.5, 1.0);
+                  bend.disconnect(Plug(input, "worldSpace").elementByLogicalIndex(0), Plug(node, "inCurve"));
+                  bend.connect(Plug(lifted, "worldSpace").elementByLogicalIndex(0), Plug(node, "inCurve"));
+                  bend.doIt();
+              }),
+              Lines{});
+    // A mesh node without geometry gives no mesh to read: the scalp is emptied.
+    EXPECT_EQ(said([&] {
+                  MDGModifier rewire;
+                  rewire.disconnect(mesh, Plug(node, "inMesh"));
+                  rewire.doIt();
+                  ASSERT_TRUE(mel("createNode transform -n bare; createNode mesh -n bareShape -p bare;"
+                                  "connectAttr bareShape.worldMesh[0] " +
+                                  std::string(MFnDependencyNode(node).name().asChar()) + ".inMesh"));
+              }),
+              Lines{"input scalp mesh disconnected"});
 }
 
 }  // namespace

@@ -262,6 +262,9 @@ PlaitReading ReadPlaitHulls(const Braid& braid, double rate) {
     return out;
 }
 
+// The section rays alone leave neighbouring plait hulls overlapping between sample planes (read
+// without the separation step: 0.038 radii for three strands, 0.31 for ten at knot size 1, 0.44 at
+// knot size 0.5); the separation that ends hull generation is what holds these bounds.
 TEST(BraidObject, PlaitHullsDoNotOverlap) {
     struct Case {
         int strands;

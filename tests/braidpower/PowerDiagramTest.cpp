@@ -113,10 +113,19 @@ TEST_F(PowerDiagram, PlanarCellsAreCgalsVoronoiCellsClippedToTheSquare) {
         }
         double total = 0;
         for (std::size_t i = 0; i < r.d.numSites; ++i) {
+            SCOPED_TRACE(testing::Message() << "seed " << seed << " site " << i);
+            const std::array<double, 3> cell = clippedvoronoi::clippedCell(dt, handles[i]);
             const double area = 0.5 * builder->cellMoments[8 * i + 3];
-            EXPECT_NEAR(area, clippedvoronoi::clippedCell(dt, handles[i])[0], 1e-9)
-                << "seed " << seed << " site " << i;
+            EXPECT_NEAR(area, cell[0], 1e-9);
             total += area;
+            // The centroid step: the cell's first moment over its area, and the relaxed site there
+            // (on a plane the projection onto the cell's triangles leaves it in place).
+            EXPECT_NEAR(builder->cellMoments[8 * i + 4], cell[1], 1e-9);
+            EXPECT_NEAR(builder->cellMoments[8 * i + 5], cell[2], 1e-9);
+            EXPECT_NEAR(builder->cellMoments[8 * i + 6], 0.0, 1e-12);
+            EXPECT_NEAR(r.d.sites[3 * i], cell[1], 1e-9);
+            EXPECT_NEAR(r.d.sites[3 * i + 1], cell[2], 1e-9);
+            EXPECT_EQ(r.d.sites[3 * i + 2], 0.0);
         }
         EXPECT_NEAR(total, 1.0, 1e-12);
         // Every cell-boundary segment separates two Delaunay neighbours.
@@ -206,6 +215,45 @@ TEST_F(PowerDiagram, LoopPointsLieOnTheirCellBoundaries) {
     }
     EXPECT_EQ(at, builder->loopPoints.size());
     EXPECT_GT(onBorder, 0u);
+}
+
+// The loops' second pass spreads each loop's points evenly along its cell's edges (the first pass's
+// points, cast at angles interpolated between the corners, are not): on a plane, three successive
+// points in a line are equally far apart.
+TEST_F(PowerDiagram, LoopPointsAreEvenlySpacedAlongEachCellEdge) {
+    std::mt19937 rng(5);
+    const int g = 20;
+    Mesh mesh = gridMesh(g);
+    SiteSet r = randomSites(rng, g, 20);
+    std::vector<std::uint64_t> counts(20, 24);
+    r.d.loopCounts = counts.data();
+    RPDBuilderUpdate(r.d, builder, mesh);
+    std::size_t at = 0, checked = 0, even = 0;
+    double worst = 0;
+    for (std::size_t s = 0; s < r.d.numSites; ++s) {
+        const std::size_t N = r.d.loopCounts[s];
+        const double* P = r.d.loopPoints + 3 * at;
+        at += N;
+        for (std::size_t k = 0; k < N; ++k) {
+            const double* a = P + 3 * ((k + N - 1) % N);
+            const double* b = P + 3 * k;
+            const double* c = P + 3 * ((k + 1) % N);
+            const double ux = b[0] - a[0], uy = b[1] - a[1], vx = c[0] - b[0], vy = c[1] - b[1];
+            const double lu = std::hypot(ux, uy), lv = std::hypot(vx, vy);
+            if (!(lu > 1e-9 && lv > 1e-9)) continue;
+            // b is no corner: the two gaps run the same way.
+            if (std::fabs(ux * vy - uy * vx) > 1e-9 * lu * lv || ux * vx + uy * vy <= 0) continue;
+            ++checked;
+            const double rel = std::fabs(lu - lv) / (lu + lv);
+            if (rel < 1e-9) ++even;
+            worst = std::max(worst, rel);
+        }
+    }
+    EXPECT_GT(checked, r.d.numSites * 10);
+    // The spread runs along the first pass's points, so a few triples are even only to a few
+    // percent (3% at most here); the first pass alone leaves none even and gaps up to 31% apart.
+    EXPECT_GE(double(even), 0.95 * double(checked));
+    EXPECT_LT(worst, 0.05);
 }
 
 TEST_F(PowerDiagram, SpheresFitTheSurfaceUnderEachCell) {

@@ -175,6 +175,31 @@ TEST(BraidSetStrands, BuildsHandsOverAndLeavesBuiltBraidsAlone) {
     EXPECT_TRUE(SameBits(Flatten(*set.getBraid(2)), again));
 }
 
+// A strand starts without hull rings (hull type 0): a new braid's strands and its root strand,
+// which the hull generator never fits, carry only hull values and ring set 0; the tuft generator
+// gives the final strands their local rings.
+TEST(BraidSetStrands, RootAndNewStrandsCarryNoHullRings) {
+    BraidSet set;
+    set.editBraidData(0)->curve = MakeCurve({{0, 0, 0}, {0, 0.5, 1}, {0, 0, 2}, {0, 0.5, 3}, {0, 0, 4}});
+    set.editBraidData(1);
+    set.updateAllEmptyBraidStrands(false, false);
+    const SingleBraidData& fresh = *set.getBraid(1);
+    for (const Strand* s : {&fresh.rootStrand, &fresh.refRootStrand}) {
+        EXPECT_EQ(s->hullTypes, 0u);
+        EXPECT_TRUE(s->hullData.empty());
+    }
+    const SingleBraidData& built = *set.getBraid(0);
+    ASSERT_FALSE(built.finalStrands.empty());
+    const Strand& root = built.rootStrand;
+    EXPECT_EQ(root.hullTypes, 0u);
+    EXPECT_EQ(root.hullData.size(), (2 * std::size_t(root.numHullVertices) + 1) * root.numSamples);
+    for (const auto& s : built.finalStrands) EXPECT_EQ(s->hullTypes, 1u);
+    Strand plain;
+    plain.setNumSamples(10);
+    plain.setNumHullVertices(8);
+    EXPECT_EQ(plain.hullData.size(), (2u * 8 + 1) * 10) << "hull values and ring set 0 only";
+}
+
 TEST(BraidSetStrands, SetsBuiltTwiceAndOnAnyThreadCountAgree) {
     std::vector<double> results[3];
     for (int run = 0; run < 3; ++run) {

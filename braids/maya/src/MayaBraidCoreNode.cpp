@@ -686,6 +686,23 @@ std::uint64_t MayaBraidCoreNode::Internals::writeBraidsScalpPath(const char* pat
 
 namespace {
 
+/// The logical indices an output array holds before a pass builds it again: the builder starts
+/// from them, so what the pass does not make again must be removed.
+std::vector<unsigned> HeldElements(MArrayDataHandle& array) {
+    std::vector<unsigned> held;
+    for (unsigned i = 0, n = array.elementCount(); i < n; ++i)
+        if (array.jumpToArrayElement(i)) held.push_back(array.elementIndex());
+    return held;
+}
+
+/// Removes the elements of an earlier pass that this pass (`made`, by logical index) did not make
+/// again, so that a guide now too short or a debris slot now empty leaves nothing stale behind.
+void RemoveElementsNotMadeAgain(MArrayDataBuilder& builder, const std::vector<unsigned>& earlier,
+                                const std::vector<bool>& made) {
+    for (unsigned index : earlier)
+        if (index >= made.size() || !made[index]) builder.removeElement(index);
+}
+
 /// The bounding hull's segment count: the measured curve's length in segment lengths, rounded,
 /// clamped to [min(minimum, maximum), maximum].
 std::uint32_t GetBoundingHullNumSegments(MDataBlock& block, const orvo::trelix::InputBraidData& data) {
@@ -953,11 +970,7 @@ void MayaBraidCoreNode::Internals::exportBraidFlyAwayGuides(MDataBlock& block, u
 
     ResampleFlyAwayGuides(points, counts, segmentLength);
 
-    // Elements of an earlier pass that this one does not make again go, so that a guide now too
-    // short leaves no stale curve behind.
-    std::vector<unsigned> earlier;
-    for (unsigned i = 0, n = guides.elementCount(); i < n; ++i)
-        if (guides.jumpToArrayElement(i)) earlier.push_back(guides.elementIndex());
+    const std::vector<unsigned> earlier = HeldElements(guides);
     MArrayDataBuilder builder = guides.builder(&status);
     if (!status) return;
     std::vector<bool> made(counts.size(), false);
@@ -989,8 +1002,7 @@ void MayaBraidCoreNode::Internals::exportBraidFlyAwayGuides(MDataBlock& block, u
         }
         at += c;
     }
-    for (unsigned index : earlier)
-        if (index >= made.size() || !made[index]) builder.removeElement(index);
+    RemoveElementsNotMadeAgain(builder, earlier, made);
     guides.set(builder);
     guides.setAllClean();
     parents.setClean();
@@ -1043,8 +1055,10 @@ void MayaBraidCoreNode::Internals::exportBraidBakedDebris(MDataBlock& block, uns
     const std::vector<SingleDebrisGL>* entries =
         b < perBraidGL.size() && perBraidGL[b] ? &perBraidGL[b]->debris : nullptr;
     const std::size_t K = std::min(entries ? entries->size() : std::size_t(0), lists.size());
+    const std::vector<unsigned> earlier = HeldElements(meshes);
     MArrayDataBuilder builder = meshes.builder(&status);
     if (!status) return;
+    std::vector<bool> made(K, false);
     for (std::size_t i = 0; i < K; ++i) {
         if (!lists[i] || (*entries)[i].prototypeId == kNoPrototype) continue;
         // One mesh per debris slot: every prototype mesh placed by each instance's transform, then
@@ -1102,8 +1116,12 @@ void MayaBraidCoreNode::Internals::exportBraidBakedDebris(MDataBlock& block, uns
             continue;
         }
         MDataHandle element = builder.addElement(static_cast<unsigned>(i), &status);
-        if (status) element.set(data);
+        if (status) {
+            element.set(data);
+            made[i] = true;
+        }
     }
+    RemoveElementsNotMadeAgain(builder, earlier, made);
     meshes.set(builder);
     meshes.setAllClean();
     parents.setClean();

@@ -1,0 +1,404 @@
+// Outside edits to a braid core node's scene as a Maya ASCII file holds it: curves connected to the
+// node at their slots, with their braid properties, debris, deformer and wind-motion sets and the
+// reference pose the locked topology reads back. The scene is built once through the braid commands
+// and saved; each input edits its lines (numbers, array indices, whole lines), and the edited file is
+// opened and every output of the node pulled. No edit may crash, hang or allocate without bound, and the
+// node keeps a braid only for a slot its curve input holds.
+//
+// Input: records of two bytes naming the line (one of the scene's own attribute, node and connection
+// lines), an edit byte, a byte picking the number or index on the line, and the edit's value: a number of the
+// line replaced by a double or a 32-bit integer, an index in brackets replaced by a 32-bit value, the line
+// dropped, doubled or cut short.
+#include <maya/MDGModifier.h>
+#include <maya/MDoubleArray.h>
+#include <maya/MFileIO.h>
+#include <maya/MFnDependencyNode.h>
+#include <maya/MFnDoubleArrayData.h>
+#include <maya/MFnMesh.h>
+#include <maya/MFnNurbsCurve.h>
+#include <maya/MFnTransform.h>
+#include <maya/MIntArray.h>
+#include <maya/MPlug.h>
+#include <maya/MPointArray.h>
+#include <mayasim/Scripting.h>
+#include <mayasim/Session.h>
+#include <omp.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ConnectBraidCurveCmd.h"
+#include "ConnectBraidDebrisCmd.h"
+#include "ConnectBraidDeformerCmd.h"
+#include "ConnectBraidWindMotionNodeCmd.h"
+#include "FuzzBytes.h"
+#include "FuzzQuiet.h"
+#include "FuzzSeeds.h"
+#include "MayaBraidCoreNode.h"
+#include "MayaBraidDebrisNode.h"
+#include "MayaBraidDeformerNode.h"
+#include "MayaBraidWindMotionNode.h"
+#include "MayaMeshUtils.h"
+#include "SerializeBraidAttrCmd.h"
+#include "SetRefPoseCmd.h"
+#include "core/BraidSet.h"
+#include "mavotest/QuadGrid.h"
+
+namespace {
+
+// A step of the scene's making that fails is named before the target stops: the target would
+// otherwise test a scene other than the one it describes.
+void require(bool condition, const std::string& step) {
+    if (condition) return;
+    std::fprintf(stderr, "braid core scene: %s failed\n", step.c_str());
+    for (const mayasim::Message& m : mayasim::messages()) std::fprintf(stderr, "  %s\n", m.text.c_str());
+    std::abort();
+}
+
+void run(const std::string& mel) {
+    require(bool(mayasim::executeMel(mel)), mel);
+}
+
+void check(bool condition) {
+    if (!condition) __builtin_trap();
+}
+
+MPlug plugOf(const MObject& node, const char* name) {
+    return MFnDependencyNode(node).findPlug(name, true);
+}
+
+std::string scenePath() {
+    return "/tmp/braidcorescene-fuzz." + std::to_string(getpid()) + ".ma";
+}
+
+void makeCurve(const char* name, unsigned cvs, double dx, double bend, double z) {
+    MPointArray points;
+    for (unsigned k = 0; k < cvs; ++k) points.append(MPoint(dx * k, bend * (k % 2), z));
+    MDoubleArray knots;
+    const unsigned spans = cvs - 3;
+    for (unsigned k = 0; k < cvs + 2; ++k) knots.append(k < 2 ? 0.0 : (k - 2 > spans ? spans : k - 2.0));
+    MFnTransform transform;
+    MObject parent = transform.create();
+    transform.setName(name);
+    MFnNurbsCurve fn;
+    MObject shape = fn.create(points, knots, 3, MFnNurbsCurve::kOpen, false, false, parent);
+    MFnDependencyNode(shape).setName(MString(name) + "Shape");
+}
+
+// A grid of quads under the curves, fed to the scalp input with a mask that keeps every vertex.
+void connectScalp(const MObject& core, int n) {
+    MPointArray points;
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i) points.append(MPoint(i - 1, -0.5, j - n / 2.0));
+    const mavotest::QuadGrid grid(static_cast<unsigned>(n), static_cast<unsigned>(n));
+    MIntArray counts, connects;
+    for (std::uint32_t c : grid.counts) counts.append(static_cast<int>(c));
+    for (std::uint32_t k : grid.indices) connects.append(static_cast<int>(k));
+    MFnMesh fn;
+    fn.create(points.length(), counts.length(), points, counts, connects, MFnTransform().create());
+    MObject shape = fn.object();
+    MFnDependencyNode(shape).setName("scalpShape");
+    MPlug mask;
+    require(GetVertexClipMaskPlug(mask, shape), "the scalp mask");
+    mask.setValue(MFnDoubleArrayData().create(MDoubleArray(points.length(), 1.0)));
+    MDGModifier mod;
+    mod.connect(plugOf(shape, "worldMesh").elementByLogicalIndex(0), plugOf(core, "inScalpMesh"));
+    mod.connect(mask, plugOf(core, "inScalpMeshClipMask"));
+    mod.doIt();
+}
+
+struct NodeRow {
+    const char* name;
+    MTypeId (*id)();
+    MCreatorFunction creator;
+    MInitializeFunction initialize;
+    const MString* classification;
+};
+
+struct CommandRow {
+    const char* name;
+    MCreatorFunction creator;
+    MCreateSyntaxFunction syntax;
+};
+
+// The node types and commands the scene is made with (the connect commands serialise attributes).
+const NodeRow kNodes[] = {
+    {"ymBraidCore", MayaBraidCoreNode::getTypeId, MayaBraidCoreNode::creator, MayaBraidCoreNode::initialize,
+     &MayaBraidCoreNode::drawClassification},
+    {"ymBraidDebris", MayaBraidDebrisNode::getTypeId, MayaBraidDebrisNode::creator,
+     MayaBraidDebrisNode::initialize, nullptr},
+    {"ymBraidDeformer", MayaBraidDeformerNode::getTypeId, MayaBraidDeformerNode::creator,
+     MayaBraidDeformerNode::initialize, nullptr},
+    {"ymBraidWindMotion", MayaBraidWindMotionNode::getTypeId, MayaBraidWindMotionNode::creator,
+     MayaBraidWindMotionNode::initialize, nullptr},
+};
+const CommandRow kCommands[] = {
+    {"ymMavoConnectCurveToBraid", ConnectBraidCurveCmd::Creator, ConnectBraidCurveCmd::GetSyntax},
+    {"ymMavoConnectBraidDebrisToCurve", ConnectBraidDebrisCmd::Creator, ConnectBraidDebrisCmd::GetSyntax},
+    {"ymMavoConnectBraidDeformer", ConnectBraidDeformerCmd::Creator, ConnectBraidDeformerCmd::GetSyntax},
+    {"ymMavoConnectBraidWindMotionNode", ConnectBraidWindMotionNodeCmd::Creator,
+     ConnectBraidWindMotionNodeCmd::GetSyntax},
+    {"ymMavoSerializeBraidAttr", SerializeBraidAttrCmd::Creator, SerializeBraidAttrCmd::GetSyntax},
+    {"ymMavoDeserializeBraidAttr", DeserializeBraidAttrCmd::Creator, DeserializeBraidAttrCmd::GetSyntax},
+    {"ymMavoSetBraidRefPose", SetRefPoseCommand::Creator, SetRefPoseCommand::GetSyntax},
+};
+
+// The scene through the groomer's commands: three braids at slots 0 to 2, wind on two, debris on all,
+// the reference pose taken and the topology locked, then a deformer on one; its text.
+std::vector<std::string> buildScene() {
+    for (const NodeRow& row : kNodes)
+        require(mayasim::registerNode(row.name, row.id(), row.creator, row.initialize, MPxNode::kLocatorNode,
+                                      row.classification),
+                std::string("registering ") + row.name);
+    for (const CommandRow& row : kCommands)
+        require(mayasim::registerCommand(row.name, row.creator, row.syntax),
+                std::string("registering ") + row.name);
+
+    const MObject core = mayasim::createNode(MayaBraidCoreNode::typeName, "braidShape");
+    require(!core.isNull(), "createNode ymBraidCore");
+    connectScalp(core, 8);
+    makeCurve("a", 6, 1.0, 0.4, 0.0);
+    makeCurve("b", 6, 0.9, 0.3, 0.8);
+    makeCurve("c", 5, 0.8, 0.2, -0.8);
+    makeCurve("guide", 4, 1.6, 0.2, 0.0);
+    run("ymMavoConnectCurveToBraid braidShape a b c");
+    for (const char* curve : {"aShape", "bShape", "cShape"}) {
+        // Few fibers keep each input's work small; fixed seeds keep the scene the same at every start.
+        run(std::string("setAttr ") + curve + ".NumFibers 6");
+        run(std::string("setAttr ") + curve + ".RandomSeed 7");
+        // Scalp connections make the reference pose store the scalp topology the lock reads back.
+        run(std::string("setAttr ") + curve + ".ScalpConnectionLength 2");
+    }
+    run("createNode transform -n wind; createNode ymBraidWindMotion -n windShape -p wind; setAttr "
+        "windShape.inWindRandomSeed 11");
+    run("ymMavoConnectBraidWindMotionNode windShape a c");
+    run("createNode transform -n debris; createNode ymBraidDebris -n debrisShape -p debris");
+    run("ymMavoConnectBraidDebrisToCurve debrisShape a b c");
+    auto* node = static_cast<MayaBraidCoreNode*>(MFnDependencyNode(core).userNode());
+    node->checkAndUpdateBraids();
+    run("ymMavoSetBraidRefPose braidShape; setAttr braidShape.LockTopology 1");
+    run("createNode transform -n deformer; createNode ymBraidDeformer -n deformerShape -p deformer");
+    node->checkAndUpdateBraids();
+    run("ymMavoConnectBraidDeformer -rebind deformerShape b guide");
+
+    const std::string path = scenePath();
+    require(MFileIO::exportAll(MString(path.c_str()), "mayaAscii"), "saving the scene");
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(in, line)) lines.push_back(line);
+    std::remove(path.c_str());
+    return lines;
+}
+
+struct Scene {
+    std::vector<std::string> lines;
+    // The lines an edit may land on: those that set values, add attributes or connect plugs.
+    std::vector<std::size_t> editable;
+};
+
+const Scene& scene() {
+    static const Scene s = [] {
+        Scene out;
+        out.lines = buildScene();
+        // The scene's own nodes and connections, not the default nodes' values.
+        bool ownNode = false;
+        for (std::size_t k = 0; k < out.lines.size(); ++k) {
+            const std::string& l = out.lines[k];
+            if (l.rfind("createNode ", 0) == 0)
+                ownNode = true;
+            else if (l.rfind("\t", 0) != 0)
+                ownNode = false;
+            if (l.rfind("connectAttr ", 0) == 0 ||
+                (ownNode && (l.find("setAttr") != std::string::npos ||
+                             l.find("addAttr") != std::string::npos || l.rfind("createNode ", 0) == 0)))
+                out.editable.push_back(k);
+        }
+        check(!out.editable.empty());
+        // With MAVO_FUZZ_LINES set, the lines an edit may name are listed, numbered as the records
+        // name them, for writing seeds.
+        if (std::getenv("MAVO_FUZZ_LINES"))
+            for (std::size_t k = 0; k < out.editable.size(); ++k)
+                std::fprintf(stderr, "%zu: %s\n", k, out.lines[out.editable[k]].c_str());
+        return out;
+    }();
+    return s;
+}
+
+// The spans of the line's numbers (outside quotes) and of its bracketed indices.
+void findTokens(const std::string& l, std::vector<std::pair<std::size_t, std::size_t>>& numbers,
+                std::vector<std::pair<std::size_t, std::size_t>>& indices) {
+    bool quoted = false;
+    for (std::size_t k = 0; k < l.size();) {
+        const char c = l[k];
+        if (c == '"') {
+            quoted = !quoted;
+            ++k;
+        } else if (c == '[') {
+            std::size_t e = k + 1;
+            while (e < l.size() && (std::isdigit(static_cast<unsigned char>(l[e])) || l[e] == ':')) ++e;
+            if (e > k + 1 && e < l.size() && l[e] == ']') indices.emplace_back(k + 1, e - k - 1);
+            k = e;
+        } else if (!quoted && (std::isdigit(static_cast<unsigned char>(c)) || c == '-') &&
+                   (k == 0 || l[k - 1] == ' ' || l[k - 1] == '\t')) {
+            std::size_t e = k + 1;
+            while (e < l.size() && (std::isalnum(static_cast<unsigned char>(l[e])) || l[e] == '.' ||
+                                    l[e] == '-' || l[e] == '+'))
+                ++e;
+            numbers.emplace_back(k, e - k);
+            k = e;
+        } else {
+            ++k;
+        }
+    }
+}
+
+std::vector<std::string> edited(const std::uint8_t* data, std::size_t size) {
+    const Scene& s = scene();
+    std::vector<std::string> lines = s.lines;
+    std::vector<bool> dropped(lines.size(), false);
+    std::vector<std::pair<std::size_t, std::string>> extra;
+    fuzzbytes::Bytes in(data, size);
+    while (in.more()) {
+        const std::size_t at = s.editable[in.raw<std::uint16_t>() % s.editable.size()];
+        std::string& l = lines[at];
+        const unsigned kind = in.byte();
+        const unsigned which = in.byte();
+        std::vector<std::pair<std::size_t, std::size_t>> numbers, indices;
+        findTokens(l, numbers, indices);
+        char text[64];
+        switch (kind % 6) {
+            case 0: {  // a number as a double
+                const double v = in.raw<double>();
+                if (numbers.empty()) break;
+                std::snprintf(text, sizeof text, "%.17g", std::isfinite(v) ? v : 1e308);
+                const auto& n = numbers[which % numbers.size()];
+                l.replace(n.first, n.second, text);
+                break;
+            }
+            case 1: {  // a number as an integer
+                const std::int32_t v = in.raw<std::int32_t>();
+                if (numbers.empty()) break;
+                const auto& n = numbers[which % numbers.size()];
+                l.replace(n.first, n.second, std::to_string(v));
+                break;
+            }
+            case 2: {  // an index in brackets
+                const std::uint32_t v = in.raw<std::uint32_t>();
+                if (indices.empty()) break;
+                const auto& n = indices[which % indices.size()];
+                l.replace(n.first, n.second, std::to_string(v));
+                break;
+            }
+            case 3:
+                dropped[at] = true;
+                break;
+            case 4:
+                extra.emplace_back(at, l);
+                break;
+            default: {  // cut short after a number, as a truncated value list
+                if (numbers.empty()) break;
+                const auto& n = numbers[which % numbers.size()];
+                l = l.substr(0, n.first + n.second) + ";";
+                break;
+            }
+        }
+    }
+    std::vector<std::string> out;
+    out.reserve(lines.size() + extra.size());
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        if (!dropped[k]) out.push_back(lines[k]);
+        for (const auto& e : extra)
+            if (e.first == k) out.push_back(e.second);
+    }
+    return out;
+}
+
+// The logical indices an array plug holds.
+std::set<unsigned> heldIndices(MPlug array) {
+    MIntArray indices;
+    array.getExistingArrayAttributeIndices(indices);
+    return std::set<unsigned>(indices.begin(), indices.end());
+}
+
+// True when the core node holds at least one braid after every output was pulled.
+bool opensAndPulls(const std::uint8_t* data, std::size_t size) {
+    if (size > 4096) return false;
+    fuzzquiet::once();
+    static mayasim::Session* session = [] {
+        // One thread: the braids are small, and idle workers spinning between the steps would take
+        // most of the run.
+        omp_set_num_threads(1);
+        return new mayasim::Session();
+    }();
+    (void)scene();
+    static const bool cleanup = [] {
+        // The scene goes before the host's own statics do, so the nodes' destructors still find a host.
+        std::atexit([] { session->resetScene(); });
+        return true;
+    }();
+    (void)cleanup;
+    const std::vector<std::string> lines = edited(data, size);
+    const std::string path = scenePath();
+    {
+        std::ofstream out(path, std::ios::binary);
+        for (const std::string& l : lines) out << l << '\n';
+    }
+    MFileIO::newFile(true);
+    // A line the host cannot run fails the open but leaves what the other lines made, as Maya
+    // does: the node is pulled whenever it is there.
+    MFileIO::open(MString(path.c_str()), nullptr, true);
+    std::remove(path.c_str());
+    bool braids = false;
+    const MObject core = mayasim::findNode("braidShape");
+    if (!core.isNull() && MFnDependencyNode(core).typeName() == MayaBraidCoreNode::typeName) {
+        const MPlug inCurve = plugOf(core, "inCurve");
+        auto* node = static_cast<MayaBraidCoreNode*>(MFnDependencyNode(core).userNode());
+        // As a viewport's frame does: the scalp (with the locked topology read back), debris,
+        // deformer and wind steps.
+        node->checkAndUpdateBraids();
+        const std::set<unsigned> slots = heldIndices(inCurve);
+        for (unsigned b : slots) {
+            plugOf(core, "outBraidCurves")
+                .elementByLogicalIndex(b)
+                .child(0)
+                .elementByLogicalIndex(0)
+                .asMObject();
+            plugOf(core, "outBraidMeshes").elementByLogicalIndex(b).asMObject();
+            plugOf(core, "outBoundingHulls").elementByLogicalIndex(b).asMObject();
+            plugOf(core, "outBakedDebris")
+                .elementByLogicalIndex(b)
+                .child(0)
+                .elementByLogicalIndex(0)
+                .asMObject();
+            plugOf(core, "outBraidFlyAwayGuides")
+                .elementByLogicalIndex(b)
+                .child(0)
+                .elementByLogicalIndex(0)
+                .asMObject();
+        }
+        const orvo::trelix::BraidSet& set = node->getAllBraids();
+        for (unsigned b = 0; b < set.getNumBraids(); ++b)
+            if (set.getBraid(b) != nullptr) {
+                // A braid record only where the curve input holds an element.
+                check(slots.count(b) == 1);
+                braids = true;
+            }
+    }
+    mayasim::clearMessages();
+    return braids;
+}
+
+}  // namespace
+
+MAVO_FUZZ_READER(opensAndPulls)
