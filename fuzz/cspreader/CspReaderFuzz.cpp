@@ -7,6 +7,7 @@
 #include <string>
 
 #include "YcspLut.h"
+#include "FuzzSeeds.h"
 
 namespace {
 
@@ -21,7 +22,10 @@ void checkChannel(const Ycsplut::PreLutChannel& channel) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+namespace {
+
+// True when the input was taken; false when it was refused.
+bool readsIn(const std::uint8_t* data, std::size_t size) {
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
     try {
         Ycsplut::FileIn lut(in);
@@ -32,6 +36,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         checkChannel(lut.green);
         checkChannel(lut.blue);
     } catch (const Ycsplut::FormatError&) {
+        return false;
     }
-    return 0;
+    return true;
 }
+
+}  // namespace
+
+MAVO_FUZZ_READER(readsIn)

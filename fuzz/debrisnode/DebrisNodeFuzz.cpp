@@ -13,6 +13,7 @@
 #include "YmMavoDebrisNode.h"
 #include "YmMavoDeformerData.h"
 #include "YmMavoFurNode.h"
+#include "FuzzSeeds.h"
 
 #include <maya/MDGModifier.h>
 #include <maya/MFileIO.h>
@@ -73,8 +74,11 @@ MObject makeFurNode() {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size == 0 || size > 16 * 1024) return 0;
+namespace {
+
+// True when the input was taken; false when it was refused.
+bool readsIn(const std::uint8_t* data, std::size_t size) {
+    if (size == 0 || size > 16 * 1024) return false;
     static mayasim::Session* session = [] {
         auto* s = new mayasim::Session();
         fuzzfur::registerFurNodeTypes();
@@ -90,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return ok;
     }();
     const MObject furNode = mayasim::findNode("furShape");
-    if (!made || furNode.isNull()) return 0;
+    if (!made || furNode.isNull()) return false;
 
     // The scene text: a debris node and its stored lists.
     std::string text = "//Maya ASCII 2022 scene\nrequires maya \"2022\";\ncreateNode transform -n \"debris\";\n"
@@ -138,6 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     MFileIO::importFile(MString(path.c_str()));
     const MObject debris = mayasim::findNode("debrisShape");
+    const bool read = !debris.isNull();
     if (!debris.isNull()) {
         if (transferUVs.length() > 0) {
             MFnFloatArrayData fn;
@@ -165,5 +170,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     mayasim::clearMessages();
     (void)session;
-    return 0;
+    return read;
 }
+
+}  // namespace
+
+MAVO_FUZZ_READER(readsIn)

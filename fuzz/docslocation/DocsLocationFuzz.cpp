@@ -8,6 +8,7 @@
 #include "FuzzQuiet.h"
 #include "YMavoBindFileNames.h"
 #include "YMavoDocumentation.h"
+#include "FuzzSeeds.h"
 
 namespace {
 void check(bool condition) {
@@ -15,7 +16,10 @@ void check(bool condition) {
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+namespace {
+
+// True when the input was taken; false when it was refused.
+bool readsIn(const std::uint8_t* data, std::size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);
     // The value up to the first zero byte (an environment value cannot hold one), the topic after it.
     const std::size_t zero = input.find('\0');
@@ -37,5 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(folder == "." || input.compare(0, folder.size(), folder) == 0);
         check(input.find(root, folder == "." ? 0 : folder.size()) != std::string::npos);
     }
-    return 0;
+    return !base.empty() || split == YMavoSceneFileSplit::kOk;
 }
+
+}  // namespace
+
+MAVO_FUZZ_READER(readsIn)
