@@ -47,10 +47,6 @@ void walk(const Abc::IObject& o) {
     for (std::size_t i = 0; i < o.getNumChildren(); ++i) walk(o.getChild(i));
 }
 
-}  // namespace
-
-namespace {
-
 // True when the input was taken; false when it was refused.
 bool readsIn(const std::uint8_t* data, std::size_t size) {
     const std::string path = fuzzgroom::writeInput(data, size, "alembicarchive-fuzz");

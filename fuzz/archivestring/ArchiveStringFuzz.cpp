@@ -132,10 +132,6 @@ void render(const std::string& text) {
     check(arnoldsim::openArrayMaps() == mapsBefore);
 }
 
-}  // namespace
-
-namespace {
-
 // True when the input was taken; false when it was refused.
 bool readsIn(const std::uint8_t* data, std::size_t size) {
     static const bool quiet = fuzzquiet::silence();

@@ -29,9 +29,6 @@ struct Quiet {
     std::ostringstream sink;
     Quiet() { Ybake::Init(sink, sink, sink); }
 };
-}  // namespace
-
-namespace {
 
 // True when the input was taken; false when it was refused.
 bool readsIn(const std::uint8_t* data, std::size_t size) {

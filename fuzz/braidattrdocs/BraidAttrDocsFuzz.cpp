@@ -48,10 +48,6 @@ MObject MakeBraidCurve() {
     return curve;
 }
 
-}  // namespace
-
-namespace {
-
 // True when the input was taken; false when it was refused.
 bool readsIn(const std::uint8_t* data, std::size_t size) {
     if (size > 64 * 1024) return false;

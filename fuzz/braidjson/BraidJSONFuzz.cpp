@@ -76,10 +76,6 @@ JSONParserEnv makeEnv(Checker* c) {
     return e;
 }
 
-}  // namespace
-
-namespace {
-
 // True when the input was taken; false when it was refused.
 bool readsIn(const std::uint8_t* data, std::size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);

@@ -56,10 +56,6 @@ private:
     const orvo::trelix::ReparamCurve& m_c;
 };
 
-}  // namespace
-
-namespace {
-
 // True when the input was taken; false when it was refused.
 bool readsIn(const std::uint8_t* data, std::size_t size) {
     Reader in{data, size};

@@ -63,10 +63,6 @@ double readDouble(const std::uint8_t* p) {
     return v;
 }
 
-}  // namespace
-
-namespace {
-
 // True when the input was taken; false when it was refused.
 bool readsIn(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return false;

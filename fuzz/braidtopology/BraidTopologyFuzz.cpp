@@ -20,10 +20,6 @@ public:
     void initializeRootStrand(Strand& s) override { s.setNumSamples(0); }
 };
 
-}  // namespace
-
-namespace {
-
 // True when the input was taken; false when it was refused.
 bool readsIn(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);

@@ -70,10 +70,6 @@ void checkOutputs(const orvo::trelix::usd::BraidProcedural& p) {
             if (i < 0 || std::size_t(i) >= p.points.size()) __builtin_trap();
 }
 
-}  // namespace
-
-namespace {
-
 // True when the input was taken; false when it was refused.
 bool readsIn(const std::uint8_t* data, std::size_t size) {
     UsdStageRefPtr stage = fuzzusd::StageFromInput(data, size, MAVO_SCHEMA_RESOURCES);

@@ -32,9 +32,6 @@ bool binaryRoundTrip(const YMavoClumpAttrData& d) {
     YMavoClumpAttrData back;
     return back.readBinary(in, record.size()) && recordOf(back) == record;
 }
-}  // namespace
-
-namespace {
 
 // True when the input was taken; false when it was refused.
 bool readsIn(const std::uint8_t* data, std::size_t size) {

@@ -19,9 +19,6 @@ std::uint32_t word(const std::uint8_t* p) {
     std::memcpy(&v, p, 4);
     return v;
 }
-}  // namespace
-
-namespace {
 
 // True when the input was taken; false when it was refused.
 bool readsIn(const std::uint8_t* data, std::size_t size) {

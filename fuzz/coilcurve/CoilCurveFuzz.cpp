@@ -17,10 +17,6 @@ void check(bool condition) {
     if (!condition) __builtin_trap();
 }
 
-}  // namespace
-
-namespace {
-
 // True when the input was taken; false when it was refused.
 bool readsIn(const std::uint8_t* data, std::size_t size) {
     fuzzquiet::once();

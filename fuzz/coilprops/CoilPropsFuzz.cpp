@@ -21,10 +21,6 @@ void check(bool condition) {
 
 const char* const kOtherNames[] = {"Curliness", "", "seed", "NumSamples2"};
 
-}  // namespace
-
-namespace {
-
 // True when the input was taken; false when it was refused.
 bool readsIn(const std::uint8_t* data, std::size_t size) {
     fuzzquiet::once();

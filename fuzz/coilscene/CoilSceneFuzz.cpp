@@ -49,10 +49,6 @@ MObject makeCurve() {
     return fn.object();
 }
 
-}  // namespace
-
-namespace {
-
 // True when the input was taken; false when it was refused.
 bool readsIn(const std::uint8_t* data, std::size_t size) {
     if (size > 4096) return false;

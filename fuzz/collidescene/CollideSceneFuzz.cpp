@@ -71,10 +71,6 @@ std::set<std::string> connections(const std::vector<std::string>& names) {
     return out;
 }
 
-}  // namespace
-
-namespace {
-
 // True when the input was taken; false when it was refused.
 bool readsIn(const std::uint8_t* data, std::size_t size) {
     if (size == 0 || size > 256) return false;

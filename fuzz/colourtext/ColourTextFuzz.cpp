@@ -14,9 +14,6 @@ namespace {
 void check(bool condition) {
     if (!condition) __builtin_trap();
 }
-}  // namespace
-
-namespace {
 
 // True when the input was taken; false when it was refused.
 bool readsIn(const std::uint8_t* data, std::size_t size) {

@@ -57,10 +57,6 @@ void build() {
     mayasim::executeMel("curve -d 3 -p 0 0 0 -p 1 0 0 -p 2 1 0 -p 3 1 0 -n C", false);
 }
 
-}  // namespace
-
-namespace {
-
 // True when the input was taken; false when it was refused.
 bool readsIn(const std::uint8_t* data, std::size_t size) {
     if (size > 4096) return false;

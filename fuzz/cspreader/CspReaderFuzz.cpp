@@ -20,10 +20,6 @@ void checkChannel(const Ycsplut::PreLutChannel& channel) {
     for (float x : {-1.0f, 0.0f, 0.25f, 0.5f, 1.0f, 2.0f}) (void)channel.map(x);
 }
 
-}  // namespace
-
-namespace {
-
 // True when the input was taken; false when it was refused.
 bool readsIn(const std::uint8_t* data, std::size_t size) {
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));

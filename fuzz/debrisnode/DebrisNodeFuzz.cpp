@@ -72,10 +72,6 @@ MObject makeFurNode() {
     return node;
 }
 
-}  // namespace
-
-namespace {
-
 // True when the input was taken; false when it was refused.
 bool readsIn(const std::uint8_t* data, std::size_t size) {
     if (size == 0 || size > 16 * 1024) return false;

@@ -62,10 +62,6 @@ Groom::Groom() {
     yMavoMsg.level(YMavoMsgLevel(0));
 }
 
-}  // namespace
-
-namespace {
-
 // True when the input was taken; false when it was refused.
 bool readsIn(const std::uint8_t* data, std::size_t size) {
     YMavoFur& f = fur();

@@ -33,10 +33,6 @@ YMavoFur& fur() {
     return *made;
 }
 
-}  // namespace
-
-namespace {
-
 // True when the input was taken; false when it was refused.
 bool readsIn(const std::uint8_t* data, std::size_t size) {
     static const bool quiet = fuzzquiet::silence();

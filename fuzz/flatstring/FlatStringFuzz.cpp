@@ -97,10 +97,6 @@ void nameRoundTrip(const std::string& text) {
     if (added) check(back.getInt(name, YNameValueMap::Optional, -1) == 1);
 }
 
-}  // namespace
-
-namespace {
-
 // True when the input was taken; false when it was refused.
 bool readsIn(const std::uint8_t* data, std::size_t size) {
     fuzzquiet::once();

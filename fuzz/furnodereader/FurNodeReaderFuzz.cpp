@@ -64,10 +64,6 @@ mayasim::Session& session() {
     return *s;
 }
 
-}  // namespace
-
-namespace {
-
 // True when the input was taken; false when it was refused.
 bool readsIn(const std::uint8_t* data, std::size_t size) {
     static const bool ready = [] {

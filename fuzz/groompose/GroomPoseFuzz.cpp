@@ -53,10 +53,6 @@ void setPose(UsdPrim& prim, const char* name, const SdfValueTypeName& type, std:
     prim.CreateAttribute(TfToken(std::string("mavoFur:groomPose:") + name), type).Set(a);
 }
 
-}  // namespace
-
-namespace {
-
 // True when the input was taken; false when it was refused.
 bool readsIn(const std::uint8_t* data, std::size_t size) {
     static const bool ready = [] {

@@ -98,10 +98,6 @@ void walkChunks(const char* path) {
     }
 }
 
-}  // namespace
-
-namespace {
-
 // True when the input was taken; false when it was refused.
 bool readsIn(const std::uint8_t* data, std::size_t size) {
     // One in-memory file, rewritten for every input and read through its /proc path.

@@ -34,10 +34,6 @@ bool allFinite(const JsValue &v) {
     return true;
 }
 
-}  // namespace
-
-namespace {
-
 // True when the input was taken; false when it was refused.
 bool readsIn(const std::uint8_t* data, std::size_t size) {
     static usdsim::DiagnosticCapture *quiet = new usdsim::DiagnosticCapture(false);

@@ -60,10 +60,6 @@ mayasim::Session& session() {
 
 MPlug plug(const char* attr) { return MFnDependencyNode(mayasim::findNode("furShape")).findPlug(attr, true); }
 
-}  // namespace
-
-namespace {
-
 // True when the input was taken; false when it was refused.
 bool readsIn(const std::uint8_t* data, std::size_t size) {
     session().resetScene();

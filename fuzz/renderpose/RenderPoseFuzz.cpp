@@ -26,10 +26,6 @@ bool setUp() {
     return fuzzpose::stageGroom(MAVO_RENDERPOSE_GROOM, "/tmp/mavo-fuzz-renderpose", kGroomPath);
 }
 
-}  // namespace
-
-namespace {
-
 // True when the input was taken; false when it was refused.
 bool readsIn(const std::uint8_t* data, std::size_t size) {
     static const bool ready = setUp();

@@ -42,10 +42,6 @@ void checkStorage(const ymsRmanTokenStorage& s) {
     check(s.tokenTexts.size() == s.tokens.size());
 }
 
-}  // namespace
-
-namespace {
-
 // True when the input was taken; false when it was refused.
 bool readsIn(const std::uint8_t* data, std::size_t size) {
     static const bool quiet = fuzzquiet::silence();

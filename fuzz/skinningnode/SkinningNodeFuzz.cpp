@@ -56,10 +56,6 @@ MObject makeNode() {
     return skin;
 }
 
-}  // namespace
-
-namespace {
-
 // True when the input was taken; false when it was refused.
 bool readsIn(const std::uint8_t* data, std::size_t size) {
     if (size == 0 || size > 256 * 1024) return false;

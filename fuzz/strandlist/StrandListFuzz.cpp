@@ -28,10 +28,6 @@ bool reference(const std::string& w, int& out) {
     return true;
 }
 
-}  // namespace
-
-namespace {
-
 // True when the input was taken; false when it was refused.
 bool readsIn(const std::uint8_t* data, std::size_t size) {
     const char* text = reinterpret_cast<const char*>(data);

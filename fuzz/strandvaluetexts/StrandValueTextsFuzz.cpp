@@ -91,10 +91,6 @@ bool floodText(const std::string& text) {
     return flooded;
 }
 
-}  // namespace
-
-namespace {
-
 // True when the input was taken; false when it was refused.
 bool readsIn(const std::uint8_t* data, std::size_t size) {
     if (size < 2) return false;

@@ -59,10 +59,6 @@ void exercise(const YMavoSubd& s, bool havePositions, bool haveUVs) {
         check(sub < s.faceCornerCount(face));
 }
 
-}  // namespace
-
-namespace {
-
 // True when the input was taken; false when it was refused.
 bool readsIn(const std::uint8_t* data, std::size_t size) {
     fuzzquiet::once();

@@ -22,10 +22,6 @@ bool samePositions(const YMavoFur& fur, const YMavoVertexBuffer& before) {
            std::memcmp(p.data(), before.positions.data(), p.size() * sizeof(p[0])) == 0;
 }
 
-}  // namespace
-
-namespace {
-
 // True when the input was taken; false when it was refused.
 bool readsIn(const std::uint8_t* data, std::size_t size) {
     fuzzquiet::once();

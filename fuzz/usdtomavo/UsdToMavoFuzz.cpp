@@ -37,10 +37,6 @@ std::unique_ptr<YMavoFur> squareFur(std::size_t vertices) {
     return fur;
 }
 
-}  // namespace
-
-namespace {
-
 // True when the input was taken; false when it was refused.
 bool readsIn(const std::uint8_t* data, std::size_t size) {
     static const bool ready = [] {
