@@ -6,10 +6,9 @@
 // Input: byte 0 picks the mode (low two bits) and whether edits are ignored (bit 2); then chunks of a list
 // byte (0 addTweaks, 1 remTweaks, 2 inStrandIndices, 3 strandUVs, 4 transferStrandUVs, 5 addStrands,
 // 6 remStrands), a count byte and that many little-endian 32-bit values (floats for the UV lists).
-#include "FurTestSupport.h"
 #include "FuzzFurNode.h"
+#include "FuzzGridFur.h"
 #include "YMavoFur.h"
-#include "YMavoVertex.h"
 #include "YmMavoDebrisNode.h"
 #include "YmMavoDeformerData.h"
 #include "YmMavoFurNode.h"
@@ -54,18 +53,7 @@ MObject makeFurNode() {
         std::fclose(f);
     }
     MObject node = mayasim::createNode(YmMavoFurNode::typeName, "furShape");
-    YMavoFur fur(nullptr, 6);
-    furtest::setGrid(fur, 2, 2);
-    fur.startUpdatingStrands();
-    for (unsigned s = 0; s < 16; ++s) {
-        std::vector<YMavoVertex> v(6);
-        const float x = 0.25f + 0.5f * float(s % 4), z = 0.25f + 0.5f * float(s / 4);
-        for (std::size_t i = 0; i < v.size(); ++i) v[i].position = Yvec3<float>(x, 0.2f * float(i), z);
-        fur.addStrand(v, 0x13, 1.0f, 1.0f);
-    }
-    fur.stopUpdatingStrands(0x3);
-    fur.rebuildStrandFaces(false);
-    YmMavoFurNode::CopyFurObjectToMayaNode(node, fur);
+    fuzzfur::copyGridGroom(node, 6);
     const MString scene((dir + "/scene.ma").c_str());
     MFileIO::setCurrentFile(scene);
     MFileIO::saveAs(scene);

@@ -16,12 +16,11 @@
 #include <set>
 #include <vector>
 
-#include "FurTestSupport.h"
 #include "FuzzFurNode.h"
+#include "FuzzGridFur.h"
 #include "FuzzQuiet.h"
 #include "FuzzSeeds.h"
 #include "YMavoFur.h"
-#include "YMavoVertex.h"
 #include "YmMavoFieldNode.h"
 #include "YmMavoFurNode.h"
 
@@ -38,18 +37,7 @@ constexpr std::size_t kStrands = 16;
 // The fur node of a 2 x 2 grid with 16 strands, made once.
 bool makeFurNode() {
     MObject furNode = mayasim::createNode(YmMavoFurNode::typeName, "furShape");
-    YMavoFur fur(nullptr, 4);
-    furtest::setGrid(fur, 2, 2);
-    fur.startUpdatingStrands();
-    for (unsigned s = 0; s < kStrands; ++s) {
-        std::vector<YMavoVertex> v(4);
-        const float x = 0.25f + 0.5f * float(s % 4), z = 0.25f + 0.5f * float(s / 4);
-        for (std::size_t i = 0; i < v.size(); ++i) v[i].position = Yvec3<float>(x, 0.2f * float(i), z);
-        fur.addStrand(v, 0x13, 1.0f, 1.0f);
-    }
-    fur.stopUpdatingStrands(0x3);
-    fur.rebuildStrandFaces(false);
-    return bool(YmMavoFurNode::CopyFurObjectToMayaNode(furNode, fur));
+    return fuzzfur::copyGridGroom(furNode, 4);
 }
 
 // A field node wired to the fur node as the field command does.
