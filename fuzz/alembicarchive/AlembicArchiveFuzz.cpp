@@ -10,6 +10,7 @@
 #include "../groomfile/FuzzGroom.h"
 #include "AlembicTestGroom.h"
 #include "MavoAlembicIO.h"
+#include "FuzzSeeds.h"
 
 namespace {
 
@@ -46,11 +47,10 @@ void walk(const Abc::IObject& o) {
     for (std::size_t i = 0; i < o.getNumChildren(); ++i) walk(o.getChild(i));
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+// True when the input was taken; false when it was refused.
+bool readsIn(const std::uint8_t* data, std::size_t size) {
     const std::string path = fuzzgroom::writeInput(data, size, "alembicarchive-fuzz");
-    if (path.empty()) return 0;
+    if (path.empty()) return false;
     {
         Abc::IArchive archive = alembictest::openArchive(path);
         if (archive.valid()) walk(archive.getTop());
@@ -60,8 +60,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::unique_ptr<YMavoFur> fur = alembictest::makeGroom(2, 4);
     const std::size_t before = fur->numStrands();
     std::function<void(float, int)> callback = [](float, int) {};
-    if (!MavoAlembicIO::ImportFurNode(path.c_str(), 0, callback, *fur) && fur->numStrands() != before)
-        __builtin_trap();
+    const bool imported = MavoAlembicIO::ImportFurNode(path.c_str(), 0, callback, *fur);
+    if (!imported && fur->numStrands() != before) __builtin_trap();
     std::remove(path.c_str());
-    return 0;
+    return imported;
 }
+
+}  // namespace
+
+MAVO_FUZZ_READER(readsIn)

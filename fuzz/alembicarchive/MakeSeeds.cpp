@@ -24,15 +24,15 @@ int main(int argc, char** argv) {
     guides.points = points;
     guides.offsets = offsets;
     guides.count = 1;
-    bool ok = MavoAlembicIO::ExportFurNodes(furs, 1, nullptr, nullptr, nullptr, (dir + "/packed.abc").c_str(),
+    bool ok = MavoAlembicIO::ExportFurNodes(furs, 1, nullptr, nullptr, nullptr, (dir + "/accept.packed.abc").c_str(),
                                             0x4, nullptr, nullptr, nullptr);
     ok &= MavoAlembicIO::ExportFurNodes(furs, 1, nullptr, nullptr, nullptr,
-                                        (dir + "/percurve-guides.abc").c_str(), 0x2 | 0x8, nullptr, &guides,
+                                        (dir + "/accept.percurve-guides.abc").c_str(), 0x2 | 0x8, nullptr, &guides,
                                         nullptr);
     namespace Abc = Alembic::Abc;
     namespace AG = Alembic::AbcGeom;
     {
-        Abc::OArchive archive(Alembic::AbcCoreOgawa::WriteArchive(), dir + "/transforms.abc");
+        Abc::OArchive archive(Alembic::AbcCoreOgawa::WriteArchive(), dir + "/accept.transforms.abc");
         AG::OXform x(archive.getTop(), "x");
         AG::XformSample s;
         s.addOp(AG::XformOp(AG::kTranslateOperation), Abc::V3d(1, 0, 0));

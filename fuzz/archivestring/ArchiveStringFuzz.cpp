@@ -26,6 +26,7 @@
 #include "YNameValueMap.h"
 #include "YxMavoArchive.h"
 #include "arnoldsim/ArnoldSim.h"
+#include "FuzzSeeds.h"
 
 namespace {
 
@@ -131,9 +132,8 @@ void render(const std::string& text) {
     check(arnoldsim::openArrayMaps() == mapsBefore);
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+// True when the input was taken; false when it was refused.
+bool readsIn(const std::uint8_t* data, std::size_t size) {
     static const bool quiet = fuzzquiet::silence();
     (void)quiet;
     const std::string text(reinterpret_cast<const char*>(data), size);
@@ -141,7 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     YxMavoArchive archive;
     const bool inBounds = archive.deserialize(map, false);
     checkConsistent(archive);
-    if (!inBounds) return 0;
+    if (!inBounds) return false;
     // What was accepted writes out again and reads back just as consistently.
     archive.setMotionModeToUseSamples();
     YNameValueMap again;
@@ -151,5 +151,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     second.deserialize(reread, false);
     checkConsistent(second);
     render(text);
-    return 0;
+    return true;
 }
+
+}  // namespace
+
+MAVO_FUZZ_READER(readsIn)

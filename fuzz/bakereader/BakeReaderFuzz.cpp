@@ -18,6 +18,7 @@
 #include "Ybake/YMavoBakeFileIO.h"
 #include "Ybake/YbakeDiag.h"
 #include "YMavoDebrisSubdKit.h"
+#include "FuzzSeeds.h"
 
 namespace {
 std::string inputPath() {
@@ -28,9 +29,9 @@ struct Quiet {
     std::ostringstream sink;
     Quiet() { Ybake::Init(sink, sink, sink); }
 };
-}  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+// True when the input was taken; false when it was refused.
+bool readsIn(const std::uint8_t* data, std::size_t size) {
     static Quiet quiet;
     quiet.sink.str("");
     const std::string path = inputPath();
@@ -38,8 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (size) std::fwrite(data, 1, size, f);
         std::fclose(f);
     } else {
-        return 0;
+        return false;
     }
+    bool taken = false;  // a whole read of either kind
     for (int lite = 0; lite < 2; ++lite) {
         Ybake::Scene scene;
         Ybake::Frame staticFrame;
@@ -61,6 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 }
             }
             sf.readEnd();
+            taken = true;
         } catch (const Ybake::StreamFileException&) {
         } catch (const std::out_of_range&) {
         }
@@ -92,5 +95,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& m : tris)
         for (std::uint32_t v : m->triangles)
             if (v >= m->numVertices()) __builtin_trap();
-    return 0;
+    return taken;
 }
+
+}  // namespace
+
+MAVO_FUZZ_READER(readsIn)

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "FuzzSeeds.h"
 #include "FuzzBytes.h"
 #include "TrelixBraidArrays.h"
 #include "arnoldsim/ArnoldSim.h"
@@ -85,15 +86,15 @@ AtArray* Array(Reader& in, std::uint8_t type) {
 }
 
 // After the readers: renders the same node, then drops its universe.
-int readersDone(AtUniverse* universe) {
+// Renders what was read and ends the universe; gives back whether the arrays were taken.
+bool readersDone(AtUniverse* universe, bool taken) {
     render(universe);
     AiUniverseDestroy(universe);
-    return 0;
+    return taken;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+// True when the input was taken; false when it was refused.
+bool readsIn(const std::uint8_t* data, std::size_t size) {
     if (!loaded()) std::abort();
     Reader in{data, size};
     arnoldsim::clearMessages();
@@ -126,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const bool main = std::strcmp(prefix, "mainCurve") == 0;
         if (!deserialize_braid_curvedata(n, braids, prefix)) {
             if (braids.braids.getNumBraids() != 0 || !braids.motionSamples.empty()) std::abort();
-            return readersDone(universe);
+            return readersDone(universe, false);
         }
         const AtArray* counts[4];
         for (int c = 0; c < 4; ++c) counts[c] = AiNodeGetArray(n, (std::string(prefix) + ints[c]).c_str());
@@ -142,7 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (!deserialize_braid_properties(n, braids.braids)) {
         if (braids.braids.getNumBraids() != 0) std::abort();
-        return readersDone(universe);
+        return readersDone(universe, false);
     }
     // Every braid has the seed its entry gives, or seed 0 when the seeds do not cover the braids.
     const AtArray* seeds = AiNodeGetArray(n, "random_seed");
@@ -153,5 +154,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const int want = fits ? AiArrayGetInt(seeds, static_cast<std::uint32_t>(b)) : 0;
         if (!d || d->curveProperties.RandomSeed != want) std::abort();
     }
-    return readersDone(universe);
+    return readersDone(universe, true);
 }
+
+}  // namespace
+
+MAVO_FUZZ_READER(readsIn)

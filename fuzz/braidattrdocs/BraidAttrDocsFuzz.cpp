@@ -19,6 +19,7 @@
 
 #include "MayaBraidUtils.h"
 #include "SerializeBraidAttrCmd.h"
+#include "FuzzSeeds.h"
 
 namespace {
 
@@ -47,18 +48,17 @@ MObject MakeBraidCurve() {
     return curve;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size > 64 * 1024) return 0;
+// True when the input was taken; false when it was refused.
+bool readsIn(const std::uint8_t* data, std::size_t size) {
+    if (size > 64 * 1024) return false;
     static mayasim::Session* session = new mayasim::Session();
     static MObject curve = MakeBraidCurve();
     static MObject other = MakeBraidCurve();
     const std::string text(reinterpret_cast<const char*>(data), size);
     MFnDependencyNode node(curve);
     BraidAttrSerializer state;
-    ApplyAttributeDocument(node, &state, text);
-    ReplayConnectionDocument(node, &state, text);
+    const bool applied = ApplyAttributeDocument(node, &state, text) != 0;
+    const bool replayed = ReplayConnectionDocument(node, &state, text) != 0;
     // Whatever the text named, the other curve gained no connection.
     const unsigned count = MFnDependencyNode(other).attributeCount();
     for (unsigned k = 0; k < count; ++k) {
@@ -71,5 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Back to the curves as they were, so inputs do not build on each other.
     state.modifier.undoIt();
     (void)session;
-    return 0;
+    return applied || replayed;
 }
+
+}  // namespace
+
+MAVO_FUZZ_READER(readsIn)

@@ -30,6 +30,7 @@
 #include "TrelixAttrTransfer.h"
 #include "TrelixBraidCurvesReader.h"
 #include "schema/BraidCurves.h"
+#include "FuzzSeeds.h"
 
 PXR_NAMESPACE_USING_DIRECTIVE
 
@@ -83,9 +84,8 @@ mayasim::Session& session() {
     return *s;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+// True when the input was taken; false when it was refused.
+bool readsIn(const std::uint8_t* data, std::size_t size) {
     static const bool ready = [] {
         fuzzquiet::once();
         return true;
@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)ready;
     mayasim::Session& s = session();
     UsdStageRefPtr stage = fuzzusd::StageFromInput(data, size, MAVO_SCHEMA_RESOURCES);
-    if (!stage) return 0;
+    if (!stage) return false;
     // The first byte picks the import interval: none, a closed range, or everything.
     const UsdMayaJobImportArgs& jobArgs = fuzzusd::ImportArgsFor(data[0]);
     std::vector<UsdPrim> prims;
@@ -101,6 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (jentra::trelix::usd::BraidCurves(prim)) prims.push_back(prim);
     UsdMayaPrimReaderContext::ObjectRegistry made;
     int index = 0;
+    bool read = false;
     for (const UsdPrim& prim : prims) {
         if (++index > 16) break;
         const UsdMayaPrimReaderArgs args(prim, jobArgs);
@@ -113,8 +114,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         VtArray<int> counts;
         jentra::trelix::usd::BraidCurves(prim).GetCurveVertexCountsAttr().Get(&counts, UsdTimeCode::EarliestTime());
         if (counts.empty() || curve.numCVs() != counts[0]) __builtin_trap();
+        read = true;
     }
     s.resetScene();
     mayasim::clearMessages();
-    return 0;
+    return read;
 }
+
+}  // namespace
+
+MAVO_FUZZ_READER(readsIn)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/BraidJSON.h"
+#include "FuzzSeeds.h"
 
 using namespace orvo::trelix;
 
@@ -75,9 +76,8 @@ JSONParserEnv makeEnv(Checker* c) {
     return e;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+// True when the input was taken; false when it was refused.
+bool readsIn(const std::uint8_t* data, std::size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);
     text = text.substr(0, std::strlen(text.c_str()));  // the parser reads NUL-terminated text
     const std::string before = text;
@@ -113,5 +113,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // a NumSamples that is not a number, or one beyond 64 bits: reported to the caller
         // (invalid argument or out of range), as it should be
     }
-    return 0;
+    return !JSONResultIsError(r);
 }
+
+}  // namespace
+
+MAVO_FUZZ_READER(readsIn)

@@ -10,10 +10,14 @@
 #include <vector>
 
 #include "core/KeyPatterns.h"
+#include "FuzzSeeds.h"
 
 using namespace orvo::trelix;
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+namespace {
+
+// True when the input was taken; false when it was refused.
+bool readsIn(const std::uint8_t* data, std::size_t size) {
     std::vector<std::string> keys, patterns;
     bool inPatterns = false;
     std::string cur;
@@ -35,13 +39,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& p : patterns) pp.push_back(p.c_str());
     std::vector<std::uint64_t> result;
     MatchPatternsInKeys(result, pp.data(), pp.size(), kp.data(), kp.size());
+    const bool matched = !result.empty();
     std::set<std::uint64_t> seen;
     for (std::uint64_t r : result)
         if (r >= keys.size() || !seen.insert(r).second) std::abort();
     // Every second key selected: the built patterns match at least those. Keys that hold a '*'
     // (no DAG path does) turn their own patterns into wildcards, so they are left out.
     for (const auto& k : keys)
-        if (k.find('*') != std::string::npos) return 0;
+        if (k.find('*') != std::string::npos) return matched;
     std::vector<const char*> sel;
     for (std::size_t k = 0; k < kp.size(); k += 2) sel.push_back(kp[k]);
     std::vector<std::string> built;
@@ -54,5 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const char* s : sel) selectedText.insert(s);
     for (std::size_t k = 0; k < keys.size(); ++k)
         if (selectedText.count(keys[k]) && !got.count(k)) std::abort();
-    return 0;
+    return matched;
 }
+
+}  // namespace
+
+MAVO_FUZZ_READER(readsIn)

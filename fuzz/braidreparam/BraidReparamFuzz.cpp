@@ -12,6 +12,7 @@
 #include "core/CurveFrameCache.h"
 #include "core/CurveMath.h"
 #include "core/CurveReparam.h"
+#include "FuzzSeeds.h"
 
 namespace {
 
@@ -55,9 +56,8 @@ private:
     const orvo::trelix::ReparamCurve& m_c;
 };
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+// True when the input was taken; false when it was refused.
+bool readsIn(const std::uint8_t* data, std::size_t size) {
     Reader in{data, size};
     orvo::trelix::ReparamCurve curve;
     curve.degree = 1 + in.byte() % 4;
@@ -121,5 +121,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<double> radii = in.values(32), angles = in.values(32);
     const auto samples = orvo::trelix::SwitchedOnSamples(cache, evaluator, params, toggles, radii, angles);
     check(samples.size() <= params.size());
-    return 0;
+    return sampledOk;
 }
+
+}  // namespace
+
+MAVO_FUZZ_READER(readsIn)

@@ -16,6 +16,7 @@
 #include "core/BraidInput.h"
 #include "core/Scalp.h"
 #include "core/ScalpInternals.h"
+#include "FuzzSeeds.h"
 
 using namespace orvo::trelix;
 
@@ -62,10 +63,9 @@ double readDouble(const std::uint8_t* p) {
     return v;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size < 1) return 0;
+// True when the input was taken; false when it was refused.
+bool readsIn(const std::uint8_t* data, std::size_t size) {
+    if (size < 1) return false;
     World& w = world();
     std::vector<std::vector<double>> arrays;
     if (data[0] & 1) {
@@ -93,7 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto& in = w.scalp.internals();
     if (w.scalp.getScalpMesh().vertices != before) std::abort();
     const std::size_t T = w.scalp.getScalpMesh().numTriangles();
-    if (in.diagram.sites == in.storedSites.data()) {
+    const bool accepted = in.diagram.sites == in.storedSites.data();
+    if (accepted) {
         // Accepted: everything kept fits the braids and the mesh.
         for (std::uint64_t t : in.storedSiteTriangles)
             if (t >= T) std::abort();
@@ -109,5 +110,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 if (in.storedLoopCounts[k] != in.allChildStrands[j]->numHullVertices) std::abort();
             }
     }
-    return 0;
+    return accepted;
 }
+
+}  // namespace
+
+MAVO_FUZZ_READER(readsIn)

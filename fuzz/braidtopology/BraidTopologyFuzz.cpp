@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/BraidNode.h"
+#include "FuzzSeeds.h"
 
 using namespace orvo::trelix;
 
@@ -19,12 +20,11 @@ public:
     void initializeRootStrand(Strand& s) override { s.setNumSamples(0); }
 };
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+// True when the input was taken; false when it was refused.
+bool readsIn(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     Root root;
-    CreateLayoutTopology(root, text);
+    const bool read = CreateLayoutTopology(root, text);
     std::string written;
     GetLayoutTopology(root, written);
     const std::uint32_t nodes = GetNumBraidLayoutNodes(root);
@@ -44,5 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         GetLayoutTopology(again, rewritten);
         if (rewritten != written) std::abort();
     }
-    return 0;
+    return read;
 }
+
+}  // namespace
+
+MAVO_FUZZ_READER(readsIn)

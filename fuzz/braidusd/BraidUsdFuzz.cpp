@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "FuzzUsdStage.h"
+#include "FuzzSeeds.h"
 
 PXR_NAMESPACE_USING_DIRECTIVE
 
@@ -69,11 +70,10 @@ void checkOutputs(const orvo::trelix::usd::BraidProcedural& p) {
             if (i < 0 || std::size_t(i) >= p.points.size()) __builtin_trap();
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+// True when the input was taken; false when it was refused.
+bool readsIn(const std::uint8_t* data, std::size_t size) {
     UsdStageRefPtr stage = fuzzusd::StageFromInput(data, size, MAVO_SCHEMA_RESOURCES);
-    if (!stage) return 0;
+    if (!stage) return false;
     // The first byte picks the sampled time.
     const double time = double(data[0] % 8) * 0.5;
     TfErrorMark mark;
@@ -142,5 +142,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)wind.windMotionIsTimeVarying();
     }
     mark.Clear();
-    return 0;
+    return seen > 0;
 }
+
+}  // namespace
+
+MAVO_FUZZ_READER(readsIn)

@@ -12,6 +12,7 @@
 
 #include "FuzzQuiet.h"
 #include "YMavoClumpAttrData.h"
+#include "FuzzSeeds.h"
 
 namespace {
 void check(bool condition) {
@@ -31,39 +32,47 @@ bool binaryRoundTrip(const YMavoClumpAttrData& d) {
     YMavoClumpAttrData back;
     return back.readBinary(in, record.size()) && recordOf(back) == record;
 }
-}  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+// True when the input was taken; false when it was refused.
+bool readsIn(const std::uint8_t* data, std::size_t size) {
     static const bool quiet = fuzzquiet::silence();
     (void)quiet;
-    if (size == 0) return 0;
+    if (size == 0) return false;
     const char form = static_cast<char>(data[0]);
     const std::string rest(reinterpret_cast<const char*>(data) + 1, size - 1);
     const YMavoClumpAttrData untouched;
     YMavoClumpAttrData d;
+    bool read = false;
     if (form == 'a') {
         MArgList args;
         std::istringstream words(rest);
         for (std::string w; words >> w;) args.addArg(MString(w.c_str()));
         unsigned int index = 0;
-        if (d.readASCII(args, index)) {
+        read = d.readASCII(args, index);
+        if (read) {
             check(index <= args.length());
             check(binaryRoundTrip(d));
         } else {
             check(index == 0 && recordOf(d) == recordOf(untouched));
         }
     } else if (form == 's') {
-        if (d.readFromString(MString(rest.c_str()))) check(binaryRoundTrip(d));
+        read = d.readFromString(MString(rest.c_str()));
+        if (read) check(binaryRoundTrip(d));
         else check(recordOf(d) == recordOf(untouched));
     } else {
-        if (rest.size() < 2) return 0;
+        if (rest.size() < 2) return false;
         const std::uint64_t length = static_cast<std::uint8_t>(rest[0]) | (static_cast<std::uint8_t>(rest[1]) << 8);
         std::istringstream in(rest.substr(2));
-        if (d.readBinary(in, length)) check(binaryRoundTrip(d));
+        read = d.readBinary(in, length);
+        if (read) check(binaryRoundTrip(d));
         else check(recordOf(d) == recordOf(untouched));
         in.clear();
         const std::streamoff at = in.tellg();
         check(at >= 0 && static_cast<std::uint64_t>(at) <= length);
     }
-    return 0;
+    return read;
 }
+
+}  // namespace
+
+MAVO_FUZZ_READER(readsIn)

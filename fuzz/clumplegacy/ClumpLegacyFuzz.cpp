@@ -10,9 +10,13 @@
 #include <vector>
 
 #include "YmMavoClumpCmd_core.h"
+#include "FuzzSeeds.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size < 3) return 0;
+namespace {
+
+// True when the input was taken; false when it was refused.
+bool readsIn(const std::uint8_t* data, std::size_t size) {
+    if (size < 3) return false;
     const std::size_t strands = data[0];
     const std::size_t cvLength = data[1];
     std::size_t countCount = data[2];
@@ -31,8 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::vector<YmMavoClumpCore::LegacyClump> clumps;
     std::string error;
-    if (YmMavoClumpCore::ReadLegacyClumps(index.data(), index.size(), counts.data(), counts.size(), cvLength,
-                                          "_r", clumps, error)) {
+    const bool read = YmMavoClumpCore::ReadLegacyClumps(index.data(), index.size(), counts.data(), counts.size(),
+                                                        cvLength, "_r", clumps, error);
+    if (read) {
         if (clumps.size() != counts.size()) __builtin_trap();
         for (const auto& c : clumps)
             if (c.firstCv + c.cvCount > cvLength) __builtin_trap();
@@ -53,5 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<int> packed = YmMavoClumpCore::EncodeLegacyMembership(sorted, true, groups);
     if (YmMavoClumpCore::DecodeLegacyMembership(packed.data(), packed.size(), strands) != ids)
         __builtin_trap();
-    return 0;
+    return read;
 }
+
+}  // namespace
+
+MAVO_FUZZ_READER(readsIn)

@@ -18,6 +18,7 @@
 #include "YmMavoDetectClumpsCmd_gloveTask.h"
 #include "YmMavoDetectClumpsCmd_kMeans.h"
 #include "detail/YMavoRand48.h"
+#include "FuzzSeeds.h"
 
 namespace {
 
@@ -38,15 +39,14 @@ std::unique_ptr<YMavoFur> makeGroom(unsigned disabledBits) {
     return fur;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+// True when the input was taken; false when it was refused.
+bool readsIn(const std::uint8_t* data, std::size_t size) {
     static const bool quiet = fuzzquiet::silence();
     (void)quiet;
     // One thread for the k-means: a team started per input would cost more than the input.
     static const bool single = (omp_set_num_threads(1), true);
     (void)single;
-    if (size < 3) return 0;
+    if (size < 3) return false;
     const std::uint8_t mode = data[0];
     auto fur = makeGroom(data[1]);
     const std::size_t densityCount = data[2] % 32;
@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t damagedAt = 0;
     if (!ReadClumpRecords(values.data(), values.size(), records, damagedAt)) {
         if (damagedAt >= values.size()) __builtin_trap();
-        return 0;
+        return false;
     }
     Context context;
     context.process() = 1 + (mode & 3) % 3;
@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     context.seed() = mode;
 
     const std::vector<int> good = GoodStrands(*fur, context);
-    if (good.empty()) return 0;
+    if (good.empty()) return false;
     std::vector<YKMeanDomain> domains;
     if (context.doSubdivideExistingClumps()) domains.push_back(OriginalClumpsDomain(*fur, records, context));
     if (context.process() == 3) {
@@ -95,5 +95,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     LayOutClumpRegion(*fur, domains, float(mode & 3) * 0.5f, layout);
     if (layout.names.size() != layout.members.size() || layout.curves.size() != layout.members.size())
         __builtin_trap();
-    return 0;
+    return true;
 }
+
+}  // namespace
+
+MAVO_FUZZ_READER(readsIn)

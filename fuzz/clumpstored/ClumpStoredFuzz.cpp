@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "YMavoClumpStoredData.h"
+#include "FuzzSeeds.h"
 
 namespace {
 void check(bool condition) {
@@ -18,10 +19,10 @@ std::uint32_t word(const std::uint8_t* p) {
     std::memcpy(&v, p, 4);
     return v;
 }
-}  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size < 20) return 0;
+// True when the input was taken; false when it was refused.
+bool readsIn(const std::uint8_t* data, std::size_t size) {
+    if (size < 20) return false;
     YMavoClumpStoredCounts counts;
     // The index count is what the array holds; the other counts are what the scene claims.
     const std::size_t held = (size - 20) / 4;
@@ -40,5 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         check(!message.empty());
     }
-    return 0;
+    return message.empty();
 }
+
+}  // namespace
+
+MAVO_FUZZ_READER(readsIn)

@@ -9,6 +9,7 @@
 #include "FuzzBytes.h"
 #include "FuzzQuiet.h"
 #include "YDiscreteCoils.h"
+#include "FuzzSeeds.h"
 
 namespace {
 
@@ -16,9 +17,8 @@ void check(bool condition) {
     if (!condition) __builtin_trap();
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+// True when the input was taken; false when it was refused.
+bool readsIn(const std::uint8_t* data, std::size_t size) {
     fuzzquiet::once();
     using namespace YDiscreteCoils;
     fuzzbytes::Bytes in{data, size};
@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(SampleNURBSCurve(points.data(), nullptr, count, curve) == valid);
     check(ExtrapolatePropScaleSamples(scales.data(), nullptr, count, curve, samples) == valid);
     if (!valid)
-        return 0;
+        return false;
     CoilStateVars state;
     FindCoilState(state, prop, scales.data(), points.data(), count);
     check(state.radius.size() == count - 1 && state.pitch.size() == count - 1);
@@ -67,15 +67,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::uint32_t vertexCount = 0;
     if (!OutputVertexCount(length, prop.OutputCVDensity, vertexCount)) {
         check(vertexCount == 0);
-        return 0;
+        return false;
     }
     check(vertexCount >= 2 && vertexCount <= kMaxPoints);
     // Big coils are valid but slow to fuzz; the count's bound is what matters here.
     if (vertexCount > 20000)
-        return 0;
+        return false;
     std::vector<Yvec3<double>> vertices(vertexCount);
     std::vector<double> params(vertexCount), angles(vertexCount);
     Yvec3<double> frame[3];
     MakeCoilVertices(vertices.data(), params.data(), vertexCount, state, prop, points.data(), count, frame, angles.data());
-    return 0;
+    return true;
 }
+
+}  // namespace
+
+MAVO_FUZZ_READER(readsIn)

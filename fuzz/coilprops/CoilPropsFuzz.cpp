@@ -11,6 +11,7 @@
 
 #include "FuzzQuiet.h"
 #include "YCoilCurve.h"
+#include "FuzzSeeds.h"
 
 namespace {
 
@@ -20,9 +21,8 @@ void check(bool condition) {
 
 const char* const kOtherNames[] = {"Curliness", "", "seed", "NumSamples2"};
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+// True when the input was taken; false when it was refused.
+bool readsIn(const std::uint8_t* data, std::size_t size) {
     fuzzquiet::once();
     constexpr std::size_t kRecord = 2 + sizeof(double);
     std::vector<YCoilPropertyChild> children;
@@ -42,8 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (current) check(children.size() == kCoilPropertyCount);
 
     const YCoilPropertyMigration m = yCoilMigrateProperties(children);
+    bool migrated = false;
     for (std::size_t k = 0; k < kCoilPropertyCount; ++k) {
         if (!m.has[k]) continue;
+        migrated = true;
         // The value of the last child of that name.
         double last = 0;
         bool found = false;
@@ -66,5 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(i == 0 || m.leftovers[i - 1].name < m.leftovers[i].name);
         for (const char* name : kCoilPropertyNames) check(m.leftovers[i].name != name);
     }
-    return 0;
+    return migrated;
 }
+
+}  // namespace
+
+MAVO_FUZZ_READER(readsIn)

@@ -10,14 +10,15 @@
 
 #include "FuzzQuiet.h"
 #include "YDiscreteCoils.h"
+#include "FuzzSeeds.h"
 
 namespace {
 void check(bool condition) {
     if (!condition) __builtin_trap();
 }
-}  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+// True when the input was taken; false when it was refused.
+bool readsIn(const std::uint8_t* data, std::size_t size) {
     fuzzquiet::once();
     using namespace YDiscreteCoils;
     std::vector<double> values(size / sizeof(double));
@@ -58,5 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             check(o.pitchScale >= lo * (1 - 1e-12) && o.pitchScale <= hi * (1 + 1e-12));
         }
     }
-    return 0;
+    return !s.params.empty();
 }
+
+}  // namespace
+
+MAVO_FUZZ_READER(readsIn)

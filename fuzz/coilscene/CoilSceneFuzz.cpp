@@ -25,6 +25,7 @@
 #include "YCoilCurve.h"
 #include "YmMavoCoilNode.h"
 #include "YmMavoCoilProps.h"
+#include "FuzzSeeds.h"
 
 namespace {
 
@@ -48,10 +49,9 @@ MObject makeCurve() {
     return fn.object();
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size > 4096) return 0;
+// True when the input was taken; false when it was refused.
+bool readsIn(const std::uint8_t* data, std::size_t size) {
+    if (size > 4096) return false;
     fuzzquiet::once();
     static mayasim::Session* session = new mayasim::Session();
     static const bool registered = mayasim::registerNode(
@@ -99,13 +99,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     MFnDependencyNode nodeFn(node);
     nodeFn.findPlug("update", true).asBool();
     MObject out;
+    bool made = false;
     if (nodeFn.findPlug("outCurves", true).elementByLogicalIndex(0).getValue(out) && !out.isNull()) {
         MStatus status;
         MFnNurbsCurve outFn(out, &status);
         MPointArray cvs;
-        if (status && outFn.getCVs(cvs))
+        made = status && outFn.getCVs(cvs) && cvs.length() > 0;
+        if (made)
             for (unsigned i = 0; i < cvs.length(); ++i)
                 check(std::isfinite(cvs[i].x) && std::isfinite(cvs[i].y) && std::isfinite(cvs[i].z));
     }
-    return 0;
+    return made;
 }
+
+}  // namespace
+
+MAVO_FUZZ_READER(readsIn)

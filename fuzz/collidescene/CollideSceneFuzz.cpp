@@ -24,6 +24,7 @@
 #include "FuzzQuiet.h"
 #include "YmMavoCollideCmd.h"
 #include "YmMavoFurNode.h"
+#include "FuzzSeeds.h"
 
 namespace {
 
@@ -70,10 +71,9 @@ std::set<std::string> connections(const std::vector<std::string>& names) {
     return out;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size == 0 || size > 256) return 0;
+// True when the input was taken; false when it was refused.
+bool readsIn(const std::uint8_t* data, std::size_t size) {
+    if (size == 0 || size > 256) return false;
     static mayasim::Session* session = [] {
         fuzzquiet::silence();
         auto* s = new mayasim::Session();
@@ -97,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fields.push_back("field" + std::to_string(f));
         setup += std::string("createNode ") + kFields[in.byte() % 8] + " -n " + fields.back() + ";";
     }
-    if (!mayasim::executeMel(setup, false)) return 0;
+    if (!mayasim::executeMel(setup, false)) return false;
 
     // Elements already in use, anywhere in their arrays.
     const int wired = in.byte() % 6;
@@ -151,5 +151,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             (void)MFnVectorArrayData(value).length();
         }
     }
-    return 0;
+    return bool(ran);
 }
+
+}  // namespace
+
+MAVO_FUZZ_READER(readsIn)

@@ -8,19 +8,20 @@
 #include <string>
 
 #include "YColourText.h"
+#include "FuzzSeeds.h"
 
 namespace {
 void check(bool condition) {
     if (!condition) __builtin_trap();
 }
-}  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+// True when the input was taken; false when it was refused.
+bool readsIn(const std::uint8_t* data, std::size_t size) {
     const char* text = reinterpret_cast<const char*>(data);
     float rgb[3] = {-7.0f, -7.0f, -7.0f};
     if (!YColourText::parseRgb(text, size, rgb)) {
         check(rgb[0] == -7.0f && rgb[1] == -7.0f && rgb[2] == -7.0f);
-        return 0;
+        return false;
     }
     for (float v : rgb) check(std::isfinite(v));
     char printed[128];
@@ -29,5 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     float again[3];
     check(YColourText::parseRgb(printed, std::size_t(n), again));
     for (int i = 0; i < 3; ++i) check(again[i] == rgb[i]);
-    return 0;
+    return true;
 }
+
+}  // namespace
+
+MAVO_FUZZ_READER(readsIn)

@@ -13,8 +13,12 @@
 
 #include "FuzzBytes.h"
 #include "YmMavoColoursCmd_core.h"
+#include "FuzzSeeds.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+namespace {
+
+// True when the input was taken; false when it was refused.
+bool readsIn(const std::uint8_t* data, std::size_t size) {
     using namespace YmMavoColoursCore;
     fuzzbytes::Bytes in(data, size);
     // A head of fixed size: a name (its length, then 64 bytes), the distance, the mode's text (its length,
@@ -53,12 +57,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Texture texture;
     std::string error;
     // The fuzzer's memory limit, not the command's, bounds what this harness may ask for.
-    const YMavoColour3<float> texel = readTexture(path, texture, error, std::size_t(1) << 16)
-                                          ? texture.texel(u, v, origin.x, origin.y)
-                                          : YMavoColour3<float>(float(distance), length, u);
+    const bool read = readTexture(path, texture, error, std::size_t(1) << 16);
+    const YMavoColour3<float> texel = read ? texture.texel(u, v, origin.x, origin.y)
+               : YMavoColour3<float>(float(distance), length, u);
     std::remove(path.c_str());
     const Ramp ramp = rampFor(mode, distance, n, length, YMavoColour3<float>(0.8f, 0.5f, 0.2f), texel);
     std::vector<unsigned char> colours(4 * n);
     colourVertices(ramp, texel, n, colours.data());
-    return 0;
+    return read;
 }
+
+}  // namespace
+
+MAVO_FUZZ_READER(readsIn)

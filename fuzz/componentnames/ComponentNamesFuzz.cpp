@@ -19,6 +19,8 @@
 #include <cstdint>
 #include <string>
 
+#include "FuzzSeeds.h"
+
 namespace {
 
 // A strip of 2n vertices named <name>/<name>Shape; its transform.
@@ -55,10 +57,9 @@ void build() {
     mayasim::executeMel("curve -d 3 -p 0 0 0 -p 1 0 0 -p 2 1 0 -p 3 1 0 -n C", false);
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size > 4096) return 0;
+// True when the input was taken; false when it was refused.
+bool readsIn(const std::uint8_t* data, std::size_t size) {
+    if (size > 4096) return false;
     session();
     static bool built = false;
     if (!built) {
@@ -66,6 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         built = true;
     }
     std::string line;
+    bool named = false;
     for (std::size_t k = 0; k <= size; ++k) {
         if (k < size && data[k] != '\n') {
             line += char(data[k]);
@@ -73,6 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         MSelectionList list;
         if (!line.empty() && list.add(MString(line.c_str()))) {
+            named = true;
             for (unsigned int i = 0; i < list.length(); ++i) {
                 MDagPath path;
                 MObject comp;
@@ -83,5 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         line.clear();
     }
-    return 0;
+    return named;
 }
+
+}  // namespace
+
+MAVO_FUZZ_READER(readsIn)

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "YcspLut.h"
+#include "FuzzSeeds.h"
 
 namespace {
 
@@ -19,9 +20,8 @@ void checkChannel(const Ycsplut::PreLutChannel& channel) {
     for (float x : {-1.0f, 0.0f, 0.25f, 0.5f, 1.0f, 2.0f}) (void)channel.map(x);
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+// True when the input was taken; false when it was refused.
+bool readsIn(const std::uint8_t* data, std::size_t size) {
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
     try {
         Ycsplut::FileIn lut(in);
@@ -32,6 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         checkChannel(lut.green);
         checkChannel(lut.blue);
     } catch (const Ycsplut::FormatError&) {
+        return false;
     }
-    return 0;
+    return true;
 }
+
+}  // namespace
+
+MAVO_FUZZ_READER(readsIn)

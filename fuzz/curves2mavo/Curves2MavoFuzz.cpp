@@ -7,6 +7,7 @@
 #include <string>
 
 #include "MavoImportChaser.h"
+#include "FuzzSeeds.h"
 
 namespace {
 
@@ -18,15 +19,20 @@ bool fitForMel(const std::string& name) {
     return true;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+// True when the input was taken; false when it was refused.
+bool readsIn(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    for (const auto& [curves, mesh] : MavoUsd::ParseCurves2MavoInput(text)) {
+    const auto pairs = MavoUsd::ParseCurves2MavoInput(text);
+    for (const auto& [curves, mesh] : pairs) {
         for (const std::string* name : {&curves, &mesh})
             if (MavoUsd::IsMayaNodeName(*name) && !fitForMel(*name)) std::abort();
     }
     // A name on its own is judged the same way.
     if (MavoUsd::IsMayaNodeName(text) && !fitForMel(text)) std::abort();
-    return 0;
+    // Taken when it named at least one pair.
+    return !pairs.empty();
 }
+
+}  // namespace
+
+MAVO_FUZZ_READER(readsIn)

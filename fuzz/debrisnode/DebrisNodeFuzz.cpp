@@ -6,13 +6,13 @@
 // Input: byte 0 picks the mode (low two bits) and whether edits are ignored (bit 2); then chunks of a list
 // byte (0 addTweaks, 1 remTweaks, 2 inStrandIndices, 3 strandUVs, 4 transferStrandUVs, 5 addStrands,
 // 6 remStrands), a count byte and that many little-endian 32-bit values (floats for the UV lists).
-#include "FurTestSupport.h"
 #include "FuzzFurNode.h"
+#include "FuzzGridFur.h"
 #include "YMavoFur.h"
-#include "YMavoVertex.h"
 #include "YmMavoDebrisNode.h"
 #include "YmMavoDeformerData.h"
 #include "YmMavoFurNode.h"
+#include "FuzzSeeds.h"
 
 #include <maya/MDGModifier.h>
 #include <maya/MFileIO.h>
@@ -53,28 +53,16 @@ MObject makeFurNode() {
         std::fclose(f);
     }
     MObject node = mayasim::createNode(YmMavoFurNode::typeName, "furShape");
-    YMavoFur fur(nullptr, 6);
-    furtest::setGrid(fur, 2, 2);
-    fur.startUpdatingStrands();
-    for (unsigned s = 0; s < 16; ++s) {
-        std::vector<YMavoVertex> v(6);
-        const float x = 0.25f + 0.5f * float(s % 4), z = 0.25f + 0.5f * float(s / 4);
-        for (std::size_t i = 0; i < v.size(); ++i) v[i].position = Yvec3<float>(x, 0.2f * float(i), z);
-        fur.addStrand(v, 0x13, 1.0f, 1.0f);
-    }
-    fur.stopUpdatingStrands(0x3);
-    fur.rebuildStrandFaces(false);
-    YmMavoFurNode::CopyFurObjectToMayaNode(node, fur);
+    fuzzfur::copyGridGroom(node, 6);
     const MString scene((dir + "/scene.ma").c_str());
     MFileIO::setCurrentFile(scene);
     MFileIO::saveAs(scene);
     return node;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size == 0 || size > 16 * 1024) return 0;
+// True when the input was taken; false when it was refused.
+bool readsIn(const std::uint8_t* data, std::size_t size) {
+    if (size == 0 || size > 16 * 1024) return false;
     static mayasim::Session* session = [] {
         auto* s = new mayasim::Session();
         fuzzfur::registerFurNodeTypes();
@@ -90,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return ok;
     }();
     const MObject furNode = mayasim::findNode("furShape");
-    if (!made || furNode.isNull()) return 0;
+    if (!made || furNode.isNull()) return false;
 
     // The scene text: a debris node and its stored lists.
     std::string text = "//Maya ASCII 2022 scene\nrequires maya \"2022\";\ncreateNode transform -n \"debris\";\n"
@@ -138,6 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     MFileIO::importFile(MString(path.c_str()));
     const MObject debris = mayasim::findNode("debrisShape");
+    const bool read = !debris.isNull();
     if (!debris.isNull()) {
         if (transferUVs.length() > 0) {
             MFnFloatArrayData fn;
@@ -165,5 +154,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     mayasim::clearMessages();
     (void)session;
-    return 0;
+    return read;
 }
+
+}  // namespace
+
+MAVO_FUZZ_READER(readsIn)

@@ -17,6 +17,7 @@
 #include "YMavoStrand.h"
 #include "YMavoSubd.h"
 #include "Yprop_general/Reader.h"
+#include "FuzzSeeds.h"
 
 namespace {
 
@@ -61,9 +62,8 @@ Groom::Groom() {
     yMavoMsg.level(YMavoMsgLevel(0));
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+// True when the input was taken; false when it was refused.
+bool readsIn(const std::uint8_t* data, std::size_t size) {
     YMavoFur& f = fur();
     YMavoDebris& debris = **f.debris().begin();
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         list = Yprop::Reader::read(in, pdc ? Yprop::Reader::PDC : Yprop::Reader::PDB);
     } catch (const std::exception&) {
-        return 0;
+        return false;
     }
     auto* particles =
         list && list->size() == 1 ? dynamic_cast<Yprop::Particles*>((*list)[0].container) : nullptr;
@@ -88,7 +88,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 __builtin_trap();
         }
     }
+    const bool placed = !debris.debrisInstanceMap().empty();
     debris.clearDebrisInstances();
     list->deleteContents();
-    return 0;
+    return placed;
 }
+
+}  // namespace
+
+MAVO_FUZZ_READER(readsIn)

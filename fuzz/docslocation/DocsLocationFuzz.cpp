@@ -8,14 +8,15 @@
 #include "FuzzQuiet.h"
 #include "YMavoBindFileNames.h"
 #include "YMavoDocumentation.h"
+#include "FuzzSeeds.h"
 
 namespace {
 void check(bool condition) {
     if (!condition) __builtin_trap();
 }
-}  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+// True when the input was taken; false when it was refused.
+bool readsIn(const std::uint8_t* data, std::size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);
     // The value up to the first zero byte (an environment value cannot hold one), the topic after it.
     const std::size_t zero = input.find('\0');
@@ -37,5 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(folder == "." || input.compare(0, folder.size(), folder) == 0);
         check(input.find(root, folder == "." ? 0 : folder.size()) != std::string::npos);
     }
-    return 0;
+    return !base.empty() || split == YMavoSceneFileSplit::kOk;
 }
+
+}  // namespace
+
+MAVO_FUZZ_READER(readsIn)

@@ -18,6 +18,7 @@
 #include "YMavoFur.h"
 #include "YMavoMesh.h"
 #include "YMavoStrand.h"
+#include "FuzzSeeds.h"
 
 namespace {
 
@@ -32,12 +33,11 @@ YMavoFur& fur() {
     return *made;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+// True when the input was taken; false when it was refused.
+bool readsIn(const std::uint8_t* data, std::size_t size) {
     static const bool quiet = fuzzquiet::silence();
     (void)quiet;
-    if (size < 3) return 0;
+    if (size < 3) return false;
     std::size_t countCount = data[0];
     const std::size_t vertices = data[1];
     const std::size_t mapLength = data[2];
@@ -53,8 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     YMavoMesh::Mesh mesh;
     std::string why;
-    if (YMavoFieldProxy::fillMesh(mesh, points.data(), vertices, counts.data(), counts.size(), triangles.data(),
-                                  triangles.size(), why)) {
+    const bool filled = YMavoFieldProxy::fillMesh(mesh, points.data(), vertices, counts.data(), counts.size(),
+                                                  triangles.data(), triangles.size(), why);
+    if (filled) {
         if (mesh.numVertices() != vertices || mesh.numTriangles() * 3 != triangles.size()) __builtin_trap();
         for (std::uint32_t v : mesh.triangles)
             if (v >= vertices) __builtin_trap();
@@ -95,5 +96,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const Yvec3<float> p = f.strand(k)->vertices()[i];
             if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) __builtin_trap();
         }
-    return 0;
+    return filled;
 }
+
+}  // namespace
+
+MAVO_FUZZ_READER(readsIn)

@@ -9,6 +9,7 @@
 #include "FuzzQuiet.h"
 #include "YBuffer.h"
 #include "YNameValueMap.h"
+#include "FuzzSeeds.h"
 
 namespace {
 
@@ -49,9 +50,9 @@ void readEveryEntry(YNameValueMap& map) {
 }
 
 // Whatever the parser accepted is written so that it parses back to the same entries.
-void parseAndRewrite(const std::string& text) {
+bool parseAndRewrite(const std::string& text) {
     YNameValueMap map(text);
-    if (map.empty()) return;
+    if (map.empty()) return false;
     YNameValueMap again(map.flatString());
     check(again.version() == map.version());
     // The identifier is rewritten from the version, so it is left out of the comparison.
@@ -62,6 +63,7 @@ void parseAndRewrite(const std::string& text) {
     };
     check(withoutIdentifier(again) == withoutIdentifier(map));
     readEveryEntry(map);
+    return true;
 }
 
 // Any text stored as a value, alone or cut into list items, comes back unchanged.
@@ -95,14 +97,17 @@ void nameRoundTrip(const std::string& text) {
     if (added) check(back.getInt(name, YNameValueMap::Optional, -1) == 1);
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+// True when the input was taken; false when it was refused.
+bool readsIn(const std::uint8_t* data, std::size_t size) {
     fuzzquiet::once();
     const std::string text(reinterpret_cast<const char*>(data), size);
     decodeBase64(text);
-    parseAndRewrite(text);
+    const bool read = parseAndRewrite(text);
     storeAndReadBack(text);
     nameRoundTrip(text);
-    return 0;
+    return read;
 }
+
+}  // namespace
+
+MAVO_FUZZ_READER(readsIn)

@@ -33,6 +33,7 @@
 #include "YmMavoFurNode.h"
 #include "utils/MavoUtils.h"
 #include "schema/furNode.h"
+#include "FuzzSeeds.h"
 
 PXR_NAMESPACE_USING_DIRECTIVE
 
@@ -63,9 +64,8 @@ mayasim::Session& session() {
     return *s;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+// True when the input was taken; false when it was refused.
+bool readsIn(const std::uint8_t* data, std::size_t size) {
     static const bool ready = [] {
         fuzzquiet::once();
         return true;
@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)ready;
     mayasim::Session& s = session();
     UsdStageRefPtr stage = fuzzusd::StageFromInput(data, size, MAVO_SCHEMA_RESOURCES);
-    if (!stage) return 0;
+    if (!stage) return false;
     // The first byte picks the import interval: none, a closed range, or everything.
     const UsdMayaJobImportArgs& jobArgs = fuzzusd::ImportArgsFor(data[0]);
     std::vector<UsdPrim> prims;
@@ -82,6 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (prims.size() >= 24) break;
     }
     UsdMayaPrimReaderContext::ObjectRegistry made;
+    bool readFur = false;
     std::vector<std::unique_ptr<UsdMayaPrimReaderArgs>> args;
     for (const UsdPrim& prim : prims) {
         const bool isFurNode = bool(jentra::MavoUsdFurNode(prim));
@@ -98,8 +99,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         MDagPath path;
         if (!MDagPath::getAPathTo(transform->second, path) || !path.extendToShape()) __builtin_trap();
         if (MFnDependencyNode(path.node()).typeId() != YmMavoFurNode::id) __builtin_trap();
+        readFur = true;
     }
     s.resetScene();
     mayasim::clearMessages();
-    return 0;
+    return readFur;
 }
+
+}  // namespace
+
+MAVO_FUZZ_READER(readsIn)

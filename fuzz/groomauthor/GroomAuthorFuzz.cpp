@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "FuzzUsdStage.h"
+#include "FuzzSeeds.h"
 
 PXR_NAMESPACE_USING_DIRECTIVE
 
@@ -24,11 +25,10 @@ void checkText(const char* text) {
     if (!text) __builtin_trap();
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+// True when the input was taken; false when it was refused.
+bool readsIn(const std::uint8_t* data, std::size_t size) {
     UsdStageRefPtr stage = fuzzusd::StageFromInput(data, size, MAVO_SCHEMA_RESOURCES);
-    if (!stage) return 0;
+    if (!stage) return false;
     // The first byte picks the strand vertex count and the export options.
     const std::uint8_t options = data[0];
     TfErrorMark mark;
@@ -39,6 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!mesh && prim.IsA<UsdGeomMesh>()) mesh = prim;
     }
     UsdStageRefPtr other = UsdStage::CreateInMemory();
+    bool created = false;
     for (std::size_t i = 0; i < curves.size(); ++i) {
         MavoUsdCmd::CreateParams cp;
         cp.numCVsPerStrand = options & 0xF;
@@ -50,6 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         checkText(MavoUsdCmd::CreateResultToString(code));
         if (code != 0) continue;
         if (!fur) __builtin_trap();
+        created = true;
         MavoUsdCmd::ExportParams ep;
         ep.asCubic = options & 0x10;
         ep.exportWidths = options & 0x20;
@@ -63,5 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (e == 0 && out.empty()) __builtin_trap();
     }
     mark.Clear();
-    return 0;
+    return created;
 }
+
+}  // namespace
+
+MAVO_FUZZ_READER(readsIn)

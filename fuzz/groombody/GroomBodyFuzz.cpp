@@ -13,10 +13,14 @@
 #include "YMavoGzInput.h"
 #include "detail/YMavoContainer.h"
 #include "detail/YMavoGroomDispatch.h"
+#include "FuzzSeeds.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+namespace {
+
+// True when the input was taken; false when it was refused.
+bool readsIn(const std::uint8_t* data, std::size_t size) {
     fuzzquiet::once();
-    if (size > fuzzgroom::kMaxInput) return 0;
+    if (size > fuzzgroom::kMaxInput) return false;
     static std::unique_ptr<YMavoFur> fur;
     if (!fur) {
         fur.reset(new YMavoFur(nullptr, 12));
@@ -27,15 +31,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     long version = 0;
     if (!YMavoFilesInternal::readContainerHeader("YMavoGroomFileIO", "groom", "fuzz input",
                                                  YMavoGroomFileIO::s_magic, false, stream, version))
-        return 0;
+        return false;
     int status = 1;
     const float ratio = size % 3 == 0 ? 0.5f : 1.0f;
-    if (!YMavoFilesInternal::readGroomBody(version, stream, *fur, ratio, status)) return 0;
+    if (!YMavoFilesInternal::readGroomBody(version, stream, *fur, ratio, status)) return false;
     if (status != 0) {
         if (!fuzzgroom::isSmallGroom(*fur)) __builtin_trap();
     } else {
         if (!fuzzgroom::isConsistent(*fur)) __builtin_trap();
         fur.reset();
     }
-    return 0;
+    return status == 0;
 }
+
+}  // namespace
+
+MAVO_FUZZ_READER(readsIn)

@@ -12,13 +12,17 @@
 #include "FuzzQuiet.h"
 #include "YMavoGroomFileIO.h"
 #include "YMavoStrandAttributes.h"
+#include "FuzzSeeds.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+namespace {
+
+// True when the input was taken; false when it was refused.
+bool readsIn(const std::uint8_t* data, std::size_t size) {
     fuzzquiet::once();
     // Larger inputs add nothing the format lacks in small ones, and cost their whole size per run.
-    if (size > fuzzgroom::kMaxInput) return 0;
+    if (size > fuzzgroom::kMaxInput) return false;
     const std::string path = fuzzgroom::writeInput(data, size, "groomfile-fuzz");
-    if (path.empty()) return 0;
+    if (path.empty()) return false;
     // The small groom is built once and again only after a read replaced it.
     static std::unique_ptr<YMavoFur> fur;
     if (!fur) {
@@ -35,5 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fur.reset();
     }
     std::remove(path.c_str());
-    return 0;
+    return status == 0;
 }
+
+}  // namespace
+
+MAVO_FUZZ_READER(readsIn)

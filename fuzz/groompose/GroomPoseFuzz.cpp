@@ -25,6 +25,8 @@
 #include <cstring>
 #include <string>
 
+#include "FuzzSeeds.h"
+
 PXR_NAMESPACE_USING_DIRECTIVE
 
 namespace {
@@ -51,9 +53,8 @@ void setPose(UsdPrim& prim, const char* name, const SdfValueTypeName& type, std:
     prim.CreateAttribute(TfToken(std::string("mavoFur:groomPose:") + name), type).Set(a);
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+// True when the input was taken; false when it was refused.
+bool readsIn(const std::uint8_t* data, std::size_t size) {
     static const bool ready = [] {
         fuzzquiet::once();
         PlugRegistry::GetInstance().RegisterPlugins(MAVO_SCHEMA_RESOURCES);
@@ -98,11 +99,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     VtArray<int> zapped(in.count(20));
     for (int& z : zapped) z = in.take<int>();
     fur.CreateZappedStrandsAttr(VtValue(zapped));
-    // A guide-curve skinning prim and a cage skinning prim from the input's packed arrays.
+    // A guide-curve skinning prim and a cage skinning prim from the input's packed arrays, when
+    // they hold points (without them the groom is posed alone).
     {
-        UsdGeomBasisCurves curves = UsdGeomBasisCurves::Define(stage, SdfPath("/Guides"));
-        jentra::MavoUsdSkinningCurves skin = jentra::MavoUsdSkinningCurves::Apply(curves.GetPrim());
         VtArray<GfVec3f> bind(in.count(24)), pose(in.count(24));
+        const bool skinned = !bind.empty() || !pose.empty();
+        UsdStageRefPtr skinStage = skinned ? stage : UsdStage::CreateInMemory();
+        UsdGeomBasisCurves curves = UsdGeomBasisCurves::Define(skinStage, SdfPath("/Guides"));
+        jentra::MavoUsdSkinningCurves skin = jentra::MavoUsdSkinningCurves::Apply(curves.GetPrim());
         for (GfVec3f& q : bind)
             q = GfVec3f(in.take<std::uint8_t>() / 255.0f, in.take<std::uint8_t>() / 255.0f, 0.1f);
         for (GfVec3f& q : pose) q = GfVec3f(in.take<float>(), in.take<float>(), in.take<float>());
@@ -114,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         skin.CreateBindPosePointsAttr(VtValue(bind));
         skin.CreateGuidePrimClumpIdsAttr(VtValue(ids));
         skin.CreateDegreeAttr(VtValue(int(in.take<std::int8_t>())));
-        UsdGeomMesh cage = UsdGeomMesh::Define(stage, SdfPath("/Cage"));
+        UsdGeomMesh cage = UsdGeomMesh::Define(skinStage, SdfPath("/Cage"));
         jentra::MavoUsdSkinningCages cageSkin = jentra::MavoUsdSkinningCages::Apply(cage.GetPrim());
         VtArray<int> faceCounts(in.count(4)), faceIndices(in.count(16)), guideFaces(in.count(3));
         for (int& v : faceCounts) v = in.take<std::int8_t>();
@@ -126,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         cageSkin.CreateBindPosePointsAttr(VtValue(bind));
         cageSkin.CreateGuidePrimClumpIdsAttr(VtValue(ids));
         cageSkin.CreateGuidePrimFaceCountsAttr(VtValue(guideFaces));
-        fur.CreateSkinningNodesRel().SetTargets({SdfPath("/Guides"), SdfPath("/Cage")});
+        if (skinned) fur.CreateSkinningNodesRel().SetTargets({SdfPath("/Guides"), SdfPath("/Cage")});
     }
     // The rest of the input is the forced-primvar text.
     const std::string text(reinterpret_cast<const char*>(data) + std::min(in.at, size),
@@ -135,8 +139,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)MavoPrimvars::GetPrimvarsFromString(text.c_str());
 
     MavoProcedural p(fur, MavoPrimvars::All);
+    bool posed = false;
     for (double t : {1.0, 2.0}) {
         if (!p.update(t)) break;
+        posed = true;
         VtArray<int> counts;
         VtArray<GfVec3f> points, normals, pref;
         VtArray<float> widths;
@@ -156,5 +162,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 if (std::isnan(v[0]) || std::isnan(v[1]) || std::isnan(v[2])) __builtin_trap();
     }
     mark.Clear();
-    return 0;
+    return posed;
 }
+
+}  // namespace
+
+MAVO_FUZZ_READER(readsIn)

@@ -8,9 +8,13 @@
 #include <vector>
 
 #include "YMavoGuideCurveDeformer.h"
+#include "FuzzSeeds.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size < 1) return 0;
+namespace {
+
+// True when the input was taken; false when it was refused.
+bool readsIn(const std::uint8_t* data, std::size_t size) {
+    if (size < 1) return false;
     const std::uint8_t mode = data[0];
     std::vector<int> words((size - 1) / 4);
     if (!words.empty()) std::memcpy(words.data(), data + 1, words.size() * 4);
@@ -26,9 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     curve.numCVs(2);
     curve.cv(YMavoGCD::kPose_Current, 1) = Yvec3<float>(0, 1, 0);
 
+    bool took = false;
     if ((mode & 1) == 0) {
         const auto format = static_cast<YMavoGuideCurveDeformer::ClumpListFormat>((mode >> 1) % 2);
         const bool accepted = deformer.clumpsFromFlatList(format, words);
+        took = accepted;
         for (const auto& entry : deformer.gcdStrands()) {
             if (entry.second.clumpIndices().size() != 1) __builtin_trap();
             const int c = entry.second.principleClumpIndex();
@@ -47,6 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!points.empty())
             std::memcpy(points.data(), words.data() + 1 + taken, points.size() * sizeof(points[0]));
         const bool accepted = deformer.curvesFromFlatLists(YMavoGCD::kPose_Current, points, counts);
+        took = accepted;
         if (accepted) {
             std::size_t total = 0;
             for (const auto& entry : deformer.gcdCurves()) total += entry.second.numCVs();
@@ -60,5 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 __builtin_trap();
         }
     }
-    return 0;
+    return took;
 }
+
+}  // namespace
+
+MAVO_FUZZ_READER(readsIn)

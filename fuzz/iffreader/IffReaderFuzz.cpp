@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "FuzzSeeds.h"
+
 namespace {
 
 // Images and tiles larger than this are legal but would only measure the allocator: a bitmap of
@@ -60,12 +62,13 @@ void fillBitmapOfDepth(YiffImageReaderNew& r) {
     }
 }
 
-void readImage(const char* path) {
+// True when the header was read and its image is within the bound.
+bool readImage(const char* path) {
     YiffImageReaderNew r;
-    if (r.Open(path) != YiffImageReaderNew::Ok || r.ReadHeader() != YiffImageReaderNew::Ok) return;
+    if (r.Open(path) != YiffImageReaderNew::Ok || r.ReadHeader() != YiffImageReaderNew::Ok) return false;
     const std::uint64_t pixels = std::uint64_t(r.GetWidth()) * r.GetHeight();
     const std::uint64_t pixelBytes = std::uint64_t(r.GetNumChannels()) * std::uint64_t(r.GetBitDepth());
-    if (pixels == 0 || pixelBytes == 0 || pixels > std::uint64_t(kMaxBytes) / pixelBytes) return;
+    if (pixels == 0 || pixelBytes == 0 || pixels > std::uint64_t(kMaxBytes) / pixelBytes) return false;
     switch (r.GetNumChannels()) {
         case 1:
             fillBitmapOfDepth<1>(r);
@@ -82,6 +85,7 @@ void readImage(const char* path) {
         default:
             break;
     }
+    return true;
 }
 
 void walkChunks(const char* path) {
@@ -94,15 +98,18 @@ void walkChunks(const char* path) {
     }
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+// True when the input was taken; false when it was refused.
+bool readsIn(const std::uint8_t* data, std::size_t size) {
     // One in-memory file, rewritten for every input and read through its /proc path.
     static const int fd = memfd_create("iffreader", 0);
     static const std::string path = "/proc/self/fd/" + std::to_string(fd);
-    if (fd < 0 || ftruncate(fd, 0) != 0) return 0;
-    if (size > 0 && pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)) return 0;
-    readImage(path.c_str());
+    if (fd < 0 || ftruncate(fd, 0) != 0) return false;
+    if (size > 0 && pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)) return false;
+    const bool read = readImage(path.c_str());
     walkChunks(path.c_str());
-    return 0;
+    return read;
 }
+
+}  // namespace
+
+MAVO_FUZZ_READER(readsIn)

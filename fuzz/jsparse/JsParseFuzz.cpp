@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+#include "FuzzSeeds.h"
+
 PXR_NAMESPACE_USING_DIRECTIVE
 
 namespace {
@@ -32,9 +34,8 @@ bool allFinite(const JsValue &v) {
     return true;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+// True when the input was taken; false when it was refused.
+bool readsIn(const std::uint8_t* data, std::size_t size) {
     static usdsim::DiagnosticCapture *quiet = new usdsim::DiagnosticCapture(false);
     (void)quiet;
     TfErrorMark mark;
@@ -46,10 +47,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (err.reason.empty() && text.find("null") == std::string::npos)
             __builtin_trap();
         mark.Clear();
-        return 0;
+        return false;
     }
     if (allFinite(v) && JsParseString(JsWriteToString(v)) != v)
         __builtin_trap();
     mark.Clear();
-    return 0;
+    return true;
 }
+
+}  // namespace
+
+MAVO_FUZZ_READER(readsIn)

@@ -9,9 +9,14 @@
 #include <cstdint>
 #include <string>
 
+#include "FuzzSeeds.h"
+
 PXR_NAMESPACE_USING_DIRECTIVE
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+namespace {
+
+// True when the input was taken; false when it was refused.
+bool readsIn(const std::uint8_t* data, std::size_t size) {
     // Refusals are expected; keep them out of the fuzzer's output.
     static usdsim::DiagnosticCapture *quiet = new usdsim::DiagnosticCapture(false);
     (void)quiet;
@@ -21,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (!SdfLayer::SplitIdentifier(text, &path, &args)) {
         if (path != "\x01" || args.size() != 1 || args.begin()->first != "\x01")
             __builtin_trap();
-        return 0;
+        return false;
     }
     if (path.size() > text.size())
         __builtin_trap();
@@ -36,5 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (path.find(":SDF_FORMAT_ARGS:") == std::string::npos &&
         (!SdfLayer::SplitIdentifier(again, &path2, &args2) || path2 != path || args2 != args))
         __builtin_trap();
-    return 0;
+    return true;
 }
+
+}  // namespace
+
+MAVO_FUZZ_READER(readsIn)

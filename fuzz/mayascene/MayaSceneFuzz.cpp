@@ -10,8 +10,13 @@
 #include <string>
 #include <unistd.h>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size > 64 * 1024) return 0;
+#include "FuzzSeeds.h"
+
+namespace {
+
+// True when the input was taken; false when it was refused.
+bool readsIn(const std::uint8_t* data, std::size_t size) {
+    if (size > 64 * 1024) return false;
     static mayasim::Session* session = [] {
         auto* s = new mayasim::Session();
         // Nothing the text names may load code.
@@ -21,14 +26,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }();
     const std::string path = "/tmp/mayascene-fuzz." + std::to_string(getpid()) + ".ma";
     FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return 0;
+    if (!f) return false;
     if (size) std::fwrite(data, 1, size, f);
     std::fclose(f);
-    MFileIO::importFile(MString(path.c_str()));
+    const bool read = MFileIO::importFile(MString(path.c_str()));
     if (MFileIO::isReadingFile()) __builtin_trap();
     session->resetScene();
     mayasim::setPluginPath({});
     mayasim::setScriptPath({});
     mayasim::clearMessages();
-    return 0;
+    return read;
 }
+
+}  // namespace
+
+MAVO_FUZZ_READER(readsIn)

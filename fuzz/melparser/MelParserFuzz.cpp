@@ -5,14 +5,23 @@
 #include <string>
 
 #include "MelParser.h"
+#include "FuzzSeeds.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+namespace {
+
+// True when the input was taken; false when it was refused.
+bool readsIn(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     MayaInternal::mel::Script script;
     MayaInternal::mel::ParseError error;
     if (!MayaInternal::mel::parseScript(text, script, error)) {
         // A refusal names a place inside the text.
         if (error.pos.line < 1 || error.pos.column < 1 || error.message.empty()) std::abort();
+        return false;
     }
-    return 0;
+    return true;
 }
+
+}  // namespace
+
+MAVO_FUZZ_READER(readsIn)

@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
             occupancy[i] = unsigned(i * 2654435761u);
             if (i < 2 * n) depth[i] = float(i);
         }
-        const std::string path = dir + "/map-" + std::to_string(s[0]) + "x" + std::to_string(s[1]) + ".exr";
+        const std::string path = dir + "/accept.map-" + std::to_string(s[0]) + "x" + std::to_string(s[1]) + ".exr";
         YMavoOSMFileOut out(path.c_str(), {"furShape1", "body"}, {s[0], s[1]}, Yhmat3<float>(),
                             kYMavoOSMRowMajor);
         out.write(depth.data(), slab.data(), occupancy.data(), true, false, true);

@@ -10,10 +10,15 @@
 
 #include "../groomfile/FuzzGroom.h"
 #include "YMavoOSMFileIn.h"
+#include "FuzzSeeds.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+namespace {
+
+// True when the input was taken; false when it was refused.
+bool readsIn(const std::uint8_t* data, std::size_t size) {
     const std::string path = fuzzgroom::writeInput(data, size, "osmreader-fuzz");
-    if (path.empty()) return 0;
+    if (path.empty()) return false;
+    bool read = true;
     try {
         YMavoOSMFileIn in(path.c_str());
         const auto d = in.dimensions();
@@ -25,7 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             in.read(depth.data(), slab.data(), occupancy.data(), size & 1, size & 2, size & 4);
         }
     } catch (const std::exception&) {
+        read = false;
     }
     std::remove(path.c_str());
-    return 0;
+    return read;
 }
+
+}  // namespace
+
+MAVO_FUZZ_READER(readsIn)

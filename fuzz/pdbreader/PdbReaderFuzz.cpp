@@ -9,8 +9,12 @@
 
 #include "FuzzQuiet.h"
 #include "Yprop_general/PdbReader.h"
+#include "FuzzSeeds.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+namespace {
+
+// True when the input was taken; false when it was refused.
+bool readsIn(const std::uint8_t* data, std::size_t size) {
     fuzzquiet::once();
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
     try {
@@ -27,6 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         list->deleteContents();
     } catch (const Yprop::Exception&) {
+        return false;
     }
-    return 0;
+    return true;
 }
+
+}  // namespace
+
+MAVO_FUZZ_READER(readsIn)

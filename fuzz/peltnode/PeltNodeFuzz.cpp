@@ -29,6 +29,7 @@
 #include "pelt/maya/YmPeltCmd.h"
 #include "pelt/maya/YmPeltNode.h"
 #include "pelt/maya/ymsPeltRibGen.h"
+#include "FuzzSeeds.h"
 
 namespace {
 
@@ -59,9 +60,8 @@ mayasim::Session& session() {
 
 MPlug plug(const char* attr) { return MFnDependencyNode(mayasim::findNode("furShape")).findPlug(attr, true); }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+// True when the input was taken; false when it was refused.
+bool readsIn(const std::uint8_t* data, std::size_t size) {
     session().resetScene();
     mayasim::clearMessages();
     pelttest::gridMesh("plane", 3, 3.0, 0, 0, 1, 0.1);
@@ -124,5 +124,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     mayasim::executeMel("ymMavoPelt -paint " + yMavoMelQuoted(name) + " furShape", r);
     mayasim::executeMel("ymMavoPelt -paint density furShape", r);
     mayasim::executeMel("ymMavoPelt -unmakePaintable furShape", r);
-    return 0;
+    return !pelt.points.empty();
 }
+
+}  // namespace
+
+MAVO_FUZZ_READER(readsIn)

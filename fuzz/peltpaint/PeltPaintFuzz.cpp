@@ -2,6 +2,7 @@
 // earlier version of the mesh) and any values (infinities, NaN). A build must place no point
 // outside its triangles and evaluate no point through a face it does not have.
 #include "PeltFixtures.h"
+#include "FuzzSeeds.h"
 
 #include <cmath>
 #include <cstdint>
@@ -9,8 +10,11 @@
 #include <cstring>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 4) return 0;
+namespace {
+
+// True when the input was taken; false when it was refused.
+bool readsIn(const std::uint8_t* data, std::size_t size) {
+    if (size < 4) return false;
     static const pelttest::Mesh mesh = pelttest::square(3, 3, 4.0);
     Ypelt pelt;
     pelttest::load(pelt, mesh);
@@ -44,5 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (p.position.x < -1e-3f || p.position.x > 4.001f || p.position.y < -1e-3f || p.position.y > 4.001f)
             std::abort();
     }
-    return 0;
+    return built;
 }
+
+}  // namespace
+
+MAVO_FUZZ_READER(readsIn)

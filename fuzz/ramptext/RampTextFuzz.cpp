@@ -7,14 +7,15 @@
 
 #include "FuzzQuiet.h"
 #include "YRampText.h"
+#include "FuzzSeeds.h"
 
 namespace {
 void check(bool condition) {
     if (!condition) __builtin_trap();
 }
-}  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+// True when the input was taken; false when it was refused.
+bool readsIn(const std::uint8_t* data, std::size_t size) {
     const char* text = reinterpret_cast<const char*>(data);
     const YsplineAttr::Keys keys = YRampText::parse(text, size);
     // At most one key per complete triple of non-empty pieces.
@@ -32,5 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The same text with a terminator after it reads the same keys.
     const std::string copy(text, size);
     check(YRampText::parse(copy.c_str(), copy.size()).size() == keys.size());
-    return 0;
+    return !keys.empty();
 }
+
+}  // namespace
+
+MAVO_FUZZ_READER(readsIn)

@@ -13,6 +13,7 @@
 #include "RenderFurSupport.h"
 #include "YNameValueMap.h"
 #include "YxMavoFur.h"
+#include "FuzzSeeds.h"
 
 namespace {
 
@@ -25,23 +26,26 @@ bool setUp() {
     return fuzzpose::stageGroom(MAVO_RENDERPOSE_GROOM, "/tmp/mavo-fuzz-renderpose", kGroomPath);
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+// True when the input was taken; false when it was refused.
+bool readsIn(const std::uint8_t* data, std::size_t size) {
     static const bool ready = setUp();
-    if (!ready) return 0;
+    if (!ready) return false;
     const std::string text(reinterpret_cast<const char*>(data), size);
     {
         YNameValueMap map(text);
-        if (!fuzzpose::worthPosing(map, kGroomPath, "", kSeedDensity)) return 0;
+        if (!fuzzpose::worthPosing(map, kGroomPath, "", kSeedDensity)) return false;
     }
     renderfurtest::PlainRenderFur fur;
     fur.construct(text, "");
-    if (!fur.archiveInBounds()) return 0;
+    if (!fur.archiveInBounds()) return false;
     for (int j = 0; j < fur.numMotionSamples; ++j) fur.buildMotionPoseAtSample(j, false);
     std::vector<float> densities;
     std::vector<Yvec3<float>> gradients;
     if (fur.furOutputLocalDensitiesToken)
         fur.buildLocalDensitiesAtCurrentPose(densities, gradients, fur.fur().strands().data(), fur.fur().numStrands());
-    return 0;
+    return true;
 }
+
+}  // namespace
+
+MAVO_FUZZ_READER(readsIn)

@@ -9,9 +9,14 @@
 #include <cstdint>
 #include <string>
 
+#include "FuzzSeeds.h"
+
 PXR_NAMESPACE_USING_DIRECTIVE
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+namespace {
+
+// True when the input was taken; false when it was refused.
+bool readsIn(const std::uint8_t* data, std::size_t size) {
     // Refusals are expected; keep them out of the fuzzer's output.
     static usdsim::DiagnosticCapture *quiet = new usdsim::DiagnosticCapture(false);
     (void)quiet;
@@ -22,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (!valid) {
         if (!path.IsEmpty() || err.empty())
             __builtin_trap();
-        return 0;
+        return false;
     }
     if (path.IsEmpty() || SdfPath(path.GetString()) != path)
         __builtin_trap();
@@ -32,5 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const SdfPath parent = path.GetParentPath();
     if (!parent.IsEmpty() && path.IsAbsolutePath() && !path.HasPrefix(parent))
         __builtin_trap();
-    return 0;
+    return true;
 }
+
+}  // namespace
+
+MAVO_FUZZ_READER(readsIn)

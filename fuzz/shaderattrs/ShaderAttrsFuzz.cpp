@@ -10,6 +10,7 @@
 #include "FuzzQuiet.h"
 #include "ymsRmanTokenStorage.h"
 #include "ymsShaderAttrs.h"
+#include "FuzzSeeds.h"
 
 namespace {
 
@@ -41,12 +42,11 @@ void checkStorage(const ymsRmanTokenStorage& s) {
     check(s.tokenTexts.size() == s.tokens.size());
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+// True when the input was taken; false when it was refused.
+bool readsIn(const std::uint8_t* data, std::size_t size) {
     static const bool quiet = fuzzquiet::silence();
     (void)quiet;
-    if (size < 4) return 0;
+    if (size < 4) return false;
     const unsigned uniform = data[0] % 8, varying = data[1] % 8, vertex = data[2] % 8,
                    faceVarying = data[3] % 8;
     // The text stops at a NUL, as the reader's C string would.
@@ -71,5 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ymsRmanTokenStorage subset;
     a.ToRenderMan(uniform, vertex, varying, uniformIndices, vertexIndices, subset);
     checkStorage(subset);
-    return 0;
+    return !written.empty();
 }
+
+}  // namespace
+
+MAVO_FUZZ_READER(readsIn)

@@ -12,9 +12,14 @@
 #include <cstdint>
 #include <string>
 
+#include "FuzzSeeds.h"
+
 PXR_NAMESPACE_USING_DIRECTIVE
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+namespace {
+
+// True when the input was taken; false when it was refused.
+bool readsIn(const std::uint8_t* data, std::size_t size) {
     static usdsim::DiagnosticCapture *quiet = new usdsim::DiagnosticCapture(false);
     (void)quiet;
     const std::string text(reinterpret_cast<const char *>(data), size);
@@ -25,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (!node) {
         if (error.empty())
             __builtin_trap();
-        return 0;
+        return false;
     }
     const SdrShaderNode *shader = dynamic_cast<const SdrShaderNode *>(node.get());
     if (!shader || !shader->IsValid() || shader->GetIdentifier() != dr.identifier)
@@ -39,5 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (const TfToken &name : shader->GetAdditionalPrimvarProperties())
         if (!shader->GetShaderInput(name) || shader->GetShaderInput(name)->GetType() != SdrPropertyTypes->String)
             __builtin_trap();
-    return 0;
+    return true;
 }
+
+}  // namespace
+
+MAVO_FUZZ_READER(readsIn)

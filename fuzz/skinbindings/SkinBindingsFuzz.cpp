@@ -18,6 +18,7 @@
 #include "YMavoSkinningSurfaceCtrl.h"
 #include "YMavoStrandAttributes.h"
 #include "YMavoSubd.h"
+#include "FuzzSeeds.h"
 
 namespace {
 
@@ -62,30 +63,28 @@ std::unique_ptr<YMavoSkinning::ControllerInterface> Make(unsigned kind) {
     return std::unique_ptr<YMavoSkinning::ControllerInterface>(new YMavoSkinning::SurfaceController);
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+void setUp() {
     omp_set_num_threads(1);
     // Refusals are expected by the thousand: keep their messages off the output.
     yMavoMsg.level(YMavoMsgLevel(-1));
-    return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size < 1) return 0;
+// True when the input was taken; false when it was refused.
+bool readsIn(const std::uint8_t* data, std::size_t size) {
+    if (size < 1) return false;
     const unsigned kind = data[0] % 4;
     std::vector<std::uint32_t> words((size - 1) / 4);
     if (!words.empty()) std::memcpy(words.data(), data + 1, words.size() * 4);
     std::unique_ptr<YMavoSkinning::ControllerInterface> ctrl = Make(kind == 3 ? 2 : kind);
     const std::uint32_t* cursor = words.data();
     if (kind == 3) {
-        if (ctrl->deserializeStrandsInfo(cursor, words.size()) && cursor > words.data() + words.size())
-            std::abort();
-        return 0;
+        const bool read = ctrl->deserializeStrandsInfo(cursor, words.size());
+        if (read && cursor > words.data() + words.size()) std::abort();
+        return read;
     }
     if (!ctrl->deserializeBindings(cursor, words.size())) {
         if (cursor != words.data() || ctrl->isBound()) std::abort();
-        return 0;
+        return false;
     }
     if (cursor > words.data() + words.size() || !ctrl->isBound()) std::abort();
     YMavoFur& fur = Groom();
@@ -101,5 +100,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::unique_ptr<YMavoSkinning::ControllerInterface> copy = Make(kind);
     const std::uint32_t* in = again.data();
     if (!copy->deserializeBindings(in, again.size())) std::abort();
+    return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    setUp();
+    fuzzseeds::checkAccepted(&readsIn, MAVO_FUZZ_SEEDS_DIR);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    readsIn(data, size);
     return 0;
 }

@@ -2,6 +2,7 @@
 // are the 32-bit words a scene gives `serializedBindings`. Evaluating the node must restore them or refuse
 // them with a message, never crash or read past them, and the node must still publish its record.
 #include "YmMavoFurSkinningNode.h"
+#include "FuzzSeeds.h"
 
 #include <maya/MDGModifier.h>
 #include <maya/MDoubleArray.h>
@@ -55,10 +56,9 @@ MObject makeNode() {
     return skin;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size == 0 || size > 256 * 1024) return 0;
+// True when the input was taken; false when it was refused.
+bool readsIn(const std::uint8_t* data, std::size_t size) {
+    if (size == 0 || size > 256 * 1024) return false;
     static mayasim::Session* session = [] {
         auto* s = new mayasim::Session();
         mayasim::registerNode(YmMavoFurSkinningNode::typeName, YmMavoFurSkinningNode::id,
@@ -81,7 +81,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Saving reads the bindings back from whatever the controller now holds.
     plugOf(skin, "serializedBindings").asMObject();
     plugOf(skin, "arch_controlCVs").asMObject();
+    // Bindings the node refused it says so.
+    const bool restored = mayasim::messageTexts(mayasim::MessageKind::Error).empty() &&
+                          mayasim::messageTexts(mayasim::MessageKind::Warning).empty();
     session->resetScene();
     mayasim::clearMessages();
-    return 0;
+    return restored;
 }
+
+}  // namespace
+
+MAVO_FUZZ_READER(readsIn)

@@ -13,9 +13,15 @@ namespace {
 
 using Attrs = YMavoStrandAttributes;
 
+// The tables written are ones the fuzz target must take: each is named "accept.<name>".
 bool writeSeed(const std::string& folder, const char* name, const Attrs& t) {
     const attrtest::Serialized s = attrtest::serializeTable(t);
-    std::ofstream out(folder + "/" + name, std::ios::binary);
+    // The input's entry count is taken modulo 9: a longer table would read as another input.
+    if (s.names.size() > 8) {
+        std::fprintf(stderr, "%s: %zu entries, more than the fuzz input carries\n", name, s.names.size());
+        return false;
+    }
+    std::ofstream out(folder + "/accept." + name, std::ios::binary);
     out << strandattrsfuzz::encode(s.names, s.typeWords, s.data.data(), s.data.size());
     return bool(out);
 }
@@ -48,22 +54,27 @@ int main(int argc, char** argv) {
     clump->value(2) = 7;
     ok &= writeSeed(folder, "groom-builtins", groom);
 
-    // One attribute of every creatable type, dimensions 0 to 3, over three strands.
-    Attrs types;
-    for (unsigned int id = 0; id < 15; id += 2) {
-        const std::string name = "t" + std::to_string(id);
-        auto* a = types.createAttributeFromTypeId(name.c_str(), id % 4, id);
-        a->setFlags(Attrs::Serialize | Attrs::Interpolated);
-        a->updateNumStrands(3);
+    // One attribute of every creatable type, dimensions 0 to 3, over three strands (the even ids in
+    // two tables, so that each fits the input beside the built-in attributes).
+    for (unsigned int from : {0u, 8u}) {
+        Attrs types;
+        for (unsigned int id = from; id < from + 8 && id < 15; id += 2) {
+            const std::string name = "t" + std::to_string(id);
+            auto* a = types.createAttributeFromTypeId(name.c_str(), id % 4, id);
+            a->setFlags(Attrs::Serialize | Attrs::Interpolated);
+            a->updateNumStrands(3);
+        }
+        ok &= writeSeed(folder, from == 0 ? "types-even" : "types-even-high", types);
     }
-    ok &= writeSeed(folder, "types-even", types);
-    Attrs odd;
-    for (unsigned int id = 1; id < 15; id += 2) {
-        const std::string name = "t" + std::to_string(id);
-        auto* a = odd.createAttributeFromTypeId(name.c_str(), (id + 1) % 4, id);
-        a->setFlags(Attrs::Serialize);
-        a->updateNumStrands(2);
+    for (unsigned int from : {1u, 9u}) {
+        Attrs odd;
+        for (unsigned int id = from; id < from + 8 && id < 15; id += 2) {
+            const std::string name = "t" + std::to_string(id);
+            auto* a = odd.createAttributeFromTypeId(name.c_str(), (id + 1) % 4, id);
+            a->setFlags(Attrs::Serialize);
+            a->updateNumStrands(2);
+        }
+        ok &= writeSeed(folder, from == 1 ? "types-odd" : "types-odd-high", odd);
     }
-    ok &= writeSeed(folder, "types-odd", odd);
     return ok ? 0 : 1;
 }

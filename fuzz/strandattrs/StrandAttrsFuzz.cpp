@@ -3,7 +3,8 @@
 // table exactly as it was; an accepted one leaves every attribute consistent, serialises again
 // and reads back whole, and survives interpolation, paint exchange and primvar export.
 //
-// Input: see StrandAttrsFuzzInput.h. Seeds come from the serializer (strandattrs_seeds).
+// Input: see StrandAttrsFuzzInput.h. Seeds come from the serializer (strandattrs_seeds), each a table
+// the target must take.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -14,6 +15,7 @@
 #include "StrandAttrsFuzzInput.h"
 #include "YMavoPrimVar.h"
 #include "YMavoStrandAttributes.h"
+#include "FuzzSeeds.h"
 
 namespace {
 
@@ -54,9 +56,8 @@ void exercise(Attrs& t) {
     }
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
+// True when the input was taken; false when it was refused.
+bool readsIn(const std::uint8_t* bytes, std::size_t size) {
     fuzzquiet::once();
     const strandattrsfuzz::Input in = strandattrsfuzz::decode(bytes, size);
     Attrs t;
@@ -64,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     const std::string before = attrtest::tableImage(t);
     if (!t.deserialize(in.names.data(), in.typeWords.data(), in.data, in.names.size(), in.dataBytes)) {
         check(attrtest::tableImage(t) == before);
-        return 0;
+        return false;
     }
     const attrtest::Serialized first = attrtest::serializeTable(t);
     Attrs copy;
@@ -77,5 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         check(a && b && attrtest::attributeImage(*a) == attrtest::attributeImage(*b));
     }
     exercise(t);
-    return 0;
+    return !in.names.empty();
 }
+
+}  // namespace
+
+MAVO_FUZZ_READER(readsIn)

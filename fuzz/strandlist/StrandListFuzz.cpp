@@ -2,6 +2,7 @@
 // words and, split at NUL bytes, as the words of an argument list. Every index read must be the value of
 // a word that is a whole decimal integer, and both readings must agree.
 #include "YStrandListText.h"
+#include "FuzzSeeds.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -27,9 +28,8 @@ bool reference(const std::string& w, int& out) {
     return true;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+// True when the input was taken; false when it was refused.
+bool readsIn(const std::uint8_t* data, std::size_t size) {
     const char* text = reinterpret_cast<const char*>(data);
     const std::vector<int> fromText = YStrandListText::indicesOfText(text, size);
 
@@ -61,5 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     if (fromText != expectedText) std::abort();
-    return 0;
+    return !fromText.empty() || !fromWords.empty();
 }
+
+}  // namespace
+
+MAVO_FUZZ_READER(readsIn)

@@ -18,6 +18,7 @@
 #include "YMavoStrandAttributes.h"
 #include "YMavoStrandOperations.h"
 #include "YMavoStrandProperties.h"
+#include "FuzzSeeds.h"
 
 namespace {
 
@@ -25,14 +26,14 @@ void check(bool condition) {
     if (!condition) __builtin_trap();
 }
 
-void indexList(const std::string& text) {
+bool indexList(const std::string& text) {
     using namespace YMavoStrandOperations;
     std::vector<int> values{1};
     std::string bad;
     if (!parseIndexList(text, values, &bad)) {
         check(values.empty());
         check(!bad.empty() && text.find(bad) != std::string::npos);
-        return;
+        return false;
     }
     std::string printed;
     for (int v : values) printed += std::to_string(v) + " ";
@@ -44,9 +45,11 @@ void indexList(const std::string& text) {
     check((inverted & mask).empty());
     for (int i : inverted) check(i >= 0 && std::size_t(i) < count && !mask.count(i));
     for (std::size_t i = 0; i < count; ++i) check((inverted | mask).count(int(i)) == 1);
+    return true;
 }
 
-void numbers(const std::string& text, std::size_t count) {
+bool numbers(const std::string& text, std::size_t count) {
+    bool read = false;
     for (bool integer : {false, true}) {
         std::vector<double> out{1.0};
         if (!YMavoStrandProperties::parseNumbers(text, count, integer, out)) {
@@ -54,13 +57,15 @@ void numbers(const std::string& text, std::size_t count) {
             continue;
         }
         check(out.size() == count);
+        read = true;
         if (integer)
             for (double x : out) check(x == std::trunc(x) && std::fabs(x) <= 2147483648.0);
     }
+    return read;
 }
 
 // A groom of a few strands without a surface: the flood only reads flags and writes values.
-void floodText(const std::string& text) {
+bool floodText(const std::string& text) {
     static YMavoFur groom(nullptr, 3);
     static YMavoFur* fur = [] {
         groom.resetNumStrands(6);
@@ -69,11 +74,12 @@ void floodText(const std::string& text) {
         return &groom;
     }();
     YMavoStrandAttributes& t = fur->attributes();
+    bool flooded = false;
     for (unsigned int type : {0u, 6u, 10u, 7u}) {
         t.deleteAttribute("P");
         auto* a = t.createAttributeFromTypeId("P", 2, type);
         a->updateNumStrands(6);
-        YMavoStrandProperties::flood(*fur, *a, text);
+        flooded = YMavoStrandProperties::flood(*fur, *a, text) || flooded;
         std::vector<int> ints;
         std::vector<double> reals;
         check(YMavoStrandProperties::exportValues(*a, ints, reals));
@@ -82,23 +88,23 @@ void floodText(const std::string& text) {
             for (std::size_t k = 0; k < 2 * width; ++k)
                 check(type == 0 ? ints[s * 2 + k] == 0 : reals[s * 2 * width + k] == 0.0);
     }
+    return flooded;
+}
+
+// True when the input was taken; false when it was refused.
+bool readsIn(const std::uint8_t* data, std::size_t size) {
+    if (size < 2) return false;
+    const std::string text(reinterpret_cast<const char*>(data) + 2, size - 2);
+    switch (data[0] % 3) {
+    case 0:
+        return indexList(text);
+    case 1:
+        return numbers(text, data[1]);
+    default:
+        return floodText(text);
+    }
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size < 2) return 0;
-    const std::string text(reinterpret_cast<const char*>(data) + 2, size - 2);
-    switch (data[0] % 3) {
-    case 0:
-        indexList(text);
-        break;
-    case 1:
-        numbers(text, data[1]);
-        break;
-    default:
-        floodText(text);
-        break;
-    }
-    return 0;
-}
+MAVO_FUZZ_READER(readsIn)

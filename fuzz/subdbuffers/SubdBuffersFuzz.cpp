@@ -13,6 +13,7 @@
 #include "YMavoSubd.h"
 #include "YMavoSubdPartition.h"
 #include "YMavoSubd_IO.h"
+#include "FuzzSeeds.h"
 
 namespace {
 
@@ -58,11 +59,10 @@ void exercise(const YMavoSubd& s, bool havePositions, bool haveUVs) {
         check(sub < s.faceCornerCount(face));
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+// True when the input was taken; false when it was refused.
+bool readsIn(const std::uint8_t* data, std::size_t size) {
     fuzzquiet::once();
-    if (size < 4) return 0;
+    if (size < 4) return false;
     const std::size_t rest = size - 4;
     const std::size_t n1 = std::min<std::size_t>(data[0] | data[1] << 8, rest);
     const std::size_t n2 = std::min<std::size_t>(data[2] | data[3] << 8, rest - n1);
@@ -102,5 +102,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     exercise(s, s.hasPositions(), !s.faceUVIndices.empty());
-    return 0;
+    return topoRead;
 }
+
+}  // namespace
+
+MAVO_FUZZ_READER(readsIn)

@@ -18,9 +18,34 @@ namespace fuzzseeds {
 
 using Accepts = bool (*)(const std::uint8_t* data, std::size_t size);
 
+/// With MAVO_FUZZ_SEED_REPORT set, says of every seed in `folder` (or in the folder the variable
+/// names, when it names one) whether it is taken, then exits: how a new seed is told to be one the
+/// target must accept.
+inline void reportSeeds(Accepts accepts, const char* folder) {
+    const char* report = std::getenv("MAVO_FUZZ_SEED_REPORT");
+    if (!report) return;
+    if (DIR* other = opendir(report)) {
+        closedir(other);
+        folder = report;
+    }
+    if (DIR* d = opendir(folder)) {
+        while (dirent* e = readdir(d)) {
+            if (e->d_name[0] == '.') continue;
+            const std::string path = std::string(folder) + "/" + e->d_name;
+            std::ifstream in(path, std::ios::binary);
+            const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            const bool taken = accepts(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+            std::fprintf(stderr, "fuzz seeds: %s %s\n", taken ? "taken  " : "refused", e->d_name);
+        }
+        closedir(d);
+    }
+    std::exit(0);
+}
+
 /// Aborts, naming the seed, when `accepts` refuses a seed named "accept.*" in `folder`, and when
 /// the folder holds none.
 inline void checkAccepted(Accepts accepts, const char* folder) {
+    reportSeeds(accepts, folder);
     DIR* d = opendir(folder);
     if (!d) {
         std::fprintf(stderr, "fuzz seeds: cannot open the seed folder %s\n", folder);

@@ -11,10 +11,14 @@
 #include "YMavoUpdateFileIO.h"
 #include "detail/YMavoContainer.h"
 #include "detail/YMavoUpdateStaging.h"
+#include "FuzzSeeds.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+namespace {
+
+// True when the input was taken; false when it was refused.
+bool readsIn(const std::uint8_t* data, std::size_t size) {
     fuzzquiet::once();
-    if (size > fuzzgroom::kMaxInput) return 0;
+    if (size > fuzzgroom::kMaxInput) return false;
     YMavoFur& groom = fuzzgroom::sharedGroom().fur;
     const YMavoVertexBuffer& start = fuzzgroom::sharedGroom().start;
     YMavoGzInput stream;
@@ -23,10 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!YMavoFilesInternal::readContainerHeader("YMavoUpdateFileIO", "update", "fuzz input",
                                                  YMavoUpdateFileIO::s_magic, false, stream, version) ||
         version < 7 || version > 9)
-        return 0;
+        return false;
     YMavoFilesInternal::StagedUpdate staged;
     const bool strict = size & 1;
-    if (YMavoFilesInternal::parseUpdateBody(int(version), stream, groom, strict, staged) != 0) return 0;
+    if (YMavoFilesInternal::parseUpdateBody(int(version), stream, groom, strict, staged) != 0) return false;
     const std::size_t n = groom.numVerticesPerStrand();
     if (staged.positions.size() % n != 0 || staged.positions.size() / n > groom.numStrands())
         __builtin_trap();
@@ -34,5 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     YMavoFilesInternal::applyUpdate(int(version), groom, staged, 0.5f);
     if (!fuzzgroom::isConsistent(groom)) __builtin_trap();
     groom.vertexBuffer() = start;
-    return 0;
+    return true;
 }
+
+}  // namespace
+
+MAVO_FUZZ_READER(readsIn)

@@ -12,6 +12,7 @@
 #include "FuzzQuiet.h"
 #include "YMavoUpdateFileFormats.h"
 #include "YMavoUpdateFileIO.h"
+#include "FuzzSeeds.h"
 
 namespace {
 
@@ -21,16 +22,15 @@ bool samePositions(const YMavoFur& fur, const YMavoVertexBuffer& before) {
            std::memcmp(p.data(), before.positions.data(), p.size() * sizeof(p[0])) == 0;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+// True when the input was taken; false when it was refused.
+bool readsIn(const std::uint8_t* data, std::size_t size) {
     fuzzquiet::once();
-    if (size > fuzzgroom::kMaxInput) return 0;
+    if (size > fuzzgroom::kMaxInput) return false;
     YMavoFur* fur = &fuzzgroom::sharedGroom().fur;
     const YMavoVertexBuffer& start = fuzzgroom::sharedGroom().start;
     fur->vertexBuffer() = start;
     const std::string path = fuzzgroom::writeInput(data, size, "updatefile-fuzz");
-    if (path.empty()) return 0;
+    if (path.empty()) return false;
     const bool strict = size & 1;
     const int status = YMavoUpdateFileIO::read(*fur, path, strict, 0.0f);
     if (status != 0 && !samePositions(*fur, start)) __builtin_trap();
@@ -52,5 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         gzclose(stream);
     }
     std::remove(path.c_str());
-    return 0;
+    return status == 0;
 }
+
+}  // namespace
+
+MAVO_FUZZ_READER(readsIn)

@@ -19,6 +19,7 @@
 #include "MavoUsdToMavoCmd.h"
 #include "YMavoFur.h"
 #include "YMavoSubd.h"
+#include "FuzzSeeds.h"
 
 PXR_NAMESPACE_USING_DIRECTIVE
 
@@ -36,9 +37,8 @@ std::unique_ptr<YMavoFur> squareFur(std::size_t vertices) {
     return fur;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+// True when the input was taken; false when it was refused.
+bool readsIn(const std::uint8_t* data, std::size_t size) {
     static const bool ready = [] {
         fuzzquiet::once();
         return true;
@@ -50,14 +50,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SdfLayerRefPtr layer = SdfLayer::CreateAnonymous(".usda");
     if (!layer->ImportFromString(std::string(reinterpret_cast<const char*>(data), size))) {
         mark.Clear();
-        return 0;
+        return false;
     }
     UsdStageRefPtr stage = UsdStage::Open(layer);
     if (!stage) {
         mark.Clear();
-        return 0;
+        return false;
     }
     std::vector<UsdGeomCurves> prims;
+    bool added = false;
     for (const UsdPrim& prim : stage->Traverse())
         if (prim.IsA<UsdGeomCurves>()) prims.emplace_back(prim);
     for (UsdGeomCurves& curves : prims) {
@@ -71,7 +72,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::unique_ptr<YMavoFur> fur = squareFur(std::size_t(first));
         AddCurvesFromNurbsCurveList(curves, GfMatrix4d(1.0), counts, *fur);
         if (fur->numStrands() > counts.size()) __builtin_trap();
+        added = added || fur->numStrands() > 0;
     }
     mark.Clear();
-    return 0;
+    return added;
 }
+
+}  // namespace
+
+MAVO_FUZZ_READER(readsIn)

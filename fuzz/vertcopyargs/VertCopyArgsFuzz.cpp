@@ -1,13 +1,17 @@
 // Command arguments come from scripts and users: each NUL-separated text of the input is read as an
 // option name, a node-state value and a node name, as the vertex-copy command reads them.
 #include "vertcopy/YmVertCopyOptions.h"
+#include "FuzzSeeds.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+namespace {
+
+// True when the input was taken; false when it was refused.
+bool readsIn(const std::uint8_t* data, std::size_t size) {
     std::vector<std::string> args(1);
     for (size_t k = 0; k < size; ++k) {
         if (data[k] == 0)
@@ -16,6 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             args.back() += char(data[k]);
     }
     ymVertCopy::have_t have;
+    bool marked = false;
     for (const std::string& a : args) {
         const int state = ymVertCopy::parseNodeState(a.c_str());
         if (!(state == -1 || state == 0 || state == 1 || state == 2 || state == 8 || state == 9 || state == 10))
@@ -33,6 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                   !ymVertCopy::have_t::compatible(ymVertCopy::have_t::OPT(i), opt));
         if (refused != !problems.empty()) std::abort();
         if (!refused) have.mark(opt);
+        marked = marked || !refused;
     }
-    return 0;
+    // Taken when at least one option was read and accepted.
+    return marked;
 }
+
+}  // namespace
+
+MAVO_FUZZ_READER(readsIn)

@@ -1,14 +1,18 @@
 // Stored vertex maps come from scene files: any entries against any source and driven vertex
 // counts must name only vertices of both shapes, each vertex of the indexing side at most once.
 #include "vertcopy/YmVertMatch.h"
+#include "FuzzSeeds.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 4) return 0;
+namespace {
+
+// True when the input was taken; false when it was refused.
+bool readsIn(const std::uint8_t* data, std::size_t size) {
+    if (size < 4) return false;
     std::uint16_t counts[2];
     std::memcpy(counts, data, 4);
     // Negative counts are what an unreadable shape gives.
@@ -26,5 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ++pairs;
     });
     if (pairs > map.size()) std::abort();
-    return 0;
+    return pairs > 0;
 }
+
+}  // namespace
+
+MAVO_FUZZ_READER(readsIn)

@@ -2,14 +2,18 @@
 // time linear in what it names, and what it names must encode and decode to the same set.
 #include "vertcopy/YmVertMatch.h"
 #include "yfrange/Yfrange.h"
+#include "FuzzSeeds.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 4) return 0;
+namespace {
+
+// True when the input was taken; false when it was refused.
+bool readsIn(const std::uint8_t* data, std::size_t size) {
+    if (size < 4) return false;
     uint32_t count;
     std::memcpy(&count, data, 4);
     const int n = int(count % 5000);
@@ -30,12 +34,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (again.empty()) {
         // Every vertex.
         if (int(named.size()) != n) std::abort();
-        return 0;
+        return !named.empty();
     }
     std::vector<int> named2;
     if (back.lowest <= back.highest)
         for (int v = back.lowest; v <= back.highest; ++v)
             if (back.ismarked(v)) named2.push_back(v);
     if (named2 != named) std::abort();
-    return 0;
+    return !named.empty();
 }
+
+}  // namespace
+
+MAVO_FUZZ_READER(readsIn)

@@ -1,14 +1,18 @@
 // Texture coordinates come from scene meshes: infinities, NaN, all in one place or far apart. The
 // matcher must end, name only existing B vertices and give no B vertex to two A vertices.
 #include "vertcopy/YmVertUV.h"
+#include "FuzzSeeds.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 8) return 0;
+namespace {
+
+// True when the input was taken; false when it was refused.
+bool readsIn(const std::uint8_t* data, std::size_t size) {
+    if (size < 8) return false;
     float maxdist;
     std::memcpy(&maxdist, data, 4);
     const size_t nfloats = (size - 8) / 4;
@@ -36,13 +40,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<int> map = ymVertCopy::matchByUV(tables[0], tables[1], double(maxdist));
     if (map.size() > size_t(tables[0].numverts())) std::abort();
     std::vector<bool> used(size_t(tables[1].numverts()), false);
+    bool matched = false;
     for (int m : map) {
         if (m < -1 || m >= tables[1].numverts()) std::abort();
         if (m >= 0) {
             if (used[size_t(m)]) std::abort();
             used[size_t(m)] = true;
+            matched = true;
         }
     }
     if (!map.empty() && map.back() < 0) std::abort();
-    return 0;
+    return matched;
 }
+
+}  // namespace
+
+MAVO_FUZZ_READER(readsIn)

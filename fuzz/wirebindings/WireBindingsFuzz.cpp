@@ -8,8 +8,12 @@
 #include <vector>
 
 #include "YMavoWireBinding.h"
+#include "FuzzSeeds.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+namespace {
+
+// True when the input was taken; false when it was refused.
+bool readsIn(const std::uint8_t* data, std::size_t size) {
     std::vector<double> values(size / sizeof(double));
     if (!values.empty()) std::memcpy(values.data(), data, values.size() * sizeof(double));
     YmMavoWireBindings bindings;
@@ -18,10 +22,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool accepted = YMavoWireBinding::deserialize(values.data(), values.size(), bindings, why);
     if (!accepted) {
         if (!bindings.empty() || why.empty()) __builtin_trap();
-        return 0;
+        return false;
     }
-    if (values.empty()) return bindings.empty() ? 0 : (__builtin_trap(), 0);
+    if (values.empty()) return bindings.empty() ? false : (__builtin_trap(), false);
     const std::vector<double> back = YMavoWireBinding::serialize(bindings);
     if (back.size() != values.size()) __builtin_trap();
-    return 0;
+    return true;
 }
+
+}  // namespace
+
+MAVO_FUZZ_READER(readsIn)

@@ -45,8 +45,12 @@ MStatus findDagNodeByNameAndType(const MString& name, const MString& typeName, M
 /// The path of the node feeding the fur node's "inputMesh" plug.
 MStatus findMeshNodeFromFurNode(MObject& furNode, MDagPath& meshPath);
 
+/// The most indices one selection range may name (2^26, more components than a shape selection holds).
+constexpr std::int64_t kMaxSelectionRange = std::int64_t(1) << 26;
+
 /// Splits a selection string such as pCube1.vtx[4:9] into the node name, the component kind and the
-/// indices of its range; false for an empty string. `type` and `indices` may be null.
+/// indices of its range; false for an empty string, and false with no indices for a range of more
+/// than kMaxSelectionRange. `type` and `indices` may be null.
 bool parseSelectionString(const MString& selection, MString& nodeName, ComponentType* type, MIntArray* indices);
 
 /// The first element of the array attribute with no connection, trying one past the current count.

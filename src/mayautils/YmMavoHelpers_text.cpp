@@ -48,6 +48,9 @@ bool parseSelectionString(const MString& selection, MString& nodeName, Component
             return std::int64_t(std::clamp<long>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
         };
         const std::int64_t start = toIndex(startText), end = toIndex(endText);
+        // The text is not trusted to be the host's: a range past what one shape's selection holds
+        // is refused rather than filled (the whole int range would take 16 GB).
+        if (end - start >= kMaxSelectionRange) return false;
         for (std::int64_t i = start; i <= end; ++i) indices->append(int(i));
     }
     return true;

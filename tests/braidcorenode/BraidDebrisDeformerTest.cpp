@@ -507,6 +507,36 @@ TEST_F(BraidDebrisDeformerTest, SlotNumbersFromTheSceneAreBoundedAndOnlyTheHeldO
             << slot;
 }
 
+TEST_F(BraidDebrisDeformerTest, SlotNumbersPast32BitsAreRefusedAsPastTheLastSlotNotWrappedToALowOne) {
+    const MayaDebrisInputAttr& set = MayaBraidCoreNode::GetAllDebrisAttributes();
+    const unsigned last = MayaDebrisInputAttr::kMaxDebrisSlots - 1;
+    // A scene's slot attribute names with numbers that wrap, modulo 2^32, to slot 0 and slot 1024.
+    unsigned index = 0;
+    for (const char* name : {"DebrisParams4294967296", "DebrisParams4294968320", "DebrisParams99999999999999999999"}) {
+        MObject curve = makeCurve(index);
+        connect(curve, index);
+        MFnNumericAttribute numeric;
+        MObject attribute = numeric.create(name, name, MFnNumericData::kDouble, 0.0);
+        ASSERT_TRUE(MFnDependencyNode(curve).addAttribute(attribute)) << name;
+        MObject source = mayasim::createNode("transform");
+        MDGModifier wire;
+        ASSERT_TRUE(wire.connect(plugOf(source, "translateX"), plugOf(curve, name))) << name;
+        ASSERT_TRUE(wire.doIt()) << name;
+        mayasim::clearMessages();
+        MDGModifier on;
+        set.connectCurve(curve, core, index, on);
+        on.doIt();
+        const auto warned = mayasim::messageTexts(mayasim::MessageKind::Warning);
+        ASSERT_EQ(warned.size(), 1u) << name;
+        EXPECT_NE(warned[0].find("holds debris slot 4294967295, past the last slot " + std::to_string(last)),
+                  std::string::npos)
+            << warned[0];
+        EXPECT_FALSE(plug("inDebrisParams").elementByLogicalIndex(0).child(0).elementByLogicalIndex(index).isConnected())
+            << name;
+        ++index;
+    }
+}
+
 TEST_F(BraidDebrisDeformerTest, DebrisIsReadIntoItsBraidOnlyAndPrototypesAreNumberedByPath) {
     MObject first = makeCurve(0), second = makeCurve(2);
     connect(first, 0);

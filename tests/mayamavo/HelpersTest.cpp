@@ -44,6 +44,9 @@ TEST(HelpersTextTest, SelectionStringsGiveNodeKindAndRange) {
         {"pCube1.vtx]3[", true, "pCube1", kComponentVertex, {}},
         {"pCube1.vtx[2147483646:99999999999]", true, "pCube1", kComponentVertex, {2147483646, 2147483647}},
         {"pCube1.vtx[-99999999999:-2147483647]", true, "pCube1", kComponentVertex, {-2147483647 - 1, -2147483647}},
+        // Ranges past the bound name nothing (the whole int range would be 2^32 indices).
+        {"pCube1.vtx[-2147483648:2147483647]", false, "pCube1", kComponentVertex, {}},
+        {"pCube1.f[0:67108864]", false, "pCube1", kComponentFace, {}},
         {"", false, "", kComponentNone, {}},
     };
     for (const SelectionCase& c : cases) {

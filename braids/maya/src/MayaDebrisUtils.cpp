@@ -1,7 +1,9 @@
 #include "MayaDebrisUtils.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -132,17 +134,24 @@ MString CurveName(const MObject& curve) {
     return MDagPath::getAPathTo(curve, path) ? path.fullPathName() : MFnDependencyNode(curve).name();
 }
 
-/// The slot number of a curve attribute named "DebrisParams<n>", or false.
-bool ParseSlot(const MString& name, unsigned& slot) {
-    unsigned value = 0;
-    int used = 0;
-    if (std::sscanf(name.asChar(), "DebrisParams%u%n", &value, &used) != 1) return false;
-    if (name.asChar()[used] != '\0') return false;
-    slot = value;
+}  // namespace
+
+bool MayaDebrisInputAttr::parseSlotName(const MString& name, unsigned& slot) {
+    static const char kPrefix[] = "DebrisParams";
+    const char* text = name.asChar();
+    if (std::strncmp(text, kPrefix, sizeof kPrefix - 1) != 0) return false;
+    const char* digits = text + sizeof kPrefix - 1;
+    if (*digits == '\0') return false;
+    // Digits only (no sign or blank), and a number past 32 bits is held at the largest, so that it
+    // is refused as past the last slot instead of wrapping to a low one.
+    std::uint64_t value = 0;
+    for (const char* c = digits; *c; ++c) {
+        if (*c < '0' || *c > '9') return false;
+        value = std::min<std::uint64_t>(value * 10 + std::uint64_t(*c - '0'), 0xFFFFFFFFu);
+    }
+    slot = unsigned(value);
     return true;
 }
-
-}  // namespace
 
 template <bool Input>
 MStatus AddStaticDebrisAttributes(MObject& density, MObject& tiltAngle, MObject& spinAngle, MObject& maxDepth,
@@ -346,7 +355,7 @@ MStatus MayaDebrisInputAttr::Internals::disconnectCurveSlots(MObject curve, MObj
     if (!status || !fnCurve.getConnections(connected)) return MS::kSuccess;
     for (unsigned k = 0; k < connected.length(); ++k) {
         unsigned slot = 0;
-        if (!ParseSlot(MFnAttribute(connected[k].attribute()).name(), slot)) continue;
+        if (!parseSlotName(MFnAttribute(connected[k].attribute()).name(), slot)) continue;
         MPlugArray targets;
         connected[k].connectedTo(targets, false, true);
         if (slot >= kMaxDebrisSlots || targets.length() == 0) continue;
@@ -466,7 +475,7 @@ MStatus MayaDebrisInputAttr::connectCurve(MObject curve, MObject coreNode, unsig
     if (status && fnCurve.getConnections(connected)) {
         for (unsigned k = 0; k < connected.length(); ++k) {
             unsigned slot = 0;
-            if (!ParseSlot(MFnAttribute(connected[k].attribute()).name(), slot)) continue;
+            if (!parseSlotName(MFnAttribute(connected[k].attribute()).name(), slot)) continue;
             if (!HasIncoming(connected[k])) continue;
             if (slot >= kMaxDebrisSlots) {
                 MString message = "ymBraidCore: curve '" + CurveName(curve) + "' holds debris slot ";

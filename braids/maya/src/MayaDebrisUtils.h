@@ -76,6 +76,9 @@ public:
     /// (an edited scene, a script's connection) is refused with a message, not sized by.
     static constexpr unsigned kMaxDebrisSlots = 1024;
 
+    /// The slot number of a curve attribute named "DebrisParams<n>" (decimal digits only), or false.
+    static bool parseSlotName(const MString& name, unsigned& slot);
+
     MStatus initialize();
     /// The logical indices of the elements of `inDebrisParams`, ascending, below kMaxDebrisSlots;
     /// elements past the limit are left out with one error naming the first of them.
