@@ -164,6 +164,47 @@ TEST_F(CombContextTest, BackFaceCullingSkipsOnlyStrandsWhoseRootsFaceAway) {
     EXPECT_TRUE(bitEqual(behindOn, before)) << "with culling no strand whose root faces away moves";
 }
 
+// Collision with the groom through the option a groomer sets: seen from the side (the camera on -y looking
+// along +y, z up), a stroke dragged down through the grid takes vertices below it; with collision on, each
+// vertex stops where its move meets the grid.
+TEST_F(CombContextTest, CollisionStopsVerticesCombedThroughTheGroomsSurface) {
+    MFnTransform xf(MFnDagNode(m_camera.node()).parent(0));
+    ASSERT_TRUE(xf.setTranslation(MVector(0.5, -10.0, 0.5), MSpace::kTransform));
+    ASSERT_TRUE(xf.setRotation(MEulerRotation(M_PI / 2.0, 0.0, 0.0)));
+    mayasim::Image image;
+    ASSERT_TRUE(mayasim::renderView(0, image));
+    const std::size_t n = groom().numVerticesPerStrand();
+    const auto below = [&](const std::vector<Yvec3<float>>& p) {
+        std::size_t count = 0;
+        for (std::size_t s = 0; s < groom().numStrands(); ++s)
+            for (std::size_t k = 1; k < n; ++k) {
+                const Yvec3<float>& v = p[s * n + k];
+                count += v.z < -1e-4f && v.x > 0.0f && v.x < 1.0f && v.y > 0.0f && v.y < 1.0f;
+            }
+        return count;
+    };
+    const std::vector<Yvec3<float>> before = positions();
+    ASSERT_EQ(below(before), 0u);
+    // Down the view from z = 0.8 to z = -0.6 at x = 0.5.
+    std::vector<mayasim::PointerEvent> path;
+    for (short y = 130; y >= -10; y -= 10) path.push_back({100, y});
+    auto combed = [&](bool collide) {
+        EXPECT_TRUE(mayasim::executeMel(std::string("ymMavoCombContext -e -radius 20 -fallOff 20 -preserveLength false "
+                                                    "-collideWithGeo ") +
+                                        (collide ? "true" : "false") + " comb1"));
+        EXPECT_TRUE(mayasim::stroke(path));
+        const std::vector<Yvec3<float>> after = positions();
+        EXPECT_TRUE(mayasim::executeMel("undo"));
+        EXPECT_TRUE(bitEqual(positions(), before));
+        return after;
+    };
+    const std::vector<Yvec3<float>> through = combed(false);
+    EXPECT_GT(below(through), 0u) << "without collision the stroke takes vertices below the grid";
+    const std::vector<Yvec3<float>> stopped = combed(true);
+    EXPECT_FALSE(bitEqual(stopped, before));
+    EXPECT_EQ(below(stopped), 0u) << "with collision no vertex passes through the grid";
+}
+
 TEST_F(CombContextTest, ADeactivatedContextLeavesNoSelectionCallback) {
     const std::size_t withTool = mayasim::callbackCount();
     ASSERT_TRUE(mayasim::executeMel("setToolTo selectSuperContext"));
