@@ -81,6 +81,14 @@ protected:
         return stats.manipulatorsDrawn;
     }
 
+    // The curve's scale samples, as a script's setAttr gives them.
+    void setSamples(const std::vector<double>& values) {
+        MFnDoubleArrayData fn;
+        ASSERT_TRUE(MFnDependencyNode(curve)
+                        .findPlug("CoilScalingSamples", true)
+                        .setValue(fn.create(MDoubleArray(values.data(), unsigned(values.size())))));
+    }
+
     std::vector<double> samples() const {
         MObject data;
         MFnDependencyNode(curve).findPlug("CoilScalingSamples", true).getValue(data);
@@ -201,9 +209,7 @@ TEST_F(CoilManipTest, ScalesDraggedPastTheCurveStopWhereTheReaderTakesThem) {
     MObject manipObject;
     YmMavoCoilManip* manip = nullptr;
     ASSERT_NO_FATAL_FAILURE(startOnCurve(manipObject, manip));
-    MFnDoubleArrayData fn;
-    const double one[] = {0.5, 1, 1};
-    ASSERT_TRUE(MFnDependencyNode(curve).findPlug("CoilScalingSamples", true).setValue(fn.create(MDoubleArray(one, 3))));
+    ASSERT_NO_FATAL_FAILURE(setSamples({0.5, 1, 1}));
     const auto readBack = [](const std::vector<double>& written) {
         YDiscreteCoils::PropScaleSamples read;
         EXPECT_EQ(YDiscreteCoils::ReadPropScaleSamples(written.data(), written.size(), read), 0u);
@@ -221,7 +227,7 @@ TEST_F(CoilManipTest, ScalesDraggedPastTheCurveStopWhereTheReaderTakesThem) {
     EXPECT_EQ(written[2], 1.0);
     EXPECT_EQ(readBack(written), written);
 
-    ASSERT_TRUE(MFnDependencyNode(curve).findPlug("CoilScalingSamples", true).setValue(fn.create(MDoubleArray(one, 3))));
+    ASSERT_NO_FATAL_FAILURE(setSamples({0.5, 1, 1}));
     ASSERT_TRUE(mayasim::executeMel("ymMavoCoilManipContext -e -editRadiusScale false coilManip1", false));
     frame();
     // The option edit rebuilds the manipulators.
@@ -343,11 +349,7 @@ TEST_F(CoilManipTest, TheLegacyDrawDrawsEveryWidgetInBothPasses) {
     MObject manipObject;
     YmMavoCoilManip* manip = nullptr;
     ASSERT_NO_FATAL_FAILURE(startOnCurve(manipObject, manip));
-    MFnDoubleArrayData fn;
-    const double one[] = {0.5, 1, 1};
-    ASSERT_TRUE(MFnDependencyNode(curve)
-                    .findPlug("CoilScalingSamples", true)
-                    .setValue(fn.create(MDoubleArray(one, 3))));
+    ASSERT_NO_FATAL_FAILURE(setSamples({0.5, 1, 1}));
     M3dView view = M3dView::active3dView();
     {
         mayasim::GLCallRecording recording;

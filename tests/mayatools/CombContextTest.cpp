@@ -24,6 +24,16 @@ protected:
         ASSERT_NE(m_context, nullptr);
         ASSERT_NE(m_context->manipulator(), nullptr);
     }
+    // The strands after one stroke under the context edit `flags`, the stroke then undone (bit for bit).
+    std::vector<Yvec3<float>> afterStrokeUndone(const std::string& flags, const std::vector<mayasim::PointerEvent>& path) {
+        const std::vector<Yvec3<float>> before = positions();
+        EXPECT_TRUE(mayasim::executeMel("ymMavoCombContext -e " + flags + " comb1"));
+        EXPECT_TRUE(mayasim::stroke(path));
+        const std::vector<Yvec3<float>> after = positions();
+        EXPECT_TRUE(mayasim::executeMel("undo"));
+        EXPECT_TRUE(bitEqual(positions(), before));
+        return after;
+    }
     double query(const char* flag) {
         MCommandResult r;
         EXPECT_TRUE(mayasim::executeMel(std::string("ymMavoCombContext -q ") + flag + " comb1", r));
@@ -138,13 +148,9 @@ TEST_F(CombContextTest, BackFaceCullingSkipsOnlyStrandsWhoseRootsFaceAway) {
     const std::vector<Yvec3<float>> before = positions();
     // The strands after one stroke with culling on or off, the stroke then undone.
     auto combed = [&](bool cull) {
-        EXPECT_TRUE(mayasim::executeMel(std::string("ymMavoCombContext -e -backFaceCull ") + (cull ? "true" : "false") +
-                                        " comb1"));
+        const std::vector<Yvec3<float>> after =
+            afterStrokeUndone(std::string("-backFaceCull ") + (cull ? "true" : "false"), path);
         EXPECT_EQ(query("-backFaceCull"), cull ? 1.0 : 0.0);
-        EXPECT_TRUE(mayasim::stroke(path));
-        const std::vector<Yvec3<float>> after = positions();
-        EXPECT_TRUE(mayasim::executeMel("undo"));
-        EXPECT_TRUE(bitEqual(positions(), before));
         return after;
     };
     const std::vector<Yvec3<float>> facingOff = combed(false);
@@ -189,14 +195,9 @@ TEST_F(CombContextTest, CollisionStopsVerticesCombedThroughTheGroomsSurface) {
     std::vector<mayasim::PointerEvent> path;
     for (short y = 130; y >= -10; y -= 10) path.push_back({100, y});
     auto combed = [&](bool collide) {
-        EXPECT_TRUE(mayasim::executeMel(std::string("ymMavoCombContext -e -radius 20 -fallOff 20 -preserveLength false "
-                                                    "-collideWithGeo ") +
-                                        (collide ? "true" : "false") + " comb1"));
-        EXPECT_TRUE(mayasim::stroke(path));
-        const std::vector<Yvec3<float>> after = positions();
-        EXPECT_TRUE(mayasim::executeMel("undo"));
-        EXPECT_TRUE(bitEqual(positions(), before));
-        return after;
+        return afterStrokeUndone(
+            std::string("-radius 20 -fallOff 20 -preserveLength false -collideWithGeo ") + (collide ? "true" : "false"),
+            path);
     };
     const std::vector<Yvec3<float>> through = combed(false);
     EXPECT_GT(below(through), 0u) << "without collision the stroke takes vertices below the grid";
