@@ -176,11 +176,11 @@ protected:
     }
     // The strand waved from `start` by the model's frequency and amplitude with the given signs.
     std::vector<Yvec3<float>> waved(std::size_t s, const std::vector<Yvec3<float>>& start, double X,
-                                    double frequencySign, double amplitudeSign) {
+                                    double frequencySign, double amplitudeSign, bool wavy = false) {
         YMavoStrand* strand = groom().strand(s);
         const std::size_t n = strand->numVertices();
         std::copy_n(start.begin() + std::ptrdiff_t(s * n), n, strand->vertices());
-        YmMavoEccentricityGlobal::wavyStrand(strand, frequencySign * X / kF, amplitudeSign * X * kA, kOffset, false,
+        YmMavoEccentricityGlobal::wavyStrand(strand, frequencySign * X / kF, amplitudeSign * X * kA, kOffset, wavy,
                                              m_opacity, true);
         std::vector<Yvec3<float>> out(strand->vertices(), strand->vertices() + n);
         std::copy_n(start.begin() + std::ptrdiff_t(s * n), n, strand->vertices());
@@ -194,24 +194,33 @@ protected:
     YsplineAttr m_opacity;
 };
 
+// In both wave modes: the default spiral about the strand and, with wavyMode (off by default), a flat wave.
 TEST_F(EccentricityModelTest, AClickWavesByTheFallOffWeightAtTheReciprocalFrequency) {
     const std::vector<Yvec3<float>> start = positions();
-    clickWith("-mirror false");
-    const std::vector<Yvec3<float>> after = positions();
-    const std::size_t n = groom().numVerticesPerStrand();
-    std::size_t inside = 0, band = 0;
-    for (std::size_t s = 0; s < groom().numStrands(); ++s) {
-        const double X = weightOf(start[s * n]);
-        if (X < 0.0) continue;
-        if (X == 0.0) {
-            EXPECT_EQ(std::memcmp(&start[s * n], &after[s * n], n * sizeof(Yvec3<float>)), 0) << "strand " << s;
-            continue;
+    for (bool wavy : {false, true}) {
+        SCOPED_TRACE(wavy ? "wavy mode" : "spiral");
+        clickWith(std::string("-mirror false -wavyMode ") + (wavy ? "true" : "false"));
+        const std::vector<Yvec3<float>> after = positions();
+        const std::size_t n = groom().numVerticesPerStrand();
+        std::size_t inside = 0, band = 0, distinct = 0;
+        for (std::size_t s = 0; s < groom().numStrands(); ++s) {
+            const double X = weightOf(start[s * n]);
+            if (X < 0.0) continue;
+            if (X == 0.0) {
+                EXPECT_EQ(std::memcmp(&start[s * n], &after[s * n], n * sizeof(Yvec3<float>)), 0) << "strand " << s;
+                continue;
+            }
+            (X == 1.0 ? inside : band) += 1;
+            EXPECT_LT(farthest(waved(s, start, X, 1.0, 1.0, wavy), &after[s * n]), 1e-5f)
+                << "strand " << s << " at X " << X;
+            distinct += farthest(waved(s, start, X, 1.0, 1.0, !wavy), &after[s * n]) > 1e-3f;
         }
-        (X == 1.0 ? inside : band) += 1;
-        EXPECT_LT(farthest(waved(s, start, X, 1.0, 1.0), &after[s * n]), 1e-5f) << "strand " << s << " at X " << X;
+        EXPECT_GT(inside, 2u);
+        EXPECT_GT(band, 2u);
+        EXPECT_GT(2 * distinct, inside + band) << "the other mode waves most strands otherwise";
+        ASSERT_TRUE(mayasim::undo());
+        ASSERT_TRUE(bitEqual(positions(), start));
     }
-    EXPECT_GT(inside, 2u);
-    EXPECT_GT(band, 2u);
 }
 
 TEST_F(EccentricityModelTest, TheMirrorGivesEachStrandOneOfTheFourSignPairs) {
