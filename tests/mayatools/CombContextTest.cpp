@@ -206,6 +206,44 @@ TEST_F(CombContextTest, CollisionStopsVerticesCombedThroughTheGroomsSurface) {
     EXPECT_EQ(below(stopped), 0u) << "with collision no vertex passes through the grid";
 }
 
+// The two options on by default: lockRoot keeps every root where it is and preserveLength every segment's
+// length; off, a stroke moves roots and stretches segments (with no along-curve weighting, which would leave
+// the root out).
+TEST_F(CombContextTest, LockRootAndPreserveLengthKeepRootsAndSegments) {
+    std::vector<mayasim::PointerEvent> path;
+    for (short x = 70; x <= 130; x += 6) path.push_back({x, 100});
+    const std::vector<Yvec3<float>> before = positions();
+    const std::size_t n = groom().numVerticesPerStrand();
+    for (bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        const std::string value = on ? "true" : "false";
+        const std::vector<Yvec3<float>> after =
+            afterStrokeUndone("-radius 20 -fallOff 20 -alongCurveStrength 0 -lockRoot " + value + " -preserveLength " +
+                                  value,
+                              path);
+        std::size_t movedRoots = 0, stretched = 0, moved = 0;
+        for (std::size_t s = 0; s < groom().numStrands(); ++s) {
+            const Yvec3<float>* a = &before[s * n];
+            const Yvec3<float>* b = &after[s * n];
+            moved += std::memcmp(a, b, n * sizeof(Yvec3<float>)) != 0;
+            movedRoots += std::memcmp(&a[0], &b[0], sizeof(Yvec3<float>)) != 0;
+            for (std::size_t k = 1; k < n; ++k)
+                if (std::fabs((b[k] - b[k - 1]).length() - (a[k] - a[k - 1]).length()) > 1e-5f) {
+                    ++stretched;
+                    break;
+                }
+        }
+        EXPECT_GT(moved, 2u);
+        if (on) {
+            EXPECT_EQ(movedRoots, 0u);
+            EXPECT_EQ(stretched, 0u);
+        } else {
+            EXPECT_GT(movedRoots, 0u);
+            EXPECT_GT(stretched, 0u);
+        }
+    }
+}
+
 TEST_F(CombContextTest, ADeactivatedContextLeavesNoSelectionCallback) {
     const std::size_t withTool = mayasim::callbackCount();
     ASSERT_TRUE(mayasim::executeMel("setToolTo selectSuperContext"));
