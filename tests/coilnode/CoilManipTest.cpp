@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "CoilCurves.h"
+#include "YDiscreteCoils.h"
 #include "YmMavoCoilManip.h"
 #include "YmMavoCoilManipContext.h"
 
@@ -78,6 +79,14 @@ protected:
         mayasim::FrameStats stats;
         EXPECT_TRUE(mayasim::renderFrame(camera, options, image, &stats));
         return stats.manipulatorsDrawn;
+    }
+
+    // The curve's scale samples, as a script's setAttr gives them.
+    void setSamples(const std::vector<double>& values) {
+        MFnDoubleArrayData fn;
+        ASSERT_TRUE(MFnDependencyNode(curve)
+                        .findPlug("CoilScalingSamples", true)
+                        .setValue(fn.create(MDoubleArray(values.data(), unsigned(values.size())))));
     }
 
     std::vector<double> samples() const {
@@ -193,6 +202,52 @@ TEST_F(CoilManipTest, TheContextFollowsTheSelectionAndItsOptions) {
     EXPECT_EQ(last, 0);
 }
 
+// A ring dragged inwards past the curve, and a pitch spring dragged back past it (the ring hidden so that the
+// press grabs the spring), stop at the smallest scale the coil node reads: what the manipulator writes is what
+// the reader takes, nothing raised or dropped, and the ring drawn is the radius the node builds.
+TEST_F(CoilManipTest, ScalesDraggedPastTheCurveStopWhereTheReaderTakesThem) {
+    MObject manipObject;
+    YmMavoCoilManip* manip = nullptr;
+    ASSERT_NO_FATAL_FAILURE(startOnCurve(manipObject, manip));
+    ASSERT_NO_FATAL_FAILURE(setSamples({0.5, 1, 1}));
+    const auto readBack = [](const std::vector<double>& written) {
+        YDiscreteCoils::PropScaleSamples read;
+        EXPECT_EQ(YDiscreteCoils::ReadPropScaleSamples(written.data(), written.size(), read), 0u);
+        std::vector<double> out;
+        for (std::size_t k = 0; k < read.params.size(); ++k)
+            out.insert(out.end(), {read.params[k], read.scales[k].radiusScale, read.scales[k].pitchScale});
+        return out;
+    };
+    frame();
+    // From the ring's lowest point up across the curve (y = 0) and on to y = 1.5: 2.5 widget units inwards.
+    ASSERT_TRUE(mayasim::stroke({at(MPoint(0, -1, 0)), at(MPoint(0, 0.5, 0)), at(MPoint(0, 1.5, 0))}));
+    std::vector<double> written = samples();
+    ASSERT_EQ(written.size(), 3u);
+    EXPECT_EQ(written[1], YDiscreteCoils::kMinScale);
+    EXPECT_EQ(written[2], 1.0);
+    EXPECT_EQ(readBack(written), written);
+
+    ASSERT_NO_FATAL_FAILURE(setSamples({0.5, 1, 1}));
+    ASSERT_TRUE(mayasim::executeMel("ymMavoCoilManipContext -e -editRadiusScale false coilManip1", false));
+    frame();
+    // The option edit rebuilds the manipulators.
+    auto* context = dynamic_cast<YmMavoCoilManipContext*>(mayasim::findContext("coilManip1"));
+    ASSERT_NE(context, nullptr);
+    ASSERT_EQ(context->manipulatorObjects().size(), 1u);
+    manip = dynamic_cast<YmMavoCoilManip*>(MFnDependencyNode(context->manipulatorObjects()[0]).userNode());
+    ASSERT_NE(manip, nullptr);
+    ASSERT_EQ(size(manip, YmMavoCoilManip::RadiusWidget), 0u);
+    ASSERT_EQ(size(manip, YmMavoCoilManip::PitchWidget), 1u);
+    // The spring runs up from the sample: from its middle down past the curve and well beyond it (the scale
+    // follows the pointer's ray in the view's frame, not the world's y).
+    ASSERT_TRUE(mayasim::stroke({at(MPoint(0, 0.5, 0)), at(MPoint(0, -1, 0)), at(MPoint(0, -3, 0)), at(MPoint(0, -5, 0))}));
+    written = samples();
+    ASSERT_EQ(written.size(), 3u);
+    EXPECT_EQ(written[1], 1.0);
+    EXPECT_EQ(written[2], YDiscreteCoils::kMinScale);
+    EXPECT_EQ(readBack(written), written);
+}
+
 // Sliding a sample (the driver drags at the middle points, the release commits): the drag widget follows the
 // curve parameter nearest to the pointer's ray (the curve runs straight from x = -4 to 4, its parameter
 // linear in x), pinned at the domain's end past it.
@@ -294,11 +349,7 @@ TEST_F(CoilManipTest, TheLegacyDrawDrawsEveryWidgetInBothPasses) {
     MObject manipObject;
     YmMavoCoilManip* manip = nullptr;
     ASSERT_NO_FATAL_FAILURE(startOnCurve(manipObject, manip));
-    MFnDoubleArrayData fn;
-    const double one[] = {0.5, 1, 1};
-    ASSERT_TRUE(MFnDependencyNode(curve)
-                    .findPlug("CoilScalingSamples", true)
-                    .setValue(fn.create(MDoubleArray(one, 3))));
+    ASSERT_NO_FATAL_FAILURE(setSamples({0.5, 1, 1}));
     M3dView view = M3dView::active3dView();
     {
         mayasim::GLCallRecording recording;

@@ -7,6 +7,7 @@
 
 #include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -102,6 +103,41 @@ TEST_F(BrushToolTest, AStraightStrokeLaysTheCaughtStrandsAlongItKeepingSegmentsA
     EXPECT_TRUE(bitEqual(positions(), after)) << "every strand a step re-laid has its last pose";
     EXPECT_EQ(std::memcmp(groom().vertexBuffer().colours.data(), colours.data(),
                           colours.size() * sizeof(colours[0])), 0);
+}
+
+// The tangent variation turns each laid strand about its root's normal away from the stroke (along +x): with
+// the mirror off (its default) every strand turns to one side; with it on each draws its side, so both occur.
+TEST_F(BrushToolTest, TheMirrorTurnsLaidStrandsToEitherSideOfTheStroke) {
+    regrowBent(400.0, 0, 0.05f, 1.3f);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::size_t n = groom().numVerticesPerStrand();
+    std::vector<mayasim::PointerEvent> path;
+    for (short x = 40; x <= 160; x += 4) path.push_back({x, 100});
+    const std::vector<Yvec3<float>> before = positions();
+    for (bool mirror : {false, true}) {
+        SCOPED_TRACE(mirror);
+        ASSERT_TRUE(mayasim::executeMel(std::string("ymMavoBrushContext -e -tangentVariationMin 60 "
+                                                    "-tangentVariationMax 60 -mirror ") +
+                                        (mirror ? "true" : "false") + " brush1"));
+        ASSERT_TRUE(mayasim::stroke(path));
+        const std::vector<Yvec3<float>> after = positions();
+        std::size_t left = 0, right = 0;
+        for (std::size_t s = 0; s < groom().numStrands(); ++s) {
+            if (std::memcmp(&before[s * n], &after[s * n], n * sizeof(Yvec3<float>)) == 0) continue;
+            const float side = after[s * n + n - 1].y - after[s * n].y;
+            if (side > 0.01f) ++left;
+            if (side < -0.01f) ++right;
+        }
+        if (mirror) {
+            EXPECT_GT(left, 2u);
+            EXPECT_GT(right, 2u);
+        } else {
+            EXPECT_GT(left + right, 4u);
+            EXPECT_EQ(std::min(left, right), 0u) << left << " to one side, " << right << " to the other";
+        }
+        ASSERT_TRUE(mayasim::undo());
+        ASSERT_TRUE(bitEqual(positions(), before));
+    }
 }
 
 // A groom of 3,000 bent strands, so that a stroke catches enough of them for every worker to have

@@ -24,6 +24,16 @@ protected:
         ASSERT_NE(m_context, nullptr);
         ASSERT_NE(m_context->manipulator(), nullptr);
     }
+    // The strands after one stroke under the context edit `flags`, the stroke then undone (bit for bit).
+    std::vector<Yvec3<float>> afterStrokeUndone(const std::string& flags, const std::vector<mayasim::PointerEvent>& path) {
+        const std::vector<Yvec3<float>> before = positions();
+        EXPECT_TRUE(mayasim::executeMel("ymMavoCombContext -e " + flags + " comb1"));
+        EXPECT_TRUE(mayasim::stroke(path));
+        const std::vector<Yvec3<float>> after = positions();
+        EXPECT_TRUE(mayasim::executeMel("undo"));
+        EXPECT_TRUE(bitEqual(positions(), before));
+        return after;
+    }
     double query(const char* flag) {
         MCommandResult r;
         EXPECT_TRUE(mayasim::executeMel(std::string("ymMavoCombContext -q ") + flag + " comb1", r));
@@ -138,13 +148,9 @@ TEST_F(CombContextTest, BackFaceCullingSkipsOnlyStrandsWhoseRootsFaceAway) {
     const std::vector<Yvec3<float>> before = positions();
     // The strands after one stroke with culling on or off, the stroke then undone.
     auto combed = [&](bool cull) {
-        EXPECT_TRUE(mayasim::executeMel(std::string("ymMavoCombContext -e -backFaceCull ") + (cull ? "true" : "false") +
-                                        " comb1"));
+        const std::vector<Yvec3<float>> after =
+            afterStrokeUndone(std::string("-backFaceCull ") + (cull ? "true" : "false"), path);
         EXPECT_EQ(query("-backFaceCull"), cull ? 1.0 : 0.0);
-        EXPECT_TRUE(mayasim::stroke(path));
-        const std::vector<Yvec3<float>> after = positions();
-        EXPECT_TRUE(mayasim::executeMel("undo"));
-        EXPECT_TRUE(bitEqual(positions(), before));
         return after;
     };
     const std::vector<Yvec3<float>> facingOff = combed(false);
@@ -162,6 +168,80 @@ TEST_F(CombContextTest, BackFaceCullingSkipsOnlyStrandsWhoseRootsFaceAway) {
     const std::vector<Yvec3<float>> behindOn = combed(true);
     EXPECT_FALSE(bitEqual(behindOff, before)) << "without culling the strands seen from behind comb";
     EXPECT_TRUE(bitEqual(behindOn, before)) << "with culling no strand whose root faces away moves";
+}
+
+// Collision with the groom through the option a groomer sets: seen from the side (the camera on -y looking
+// along +y, z up), a stroke dragged down through the grid takes vertices below it; with collision on, each
+// vertex stops where its move meets the grid.
+TEST_F(CombContextTest, CollisionStopsVerticesCombedThroughTheGroomsSurface) {
+    MFnTransform xf(MFnDagNode(m_camera.node()).parent(0));
+    ASSERT_TRUE(xf.setTranslation(MVector(0.5, -10.0, 0.5), MSpace::kTransform));
+    ASSERT_TRUE(xf.setRotation(MEulerRotation(M_PI / 2.0, 0.0, 0.0)));
+    mayasim::Image image;
+    ASSERT_TRUE(mayasim::renderView(0, image));
+    const std::size_t n = groom().numVerticesPerStrand();
+    const auto below = [&](const std::vector<Yvec3<float>>& p) {
+        std::size_t count = 0;
+        for (std::size_t s = 0; s < groom().numStrands(); ++s)
+            for (std::size_t k = 1; k < n; ++k) {
+                const Yvec3<float>& v = p[s * n + k];
+                count += v.z < -1e-4f && v.x > 0.0f && v.x < 1.0f && v.y > 0.0f && v.y < 1.0f;
+            }
+        return count;
+    };
+    const std::vector<Yvec3<float>> before = positions();
+    ASSERT_EQ(below(before), 0u);
+    // Down the view from z = 0.8 to z = -0.6 at x = 0.5.
+    std::vector<mayasim::PointerEvent> path;
+    for (short y = 130; y >= -10; y -= 10) path.push_back({100, y});
+    auto combed = [&](bool collide) {
+        return afterStrokeUndone(
+            std::string("-radius 20 -fallOff 20 -preserveLength false -collideWithGeo ") + (collide ? "true" : "false"),
+            path);
+    };
+    const std::vector<Yvec3<float>> through = combed(false);
+    EXPECT_GT(below(through), 0u) << "without collision the stroke takes vertices below the grid";
+    const std::vector<Yvec3<float>> stopped = combed(true);
+    EXPECT_FALSE(bitEqual(stopped, before));
+    EXPECT_EQ(below(stopped), 0u) << "with collision no vertex passes through the grid";
+}
+
+// The two options on by default: lockRoot keeps every root where it is and preserveLength every segment's
+// length; off, a stroke moves roots and stretches segments (with no along-curve weighting, which would leave
+// the root out).
+TEST_F(CombContextTest, LockRootAndPreserveLengthKeepRootsAndSegments) {
+    std::vector<mayasim::PointerEvent> path;
+    for (short x = 70; x <= 130; x += 6) path.push_back({x, 100});
+    const std::vector<Yvec3<float>> before = positions();
+    const std::size_t n = groom().numVerticesPerStrand();
+    for (bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        const std::string value = on ? "true" : "false";
+        const std::vector<Yvec3<float>> after =
+            afterStrokeUndone("-radius 20 -fallOff 20 -alongCurveStrength 0 -lockRoot " + value + " -preserveLength " +
+                                  value,
+                              path);
+        std::size_t movedRoots = 0, stretched = 0, moved = 0;
+        for (std::size_t s = 0; s < groom().numStrands(); ++s) {
+            const Yvec3<float>* a = &before[s * n];
+            const Yvec3<float>* b = &after[s * n];
+            moved += std::memcmp(a, b, n * sizeof(Yvec3<float>)) != 0;
+            movedRoots += std::memcmp(&a[0], &b[0], sizeof(Yvec3<float>)) != 0;
+            for (std::size_t k = 1; k < n; ++k)
+                if (std::fabs((b[k] - b[k - 1]).length() - (a[k] - a[k - 1]).length()) > 1e-5f) {
+                    ++stretched;
+                    break;
+                }
+        }
+        EXPECT_GT(moved, 2u);
+        if (on) {
+            EXPECT_EQ(movedRoots, 0u);
+            EXPECT_EQ(stretched, 0u);
+        } else {
+            EXPECT_GT(movedRoots, 0u);
+            EXPECT_GT(stretched, 0u);
+        }
+    }
 }
 
 TEST_F(CombContextTest, ADeactivatedContextLeavesNoSelectionCallback) {

@@ -211,6 +211,26 @@ std::vector<ToolRow> toolRows() {
          {{80, 80, MEvent::kLeftMouse, MEvent::controlKey}, {82, 80, MEvent::kLeftMouse, MEvent::controlKey},
           {84, 80, MEvent::kLeftMouse, MEvent::controlKey}},
          15.0 + 6.0, false, true, true, nullptr, true},
+        // The brushes on the scaled groom reach 0.06 + 0.09 world units (15 pixels) about the stroke, the
+        // clone stamp 0.1 (10 pixels).
+        {"bend stroke on a scaled groom",
+         "select -r furShape; ymMavoBendingContext bend3; setToolTo bend3; ymMavoBendingContext -e -radius 0.06 -fallOff 0.09 "
+         "-bendAngleMin 20 bend3",
+         nullptr, {{60, 60}, {68, 62}, {76, 64}, {84, 66}, {92, 68}}, 15.0 + 6.0, false, false, true, nullptr, true},
+        {"brush stroke on a scaled groom",
+         "select -r furShape; ymMavoBrushContext brush3; setToolTo brush3; ymMavoBrushContext -e -radius 0.06 -fallOff 0.09 brush3",
+         nullptr, {{56, 60}, {60, 60}, {64, 60}, {68, 60}, {72, 60}, {76, 60}, {80, 60}, {84, 60}, {88, 60}},
+         15.0 + 6.0, false, false, true, nullptr, true},
+        {"eccentricity stroke on a scaled groom",
+         "select -r furShape; ymMavoEccentricityContext ecc3; setToolTo ecc3; ymMavoEccentricityContext -e -radius 0.06 -fallOff 0.09 ecc3",
+         nullptr, {{60, 60}, {68, 62}, {76, 64}, {84, 66}, {92, 68}}, 15.0 + 6.0, false, false, true, nullptr, true},
+        {"length stroke on a scaled groom",
+         "select -r furShape; ymMavoLengthContext len3; setToolTo len3; ymMavoLengthContext -e -radius 0.06 -fallOff 0.09 len3", nullptr,
+         {{60, 60}, {68, 62}, {76, 64}, {84, 66}, {92, 68}}, 15.0 + 6.0, false, false, true, nullptr, true},
+        {"clone-stamp stamp on a scaled groom",
+         "select -r furShape; ymMavoCloneStampContext clone3; setToolTo clone3; ymMavoCloneStampContext -e -radius 0.1 -fallOff 0 "
+         "-rotate 1.5 clone3",
+         nullptr, {{60, 60}, {68, 62}, {76, 64}, {84, 66}, {92, 68}}, 10.0 + 6.0, true, false, true, nullptr, true},
     };
 }
 

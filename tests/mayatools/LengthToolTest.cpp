@@ -4,7 +4,12 @@
 
 #include <maya/MCommandResult.h>
 
+#include "YNoiseField.h"
+#include "YmMavoToolNoise.h"
+
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace tooltest {
 namespace {
@@ -149,6 +154,162 @@ TEST_F(LengthToolTest, SamplingOverNoStrandGivesOne) {
             ++count;
         }
     EXPECT_NEAR(context->sampleStrandLengthData(MPoint(), true), mean / float(count), 1e-5f);
+}
+
+// Strands of many lengths (0.2 to 0.8, scattered by index), each scaled about its root, so that a mean over
+// some of them is not any one's length.
+class VariedLengthTest : public LengthToolTest {
+protected:
+    void SetUp() override {
+        LengthToolTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        regrowBent(400.0, 0, 0.05f, 1.3f);
+        ASSERT_FALSE(HasFatalFailure());
+        YMavoFur& f = groom();
+        f.startUpdatingStrands();
+        std::vector<YMavoStrand*> all(f.strands().begin(), f.strands().end());
+        for (YMavoStrand* s : all) s->length(0.2f + 0.6f * float(std::fmod(double(s->index()) * 0.618034, 1.0)));
+        f.stopUpdatingStrands(all, YMavoFur::PositionsChanged);
+    }
+    // Strokes of one point, at pixel (100, 100): the brush lies on world (0.505, 0.505).
+    void click() { ASSERT_TRUE(mayasim::stroke({{100, 100}, {100, 100}, {100, 100}})); }
+    static double rootDistance(const YMavoStrand& a, const Yvec3<float>& p) {
+        return (Yvec3<double>(a.vertices()[0]) - Yvec3<double>(p)).length();
+    }
+};
+
+// Jitter with the noise field (the default noise mode): each strand's new length is its length times the blend
+// of the low and high jitter by the lattice's noise at its root, at the offsets the context drew from drand48
+// when it was set up; a strand's jitter follows its position, not a draw.
+TEST_F(VariedLengthTest, JitterScalesEachStrandByTheNoiseFieldAtItsRoot) {
+    YmMavoToolNoise::create();
+    const YNoiseField3D* lattice = YmMavoToolNoise::lattice();
+    ASSERT_NE(lattice, nullptr);
+    ::srand48(5);
+    float offset[3];
+    for (float& o : offset) o = float(drand48()) * float(lattice->side());
+    ::srand48(5);
+    ASSERT_TRUE(mayasim::executeMel("ymMavoLengthContext len2; setToolTo len2; ymMavoLengthContext -e -selectionMode 3 "
+                                    "-lowJitter 0.5 -highJitter 1.5 -noiseScale 3 -noiseOctaves 4 "
+                                    "-noisePersistence 0.5 len2"));
+    ASSERT_TRUE(mayasim::movePointer({1, 1}));
+    const std::vector<float> start = lengths();
+    ASSERT_TRUE(mayasim::executeMel("ymMavoLengthContext -e -flood len2"));
+    const std::vector<float> now = lengths();
+    float lowest = 2.0f, highest = 0.0f;
+    for (std::size_t s = 0; s < now.size(); ++s) {
+        const YMavoStrand* strand = groom().strand(s);
+        if (!strand->isEnabled()) continue;
+        const Yvec3<float>& root = strand->vertices()[0];
+        const float p[3] = {root.x, root.y, root.z};
+        const float c = 0.5f * lattice->value(p, offset, 3.0f, 4, 0.5f) + 0.5f;
+        const float factor = (1.0f - c) * 0.5f + c * 1.5f;
+        EXPECT_NEAR(now[s], factor * start[s], 1e-5f * start[s]) << "strand " << s;
+        lowest = std::min(lowest, now[s] / start[s]);
+        highest = std::max(highest, now[s] / start[s]);
+    }
+    EXPECT_GT(highest - lowest, 0.2f) << "the noise spreads the factors";
+    YmMavoToolNoise::destroy();
+}
+
+// Neighbour averaging: each strand under a one-point stroke takes the mean length of the 20 strands whose roots
+// lie nearest its own (itself among them), counted before the stroke.
+TEST_F(VariedLengthTest, NeighbourAveragingTakesTheMeanOfTheTwentyNearestRoots) {
+    ASSERT_TRUE(mayasim::executeMel("ymMavoLengthContext -e -selectionMode 4 -radius 0.12 len1"));
+    const std::vector<float> start = lengths();
+    click();
+    const std::vector<float> now = lengths();
+    std::size_t checked = 0;
+    for (std::size_t s = 0; s < now.size(); ++s) {
+        const YMavoStrand* strand = groom().strand(s);
+        if (rootDistance(*strand, Yvec3<float>(0.505f, 0.505f, 0.0f)) > 0.11) continue;
+        std::vector<std::pair<double, float>> near;
+        for (std::size_t t = 0; t < now.size(); ++t)
+            if (groom().strand(t)->isEnabled())
+                near.push_back({rootDistance(*groom().strand(t), strand->vertices()[0]), start[t]});
+        ASSERT_GT(near.size(), 20u);
+        std::sort(near.begin(), near.end());
+        if (near[19].first == near[20].first) continue;  // the twentieth is not one strand
+        double mean = 0.0;
+        for (std::size_t k = 0; k < 20; ++k) mean += double(near[k].second);
+        mean /= 20.0;
+        EXPECT_NEAR(double(now[s]), mean, 1e-5) << "strand " << s;
+        EXPECT_GT(std::fabs(mean - double(start[s])), 1e-3) << "the mean is not its own length";
+        ++checked;
+    }
+    EXPECT_GT(checked, 2u);
+}
+
+// Sampling: a one-point stroke sets each strand under the brush to the mean length of the strands under it.
+TEST_F(VariedLengthTest, SamplingSetsTheStrandsUnderTheBrushToTheirMeanLength) {
+    ASSERT_TRUE(mayasim::executeMel("ymMavoLengthContext -e -selectionMode 2 -radius 0.12 len1"));
+    const std::vector<float> start = lengths();
+    double sum = 0.0;
+    std::size_t under = 0;
+    const Yvec3<float> brush(0.505f, 0.505f, 0.0f);
+    for (std::size_t s = 0; s < start.size(); ++s) {
+        const double d = rootDistance(*groom().strand(s), brush);
+        ASSERT_TRUE(d < 0.119 || d > 0.121) << "strand " << s << " on the brush's edge";
+        if (d < 0.12 && groom().strand(s)->isEnabled()) {
+            sum += double(start[s]);
+            ++under;
+        }
+    }
+    ASSERT_GT(under, 2u);
+    click();
+    const std::vector<float> now = lengths();
+    for (std::size_t s = 0; s < now.size(); ++s) {
+        if (rootDistance(*groom().strand(s), brush) < 0.12) {
+            EXPECT_NEAR(double(now[s]), sum / double(under), 1e-5) << "strand " << s;
+        } else {
+            EXPECT_EQ(now[s], start[s]) << "strand " << s;
+        }
+    }
+}
+
+// Refit mode: a strand shortened to half keeps its own shape, the first half of it (each vertex on the strand
+// as it was), where the default mode scales the whole strand about its root.
+TEST_F(VariedLengthTest, RefitModeShortensAlongTheStrandsOwnCurve) {
+    const auto offCurve = [](const std::vector<Yvec3<float>>& was, const Yvec3<float>* now, std::size_t n) {
+        double worst = 0.0;
+        for (std::size_t k = 0; k < n; ++k) {
+            double nearest = 1e9;
+            for (std::size_t i = 0; i + 1 < was.size(); ++i) {
+                const Yvec3<double> a(was[i]), b(was[i + 1]), p(now[k]);
+                const Yvec3<double> ab = b - a;
+                const double t = std::clamp(y_dot(p - a, ab) / y_dot(ab, ab), 0.0, 1.0);
+                nearest = std::min(nearest, (a + ab * t - p).length());
+            }
+            worst = std::max(worst, nearest);
+        }
+        return worst;
+    };
+    const std::size_t n = groom().numVerticesPerStrand();
+    const std::vector<Yvec3<float>> grown = positions();
+    const std::vector<float> start = lengths();
+    for (long long mode : {1ll, 0ll}) {
+        SCOPED_TRACE(mode);
+        ASSERT_TRUE(mayasim::executeMel("ymMavoLengthContext -e -selectionMode 1 -scale 0.5 -toolMode " +
+                                        std::to_string(mode) + " len1"));
+        ASSERT_TRUE(mayasim::executeMel("ymMavoLengthContext -e -flood len1"));
+        double worst = 0.0;
+        for (std::size_t s = 0; s < start.size(); ++s) {
+            const YMavoStrand* strand = groom().strand(s);
+            if (!strand->isEnabled()) continue;
+            // The refit measures along the strand's smooth curve, a little longer than its polyline.
+            EXPECT_NEAR(strand->length(), 0.5f * start[s], (mode == 1 ? 3e-2f : 1e-5f) * start[s]) << "strand " << s;
+            const std::vector<Yvec3<float>> was(grown.begin() + std::ptrdiff_t(s * n),
+                                                grown.begin() + std::ptrdiff_t((s + 1) * n));
+            worst = std::max(worst, offCurve(was, strand->vertices(), n) / double(start[s]));
+        }
+        if (mode == 1) {
+            EXPECT_LT(worst, 3e-2) << "every vertex on the strand as it was (its smooth curve)";
+        } else {
+            EXPECT_GT(worst, 5e-2) << "scaled about the root, the bent strands leave their curves";
+        }
+        ASSERT_TRUE(mayasim::undo());
+        ASSERT_TRUE(bitEqual(positions(), grown));
+    }
 }
 
 }  // namespace

@@ -2,6 +2,11 @@
 // cut against an analytic plane-segment intersection, the new length, one undo step that exchanges shapes.
 #include "StrokeSupport.h"
 
+#include <maya/MEulerRotation.h>
+#include <maya/MFnTransform.h>
+
+#include "YGLMavoFur.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -134,6 +139,80 @@ TEST_F(TrimToolTest, TheManipulatorDrawsTheStraightLineOrTheFreehandPathWhileDra
     EXPECT_TRUE(has(freehand, "lineStrip"));
     EXPECT_FALSE(has(freehand, "line2d"));
     ASSERT_TRUE(mayasim::release({60, 40}));
+}
+
+// The vertical line through pixel column 100 from row 10 to 190, and the strands' new lengths after it (the
+// cut then undone).
+class TrimLineTest : public TrimToolTest {
+protected:
+    std::vector<float> lengthsAfterTheLine() {
+        const std::vector<Yvec3<float>> before = positions();
+        EXPECT_TRUE(mayasim::stroke({{100, 10, MEvent::kMiddleMouse}, {100, 190, MEvent::kMiddleMouse}}));
+        std::vector<float> out;
+        for (const YMavoStrand* s : groom().strands()) out.push_back(s->length());
+        EXPECT_TRUE(mayasim::undo());
+        EXPECT_TRUE(bitEqual(positions(), before));
+        return out;
+    }
+    std::vector<float> lengths() {
+        std::vector<float> out;
+        for (const YMavoStrand* s : groom().strands()) out.push_back(s->length());
+        return out;
+    }
+    static std::size_t changed(const std::vector<float>& a, const std::vector<float>& b) {
+        std::size_t count = 0;
+        for (std::size_t s = 0; s < a.size(); ++s) count += a[s] != b[s];
+        return count;
+    }
+};
+
+// Back-face culling (on by default): seen from above, every root faces the camera and the line cuts as with
+// culling off; seen from under the grid, no root faces it and only with culling off does the line cut.
+TEST_F(TrimLineTest, BackFaceCullingLeavesTheStrandsWhoseRootsFaceAway) {
+    const std::vector<float> grown = lengths();
+    ASSERT_TRUE(mayasim::executeMel("ymMavoTrimContext -e -backFaceCull true trim1"));
+    const std::vector<float> facingOn = lengthsAfterTheLine();
+    ASSERT_TRUE(mayasim::executeMel("ymMavoTrimContext -e -backFaceCull false trim1"));
+    const std::vector<float> facingOff = lengthsAfterTheLine();
+    EXPECT_GT(changed(grown, facingOff), 0u);
+    EXPECT_EQ(facingOn, facingOff) << "every root faces the camera: culling leaves none";
+
+    MFnTransform xf(MFnDagNode(m_camera.node()).parent(0));
+    ASSERT_TRUE(xf.setTranslation(MVector(0.5, 0.5, -10.0), MSpace::kTransform));
+    ASSERT_TRUE(xf.setRotation(MEulerRotation(0.0, M_PI, 0.0)));
+    mayasim::Image image;
+    ASSERT_TRUE(mayasim::renderView(0, image));
+    const std::vector<float> behindOff = lengthsAfterTheLine();
+    ASSERT_TRUE(mayasim::executeMel("ymMavoTrimContext -e -backFaceCull true trim1"));
+    const std::vector<float> behindOn = lengthsAfterTheLine();
+    EXPECT_GT(changed(grown, behindOff), 0u) << "without culling the strands seen from behind are cut";
+    EXPECT_EQ(changed(grown, behindOn), 0u) << "with culling no strand whose root faces away is cut";
+}
+
+// With edges hidden at the strands' tips (the fur node's hideEdgesPerStrand, which the viewport draws the
+// strands with), a cut at arc length a along the strand gives it the length a (N - 1) / (N - 1 - h): the length
+// is taken as on the strand drawn h edges fewer and carried back to all N - 1 edges.
+TEST_F(TrimLineTest, HiddenEdgesRescaleTheCutLength) {
+    const std::size_t n = groom().numVerticesPerStrand();
+    ASSERT_GT(n, 4u);
+    const std::vector<float> grown = lengths();
+    const std::vector<float> shown = lengthsAfterTheLine();
+    ASSERT_TRUE(mayasim::executeMel("setAttr furShape.hideEdgesPerStrand 2"));
+    mayasim::Image image;
+    ASSERT_TRUE(mayasim::renderView(0, image));
+    ASSERT_NE(m_fur->furGpi(), nullptr);
+    ASSERT_EQ(m_fur->furGpi()->numHiddenEdgesPerStrand(), 2u);
+    const std::vector<float> hidden = lengthsAfterTheLine();
+    const float scale = float(n - 1) / float(n - 3);
+    std::size_t cut = 0;
+    for (std::size_t s = 0; s < grown.size(); ++s) {
+        if (shown[s] == grown[s]) continue;
+        // Cut without hidden edges at a; with them the strand is fitted to a times the scale (no shorter than
+        // the floor, and longer than it was where that reaches past its tip).
+        EXPECT_NEAR(hidden[s], std::max(shown[s] * scale, 0.001f), 2e-3f * shown[s] * scale + 1e-5f) << "strand " << s;
+        ++cut;
+    }
+    EXPECT_GT(cut, 0u);
 }
 
 }  // namespace

@@ -264,6 +264,111 @@ TEST(CoilState, SegmentSolvesAgreeWithGslsHybridSolver) {
     }
 }
 
+// The whole tip-to-root solve against a model of its equations written apart from the solver: each segment's
+// helix carries no couple about its axis, and its axial force from bending and twisting balances the weight
+// hanging below its middle (while that weight pulls), solved by scipy's fsolve from the segment nearer the tip;
+// with scales the targets are the mean curvature and torsion at four points of the segment.
+TEST(CoilState, TheStateAgreesWithScipyOnAModelOfTheBalance) {
+    const char* script = R"PY(
+import sys, math
+from scipy.optimize import fsolve
+lines = sys.stdin.read().split('\n')
+R0, P0, Kb, Kt, density = map(float, lines[0].split())
+P0 = abs(P0)
+scaled = lines[1].strip() == '1'
+n = int(lines[2])
+rows = [list(map(float, lines[3 + k].split())) for k in range(n)]
+weight = 0.001 * density * 980.665
+tp = 2.0 * math.pi
+def curvature_torsion(R, P):
+    L2 = (tp * R) ** 2 + P * P
+    return tp * tp * R / L2, tp * P / L2
+if scaled:
+    R, P = R0 * rows[-1][3], P0 * rows[-1][4]
+else:
+    R, P = R0, P0
+hanging = 0.0
+out = [None] * (n - 1)
+for i in range(n - 2, -1, -1):
+    drop = (rows[i + 1][1] - rows[i][1]) * weight
+    if scaled:
+        k = []; t = []
+        for f in (0.125, 0.375, 0.625, 0.875):
+            a, b = rows[i][3], rows[i + 1][3]
+            c, d = rows[i][4], rows[i + 1][4]
+            kk, tt = curvature_torsion(R0 * (a + f * (b - a)), P0 * (c + f * (d - c)))
+            k.append(kk); t.append(tt)
+        k_target, t_target = abs(sum(k) / 4.0), abs(sum(t) / 4.0)
+    else:
+        k_target, t_target = curvature_torsion(R0, P0)
+    def balance(x):
+        r, p = x
+        L = math.hypot(tp * r, p)
+        sin_a, cos_a = tp * r / L, p / L
+        k, t = curvature_torsion(r, p)
+        bend, twist = Kb * (k - k_target), Kt * (t - t_target)
+        couple = bend * sin_a + twist * cos_a
+        axial = (twist * sin_a - bend * cos_a) / r
+        load = min(drop * L / (2.0 * p) + hanging, 0.0)
+        return [couple, load + axial]
+    sol = fsolve(balance, [R, P], xtol=1e-13)
+    left = balance(sol)
+    if max(abs(left[0]), abs(left[1])) > 1e-12:
+        raise SystemExit('segment %d left %r' % (i, left))
+    R, P = float(sol[0]), float(sol[1])
+    out[i] = (R, P)
+    hanging += drop * math.hypot(tp * R, P) / P
+for r, p in out:
+    print(repr(r), repr(p))
+)PY";
+    const CoilProperties p = curlyHair();
+    struct Case {
+        const char* name;
+        std::vector<Yvec3<double>> points;
+        std::vector<PropScaleSample> scales;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"hanging", hanging(8, 12.0), {}});
+    {
+        Case c{"hanging with scales", hanging(9, 10.0), {}};
+        for (int i = 0; i < 9; ++i) c.scales.push_back({0.6 + 0.1 * i, 1.3 - 0.075 * i});
+        cases.push_back(c);
+    }
+    // Down from the root, then up again towards the tip: the rising hair at the tip pushes, which the balance
+    // leaves out until the weight of the hair below pulls.
+    {
+        Case c{"down then up", {}, {}};
+        for (double y : {0.0, -2.0, -4.0, -6.0, -5.0, -4.0, -3.0, -2.0}) c.points.emplace_back(0.3 * c.points.size(), y, 0.0);
+        cases.push_back(c);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t n = c.points.size();
+        std::ostringstream in;
+        in.precision(17);
+        in << p.NaturalRadius << ' ' << p.NaturalPitch << ' ' << p.BendingStiffness << ' ' << p.TwistingStiffness << ' '
+           << p.LinearMassDensity << '\n'
+           << (c.scales.empty() ? 0 : 1) << '\n'
+           << n << '\n';
+        for (std::size_t k = 0; k < n; ++k)
+            in << c.points[k].x << ' ' << c.points[k].y << ' ' << c.points[k].z << ' '
+               << (c.scales.empty() ? 1.0 : c.scales[k].radiusScale) << ' '
+               << (c.scales.empty() ? 1.0 : c.scales[k].pitchScale) << '\n';
+        const auto rows = mavotest::pythonRows(script, {}, in.str());
+        ASSERT_EQ(rows.size(), n - 1);
+        CoilStateVars state;
+        ASSERT_TRUE(FindCoilState(state, p, c.scales.empty() ? nullptr : c.scales.data(), c.points.data(),
+                                  std::uint32_t(n)));
+        ASSERT_EQ(state.radius.size(), n - 1);
+        for (std::size_t i = 0; i + 1 < n; ++i) {
+            ASSERT_EQ(rows[i].size(), 2u);
+            // The solver stops at a Newton step below 1e-4 of the value, with its residual the mean at R +- 1e-4.
+            EXPECT_NEAR(state.radius[i], rows[i][0], 1e-7 * rows[i][0]) << "segment " << i;
+            EXPECT_NEAR(state.pitch[i], rows[i][1], 1e-7 * rows[i][1]) << "segment " << i;
+        }
+    }
+}
+
 TEST(CoilState, UnloadedCoilsKeepTheirTargets) {
     CoilProperties p = curlyHair();
     std::vector<Yvec3<double>> level, rising;

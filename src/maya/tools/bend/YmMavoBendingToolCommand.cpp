@@ -153,6 +153,10 @@ void YmMavoBendingToolCommand::bendHairs(MPoint& from, MPoint& to) {
     const Yhvec3<double> bh = Yhvec3<double>(toPoint.x, toPoint.y, toPoint.z, 1.0) * inverse;
     const Yvec3<float> b(float(bh.x / bh.w), float(bh.y / bh.w), float(bh.z / bh.w));
     const float search = float(m_radius + m_fallOff);
+    // Strands are searched and weighed by their roots' world distance: on a groom under a scale the radius is
+    // the one the artist sees.
+    const Yvec3<float> bw(float(toPoint.x), float(toPoint.y), float(toPoint.z));
+    const Yhmat3<double>& toWorld = f->surfaceMatrix();
 
     const Yvec3<float> surfaceNormal = allStrands ? Yvec3<float>(0.0f, 1.0f, 0.0f) : furSurfaceNormalNear(*f, b);
 
@@ -161,7 +165,7 @@ void YmMavoBendingToolCommand::bendHairs(MPoint& from, MPoint& to) {
         const std::vector<YMavoStrand*>& enabled = f->enabledStrands();
         candidates.assign(enabled.begin(), enabled.end());
     } else {
-        f->nearestStrandsLocal(b, search, 0, candidates, YMavoSelectMode(1), false);
+        f->nearestStrandsWorld(bw, search, 0, candidates, YMavoSelectMode(1), false);
     }
     if (m_recordSlots.size() < f->numStrands()) m_recordSlots.resize(f->numStrands(), 0);
     if (allStrands) m_records.reserve(m_records.size() + candidates.size());
@@ -259,7 +263,8 @@ void YmMavoBendingToolCommand::bendHairs(MPoint& from, MPoint& to) {
         Yvec3<float>* p = s->vertices();
         const Yvec3<float> root = p[0];
         const Yvec3<float> rootNormal = s->rootSubdMatrix().yAxis;
-        if (!allStrands && !(YMavoFur::strandToStrandWeight(search, b, root, surfaceNormal, rootNormal) > 0.0f))
+        const Yvec3<float> rootWorld = allStrands ? root : Yvec3<float>(Yvec3<double>(root) * toWorld);
+        if (!allStrands && !(YMavoFur::strandToStrandWeight(search, bw, rootWorld, surfaceNormal, rootNormal) > 0.0f))
             continue;
         MVector dir = d;
         if (allStrands) {
@@ -278,7 +283,7 @@ void YmMavoBendingToolCommand::bendHairs(MPoint& from, MPoint& to) {
 
         double wt = 1.0;
         if (!allStrands) {
-            const float r = (root - b).length();
+            const float r = (rootWorld - bw).length();
             const double q = (m_radius + m_fallOff - double(r)) / m_fallOff;
             if (!(q >= 1.0) && !std::isnan(q)) wt = double(m_fallOffSpline.getValue(float(1.0 - q)));
         }

@@ -334,7 +334,8 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
     inverse.assign_inverse(m);
     MPoint C = current;
     C.cartesianize();
-    const Yvec3<float> c = local(Yvec3<float>(float(C.x), float(C.y), float(C.z)), inverse);
+    // Searched and weighed in the world: on a groom under a scale the radius is the one the artist sees.
+    const Yvec3<float> c(float(C.x), float(C.y), float(C.z));
     // The trace is curve data of the command's own: no node of the scene is made, renamed or deleted.
     MObject traceData;
     if (!buildTracesCurve(traceData)) return MS::kSuccess;
@@ -345,7 +346,7 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
     report(status, __LINE__);
     m_reach = m_radius + m_fallOff;
     std::vector<YMavoStrand*> found;
-    f->nearestStrandsLocal(c, float(m_reach), -1, found, YMavoSelectMode(1), false);
+    f->nearestStrandsWorld(c, float(m_reach), -1, found, YMavoSelectMode(1), false);
     storeUndoStrandPose(found);
     evaluateRampAttr(m_opacityRampText, m_opacityRamp);
     evaluateRampAttr(m_fallOffRampText, m_fallOffRamp);
@@ -432,7 +433,7 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
         work[std::size_t(k)] = 1;
         const YMavoBrushVertex* vertices = m_vertices.data() + std::size_t(m_order[std::size_t(k)]) * n;
         const Yvec3<float>* v = s->vertices();
-        const float d = (v[0] - c).length();
+        const float d = (world(v[0], m) - c).length();
         const double t = (m_reach - double(d)) / m_fallOff;
         weights[std::size_t(k)] = t < 1.0 ? double(m_fallOffRamp.getValue(float(1.0 - t))) : 1.0;
         if (double(d) > m_reach) {
@@ -550,9 +551,10 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
 
     // Each laid strand lifted off its base by the offset angle, blended with its catch pose by the opacity
     // (and the fall-off weight), then given back its segment lengths.
+    const bool inWorld = !m.isidentity();
 #pragma omp parallel
     {
-        std::vector<Yvec3<float>> segment(n);
+        std::vector<Yvec3<float>> segment(n), placed(inWorld ? n : 0);
 #pragma omp for schedule(dynamic, 64)
         for (long k = 0; k < count; ++k) {
             if (!layered[std::size_t(k)]) continue;
@@ -590,6 +592,17 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
                 const float w = float(record.maxWeight);
                 for (std::size_t i = 1; i < n; ++i)
                     v[i] = local(vertices[i - 1].restPosition, inverse) * (1.0f - w) + v[i] * w;
+            }
+            if (inWorld) {
+                // The segment lengths are the world ones the strand was caught with: they are given back in
+                // the world, so that a groom under a scale keeps its strands' lengths.
+                placed[0] = world(v[0], m);
+                for (std::size_t i = 1; i < n; ++i) placed[i] = world(v[i], m);
+                for (std::size_t i = 1; i < n; ++i)
+                    segment[i] = (placed[i] - placed[i - 1]) / ((placed[i] - placed[i - 1]).length() + Ymath<float>::Min);
+                for (std::size_t i = 1; i < n; ++i) placed[i] = placed[i - 1] + segment[i] * vertices[i].segmentLength;
+                for (std::size_t i = 1; i < n; ++i) v[i] = local(placed[i], inverse);
+                continue;
             }
             for (std::size_t i = 1; i < n; ++i)
                 segment[i] = (v[i] - v[i - 1]) / ((v[i] - v[i - 1]).length() + Ymath<float>::Min);

@@ -546,6 +546,15 @@ MPoint YmMavoCloneStampContext::toWorld(const Yvec3<float>& local) const {
     return MPoint(h.x / h.w, h.y / h.w, h.z / h.w);
 }
 
+float YmMavoCloneStampContext::worldDistance(const Yvec3<float>& local, const Yvec3<float>& world) const {
+    return (Yvec3<float>(Yvec3<double>(local) * m_fur->surfaceMatrix()) - world).length();
+}
+
+Yvec3<float> YmMavoCloneStampContext::cartesian(MPoint world) {
+    world.cartesianize();
+    return Yvec3<float>(float(world.x), float(world.y), float(world.z));
+}
+
 Yvec3<double> YmMavoCloneStampContext::normalToFur(const MVector& world) const {
     const Yhmat3<double>& M = m_fur->surfaceMatrix();
     const double n[3] = {world.x, world.y, world.z};
@@ -591,15 +600,18 @@ Ymat3<double> YmMavoCloneStampContext::sourceFrameRotation(const Yvec3<double>& 
     return r;
 }
 
-void YmMavoCloneStampContext::findTargetArea(const Yvec3<float>& lt, float R, bool clearFirst,
+void YmMavoCloneStampContext::findTargetArea(const MPoint& target, float R, bool clearFirst,
                                              std::vector<YMavoStrand*>& inArea) {
-    const Yvec3<float> surfaceNormal = furSurfaceNormalNear(*m_fur, lt);
+    // Searched and weighed in the world: on a groom under a scale the radius is the one the artist sees.
+    const Yvec3<float> wt = cartesian(target);
+    const Yvec3<float> surfaceNormal = furSurfaceNormalNear(*m_fur, toFur(target));
     if (clearFirst) m_targetStrands.clear();
-    m_fur->nearestStrandsLocal(lt, R, -1, m_targetStrands, kEnabled, false);
+    m_fur->nearestStrandsWorld(wt, R, -1, m_targetStrands, kEnabled, false);
     inArea.clear();
     for (YMavoStrand* t : m_targetStrands) {
         if (!t) continue;
-        if (YMavoFur::strandToStrandWeight(R, lt, t->vertices()[0], surfaceNormal, t->rootSubdMatrix().yAxis) > 0.0f)
+        if (YMavoFur::strandToStrandWeight(R, worldDistance(t->vertices()[0], wt),
+                                           y_dot(surfaceNormal, t->rootSubdMatrix().yAxis)) > 0.0f)
             inArea.push_back(t);
     }
 }
@@ -625,9 +637,8 @@ MStatus YmMavoCloneStampContext::applyStoredStrandData() {
 MStatus YmMavoCloneStampContext::storeStrandLengthData() {
     if (!m_fur || !m_brushManip) return MS::kSuccess;
     const float R = m_brushManip->radius() + m_brushManip->fallOff();
-    const Yvec3<float> lt = toFur(m_brushManip->position());
     std::vector<YMavoStrand*> inArea;
-    findTargetArea(lt, R, false, inArea);
+    findTargetArea(m_brushManip->position(), R, false, inArea);
     const std::size_t n = m_fur->numVerticesPerStrand();
     for (const YMavoStrand* t : inArea) {
         if (m_storedStrands.count(t->index())) continue;
@@ -677,7 +688,8 @@ MStatus YmMavoCloneStampContext::cloneStrandData() {
     fromSource.assign_transpose(toSource);
 
     std::vector<YMavoStrand*> inArea;
-    findTargetArea(lt, R, true, inArea);
+    findTargetArea(T, R, true, inArea);
+    const Yvec3<float> wt = cartesian(T);
     m_fur->startUpdatingStrands();
     std::vector<Yvec3<float>> newPositions;
     std::vector<float> newLengths;
@@ -700,7 +712,7 @@ MStatus YmMavoCloneStampContext::cloneStrandData() {
         }
         YMavoStrand* src = nullptr;
         if (!m_fur->nearestStrandLocal(sample, src, kEnabled) || !src) continue;
-        const float sigma = m_brushManip->getBrushStrength((root - lt).length());
+        const float sigma = m_brushManip->getBrushStrength(worldDistance(root, wt));
         const Yvec3<float>* sv = src->vertices();
         m_carried[0] = Yvec3<double>(root);
         for (std::size_t i = 1; i < n; ++i) {
@@ -739,7 +751,7 @@ MStatus YmMavoCloneStampContext::cloneStrandData() {
 MStatus YmMavoCloneStampContext::brushCloneStrandData() {
     if (!m_fur || !m_brushManip) return MS::kSuccess;
     const float R = m_brushManip->radius() + m_brushManip->fallOff();
-    const Yvec3<float> lt = toFur(m_brushManip->position());
+    const Yvec3<float> wt = cartesian(m_brushManip->position());
     const float sourceRadius = m_cloneStampManip ? m_cloneStampManip->radius() : R;
     if (!(R > 0.0f) || !(sourceRadius > 0.0f)) {
         yMavoMsg << yMavoWarn << "YmMavoCloneStampContext::brushCloneStrandData - the "
@@ -752,12 +764,12 @@ MStatus YmMavoCloneStampContext::brushCloneStrandData() {
     const std::size_t n = m_fur->numVerticesPerStrand();
     const bool scaleStrands = m_options.getscaleStrands();
     m_targetStrands.clear();
-    m_fur->nearestStrandsLocal(lt, R, -1, m_targetStrands, kEnabled, false);
+    m_fur->nearestStrandsWorld(wt, R, -1, m_targetStrands, kEnabled, false);
     for (YMavoStrand* t : m_targetStrands) {
         if (!t || n == 0) continue;
         const Yvec3<float>* tv = t->vertices();
         const Yvec3<float> root = tv[0];
-        const float sigma = m_brushManip->getBrushStrength((root - lt).length());
+        const float sigma = m_brushManip->getBrushStrength(worldDistance(root, wt));
         auto slot = m_strokeSlots.find(t->index());
         if (slot == m_strokeSlots.end()) {
             YMavoStrand* src = nullptr;

@@ -194,12 +194,15 @@ private:
     void editBrushFromModifiers(bool ctrl, bool shift);
     /// The brush's radius and fall-off from the options, offset by the drag since the press.
     void resizedBrush(float& radius, float& fallOff) const;
-    /// The stamp's weighted target area: strands within R of lt whose weight is above 0 (appended to the
-    /// target strands, which `clearFirst` empties first).
-    void findTargetArea(const Yvec3<float>& lt, float R, bool clearFirst, std::vector<YMavoStrand*>& inArea);
+    /// The stamp's weighted target area: strands whose roots lie within R world units of the target point and
+    /// whose weight is above 0 (appended to the target strands, which `clearFirst` empties first).
+    void findTargetArea(const MPoint& target, float R, bool clearFirst, std::vector<YMavoStrand*>& inArea);
     /// Points and directions between world and fur space.
     Yvec3<float> toFur(const MPoint& world) const;
     MPoint toWorld(const Yvec3<float>& local) const;
+    /// The world distance from a groom-space point to a world point, the brush's measure.
+    float worldDistance(const Yvec3<float>& local, const Yvec3<float>& world) const;
+    static Yvec3<float> cartesian(MPoint world);
     Yvec3<double> normalToFur(const MVector& world) const;
     /// A fur-space point or direction mirrored by the brush's reflect across its world plane.
     Yvec3<float> mirrorPoint(const Yvec3<float>& local) const;

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "YCoilSampleEdit.h"
+#include "YDiscreteCoils.h"
 #include "YmMavoCoilProps.h"
 #include "YmMavoPixelWidgets.h"
 
@@ -311,10 +312,12 @@ struct YmMavoCoilManip::Internals {
         const double delta = ((B - A) * axis) / widgetScale;
         const std::size_t s = sampleIndex[k];
         if (3 * s + 2 >= samples.size()) return;
+        // A drag past the curve stops at the smallest scale the coil node reads, so the ring shows the radius
+        // the node will build rather than a negative one it would raise.
         if (pitch)
-            samples[3 * s + 2] = pitchAtPress + delta;
+            samples[3 * s + 2] = std::max(pitchAtPress + delta, YDiscreteCoils::kMinScale);
         else
-            samples[3 * s + 1] = radiusAtPress + delta;
+            samples[3 * s + 1] = std::max(radiusAtPress + delta, YDiscreteCoils::kMinScale);
         writeSamples(false);
     }
 };

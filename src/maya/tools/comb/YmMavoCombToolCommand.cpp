@@ -433,13 +433,19 @@ void YmMavoCombToolCommand::combFurNode(std::size_t t, const Sample& cursor, con
                 const Yvec3<double> local = toFur(result, Minv);
                 Yvec3<float> next(float(local.x), float(local.y), float(local.z));
                 if (collide) {
+                    Yvec3<float> move = next - v[i];
+                    const float len2 = y_dot(move, move);
+                    if (len2 > 1e-20f) move /= std::sqrt(len2);
+                    // A vertex an earlier step stopped on the surface (or a rounding below it) starts its next move
+                    // there, where the segment's own test finds no crossing and the vertex would pass through: a
+                    // move towards the side the strand grows from is tested from a little behind its start.
+                    const float back = y_dot(move, strand->rootSubdMatrix().yAxis) < 0.0f ? 0.001f : 0.0f;
+                    const Yvec3<float> from = v[i] - move * back;
                     double hit = 0.0;
-                    if (segmentIntersectsAFurNode(MPoint(v[i].x, v[i].y, v[i].z), MPoint(next.x, next.y, next.z),
+                    if (segmentIntersectsAFurNode(MPoint(from.x, from.y, from.z), MPoint(next.x, next.y, next.z),
                                                   &hit)) {
+                        hit -= double(back);
                         if (hit < 0.001) continue;
-                        Yvec3<float> move = next - v[i];
-                        const float len2 = y_dot(move, move);
-                        if (len2 > 1e-20f) move /= std::sqrt(len2);
                         next = v[i] + move * float(hit);
                     }
                 }

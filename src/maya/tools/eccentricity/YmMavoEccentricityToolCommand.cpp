@@ -31,6 +31,10 @@ Yvec3<float> toLocal(const Yvec3<float>& world, const Yhmat3<double>& inverse) {
     return Yvec3<float>(float(h.x / h.w), float(h.y / h.w), float(h.z / h.w));
 }
 
+Yvec3<float> rootInWorld(const YMavoStrand& s, const Yhmat3<double>& toWorld) {
+    return Yvec3<float>(Yvec3<double>(s.vertices()[0]) * toWorld);
+}
+
 }  // namespace
 
 YmMavoEccentricityToolCommand::YmMavoEccentricityToolCommand() {
@@ -175,13 +179,15 @@ void YmMavoEccentricityToolCommand::paintFurEccentricity(bool flood, const MPoin
         m_hitPoint[2] = float(h.z);
         Yhmat3<double> inverse;
         inverse.assign_inverse(f->surfaceMatrix());
-        const Yvec3<float> local = toLocal(Yvec3<float>(m_hitPoint[0], m_hitPoint[1], m_hitPoint[2]), inverse);
+        const Yvec3<float> world(m_hitPoint[0], m_hitPoint[1], m_hitPoint[2]);
+        const Yvec3<float> local = toLocal(world, inverse);
         const float reach = float(m_radius + m_fallOff);
-        f->nearestStrandsLocal(local, reach, -1, strands, YMavoSelectMode(1), false);
+        // Searched and weighed in the world: on a groom under a scale the radius is the one the artist sees.
+        f->nearestStrandsWorld(world, reach, -1, strands, YMavoSelectMode(1), false);
         const Yvec3<float> normal = furSurfaceNormalNear(*f, local);
         for (const YMavoStrand* s : strands)
-            weights.push_back(
-                YMavoFur::strandToStrandWeight(reach, local, s->vertices()[0], normal, s->rootSubdMatrix().yAxis));
+            weights.push_back(YMavoFur::strandToStrandWeight(reach, world, rootInWorld(*s, f->surfaceMatrix()), normal,
+                                                             s->rootSubdMatrix().yAxis));
     }
     storeUndoStrandPose(strands);
     addWaveyEffects(strands, weights);
@@ -195,9 +201,9 @@ void YmMavoEccentricityToolCommand::addWaveyEffects(const std::vector<YMavoStran
     if (!f) return;
     evaluateRampAttr(m_opacityRampString, m_opacityRamp);
     evaluateRampAttr(m_fallOffRampString, m_fallOffRamp);
-    Yhmat3<double> inverse;
-    inverse.assign_inverse(f->surfaceMatrix());
-    const Yvec3<float> local = toLocal(Yvec3<float>(m_hitPoint[0], m_hitPoint[1], m_hitPoint[2]), inverse);
+    // The fall-off is measured in the world, where the search found the strands.
+    const Yvec3<float> hit(m_hitPoint[0], m_hitPoint[1], m_hitPoint[2]);
+    const Yhmat3<double>& toWorld = f->surfaceMatrix();
     // The random draws, the fall-off weights and the records, in strand order on this thread; then every
     // strand's wave on the workers (each strand its own). A list naming a strand twice is waved in order.
     struct Wave {
@@ -249,7 +255,7 @@ void YmMavoEccentricityToolCommand::addWaveyEffects(const std::vector<YMavoStran
         bool skip = false;
         if (!m_flood) {
             // The root stays where it is through the mending, so the weight can be had before it.
-            const float d = (s->vertices()[0] - local).length();
+            const float d = (rootInWorld(*s, toWorld) - hit).length();
             const double g = (m_radius + m_fallOff - double(d)) / m_fallOff;
             if (g >= 1.0) {
                 if (record.appliedWeight >= 1.0)

@@ -366,17 +366,26 @@ void YmMavoLengthContext::applyLength(YMavoStrand& strand, float newLength, long
         strand.fitToLength(double(newLength), double(0.35f));
 }
 
-bool YmMavoLengthContext::searchForStrands(const Yvec3<float>& point, float radius, int maxCount,
+Yvec3<float> YmMavoLengthContext::rootInWorld(const YMavoStrand& strand) const {
+    return Yvec3<float>(Yvec3<double>(strand.vertices()[0]) * m_targetFur->surfaceMatrix());
+}
+
+bool YmMavoLengthContext::searchForStrands(const MPoint& worldPoint, float radius, int maxCount,
                                            std::vector<YMavoStrand*>& strands, std::vector<float>* weights,
                                            bool allStrands) {
     if (!m_targetFur) return false;
     const std::size_t first = strands.size();
-    const bool found = m_targetFur->nearestStrandsLocal(point, radius, maxCount, strands,
+    Yvec3<float> local;
+    toLocal(worldPoint, local);
+    MPoint w = worldPoint;
+    w.cartesianize();
+    const Yvec3<float> point(float(w.x), float(w.y), float(w.z));
+    const bool found = m_targetFur->nearestStrandsWorld(point, radius, maxCount, strands,
                                                         YMavoSelectMode(allStrands ? 0 : 1), false);
-    const Yvec3<float> normal = furSurfaceNormalNear(*m_targetFur, point);
+    const Yvec3<float> normal = furSurfaceNormalNear(*m_targetFur, local);
     if (weights) {
         for (std::size_t k = first; k < strands.size(); ++k)
-            weights->push_back(YMavoFur::strandToStrandWeight(radius, point, strands[k]->vertices()[0], normal,
+            weights->push_back(YMavoFur::strandToStrandWeight(radius, point, rootInWorld(*strands[k]), normal,
                                                               strands[k]->rootSubdMatrix().yAxis));
     }
     return found;
@@ -397,13 +406,11 @@ float YmMavoLengthContext::sampleStrandLengthData(MPoint point, bool allStrands)
             first = false;
         }
     } else {
-        Yvec3<float> local;
-        toLocal(point, local);
         m_stepStrands.clear();
         m_stepWeights.clear();
         const float radius = m_brushManip ? m_brushManip->radius() + m_brushManip->fallOff()
                                           : float(m_options.getradius() + m_options.getfallOff());
-        searchForStrands(local, radius, -1, m_stepStrands, &m_stepWeights, false);
+        searchForStrands(point, radius, -1, m_stepStrands, &m_stepWeights, false);
         for (std::size_t k = 0; k < m_stepStrands.size(); ++k) {
             if (k == 0 || m_stepWeights[k] > 0.0f) {
                 sum += double(m_stepStrands[k]->length());
@@ -421,18 +428,23 @@ MStatus YmMavoLengthContext::applyStrokeToStrands() {
     const long long toolMode = m_options.gettoolMode();
     const int reflect = int(m_options.getreflect());
     const float sample = op.mode == 2 ? sampleStrandLengthData(m_brushManip->position(), false) : 0.0f;
-    Yvec3<float> local, mirrored;
-    toLocal(m_brushManip->position(), local);
+    // Searched and weighed in the world: on a groom under a scale the radius is the one the artist sees.
+    const auto cartesian = [](MPoint p) {
+        p.cartesianize();
+        return Yvec3<float>(float(p.x), float(p.y), float(p.z));
+    };
+    const Yvec3<float> centre = cartesian(m_brushManip->position());
+    Yvec3<float> mirrored;
     const float radius = m_brushManip->radius() + m_brushManip->fallOff();
     m_stepStrands.clear();
     m_stepWeights.clear();
-    m_targetFur->nearestStrandsLocal(local, radius, -1, m_stepStrands, YMavoSelectMode(1), false);
+    m_targetFur->nearestStrandsWorld(centre, radius, -1, m_stepStrands, YMavoSelectMode(1), false);
     m_targetFur->subdPartition().update();
     if (reflect > 0) {
         MPoint mirror = m_brushManip->position();
         m_brushManip->reflect(mirror);
-        toLocal(mirror, mirrored);
-        m_targetFur->nearestStrandsLocal(mirrored, radius, -1, m_stepStrands, YMavoSelectMode(1), false);
+        mirrored = cartesian(mirror);
+        m_targetFur->nearestStrandsWorld(mirrored, radius, -1, m_stepStrands, YMavoSelectMode(1), false);
         m_targetFur->subdPartition().update();
     }
     for (YMavoStrand* s : m_stepStrands) {
@@ -452,8 +464,8 @@ MStatus YmMavoLengthContext::applyStrokeToStrands() {
             }
             found = m_strokeStrands.emplace(s->index(), data).first;
         }
-        const Yvec3<float>& root = s->vertices()[0];
-        float g = m_brushManip->getBrushStrength((root - local).length());
+        const Yvec3<float> root = rootInWorld(*s);
+        float g = m_brushManip->getBrushStrength((root - centre).length());
         if (reflect > 0) g = std::max(g, m_brushManip->getBrushStrength((root - mirrored).length()));
         if (g > found->second.strength) found->second.strength = g;
     }

@@ -149,7 +149,8 @@ public:
     MStatus setAllStrands();
     /// The mean length under the brush (all strands with `allStrands`); 1 when no strand counts.
     float sampleStrandLengthData(MPoint point, bool allStrands);
-    bool searchForStrands(const Yvec3<float>& localPoint, float radius, int maxCount,
+    /// Strands whose roots lie within `radius` world units of the point, weighed by that world distance.
+    bool searchForStrands(const MPoint& worldPoint, float radius, int maxCount,
                           std::vector<YMavoStrand*>& strands, std::vector<float>* weights, bool allStrands);
     void setObjects(const MObjectArray& objects);
     bool hasTarget() const { return !m_targetObject.isNull(); }
@@ -185,6 +186,7 @@ private:
     float jitterValue(const YMavoStrand& strand) const;
     float neighbourAverage(const YMavoStrand& strand);
     void toLocal(const MPoint& world, Yvec3<float>& local) const;
+    Yvec3<float> rootInWorld(const YMavoStrand& strand) const;
     void applyLength(YMavoStrand& strand, float newLength, long long toolMode);
 
     YmMavoLengthContext_NS::Options m_options;
