@@ -489,6 +489,54 @@ void BM_BrushStep(benchmark::State& state) {
 }
 
 BENCHMARK(BM_BrushStep)->ArgsProduct({{10, 100, 1000}, {1, 16}})->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+// The same stroke brushed step by step over its last 20 points (untimed), the brush moving along y = 0.5,
+// then the step at its end timed: the strands caught at the earlier steps are laid further along the trace
+// as it grows past their vertices, each vertex reached asking the host's trace for its target (strands
+// caught at different steps ask different lengths).
+void BM_BrushStepAlongAStroke(benchmark::State& state) {
+    Scene& s = scene();
+    if (!s.ready) return state.SkipWithError("no scene");
+    const int points = int(state.range(0));
+    constexpr int kSteps = 20;
+    mavobench::Threads threads(state.range(1));
+    std::size_t caught = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        YmMavoBrushToolCmd c;
+        MArgList a;
+        a.addArg(0.18);
+        a.addArg(0.0);
+        a.addArg(MString("0,1,2,1,0,2"));
+        for (double v : {0.0, 0.0}) a.addArg(v);
+        for (int v : {0, 0}) a.addArg(v);
+        a.addArg(0.0);
+        a.addArg(MString("0,1,2,1,0,2"));
+        a.addArg(1.0);
+        a.addArg(MString("0,1,2,1,0,2"));
+        for (double v : {0.0, 0.0, 0.0}) a.addArg(v);
+        a.addArg(false);
+        a.addArg(0);
+        c.doIt(a);
+        const auto along = [&](int k) { return MPoint(0.1 + 0.5 * double(k) / double(points - 1), 0.5, 0.0); };
+        for (int k = 0; k < points - kSteps; ++k) {
+            c.strokePoints().append(along(k));
+            c.strokeNormals().append(MVector(0.0, 0.0, 1.0));
+        }
+        for (int k = points - kSteps; k < points; ++k) {
+            c.strokePoints().append(along(k));
+            c.strokeNormals().append(MVector(0.0, 0.0, 1.0));
+            if (k + 1 == points) state.ResumeTiming();
+            c.applyBrushing(along(k - 1), along(k));
+        }
+        state.PauseTiming();
+        caught = c.caughtStrands();
+        c.undoIt();
+        state.ResumeTiming();
+    }
+    state.counters["caught"] = double(caught);
+}
+
+BENCHMARK(BM_BrushStepAlongAStroke)->ArgsProduct({{100, 1000}, {1, 16}})->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 // One eccentricity step at the port's centre, its brush (0.18, fall-off 0.02) over about 10k of the 100k
 // strands found through the root tree, on state.range(0) threads: the wave of every chosen strand under
 // it, with the undo and redo poses. The command's first step (choosing the strands the effect reaches,
