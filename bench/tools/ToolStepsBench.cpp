@@ -573,6 +573,95 @@ void BM_EccentricityStep(benchmark::State& state) {
 }
 
 BENCHMARK(BM_EccentricityStep)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+// One bend step at the port's centre (a drag of 5 pixels), its brush of radius 0.18 over about 10k of the
+// 100k strands found through the root tree (no screen search), on state.range(0) threads: each strand under
+// it bent by the flood's bender settings and the undo and redo poses kept. The undo is not timed.
+MArgList bendStepArgs() {
+    MArgList a;
+    for (double v : {0.18, 0.0, 0.0, 1.0, 10.0, 0.0, 205.0, 200.0}) a.addArg(v);
+    a.addArg(200);
+    a.addArg(200);
+    a.addArg(false);
+    for (double v : {10.0, 0.0, 1.0, 0.0, 0.0}) a.addArg(v);
+    for (bool v : {false, false, false, false}) a.addArg(v);
+    a.addArg(MString("1,0,2,0,1,2"));
+    a.addArg(1.0);
+    for (double v : {5.0, 10.0, 1.0, 2.0}) a.addArg(v);
+    a.addArg(1);
+    a.addArg(1.0);
+    a.addArg(8);
+    a.addArg(0.5);
+    return a;
+}
+
+void BM_BendStep(benchmark::State& state) {
+    Scene& s = scene();
+    if (!s.ready) return state.SkipWithError("no scene");
+    mavobench::Threads threads(state.range(0));
+    std::size_t strands = 0;
+    for (auto _ : state) {
+        YmMavoBendingToolCommand c;
+        c.doIt(bendStepArgs());
+        state.PauseTiming();
+        strands = c.bendUndoPoses().size();
+        c.state(2);
+        c.undoIt();
+        state.ResumeTiming();
+    }
+    state.counters["caught"] = double(strands);
+}
+
+BENCHMARK(BM_BendStep)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+
+// A smooth step (mode 0) whose ring of 45 pixels (0.18 on the groom) covers about 10k of the 100k strands,
+// handed the strands its screen search finds (one untimed search beforehand; BM_ScreenSearchOfTheRing times
+// it), on state.range(0) threads.
+constexpr int kRing = 45;
+
+MArgList smoothRingArgs() {
+    MArgList args;
+    for (int v : {200, 200, 0, 0, kRing, 0, 0}) args.addArg(v);
+    args.addArg(1.0);
+    args.addArg(4.0);
+    args.addArg(false);
+    args.addArg(MString("1,0,1,0,1,1"));
+    return args;
+}
+
+void BM_SmoothStepOfTheRing(benchmark::State& state) {
+    Scene& s = scene();
+    if (!s.ready) return state.SkipWithError("no scene");
+    mavobench::Threads threads(state.range(0));
+    std::vector<YMavoStrand*> found;
+    s.fur->furGpi()->searchForSelectedStrandsIn2DScreenRectangle(200, 200, 2 * kRing, 2 * kRing, found,
+                                                                 YMavoSelectMode(2));
+    for (auto _ : state) {
+        YmMavoSmoothToolCommand c;
+        const MArgList args = smoothRingArgs();
+        c.doItOn(args, found);
+        state.PauseTiming();
+        c.undoIt();
+        glFinish();
+        state.ResumeTiming();
+    }
+    state.counters["found"] = double(found.size());
+}
+
+void BM_ScreenSearchOfTheRing(benchmark::State& state) {
+    Scene& s = scene();
+    if (!s.ready) return state.SkipWithError("no scene");
+    std::vector<YMavoStrand*> found;
+    for (auto _ : state) {
+        s.fur->furGpi()->searchForSelectedStrandsIn2DScreenRectangle(200, 200, 2 * kRing, 2 * kRing, found,
+                                                                     YMavoSelectMode(2));
+        benchmark::DoNotOptimize(found.data());
+    }
+    state.counters["found"] = double(found.size());
+}
+
+BENCHMARK(BM_SmoothStepOfTheRing)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ScreenSearchOfTheRing)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+
 // A mirror flood of the clone-stamp tool through its context (mirror 0: every strand of the grid lies at
 // x >= 0 and is rewritten from the strand rooted nearest to its mirror image), the undo between iterations
 // not timed. `undoBytes` is what the flood's undo step holds (both poses of every enabled strand).
