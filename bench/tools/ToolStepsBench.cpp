@@ -181,10 +181,11 @@ void setUpComb(YmMavoCombToolCommand& c, Scene& s) {
     c.addPointToPath(200, 200);
 }
 
-// One smooth step's arguments (mode 0) over the whole groom.
-MArgList smoothArgs() {
+// One smooth step's arguments (mode 0) at the port's centre, its ring of `radius` pixels (by default over
+// the whole groom).
+MArgList smoothArgs(int radius = 2000) {
     MArgList args;
-    for (int v : {200, 200, 0, 0, 2000, 0, 0}) args.addArg(v);
+    for (int v : {200, 200, 0, 0, radius, 0, 0}) args.addArg(v);
     args.addArg(1.0);
     args.addArg(4.0);
     args.addArg(false);
@@ -312,13 +313,14 @@ void BM_Floor(benchmark::State& state) {
     }
 }
 
-// The bend flood's arguments: every enabled strand, accumulate bender, bend over the whole strand, follicle
-// tilt, tangent turn and polar spin, no tangent bend.
-MArgList bendFloodArgs() {
+// The bend tool's arguments: a brush of `radius` dragged from pixel (px, py) to (x, y), or below 0 a flood of
+// every enabled strand; accumulate bender, bend over the whole strand, follicle tilt, tangent turn and polar
+// spin, no tangent bend.
+MArgList bendArgs(double radius, double x, double y, int px, int py) {
     MArgList a;
-    for (double v : {-1.0, 0.0, 0.0, 1.0, 10.0, 0.0, -1.0, -1.0}) a.addArg(v);
-    a.addArg(-1);
-    a.addArg(-1);
+    for (double v : {radius, 0.0, 0.0, 1.0, 10.0, 0.0, x, y}) a.addArg(v);
+    a.addArg(px);
+    a.addArg(py);
     a.addArg(false);
     for (double v : {10.0, 0.0, 1.0, 0.0, 0.0}) a.addArg(v);
     for (bool v : {false, false, false, false}) a.addArg(v);
@@ -331,27 +333,34 @@ MArgList bendFloodArgs() {
     a.addArg(0.5);
     return a;
 }
+MArgList bendFloodArgs() { return bendArgs(-1.0, -1.0, -1.0, -1, -1); }
 
 // Vertex rotations a flood's benders make per strand of n vertices with these arguments: the follicle tilt,
 // the tangent turn and the polar spin turn n - 1 vertices each; every vertex i of the bend range turns the
 // n - i vertices from it to the tip.
 std::size_t bendRotationsPerStrand(std::size_t n) { return 3 * (n - 1) + n * (n - 1) / 2; }
 
-void BM_BendFlood(benchmark::State& state) {
-    Scene& s = scene();
-    if (!s.ready) return state.SkipWithError("no scene");
-    // One thread, as the floor (the edit batch that closes the flood would otherwise use every core).
-    const mavobench::Threads one(1);
+// Times one bend command's step per iteration (its undo not timed); the strands the last one recorded.
+std::size_t timeBendSteps(benchmark::State& state, const MArgList& args) {
     std::size_t strands = 0;
     for (auto _ : state) {
         YmMavoBendingToolCommand c;
-        c.doIt(bendFloodArgs());
+        c.doIt(args);
         state.PauseTiming();
         strands = c.bendUndoPoses().size();
         c.state(2);
         c.undoIt();
         state.ResumeTiming();
     }
+    return strands;
+}
+
+void BM_BendFlood(benchmark::State& state) {
+    Scene& s = scene();
+    if (!s.ready) return state.SkipWithError("no scene");
+    // One thread, as the floor (the edit batch that closes the flood would otherwise use every core).
+    const mavobench::Threads one(1);
+    const std::size_t strands = timeBendSteps(state, bendFloodArgs());
     state.counters["strands"] = double(strands);
     state.counters["rotations"] = double(strands * bendRotationsPerStrand(s.groom().numVerticesPerStrand()));
 }
@@ -446,83 +455,43 @@ void BM_Benders(benchmark::State& state) {
     YmMavoStrandBender::allowWideLanes(true);
 }
 
-// One brush step with a stroke of state.range(0) points so far along y = 0.5, the brush at its end catching
-// the strands within 0.18 of it (about 10k of the 100k), on state.range(1) threads: the trace is rebuilt
-// from every point (the host's curve, on the calling thread) and each caught strand laid along it. The
-// brush finds its strands through the groom's root tree, not the screen search.
-void BM_BrushStep(benchmark::State& state) {
-    Scene& s = scene();
-    if (!s.ready) return state.SkipWithError("no scene");
-    const int points = int(state.range(0));
-    mavobench::Threads threads(state.range(1));
-    std::size_t caught = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        YmMavoBrushToolCmd c;
-        MArgList a;
-        a.addArg(0.18);
-        a.addArg(0.0);
-        a.addArg(MString("0,1,2,1,0,2"));
-        for (double v : {0.0, 0.0}) a.addArg(v);
-        for (int v : {0, 0}) a.addArg(v);
-        a.addArg(0.0);
-        a.addArg(MString("0,1,2,1,0,2"));
-        a.addArg(1.0);
-        a.addArg(MString("0,1,2,1,0,2"));
-        for (double v : {0.0, 0.0, 0.0}) a.addArg(v);
-        a.addArg(false);
-        a.addArg(0);
-        c.doIt(a);  // the first step's one-pixel test stops here; the arguments are kept
-        for (int k = 0; k < points; ++k) {
-            c.strokePoints().append(MPoint(0.1 + 0.5 * double(k) / double(points - 1), 0.5, 0.0));
-            c.strokeNormals().append(MVector(0.0, 0.0, 1.0));
-        }
-        const MPoint previous = c.strokePoints()[points - 2], current = c.strokePoints()[points - 1];
-        state.ResumeTiming();
-        c.applyBrushing(previous, current);
-        state.PauseTiming();
-        caught = c.caughtStrands();
-        c.undoIt();
-        state.ResumeTiming();
-    }
-    state.counters["caught"] = double(caught);
+// The brush's arguments: radius 0.18, no fall-off, plain ramps, full opacity, no offset, bend or variation.
+MArgList brushArgs() {
+    MArgList a;
+    a.addArg(0.18);
+    a.addArg(0.0);
+    a.addArg(MString("0,1,2,1,0,2"));
+    for (double v : {0.0, 0.0}) a.addArg(v);
+    for (int v : {0, 0}) a.addArg(v);
+    a.addArg(0.0);
+    a.addArg(MString("0,1,2,1,0,2"));
+    a.addArg(1.0);
+    a.addArg(MString("0,1,2,1,0,2"));
+    for (double v : {0.0, 0.0, 0.0}) a.addArg(v);
+    a.addArg(false);
+    a.addArg(0);
+    return a;
 }
 
-BENCHMARK(BM_BrushStep)->ArgsProduct({{10, 100, 1000}, {1, 16}})->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
-// The same stroke brushed step by step over its last 20 points (untimed), the brush moving along y = 0.5,
-// then the step at its end timed: the strands caught at the earlier steps are laid further along the trace
-// as it grows past their vertices, each vertex reached asking the host's trace for its target (strands
-// caught at different steps ask different lengths).
-void BM_BrushStepAlongAStroke(benchmark::State& state) {
+// A brush stroke of state.range(0) points along y = 0.5 on state.range(1) threads whose last `steps` steps
+// are brushed one point at a time (the command's first, one-pixel step stops at its test and keeps the
+// arguments); only the last step is timed, and its undo is not.
+void timeBrushStrokeEnd(benchmark::State& state, int steps) {
     Scene& s = scene();
     if (!s.ready) return state.SkipWithError("no scene");
     const int points = int(state.range(0));
-    constexpr int kSteps = 20;
     mavobench::Threads threads(state.range(1));
     std::size_t caught = 0;
     for (auto _ : state) {
         state.PauseTiming();
         YmMavoBrushToolCmd c;
-        MArgList a;
-        a.addArg(0.18);
-        a.addArg(0.0);
-        a.addArg(MString("0,1,2,1,0,2"));
-        for (double v : {0.0, 0.0}) a.addArg(v);
-        for (int v : {0, 0}) a.addArg(v);
-        a.addArg(0.0);
-        a.addArg(MString("0,1,2,1,0,2"));
-        a.addArg(1.0);
-        a.addArg(MString("0,1,2,1,0,2"));
-        for (double v : {0.0, 0.0, 0.0}) a.addArg(v);
-        a.addArg(false);
-        a.addArg(0);
-        c.doIt(a);
+        c.doIt(brushArgs());
         const auto along = [&](int k) { return MPoint(0.1 + 0.5 * double(k) / double(points - 1), 0.5, 0.0); };
-        for (int k = 0; k < points - kSteps; ++k) {
+        for (int k = 0; k < points - steps; ++k) {
             c.strokePoints().append(along(k));
             c.strokeNormals().append(MVector(0.0, 0.0, 1.0));
         }
-        for (int k = points - kSteps; k < points; ++k) {
+        for (int k = points - steps; k < points; ++k) {
             c.strokePoints().append(along(k));
             c.strokeNormals().append(MVector(0.0, 0.0, 1.0));
             if (k + 1 == points) state.ResumeTiming();
@@ -535,6 +504,19 @@ void BM_BrushStepAlongAStroke(benchmark::State& state) {
     }
     state.counters["caught"] = double(caught);
 }
+
+// One brush step with a stroke of state.range(0) points so far along y = 0.5, the brush at its end catching
+// the strands within 0.18 of it (about 10k of the 100k), on state.range(1) threads: the trace is rebuilt
+// from every point (the host's curve, on the calling thread) and each caught strand laid along it. The
+// brush finds its strands through the groom's root tree, not the screen search.
+void BM_BrushStep(benchmark::State& state) { timeBrushStrokeEnd(state, 1); }
+
+BENCHMARK(BM_BrushStep)->ArgsProduct({{10, 100, 1000}, {1, 16}})->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+// The same stroke brushed step by step over its last 20 points (untimed), the brush moving along y = 0.5,
+// then the step at its end timed: the strands caught at the earlier steps are laid further along the trace
+// as it grows past their vertices, each vertex reached asking the host's trace for its target (strands
+// caught at different steps ask different lengths).
+void BM_BrushStepAlongAStroke(benchmark::State& state) { timeBrushStrokeEnd(state, 20); }
 
 BENCHMARK(BM_BrushStepAlongAStroke)->ArgsProduct({{100, 1000}, {1, 16}})->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 // One eccentricity step at the port's centre, its brush (0.18, fall-off 0.02) over about 10k of the 100k
@@ -576,39 +558,13 @@ BENCHMARK(BM_EccentricityStep)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->
 // One bend step at the port's centre (a drag of 5 pixels), its brush of radius 0.18 over about 10k of the
 // 100k strands found through the root tree (no screen search), on state.range(0) threads: each strand under
 // it bent by the flood's bender settings and the undo and redo poses kept. The undo is not timed.
-MArgList bendStepArgs() {
-    MArgList a;
-    for (double v : {0.18, 0.0, 0.0, 1.0, 10.0, 0.0, 205.0, 200.0}) a.addArg(v);
-    a.addArg(200);
-    a.addArg(200);
-    a.addArg(false);
-    for (double v : {10.0, 0.0, 1.0, 0.0, 0.0}) a.addArg(v);
-    for (bool v : {false, false, false, false}) a.addArg(v);
-    a.addArg(MString("1,0,2,0,1,2"));
-    a.addArg(1.0);
-    for (double v : {5.0, 10.0, 1.0, 2.0}) a.addArg(v);
-    a.addArg(1);
-    a.addArg(1.0);
-    a.addArg(8);
-    a.addArg(0.5);
-    return a;
-}
+MArgList bendStepArgs() { return bendArgs(0.18, 205.0, 200.0, 200, 200); }
 
 void BM_BendStep(benchmark::State& state) {
     Scene& s = scene();
     if (!s.ready) return state.SkipWithError("no scene");
     mavobench::Threads threads(state.range(0));
-    std::size_t strands = 0;
-    for (auto _ : state) {
-        YmMavoBendingToolCommand c;
-        c.doIt(bendStepArgs());
-        state.PauseTiming();
-        strands = c.bendUndoPoses().size();
-        c.state(2);
-        c.undoIt();
-        state.ResumeTiming();
-    }
-    state.counters["caught"] = double(strands);
+    state.counters["caught"] = double(timeBendSteps(state, bendStepArgs()));
 }
 
 BENCHMARK(BM_BendStep)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
@@ -617,16 +573,6 @@ BENCHMARK(BM_BendStep)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealT
 // handed the strands its screen search finds (one untimed search beforehand; BM_ScreenSearchOfTheRing times
 // it), on state.range(0) threads.
 constexpr int kRing = 45;
-
-MArgList smoothRingArgs() {
-    MArgList args;
-    for (int v : {200, 200, 0, 0, kRing, 0, 0}) args.addArg(v);
-    args.addArg(1.0);
-    args.addArg(4.0);
-    args.addArg(false);
-    args.addArg(MString("1,0,1,0,1,1"));
-    return args;
-}
 
 void BM_SmoothStepOfTheRing(benchmark::State& state) {
     Scene& s = scene();
@@ -637,7 +583,7 @@ void BM_SmoothStepOfTheRing(benchmark::State& state) {
                                                                  YMavoSelectMode(2));
     for (auto _ : state) {
         YmMavoSmoothToolCommand c;
-        const MArgList args = smoothRingArgs();
+        const MArgList args = smoothArgs(kRing);
         c.doItOn(args, found);
         state.PauseTiming();
         c.undoIt();
