@@ -28,6 +28,8 @@
 #include <maya/MFnDagNode.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MFnMesh.h>
+#include <maya/MFnNurbsCurve.h>
+#include <maya/MFnNurbsCurveData.h>
 #include <maya/MFnTransform.h>
 #include <maya/MGlobal.h>
 #include <maya/MIntArray.h>
@@ -519,6 +521,29 @@ BENCHMARK(BM_BrushStep)->ArgsProduct({{10, 100, 1000}, {1, 16}})->Unit(benchmark
 void BM_BrushStepAlongAStroke(benchmark::State& state) { timeBrushStrokeEnd(state, 20); }
 
 BENCHMARK(BM_BrushStepAlongAStroke)->ArgsProduct({{100, 1000}, {1, 16}})->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+// The host question a brush step asks per vertex the trace grows past: a point at a length along a trace of
+// 12 edit points (one per strand vertex), for 10,000 distinct lengths, on the calling thread.
+void BM_TraceQuestions(benchmark::State& state) {
+    MPointArray points;
+    for (int k = 0; k < 12; ++k) points.append(MPoint(0.05 * k, 0.5 + 0.02 * std::sin(0.7 * k), 0.0));
+    MObject data = MFnNurbsCurveData().create();
+    MFnNurbsCurve trace;
+    trace.createWithEditPoints(points, 3, MFnNurbsCurve::kOpen, false, false, true, data);
+    const double length = trace.length(0.001);
+    constexpr int kQuestions = 10000;
+    for (auto _ : state) {
+        double sum = 0.0;
+        for (int k = 0; k < kQuestions; ++k) {
+            MPoint p;
+            trace.getPointAtParam(trace.findParamFromLength(length * (0.2 + 0.6 * k / kQuestions)), p, MSpace::kObject);
+            sum += p.x;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["questions"] = double(kQuestions);
+}
+
+BENCHMARK(BM_TraceQuestions)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 // One eccentricity step at the port's centre, its brush (0.18, fall-off 0.02) over about 10k of the 100k
 // strands found through the root tree, on state.range(0) threads: the wave of every chosen strand under
 // it, with the undo and redo poses. The command's first step (choosing the strands the effect reaches,

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 namespace MayaInternal {
 namespace nurbs {
@@ -63,9 +64,11 @@ int findSpan(int n, int p, double u, const Knots& U) {
     return mid;
 }
 
-// Non-zero basis functions and their derivatives up to nd at u (The NURBS Book, A2.3).
-template <class Knots>
-void basisDerivs(int span, double u, int p, int nd, const Knots& U, double ders[kMaxDegree + 1][kMaxDegree + 1]) {
+// Non-zero basis functions and their derivatives up to nd at u (The NURBS Book, A2.3). The degree is an int,
+// or a std::integral_constant where the caller knows it, so that the loops over it are laid out whole (the
+// same operations in the same order either way).
+template <class Degree, class Knots>
+void basisDerivs(int span, double u, Degree p, int nd, const Knots& U, double ders[kMaxDegree + 1][kMaxDegree + 1]) {
     double ndu[kMaxDegree + 1][kMaxDegree + 1], left[kMaxDegree + 1], right[kMaxDegree + 1];
     ndu[0][0] = 1.0;
     for (int j = 1; j <= p; ++j) {
@@ -291,12 +294,16 @@ void domain(const std::vector<double>& knots, int degree, int numCVs, double& st
     end = knots.empty() ? 0 : knots[std::min(static_cast<int>(knots.size()) - 1, std::max(0, numCVs - 1))];
 }
 
-void curveDerivatives(const CurveGeom& c, double u, int order, MPoint& point, MVector* d1, MVector* d2) {
-    const int p = c.degree, n = static_cast<int>(c.cvs.size()) - 1;
+namespace {
+
+template <class Degree>
+void curveDerivativesOf(const CurveGeom& c, Degree p, double u, int order, MPoint& point, MVector* d1, MVector* d2) {
+    const int n = static_cast<int>(c.cvs.size()) - 1;
     const FullKnotsView U(c.knots);
     const int span = findSpan(n, p, u, U);
-    const int nd = std::min(order, p);
-    double ders[kMaxDegree + 1][kMaxDegree + 1] = {};
+    const int nd = std::min(order, int(p));
+    // Only the rows up to nd and the columns up to p are written and read.
+    double ders[kMaxDegree + 1][kMaxDegree + 1];
     basisDerivs(span, u, p, nd, U, ders);
     double A[3][4] = {};
     for (int k = 0; k <= nd; ++k)
@@ -307,6 +314,16 @@ void curveDerivatives(const CurveGeom& c, double u, int order, MPoint& point, MV
         }
     rationalise(A, order, point, d1, d2);
     if (order >= 2 && nd < 2 && d2) *d2 = MVector();
+}
+
+}  // namespace
+
+// Cubic curves (edit-point curves, brush traces) are measured point by point many times a question.
+void curveDerivatives(const CurveGeom& c, double u, int order, MPoint& point, MVector* d1, MVector* d2) {
+    if (c.degree == 3)
+        curveDerivativesOf(c, std::integral_constant<int, 3>(), u, order, point, d1, d2);
+    else
+        curveDerivativesOf(c, c.degree, u, order, point, d1, d2);
 }
 
 void surfaceDerivatives(const SurfaceGeom& s, double u, double v, MPoint& point, MVector* du, MVector* dv) {
