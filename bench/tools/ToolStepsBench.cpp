@@ -16,6 +16,8 @@
 #include "cloneStamp/YmMavoCloneStampContext.h"
 #include "cloneStamp/YmMavoCloneStampManip.h"
 #include "cloneStamp/YmMavoCloneStampToolCommand.h"
+#include "length/YmMavoLengthContext.h"
+#include "length/YmMavoLengthToolCommand.h"
 #include "YmMavoBrushManip.h"
 
 #include <Eigen/Geometry>
@@ -633,6 +635,53 @@ void BM_ScreenSearchOfTheRing(benchmark::State& state) {
 BENCHMARK(BM_SmoothStepOfTheRing)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ScreenSearchOfTheRing)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
+// The brush manipulator the ring contexts share, registered once in the process.
+bool brushManipRegistered() {
+    static const bool registered = mayasim::registerNode(YmMavoBrushManip::typeName, YmMavoBrushManip::id,
+                                                         YmMavoBrushManip::creator, YmMavoBrushManip::initialize,
+                                                         MPxNode::kManipContainer);
+    return registered;
+}
+
+// One length stroke through the context's events on state.range(0) threads: a press at the port's centre and
+// a drag of 3 pixels, its brush of radius 0.18 (no fall-off) over about 10k of the 100k strands found through
+// the root tree (no screen search), every strand under it scaled by 1.2 with the jitter's draws. The undo is
+// not timed; `changed` counts the strands the stroke moved.
+void BM_LengthStroke(benchmark::State& state) {
+    Scene& s = scene();
+    if (!s.ready) return state.SkipWithError("no scene");
+    static bool registered = false;
+    if (!registered) {
+        registered = brushManipRegistered() &&
+                     mayasim::registerContextCommand("ymMavoLengthContext", YmMavoLengthContextCommand::creator,
+                                                     "ymMavoLengthToolCommand", YmMavoLengthToolCommand::creator) &&
+                     mayasim::executeMel("ymMavoLengthContext lengthBench");
+    }
+    if (!registered || !mayasim::executeMel("setToolTo lengthBench; ymMavoLengthContext -e -radius 0.18 -fallOff 0 "
+                                            "lengthBench") ||
+        !mayasim::movePointer({1, 1}))
+        return state.SkipWithError("no length context");
+    mavobench::Threads threads(state.range(0));
+    const std::vector<Yvec3<float>> before(s.groom().vertexBuffer().positions.begin(),
+                                           s.groom().vertexBuffer().positions.end());
+    const std::size_t n = s.groom().numVerticesPerStrand();
+    std::size_t changed = 0;
+    for (auto _ : state) {
+        mayasim::stroke({{200, 200}, {203, 200}});
+        state.PauseTiming();
+        const Yvec3<float>* after = s.groom().vertexBuffer().positions.data();
+        changed = 0;
+        for (std::size_t k = 0; k + n <= before.size(); k += n)
+            changed += std::memcmp(&before[k], after + k, n * sizeof(Yvec3<float>)) != 0;
+        mayasim::undo();
+        glFinish();
+        state.ResumeTiming();
+    }
+    state.counters["changed"] = double(changed);
+}
+
+BENCHMARK(BM_LengthStroke)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+
 // A mirror flood of the clone-stamp tool through its context (mirror 0: every strand of the grid lies at
 // x >= 0 and is rewritten from the strand rooted nearest to its mirror image), the undo between iterations
 // not timed. `undoBytes` is what the flood's undo step holds (both poses of every enabled strand).
@@ -641,9 +690,7 @@ void BM_MirrorFlood(benchmark::State& state) {
     if (!s.ready) return state.SkipWithError("no scene");
     static bool registered = false;
     if (!registered) {
-        registered = mayasim::registerNode(YmMavoBrushManip::typeName, YmMavoBrushManip::id,
-                                           YmMavoBrushManip::creator, YmMavoBrushManip::initialize,
-                                           MPxNode::kManipContainer) &&
+        registered = brushManipRegistered() &&
                      mayasim::registerNode(YmMavoCloneStampManip::typeName, YmMavoCloneStampManip::id,
                                            YmMavoCloneStampManip::creator, YmMavoCloneStampManip::initialize,
                                            MPxNode::kManipContainer) &&
