@@ -7,8 +7,6 @@
 #include <maya/MItDag.h>
 #include <maya/MPointArray.h>
 
-#include <omp.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -162,8 +160,7 @@ TEST_F(DenseBendContextTest, DragsGiveTheSameGroomOnOneAndSixteenThreads) {
     const int threads[2] = {1, 16};
     int contexts = 0;
     for (const char* setting : settings) {
-        std::uint64_t bent[2] = {0, 0}, undone[2] = {0, 0}, redone[2] = {0, 0};
-        std::vector<Yvec3<float>> after[2];
+        ActionHashes hashes[2];
         for (int k = 0; k < 2; ++k) {
             const std::string context = "denseBend" + std::to_string(++contexts);
             std::ostringstream mel;
@@ -171,25 +168,18 @@ TEST_F(DenseBendContextTest, DragsGiveTheSameGroomOnOneAndSixteenThreads) {
                 << setting << " " << context;
             ASSERT_TRUE(mayasim::executeMel(mel.str())) << mel.str();
             ASSERT_TRUE(mayasim::movePointer({1, 1}));
-            omp_set_num_threads(threads[k]);
-            srand48(11);
-            ASSERT_TRUE(mayasim::stroke(drag));
-            bent[k] = groomHash();
-            after[k] = positions();
-            ASSERT_TRUE(mayasim::undo());
-            undone[k] = groomHash();
-            ASSERT_TRUE(mayasim::redo());
-            redone[k] = groomHash();
-            ASSERT_TRUE(mayasim::undo());
+            ASSERT_TRUE(hashesOf(threads[k], [&] {
+                srand48(11);
+                return mayasim::stroke(drag);
+            }, hashes[k])) << setting;
         }
-        omp_set_num_threads(omp_get_num_procs());
-        EXPECT_NE(bent[0], start) << setting;
-        EXPECT_EQ(bent[1], bent[0]) << setting;
-        EXPECT_TRUE(bitEqual(after[1], after[0])) << setting;
-        EXPECT_EQ(undone[0], start) << setting;
-        EXPECT_EQ(undone[1], start) << setting;
-        EXPECT_EQ(redone[0], bent[0]) << setting;
-        EXPECT_EQ(redone[1], bent[0]) << setting;
+        EXPECT_NE(hashes[0].done, start) << setting;
+        EXPECT_EQ(hashes[1].done, hashes[0].done) << setting;
+        EXPECT_TRUE(bitEqual(hashes[1].after, hashes[0].after)) << setting;
+        EXPECT_EQ(hashes[0].undone, start) << setting;
+        EXPECT_EQ(hashes[1].undone, start) << setting;
+        EXPECT_EQ(hashes[0].redone, hashes[0].done) << setting;
+        EXPECT_EQ(hashes[1].redone, hashes[0].done) << setting;
     }
 }
 

@@ -105,32 +105,24 @@ TEST_F(DenseEccentricityToolTest, StrokesGiveTheSameGroomOnOneAndSixteenThreads)
     int contexts = 0;
     for (int flood = 0; flood < 2; ++flood)
         for (const char* setting : settings) {
-            std::uint64_t stroked[2] = {0, 0}, undone[2] = {0, 0}, redone[2] = {0, 0};
+            ActionHashes hashes[2];
             for (int k = 0; k < 2; ++k) {
                 const std::string context = "denseEcc" + std::to_string(++contexts);
                 ASSERT_TRUE(mayasim::executeMel("ymMavoEccentricityContext " + context + "; setToolTo " + context +
                                                 "; ymMavoEccentricityContext -e " + setting + " " + context));
-                omp_set_num_threads(threads[k]);
-                if (flood)
-                    ASSERT_TRUE(mayasim::executeMel("ymMavoEccentricityContext -e -flood " + context));
-                else
-                    ASSERT_TRUE(mayasim::stroke(path));
-                stroked[k] = groomHash();
-                ASSERT_TRUE(mayasim::undo());
-                undone[k] = groomHash();
-                ASSERT_TRUE(mayasim::redo());
-                redone[k] = groomHash();
-                ASSERT_TRUE(mayasim::undo());
+                ASSERT_TRUE(hashesOf(threads[k], [&] {
+                    return flood ? mayasim::executeMel("ymMavoEccentricityContext -e -flood " + context)
+                                 : mayasim::stroke(path);
+                }, hashes[k]));
             }
-            omp_set_num_threads(omp_get_num_procs());
             std::ostringstream name;
             name << setting << (flood ? " flood" : " stroke");
-            EXPECT_NE(stroked[0], start) << name.str();
-            EXPECT_EQ(stroked[1], stroked[0]) << name.str();
-            EXPECT_EQ(undone[0], start) << name.str();
-            EXPECT_EQ(undone[1], start) << name.str();
-            EXPECT_EQ(redone[0], stroked[0]) << name.str();
-            EXPECT_EQ(redone[1], stroked[0]) << name.str();
+            EXPECT_NE(hashes[0].done, start) << name.str();
+            EXPECT_EQ(hashes[1].done, hashes[0].done) << name.str();
+            EXPECT_EQ(hashes[0].undone, start) << name.str();
+            EXPECT_EQ(hashes[1].undone, start) << name.str();
+            EXPECT_EQ(hashes[0].redone, hashes[0].done) << name.str();
+            EXPECT_EQ(hashes[1].redone, hashes[0].done) << name.str();
         }
 }
 

@@ -17,6 +17,8 @@
 #include <mayasim/Tools.h>
 #include <mayasim/Viewport.h>
 
+#include <omp.h>
+
 #include <string>
 
 #include "ToolSupport.h"
@@ -139,6 +141,28 @@ protected:
         mayasim::redrawOnForcedRefresh(false);
         MHWRender::MDrawRegistry::deregisterDrawOverrideCreator("drawdb/geometry/ymFurNode", "ymFurNodeDrawOverride");
         BentFurTest::TearDown();
+    }
+    // The groom's hash after an action, after its undo and after its redo, and its positions after the action.
+    struct ActionHashes {
+        std::uint64_t done = 0, undone = 0, redone = 0;
+        std::vector<Yvec3<float>> after;
+    };
+    // Runs `act` on `threads` OpenMP threads, then undo, redo and undo again, hashing the groom after each
+    // of the first three; fails if the action or any undo or redo does.
+    template <class Act>
+    ::testing::AssertionResult hashesOf(int threads, const Act& act, ActionHashes& out) {
+        omp_set_num_threads(threads);
+        const bool acted = act();
+        omp_set_num_threads(omp_get_num_procs());
+        if (!acted) return ::testing::AssertionFailure() << "the action failed";
+        out.done = groomHash();
+        out.after = positions();
+        if (!mayasim::undo()) return ::testing::AssertionFailure() << "undo failed";
+        out.undone = groomHash();
+        if (!mayasim::redo()) return ::testing::AssertionFailure() << "redo failed";
+        out.redone = groomHash();
+        if (!mayasim::undo()) return ::testing::AssertionFailure() << "the second undo failed";
+        return ::testing::AssertionSuccess();
     }
     // The port pixel of a groom-space point (the grid's transform is the identity).
     static std::pair<int, int> pixelOf(const Yvec3<float>& p) {
