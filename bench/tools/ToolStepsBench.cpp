@@ -682,25 +682,56 @@ void BM_LengthStroke(benchmark::State& state) {
 
 BENCHMARK(BM_LengthStroke)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
+// The clone-stamp tool's manipulator and context, registered once in the process.
+bool cloneStampRegistered() {
+    static const bool registered =
+        brushManipRegistered() &&
+        mayasim::registerNode(YmMavoCloneStampManip::typeName, YmMavoCloneStampManip::id,
+                              YmMavoCloneStampManip::creator, YmMavoCloneStampManip::initialize,
+                              MPxNode::kManipContainer) &&
+        mayasim::registerContextCommand("ymMavoCloneStampContext", YmMavoCloneStampContextCommand::creator,
+                                        "ymMavoCloneStampToolCommand", YmMavoCloneStampToolCommand::creator);
+    return registered;
+}
+
+// One clone stamp through the context's events on state.range(0) threads: a click at the port's centre, its
+// brush of radius 0.18 (no fall-off) over about 10k of the 100k strands found through the root tree (no
+// screen search), stamped from the source ring placed on the same spot (the first stamp of a context). The
+// undo is not timed; `stored` counts the strands the stamp recorded.
+void BM_CloneStampClick(benchmark::State& state) {
+    Scene& s = scene();
+    if (!s.ready) return state.SkipWithError("no scene");
+    static const bool made =
+        cloneStampRegistered() &&
+        mayasim::executeMel("ymMavoCloneStampContext stampBench; ymMavoCloneStampContext -e -radius 0.18 -fallOff 0 "
+                            "-scaleStrands false stampBench");
+    if (!made || !mayasim::executeMel("setToolTo stampBench") || !mayasim::movePointer({1, 1}))
+        return state.SkipWithError("no clone-stamp context");
+    auto* context = static_cast<YmMavoCloneStampContext*>(mayasim::findContext("stampBench"));
+    if (!context) return state.SkipWithError("no clone-stamp context");
+    mavobench::Threads threads(state.range(0));
+    std::size_t stored = 0;
+    for (auto _ : state) {
+        mayasim::stroke({{200, 200, MEvent::kLeftMouse, 0}, {200, 200, MEvent::kLeftMouse, 0}});
+        state.PauseTiming();
+        stored = context->storedStrands().size();
+        mayasim::undo();
+        glFinish();
+        state.ResumeTiming();
+    }
+    state.counters["stored"] = double(stored);
+}
+
+BENCHMARK(BM_CloneStampClick)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+
 // A mirror flood of the clone-stamp tool through its context (mirror 0: every strand of the grid lies at
 // x >= 0 and is rewritten from the strand rooted nearest to its mirror image), the undo between iterations
 // not timed. `undoBytes` is what the flood's undo step holds (both poses of every enabled strand).
 void BM_MirrorFlood(benchmark::State& state) {
     Scene& s = scene();
     if (!s.ready) return state.SkipWithError("no scene");
-    static bool registered = false;
-    if (!registered) {
-        registered = brushManipRegistered() &&
-                     mayasim::registerNode(YmMavoCloneStampManip::typeName, YmMavoCloneStampManip::id,
-                                           YmMavoCloneStampManip::creator, YmMavoCloneStampManip::initialize,
-                                           MPxNode::kManipContainer) &&
-                     mayasim::registerContextCommand("ymMavoCloneStampContext",
-                                                     YmMavoCloneStampContextCommand::creator,
-                                                     "ymMavoCloneStampToolCommand",
-                                                     YmMavoCloneStampToolCommand::creator) &&
-                     mayasim::executeMel("ymMavoCloneStampContext mirrorBench; setToolTo mirrorBench") &&
-                     mayasim::movePointer({1, 1});
-    }
+    static const bool made = cloneStampRegistered() && mayasim::executeMel("ymMavoCloneStampContext mirrorBench");
+    const bool registered = made && mayasim::executeMel("setToolTo mirrorBench") && mayasim::movePointer({1, 1});
     auto* context = static_cast<YmMavoCloneStampContext*>(mayasim::findContext("mirrorBench"));
     if (!registered || !context) return state.SkipWithError("no clone-stamp context");
     const std::size_t n = s.groom().numVerticesPerStrand();
