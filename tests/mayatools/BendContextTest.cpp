@@ -173,13 +173,7 @@ TEST_F(DenseBendContextTest, DragsGiveTheSameGroomOnOneAndSixteenThreads) {
                 return mayasim::stroke(drag);
             }, hashes[k])) << setting;
         }
-        EXPECT_NE(hashes[0].done, start) << setting;
-        EXPECT_EQ(hashes[1].done, hashes[0].done) << setting;
-        EXPECT_TRUE(bitEqual(hashes[1].after, hashes[0].after)) << setting;
-        EXPECT_EQ(hashes[0].undone, start) << setting;
-        EXPECT_EQ(hashes[1].undone, start) << setting;
-        EXPECT_EQ(hashes[0].redone, hashes[0].done) << setting;
-        EXPECT_EQ(hashes[1].redone, hashes[0].done) << setting;
+        expectAlike(hashes, start, setting);
     }
 }
 

@@ -175,13 +175,7 @@ TEST_F(DenseBrushToolTest, StrokesGiveTheSameGroomOnOneAndSixteenThreads) {
             ASSERT_TRUE(hashesOf(threads[k], [&] { return mayasim::stroke(path(setting.path)); }, hashes[k]))
                 << name.str();
         }
-        EXPECT_NE(hashes[0].done, start) << name.str();
-        EXPECT_EQ(hashes[1].done, hashes[0].done) << name.str();
-        EXPECT_TRUE(bitEqual(hashes[1].after, hashes[0].after)) << name.str();
-        EXPECT_EQ(hashes[0].undone, start) << name.str();
-        EXPECT_EQ(hashes[1].undone, start) << name.str();
-        EXPECT_EQ(hashes[0].redone, hashes[0].done) << name.str();
-        EXPECT_EQ(hashes[1].redone, hashes[0].done) << name.str();
+        expectAlike(hashes, start, name.str());
         std::size_t laid = 0;
         for (std::size_t v = 0; v < before.size(); ++v)
             laid += std::memcmp(&before[v], &hashes[0].after[v], sizeof(before[v])) != 0;

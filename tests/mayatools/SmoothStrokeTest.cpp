@@ -148,39 +148,17 @@ protected:
 // and with a fall-off band, and a flood, each by a fresh context: the groom after each, after undo and after
 // redo is the same on one thread and on sixteen, and each changes the groom.
 TEST_F(DenseSmoothStrokeTest, StrokesGiveTheSameGroomOnOneAndSixteenThreads) {
-    const char* const settings[] = {
-        "-radius 30 -fallOff 0 -smoothingMode 0 -power 0.8 -individualStrand false",
-        "-radius 20 -fallOff 25 -smoothingMode 0 -power 1 -individualStrand false",
-        "-radius 25 -fallOff 10 -smoothingMode 1 -power 0.7 -voxelScale 3 -individualStrand false",
-        "-radius 25 -fallOff 15 -individualStrand true",
-    };
     std::vector<mayasim::PointerEvent> path;
     for (int k = 0; k <= 16; ++k) path.push_back({short(40 + 7 * k), short(60 + 5 * k)});
-    const std::uint64_t start = groomHash();
-    const int threads[2] = {1, 16};
-    int contexts = 0;
-    for (int flood = 0; flood < 2; ++flood)
-        for (const char* setting : settings) {
-            ActionHashes hashes[2];
-            for (int k = 0; k < 2; ++k) {
-                const std::string context = "denseSmooth" + std::to_string(++contexts);
-                ASSERT_TRUE(mayasim::executeMel("ymMavoSmoothContext " + context + "; setToolTo " + context +
-                                                "; ymMavoSmoothContext -e " + setting + " " + context));
-                ASSERT_TRUE(mayasim::movePointer({1, 1}));
-                ASSERT_TRUE(hashesOf(threads[k], [&] {
-                    return flood ? mayasim::executeMel("ymMavoSmoothContext -e -flood " + context)
-                                 : mayasim::stroke(path);
-                }, hashes[k]));
-            }
-            const std::string name = std::string(setting) + (flood ? " flood" : " stroke");
-            EXPECT_NE(hashes[0].done, start) << name;
-            EXPECT_EQ(hashes[1].done, hashes[0].done) << name;
-            EXPECT_TRUE(bitEqual(hashes[1].after, hashes[0].after)) << name;
-            EXPECT_EQ(hashes[0].undone, start) << name;
-            EXPECT_EQ(hashes[1].undone, start) << name;
-            EXPECT_EQ(hashes[0].redone, hashes[0].done) << name;
-            EXPECT_EQ(hashes[1].redone, hashes[0].done) << name;
-        }
+    expectStrokesAndFloodsAlikeOnOneAndSixteenThreads("ymMavoSmoothContext", "denseSmooth",
+                                                      {"-radius 30 -fallOff 0 -smoothingMode 0 -power 0.8 "
+                                                       "-individualStrand false",
+                                                       "-radius 20 -fallOff 25 -smoothingMode 0 -power 1 "
+                                                       "-individualStrand false",
+                                                       "-radius 25 -fallOff 10 -smoothingMode 1 -power 0.7 "
+                                                       "-voxelScale 3 -individualStrand false",
+                                                       "-radius 25 -fallOff 15 -individualStrand true"},
+                                                      path);
 }
 
 }  // namespace
