@@ -16,6 +16,8 @@
 #include "cloneStamp/YmMavoCloneStampContext.h"
 #include "cloneStamp/YmMavoCloneStampManip.h"
 #include "cloneStamp/YmMavoCloneStampToolCommand.h"
+#include "length/YmMavoLengthContext.h"
+#include "length/YmMavoLengthToolCommand.h"
 #include "YmMavoBrushManip.h"
 
 #include <Eigen/Geometry>
@@ -28,6 +30,8 @@
 #include <maya/MFnDagNode.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MFnMesh.h>
+#include <maya/MFnNurbsCurve.h>
+#include <maya/MFnNurbsCurveData.h>
 #include <maya/MFnTransform.h>
 #include <maya/MGlobal.h>
 #include <maya/MIntArray.h>
@@ -181,10 +185,11 @@ void setUpComb(YmMavoCombToolCommand& c, Scene& s) {
     c.addPointToPath(200, 200);
 }
 
-// One smooth step's arguments (mode 0) over the whole groom.
-MArgList smoothArgs() {
+// One smooth step's arguments (mode 0) at the port's centre, its ring of `radius` pixels (by default over
+// the whole groom).
+MArgList smoothArgs(int radius = 2000) {
     MArgList args;
-    for (int v : {200, 200, 0, 0, 2000, 0, 0}) args.addArg(v);
+    for (int v : {200, 200, 0, 0, radius, 0, 0}) args.addArg(v);
     args.addArg(1.0);
     args.addArg(4.0);
     args.addArg(false);
@@ -312,13 +317,14 @@ void BM_Floor(benchmark::State& state) {
     }
 }
 
-// The bend flood's arguments: every enabled strand, accumulate bender, bend over the whole strand, follicle
-// tilt, tangent turn and polar spin, no tangent bend.
-MArgList bendFloodArgs() {
+// The bend tool's arguments: a brush of `radius` dragged from pixel (px, py) to (x, y), or below 0 a flood of
+// every enabled strand; accumulate bender, bend over the whole strand, follicle tilt, tangent turn and polar
+// spin, no tangent bend.
+MArgList bendArgs(double radius, double x, double y, int px, int py) {
     MArgList a;
-    for (double v : {-1.0, 0.0, 0.0, 1.0, 10.0, 0.0, -1.0, -1.0}) a.addArg(v);
-    a.addArg(-1);
-    a.addArg(-1);
+    for (double v : {radius, 0.0, 0.0, 1.0, 10.0, 0.0, x, y}) a.addArg(v);
+    a.addArg(px);
+    a.addArg(py);
     a.addArg(false);
     for (double v : {10.0, 0.0, 1.0, 0.0, 0.0}) a.addArg(v);
     for (bool v : {false, false, false, false}) a.addArg(v);
@@ -331,27 +337,34 @@ MArgList bendFloodArgs() {
     a.addArg(0.5);
     return a;
 }
+MArgList bendFloodArgs() { return bendArgs(-1.0, -1.0, -1.0, -1, -1); }
 
 // Vertex rotations a flood's benders make per strand of n vertices with these arguments: the follicle tilt,
 // the tangent turn and the polar spin turn n - 1 vertices each; every vertex i of the bend range turns the
 // n - i vertices from it to the tip.
 std::size_t bendRotationsPerStrand(std::size_t n) { return 3 * (n - 1) + n * (n - 1) / 2; }
 
-void BM_BendFlood(benchmark::State& state) {
-    Scene& s = scene();
-    if (!s.ready) return state.SkipWithError("no scene");
-    // One thread, as the floor (the edit batch that closes the flood would otherwise use every core).
-    const mavobench::Threads one(1);
+// Times one bend command's step per iteration (its undo not timed); the strands the last one recorded.
+std::size_t timeBendSteps(benchmark::State& state, const MArgList& args) {
     std::size_t strands = 0;
     for (auto _ : state) {
         YmMavoBendingToolCommand c;
-        c.doIt(bendFloodArgs());
+        c.doIt(args);
         state.PauseTiming();
         strands = c.bendUndoPoses().size();
         c.state(2);
         c.undoIt();
         state.ResumeTiming();
     }
+    return strands;
+}
+
+void BM_BendFlood(benchmark::State& state) {
+    Scene& s = scene();
+    if (!s.ready) return state.SkipWithError("no scene");
+    // One thread, as the floor (the edit batch that closes the flood would otherwise use every core).
+    const mavobench::Threads one(1);
+    const std::size_t strands = timeBendSteps(state, bendFloodArgs());
     state.counters["strands"] = double(strands);
     state.counters["rotations"] = double(strands * bendRotationsPerStrand(s.groom().numVerticesPerStrand()));
 }
@@ -446,11 +459,28 @@ void BM_Benders(benchmark::State& state) {
     YmMavoStrandBender::allowWideLanes(true);
 }
 
-// One brush step with a stroke of state.range(0) points so far along y = 0.5, the brush at its end catching
-// the strands within 0.18 of it (about 10k of the 100k), on state.range(1) threads: the trace is rebuilt
-// from every point (the host's curve, on the calling thread) and each caught strand laid along it. The
-// brush finds its strands through the groom's root tree, not the screen search.
-void BM_BrushStep(benchmark::State& state) {
+// The brush's arguments: radius 0.18, no fall-off, plain ramps, full opacity, no offset, bend or variation.
+MArgList brushArgs() {
+    MArgList a;
+    a.addArg(0.18);
+    a.addArg(0.0);
+    a.addArg(MString("0,1,2,1,0,2"));
+    for (double v : {0.0, 0.0}) a.addArg(v);
+    for (int v : {0, 0}) a.addArg(v);
+    a.addArg(0.0);
+    a.addArg(MString("0,1,2,1,0,2"));
+    a.addArg(1.0);
+    a.addArg(MString("0,1,2,1,0,2"));
+    for (double v : {0.0, 0.0, 0.0}) a.addArg(v);
+    a.addArg(false);
+    a.addArg(0);
+    return a;
+}
+
+// A brush stroke of state.range(0) points along y = 0.5 on state.range(1) threads whose last `steps` steps
+// are brushed one point at a time (the command's first, one-pixel step stops at its test and keeps the
+// arguments); only the last step is timed, and its undo is not.
+void timeBrushStrokeEnd(benchmark::State& state, int steps) {
     Scene& s = scene();
     if (!s.ready) return state.SkipWithError("no scene");
     const int points = int(state.range(0));
@@ -459,27 +489,18 @@ void BM_BrushStep(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         YmMavoBrushToolCmd c;
-        MArgList a;
-        a.addArg(0.18);
-        a.addArg(0.0);
-        a.addArg(MString("0,1,2,1,0,2"));
-        for (double v : {0.0, 0.0}) a.addArg(v);
-        for (int v : {0, 0}) a.addArg(v);
-        a.addArg(0.0);
-        a.addArg(MString("0,1,2,1,0,2"));
-        a.addArg(1.0);
-        a.addArg(MString("0,1,2,1,0,2"));
-        for (double v : {0.0, 0.0, 0.0}) a.addArg(v);
-        a.addArg(false);
-        a.addArg(0);
-        c.doIt(a);  // the first step's one-pixel test stops here; the arguments are kept
-        for (int k = 0; k < points; ++k) {
-            c.strokePoints().append(MPoint(0.1 + 0.5 * double(k) / double(points - 1), 0.5, 0.0));
+        c.doIt(brushArgs());
+        const auto along = [&](int k) { return MPoint(0.1 + 0.5 * double(k) / double(points - 1), 0.5, 0.0); };
+        for (int k = 0; k < points - steps; ++k) {
+            c.strokePoints().append(along(k));
             c.strokeNormals().append(MVector(0.0, 0.0, 1.0));
         }
-        const MPoint previous = c.strokePoints()[points - 2], current = c.strokePoints()[points - 1];
-        state.ResumeTiming();
-        c.applyBrushing(previous, current);
+        for (int k = points - steps; k < points; ++k) {
+            c.strokePoints().append(along(k));
+            c.strokeNormals().append(MVector(0.0, 0.0, 1.0));
+            if (k + 1 == points) state.ResumeTiming();
+            c.applyBrushing(along(k - 1), along(k));
+        }
         state.PauseTiming();
         caught = c.caughtStrands();
         c.undoIt();
@@ -488,7 +509,43 @@ void BM_BrushStep(benchmark::State& state) {
     state.counters["caught"] = double(caught);
 }
 
+// One brush step with a stroke of state.range(0) points so far along y = 0.5, the brush at its end catching
+// the strands within 0.18 of it (about 10k of the 100k), on state.range(1) threads: the trace is rebuilt
+// from every point (the host's curve, on the calling thread) and each caught strand laid along it. The
+// brush finds its strands through the groom's root tree, not the screen search.
+void BM_BrushStep(benchmark::State& state) { timeBrushStrokeEnd(state, 1); }
+
 BENCHMARK(BM_BrushStep)->ArgsProduct({{10, 100, 1000}, {1, 16}})->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+// The same stroke brushed step by step over its last 20 points (untimed), the brush moving along y = 0.5,
+// then the step at its end timed: the strands caught at the earlier steps are laid further along the trace
+// as it grows past their vertices, each vertex reached asking the host's trace for its target (strands
+// caught at different steps ask different lengths).
+void BM_BrushStepAlongAStroke(benchmark::State& state) { timeBrushStrokeEnd(state, 20); }
+
+BENCHMARK(BM_BrushStepAlongAStroke)->ArgsProduct({{100, 1000}, {1, 16}})->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+// The host question a brush step asks per vertex the trace grows past: a point at a length along a trace of
+// 12 edit points (one per strand vertex), for 10,000 distinct lengths, on the calling thread.
+void BM_TraceQuestions(benchmark::State& state) {
+    MPointArray points;
+    for (int k = 0; k < 12; ++k) points.append(MPoint(0.05 * k, 0.5 + 0.02 * std::sin(0.7 * k), 0.0));
+    MObject data = MFnNurbsCurveData().create();
+    MFnNurbsCurve trace;
+    trace.createWithEditPoints(points, 3, MFnNurbsCurve::kOpen, false, false, true, data);
+    const double length = trace.length(0.001);
+    constexpr int kQuestions = 10000;
+    for (auto _ : state) {
+        double sum = 0.0;
+        for (int k = 0; k < kQuestions; ++k) {
+            MPoint p;
+            trace.getPointAtParam(trace.findParamFromLength(length * (0.2 + 0.6 * k / kQuestions)), p, MSpace::kObject);
+            sum += p.x;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["questions"] = double(kQuestions);
+}
+
+BENCHMARK(BM_TraceQuestions)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 // One eccentricity step at the port's centre, its brush (0.18, fall-off 0.02) over about 10k of the 100k
 // strands found through the root tree, on state.range(0) threads: the wave of every chosen strand under
 // it, with the undo and redo poses. The command's first step (choosing the strands the effect reaches,
@@ -525,27 +582,156 @@ void BM_EccentricityStep(benchmark::State& state) {
 }
 
 BENCHMARK(BM_EccentricityStep)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+// One bend step at the port's centre (a drag of 5 pixels), its brush of radius 0.18 over about 10k of the
+// 100k strands found through the root tree (no screen search), on state.range(0) threads: each strand under
+// it bent by the flood's bender settings and the undo and redo poses kept. The undo is not timed.
+MArgList bendStepArgs() { return bendArgs(0.18, 205.0, 200.0, 200, 200); }
+
+void BM_BendStep(benchmark::State& state) {
+    Scene& s = scene();
+    if (!s.ready) return state.SkipWithError("no scene");
+    mavobench::Threads threads(state.range(0));
+    state.counters["caught"] = double(timeBendSteps(state, bendStepArgs()));
+}
+
+BENCHMARK(BM_BendStep)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+
+// A smooth step (mode 0) whose ring of 45 pixels (0.18 on the groom) covers about 10k of the 100k strands,
+// handed the strands its screen search finds (one untimed search beforehand; BM_ScreenSearchOfTheRing times
+// it), on state.range(0) threads.
+constexpr int kRing = 45;
+
+void BM_SmoothStepOfTheRing(benchmark::State& state) {
+    Scene& s = scene();
+    if (!s.ready) return state.SkipWithError("no scene");
+    mavobench::Threads threads(state.range(0));
+    std::vector<YMavoStrand*> found;
+    s.fur->furGpi()->searchForSelectedStrandsIn2DScreenRectangle(200, 200, 2 * kRing, 2 * kRing, found,
+                                                                 YMavoSelectMode(2));
+    for (auto _ : state) {
+        YmMavoSmoothToolCommand c;
+        const MArgList args = smoothArgs(kRing);
+        c.doItOn(args, found);
+        state.PauseTiming();
+        c.undoIt();
+        glFinish();
+        state.ResumeTiming();
+    }
+    state.counters["found"] = double(found.size());
+}
+
+void BM_ScreenSearchOfTheRing(benchmark::State& state) {
+    Scene& s = scene();
+    if (!s.ready) return state.SkipWithError("no scene");
+    std::vector<YMavoStrand*> found;
+    for (auto _ : state) {
+        s.fur->furGpi()->searchForSelectedStrandsIn2DScreenRectangle(200, 200, 2 * kRing, 2 * kRing, found,
+                                                                     YMavoSelectMode(2));
+        benchmark::DoNotOptimize(found.data());
+    }
+    state.counters["found"] = double(found.size());
+}
+
+BENCHMARK(BM_SmoothStepOfTheRing)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ScreenSearchOfTheRing)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The brush manipulator the ring contexts share, registered once in the process.
+bool brushManipRegistered() {
+    static const bool registered = mayasim::registerNode(YmMavoBrushManip::typeName, YmMavoBrushManip::id,
+                                                         YmMavoBrushManip::creator, YmMavoBrushManip::initialize,
+                                                         MPxNode::kManipContainer);
+    return registered;
+}
+
+// One length stroke through the context's events on state.range(0) threads: a press at the port's centre and
+// a drag of 3 pixels, its brush of radius 0.18 (no fall-off) over about 10k of the 100k strands found through
+// the root tree (no screen search), every strand under it scaled by 1.2 with the jitter's draws. The undo is
+// not timed; `changed` counts the strands the stroke moved.
+void BM_LengthStroke(benchmark::State& state) {
+    Scene& s = scene();
+    if (!s.ready) return state.SkipWithError("no scene");
+    static bool registered = false;
+    if (!registered) {
+        registered = brushManipRegistered() &&
+                     mayasim::registerContextCommand("ymMavoLengthContext", YmMavoLengthContextCommand::creator,
+                                                     "ymMavoLengthToolCommand", YmMavoLengthToolCommand::creator) &&
+                     mayasim::executeMel("ymMavoLengthContext lengthBench");
+    }
+    if (!registered || !mayasim::executeMel("setToolTo lengthBench; ymMavoLengthContext -e -radius 0.18 -fallOff 0 "
+                                            "lengthBench") ||
+        !mayasim::movePointer({1, 1}))
+        return state.SkipWithError("no length context");
+    mavobench::Threads threads(state.range(0));
+    const std::vector<Yvec3<float>> before(s.groom().vertexBuffer().positions.begin(),
+                                           s.groom().vertexBuffer().positions.end());
+    const std::size_t n = s.groom().numVerticesPerStrand();
+    std::size_t changed = 0;
+    for (auto _ : state) {
+        mayasim::stroke({{200, 200}, {203, 200}});
+        state.PauseTiming();
+        const Yvec3<float>* after = s.groom().vertexBuffer().positions.data();
+        changed = 0;
+        for (std::size_t k = 0; k + n <= before.size(); k += n)
+            changed += std::memcmp(&before[k], after + k, n * sizeof(Yvec3<float>)) != 0;
+        mayasim::undo();
+        glFinish();
+        state.ResumeTiming();
+    }
+    state.counters["changed"] = double(changed);
+}
+
+BENCHMARK(BM_LengthStroke)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The clone-stamp tool's manipulator and context, registered once in the process.
+bool cloneStampRegistered() {
+    static const bool registered =
+        brushManipRegistered() &&
+        mayasim::registerNode(YmMavoCloneStampManip::typeName, YmMavoCloneStampManip::id,
+                              YmMavoCloneStampManip::creator, YmMavoCloneStampManip::initialize,
+                              MPxNode::kManipContainer) &&
+        mayasim::registerContextCommand("ymMavoCloneStampContext", YmMavoCloneStampContextCommand::creator,
+                                        "ymMavoCloneStampToolCommand", YmMavoCloneStampToolCommand::creator);
+    return registered;
+}
+
+// One clone stamp through the context's events on state.range(0) threads: a click at the port's centre, its
+// brush of radius 0.18 (no fall-off) over about 10k of the 100k strands found through the root tree (no
+// screen search), stamped from the source ring placed on the same spot (the first stamp of a context). The
+// undo is not timed; `stored` counts the strands the stamp recorded.
+void BM_CloneStampClick(benchmark::State& state) {
+    Scene& s = scene();
+    if (!s.ready) return state.SkipWithError("no scene");
+    static const bool made =
+        cloneStampRegistered() &&
+        mayasim::executeMel("ymMavoCloneStampContext stampBench; ymMavoCloneStampContext -e -radius 0.18 -fallOff 0 "
+                            "-scaleStrands false stampBench");
+    if (!made || !mayasim::executeMel("setToolTo stampBench") || !mayasim::movePointer({1, 1}))
+        return state.SkipWithError("no clone-stamp context");
+    auto* context = static_cast<YmMavoCloneStampContext*>(mayasim::findContext("stampBench"));
+    if (!context) return state.SkipWithError("no clone-stamp context");
+    mavobench::Threads threads(state.range(0));
+    std::size_t stored = 0;
+    for (auto _ : state) {
+        mayasim::stroke({{200, 200, MEvent::kLeftMouse, 0}, {200, 200, MEvent::kLeftMouse, 0}});
+        state.PauseTiming();
+        stored = context->storedStrands().size();
+        mayasim::undo();
+        glFinish();
+        state.ResumeTiming();
+    }
+    state.counters["stored"] = double(stored);
+}
+
+BENCHMARK(BM_CloneStampClick)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+
 // A mirror flood of the clone-stamp tool through its context (mirror 0: every strand of the grid lies at
 // x >= 0 and is rewritten from the strand rooted nearest to its mirror image), the undo between iterations
 // not timed. `undoBytes` is what the flood's undo step holds (both poses of every enabled strand).
 void BM_MirrorFlood(benchmark::State& state) {
     Scene& s = scene();
     if (!s.ready) return state.SkipWithError("no scene");
-    static bool registered = false;
-    if (!registered) {
-        registered = mayasim::registerNode(YmMavoBrushManip::typeName, YmMavoBrushManip::id,
-                                           YmMavoBrushManip::creator, YmMavoBrushManip::initialize,
-                                           MPxNode::kManipContainer) &&
-                     mayasim::registerNode(YmMavoCloneStampManip::typeName, YmMavoCloneStampManip::id,
-                                           YmMavoCloneStampManip::creator, YmMavoCloneStampManip::initialize,
-                                           MPxNode::kManipContainer) &&
-                     mayasim::registerContextCommand("ymMavoCloneStampContext",
-                                                     YmMavoCloneStampContextCommand::creator,
-                                                     "ymMavoCloneStampToolCommand",
-                                                     YmMavoCloneStampToolCommand::creator) &&
-                     mayasim::executeMel("ymMavoCloneStampContext mirrorBench; setToolTo mirrorBench") &&
-                     mayasim::movePointer({1, 1});
-    }
+    static const bool made = cloneStampRegistered() && mayasim::executeMel("ymMavoCloneStampContext mirrorBench");
+    const bool registered = made && mayasim::executeMel("setToolTo mirrorBench") && mayasim::movePointer({1, 1});
     auto* context = static_cast<YmMavoCloneStampContext*>(mayasim::findContext("mirrorBench"));
     if (!registered || !context) return state.SkipWithError("no clone-stamp context");
     const std::size_t n = s.groom().numVerticesPerStrand();

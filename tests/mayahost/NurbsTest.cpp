@@ -203,6 +203,71 @@ print(quad(speed, 0, 3, points=[1], epsabs=1e-12, limit=200)[0], quad(speed, 0, 
     EXPECT_NEAR(fn.findLengthFromParam(third), total / 3, 1e-6);
 }
 
+// Lengths along a curve are asked many times between edits; each answer must still be the edited curve's,
+// whether the curve was moved in place, another curve was asked in between, or the curve is long.
+TEST_F(NurbsTest, LengthsFollowEditsOfTheCurveAndQuestionsAboutOtherCurves) {
+    const CurveCase c{{MPoint(0, 0, 0), MPoint(1, 3, 0), MPoint(4, -1, 2), MPoint(6, 2, 0), MPoint(7, 0, 1)},
+                      {0, 0, 0, 1, 3, 3, 3},
+                      3,
+                      MFnNurbsCurve::kOpen,
+                      false};
+    const auto scipyLength = [&](const std::vector<MPoint>& cvs) {
+        std::ostringstream in;
+        in.precision(17);
+        for (double k : c.knots) in << k << " ";
+        in << "\n";
+        for (const MPoint& p : cvs) in << p.x << " " << p.y << " " << p.z << "\n";
+        const auto rows = mavotest::pythonRows(R"(
+import sys, numpy as np
+from scipy.interpolate import BSpline
+from scipy.integrate import quad
+lines = [l for l in sys.stdin.read().split('\n') if l.strip()]
+k = [float(x) for x in lines[0].split()]; t = np.array([k[0]] + k + [k[-1]])
+c = np.array([list(map(float, l.split())) for l in lines[1:]])
+d = BSpline(t, c, 3).derivative()
+print(quad(lambda x: np.linalg.norm(d(x)), 0, 3, points=[1], epsabs=1e-12, limit=200)[0])
+)",
+                                               {}, in.str());
+        return rows.size() == 1 && rows[0].size() == 1 ? rows[0][0] : -1.0;
+    };
+    MFnNurbsCurve fn;
+    makeCurveData(c, fn);
+    const double before = fn.length();
+    const double half = fn.findParamFromLength(0.5 * before);
+    std::vector<MPoint> moved = c.cvs;
+    moved[2] = MPoint(4, -6, 5);
+    ASSERT_TRUE(fn.setCV(2, moved[2]));
+    const double after = fn.length();
+    EXPECT_NEAR(after, scipyLength(moved), 1e-6) << "the moved curve's length";
+    EXPECT_GT(std::fabs(after - before), 1.0);
+    const double movedHalf = fn.findParamFromLength(0.5 * after);
+    EXPECT_NEAR(fn.findLengthFromParam(movedHalf), 0.5 * after, 1e-6) << "a parameter on the moved curve";
+    EXPECT_NE(movedHalf, half);
+
+    // Another curve asked in between leaves the first curve's answers as they were.
+    MFnNurbsCurve other;
+    makeCurveData(c, other);
+    EXPECT_NEAR(other.length(), before, 1e-12);
+    EXPECT_EQ(other.findParamFromLength(0.5 * before), half);
+    EXPECT_EQ(fn.length(), after);
+    EXPECT_EQ(fn.findParamFromLength(0.5 * after), movedHalf);
+
+    // A thousand edit points along a wave: every length asked lands where the length up to it says.
+    MPointArray points;
+    for (int k = 0; k < 1000; ++k) points.append(MPoint(0.01 * k, 0.2 * std::sin(0.05 * k), 0.0));
+    MObject data = MFnNurbsCurveData().create();
+    MFnNurbsCurve wave;
+    wave.createWithEditPoints(points, 3, MFnNurbsCurve::kOpen, false, false, true, data);
+    const double total = wave.length();
+    double a = 0.0, b = 0.0;
+    ASSERT_TRUE(wave.getKnotDomain(a, b));
+    EXPECT_NEAR(wave.findLengthFromParam(b), total, 1e-6);
+    for (double fraction : {0.0, 0.13, 0.5, 0.77, 0.999}) {
+        const double u = wave.findParamFromLength(fraction * total);
+        EXPECT_NEAR(wave.findLengthFromParam(u), fraction * total, 1e-6) << fraction;
+    }
+}
+
 TEST_F(NurbsTest, EditPointCurvesPassThroughTheirPointsAtTheirKnots) {
     const std::vector<MPoint> eps = {MPoint(0, 0, 0), MPoint(1, 1, 0), MPoint(3, 1, 1), MPoint(4, 0, 0),
                                      MPoint(6, 2, 0)};

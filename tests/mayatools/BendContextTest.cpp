@@ -7,6 +7,11 @@
 #include <maya/MItDag.h>
 #include <maya/MPointArray.h>
 
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace tooltest {
@@ -119,6 +124,57 @@ TEST_F(BendContextTest, ADragNeverReachesEveryStrandButAFloodDoes) {
     for (std::size_t s = 0; s < groom().numStrands(); ++s)
         moved += std::memcmp(&after[s * n], &flooded[s * n], n * sizeof(Yvec3<float>)) != 0;
     EXPECT_EQ(moved, groom().numStrands());
+}
+
+// A groom of 3,000 bent strands, so that a drag reaches enough of them for every worker to have a share.
+class DenseBendContextTest : public BendContextTest {
+protected:
+    void SetUp() override {
+        BendContextTest::SetUp();
+        regrowBent(3000.0, 1, 0.03f, 0.7f);
+    }
+};
+
+// Drags through the context's events under settings that reach every part of a step (both benders, the
+// fall-off and its ramp, noise by field and by drand48 in strand order, the tangent turn and bend, the
+// follicle tilt and polar spin, bending along the brush), each by a fresh context with drand48 seeded alike:
+// the groom after each drag, after undo and after redo is the same on one thread and on sixteen, and the
+// drag bends strands.
+TEST_F(DenseBendContextTest, DragsGiveTheSameGroomOnOneAndSixteenThreads) {
+    const char* const settings[] = {
+        "-radius 0.15 -fallOff 0 -bendAngleMin 10 -bendAngleMax 30",
+        "-radius 0.12 -fallOff 0.08 -fallOffRamp \"0,1,2,1,0.3,2\" -bendAngleMin 5 -bendAngleMax 40 -deform true",
+        "-radius 0.1 -fallOff 0.05 -noiseMode 1 -follicleAngleMin 2 -follicleAngleMax 12 -polarAngleMin 5 "
+        "-polarAngleMax 20",
+        "-radius 0.15 -fallOff 0 -tangentAngle 30 -tangentBendStart 0.2 -tangentBendEnd 0.9 "
+        "-tangentBendAngleMin 5 -tangentBendAngleMax 25 -alongBrush true",
+        "-radius 0.2 -fallOff 0.1 -effect 0.6 -bendStart 0.3 -bendEnd 0.8 -bendAngleMin -20 -bendAngleMax 20 "
+        "-noiseScale 3 -noiseOctaves 3",
+    };
+    std::vector<mayasim::PointerEvent> drag;
+    for (int k = 0; k <= 20; ++k) {
+        const double t = double(k) / 20.0;
+        drag.push_back({short(50 + 100 * t), short(100 + 30 * std::sin(3.0 * t))});
+    }
+    const std::uint64_t start = groomHash();
+    const int threads[2] = {1, 16};
+    int contexts = 0;
+    for (const char* setting : settings) {
+        ActionHashes hashes[2];
+        for (int k = 0; k < 2; ++k) {
+            const std::string context = "denseBend" + std::to_string(++contexts);
+            std::ostringstream mel;
+            mel << "ymMavoBendingContext " << context << "; setToolTo " << context << "; ymMavoBendingContext -e "
+                << setting << " " << context;
+            ASSERT_TRUE(mayasim::executeMel(mel.str())) << mel.str();
+            ASSERT_TRUE(mayasim::movePointer({1, 1}));
+            ASSERT_TRUE(hashesOf(threads[k], [&] {
+                srand48(11);
+                return mayasim::stroke(drag);
+            }, hashes[k])) << setting;
+        }
+        expectAlike(hashes, start, setting);
+    }
 }
 
 }  // namespace

@@ -193,8 +193,7 @@ TEST_F(DenseBrushToolTest, StrokesGiveTheSameGroomOnOneAndSixteenThreads) {
     const int threads[2] = {1, 16};
     int contexts = 0;
     for (const Setting& setting : settings) {
-        std::uint64_t stroked[2] = {0, 0}, undone[2] = {0, 0}, redone[2] = {0, 0};
-        std::vector<Yvec3<float>> after[2];
+        ActionHashes hashes[2];
         std::ostringstream name;
         name << "radius " << setting.radius << " fall-off " << setting.fallOff << " path " << setting.path;
         for (int k = 0; k < 2; ++k) {
@@ -209,26 +208,13 @@ TEST_F(DenseBrushToolTest, StrokesGiveTheSameGroomOnOneAndSixteenThreads) {
                 << " " << context;
             ASSERT_TRUE(mayasim::executeMel(mel.str())) << mel.str();
             ASSERT_TRUE(mayasim::movePointer({1, 1}));
-            omp_set_num_threads(threads[k]);
-            ASSERT_TRUE(mayasim::stroke(path(setting.path)));
-            stroked[k] = groomHash();
-            after[k] = positions();
-            ASSERT_TRUE(mayasim::undo());
-            undone[k] = groomHash();
-            ASSERT_TRUE(mayasim::redo());
-            redone[k] = groomHash();
-            ASSERT_TRUE(mayasim::undo());
+            ASSERT_TRUE(hashesOf(threads[k], [&] { return mayasim::stroke(path(setting.path)); }, hashes[k]))
+                << name.str();
         }
-        omp_set_num_threads(omp_get_num_procs());
-        EXPECT_NE(stroked[0], start) << name.str();
-        EXPECT_EQ(stroked[1], stroked[0]) << name.str();
-        EXPECT_TRUE(bitEqual(after[1], after[0])) << name.str();
-        EXPECT_EQ(undone[0], start) << name.str();
-        EXPECT_EQ(undone[1], start) << name.str();
-        EXPECT_EQ(redone[0], stroked[0]) << name.str();
-        EXPECT_EQ(redone[1], stroked[0]) << name.str();
+        expectAlike(hashes, start, name.str());
         std::size_t laid = 0;
-        for (std::size_t v = 0; v < before.size(); ++v) laid += std::memcmp(&before[v], &after[0][v], sizeof(before[v])) != 0;
+        for (std::size_t v = 0; v < before.size(); ++v)
+            laid += std::memcmp(&before[v], &hashes[0].after[v], sizeof(before[v])) != 0;
         EXPECT_GT(laid, 1000u) << name.str();
     }
 }

@@ -3,6 +3,9 @@
 // strand.
 #include "StrokeSupport.h"
 
+#include <string>
+#include <vector>
+
 #include "YGLMavoFur.h"
 #include "YMavoStrandSmoothing.h"
 
@@ -130,6 +133,32 @@ TEST_F(SmoothStrokeTest, AFloodReachesEveryStrandOfTheGroom) {
     const std::vector<Yvec3<float>> before = positions();
     ASSERT_TRUE(mayasim::undo());
     EXPECT_EQ(changed(before, positions()).size(), groom().numStrands());
+}
+
+// A groom of 3,000 bent strands, so that a stroke reaches enough of them for every worker to have a share.
+class DenseSmoothStrokeTest : public SmoothStrokeTest {
+protected:
+    void SetUp() override {
+        SmoothStrokeTest::SetUp();
+        regrowBent(3000.0, 0, 0.04f, 0.9f);
+    }
+};
+
+// Strokes through the context's events in each smoothing mode, with and without the per-strand relaxation
+// and with a fall-off band, and a flood, each by a fresh context: the groom after each, after undo and after
+// redo is the same on one thread and on sixteen, and each changes the groom.
+TEST_F(DenseSmoothStrokeTest, StrokesGiveTheSameGroomOnOneAndSixteenThreads) {
+    std::vector<mayasim::PointerEvent> path;
+    for (int k = 0; k <= 16; ++k) path.push_back({short(40 + 7 * k), short(60 + 5 * k)});
+    expectStrokesAndFloodsAlikeOnOneAndSixteenThreads("ymMavoSmoothContext", "denseSmooth",
+                                                      {"-radius 30 -fallOff 0 -smoothingMode 0 -power 0.8 "
+                                                       "-individualStrand false",
+                                                       "-radius 20 -fallOff 25 -smoothingMode 0 -power 1 "
+                                                       "-individualStrand false",
+                                                       "-radius 25 -fallOff 10 -smoothingMode 1 -power 0.7 "
+                                                       "-voxelScale 3 -individualStrand false",
+                                                       "-radius 25 -fallOff 15 -individualStrand true"},
+                                                      path);
 }
 
 }  // namespace

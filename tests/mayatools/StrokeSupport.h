@@ -17,6 +17,8 @@
 #include <mayasim/Tools.h>
 #include <mayasim/Viewport.h>
 
+#include <omp.h>
+
 #include <string>
 
 #include "ToolSupport.h"
@@ -139,6 +141,64 @@ protected:
         mayasim::redrawOnForcedRefresh(false);
         MHWRender::MDrawRegistry::deregisterDrawOverrideCreator("drawdb/geometry/ymFurNode", "ymFurNodeDrawOverride");
         BentFurTest::TearDown();
+    }
+    // The groom's hash after an action, after its undo and after its redo, and its positions after the action.
+    struct ActionHashes {
+        std::uint64_t done = 0, undone = 0, redone = 0;
+        std::vector<Yvec3<float>> after;
+    };
+    // Runs `act` on `threads` OpenMP threads, then undo, redo and undo again, hashing the groom after each
+    // of the first three; fails if the action or any undo or redo does.
+    template <class Act>
+    ::testing::AssertionResult hashesOf(int threads, const Act& act, ActionHashes& out) {
+        omp_set_num_threads(threads);
+        const bool acted = act();
+        omp_set_num_threads(omp_get_num_procs());
+        if (!acted) return ::testing::AssertionFailure() << "the action failed";
+        out.done = groomHash();
+        out.after = positions();
+        if (!mayasim::undo()) return ::testing::AssertionFailure() << "undo failed";
+        out.undone = groomHash();
+        if (!mayasim::redo()) return ::testing::AssertionFailure() << "redo failed";
+        out.redone = groomHash();
+        if (!mayasim::undo()) return ::testing::AssertionFailure() << "the second undo failed";
+        return ::testing::AssertionSuccess();
+    }
+    // The same groom after an action on one thread and on sixteen (`hashes[0]` and `[1]`), and after their
+    // redos; each undo gives back the groom hashed `start`, and the action changes it.
+    static void expectAlike(const ActionHashes (&hashes)[2], std::uint64_t start, const std::string& name) {
+        EXPECT_NE(hashes[0].done, start) << name;
+        EXPECT_EQ(hashes[1].done, hashes[0].done) << name;
+        EXPECT_TRUE(bitEqual(hashes[1].after, hashes[0].after)) << name;
+        EXPECT_EQ(hashes[0].undone, start) << name;
+        EXPECT_EQ(hashes[1].undone, start) << name;
+        EXPECT_EQ(hashes[0].redone, hashes[0].done) << name;
+        EXPECT_EQ(hashes[1].redone, hashes[0].done) << name;
+    }
+    // For each setting of a context command, a stroke along `path` and then a flood, each by a fresh context
+    // (named `prefix` and a number) on one thread and on sixteen: the groom after each, after undo and after
+    // redo is the same on both, undo gives the groom back and each changes it.
+    void expectStrokesAndFloodsAlikeOnOneAndSixteenThreads(const std::string& command, const std::string& prefix,
+                                                           const std::vector<std::string>& settings,
+                                                           const std::vector<mayasim::PointerEvent>& path) {
+        const std::uint64_t start = groomHash();
+        const int threads[2] = {1, 16};
+        int contexts = 0;
+        for (int flood = 0; flood < 2; ++flood)
+            for (const std::string& setting : settings) {
+                const std::string name = setting + (flood ? " flood" : " stroke");
+                ActionHashes hashes[2];
+                for (int k = 0; k < 2; ++k) {
+                    const std::string context = prefix + std::to_string(++contexts);
+                    ASSERT_TRUE(mayasim::executeMel(command + " " + context + "; setToolTo " + context + "; " +
+                                                    command + " -e " + setting + " " + context))
+                        << name;
+                    ASSERT_TRUE(hashesOf(threads[k], [&] {
+                        return flood ? mayasim::executeMel(command + " -e -flood " + context) : mayasim::stroke(path);
+                    }, hashes[k])) << name;
+                }
+                expectAlike(hashes, start, name);
+            }
     }
     // The port pixel of a groom-space point (the grid's transform is the identity).
     static std::pair<int, int> pixelOf(const Yvec3<float>& p) {

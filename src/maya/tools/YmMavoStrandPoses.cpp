@@ -8,7 +8,8 @@ namespace {
 bool byIndex(const YMavoStrand* a, const YMavoStrand* b) { return a->index() < b->index(); }
 
 // The strands in index order, once each. A list covering a good share of the groom (a flood) is put in
-// order by index in one pass; a short one is sorted.
+// order by index in one pass over the groom's indices (cheaper than sorting from a thirty-second of the groom
+// on); a short one is sorted.
 std::vector<const YMavoStrand*> inIndexOrder(const std::vector<YMavoStrand*>& strands, std::size_t numStrands) {
     std::vector<const YMavoStrand*> out;
     out.reserve(strands.size());
@@ -22,7 +23,7 @@ std::vector<const YMavoStrand*> inIndexOrder(const std::vector<YMavoStrand*>& st
         indexed = indexed && s->index() < numStrands;
     }
     if (!std::is_sorted(out.begin(), out.end(), byIndex)) {
-        if (indexed && out.size() * 8 >= numStrands) {
+        if (indexed && out.size() * 32 >= numStrands) {
             std::vector<const YMavoStrand*> slots(numStrands, nullptr);
             for (const YMavoStrand* s : out)
                 if (!slots[std::size_t(s->index())]) slots[std::size_t(s->index())] = s;

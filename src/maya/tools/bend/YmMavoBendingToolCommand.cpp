@@ -186,6 +186,9 @@ void YmMavoBendingToolCommand::bendHairs(MPoint& from, MPoint& to) {
         std::optional<YmMavoDeformStrandBender> deformBender;
         std::optional<YmMavoAccumulateStrandBender> accumulateBender;
         YmMavoStrandBender* bender = nullptr;
+        // A drag's plan, drawn here in strand order and bent on a worker.
+        YmMavoStrandBender::Plan plan;
+        bool planned = false;
     };
     // The group waiting to be bent: its jobs (a bit per slot of `jobs` in use) with their benders and plans
     // side by side, in strand order.
@@ -197,6 +200,24 @@ void YmMavoBendingToolCommand::bendHairs(MPoint& from, MPoint& to) {
     std::size_t grouped = 0;
     unsigned inUse = 0;
     const bool groups = allStrands && !m_curveBend;
+    // A drag plans every strand's bend here (the draws stay in strand order) and bends them on the workers,
+    // each strand its own; a list naming a strand twice bends in order on this thread.
+    bool spread = !groups && !m_curveBend;
+    if (spread) {
+        std::vector<std::uint8_t> listed(f->numStrands(), 0);
+        for (const YMavoStrand* s : candidates) {
+            if (!s) continue;
+            if (s->index() >= listed.size() || listed[std::size_t(s->index())]) {
+                spread = false;
+                break;
+            }
+            listed[std::size_t(s->index())] = 1;
+        }
+    }
+    // The records a drag's jobs point at must not move while they wait.
+    if (spread) m_records.reserve(m_records.size() + candidates.size());
+    std::vector<Job> dragJobs(spread ? candidates.size() : 0);
+    std::size_t dragged = 0;
     // The weight blend and the segment lengths put back, after the strand's bend: each segment's direction
     // is taken from the blended vertices, before any of them is moved back to its length.
     const auto finish = [&](Job& job) {
@@ -289,7 +310,7 @@ void YmMavoBendingToolCommand::bendHairs(MPoint& from, MPoint& to) {
         }
         // A free slot: the group holds at most kGroup - 1 jobs here.
         const std::size_t slot = std::size_t(__builtin_ctz(~inUse));
-        Job& job = jobs[slot];
+        Job& job = spread ? dragJobs[dragged] : jobs[slot];
         const std::uint64_t index = s->index();
         if (index >= m_recordSlots.size()) m_recordSlots.resize(index + 1, 0);
         const bool fresh = m_recordSlots[index] == 0;
@@ -318,6 +339,11 @@ void YmMavoBendingToolCommand::bendHairs(MPoint& from, MPoint& to) {
             job.bender = &job.deformBender.emplace(f, index, &data, bendDirection, this);
         else
             job.bender = &job.accumulateBender.emplace(f, index, &data, bendDirection, this);
+        if (spread) {
+            job.planned = job.bender->planBend(reshape, job.plan);
+            ++dragged;
+            continue;
+        }
         if (!groups) {
             if (m_curveBend)
                 job.bender->curveBend(reshape);
@@ -337,6 +363,12 @@ void YmMavoBendingToolCommand::bendHairs(MPoint& from, MPoint& to) {
         if (grouped == kGroup || !m_groupedFlood) flush();
     }
     flush();
+#pragma omp parallel for schedule(dynamic, 16)
+    for (long k = 0; k < long(dragged); ++k) {
+        Job& job = dragJobs[std::size_t(k)];
+        if (job.planned) job.bender->bendAsPlanned(job.plan);
+        finish(job);
+    }
     f->stopUpdatingStrands(candidates, YMavoFur::PositionsChanged);
     storeRedoStrandPose(candidates);
 }

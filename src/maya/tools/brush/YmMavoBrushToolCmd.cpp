@@ -347,17 +347,19 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
     m_reach = m_radius + m_fallOff;
     std::vector<YMavoStrand*> found;
     f->nearestStrandsWorld(c, float(m_reach), -1, found, YMavoSelectMode(1), false);
-    storeUndoStrandPose(found);
     evaluateRampAttr(m_opacityRampText, m_opacityRamp);
     evaluateRampAttr(m_fallOffRampText, m_fallOffRamp);
     const std::size_t n = f->numVerticesPerStrand();
     if (m_records.empty()) m_vertexCount = n;
     // A groom regrown with another vertex count mid-stroke no longer matches the records.
-    if (n != m_vertexCount) return MS::kSuccess;
+    if (n != m_vertexCount) {
+        storeUndoStrandPose(found);
+        return MS::kSuccess;
+    }
 
     // The strands caught now, in the order found: their random tangent angles are drawn in that order.
     const std::size_t firstFresh = m_records.size();
-    std::vector<const YMavoStrand*> freshStrands;
+    std::vector<YMavoStrand*> freshStrands;
     bool haveStart = false;
     double startLength = 0.0;
     for (YMavoStrand* s : found) {
@@ -389,23 +391,48 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
         const std::size_t r = firstFresh + std::size_t(k);
         YMavoBrushVertex* vertices = m_vertices.data() + r * n;
         const Yvec3<float>* v = freshStrands[std::size_t(k)]->vertices();
-        for (std::size_t i = 0; i < n; ++i) vertices[i] = YMavoBrushVertex{0.0f, 0, {}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, YMavoBrushInfPoint};
+        for (std::size_t i = 0; i < n; ++i)
+            ::new (static_cast<void*>(vertices + i))
+                YMavoBrushVertex{0.0f, 0, {}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, YMavoBrushInfPoint};
         for (std::size_t i = 1; i < n; ++i) {
             vertices[i - 1].restPosition = world(v[i], m);
             vertices[i].segmentLength =
                 float(y_length(transformed(Yvec3<double>(v[i]), m) - transformed(Yvec3<double>(v[i - 1]), m)));
         }
     }
+    // The fresh strands' undo poses, and the records in strand-index order. Every strand found now that is
+    // not fresh was caught, and recorded, at an earlier step. A catch covering a good share of the groom
+    // is put in order by one pass over the slots; a small one is sorted and merged.
+    std::vector<YMavoStrand*> freshInOrder;
     if (fresh > 0) {
-        std::vector<std::uint32_t> added(static_cast<std::size_t>(fresh));
-        for (std::size_t k = 0; k < added.size(); ++k) added[k] = std::uint32_t(firstFresh + k);
-        const auto byIndex = [this](std::uint32_t a, std::uint32_t b) { return m_records[a].index < m_records[b].index; };
-        std::sort(added.begin(), added.end(), byIndex);
-        std::vector<std::uint32_t> order;
-        order.reserve(m_order.size() + added.size());
-        std::merge(m_order.begin(), m_order.end(), added.begin(), added.end(), std::back_inserter(order), byIndex);
-        m_order.swap(order);
+        std::vector<std::uint32_t> added;
+        if (std::size_t(fresh) * 16 >= m_slots.size()) {
+            std::vector<std::uint32_t> order;
+            order.reserve(m_records.size());
+            for (std::size_t index = 0; index < m_slots.size(); ++index) {
+                const std::uint32_t slot = m_slots[index];
+                if (!slot) continue;
+                order.push_back(slot - 1);
+                if (slot > firstFresh) added.push_back(slot - 1);
+            }
+            m_order.swap(order);
+        } else {
+            added.resize(static_cast<std::size_t>(fresh));
+            for (std::size_t k = 0; k < added.size(); ++k) added[k] = std::uint32_t(firstFresh + k);
+            const auto byIndex = [this](std::uint32_t a, std::uint32_t b) {
+                return m_records[a].index < m_records[b].index;
+            };
+            std::sort(added.begin(), added.end(), byIndex);
+            std::vector<std::uint32_t> order;
+            order.reserve(m_order.size() + added.size());
+            std::merge(m_order.begin(), m_order.end(), added.begin(), added.end(), std::back_inserter(order), byIndex);
+            m_order.swap(order);
+        }
+        freshInOrder.reserve(added.size());
+        for (const std::uint32_t r : added)
+            freshInOrder.push_back(freshStrands[r - firstFresh]);
     }
+    storeUndoStrandPose(freshInOrder);
 
     StrokeNormals stroke;
     const unsigned int strokeCount = std::min(m_strokePoints.length(), m_strokeNormals.length());
@@ -463,6 +490,9 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
     std::vector<MPoint> targets(firstAsked.back());
     {
         std::unordered_map<std::uint64_t, MPoint> atLength;
+        std::uint64_t lastKey = 0;
+        MPoint last;
+        bool haveLast = false;
         for (std::size_t k = 0; k < m_order.size(); ++k) {
             if (!asked[k]) continue;
             const YMavoBrushStrand& record = m_records[m_order[k]];
@@ -472,10 +502,17 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
             for (std::size_t i = 0; i < n; ++i) {
                 a += vertices[i].segmentLength;
                 if (!(double(a) < m_traceLength - record.startLength && vertices[i].state == 0)) continue;
-                const double length = double(a) + record.startLength;
-                auto known = atLength.find(bitsOf(length));
-                if (known == atLength.end()) known = atLength.emplace(bitsOf(length), pointAtLength(trace, length)).first;
-                targets[next++] = known->second;
+                // Neighbours in strand order often ask the same length: the last answer is tried first.
+                const std::uint64_t key = bitsOf(double(a) + record.startLength);
+                if (!haveLast || key != lastKey) {
+                    auto known = atLength.find(key);
+                    if (known == atLength.end())
+                        known = atLength.emplace(key, pointAtLength(trace, double(a) + record.startLength)).first;
+                    last = known->second;
+                    lastKey = key;
+                    haveLast = true;
+                }
+                targets[next++] = last;
             }
         }
     }
@@ -487,12 +524,21 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
     {
         std::unordered_map<PointKey, std::uint32_t, PointKeyHash> slots;
         std::vector<MPoint> points;
+        PointKey lastKey{MPoint()};
+        std::uint32_t lastSlot = 0;
+        bool haveLast = false;
         for (std::size_t k = 0; k < m_order.size(); ++k) {
             if (work[k] != 2) continue;
             const MPoint& p = m_records[m_order[k]].catchPoint;
-            const auto known = slots.emplace(PointKey(p), std::uint32_t(points.size()));
-            if (known.second) points.push_back(p);
-            catchSlot[k] = known.first->second;
+            const PointKey key(p);
+            if (!haveLast || !(key == lastKey)) {
+                const auto known = slots.emplace(key, std::uint32_t(points.size()));
+                if (known.second) points.push_back(p);
+                lastSlot = known.first->second;
+                lastKey = key;
+                haveLast = true;
+            }
+            catchSlot[k] = lastSlot;
         }
         catchNormals.assign(points.size(), MVector(0.0, 0.0, 0.0));
         const long distinct = long(points.size());
@@ -532,10 +578,18 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
     std::vector<MVector> directions(m_order.size());
     {
         std::unordered_map<PointKey, MVector, PointKeyHash> along;
+        PointKey lastKey{MPoint()};
+        MVector last;
+        bool haveLast = false;
         for (std::size_t k = 0; k < m_order.size(); ++k) {
             if (!layered[k]) continue;
             const MPoint& target = m_vertices[std::size_t(m_order[k]) * n].target;
-            auto known = along.find(PointKey(target));
+            const PointKey key(target);
+            if (haveLast && key == lastKey) {
+                directions[k] = last;
+                continue;
+            }
+            auto known = along.find(key);
             if (known == along.end()) {
                 double u = 0.0;
                 trace.closestPoint(target, &u, 1e-4, kTraceSpace, &status);
@@ -543,9 +597,12 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
                 MVector D = trace.tangent(u, kTraceSpace, &status);
                 report(status, __LINE__);
                 normalise(D);
-                known = along.emplace(PointKey(target), D).first;
+                known = along.emplace(key, D).first;
             }
             directions[k] = known->second;
+            last = known->second;
+            lastKey = key;
+            haveLast = true;
         }
     }
 

@@ -18,6 +18,10 @@
 #include <orvo/Yvec3.h>
 
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "YRandomizer.h"
@@ -45,6 +49,27 @@ struct YMavoBrushVertex {
     Yvec3<float> layerBase;
     Yvec3<float> layerNormal;
     MPoint target;
+};
+
+// Storage a step fills on its workers: growing it leaves the new records unmade, so that each is made (and
+// its memory first touched) by the worker that fills it, not all of them beforehand on the calling thread.
+template <class T>
+struct YMavoBrushStorage : std::allocator<T> {
+    static_assert(std::is_trivially_copyable<T>::value && std::is_trivially_destructible<T>::value,
+                  "records left unmade must be plain data");
+    template <class U>
+    struct rebind {
+        using other = YMavoBrushStorage<U>;
+    };
+    YMavoBrushStorage() = default;
+    template <class U>
+    YMavoBrushStorage(const YMavoBrushStorage<U>&) noexcept {}
+    template <class U>
+    void construct(U*) noexcept {}
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
 };
 
 class YmMavoBrushToolCmd : public MPxToolCommand, public YmMavoToolCommand {
@@ -98,7 +123,7 @@ private:
     // The caught strands in catch order, each with m_vertexCount vertex records from record * m_vertexCount,
     // found by strand index through its slot (record + 1, 0 for none), visited in strand-index order.
     std::vector<YMavoBrushStrand> m_records;
-    std::vector<YMavoBrushVertex> m_vertices;
+    std::vector<YMavoBrushVertex, YMavoBrushStorage<YMavoBrushVertex>> m_vertices;
     std::vector<std::uint32_t> m_slots;
     std::vector<std::uint32_t> m_order;
     std::size_t m_vertexCount = 0;

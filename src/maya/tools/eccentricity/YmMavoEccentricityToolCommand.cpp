@@ -18,6 +18,7 @@
 #include "YmMavoNodeHelpers.h"
 #include "YmMavoToolIdentities.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -102,11 +103,18 @@ MStatus YmMavoEccentricityToolCommand::redoIt() {
     m_randomValue = m_args.asDouble(i++);
     m_waveRandomizer.reseed(std::uint32_t(std::trunc(m_randomValue * 100.0)));
     m_flood = m_radius < 0.0;
-    if (m_chosenStrands.empty()) {
+    if (m_chosenCount == 0) {
+        if (m_chosen.size() < f->numStrands()) m_chosen.resize(f->numStrands(), 0);
         for (const YMavoStrand* s : f->strands()) {
             if (!s || !s->isEnabled()) continue;
             const float r = m_waveRandomizer.value(YRandomizer::Uniform);
-            if (0.01 * m_effects >= double(r)) m_chosenStrands.insert(s->index());
+            if (!(0.01 * m_effects >= double(r))) continue;
+            const std::uint64_t index = s->index();
+            if (index >= m_chosen.size()) m_chosen.resize(std::size_t(index) + 1, 0);
+            if (!m_chosen[std::size_t(index)]) {
+                m_chosen[std::size_t(index)] = 1;
+                ++m_chosenCount;
+            }
         }
     }
     MPoint hit;
@@ -185,9 +193,15 @@ void YmMavoEccentricityToolCommand::paintFurEccentricity(bool flood, const MPoin
         // Searched and weighed in the world: on a groom under a scale the radius is the one the artist sees.
         f->nearestStrandsWorld(world, reach, -1, strands, YMavoSelectMode(1), false);
         const Yvec3<float> normal = furSurfaceNormalNear(*f, local);
-        for (const YMavoStrand* s : strands)
-            weights.push_back(YMavoFur::strandToStrandWeight(reach, world, rootInWorld(*s, f->surfaceMatrix()), normal,
-                                                             s->rootSubdMatrix().yAxis));
+        weights.resize(strands.size());
+        const long count = long(strands.size());
+        const Yhmat3<double>& toWorld = f->surfaceMatrix();
+#pragma omp parallel for schedule(static)
+        for (long k = 0; k < count; ++k) {
+            const YMavoStrand* s = strands[std::size_t(k)];
+            weights[std::size_t(k)] = YMavoFur::strandToStrandWeight(reach, world, rootInWorld(*s, toWorld), normal,
+                                                                     s->rootSubdMatrix().yAxis);
+        }
     }
     storeUndoStrandPose(strands);
     addWaveyEffects(strands, weights);
@@ -208,7 +222,9 @@ void YmMavoEccentricityToolCommand::addWaveyEffects(const std::vector<YMavoStran
     // strand's wave on the workers (each strand its own). A list naming a strand twice is waved in order.
     struct Wave {
         YMavoStrand* strand = nullptr;
-        const YmMavoEccentricityProcessedStrand* record = nullptr;
+        YmMavoEccentricityProcessedStrand* record = nullptr;
+        // The strand's record is new: its shape at the first touch is taken on the worker, before the mending.
+        bool snapshot = false;
         bool wave = false, restart = false;
         double frequency = 0.0, amplitude = 0.0, offset = 0.0;
     };
@@ -218,14 +234,15 @@ void YmMavoEccentricityToolCommand::addWaveyEffects(const std::vector<YMavoStran
     bool repeated = false;
     for (std::size_t i = 0; i < strands.size(); ++i) {
         YMavoStrand* s = strands[i];
-        if (!s || !(weights[i] > 0.0f) || !m_chosenStrands.count(s->index())) continue;
-        auto found = m_processedStrands.find(s->index());
-        if (found == m_processedStrands.end()) {
-            YmMavoEccentricityProcessedStrand record;
-            record.startPositions.assign(s->vertices(), s->vertices() + s->numVertices());
-            found = m_processedStrands.emplace(s->index(), std::move(record)).first;
+        if (!s || !(weights[i] > 0.0f) || !isChosen(s->index())) continue;
+        const std::size_t index = std::size_t(s->index());
+        if (index >= m_processedSlots.size()) m_processedSlots.resize(std::max(index + 1, f->numStrands()), 0u);
+        const bool fresh = m_processedSlots[index] == 0;
+        if (fresh) {
+            m_processed.emplace_back();
+            m_processedSlots[index] = std::uint32_t(m_processed.size());
         }
-        YmMavoEccentricityProcessedStrand& record = found->second;
+        YmMavoEccentricityProcessedStrand& record = m_processed[m_processedSlots[index] - 1];
         auto draw = [&]() { return double(m_waveRandomizer.value(YRandomizer::Uniform)); };
         double F = m_frequencyMin, a = m_amplitudeMin, o = m_offsetMin;
         if (m_randomizeFrequency) {
@@ -240,11 +257,16 @@ void YmMavoEccentricityToolCommand::addWaveyEffects(const std::vector<YMavoStran
             const double u = draw();
             o = m_offsetMin * (1.0 - u) + m_offsetMax * u;
         }
-        if (F == 0.0 || a == 0.0) continue;
+        if (F == 0.0 || a == 0.0) {
+            // Not waved now, but a later step restarts from this shape.
+            if (fresh) record.startPositions.assign(s->vertices(), s->vertices() + s->numVertices());
+            continue;
+        }
         // From here the strand's duplicate vertices are mended even where the weight then leaves it be.
         Wave w;
         w.strand = s;
         w.record = &record;
+        w.snapshot = fresh;
         if (s->index() < listed.size()) {
             repeated = repeated || listed[std::size_t(s->index())];
             listed[std::size_t(s->index())] = 1;
@@ -295,6 +317,7 @@ void YmMavoEccentricityToolCommand::addWaveyEffects(const std::vector<YMavoStran
     for (long k = 0; k < count; ++k) {
         const Wave& w = waves[std::size_t(k)];
         YMavoStrand* s = w.strand;
+        if (w.snapshot) w.record->startPositions.assign(s->vertices(), s->vertices() + s->numVertices());
         YMavoHelpers::fixDuplicateCVs(*s, 3);
         if (!w.wave) continue;
         if (w.restart) {

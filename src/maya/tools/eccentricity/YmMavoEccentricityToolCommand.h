@@ -13,8 +13,7 @@
 #include <orvo/Yvec3.h>
 
 #include <cstdint>
-#include <map>
-#include <set>
+#include <deque>
 #include <vector>
 
 #include "YRandomizer.h"
@@ -51,7 +50,8 @@ public:
     /// Pushes vertices whose segment crosses the surface back out, 0.1 beyond the nearest surface point.
     void copeWithCollisitions(YMavoStrand& strand, const YMavoSubdPartition& partition);
 
-    const std::set<std::uint64_t>& chosenStrands() const { return m_chosenStrands; }
+    /// Whether the stroke chose the strand of this index to wave.
+    bool isChosen(std::uint64_t index) const { return index < m_chosen.size() && m_chosen[std::size_t(index)]; }
 
 private:
     MArgList m_args;
@@ -68,9 +68,13 @@ private:
     YsplineAttr m_fallOffRamp;
     YRandomizer m_waveRandomizer{0};
     YRandomizer m_mirrorRandomizer{0};
-    // Keyed by strand index, so that a regrowth while the tool is active leaves no dangling key.
-    std::map<std::uint64_t, YmMavoEccentricityProcessedStrand> m_processedStrands;
-    std::set<std::uint64_t> m_chosenStrands;
+    // By strand index, so that a regrowth while the tool is active leaves nothing dangling: whether the stroke
+    // chose the strand, and the slot of its record (record + 1, 0 for none). Records stay where they are as
+    // more are added; a step looks each of its strands up in both, so neither is a tree.
+    std::vector<std::uint8_t> m_chosen;
+    std::size_t m_chosenCount = 0;
+    std::vector<std::uint32_t> m_processedSlots;
+    std::deque<YmMavoEccentricityProcessedStrand> m_processed;
     bool m_wavyMode = false, m_mirror = false;
     float m_hitPoint[3] = {0.0f, 0.0f, 0.0f};
     double m_randomValue = 0.0;

@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -224,33 +226,43 @@ MStatus YmMavoSmoothToolCommand::step(const std::vector<YMavoStrand*>* found) {
     YmMavoViewProjection projection;
     if (!flood) projection.set(view);
     const Yhmat3<double>& world = f->surfaceMatrix();
-    std::vector<Yvec3<float>> next(n);
-    for (YMavoStrand* strand : candidates) {
+    // Each candidate's weight on the workers; then this thread finds or makes each record in candidate order;
+    // then each strand chosen is smoothed on the workers, each its own. A list naming a strand twice is
+    // weighed and smoothed candidate by candidate here, each seeing what the ones before it did.
+    std::vector<std::uint8_t> listed(f->numStrands(), 0);
+    bool repeated = false;
+    for (const YMavoStrand* strand : candidates) {
         if (!strand) continue;
-        float g = flood ? 1.0f : 0.0f;
-        if (!flood) {
-            const Yvec3<float>* p = strand->vertices();
-            for (std::size_t i = 0; i < n && g < 1.0f; ++i) {
-                const Yvec3<double> w = Yvec3<double>(p[i].x, p[i].y, p[i].z) * world;
-                short sx = 0, sy = 0;
-                if (!projection.worldToView(MPoint(w.x, w.y, w.z), sx, sy)) continue;
-                const long long dx = sx - x, dy = sy - y;
-                const float weight = YMavoStrandSmoothing::vertexWeight(dx * dx + dy * dy, radius, fallOff, power);
-                if (weight >= 0.0f) g = std::max(g, weight);
-            }
+        if (strand->index() >= listed.size() || listed[std::size_t(strand->index())]) {
+            repeated = true;
+            break;
         }
-        if (g <= 0.0f) continue;
-        auto found = m_strandData.find(strand->index());
-        if (found == m_strandData.end()) {
-            found = m_strandData.emplace(strand->index(), YmMavoSmoothStrandData()).first;
-            found->second.strength = g;
-            snapshotStrand(*strand, found->second);
-        } else if (g > found->second.strength) {
-            found->second.strength = g;
-        } else {
-            continue;
+        listed[std::size_t(strand->index())] = 1;
+    }
+    const auto weightOf = [&](const YMavoStrand& strand) {
+        if (flood) return 1.0f;
+        float g = 0.0f;
+        const Yvec3<float>* p = strand.vertices();
+        for (std::size_t i = 0; i < n && g < 1.0f; ++i) {
+            const Yvec3<double> w = Yvec3<double>(p[i].x, p[i].y, p[i].z) * world;
+            short sx = 0, sy = 0;
+            if (!projection.worldToView(MPoint(w.x, w.y, w.z), sx, sy)) continue;
+            const long long dx = sx - x, dy = sy - y;
+            const float weight = YMavoStrandSmoothing::vertexWeight(dx * dx + dy * dy, radius, fallOff, power);
+            if (weight >= 0.0f) g = std::max(g, weight);
         }
-        YmMavoSmoothStrandData& data = found->second;
+        return g;
+    };
+    struct Smoothing {
+        YMavoStrand* strand;
+        YmMavoSmoothStrandData* data;
+        float g;
+        bool fresh;  // its shape before the stroke is taken where it is smoothed, first
+    };
+    const auto smooth = [&](const Smoothing& c, std::vector<Yvec3<float>>& next) {
+        YMavoStrand* strand = c.strand;
+        YmMavoSmoothStrandData& data = *c.data;
+        if (c.fresh) snapshotStrand(*strand, data);
         const std::size_t m = std::min(n, data.startPositions.size());
         next.assign(data.startPositions.begin(), data.startPositions.begin() + m);
         if (individual) {
@@ -265,13 +277,51 @@ MStatus YmMavoSmoothToolCommand::step(const std::vector<YMavoStrand*>* found) {
             fixLength(*strand, length);
             std::copy_n(strand->vertices(), m, next.begin());
         } else {
-            const float factor = power * g;
+            const float factor = power * c.g;
             for (std::size_t i = 1; i + 1 < m; ++i) {
                 const Yvec3<float> target = smoothStrandVertex(*strand, data, i, mode);
                 next[i] = data.startPositions[i] + (target - data.startPositions[i]) * factor;
             }
         }
         data.smoothedPositions = next;
+    };
+    const long count = long(candidates.size());
+    std::vector<float> weights(repeated ? 0 : candidates.size(), 0.0f);
+    if (!repeated) {
+#pragma omp parallel for schedule(dynamic, 64)
+        for (long k = 0; k < count; ++k)
+            if (const YMavoStrand* strand = candidates[std::size_t(k)]) weights[std::size_t(k)] = weightOf(*strand);
+    }
+    std::vector<Smoothing> chosen;
+    chosen.reserve(candidates.size());
+    std::vector<Yvec3<float>> next(n);
+    for (std::size_t k = 0; k < candidates.size(); ++k) {
+        YMavoStrand* strand = candidates[k];
+        if (!strand) continue;
+        const float g = repeated ? weightOf(*strand) : weights[k];
+        if (g <= 0.0f) continue;
+        auto found = m_strandData.find(strand->index());
+        const bool fresh = found == m_strandData.end();
+        if (fresh) {
+            found = m_strandData.emplace(strand->index(), YmMavoSmoothStrandData()).first;
+            found->second.strength = g;
+        } else if (g > found->second.strength) {
+            found->second.strength = g;
+        } else {
+            continue;
+        }
+        const Smoothing c{strand, &found->second, g, fresh};
+        if (repeated)
+            smooth(c, next);
+        else
+            chosen.push_back(c);
+    }
+    const long smoothed = long(chosen.size());
+#pragma omp parallel
+    {
+        std::vector<Yvec3<float>> mine(n);
+#pragma omp for schedule(dynamic, 64)
+        for (long k = 0; k < smoothed; ++k) smooth(chosen[std::size_t(k)], mine);
     }
     return applyStrandVertexPositions(true);
 }

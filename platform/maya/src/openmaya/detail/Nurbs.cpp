@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <type_traits>
 
 namespace MayaInternal {
 namespace nurbs {
@@ -62,9 +64,11 @@ int findSpan(int n, int p, double u, const Knots& U) {
     return mid;
 }
 
-// Non-zero basis functions and their derivatives up to nd at u (The NURBS Book, A2.3).
-template <class Knots>
-void basisDerivs(int span, double u, int p, int nd, const Knots& U, double ders[kMaxDegree + 1][kMaxDegree + 1]) {
+// Non-zero basis functions and their derivatives up to nd at u (The NURBS Book, A2.3). The degree is an int,
+// or a std::integral_constant where the caller knows it, so that the loops over it are laid out whole (the
+// same operations in the same order either way).
+template <class Degree, class Knots>
+void basisDerivs(int span, double u, Degree p, int nd, const Knots& U, double ders[kMaxDegree + 1][kMaxDegree + 1]) {
     double ndu[kMaxDegree + 1][kMaxDegree + 1], left[kMaxDegree + 1], right[kMaxDegree + 1];
     ndu[0][0] = 1.0;
     for (int j = 1; j <= p; ++j) {
@@ -290,12 +294,16 @@ void domain(const std::vector<double>& knots, int degree, int numCVs, double& st
     end = knots.empty() ? 0 : knots[std::min(static_cast<int>(knots.size()) - 1, std::max(0, numCVs - 1))];
 }
 
-void curveDerivatives(const CurveGeom& c, double u, int order, MPoint& point, MVector* d1, MVector* d2) {
-    const int p = c.degree, n = static_cast<int>(c.cvs.size()) - 1;
+namespace {
+
+template <class Degree>
+void curveDerivativesOf(const CurveGeom& c, Degree p, double u, int order, MPoint& point, MVector* d1, MVector* d2) {
+    const int n = static_cast<int>(c.cvs.size()) - 1;
     const FullKnotsView U(c.knots);
     const int span = findSpan(n, p, u, U);
-    const int nd = std::min(order, p);
-    double ders[kMaxDegree + 1][kMaxDegree + 1] = {};
+    const int nd = std::min(order, int(p));
+    // Only the rows up to nd and the columns up to p are written and read.
+    double ders[kMaxDegree + 1][kMaxDegree + 1];
     basisDerivs(span, u, p, nd, U, ders);
     double A[3][4] = {};
     for (int k = 0; k <= nd; ++k)
@@ -306,6 +314,16 @@ void curveDerivatives(const CurveGeom& c, double u, int order, MPoint& point, MV
         }
     rationalise(A, order, point, d1, d2);
     if (order >= 2 && nd < 2 && d2) *d2 = MVector();
+}
+
+}  // namespace
+
+// Cubic curves (edit-point curves, brush traces) are measured point by point many times a question.
+void curveDerivatives(const CurveGeom& c, double u, int order, MPoint& point, MVector* d1, MVector* d2) {
+    if (c.degree == 3)
+        curveDerivativesOf(c, std::integral_constant<int, 3>(), u, order, point, d1, d2);
+    else
+        curveDerivativesOf(c, c.degree, u, order, point, d1, d2);
 }
 
 void surfaceDerivatives(const SurfaceGeom& s, double u, double v, MPoint& point, MVector* du, MVector* dv) {
@@ -332,11 +350,82 @@ void surfaceDerivatives(const SurfaceGeom& s, double u, double v, MPoint& point,
     if (dv) *dv = (MVector(Sv[0], Sv[1], Sv[2]) - c0 * Sv[3]) / w;
 }
 
+namespace {
+
+// One knot span clipped to the domain, and its length.
+struct SpanLength {
+    double a, b, length;
+};
+
+double spanLength(const CurveGeom& c, double a, double b, double tol) {
+    return adaptive(c, a, b, speedIntegral(c, a, b), tol * 1e-3, 0);
+}
+
+// The lengths of the last curve this thread measured whole, span by span, at one tolerance. Finding a
+// parameter from a length walks every span before it, and a caller asking for several lengths along one
+// long curve (a stroke of a thousand points) paid for all of them at each question. The curve is known
+// by its contents, so an edit of it, or another curve at the same address, is measured anew.
+class SpanLengthCache {
+public:
+    const std::vector<SpanLength>& spans(const CurveGeom& c, double tol) {
+        if (!holds(c, tol)) fill(c, tol);
+        return fSpans;
+    }
+
+private:
+    bool holds(const CurveGeom& c, double tol) const {
+        return fValid && fTolerance == tol && fDegree == c.degree && fRational == c.rational &&
+               fCvs.size() == c.cvs.size() && fKnots.size() == c.knots.size() &&
+               (c.cvs.empty() || std::memcmp(fCvs.data(), c.cvs.data(), c.cvs.size() * sizeof(MPoint)) == 0) &&
+               (c.knots.empty() || std::memcmp(fKnots.data(), c.knots.data(), c.knots.size() * sizeof(double)) == 0);
+    }
+    void fill(const CurveGeom& c, double tol) {
+        fValid = false;
+        fCvs = c.cvs;
+        fKnots = c.knots;
+        fDegree = c.degree;
+        fRational = c.rational;
+        fTolerance = tol;
+        fSpans.clear();
+        double start, end;
+        domain(c.knots, c.degree, static_cast<int>(c.cvs.size()), start, end);
+        const FullKnotsView U(c.knots);
+        for (size_t i = 0; i + 1 < U.size(); ++i) {
+            const double a = std::max(U[i], start), b = std::min(U[i + 1], end);
+            if (b > a) fSpans.push_back({a, b, spanLength(c, a, b, tol)});
+        }
+        fValid = true;
+    }
+
+    bool fValid = false;
+    std::vector<MPoint> fCvs;
+    std::vector<double> fKnots;
+    int fDegree = 0;
+    bool fRational = false;
+    double fTolerance = 0.0;
+    std::vector<SpanLength> fSpans;
+};
+
+const std::vector<SpanLength>& wholeSpans(const CurveGeom& c, double tol) {
+    thread_local SpanLengthCache cache;
+    return cache.spans(c, tol);
+}
+
+}  // namespace
+
 double arcLength(const CurveGeom& c, double from, double to, double tolerance) {
     if (to < from) return -arcLength(c, to, from, tolerance);
+    const double tol = std::max(tolerance, 1e-12);
+    double start, end;
+    domain(c.knots, c.degree, static_cast<int>(c.cvs.size()), start, end);
+    // The whole curve: its spans' lengths in order, as the walk below sums them.
+    if (from == start && to == end && !c.knots.empty()) {
+        double total = 0;
+        for (const SpanLength& span : wholeSpans(c, tol)) total += span.length;
+        return total;
+    }
     const FullKnotsView U(c.knots);
     double total = 0;
-    const double tol = std::max(tolerance, 1e-12);
     // Spans wholly before `from` add nothing: the walk starts at the last knot at or before it (knots do
     // not decrease) and stops at the first at or past `to`.
     size_t first = 0;
@@ -352,7 +441,7 @@ double arcLength(const CurveGeom& c, double from, double to, double tolerance) {
         if (U[i] >= to) break;
         const double a = std::max(U[i], from), b = std::min(U[i + 1], to);
         if (!(b > a)) continue;
-        total += adaptive(c, a, b, speedIntegral(c, a, b), tol * 1e-3, 0);
+        total += spanLength(c, a, b, tol);
     }
     return total;
 }
@@ -361,12 +450,9 @@ double paramAtLength(const CurveGeom& c, double length, double tolerance) {
     double start, end;
     domain(c.knots, c.degree, static_cast<int>(c.cvs.size()), start, end);
     if (length <= 0) return start;
-    const FullKnotsView U(c.knots);
     double walked = 0;
-    for (size_t i = 0; i + 1 < U.size(); ++i) {
-        const double a = std::max(U[i], start), b = std::min(U[i + 1], end);
-        if (!(b > a)) continue;
-        const double span = arcLength(c, a, b, tolerance);
+    for (const SpanLength& whole : wholeSpans(c, std::max(tolerance, 1e-12))) {
+        const double a = whole.a, b = whole.b, span = whole.length;
         if (walked + span < length) {
             walked += span;
             continue;
