@@ -406,6 +406,31 @@ using usdjobs::readText;
 // A debris node names its OBJ folder when it has no bake file, gets the payload that selects the
 // debris format, and its settings: seed and added strands once, the ranges and the scale profile
 // without time samples while they do not change.
+// A fur node's input fed by a node outside the DAG names no prim: the export warns, naming the
+// plug, and relates the fur-node prim to nothing for it.
+TEST_F(GroomUsdTest, AnInputFedByANodeOutsideTheDagIsWarnedAboutAndLeftOut) {
+    ASSERT_NO_FATAL_FAILURE(makeFurNode(20.0));
+    const std::string fur = MFnDagNode(furShape).fullPathName().asChar();
+    ASSERT_TRUE(mel("connectAttr time1.frozen " + fur + ".fromDebrisNodes[1]"));
+    const MPlug element = MFnDependencyNode(furShape).findPlug("fromDebrisNodes", true).elementByLogicalIndex(1);
+    mayasim::clearMessages();
+    ASSERT_TRUE(mel("mayaUSDExport -file \"" + file("dg.usda") + "\"")) << joined(mayasim::MessageKind::Error);
+    MDagPath path;
+    MDagPath::getAPathTo(furShape, path);
+    const std::string want = "ymMavoUsd (" + std::string(path.partialPathName().asChar()) +
+                             "): Connection on input plug '" + element.name().asChar() +
+                             "' does not come from a DAG node.";
+    EXPECT_EQ(mayasim::messageTexts(mayasim::MessageKind::Warning), std::vector<std::string>{want});
+    UsdStageRefPtr stage = UsdStage::Open(file("dg.usda"), UsdStage::LoadNone);
+    ASSERT_TRUE(stage);
+    const UsdPrim prim = stage->GetPrimAtPath(SdfPath(furPrimPath()));
+    ASSERT_TRUE(prim);
+    SdfPathVector targets;
+    const UsdRelationship debris = prim.GetRelationship(TfToken("mavoFur:debrisNodes"));
+    if (debris) debris.GetTargets(&targets);
+    EXPECT_TRUE(targets.empty());
+}
+
 TEST_F(GroomUsdTest, ADebrisNodeNamesItsSourcesAndWritesItsRanges) {
     ASSERT_TRUE(mel("createNode transform -n debris; createNode ymMavoDebrisNode -n debrisShape -p debris;"
                     "setAttr debrisShape.objDirectoryPath -type \"string\" \"/site/objs\";"
