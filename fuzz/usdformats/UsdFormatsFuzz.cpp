@@ -44,6 +44,16 @@ void writeFile(const std::string& path, const char* data, std::size_t size) {
     out.write(data, std::streamsize(size));
 }
 
+// The sum of a prim's counts; a negative count is a fault of the format.
+std::size_t sumOf(const VtArray<int>& counts) {
+    std::size_t total = 0;
+    for (int c : counts) {
+        if (c < 0) __builtin_trap();
+        total += std::size_t(c);
+    }
+    return total;
+}
+
 // Every mesh's faces lie within its points, every curves prim's counts add up to its points.
 bool checkLayer(const SdfLayerRefPtr& layer) {
     UsdStageRefPtr stage = UsdStage::Open(layer);
@@ -57,11 +67,7 @@ bool checkLayer(const SdfLayerRefPtr& layer) {
             mesh.GetPointsAttr().Get(&points);
             mesh.GetFaceVertexCountsAttr().Get(&counts);
             mesh.GetFaceVertexIndicesAttr().Get(&indices);
-            std::size_t total = 0;
-            for (int c : counts) {
-                if (c < 0) __builtin_trap();
-                total += std::size_t(c);
-            }
+            const std::size_t total = sumOf(counts);
             if (total != indices.size()) __builtin_trap();
             for (int i : indices)
                 if (i < 0 || std::size_t(i) >= points.size()) __builtin_trap();
@@ -70,11 +76,7 @@ bool checkLayer(const SdfLayerRefPtr& layer) {
             VtArray<int> counts;
             curves.GetPointsAttr().Get(&points);
             curves.GetCurveVertexCountsAttr().Get(&counts);
-            std::size_t total = 0;
-            for (int c : counts) {
-                if (c < 0) __builtin_trap();
-                total += std::size_t(c);
-            }
+            const std::size_t total = sumOf(counts);
             if (total != points.size()) __builtin_trap();
         }
     }
