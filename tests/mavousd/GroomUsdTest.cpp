@@ -52,6 +52,8 @@
 
 #include "MavoFurNodePrimWriter.h"
 #include "MavoUsdFurAccess.h"
+#include <mayaUsd/fileio/chaser/exportChaser.h>
+#include <mayaUsd/fileio/chaser/exportChaserRegistry.h>
 #include <mayaUsd/fileio/primWriterRegistry.h>
 #include <maya/MPxCommand.h>
 #include <maya/MPxLocatorNode.h>
@@ -984,6 +986,77 @@ private:
     MPointArray m_rest;
     MCallbackId m_id = 0;
 };
+
+// A studio's own chaser that adds motion-blur samples: at each frame it copies the mesh's points,
+// as maya-usd just wrote them, half a frame back.
+class HalfFrameChaser : public UsdMayaExportChaser {
+public:
+    explicit HalfFrameChaser(const UsdStagePtr& stage) : m_stage(stage) {}
+    bool ExportFrame(const UsdTimeCode& time) override {
+        if (time.IsDefault()) return true;
+        const UsdAttribute points = UsdGeomMesh(m_stage->GetPrimAtPath(SdfPath("/pPlane1"))).GetPointsAttr();
+        VtArray<GfVec3f> p;
+        if (points && points.Get(&p, time)) points.Set(p, UsdTimeCode(time.GetValue() - 0.5));
+        return true;
+    }
+
+private:
+    UsdStagePtr m_stage;
+};
+
+// Points samples the recentring never saw (another chaser's, here half a frame before each
+// frame) take the recentred points and the translation of the recentring before them, so the
+// mesh sits where Maya had it at that frame instead of mixing raw points with a recentring.
+TEST_F(GroomUsdTest, PointsSamplesWrittenBetweenFramesKeepThePreviousFramesRecentring) {
+    static const bool registered = UsdMayaExportChaserRegistry::GetInstance().RegisterFactory(
+        "halfFrame", [](const UsdMayaExportChaserRegistry::FactoryContext& c) -> UsdMayaExportChaser* {
+            return new HalfFrameChaser(c.GetStage());
+        });
+    ASSERT_TRUE(registered);
+    ASSERT_NO_FATAL_FAILURE(makeFurNode(20.0));
+    const MObject driver = mainjob::makeSampleMesh(4);
+    MFnDependencyNode(driver).setName("driver");
+    const MObject plane = shapeOf("pPlane1");
+    const MObject driverShape = shapeOf("driver");
+    ASSERT_TRUE(mel(std::string("connectAttr ") + MFnDependencyNode(driverShape).name().asChar() + ".outMesh " +
+                    MFnDependencyNode(plane).name().asChar() + ".inMesh"));
+    const MeshBend bend(driverShape);
+    std::vector<MPointArray> maya(4);
+    for (int t = 1; t <= 3; ++t) {
+        MAnimControl::setCurrentTime(MTime(double(t), MTime::uiUnit()));
+        MFnMesh(plane).getPoints(maya[std::size_t(t)], MSpace::kObject);
+    }
+    MAnimControl::setCurrentTime(MTime(1.0, MTime::uiUnit()));
+    ASSERT_TRUE(mel("mayaUSDExport -file \"" + file("half.usda") + "\" -frameRange 1 3 -chaser halfFrame -chaser mavo"))
+        << joined(mayasim::MessageKind::Error);
+    const UsdStageRefPtr stage = UsdStage::Open(file("half.usda"));
+    ASSERT_TRUE(stage);
+    const UsdGeomMesh mesh(stage->GetPrimAtPath(SdfPath("/pPlane1")));
+    ASSERT_TRUE(mesh);
+    std::vector<double> times;
+    mesh.GetPointsAttr().GetTimeSamples(&times);
+    ASSERT_EQ(times, (std::vector<double>{0.5, 1.0, 1.5, 2.0, 2.5, 3.0}));
+    bool resets = false;
+    const std::vector<UsdGeomXformOp> ops = mesh.GetOrderedXformOps(&resets);
+    ASSERT_FALSE(ops.empty());
+    ASSERT_EQ(ops.back().GetName(), TfToken("xformOp:translate:recenter"));
+    // Maya's points of the frame in effect: frame 1 for 0.5 (before any recentring, with no
+    // translation), the frame before for the others.
+    double moved = 0.0;
+    for (const double h : times) {
+        const std::size_t frame = h < 1.0 ? 1 : std::size_t(h);
+        VtArray<GfVec3f> points;
+        GfVec3d centre(0.0);
+        ASSERT_TRUE(mesh.GetPointsAttr().Get(&points, UsdTimeCode(h)));
+        ASSERT_TRUE(ops.back().Get(&centre, UsdTimeCode(h)));
+        ASSERT_EQ(points.size(), maya[frame].length()) << h;
+        for (std::size_t i = 0; i < points.size(); ++i)
+            for (int k = 0; k < 3; ++k)
+                ASSERT_NEAR(double(points[i][k]) + centre[k], maya[frame][unsigned(i)][k], 1e-5) << h << " " << i;
+        moved = std::max(moved, centre.GetLength());
+    }
+    EXPECT_GT(moved, 0.01) << "the recentring moves the mesh, so raw points would show";
+}
 
 // The fur-node prim of a fur node on a deforming mesh, evaluated by the groom procedural at each
 // exported frame, gives the strands the fur node shows at that frame, in world space (the growth
