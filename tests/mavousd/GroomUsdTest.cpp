@@ -987,32 +987,51 @@ private:
     MCallbackId m_id = 0;
 };
 
-// A studio's own chaser that adds motion-blur samples: at each frame it copies the mesh's points,
-// as maya-usd just wrote them, half a frame back.
-class HalfFrameChaser : public UsdMayaExportChaser {
+// A studio's own chaser, run ahead of the groom's, that edits the mesh's points as maya-usd just
+// wrote them at each frame: it copies them half a frame back (motion-blur samples), or at frame 2
+// appends one point (a mesh that no longer matches Maya's).
+class MeshPointsChaser : public UsdMayaExportChaser {
 public:
-    explicit HalfFrameChaser(const UsdStagePtr& stage) : m_stage(stage) {}
+    MeshPointsChaser(const UsdStagePtr& stage, bool extraPoint) : m_stage(stage), m_extraPoint(extraPoint) {}
     bool ExportFrame(const UsdTimeCode& time) override {
         if (time.IsDefault()) return true;
         const UsdAttribute points = UsdGeomMesh(m_stage->GetPrimAtPath(SdfPath("/pPlane1"))).GetPointsAttr();
         VtArray<GfVec3f> p;
-        if (points && points.Get(&p, time)) points.Set(p, UsdTimeCode(time.GetValue() - 0.5));
+        if (!points || !points.Get(&p, time)) return true;
+        if (!m_extraPoint) {
+            points.Set(p, UsdTimeCode(time.GetValue() - 0.5));
+        } else if (time.GetValue() == 2.0) {
+            p.push_back(GfVec3f(0.0f));
+            points.Set(p, time);
+        }
         return true;
     }
 
 private:
     UsdStagePtr m_stage;
+    bool m_extraPoint;
 };
+
+void registerMeshPointsChasers() {
+    static const bool registered = [] {
+        auto& r = UsdMayaExportChaserRegistry::GetInstance();
+        return r.RegisterFactory("halfFrame",
+                                 [](const UsdMayaExportChaserRegistry::FactoryContext& c) -> UsdMayaExportChaser* {
+                                     return new MeshPointsChaser(c.GetStage(), false);
+                                 }) &&
+               r.RegisterFactory("extraPoint",
+                                 [](const UsdMayaExportChaserRegistry::FactoryContext& c) -> UsdMayaExportChaser* {
+                                     return new MeshPointsChaser(c.GetStage(), true);
+                                 });
+    }();
+    ASSERT_TRUE(registered);
+}
 
 // Points samples the recentring never saw (another chaser's, here half a frame before each
 // frame) take the recentred points and the translation of the recentring before them, so the
 // mesh sits where Maya had it at that frame instead of mixing raw points with a recentring.
 TEST_F(GroomUsdTest, PointsSamplesWrittenBetweenFramesKeepThePreviousFramesRecentring) {
-    static const bool registered = UsdMayaExportChaserRegistry::GetInstance().RegisterFactory(
-        "halfFrame", [](const UsdMayaExportChaserRegistry::FactoryContext& c) -> UsdMayaExportChaser* {
-            return new HalfFrameChaser(c.GetStage());
-        });
-    ASSERT_TRUE(registered);
+    ASSERT_NO_FATAL_FAILURE(registerMeshPointsChasers());
     ASSERT_NO_FATAL_FAILURE(makeFurNode(20.0));
     const MObject driver = mainjob::makeSampleMesh(4);
     MFnDependencyNode(driver).setName("driver");
@@ -1056,6 +1075,48 @@ TEST_F(GroomUsdTest, PointsSamplesWrittenBetweenFramesKeepThePreviousFramesRecen
         moved = std::max(moved, centre.GetLength());
     }
     EXPECT_GT(moved, 0.01) << "the recentring moves the mesh, so raw points would show";
+}
+
+// A mesh prim whose points at a frame no longer match Maya's count is reported once and not
+// recentred there; the final pass then gives that frame the recentred mesh of the frame before,
+// as it does every points sample without a recentring of its own.
+TEST_F(GroomUsdTest, AMeshWhosePointCountDiffersFromMayasAtAFrameIsReportedAndTakesTheFrameBefore) {
+    ASSERT_NO_FATAL_FAILURE(registerMeshPointsChasers());
+    ASSERT_NO_FATAL_FAILURE(makeFurNode(20.0));
+    const MObject driver = mainjob::makeSampleMesh(4);
+    MFnDependencyNode(driver).setName("driver");
+    const MObject plane = shapeOf("pPlane1");
+    ASSERT_TRUE(mel(std::string("connectAttr ") + MFnDependencyNode(shapeOf("driver")).name().asChar() + ".outMesh " +
+                    MFnDependencyNode(plane).name().asChar() + ".inMesh"));
+    const MeshBend bend(shapeOf("driver"));
+    MAnimControl::setCurrentTime(MTime(1.0, MTime::uiUnit()));
+    MPointArray first;
+    MFnMesh(plane).getPoints(first, MSpace::kObject);
+    mayasim::clearMessages();
+    ASSERT_TRUE(mel("mayaUSDExport -file \"" + file("extra.usda") + "\" -frameRange 1 3 -chaser extraPoint -chaser mavo"));
+    MDagPath path;
+    MDagPath::getAPathTo(plane, path);
+    std::vector<std::string> ours;
+    for (const std::string& e : mayasim::messageTexts(mayasim::MessageKind::Error))
+        if (e.rfind("ymMavoUsd (", 0) == 0) ours.push_back(e);
+    EXPECT_EQ(ours, std::vector<std::string>{"ymMavoUsd (" + std::string(path.partialPathName().asChar()) +
+                                             "): [MavoExportChaser] unexpected discrepancy in furGeo point count "
+                                             "between Usd prim and Maya node."});
+    const UsdStageRefPtr stage = UsdStage::Open(file("extra.usda"));
+    ASSERT_TRUE(stage);
+    const UsdGeomMesh mesh(stage->GetPrimAtPath(SdfPath("/pPlane1")));
+    ASSERT_TRUE(mesh);
+    bool resets = false;
+    const std::vector<UsdGeomXformOp> ops = mesh.GetOrderedXformOps(&resets);
+    ASSERT_FALSE(ops.empty());
+    ASSERT_EQ(ops.back().GetName(), TfToken("xformOp:translate:recenter"));
+    VtArray<GfVec3f> at2;
+    GfVec3d centre(0.0);
+    ASSERT_TRUE(mesh.GetPointsAttr().Get(&at2, UsdTimeCode(2.0)));
+    ASSERT_TRUE(ops.back().Get(&centre, UsdTimeCode(2.0)));
+    ASSERT_EQ(at2.size(), first.length()) << "the point added at frame 2 is gone";
+    for (std::size_t i = 0; i < at2.size(); ++i)
+        for (int k = 0; k < 3; ++k) ASSERT_NEAR(double(at2[i][k]) + centre[k], first[unsigned(i)][k], 1e-5) << i;
 }
 
 // The fur-node prim of a fur node on a deforming mesh, evaluated by the groom procedural at each
