@@ -47,6 +47,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -987,6 +988,28 @@ private:
     MCallbackId m_id = 0;
 };
 
+// Drives pPlane1 from a sample mesh "driver" that `bend` bends more at every frame.
+void bendThePlane(MObject (*shapeOf)(const std::string&), std::unique_ptr<MeshBend>& bend) {
+    const MObject driver = mainjob::makeSampleMesh(4);
+    MFnDependencyNode(driver).setName("driver");
+    ASSERT_TRUE(mel(std::string("connectAttr ") + MFnDependencyNode(shapeOf("driver")).name().asChar() + ".outMesh " +
+                    MFnDependencyNode(shapeOf("pPlane1")).name().asChar() + ".inMesh"));
+    bend = std::make_unique<MeshBend>(shapeOf("driver"));
+}
+
+// The exported growth mesh /pPlane1 of `usda` and its recentring, the last op of its stack.
+void openRecentredPlane(const std::string& usda, UsdStageRefPtr& stage, UsdGeomMesh& mesh, UsdGeomXformOp& recenter) {
+    stage = UsdStage::Open(usda);
+    ASSERT_TRUE(stage);
+    mesh = UsdGeomMesh(stage->GetPrimAtPath(SdfPath("/pPlane1")));
+    ASSERT_TRUE(mesh);
+    bool resets = false;
+    const std::vector<UsdGeomXformOp> ops = mesh.GetOrderedXformOps(&resets);
+    ASSERT_FALSE(ops.empty());
+    ASSERT_EQ(ops.back().GetName(), TfToken("xformOp:translate:recenter"));
+    recenter = ops.back();
+}
+
 // A studio's own chaser, run ahead of the groom's, that edits the mesh's points as maya-usd just
 // wrote them at each frame: it copies them half a frame back (motion-blur samples), or at frame 2
 // appends one point (a mesh that no longer matches Maya's).
@@ -1033,13 +1056,9 @@ void registerMeshPointsChasers() {
 TEST_F(GroomUsdTest, PointsSamplesWrittenBetweenFramesKeepThePreviousFramesRecentring) {
     ASSERT_NO_FATAL_FAILURE(registerMeshPointsChasers());
     ASSERT_NO_FATAL_FAILURE(makeFurNode(20.0));
-    const MObject driver = mainjob::makeSampleMesh(4);
-    MFnDependencyNode(driver).setName("driver");
+    std::unique_ptr<MeshBend> bend;
+    ASSERT_NO_FATAL_FAILURE(bendThePlane(&shapeOf, bend));
     const MObject plane = shapeOf("pPlane1");
-    const MObject driverShape = shapeOf("driver");
-    ASSERT_TRUE(mel(std::string("connectAttr ") + MFnDependencyNode(driverShape).name().asChar() + ".outMesh " +
-                    MFnDependencyNode(plane).name().asChar() + ".inMesh"));
-    const MeshBend bend(driverShape);
     std::vector<MPointArray> maya(4);
     for (int t = 1; t <= 3; ++t) {
         MAnimControl::setCurrentTime(MTime(double(t), MTime::uiUnit()));
@@ -1048,17 +1067,13 @@ TEST_F(GroomUsdTest, PointsSamplesWrittenBetweenFramesKeepThePreviousFramesRecen
     MAnimControl::setCurrentTime(MTime(1.0, MTime::uiUnit()));
     ASSERT_TRUE(mel("mayaUSDExport -file \"" + file("half.usda") + "\" -frameRange 1 3 -chaser halfFrame -chaser mavo"))
         << joined(mayasim::MessageKind::Error);
-    const UsdStageRefPtr stage = UsdStage::Open(file("half.usda"));
-    ASSERT_TRUE(stage);
-    const UsdGeomMesh mesh(stage->GetPrimAtPath(SdfPath("/pPlane1")));
-    ASSERT_TRUE(mesh);
+    UsdStageRefPtr stage;
+    UsdGeomMesh mesh;
+    UsdGeomXformOp recenter;
+    ASSERT_NO_FATAL_FAILURE(openRecentredPlane(file("half.usda"), stage, mesh, recenter));
     std::vector<double> times;
     mesh.GetPointsAttr().GetTimeSamples(&times);
     ASSERT_EQ(times, (std::vector<double>{0.5, 1.0, 1.5, 2.0, 2.5, 3.0}));
-    bool resets = false;
-    const std::vector<UsdGeomXformOp> ops = mesh.GetOrderedXformOps(&resets);
-    ASSERT_FALSE(ops.empty());
-    ASSERT_EQ(ops.back().GetName(), TfToken("xformOp:translate:recenter"));
     // Maya's points of the frame in effect: frame 1 for 0.5 (before any recentring, with no
     // translation), the frame before for the others.
     double moved = 0.0;
@@ -1067,7 +1082,7 @@ TEST_F(GroomUsdTest, PointsSamplesWrittenBetweenFramesKeepThePreviousFramesRecen
         VtArray<GfVec3f> points;
         GfVec3d centre(0.0);
         ASSERT_TRUE(mesh.GetPointsAttr().Get(&points, UsdTimeCode(h)));
-        ASSERT_TRUE(ops.back().Get(&centre, UsdTimeCode(h)));
+        ASSERT_TRUE(recenter.Get(&centre, UsdTimeCode(h)));
         ASSERT_EQ(points.size(), maya[frame].length()) << h;
         for (std::size_t i = 0; i < points.size(); ++i)
             for (int k = 0; k < 3; ++k)
@@ -1083,12 +1098,9 @@ TEST_F(GroomUsdTest, PointsSamplesWrittenBetweenFramesKeepThePreviousFramesRecen
 TEST_F(GroomUsdTest, AMeshWhosePointCountDiffersFromMayasAtAFrameIsReportedAndTakesTheFrameBefore) {
     ASSERT_NO_FATAL_FAILURE(registerMeshPointsChasers());
     ASSERT_NO_FATAL_FAILURE(makeFurNode(20.0));
-    const MObject driver = mainjob::makeSampleMesh(4);
-    MFnDependencyNode(driver).setName("driver");
+    std::unique_ptr<MeshBend> bend;
+    ASSERT_NO_FATAL_FAILURE(bendThePlane(&shapeOf, bend));
     const MObject plane = shapeOf("pPlane1");
-    ASSERT_TRUE(mel(std::string("connectAttr ") + MFnDependencyNode(shapeOf("driver")).name().asChar() + ".outMesh " +
-                    MFnDependencyNode(plane).name().asChar() + ".inMesh"));
-    const MeshBend bend(shapeOf("driver"));
     MAnimControl::setCurrentTime(MTime(1.0, MTime::uiUnit()));
     MPointArray first;
     MFnMesh(plane).getPoints(first, MSpace::kObject);
@@ -1102,18 +1114,14 @@ TEST_F(GroomUsdTest, AMeshWhosePointCountDiffersFromMayasAtAFrameIsReportedAndTa
     EXPECT_EQ(ours, std::vector<std::string>{"ymMavoUsd (" + std::string(path.partialPathName().asChar()) +
                                              "): [MavoExportChaser] unexpected discrepancy in furGeo point count "
                                              "between Usd prim and Maya node."});
-    const UsdStageRefPtr stage = UsdStage::Open(file("extra.usda"));
-    ASSERT_TRUE(stage);
-    const UsdGeomMesh mesh(stage->GetPrimAtPath(SdfPath("/pPlane1")));
-    ASSERT_TRUE(mesh);
-    bool resets = false;
-    const std::vector<UsdGeomXformOp> ops = mesh.GetOrderedXformOps(&resets);
-    ASSERT_FALSE(ops.empty());
-    ASSERT_EQ(ops.back().GetName(), TfToken("xformOp:translate:recenter"));
+    UsdStageRefPtr stage;
+    UsdGeomMesh mesh;
+    UsdGeomXformOp recenter;
+    ASSERT_NO_FATAL_FAILURE(openRecentredPlane(file("extra.usda"), stage, mesh, recenter));
     VtArray<GfVec3f> at2;
     GfVec3d centre(0.0);
     ASSERT_TRUE(mesh.GetPointsAttr().Get(&at2, UsdTimeCode(2.0)));
-    ASSERT_TRUE(ops.back().Get(&centre, UsdTimeCode(2.0)));
+    ASSERT_TRUE(recenter.Get(&centre, UsdTimeCode(2.0)));
     ASSERT_EQ(at2.size(), first.length()) << "the point added at frame 2 is gone";
     for (std::size_t i = 0; i < at2.size(); ++i)
         for (int k = 0; k < 3; ++k) ASSERT_NEAR(double(at2[i][k]) + centre[k], first[unsigned(i)][k], 1e-5) << i;
