@@ -26,12 +26,19 @@ using TransformLists = std::vector<std::unique_ptr<std::vector<Transform>>>;
 /// maximal run of at least 4 vertices whose tangent is not exactly (0, 0, 0) is one curve, with
 /// one extrapolated element (2·a0 − a1, 2·an − an−1) at each end when `ExtrapolateEnds`. Every
 /// array grows once per call. Arrays whose source the bundle lacks are left alone; the density
-/// gradients are the bundle's inward normals.
+/// gradients are those of ComputeDensityGradients.
 template <bool ExtrapolateEnds>
 void PushFibersToBasisCurvesPrim(PXR_NS::VtArray<PXR_NS::GfVec3f>* points, PXR_NS::VtArray<float>* widths,
                                  PXR_NS::VtArray<int>* curveVertexCounts, PXR_NS::VtArray<float>* densities,
                                  PXR_NS::VtArray<PXR_NS::GfVec3f>* densityGradients,
                                  PXR_NS::VtArray<PXR_NS::GfVec3f>* frames, const FiberBundle& bundle);
+
+/// The gradient of the bundle's fiber densities at each of its vertices (numVertices entries;
+/// absent vertices get 0): a weighted least-squares fit of the density differences to the
+/// nearest fibers of the same cross-section and to the vertex's neighbours along its own fiber,
+/// so it carries both how density falls towards a strand's rim and how it changes along the
+/// strand. A bundle without densities gives all zeros.
+void ComputeDensityGradients(const FiberBundle& bundle, std::vector<PXR_NS::GfVec3f>& gradients);
 
 /// The rotation-minimising frame vectors of a run of r vertices by double reflection, starting
 /// from the Y axis turned onto the first tangent. Where the formulas would divide by zero (a

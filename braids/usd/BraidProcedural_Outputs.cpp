@@ -1,6 +1,7 @@
 // The output operations of the braid procedural: fibers cut into curves with their primvars, the
 // strand hulls as one quad mesh, and the debris instances baked on either, grouped by prototype.
 #include <pxr/base/gf/matrix4d.h>
+#include <pxr/base/gf/vec3d.h>
 
 #include <algorithm>
 #include <cmath>
@@ -96,6 +97,151 @@ void PushPerVertex(VtArray<T>& array, const std::vector<std::pair<std::size_t, s
     }
 }
 
+namespace {
+
+bool Present(const float* t) { return t[0] != 0.0f || t[1] != 0.0f || t[2] != 0.0f; }
+
+/// One cross-section of a strand's fibers: the present vertices at one sample, sorted by the
+/// cell of a uniform grid about as fine as the fibers' spacing, for neighbour look-ups.
+struct SectionGrid {
+    struct Entry {
+        std::uint64_t cell;
+        std::size_t vertex;
+    };
+    std::vector<Entry> entries;
+    GfVec3d origin{0.0};
+    double cellSize = 0.0;
+
+    static std::uint64_t Key(std::int64_t x, std::int64_t y, std::int64_t z) {
+        // 21 bits per axis hold far more cells than any section has fibers.
+        const auto b = [](std::int64_t v) { return std::uint64_t(v + (1 << 20)) & 0x1FFFFF; };
+        return (b(x) << 42) | (b(y) << 21) | b(z);
+    }
+    std::int64_t Cell(double v, int axis) const { return std::int64_t(std::floor((v - origin[axis]) / cellSize)); }
+
+    void build(const FiberBundle& bundle, const std::vector<std::size_t>& vertices) {
+        entries.clear();
+        cellSize = 0.0;
+        if (vertices.size() < 2) return;
+        GfVec3d lo(std::numeric_limits<double>::max()), hi(-std::numeric_limits<double>::max());
+        for (std::size_t v : vertices)
+            for (int a = 0; a < 3; ++a) {
+                lo[a] = std::min(lo[a], double(bundle.positions[v][a]));
+                hi[a] = std::max(hi[a], double(bundle.positions[v][a]));
+            }
+        const double extent = std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});
+        // A section is close to a flat disk: n fibers over it lie about extent / sqrt(n) apart;
+        // cells twice that hold a few each, so every fiber finds neighbours on every side.
+        cellSize = 2.0 * extent / std::sqrt(double(vertices.size()));
+        if (!(cellSize > 0.0) || !std::isfinite(cellSize)) {
+            cellSize = 0.0;
+            return;
+        }
+        origin = lo;
+        entries.reserve(vertices.size());
+        for (std::size_t v : vertices) {
+            const float* p = bundle.positions[v];
+            entries.push_back({Key(Cell(p[0], 0), Cell(p[1], 1), Cell(p[2], 2)), v});
+        }
+        std::sort(entries.begin(), entries.end(),
+                  [](const Entry& a, const Entry& b) { return a.cell < b.cell || (a.cell == b.cell && a.vertex < b.vertex); });
+    }
+
+    /// The vertices in the 27 cells about `p`, other than `self`.
+    template <class Visit>
+    void forNeighbours(const float* p, std::size_t self, Visit&& visit) const {
+        if (cellSize == 0.0) return;
+        const std::int64_t cx = Cell(p[0], 0), cy = Cell(p[1], 1), cz = Cell(p[2], 2);
+        for (std::int64_t dx = -1; dx <= 1; ++dx)
+            for (std::int64_t dy = -1; dy <= 1; ++dy)
+                for (std::int64_t dz = -1; dz <= 1; ++dz) {
+                    const std::uint64_t key = Key(cx + dx, cy + dy, cz + dz);
+                    auto it = std::lower_bound(entries.begin(), entries.end(), key,
+                                               [](const Entry& e, std::uint64_t k) { return e.cell < k; });
+                    for (; it != entries.end() && it->cell == key; ++it)
+                        if (it->vertex != self) visit(it->vertex);
+                }
+    }
+};
+
+}  // namespace
+
+void ComputeDensityGradients(const FiberBundle& bundle, std::vector<GfVec3f>& gradients) {
+    gradients.assign(bundle.numVertices, GfVec3f(0.0f));
+    if (!bundle.positions || !bundle.tangents || !bundle.densities) return;
+    constexpr std::size_t kSectionNeighbours = 6;
+    std::vector<std::size_t> section;
+    SectionGrid grid;
+    std::vector<std::pair<double, std::size_t>> near;
+    const std::size_t numStrands =
+        std::min({bundle.numStrands, bundle.fibersPerStrand.size(), bundle.samplesPerFiber.size(),
+                  bundle.vertexOffsets.size()});
+    for (std::size_t s = 0; s < numStrands; ++s) {
+        const std::size_t F = bundle.fibersPerStrand[s], S = bundle.samplesPerFiber[s], base = bundle.vertexOffsets[s];
+        if (F == 0 || S == 0 || base + F * S > bundle.numVertices) continue;
+        const auto usable = [&](std::size_t v) {
+            return Present(bundle.tangents[v]) && std::isfinite(bundle.densities[v]) &&
+                   Finite(V(bundle.positions[v]));
+        };
+        for (std::size_t k = 0; k < S; ++k) {
+            section.clear();
+            for (std::size_t j = 0; j < F; ++j)
+                if (usable(base + j * S + k)) section.push_back(base + j * S + k);
+            grid.build(bundle, section);
+            for (std::size_t v : section) {
+                // Weighted least squares over the differences to the nearest fibers of the
+                // section and to the fiber's own neighbouring vertices: with weights 1 / |d|^2
+                // each difference counts as one directional derivative, whatever its length.
+                const GfVec3d p(V(bundle.positions[v]));
+                const double dv = bundle.densities[v];
+                near.clear();
+                grid.forNeighbours(bundle.positions[v], v, [&](std::size_t u) {
+                    const double d2 = (GfVec3d(V(bundle.positions[u])) - p).GetLengthSq();
+                    if (d2 > 0.0) near.emplace_back(d2, u);
+                });
+                if (near.size() > kSectionNeighbours) {
+                    std::nth_element(near.begin(), near.begin() + kSectionNeighbours, near.end());
+                    near.resize(kSectionNeighbours);
+                }
+                if (k > 0 && usable(v - 1)) near.emplace_back(0.0, v - 1);
+                if (k + 1 < S && usable(v + 1)) near.emplace_back(0.0, v + 1);
+                double A[3][3] = {}, b[3] = {};
+                for (const auto& n : near) {
+                    const GfVec3d d = GfVec3d(V(bundle.positions[n.second])) - p;
+                    const double d2 = d.GetLengthSq();
+                    if (!(d2 > 0.0)) continue;
+                    const double w = 1.0 / d2, dd = bundle.densities[n.second] - dv;
+                    for (int r = 0; r < 3; ++r) {
+                        b[r] += w * dd * d[r];
+                        for (int c = 0; c < 3; ++c) A[r][c] += w * d[r] * d[c];
+                    }
+                }
+                // Directions no difference spans (a lone fiber's section) get no gradient
+                // rather than an arbitrary one.
+                const double ridge = 1e-6 * (A[0][0] + A[1][1] + A[2][2]);
+                if (!(ridge > 0.0)) continue;
+                for (int r = 0; r < 3; ++r) A[r][r] += ridge;
+                const auto det3 = [](const double (&m)[3][3]) {
+                    return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+                           m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                           m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+                };
+                const double det = det3(A);
+                if (!(std::fabs(det) > 0.0) || !std::isfinite(det)) continue;
+                GfVec3d g;
+                for (int c = 0; c < 3; ++c) {
+                    double Ac[3][3];
+                    for (int r = 0; r < 3; ++r)
+                        for (int q = 0; q < 3; ++q) Ac[r][q] = q == c ? b[r] : A[r][q];
+                    g[c] = det3(Ac) / det;
+                }
+                const GfVec3f gf(g);
+                if (Finite(gf)) gradients[v] = gf;
+            }
+        }
+    }
+}
+
 template <bool ExtrapolateEnds>
 void PushFibersToBasisCurvesPrim(VtArray<GfVec3f>* points, VtArray<float>* widths, VtArray<int>* curveVertexCounts,
                                  VtArray<float>* densities, VtArray<GfVec3f>* densityGradients,
@@ -123,10 +269,11 @@ void PushFibersToBasisCurvesPrim(VtArray<GfVec3f>* points, VtArray<float>* width
     }
     if (densities && bundle.densities)
         PushPerVertex<ExtrapolateEnds>(*densities, runs, total, [&](std::size_t v) { return bundle.densities[v]; });
-    // The density gradient is the bundle's inward normal: densities grow towards a strand's core.
-    if (densityGradients && bundle.normals)
-        PushPerVertex<ExtrapolateEnds>(*densityGradients, runs, total,
-                                       [&](std::size_t v) { return V(bundle.normals[v]); });
+    if (densityGradients && bundle.densities && bundle.positions) {
+        std::vector<GfVec3f> g;
+        ComputeDensityGradients(bundle, g);
+        PushPerVertex<ExtrapolateEnds>(*densityGradients, runs, total, [&](std::size_t v) { return g[v]; });
+    }
     if (frames && bundle.positions) {
         std::vector<GfVec3f> f;
         std::size_t at = frames->size();

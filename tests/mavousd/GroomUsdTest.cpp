@@ -48,11 +48,14 @@
 #include <array>
 #include <map>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "MavoFurNodePrimWriter.h"
 #include "MavoUsdFurAccess.h"
+#include <mayaUsd/fileio/chaser/exportChaser.h>
+#include <mayaUsd/fileio/chaser/exportChaserRegistry.h>
 #include <mayaUsd/fileio/primWriterRegistry.h>
 #include <maya/MPxCommand.h>
 #include <maya/MPxLocatorNode.h>
@@ -419,6 +422,31 @@ using usdjobs::readText;
 // A debris node names its OBJ folder when it has no bake file, gets the payload that selects the
 // debris format, and its settings: seed and added strands once, the ranges and the scale profile
 // without time samples while they do not change.
+// A fur node's input fed by a node outside the DAG names no prim: the export warns, naming the
+// plug, and relates the fur-node prim to nothing for it.
+TEST_F(GroomUsdTest, AnInputFedByANodeOutsideTheDagIsWarnedAboutAndLeftOut) {
+    ASSERT_NO_FATAL_FAILURE(makeFurNode(20.0));
+    const std::string fur = MFnDagNode(furShape).fullPathName().asChar();
+    ASSERT_TRUE(mel("connectAttr time1.frozen " + fur + ".fromDebrisNodes[1]"));
+    const MPlug element = MFnDependencyNode(furShape).findPlug("fromDebrisNodes", true).elementByLogicalIndex(1);
+    mayasim::clearMessages();
+    ASSERT_TRUE(mel("mayaUSDExport -file \"" + file("dg.usda") + "\"")) << joined(mayasim::MessageKind::Error);
+    MDagPath path;
+    MDagPath::getAPathTo(furShape, path);
+    const std::string want = "ymMavoUsd (" + std::string(path.partialPathName().asChar()) +
+                             "): Connection on input plug '" + element.name().asChar() +
+                             "' does not come from a DAG node.";
+    EXPECT_EQ(mayasim::messageTexts(mayasim::MessageKind::Warning), std::vector<std::string>{want});
+    UsdStageRefPtr stage = UsdStage::Open(file("dg.usda"), UsdStage::LoadNone);
+    ASSERT_TRUE(stage);
+    const UsdPrim prim = stage->GetPrimAtPath(SdfPath(furPrimPath()));
+    ASSERT_TRUE(prim);
+    SdfPathVector targets;
+    const UsdRelationship debris = prim.GetRelationship(TfToken("mavoFur:debrisNodes"));
+    if (debris) debris.GetTargets(&targets);
+    EXPECT_TRUE(targets.empty());
+}
+
 TEST_F(GroomUsdTest, ADebrisNodeNamesItsSourcesAndWritesItsRanges) {
     ASSERT_TRUE(mel("createNode transform -n debris; createNode ymMavoDebrisNode -n debrisShape -p debris;"
                     "setAttr debrisShape.objDirectoryPath -type \"string\" \"/site/objs\";"
@@ -967,6 +995,145 @@ private:
     MPointArray m_rest;
     MCallbackId m_id = 0;
 };
+
+// Drives pPlane1 from a sample mesh "driver" that `bend` bends more at every frame.
+void bendThePlane(MObject (*shapeOf)(const std::string&), std::unique_ptr<MeshBend>& bend) {
+    const MObject driver = mainjob::makeSampleMesh(4);
+    MFnDependencyNode(driver).setName("driver");
+    ASSERT_TRUE(mel(std::string("connectAttr ") + MFnDependencyNode(shapeOf("driver")).name().asChar() + ".outMesh " +
+                    MFnDependencyNode(shapeOf("pPlane1")).name().asChar() + ".inMesh"));
+    bend = std::make_unique<MeshBend>(shapeOf("driver"));
+}
+
+// The exported growth mesh /pPlane1 of `usda` and its recentring, the last op of its stack.
+void openRecentredPlane(const std::string& usda, UsdStageRefPtr& stage, UsdGeomMesh& mesh, UsdGeomXformOp& recenter) {
+    stage = UsdStage::Open(usda);
+    ASSERT_TRUE(stage);
+    mesh = UsdGeomMesh(stage->GetPrimAtPath(SdfPath("/pPlane1")));
+    ASSERT_TRUE(mesh);
+    bool resets = false;
+    const std::vector<UsdGeomXformOp> ops = mesh.GetOrderedXformOps(&resets);
+    ASSERT_FALSE(ops.empty());
+    ASSERT_EQ(ops.back().GetName(), TfToken("xformOp:translate:recenter"));
+    recenter = ops.back();
+}
+
+// A studio's own chaser, run ahead of the groom's, that edits the mesh's points as maya-usd just
+// wrote them at each frame: it copies them half a frame back (motion-blur samples), or at frame 2
+// appends one point (a mesh that no longer matches Maya's).
+class MeshPointsChaser : public UsdMayaExportChaser {
+public:
+    MeshPointsChaser(const UsdStagePtr& stage, bool extraPoint) : m_stage(stage), m_extraPoint(extraPoint) {}
+    bool ExportFrame(const UsdTimeCode& time) override {
+        if (time.IsDefault()) return true;
+        const UsdAttribute points = UsdGeomMesh(m_stage->GetPrimAtPath(SdfPath("/pPlane1"))).GetPointsAttr();
+        VtArray<GfVec3f> p;
+        if (!points || !points.Get(&p, time)) return true;
+        if (!m_extraPoint) {
+            points.Set(p, UsdTimeCode(time.GetValue() - 0.5));
+        } else if (time.GetValue() == 2.0) {
+            p.push_back(GfVec3f(0.0f));
+            points.Set(p, time);
+        }
+        return true;
+    }
+
+private:
+    UsdStagePtr m_stage;
+    bool m_extraPoint;
+};
+
+void registerMeshPointsChasers() {
+    static const bool registered = [] {
+        auto& r = UsdMayaExportChaserRegistry::GetInstance();
+        return r.RegisterFactory("halfFrame",
+                                 [](const UsdMayaExportChaserRegistry::FactoryContext& c) -> UsdMayaExportChaser* {
+                                     return new MeshPointsChaser(c.GetStage(), false);
+                                 }) &&
+               r.RegisterFactory("extraPoint",
+                                 [](const UsdMayaExportChaserRegistry::FactoryContext& c) -> UsdMayaExportChaser* {
+                                     return new MeshPointsChaser(c.GetStage(), true);
+                                 });
+    }();
+    ASSERT_TRUE(registered);
+}
+
+// Points samples the recentring never saw (another chaser's, here half a frame before each
+// frame) take the recentred points and the translation of the recentring before them, so the
+// mesh sits where Maya had it at that frame instead of mixing raw points with a recentring.
+TEST_F(GroomUsdTest, PointsSamplesWrittenBetweenFramesKeepThePreviousFramesRecentring) {
+    ASSERT_NO_FATAL_FAILURE(registerMeshPointsChasers());
+    ASSERT_NO_FATAL_FAILURE(makeFurNode(20.0));
+    std::unique_ptr<MeshBend> bend;
+    ASSERT_NO_FATAL_FAILURE(bendThePlane(&shapeOf, bend));
+    const MObject plane = shapeOf("pPlane1");
+    std::vector<MPointArray> maya(4);
+    for (int t = 1; t <= 3; ++t) {
+        MAnimControl::setCurrentTime(MTime(double(t), MTime::uiUnit()));
+        MFnMesh(plane).getPoints(maya[std::size_t(t)], MSpace::kObject);
+    }
+    MAnimControl::setCurrentTime(MTime(1.0, MTime::uiUnit()));
+    ASSERT_TRUE(mel("mayaUSDExport -file \"" + file("half.usda") + "\" -frameRange 1 3 -chaser halfFrame -chaser mavo"))
+        << joined(mayasim::MessageKind::Error);
+    UsdStageRefPtr stage;
+    UsdGeomMesh mesh;
+    UsdGeomXformOp recenter;
+    ASSERT_NO_FATAL_FAILURE(openRecentredPlane(file("half.usda"), stage, mesh, recenter));
+    std::vector<double> times;
+    mesh.GetPointsAttr().GetTimeSamples(&times);
+    ASSERT_EQ(times, (std::vector<double>{0.5, 1.0, 1.5, 2.0, 2.5, 3.0}));
+    // Maya's points of the frame in effect: frame 1 for 0.5 (before any recentring, with no
+    // translation), the frame before for the others.
+    double moved = 0.0;
+    for (const double h : times) {
+        const std::size_t frame = h < 1.0 ? 1 : std::size_t(h);
+        VtArray<GfVec3f> points;
+        GfVec3d centre(0.0);
+        ASSERT_TRUE(mesh.GetPointsAttr().Get(&points, UsdTimeCode(h)));
+        ASSERT_TRUE(recenter.Get(&centre, UsdTimeCode(h)));
+        ASSERT_EQ(points.size(), maya[frame].length()) << h;
+        for (std::size_t i = 0; i < points.size(); ++i)
+            for (int k = 0; k < 3; ++k)
+                ASSERT_NEAR(double(points[i][k]) + centre[k], maya[frame][unsigned(i)][k], 1e-5) << h << " " << i;
+        moved = std::max(moved, centre.GetLength());
+    }
+    EXPECT_GT(moved, 0.01) << "the recentring moves the mesh, so raw points would show";
+}
+
+// A mesh prim whose points at a frame no longer match Maya's count is reported once and not
+// recentred there; the final pass then gives that frame the recentred mesh of the frame before,
+// as it does every points sample without a recentring of its own.
+TEST_F(GroomUsdTest, AMeshWhosePointCountDiffersFromMayasAtAFrameIsReportedAndTakesTheFrameBefore) {
+    ASSERT_NO_FATAL_FAILURE(registerMeshPointsChasers());
+    ASSERT_NO_FATAL_FAILURE(makeFurNode(20.0));
+    std::unique_ptr<MeshBend> bend;
+    ASSERT_NO_FATAL_FAILURE(bendThePlane(&shapeOf, bend));
+    const MObject plane = shapeOf("pPlane1");
+    MAnimControl::setCurrentTime(MTime(1.0, MTime::uiUnit()));
+    MPointArray first;
+    MFnMesh(plane).getPoints(first, MSpace::kObject);
+    mayasim::clearMessages();
+    ASSERT_TRUE(mel("mayaUSDExport -file \"" + file("extra.usda") + "\" -frameRange 1 3 -chaser extraPoint -chaser mavo"));
+    MDagPath path;
+    MDagPath::getAPathTo(plane, path);
+    std::vector<std::string> ours;
+    for (const std::string& e : mayasim::messageTexts(mayasim::MessageKind::Error))
+        if (e.rfind("ymMavoUsd (", 0) == 0) ours.push_back(e);
+    EXPECT_EQ(ours, std::vector<std::string>{"ymMavoUsd (" + std::string(path.partialPathName().asChar()) +
+                                             "): [MavoExportChaser] unexpected discrepancy in furGeo point count "
+                                             "between Usd prim and Maya node."});
+    UsdStageRefPtr stage;
+    UsdGeomMesh mesh;
+    UsdGeomXformOp recenter;
+    ASSERT_NO_FATAL_FAILURE(openRecentredPlane(file("extra.usda"), stage, mesh, recenter));
+    VtArray<GfVec3f> at2;
+    GfVec3d centre(0.0);
+    ASSERT_TRUE(mesh.GetPointsAttr().Get(&at2, UsdTimeCode(2.0)));
+    ASSERT_TRUE(recenter.Get(&centre, UsdTimeCode(2.0)));
+    ASSERT_EQ(at2.size(), first.length()) << "the point added at frame 2 is gone";
+    for (std::size_t i = 0; i < at2.size(); ++i)
+        for (int k = 0; k < 3; ++k) ASSERT_NEAR(double(at2[i][k]) + centre[k], first[unsigned(i)][k], 1e-5) << i;
+}
 
 // The fur-node prim of a fur node on a deforming mesh, evaluated by the groom procedural at each
 // exported frame, gives the strands the fur node shows at that frame, in world space (the growth

@@ -176,6 +176,61 @@ TEST(MavoComputeClumpsTest, GuideCurvesFollowTheClumpsInIdOrder) {
     }
 }
 
+TEST(MavoComputeClumpsTest, GuideCurvesOfAFurNodeWhosePoseIsReadAgainAtEachTimeUseTheStrandsReadLast) {
+    // A fur node whose evaluation reads its groom pose again at the next update (its deformer
+    // bindings stay due) replaces every strand between the clump detection and the guide curves:
+    // the curves are the mean of the strands as read last, not of the strands read first.
+    const std::string text = R"(#usda 1.0
+def JentraMavoFurGeo "Geo"
+{
+    point3f[] points = [(0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0)]
+    int[] faceVertexCounts = [4]
+    int[] faceVertexIndices = [0, 1, 2, 3]
+}
+def JentraMavoFurNode "Fur"
+{
+    rel mavoFur:furGeo = </Geo>
+    point3f[] mavoFur:groomPose:points = [(0.1, 0.5, 0), (0.1, 0.5, 0.1), (0.1, 0.5, 0.2), (0.1, 0.5, 0.3), (0.1, 0.5, 0.4), (0.3, 0.5, 0), (0.3, 0.5, 0.1), (0.3, 0.5, 0.2), (0.3, 0.5, 0.3), (0.3, 0.5, 0.4), (0.5, 0.5, 0), (0.5, 0.5, 0.1), (0.5, 0.5, 0.2), (0.5, 0.5, 0.3), (0.5, 0.5, 0.4), (0.7, 0.5, 0), (0.7, 0.5, 0.1), (0.7, 0.5, 0.2), (0.7, 0.5, 0.3), (0.7, 0.5, 0.4)]
+    uchar[] mavoFur:groomPose:Flags = [19, 19, 19, 19]
+    uint[] mavoFur:groomPose:RootSubdF1Index = [0, 0, 0, 0]
+    float2[] mavoFur:groomPose:RootSubdF1Params = [(0.1, 0.5), (0.3, 0.5), (0.5, 0.5), (0.7, 0.5)]
+    texCoord2f[] mavoFur:groomPose:RootSubdTextureUV = [(0.2, 0.3), (0.2, 0.3), (0.2, 0.3), (0.2, 0.3)]
+}
+def BasisCurves "Guides" (
+    prepend apiSchemas = ["JentraMavoSkinningCurvesAPI"]
+)
+{
+    int[] curveVertexCounts = [4]
+    point3f[] points = [(0.5, 0.5, 0), (0.5, 0.5, 0.1), (0.5, 0.5, 0.2), (0.5, 0.5, 0.3)]
+}
+)";
+    UsdStageRefPtr stage = UsdStage::CreateInMemory();
+    ASSERT_TRUE(stage->GetRootLayer()->ImportFromString(text));
+    const UsdPrim fur = stage->GetPrimAtPath(SdfPath("/Fur"));
+    ComputeClumpsParams p;
+    p.detectClumps = true;
+    p.numClumps = 1;
+    p.numIterKMeans = 4;
+    p.buildClumpCurves = 2;
+    p.strandLengthThreshold = 0.0f;
+    ASSERT_EQ(MavoUsdCmd::ComputeClumps(fur, p), 0);
+    const UsdGeomBasisCurves c(stage->GetPrimAtPath(SdfPath("/Fur/deformer")));
+    ASSERT_TRUE(c);
+    VtArray<int> counts;
+    VtArray<GfVec3f> points, pose;
+    c.GetCurveVertexCountsAttr().Get(&counts);
+    c.GetPointsAttr().Get(&points, UsdTimeCode::EarliestTime());
+    fur.GetAttribute(TfToken("mavoFur:groomPose:points")).Get(&pose);
+    ASSERT_EQ(counts, (VtArray<int>{5}));
+    ASSERT_EQ(points.size(), 5u);
+    ASSERT_EQ(pose.size(), 20u);
+    // One clump of all four strands: their mean, vertex by vertex.
+    for (std::size_t k = 0; k < 5; ++k) {
+        const GfVec3f mean = (pose[k] + pose[5 + k] + pose[10 + k] + pose[15 + k]) / 4.0f;
+        EXPECT_LT((points[k] - mean).GetLength(), 1e-5) << k;
+    }
+}
+
 TEST(MavoComputeClumpsTest, AShortRegionIsNotClumpingDataAndLeavesTheTargetAlone) {
     GridGroom g(3);
     g.region("default", {0, 1, 2});

@@ -575,6 +575,75 @@ GfVec3d uniformCubic(const GfVec3d& a, const GfVec3d& b, const GfVec3d& c, const
             f * f * f * d) / 6.0;
 }
 
+TEST(BraidExportTest, ExportedDensityGradientsPredictTheDensityDifferencesToNeighbouringVertices) {
+    // The gradient of the exported densities, checked against finite differences of those
+    // densities alone: along each fiber (central differences) and across the section (each
+    // vertex's nearest vertex on another fiber). A gradient of the wrong size or direction, or
+    // none at all, predicts those differences badly.
+    ExportStage s(&tu::Tokens->renderModeFibers);
+    s.prim.GetAttribute(tu::Tokens->braidPropertiesNumFibers).Set(120);
+    // Tapered, so the density changes along the strands too.
+    s.prim.CreateAttribute(tu::Tokens->braidPropertiesTapering, SdfValueTypeNames->Double).Set(0.3);
+    CmdExportParams params;
+    params.primvars = "localDensity localDensityGradient";
+    ASSERT_EQ(CmdExport(nullptr, s.prim, params), 0);
+    const UsdGeomBasisCurves curves(s.stage->GetPrimAtPath(SdfPath("/a/braid")));
+    const UsdGeomPrimvarsAPI api(curves.GetPrim());
+    VtArray<int> counts;
+    VtArray<GfVec3f> points, gradients;
+    VtArray<float> densities;
+    curves.GetCurveVertexCountsAttr().Get(&counts);
+    curves.GetPointsAttr().Get(&points, UsdTimeCode::EarliestTime());
+    ASSERT_TRUE(api.GetPrimvar(TfToken("localDensity")).Get(&densities, UsdTimeCode::EarliestTime()));
+    ASSERT_TRUE(api.GetPrimvar(TfToken("localDensityGradient")).Get(&gradients, UsdTimeCode::EarliestTime()));
+    ASSERT_EQ(densities.size(), points.size());
+    ASSERT_EQ(gradients.size(), points.size());
+    // The fibers' own vertices: each curve without its extrapolated first and last point.
+    std::vector<std::size_t> curveOf(points.size(), std::size_t(-1));
+    std::vector<std::size_t> own;
+    std::size_t at = 0;
+    for (std::size_t c = 0; c < counts.size(); ++c) {
+        for (int k = 1; k + 1 < counts[c]; ++k) {
+            curveOf[at + std::size_t(k)] = c;
+            own.push_back(at + std::size_t(k));
+        }
+        at += std::size_t(counts[c]);
+    }
+    ASSERT_EQ(at, points.size());
+    ASSERT_GT(own.size(), 1000u);
+    double alongError = 0, alongChange = 0, acrossError = 0, acrossChange = 0;
+    std::size_t along = 0, across = 0;
+    for (std::size_t i : own) {
+        const GfVec3d p(points[i]), g(gradients[i]);
+        // Central difference along the fiber, where both neighbours are the fiber's own.
+        if (curveOf[i - 1] == curveOf[i] && i + 1 < points.size() && curveOf[i + 1] == curveOf[i]) {
+            const double change = double(densities[i + 1]) - double(densities[i - 1]);
+            alongError += std::fabs(g * (GfVec3d(points[i + 1]) - GfVec3d(points[i - 1])) - change);
+            alongChange += std::fabs(change);
+            ++along;
+        }
+        std::size_t nearest = std::size_t(-1);
+        double best = std::numeric_limits<double>::max();
+        for (std::size_t j : own) {
+            if (curveOf[j] == curveOf[i]) continue;
+            const double d2 = (GfVec3d(points[j]) - p).GetLengthSq();
+            if (d2 > 0 && d2 < best) best = d2, nearest = j;
+        }
+        if (nearest == std::size_t(-1)) continue;
+        const double change = double(densities[nearest]) - double(densities[i]);
+        acrossError += std::fabs(g * (GfVec3d(points[nearest]) - p) - change);
+        acrossChange += std::fabs(change);
+        ++across;
+    }
+    ASSERT_GT(along, 500u);
+    ASSERT_GT(across, 500u);
+    ASSERT_GT(alongChange, 0.0);
+    ASSERT_GT(acrossChange, 0.0);
+    // A zero gradient leaves every difference unexplained (ratio 1).
+    EXPECT_LT(alongError / alongChange, 0.3) << along << " central differences along fibers";
+    EXPECT_LT(acrossError / acrossChange, 0.5) << across << " differences to the nearest other fiber";
+}
+
 TEST(BraidExportTest, ExportedFibersEvaluatedByScipyFollowTheProceduralsCurvesAlongTheirWholeLength) {
     ExportStage s(&tu::Tokens->renderModeFibers);
     ExportStage ref(&tu::Tokens->renderModeFibers);

@@ -448,8 +448,7 @@ TEST(BraidFiberCurvesTest, ExtrapolatedEndsContinueTheFirstAndLastSegments) {
 }
 
 TEST(BraidFiberCurvesTest, DensitiesAndTheirGradientsFollowTheCurvesCutWithTheirEnds) {
-    // A bundle with densities and normals: vertex k has density k and normal (0, 1, k); the
-    // gradients are the normals.
+    // One fiber along X whose vertex k has density k: the density grows by 1 per unit along X.
     FiberBundle b;
     const std::size_t fibers = 1, n = 8;
     b.setBundleSize(1, &fibers, &n, 31);
@@ -459,21 +458,63 @@ TEST(BraidFiberCurvesTest, DensitiesAndTheirGradientsFollowTheCurvesCutWithTheir
         b.tangents[k][1] = b.tangents[k][2] = 0;
         b.widths[k] = 1;
         b.densities[k] = float(k);
+        // Whatever normals the bundle carries play no part in the gradient.
         b.normals[k][0] = 0, b.normals[k][1] = 1, b.normals[k][2] = float(k);
     }
     VtArray<float> densities{7.0f};
     VtArray<GfVec3f> gradients;
     ot::detail::PushFibersToBasisCurvesPrim<true>(nullptr, nullptr, nullptr, &densities, &gradients, nullptr, b);
-    // Vertex 3 is hidden: [0, 3) is dropped, [4, 8) is one curve with its two ends.
+    // Vertex 3 is hidden: [0, 3) is dropped, [4, 8) is one curve with its two ends; vertex 4 has
+    // only its successor to compare with.
     EXPECT_EQ(densities, (VtArray<float>{7, 3, 4, 5, 6, 7, 8}));
-    EXPECT_EQ(gradients, (VtArray<GfVec3f>{GfVec3f(0, 1, 3), GfVec3f(0, 1, 4), GfVec3f(0, 1, 5), GfVec3f(0, 1, 6),
-                                           GfVec3f(0, 1, 7), GfVec3f(0, 1, 8)}));
+    ASSERT_EQ(gradients.size(), 6u);
+    for (std::size_t i = 0; i < gradients.size(); ++i)
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(gradients[i][c], c == 0 ? 1.0f : 0.0f, 1e-5f) << i << " " << c;
     // A bundle without them leaves both arrays alone.
     FiberBundle plain;
     lineBundle(plain, 1, 6, {});
     ot::detail::PushFibersToBasisCurvesPrim<true>(nullptr, nullptr, nullptr, &densities, &gradients, nullptr, plain);
     EXPECT_EQ(densities.size(), 7u);
     EXPECT_EQ(gradients.size(), 6u);
+}
+
+TEST(BraidFiberCurvesTest, ALinearDensityAcrossAndAlongTheFibersHasItsOwnSlopeAsGradient) {
+    // Two strands of 5 x 5 fibers along X on grids in the YZ plane (the second shifted and finer,
+    // one corner fiber hidden), each with densities from one linear field: the gradient at
+    // every visible vertex is that field's slope, not a unit vector or a normal.
+    struct Field {
+        GfVec3f slope;
+        float spacing, offset;
+    };
+    const std::vector<Field> fields{{GfVec3f(0.5f, 2.0f, -3.0f), 0.2f, 0.0f}, {GfVec3f(-1.0f, 0.0f, 4.0f), 0.05f, 3.0f}};
+    FiberBundle b;
+    const std::size_t fibers[2] = {25, 25}, n[2] = {6, 6};
+    b.setBundleSize(2, fibers, n, 31);
+    for (std::size_t s = 0; s < 2; ++s)
+        for (std::size_t j = 0; j < 25; ++j)
+            for (std::size_t k = 0; k < 6; ++k) {
+                const std::size_t v = b.vertexOffsets[s] + j * 6 + k;
+                const GfVec3f p(0.3f * float(k), fields[s].offset + fields[s].spacing * float(j % 5),
+                                fields[s].spacing * float(j / 5));
+                for (int c = 0; c < 3; ++c) b.positions[v][c] = p[c];
+                b.tangents[v][0] = s == 1 && j == 0 ? 0.0f : 1.0f;
+                b.tangents[v][1] = b.tangents[v][2] = 0;
+                b.widths[v] = 1;
+                b.densities[v] = 1.0f + fields[s].slope * p;
+                b.normals[v][0] = b.normals[v][1] = b.normals[v][2] = 0;
+            }
+    std::vector<GfVec3f> gradients;
+    ot::detail::ComputeDensityGradients(b, gradients);
+    ASSERT_EQ(gradients.size(), b.numVertices);
+    for (std::size_t s = 0; s < 2; ++s)
+        for (std::size_t j = 0; j < 25; ++j)
+            for (std::size_t k = 0; k < 6; ++k) {
+                const std::size_t v = b.vertexOffsets[s] + j * 6 + k;
+                const GfVec3f want = s == 1 && j == 0 ? GfVec3f(0.0f) : fields[s].slope;
+                for (int c = 0; c < 3; ++c)
+                    EXPECT_NEAR(gradients[v][c], want[c], 1e-3f * (1.0f + std::fabs(want[c])))
+                        << "strand " << s << " fiber " << j << " vertex " << k << " axis " << c;
+            }
 }
 
 TEST(BraidFiberColoursTest, EachBraidsDensitiesRunFromOrangeToBrown) {
@@ -499,7 +540,7 @@ TEST(BraidFiberColoursTest, EachBraidsDensitiesRunFromOrangeToBrown) {
     expectColour(6, lowest);
 }
 
-TEST(BraidProceduralTest, LocalDensitiesAreTheBraidLibrarysWithTheInwardNormalsAsGradients) {
+TEST(BraidProceduralTest, LocalDensitiesAreTheBraidLibrarysAndTheirGradientsArePushedBraidAfterBraid) {
     SmallBraids s({6, 7, 5});
     BraidProcedural p(s.curves, 2, ot::PrimvarLocalDensity | ot::PrimvarLocalDensityGrad);
     p.update(UsdTimeCode::Default());

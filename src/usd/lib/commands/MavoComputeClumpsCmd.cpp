@@ -96,15 +96,20 @@ int MavoComputeClumpsCmd::buildCurves(UsdStageRefPtr& workStage) {
     YMavoClumpVolumes volumes;
     if (!volumes.initialize(*groom, clumpIds.cdata(), true, -1.0f)) return 3;
     const std::size_t K = volumes.numClumps();
-    std::vector<std::vector<const YMavoStrand*>> selected(K);
+    // By strand index: an update that has to read the groom pose again replaces every strand, so
+    // neither these nor the volumes' strands may be held across one as addresses.
+    std::vector<std::vector<std::size_t>> selected(K);
     for (std::size_t c = 0; c < K; ++c) {
+        std::vector<const YMavoStrand*> chosen;
         if (params.buildClumpCurves == 1) {
             if (const YMavoStrand* s = volumes.computeMedianCurveStrand(int(c), params.strandLengthThreshold))
-                selected[c].push_back(s);
+                chosen.push_back(s);
         } else if (params.buildClumpCurves == 2) {
-            volumes.computeMeanCurveStrands(selected[c], int(c), params.strandLengthThreshold);
+            volumes.computeMeanCurveStrands(chosen, int(c), params.strandLengthThreshold);
         }
+        for (const YMavoStrand* s : chosen) selected[c].push_back(s->index());
     }
+    YMavoFur::StrandList bound = groom->strands();
 
     const SdfPath path = params.outPrimPath.IsAbsolutePath() ? params.outPrimPath
                                                              : params.outPrimPath.MakeAbsolutePath(furNodePrim.GetPath());
@@ -134,6 +139,14 @@ int MavoComputeClumpsCmd::buildCurves(UsdStageRefPtr& workStage) {
     for (const double tv : times) {
         const UsdTimeCode t(tv);
         procedural->update(t);
+        groom = procedural->fur.get();
+        if (!groom) return 3;
+        if (groom->strands() != bound) {
+            if (clumpIds.size() < groom->numStrands() || !volumes.initialize(*groom, clumpIds.cdata(), true, -1.0f) ||
+                volumes.numClumps() != K)
+                return 3;
+            bound = groom->strands();
+        }
         const std::size_t n = groom->numVerticesPerStrand();
         VtArray<int> counts, guideIds;
         VtArray<GfVec3f> points;
@@ -141,9 +154,12 @@ int MavoComputeClumpsCmd::buildCurves(UsdStageRefPtr& workStage) {
             if (params.buildClumpCurves == 1 || params.buildClumpCurves == 2) {
                 if (selected[c].empty()) continue;
                 const float inv = 1.0f / float(selected[c].size());
+                bool held = true;
+                for (std::size_t i : selected[c]) held = held && i < groom->numStrands();
+                if (!held) return 3;
                 for (std::size_t k = 0; k < n; ++k) {
                     Yvec3<float> sum(0.0f, 0.0f, 0.0f);
-                    for (const YMavoStrand* s : selected[c]) sum += s->vertices()[k];
+                    for (std::size_t i : selected[c]) sum += groom->strand(i)->vertices()[k];
                     sum = sum * inv;
                     points.push_back(GfVec3f(sum.x, sum.y, sum.z));
                 }
