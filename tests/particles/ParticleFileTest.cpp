@@ -389,16 +389,22 @@ TEST(ParticleFiles, FuzzSeedsAreTheScriptsOutput) {
     ASSERT_EQ(
         mavotest::runProcess({mavotest::systemPython(), script, "--seeds", pdc.path(), pdb.path()}).exitCode,
         0);
-    for (const char* name : {"small_be.pdc", "small_le.pdc", "ghost_tail.pdc"}) {
-        EXPECT_EQ(mavotest::readFile(pdc.file(name)),
-                  mavotest::readFile(root + "/fuzz/pdcreader/seeds/" + name))
-            << name;
-    }
-    for (const char* name : {"small.pdb", "types.pdb"}) {
-        EXPECT_EQ(mavotest::readFile(pdb.file(name)),
-                  mavotest::readFile(root + "/fuzz/pdbreader/seeds/" + name))
-            << name;
-    }
+    // Seeds the readers must take carry the "accept." prefix; the damaged one keeps its own name.
+    const struct {
+        const char* written;
+        const char* seed;
+    } pdcSeeds[] = {{"small_be.pdc", "accept.small_be.pdc"},
+                    {"small_le.pdc", "accept.small_le.pdc"},
+                    {"ghost_tail.pdc", "ghost_tail.pdc"}},
+      pdbSeeds[] = {{"small.pdb", "accept.small.pdb"}, {"types.pdb", "accept.types.pdb"}};
+    for (const auto& s : pdcSeeds)
+        EXPECT_EQ(mavotest::readFile(pdc.file(s.written)),
+                  mavotest::readFile(root + "/fuzz/pdcreader/seeds/" + s.seed))
+            << s.seed;
+    for (const auto& s : pdbSeeds)
+        EXPECT_EQ(mavotest::readFile(pdb.file(s.written)),
+                  mavotest::readFile(root + "/fuzz/pdbreader/seeds/" + s.seed))
+            << s.seed;
 }
 
 }  // namespace
