@@ -7,6 +7,8 @@
 #include <maya/MGlobal.h>
 #include <maya/MSelectionList.h>
 
+#include <GL/gl.h>
+
 #include <cstdlib>
 
 #include "YGLMavoFur.h"
@@ -281,8 +283,21 @@ bool YmMavoWirePinContext::getSelectedStrands(MEvent& event, std::vector<YMavoSt
 void YmMavoWirePinContext::drawMarqueeSelectBox(MEvent& event, MHWRender::MUIDrawManager* manager) {
     short x1 = 0, y1 = 0;
     event.getPosition(x1, y1);
+    if (!manager) {
+        // The forced redraw wipes the last frame's outline before this one is inverted into the view.
+        M3dView view = M3dView::active3dView();
+        view.refresh(true, true);
+        if (!view.beginXorDrawing(true, true, 2.0f, M3dView::kStippleNone, MColor(1.0f, 1.0f, 1.0f))) return;
+        glBegin(GL_LINE_LOOP);
+        glVertex2i(pressX, pressY);
+        glVertex2i(pressX, y1);
+        glVertex2i(x1, y1);
+        glVertex2i(x1, pressY);
+        glEnd();
+        view.endXorDrawing();
+        return;
+    }
     refresh3dViews();
-    if (!manager) return;
     const MPoint a(pressX, pressY), b(pressX, y1), c(x1, y1), d(x1, pressY);
     manager->beginDrawable();
     manager->setLineWidth(2.0f);
