@@ -1,12 +1,15 @@
 // The groom rendered as a groomer renders it: after a brush stroke on the grown head, the fur node goes
 // through the MtoA extension loaded by path, for an interactive render (plain curves) and for a file
-// export (a procedural node, expanded by the Arnold procedural as a renderer would), and each gives the
-// strands the fur node shows, strand by strand in strand order.
+// export (a procedural node, expanded by the Arnold procedural as a renderer would), and through a RIB
+// export of the generator the node publishes (its procedural call's data expanded by the same
+// procedural); each gives the strands the fur node shows, strand by strand in strand order.
 #include "GrownHeadSession.h"
 
 #include <ai.h>
 #include <mtoasim/Session.h>
 
+#include "RibHost.h"
+#include "ymsRibGen.h"
 #include "arnoldsim/ArnoldSim.h"
 
 #include <algorithm>
@@ -59,6 +62,15 @@ protected:
         AiArrayUnmapConst(counts);
         return out;
     }
+    // The curves the procedural expands `procedural` into.
+    const AtNode* expanded(const AtNode* procedural) {
+        const std::string want = std::string(AiNodeGetName(procedural)) + "/curves";
+        const AtNode* curves = nullptr;
+        for (const arnoldsim::Expansion& e : arnoldsim::render(m_universe, 1))
+            for (const AtNode* n : e.nodes)
+                if (n != nullptr && want == AiNodeGetName(n)) curves = n;
+        return curves;
+    }
     // How far the curves lie from the groom's strands, curve k against strand k; `ends` is the points a
     // curve repeats at each end. Infinite when the counts differ.
     static double apart(const std::vector<unsigned>& counts, const std::vector<Yvec3<float>>& points,
@@ -81,7 +93,7 @@ protected:
     AtUniverse* m_universe = nullptr;
 };
 
-TEST_F(RenderSession, TheInteractiveRenderAndTheFileExportsProceduralGiveTheNodesStrands) {
+TEST_F(RenderSession, TheInteractiveRenderTheFileExportAndRibGiveTheNodesStrands) {
     ASSERT_TRUE(mel("setAttr " + m_furShape + ".renderDensityScale 1; setAttr " + m_furShape +
                     ".curveInterpolation 1"));
     ASSERT_TRUE(mel("ymMavoBrushContext brush1; setToolTo brush1; ymMavoBrushContext -e -radius 0.1 -fallOff 0 brush1",
@@ -116,11 +128,30 @@ TEST_F(RenderSession, TheInteractiveRenderAndTheFileExportsProceduralGiveTheNode
         AtNode* procedural = session->exportNode(fur, &error);
         ASSERT_NE(procedural, nullptr) << error;
         ASSERT_TRUE(AiNodeIs(procedural, AtString("MavoArnoldProcedural")));
-        const std::string want = std::string(AiNodeGetName(procedural)) + "/curves";
-        const AtNode* curves = nullptr;
-        for (const arnoldsim::Expansion& e : arnoldsim::render(m_universe, 1))
-            for (const AtNode* n : e.nodes)
-                if (n != nullptr && want == AiNodeGetName(n)) curves = n;
+        const AtNode* curves = expanded(procedural);
+        ASSERT_NE(curves, nullptr);
+        EXPECT_LT(apart(countsOf(curves), pointsOf(curves, AiM4Identity()), shown, 0), 1e-5);
+    }
+    AiUniverseDestroy(m_universe);
+    m_universe = AiUniverse();
+    // RIB: one procedural call, whose data the procedural expands into the same curves.
+    {
+        std::string error;
+        std::unique_ptr<ymsRibGen> generator(ribhost::findGenerator(fur, error));
+        ASSERT_NE(generator, nullptr) << error;
+        const std::string rib = ribhost::writeRib(*generator, m_furShape, {{1.0}, 0.0, 0.5, {}});
+        std::vector<ribhost::Request> requests;
+        ASSERT_TRUE(ribhost::parseRib(rib, requests, error)) << error << "\n" << rib;
+        const ribhost::Request* call = nullptr;
+        for (const ribhost::Request& q : requests)
+            if (q.name == "Procedural") call = &q;
+        ASSERT_NE(call, nullptr) << rib;
+        ASSERT_EQ(call->arrays.size(), 3u);
+        ASSERT_EQ(call->arrays[0], std::vector<std::string>{"DynamicLoad"});
+        ASSERT_EQ(call->arrays[1].size(), 2u);
+        AtNode* procedural = AiNode(m_universe, AtString("MavoArnoldProcedural"), AtString("fromRib"));
+        AiNodeSetStr(procedural, AtString("args"), AtString(call->arrays[1][1].c_str()));
+        const AtNode* curves = expanded(procedural);
         ASSERT_NE(curves, nullptr);
         EXPECT_LT(apart(countsOf(curves), pointsOf(curves, AiM4Identity()), shown, 0), 1e-5);
     }
