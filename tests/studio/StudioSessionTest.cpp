@@ -294,39 +294,11 @@ TEST_F(StudioSession, AGroomersSessionOnAHead) {
 
     // Through Alembic and back: the groom written by ymMavoExport and read by ymMavoCreate onto the head
     // again gives a new fur node with every groomed strand, vertex for vertex to the rounding of carrying
-    // them into the new node's surface space and out again. The
-    // import is one undo step, whose undo takes the new node away and leaves the groom alone.
-    {
-        const std::string abc = m_files.file("groom.abc");
-        ASSERT_TRUE(mel("select -r " + m_furTransform + "; ymMavoExport -f \"" + abc + "\"", false))
-            << messages(mayasim::MessageKind::Error);
-        const std::size_t steps = mayasim::undoQueueLength();
-        MCommandResult made;
-        ASSERT_TRUE(mayasim::executeMel("select -r head; ymMavoCreate -cma -abc \"" + abc + "\" head", made))
-            << messages(mayasim::MessageKind::Error);
-        EXPECT_EQ(mayasim::undoQueueLength(), steps + 1);
-        MStringArray names;
-        made.getResult(names);
-        ASSERT_EQ(names.length(), 1u);
-        const std::string groomShape = m_furShape;
-        m_furShape = MFnDependencyNode(shapePath(names[0].asChar()).node()).name().asChar();
-        const Groom fromAbc = groom();
-        m_furShape = groomShape;
-        ASSERT_EQ(fromAbc.size(), groomed.size());
-        float apart = 0.0f;
-        for (std::size_t s = 0; s < groomed.size(); ++s) {
-            ASSERT_EQ(fromAbc.strands[s].size(), groomed.strands[s].size()) << s;
-            for (std::size_t i = 0; i < groomed.strands[s].size(); ++i) {
-                const Yvec3<float> d = fromAbc.strands[s][i] - groomed.strands[s][i];
-                apart = std::max({apart, std::fabs(d.x), std::fabs(d.y), std::fabs(d.z)});
-            }
-        }
-        EXPECT_LT(apart, 5e-5f);
-        ASSERT_TRUE(mayasim::undo());
-        EXPECT_EQ(nodesOfType("ymMavoFurNode").size(), 1u);
-        EXPECT_TRUE(groom() == groomed);
-        ASSERT_TRUE(mel("select -r " + debris, false));
-    }
+    // them into the new node's surface space and out again; undone, the groom is left as it was.
+    EXPECT_LT(largestDifference(throughAlembic(m_files.file("groom.abc")), groomed), 5e-5f);
+    EXPECT_EQ(nodesOfType("ymMavoFurNode").size(), 1u);
+    EXPECT_TRUE(groom() == groomed);
+    ASSERT_TRUE(mel("select -r " + debris, false));
 
     // Saved and opened in a new session: the same groom, bit for bit, and the same debris.
     const std::string scene = m_files.file("groom.ma");
@@ -377,13 +349,7 @@ TEST_F(StudioSession, AGroomersSessionOnAHead) {
     const Groom played = groom();
     ASSERT_EQ(played.size(), groomed.size());
     // Played, the groom loaded back from its file is the one groomed, to the rounding of its new origin.
-    float apart = 0.0f;
-    for (std::size_t s = 0; s < played.size(); ++s)
-        for (std::size_t i = 0; i < played.strands[s].size(); ++i) {
-            const Yvec3<float> d = played.strands[s][i] - groomed.strands[s][i];
-            apart = std::max({apart, std::fabs(d.x), std::fabs(d.y), std::fabs(d.z)});
-        }
-    EXPECT_LT(apart, 1e-5f);
+    EXPECT_LT(largestDifference(played, groomed), 1e-5f);
     ASSERT_TRUE(mel("setAttr clump_2.translateX 0.3"));
     EXPECT_TRUE(groom() == played) << "a curve moved whole keeps its root on the head";
     ASSERT_TRUE(mel("setAttr clump_2.translateX 0"));
