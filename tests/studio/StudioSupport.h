@@ -235,10 +235,10 @@ protected:
     std::pair<Groom, Groom> edit(const std::string& name, Action&& action, Undo undo = Undo::Exact) {
         SCOPED_TRACE(name);
         Groom before = groom();
-        const std::size_t steps = mayasim::undoQueueLength();
+        const std::size_t steps = mayasim::undoQueuePosition();
         action();
         Groom after = groom();
-        EXPECT_EQ(mayasim::undoQueueLength(), steps + 1);
+        EXPECT_EQ(mayasim::undoQueuePosition(), steps + 1);
         EXPECT_TRUE(mayasim::undo());
         const Groom undone = groom();
         if (undo == Undo::Exact) {
@@ -263,13 +263,13 @@ protected:
         Groom none;
         EXPECT_TRUE(mel("select -r " + m_furTransform + "; ymMavoExport -f \"" + file + "\"", false))
             << messages(mayasim::MessageKind::Error);
-        const std::size_t steps = mayasim::undoQueueLength();
+        const std::size_t steps = mayasim::undoQueuePosition();
         MCommandResult made;
         if (!mayasim::executeMel("select -r head; ymMavoCreate -cma -abc \"" + file + "\" head", made)) {
             ADD_FAILURE() << messages(mayasim::MessageKind::Error);
             return none;
         }
-        EXPECT_EQ(mayasim::undoQueueLength(), steps + 1);
+        EXPECT_EQ(mayasim::undoQueuePosition(), steps + 1);
         MStringArray names;
         made.getResult(names);
         EXPECT_EQ(names.length(), 1u);
