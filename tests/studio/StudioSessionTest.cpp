@@ -1,12 +1,13 @@
 // A groomer's session on a head, as a studio user scripts it: ymMavo loaded by name, a fur node made on
 // the head by MEL, density down and up, a comb stroke and a trim stroke through the viewport's pointer
-// events, a clump made with the clump tool, debris added by the command's own example, the scene saved and
-// opened in a new session, clump curves with a guide-curve deformer and a skinning node on them, the play
-// phase with curves bent and moved and the head swelling, a braid from a curve, and the groom through
-// maya-usd into a new scene.
+// events, a clump made with the clump tool, debris added by the command's own example, the groom through
+// Alembic and back, the scene saved and opened in a new session, clump curves with a guide-curve deformer
+// and a skinning node on them, the play phase with curves bent and moved and the head swelling, a braid
+// from a curve, and the groom through maya-usd into a new scene. The length, brush, smooth and mask steps
+// and the renders have sessions of their own beside this one.
 // Every step is checked on the strands themselves, every edit is one undo step whose undo and redo give the
-// groom back bit for bit (but for the strands a density change grows again), and the pictures of the groom through the viewport's fur drawer change where the
-// step acted and nowhere else.
+// groom back bit for bit (but for the strands a density change grows again), and the pictures of the groom
+// through the viewport's fur drawer change where the step acted and nowhere else.
 #include "StudioSupport.h"
 
 #include <maya/MCommandResult.h>
