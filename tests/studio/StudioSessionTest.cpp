@@ -1,12 +1,13 @@
 // A groomer's session on a head, as a studio user scripts it: ymMavo loaded by name, a fur node made on
 // the head by MEL, density down and up, a comb stroke and a trim stroke through the viewport's pointer
-// events, a clump made with the clump tool, debris added by the command's own example, the scene saved and
-// opened in a new session, clump curves with a guide-curve deformer and a skinning node on them, the play
-// phase with curves bent and moved and the head swelling, a braid from a curve, and the groom through
-// maya-usd into a new scene.
+// events, a clump made with the clump tool, debris added by the command's own example, the groom through
+// Alembic and back, the scene saved and opened in a new session, clump curves with a guide-curve deformer
+// and a skinning node on them, the play phase with curves bent and moved and the head swelling, a braid
+// from a curve, and the groom through maya-usd into a new scene. The length, brush, smooth and mask steps
+// and the renders have sessions of their own beside this one.
 // Every step is checked on the strands themselves, every edit is one undo step whose undo and redo give the
-// groom back bit for bit (but for the strands a density change grows again), and the pictures of the groom through the viewport's fur drawer change where the
-// step acted and nowhere else.
+// groom back bit for bit (but for the strands a density change grows again), and the pictures of the groom
+// through the viewport's fur drawer change where the step acted and nowhere else.
 #include "StudioSupport.h"
 
 #include <maya/MCommandResult.h>
@@ -292,6 +293,14 @@ TEST_F(StudioSession, AGroomersSessionOnAHead) {
     EXPECT_EQ(strands, (std::vector<int>{12, 34, 34, 56}));
     EXPECT_TRUE(groom() == groomed) << "debris leaves the strands as they are";
 
+    // Through Alembic and back: the groom written by ymMavoExport and read by ymMavoCreate onto the head
+    // again gives a new fur node with every groomed strand, vertex for vertex to the rounding of carrying
+    // them into the new node's surface space and out again; undone, the groom is left as it was.
+    EXPECT_LT(largestDifference(throughAlembic(m_files.file("groom.abc")), groomed), 5e-5f);
+    EXPECT_EQ(nodesOfType("ymMavoFurNode").size(), 1u);
+    EXPECT_TRUE(groom() == groomed);
+    ASSERT_TRUE(mel("select -r " + debris, false));
+
     // Saved and opened in a new session: the same groom, bit for bit, and the same debris.
     const std::string scene = m_files.file("groom.ma");
     ASSERT_TRUE(MFileIO::saveAs(MString(scene.c_str())));
@@ -341,13 +350,7 @@ TEST_F(StudioSession, AGroomersSessionOnAHead) {
     const Groom played = groom();
     ASSERT_EQ(played.size(), groomed.size());
     // Played, the groom loaded back from its file is the one groomed, to the rounding of its new origin.
-    float apart = 0.0f;
-    for (std::size_t s = 0; s < played.size(); ++s)
-        for (std::size_t i = 0; i < played.strands[s].size(); ++i) {
-            const Yvec3<float> d = played.strands[s][i] - groomed.strands[s][i];
-            apart = std::max({apart, std::fabs(d.x), std::fabs(d.y), std::fabs(d.z)});
-        }
-    EXPECT_LT(apart, 1e-5f);
+    EXPECT_LT(largestDifference(played, groomed), 1e-5f);
     ASSERT_TRUE(mel("setAttr clump_2.translateX 0.3"));
     EXPECT_TRUE(groom() == played) << "a curve moved whole keeps its root on the head";
     ASSERT_TRUE(mel("setAttr clump_2.translateX 0"));

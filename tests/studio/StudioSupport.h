@@ -22,6 +22,7 @@
 #include <mayasim/Viewport.h>
 #include <mayausdsim/Registries.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -234,10 +235,10 @@ protected:
     std::pair<Groom, Groom> edit(const std::string& name, Action&& action, Undo undo = Undo::Exact) {
         SCOPED_TRACE(name);
         Groom before = groom();
-        const std::size_t steps = mayasim::undoQueueLength();
+        const std::size_t steps = mayasim::undoQueuePosition();
         action();
         Groom after = groom();
-        EXPECT_EQ(mayasim::undoQueueLength(), steps + 1);
+        EXPECT_EQ(mayasim::undoQueuePosition(), steps + 1);
         EXPECT_TRUE(mayasim::undo());
         const Groom undone = groom();
         if (undo == Undo::Exact) {
@@ -253,6 +254,45 @@ protected:
         EXPECT_TRUE(mayasim::redo());
         EXPECT_TRUE(groom() == after) << "redo";
         return {std::move(before), std::move(after)};
+    }
+
+    // The fur node written by ymMavoExport to `file` and read back onto the head by ymMavoCreate, which is
+    // one undo step; undone again, so that the scene keeps only its own fur node. The groom the new node
+    // shows; empty when a step failed.
+    Groom throughAlembic(const std::string& file) {
+        Groom none;
+        EXPECT_TRUE(mel("select -r " + m_furTransform + "; ymMavoExport -f \"" + file + "\"", false))
+            << messages(mayasim::MessageKind::Error);
+        const std::size_t steps = mayasim::undoQueuePosition();
+        MCommandResult made;
+        if (!mayasim::executeMel("select -r head; ymMavoCreate -cma -abc \"" + file + "\" head", made)) {
+            ADD_FAILURE() << messages(mayasim::MessageKind::Error);
+            return none;
+        }
+        EXPECT_EQ(mayasim::undoQueuePosition(), steps + 1);
+        MStringArray names;
+        made.getResult(names);
+        EXPECT_EQ(names.length(), 1u);
+        if (names.length() != 1) return none;
+        const YMavoFur* fur = mainjob::nodeGroom(shapePath(names[0].asChar()).node());
+        EXPECT_NE(fur, nullptr);
+        Groom imported = fur ? copyOf(*fur) : none;
+        EXPECT_TRUE(mayasim::undo());
+        EXPECT_TRUE(nodeNamed(names[0].asChar()).isNull()) << "undo takes the imported node away";
+        return imported;
+    }
+    // The largest coordinate difference of two grooms' vertices; infinite when their shapes differ.
+    static float largestDifference(const Groom& a, const Groom& b) {
+        if (a.size() != b.size()) return INFINITY;
+        float most = 0.0f;
+        for (std::size_t s = 0; s < a.size(); ++s) {
+            if (a.strands[s].size() != b.strands[s].size()) return INFINITY;
+            for (std::size_t i = 0; i < a.strands[s].size(); ++i) {
+                const Yvec3<float> d = a.strands[s][i] - b.strands[s][i];
+                most = std::max({most, std::fabs(d.x), std::fabs(d.y), std::fabs(d.z)});
+            }
+        }
+        return most;
     }
 
     std::unique_ptr<mayasim::Session> m_session;
