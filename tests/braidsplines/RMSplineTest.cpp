@@ -70,6 +70,15 @@ struct Surface {
     ~Surface() { RMSplineBuilderDelete(builder); }
 };
 
+/// The square system of `size` rows as a dense matrix.
+Eigen::MatrixXd denseOf(const SparseSystem& A, std::size_t size) {
+    Eigen::MatrixXd D = Eigen::MatrixXd::Zero(size, size);
+    for (std::size_t r = 0; r < size; ++r)
+        for (std::uint64_t e = A.rowOffsets[r]; e < A.rowOffsets[r + 1]; ++e)
+            D(r, A.columnIndices[e]) = A.values[e];
+    return D;
+}
+
 Eigen::Vector3d row(const std::vector<double>& v, std::size_t i) {
     return {v[3 * i], v[3 * i + 1], v[3 * i + 2]};
 }
@@ -215,7 +224,8 @@ namespace {
 Mesh flatGrid(int k) {
     Mesh m;
     for (int j = 0; j <= k; ++j)
-        for (int i = 0; i <= k; ++i) m.vertices.insert(m.vertices.end(), {-5.0 + 10.0 * i / k, -5.0 + 10.0 * j / k, 0.0});
+        for (int i = 0; i <= k; ++i)
+            m.vertices.insert(m.vertices.end(), {-5.0 + 10.0 * i / k, -5.0 + 10.0 * j / k, 0.0});
     for (int j = 0; j < k; ++j)
         for (int i = 0; i < k; ++i) {
             const std::uint32_t a = j * (k + 1) + i, b = a + 1, c = a + k + 1, d = c + 1;
@@ -244,9 +254,7 @@ TEST(RMLaplacian, TheSystemIsSymmetricWithTheStatedPattern) {
     ASSERT_EQ(A.rowOffsets.size(), 3 * n + 1);
     EXPECT_EQ(A.values.size(), 21 * n - 18);
     EXPECT_TRUE(SparseSystemCheck(A));
-    Eigen::MatrixXd D = Eigen::MatrixXd::Zero(3 * n, 3 * n);
-    for (std::size_t r = 0; r < 3 * n; ++r)
-        for (std::uint64_t e = A.rowOffsets[r]; e < A.rowOffsets[r + 1]; ++e) D(r, A.columnIndices[e]) = A.values[e];
+    const Eigen::MatrixXd D = denseOf(A, 3 * n);
     EXPECT_LT((D - D.transpose()).cwiseAbs().maxCoeff(), 1e-15);
     EXPECT_EQ(D(0, 0), 1.0);
     EXPECT_EQ(D(3, 3), 2.0);
@@ -312,12 +320,14 @@ TEST(RMSpline, OnAPlaneTheHermiteSplineMatchesADenseSolveOfItsPasses) {
         const double h00 = 2 * t3 - 3 * t2 + 1, h10 = t3 - 2 * t2 + t, h01 = -2 * t3 + 3 * t2, h11 = t3 - t2;
         for (int k = 0; k < 3; ++k) {
             worst = std::max(worst, std::fabs(out[3 * i + k] - X(i, k)));
-            hermite = std::max(hermite, std::fabs(out[3 * i + k] - (h00 * p0[k] + h10 * d0[k] + h01 * p1[k] + h11 * d1[k])));
+            hermite = std::max(
+                hermite, std::fabs(out[3 * i + k] - (h00 * p0[k] + h10 * d0[k] + h01 * p1[k] + h11 * d1[k])));
         }
         EXPECT_NEAR(out[3 * i + 2], 0.0, 1e-9);
     }
     // The mesh transports leave a side step of 0.001 of each sample step (see RMTransport).
-    std::printf("from the dense solve: %.3g; from the cubic Hermite curve: %.3g (chord 6.3)\n", worst, hermite);
+    std::printf("from the dense solve: %.3g; from the cubic Hermite curve: %.3g (chord 6.3)\n", worst,
+                hermite);
     EXPECT_LT(worst, 0.02);
 }
 
@@ -337,20 +347,15 @@ TEST(RMSpline, OnASphereTheHermiteSplineMatchesADenseSolveOfItsCombinedPasses) {
     ComputeRMGeodesic(s.builder, reinterpret_cast<double(*)[3]>(X.data()), n, p0, p1);
     const std::size_t C = 3 * n, free = C - 12;
     const double h = 1.0 / double(n - 1);
-    auto dense = [&](const SparseSystem& A) {
-        Eigen::MatrixXd D = Eigen::MatrixXd::Zero(C, C);
-        for (std::size_t r = 0; r < C; ++r)
-            for (std::uint64_t e = A.rowOffsets[r]; e < A.rowOffsets[r + 1]; ++e) D(r, A.columnIndices[e]) = A.values[e];
-        return D;
-    };
     Eigen::MatrixXd rawA[2];
     Eigen::VectorXd rawB[2];
     double firstStep = 0, lastStep = 0;
     for (int pass = 0; pass < 25; ++pass) {
         SparseSystem S;
         std::vector<double> rhs;
-        rmdetail::InitializeLaplacian1D(S, rhs, reinterpret_cast<const double(*)[3]>(X.data()), n, s.mesh, s.bvh);
-        const Eigen::MatrixXd Ak = dense(S);
+        rmdetail::InitializeLaplacian1D(S, rhs, reinterpret_cast<const double(*)[3]>(X.data()), n, s.mesh,
+                                        s.bvh);
+        const Eigen::MatrixXd Ak = denseOf(S, C);
         const Eigen::VectorXd bk = Eigen::Map<Eigen::VectorXd>(rhs.data(), C);
         Eigen::MatrixXd A = Ak;
         Eigen::VectorXd b = bk;
@@ -380,8 +385,10 @@ TEST(RMSpline, OnASphereTheHermiteSplineMatchesADenseSolveOfItsCombinedPasses) {
             double R1[3][3], t1[3], R2[3][3], t2[3];
             rmdetail::ComputeTransport(R1, t1, &X[3 * m], &X[3 * a], s.mesh, s.bvh);
             rmdetail::ComputeTransport(R2, t2, &X[3 * m], &X[3 * q], s.mesh, s.bvh);
-            const Eigen::Matrix3d T1 = Eigen::Map<const Eigen::Matrix<double, 3, 3, Eigen::RowMajor>>(&R1[0][0]);
-            const Eigen::Matrix3d T2 = Eigen::Map<const Eigen::Matrix<double, 3, 3, Eigen::RowMajor>>(&R2[0][0]);
+            const Eigen::Matrix3d T1 =
+                Eigen::Map<const Eigen::Matrix<double, 3, 3, Eigen::RowMajor>>(&R1[0][0]);
+            const Eigen::Matrix3d T2 =
+                Eigen::Map<const Eigen::Matrix<double, 3, 3, Eigen::RowMajor>>(&R2[0][0]);
             const Eigen::Vector3d xa(X[3 * a], X[3 * a + 1], X[3 * a + 2]);
             const Eigen::Vector3d tau = end == 0 ? Eigen::Vector3d(d0[0], d0[1], d0[2]) * h
                                                  : Eigen::Vector3d(-d1[0], -d1[1], -d1[2]) * h;
@@ -405,8 +412,10 @@ TEST(RMSpline, OnASphereTheHermiteSplineMatchesADenseSolveOfItsCombinedPasses) {
         offSphere = std::max(offSphere, std::fabs(row(out, i).norm() - 1));
         side = std::max(side, std::fabs(out[3 * i + 1]));
     }
-    std::printf("first pass moves %.3g, the last %.3g; from the dense solve: %.3g; off the sphere %.3g; "
-                "off the great circle %.3g\n", firstStep, lastStep, worst, offSphere, side);
+    std::printf(
+        "first pass moves %.3g, the last %.3g; from the dense solve: %.3g; off the sphere %.3g; "
+        "off the great circle %.3g\n",
+        firstStep, lastStep, worst, offSphere, side);
     // The curve moves far from its start and is still moving at the end, so each pass's system
     // differs from the ones it is blended with.
     EXPECT_GT(firstStep, 0.05);
@@ -421,7 +430,8 @@ TEST(RMSpline, ClampedSplineKeepsItsEndSamplesAndSmallCountsKeepTheInitialCurve)
     for (std::size_t n : {5u, 12u}) {
         std::vector<double> init(3 * n), out(3 * n);
         ComputeRMGeodesic(s.builder, reinterpret_cast<double(*)[3]>(init.data()), n, p0, p1);
-        ComputeRMCubicSpline(s.builder, reinterpret_cast<double(*)[3]>(out.data()), n, p0, p1, nullptr, nullptr);
+        ComputeRMCubicSpline(s.builder, reinterpret_cast<double(*)[3]>(out.data()), n, p0, p1, nullptr,
+                             nullptr);
         for (std::size_t i : {std::size_t(0), std::size_t(1), n - 2, n - 1})
             for (int k = 0; k < 3; ++k) EXPECT_EQ(out[3 * i + k], init[3 * i + k]) << n << " " << i;
         // The free samples stay near the sphere and in order between the ends.
