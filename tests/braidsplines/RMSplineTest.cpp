@@ -70,6 +70,15 @@ struct Surface {
     ~Surface() { RMSplineBuilderDelete(builder); }
 };
 
+/// The square system of `size` rows as a dense matrix.
+Eigen::MatrixXd denseOf(const SparseSystem& A, std::size_t size) {
+    Eigen::MatrixXd D = Eigen::MatrixXd::Zero(size, size);
+    for (std::size_t r = 0; r < size; ++r)
+        for (std::uint64_t e = A.rowOffsets[r]; e < A.rowOffsets[r + 1]; ++e)
+            D(r, A.columnIndices[e]) = A.values[e];
+    return D;
+}
+
 Eigen::Vector3d row(const std::vector<double>& v, std::size_t i) {
     return {v[3 * i], v[3 * i + 1], v[3 * i + 2]};
 }
@@ -215,7 +224,8 @@ namespace {
 Mesh flatGrid(int k) {
     Mesh m;
     for (int j = 0; j <= k; ++j)
-        for (int i = 0; i <= k; ++i) m.vertices.insert(m.vertices.end(), {-5.0 + 10.0 * i / k, -5.0 + 10.0 * j / k, 0.0});
+        for (int i = 0; i <= k; ++i)
+            m.vertices.insert(m.vertices.end(), {-5.0 + 10.0 * i / k, -5.0 + 10.0 * j / k, 0.0});
     for (int j = 0; j < k; ++j)
         for (int i = 0; i < k; ++i) {
             const std::uint32_t a = j * (k + 1) + i, b = a + 1, c = a + k + 1, d = c + 1;
@@ -244,9 +254,7 @@ TEST(RMLaplacian, TheSystemIsSymmetricWithTheStatedPattern) {
     ASSERT_EQ(A.rowOffsets.size(), 3 * n + 1);
     EXPECT_EQ(A.values.size(), 21 * n - 18);
     EXPECT_TRUE(SparseSystemCheck(A));
-    Eigen::MatrixXd D = Eigen::MatrixXd::Zero(3 * n, 3 * n);
-    for (std::size_t r = 0; r < 3 * n; ++r)
-        for (std::uint64_t e = A.rowOffsets[r]; e < A.rowOffsets[r + 1]; ++e) D(r, A.columnIndices[e]) = A.values[e];
+    const Eigen::MatrixXd D = denseOf(A, 3 * n);
     EXPECT_LT((D - D.transpose()).cwiseAbs().maxCoeff(), 1e-15);
     EXPECT_EQ(D(0, 0), 1.0);
     EXPECT_EQ(D(3, 3), 2.0);
@@ -312,13 +320,108 @@ TEST(RMSpline, OnAPlaneTheHermiteSplineMatchesADenseSolveOfItsPasses) {
         const double h00 = 2 * t3 - 3 * t2 + 1, h10 = t3 - 2 * t2 + t, h01 = -2 * t3 + 3 * t2, h11 = t3 - t2;
         for (int k = 0; k < 3; ++k) {
             worst = std::max(worst, std::fabs(out[3 * i + k] - X(i, k)));
-            hermite = std::max(hermite, std::fabs(out[3 * i + k] - (h00 * p0[k] + h10 * d0[k] + h01 * p1[k] + h11 * d1[k])));
+            hermite = std::max(
+                hermite, std::fabs(out[3 * i + k] - (h00 * p0[k] + h10 * d0[k] + h01 * p1[k] + h11 * d1[k])));
         }
         EXPECT_NEAR(out[3 * i + 2], 0.0, 1e-9);
     }
     // The mesh transports leave a side step of 0.001 of each sample step (see RMTransport).
-    std::printf("from the dense solve: %.3g; from the cubic Hermite curve: %.3g (chord 6.3)\n", worst, hermite);
+    std::printf("from the dense solve: %.3g; from the cubic Hermite curve: %.3g (chord 6.3)\n", worst,
+                hermite);
     EXPECT_LT(worst, 0.02);
+}
+
+TEST(RMSpline, OnASphereTheHermiteSplineMatchesADenseSolveOfItsCombinedPasses) {
+    // On a curved surface each pass's system depends on where the samples stand, so the blend of
+    // this pass's system with the two before it shows in the result. The reference takes each
+    // pass's raw system and the end transports at its samples and solves the blended least-squares
+    // problem densely, the samples next to the ends tied to them by the one-sided tangent.
+    Surface s(icosphere(2));
+    const std::size_t n = 31;
+    const double p0[3] = {std::sin(-0.6), 0, std::cos(-0.6)}, p1[3] = {std::sin(0.6), 0, std::cos(0.6)};
+    // Tangents across the great circle bend the curve well away from the initial one, and on this
+    // coarse mesh the samples still move in the last passes, where the blend's order shows.
+    const double d0[3] = {0.8, 2.4, 0.5}, d1[3] = {0.8, 2.4, -0.5};
+    std::vector<double> out(3 * n), X(3 * n);
+    ComputeRMCubicHermiteSpline(s.builder, reinterpret_cast<double(*)[3]>(out.data()), n, p0, d0, p1, d1);
+    ComputeRMGeodesic(s.builder, reinterpret_cast<double(*)[3]>(X.data()), n, p0, p1);
+    const std::size_t C = 3 * n, free = C - 12;
+    const double h = 1.0 / double(n - 1);
+    Eigen::MatrixXd rawA[2];
+    Eigen::VectorXd rawB[2];
+    double firstStep = 0, lastStep = 0;
+    for (int pass = 0; pass < 25; ++pass) {
+        SparseSystem S;
+        std::vector<double> rhs;
+        rmdetail::InitializeLaplacian1D(S, rhs, reinterpret_cast<const double(*)[3]>(X.data()), n, s.mesh,
+                                        s.bvh);
+        const Eigen::MatrixXd Ak = denseOf(S, C);
+        const Eigen::VectorXd bk = Eigen::Map<Eigen::VectorXd>(rhs.data(), C);
+        Eigen::MatrixXd A = Ak;
+        Eigen::VectorXd b = bk;
+        if (pass == 1) {
+            A += rawA[0];
+            b += rawB[0];
+        } else if (pass >= 2) {
+            A = rawA[1] + (rawA[0] + Ak) / 2;
+            b = rawB[1] + (rawB[0] + bk) / 2;
+        }
+        rawA[1] = rawA[0];
+        rawB[1] = rawB[0];
+        rawA[0] = Ak;
+        rawB[0] = bk;
+        for (int k = 0; k < 3; ++k) {
+            b(k) += d0[k] * h;
+            b(3 * (n - 1) + k) -= d1[k] * h;
+        }
+        // x = M y + c over y = samples 2 .. n - 3; the end samples held, their neighbours set by
+        // x_1 = 3/4 T[1 <- 0](x_0 + 2/3 tau) + 1/4 T[1 <- 2](x_2), tau the end tangent times h.
+        Eigen::MatrixXd M = Eigen::MatrixXd::Zero(C, free);
+        Eigen::VectorXd c = Eigen::VectorXd::Zero(C);
+        for (std::size_t k = 0; k < free; ++k) M(6 + k, k) = 1;
+        const std::size_t ends[2][3] = {{0, 1, 2}, {n - 1, n - 2, n - 3}};
+        for (int end = 0; end < 2; ++end) {
+            const std::size_t a = ends[end][0], m = ends[end][1], q = ends[end][2];
+            double R1[3][3], t1[3], R2[3][3], t2[3];
+            rmdetail::ComputeTransport(R1, t1, &X[3 * m], &X[3 * a], s.mesh, s.bvh);
+            rmdetail::ComputeTransport(R2, t2, &X[3 * m], &X[3 * q], s.mesh, s.bvh);
+            const Eigen::Matrix3d T1 =
+                Eigen::Map<const Eigen::Matrix<double, 3, 3, Eigen::RowMajor>>(&R1[0][0]);
+            const Eigen::Matrix3d T2 =
+                Eigen::Map<const Eigen::Matrix<double, 3, 3, Eigen::RowMajor>>(&R2[0][0]);
+            const Eigen::Vector3d xa(X[3 * a], X[3 * a + 1], X[3 * a + 2]);
+            const Eigen::Vector3d tau = end == 0 ? Eigen::Vector3d(d0[0], d0[1], d0[2]) * h
+                                                 : Eigen::Vector3d(-d1[0], -d1[1], -d1[2]) * h;
+            c.segment<3>(3 * a) = xa;
+            c.segment<3>(3 * m) =
+                0.75 * (T1 * (xa + 2.0 / 3.0 * tau) + Eigen::Vector3d(t1[0], t1[1], t1[2])) +
+                0.25 * Eigen::Vector3d(t2[0], t2[1], t2[2]);
+            M.block(3 * m, 3 * (q - 2), 3, 3) = 0.25 * T2;
+        }
+        const Eigen::MatrixXd G = A * M;
+        const Eigen::VectorXd y = G.colPivHouseholderQr().solve(-(A * c + b));
+        const Eigen::VectorXd next = M * y + c;
+        const double step = (next - Eigen::Map<Eigen::VectorXd>(X.data(), C)).cwiseAbs().maxCoeff();
+        if (pass == 0) firstStep = step;
+        lastStep = step;
+        Eigen::Map<Eigen::VectorXd>(X.data(), C) = next;
+    }
+    double worst = 0, offSphere = 0, side = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        worst = std::max(worst, (row(out, i) - row(X, i)).cwiseAbs().maxCoeff());
+        offSphere = std::max(offSphere, std::fabs(row(out, i).norm() - 1));
+        side = std::max(side, std::fabs(out[3 * i + 1]));
+    }
+    std::printf(
+        "first pass moves %.3g, the last %.3g; from the dense solve: %.3g; off the sphere %.3g; "
+        "off the great circle %.3g\n",
+        firstStep, lastStep, worst, offSphere, side);
+    // The curve moves far from its start and is still moving at the end, so each pass's system
+    // differs from the ones it is blended with.
+    EXPECT_GT(firstStep, 0.05);
+    EXPECT_GT(lastStep, 1e-5);
+    EXPECT_GT(side, 0.05);
+    EXPECT_LT(worst, 1e-9);
 }
 
 TEST(RMSpline, ClampedSplineKeepsItsEndSamplesAndSmallCountsKeepTheInitialCurve) {
@@ -327,7 +430,8 @@ TEST(RMSpline, ClampedSplineKeepsItsEndSamplesAndSmallCountsKeepTheInitialCurve)
     for (std::size_t n : {5u, 12u}) {
         std::vector<double> init(3 * n), out(3 * n);
         ComputeRMGeodesic(s.builder, reinterpret_cast<double(*)[3]>(init.data()), n, p0, p1);
-        ComputeRMCubicSpline(s.builder, reinterpret_cast<double(*)[3]>(out.data()), n, p0, p1, nullptr, nullptr);
+        ComputeRMCubicSpline(s.builder, reinterpret_cast<double(*)[3]>(out.data()), n, p0, p1, nullptr,
+                             nullptr);
         for (std::size_t i : {std::size_t(0), std::size_t(1), n - 2, n - 1})
             for (int k = 0; k < 3; ++k) EXPECT_EQ(out[3 * i + k], init[3 * i + k]) << n << " " << i;
         // The free samples stay near the sphere and in order between the ends.
