@@ -19,17 +19,7 @@ protected:
         ASSERT_FALSE(HasFatalFailure());
         MFnDependencyNode(makeHead()).setName("head");
         ASSERT_TRUE(MFileIO::setCurrentFile(MString(m_files.file("scene.ma").c_str())));
-        MCommandResult r;
-        ASSERT_TRUE(mayasim::executeMel("select -r head; ymMavoCreate -cm -dns 200 head", r))
-            << messages(mayasim::MessageKind::Error);
-        MStringArray made;
-        r.getResult(made);
-        ASSERT_EQ(made.length(), 1u);
-        m_furTransform = made[0].asChar();
-        const MDagPath path = shapePath(m_furTransform);
-        ASSERT_TRUE(path.isValid());
-        m_furShape = MFnDependencyNode(path.node()).name().asChar();
-        ASSERT_TRUE(mel("select -r " + m_furTransform, false));
+        ASSERT_NO_FATAL_FAILURE(growFurOnHead(200.0));
     }
     mavotest::TempDir m_files;
 };

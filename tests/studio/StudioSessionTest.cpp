@@ -95,19 +95,7 @@ protected:
     }
     void selectFur() { ASSERT_TRUE(mel("select -r " + m_furTransform, false)); }
     // Grows the fur node on the head.
-    void grow() {
-        MCommandResult r;
-        ASSERT_TRUE(mayasim::executeMel("select -r head; ymMavoCreate -cm -dns " + std::to_string(kDensity) + " head", r))
-            << messages(mayasim::MessageKind::Error);
-        MStringArray made;
-        r.getResult(made);
-        ASSERT_EQ(made.length(), 1u);
-        m_furTransform = made[0].asChar();
-        const MDagPath path = shapePath(m_furTransform);
-        ASSERT_TRUE(path.isValid());
-        m_furShape = MFnDependencyNode(path.node()).name().asChar();
-        selectFur();
-    }
+    void grow() { ASSERT_NO_FATAL_FAILURE(growFurOnHead(kDensity)); }
     mavotest::TempDir m_files;
 };
 

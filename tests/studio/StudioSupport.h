@@ -295,6 +295,21 @@ protected:
         return most;
     }
 
+    // Grows a fur node on the mesh named "head" by `ymMavoCreate -cm` at the given density and selects it.
+    void growFurOnHead(double density) {
+        MCommandResult r;
+        ASSERT_TRUE(mayasim::executeMel("select -r head; ymMavoCreate -cm -dns " + std::to_string(density) + " head", r))
+            << messages(mayasim::MessageKind::Error);
+        MStringArray made;
+        r.getResult(made);
+        ASSERT_EQ(made.length(), 1u);
+        m_furTransform = made[0].asChar();
+        const MDagPath path = shapePath(m_furTransform);
+        ASSERT_TRUE(path.isValid());
+        m_furShape = MFnDependencyNode(path.node()).name().asChar();
+        ASSERT_TRUE(mel("select -r " + m_furTransform, false));
+    }
+
     std::unique_ptr<mayasim::Session> m_session;
     MDagPath m_camera;
     std::string m_furTransform, m_furShape;
