@@ -9,6 +9,7 @@
 #include <maya/MFnNurbsCurve.h>
 #include <maya/MItDependencyNodes.h>
 #include <maya/MPlugArray.h>
+#include <maya/MPointArray.h>
 #include <maya/MVector.h>
 #include <mayasim/Interface.h>
 #include <mayasim/Scripting.h>
@@ -461,6 +462,37 @@ TEST_F(WirePinToolTest, CreateBrushAndWireMoveAreStepsThatComeBackInANewSession)
 // strands the tool paints into it by the wire's displacement times each strand's influence, roots fixed. The
 // paint stroke and a wire move are one undo step each, bit for bit both ways; the rest comes back with the
 // scene, so that the bound strands keep following the curve in a new session.
+// The tool sets the wire up with a hidden rest copy beside it: under the wire's transform, named after it,
+// its own-space control points the wire's world-space ones, so the rest compares with the world-space wire.
+TEST_F(WirePinToolTest, TheToolsWireSetUpKeepsAHiddenRestCopyUnderTheWire) {
+    edit("-createMode 0 -wireMode 1");
+    ASSERT_TRUE(marquee());
+    pull();
+    const std::vector<MObject> deformers = nodesOfType("ymMavoWireDeformerNode");
+    ASSERT_EQ(deformers.size(), 1u);
+    auto* node = dynamic_cast<YmMavoWireDeformerNode*>(MFnDependencyNode(deformers[0]).userNode());
+    ASSERT_NE(node, nullptr);
+    MPlugArray sources;
+    ASSERT_TRUE(MFnDependencyNode(deformers[0]).findPlug("inputWireCurve", true).connectedTo(sources, true, false));
+    ASSERT_EQ(sources.length(), 1u);
+    MDagPath wirePath;
+    ASSERT_TRUE(MDagPath::getAPathTo(sources[0].node(), wirePath));
+    const MDagPath& restPath = node->wire().referenceCurvePath;
+    ASSERT_TRUE(restPath.isValid());
+    const MFnDagNode restTransform(restPath.transform());
+    EXPECT_EQ(std::string(restTransform.name().asChar()),
+              std::string(MFnDagNode(wirePath.transform()).name().asChar()) + "_reference");
+    ASSERT_GT(restTransform.parentCount(), 0u);
+    EXPECT_TRUE(restTransform.parent(0) == wirePath.transform());
+    EXPECT_FALSE(restTransform.findPlug("visibility", true).asBool());
+    MPointArray wireCvs, restCvs;
+    ASSERT_TRUE(MFnNurbsCurve(wirePath).getCVs(wireCvs, MSpace::kWorld));
+    ASSERT_TRUE(MFnNurbsCurve(restPath).getCVs(restCvs, MSpace::kObject));
+    ASSERT_EQ(restCvs.length(), wireCvs.length());
+    ASSERT_GT(wireCvs.length(), 1u);
+    for (unsigned i = 0; i < wireCvs.length(); ++i) EXPECT_TRUE(restCvs[i] == wireCvs[i]) << i;
+}
+
 // The wire's displacement and the closest rest parameter, on a bent degree-1 wire whose answers follow in
 // closed form: legs of length 2 (along x) and 6 (along y), knots 0, 1, 2, moved off the origin. Lifting its
 // last control point by 4 in z displaces the point at arc length s by 4 (s − 2) / 6 in z past the bend and
