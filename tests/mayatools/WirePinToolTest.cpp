@@ -9,10 +9,13 @@
 #include <maya/MFnNurbsCurve.h>
 #include <maya/MItDependencyNodes.h>
 #include <maya/MPlugArray.h>
+#include <maya/MPointArray.h>
+#include <maya/MVector.h>
 #include <mayasim/Interface.h>
 #include <mayasim/Scripting.h>
 
 #include "FurNodeStandInData.h"
+#include "YMavoWire.h"
 #include "YmMavoWireDeformerNode.h"
 #include "YmMavoWirePinContext.h"
 #include "YmMavoWirePinFullNode.h"
@@ -459,6 +462,83 @@ TEST_F(WirePinToolTest, CreateBrushAndWireMoveAreStepsThatComeBackInANewSession)
 // strands the tool paints into it by the wire's displacement times each strand's influence, roots fixed. The
 // paint stroke and a wire move are one undo step each, bit for bit both ways; the rest comes back with the
 // scene, so that the bound strands keep following the curve in a new session.
+// The tool sets the wire up with a hidden rest copy beside it: under the wire's transform, named after it,
+// its own-space control points the wire's world-space ones, so the rest compares with the world-space wire.
+TEST_F(WirePinToolTest, TheToolsWireSetUpKeepsAHiddenRestCopyUnderTheWire) {
+    edit("-createMode 0 -wireMode 1");
+    ASSERT_TRUE(marquee());
+    pull();
+    const std::vector<MObject> deformers = nodesOfType("ymMavoWireDeformerNode");
+    ASSERT_EQ(deformers.size(), 1u);
+    auto* node = dynamic_cast<YmMavoWireDeformerNode*>(MFnDependencyNode(deformers[0]).userNode());
+    ASSERT_NE(node, nullptr);
+    MPlugArray sources;
+    ASSERT_TRUE(MFnDependencyNode(deformers[0]).findPlug("inputWireCurve", true).connectedTo(sources, true, false));
+    ASSERT_EQ(sources.length(), 1u);
+    MDagPath wirePath;
+    ASSERT_TRUE(MDagPath::getAPathTo(sources[0].node(), wirePath));
+    const MDagPath& restPath = node->wire().referenceCurvePath;
+    ASSERT_TRUE(restPath.isValid());
+    const MFnDagNode restTransform(restPath.transform());
+    EXPECT_EQ(std::string(restTransform.name().asChar()),
+              std::string(MFnDagNode(wirePath.transform()).name().asChar()) + "_reference");
+    ASSERT_GT(restTransform.parentCount(), 0u);
+    EXPECT_TRUE(restTransform.parent(0) == wirePath.transform());
+    EXPECT_FALSE(restTransform.findPlug("visibility", true).asBool());
+    MPointArray wireCvs, restCvs;
+    ASSERT_TRUE(MFnNurbsCurve(wirePath).getCVs(wireCvs, MSpace::kWorld));
+    ASSERT_TRUE(MFnNurbsCurve(restPath).getCVs(restCvs, MSpace::kObject));
+    ASSERT_EQ(restCvs.length(), wireCvs.length());
+    ASSERT_GT(wireCvs.length(), 1u);
+    for (unsigned i = 0; i < wireCvs.length(); ++i) EXPECT_TRUE(restCvs[i] == wireCvs[i]) << i;
+}
+
+// The wire's displacement and the closest rest parameter, on a bent degree-1 wire whose answers follow in
+// closed form: legs of length 2 (along x) and 6 (along y), knots 0, 1, 2, moved off the origin. Lifting its
+// last control point by 4 in z displaces the point at arc length s by 4 (s − 2) / 6 in z past the bend and
+// not at all before it; the rest keeps its shape, so the closest parameters are the unmoved wire's.
+TEST_F(WirePinToolTest, TheWiresDisplacementAndClosestRestParameterFollowTheBentWireInClosedForm) {
+    ASSERT_TRUE(YmMavoFurNode::addPluginCallbacks());
+    ASSERT_TRUE(mayasim::executeMel("curve -d 1 -p 0 0 0 -p 2 0 0 -p 2 6 0 -n bentWire; "
+                                    "setAttr bentWire.translate 1 2 3"));
+    MSelectionList list;
+    MDagPath wireShape;
+    ASSERT_TRUE(list.add("bentWire") && list.getDagPath(0, wireShape) && wireShape.extendToShape());
+    ASSERT_TRUE(mayasim::executeMel("createNode transform -n bentDeformer; "
+                                    "createNode ymMavoWireDeformerNode -n bentDeformerShape -p bentDeformer; "
+                                    "connectAttr " + std::string(wireShape.partialPathName().asChar()) +
+                                    ".worldSpace[0] bentDeformerShape.inputWireCurve; "
+                                    "connectAttr bentDeformerShape.wireChanged furShape.furChanged[0]; "
+                                    "setAttr bentDeformerShape.draw 0"));
+    const std::vector<MObject> deformers = nodesOfType("ymMavoWireDeformerNode");
+    ASSERT_EQ(deformers.size(), 1u);
+    auto* node = dynamic_cast<YmMavoWireDeformerNode*>(MFnDependencyNode(deformers[0]).userNode());
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->correspondingParameter(MPoint(1.0, 2.0, 3.0), false), -1.0) << "no rest before an evaluation";
+    pull();  // the wire as it stands becomes the rest
+    MFnNurbsCurve curve(wireShape);
+    ASSERT_TRUE(curve.setCV(2, MPoint(2.0, 6.0, 4.0), MSpace::kObject));
+    ASSERT_TRUE(curve.updateCurve());
+    pull();
+
+    const MVector shift(1.0, 2.0, 3.0);
+    struct Along { double fraction, dz; };
+    for (const Along& c : {Along{0.0, 0.0}, Along{0.125, 0.0}, Along{0.25, 0.0}, Along{0.375, 4.0 / 6.0},
+                           Along{0.5, 4.0 / 3.0}, Along{0.8, 4.0 * (6.4 - 2.0) / 6.0}, Along{1.0, 4.0}}) {
+        const MVector d = node->wire().offset(c.fraction, false);
+        EXPECT_NEAR(d.x, 0.0, 1e-9) << c.fraction;
+        EXPECT_NEAR(d.y, 0.0, 1e-9) << c.fraction;
+        EXPECT_NEAR(d.z, c.dz, 1e-9) << c.fraction;
+        EXPECT_EQ(node->wire().offset(c.fraction, true), d) << "the second argument changes nothing";
+    }
+    struct Closest { MPoint local; double parameter; };
+    for (const Closest& c : {Closest{MPoint(1.0, -1.0, 0.0), 0.5}, Closest{MPoint(3.0, 3.0, 0.0), 1.5},
+                             Closest{MPoint(2.5, 5.0, 1.0), 1.0 + 5.0 / 6.0}, Closest{MPoint(5.0, 7.0, 0.0), 2.0},
+                             Closest{MPoint(-1.0, -1.0, 5.0), 0.0}}) {
+        EXPECT_NEAR(node->correspondingParameter(c.local + shift, true), c.parameter, 1e-4) << c.parameter;
+    }
+}
+
 TEST_F(WirePinToolTest, AWireDeformerMadeByAScriptMovesTheStrandsWithItsCurve) {
     ASSERT_TRUE(YmMavoFurNode::addPluginCallbacks());
     const std::vector<Yvec3<float>> grown = positions();

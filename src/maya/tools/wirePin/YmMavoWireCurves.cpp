@@ -1,17 +1,15 @@
 #include "YmMavoWireCurves.h"
 
-#include <maya/MDagModifier.h>
-#include <maya/MDoubleArray.h>
-#include <maya/MFnDagNode.h>
 #include <maya/MFnNurbsCurve.h>
-#include <maya/MPlugArray.h>
 #include <maya/MPoint.h>
 #include <maya/MPointArray.h>
+#include <maya/MVector.h>
 
 #include <algorithm>
 
 #include "YMavoFur.h"
 #include "YMavoStrand.h"
+#include "YMavoWire.h"
 
 namespace YmMavoWireCurves {
 
@@ -24,26 +22,6 @@ MStatus reported(const MStatus& status, int line) {
     return status;
 }
 
-MPoint cartesian(MPoint p) {
-    if (p.w != 1.0) p.cartesianize();
-    return p;
-}
-
-// The reference's arc length, measured as the deformer always has: tolerance 1e-6.
-constexpr double kReferenceTolerance = 1e-6;
-
-bool displacement(const MFnNurbsCurve& wire, const MFnNurbsCurve& reference, double length, double fraction,
-                  const Yhmat3<double>& inverse, Yvec3<double>& out) {
-    MStatus status;
-    const double p = reference.findParamFromLength(length * fraction, &status);
-    if (!status) return false;
-    MPoint a, b;
-    if (!reference.getPointAtParam(p, a) || !wire.getPointAtParam(p, b)) return false;
-    const MPoint ca = cartesian(a), cb = cartesian(b);
-    out = y_xformdir(Yvec3<double>(cb.x - ca.x, cb.y - ca.y, cb.z - ca.z), inverse);
-    return true;
-}
-
 }  // namespace
 
 Yvec3<double> toGroom(double x, double y, double z, double w, const Yhmat3<double>& inverse) {
@@ -53,52 +31,13 @@ Yvec3<double> toGroom(double x, double y, double z, double w, const Yhmat3<doubl
 
 bool offsetAt(const MObject& wireData, const MObject& referenceData, double fraction, const Yhmat3<double>& inverse,
               Yvec3<double>& out) {
-    MStatus a, b;
-    const MFnNurbsCurve wire(wireData, &a), reference(referenceData, &b);
-    if (!a || !b || wire.numCVs() < 2 || reference.numCVs() < 2) return false;
-    return displacement(wire, reference, reference.length(kReferenceTolerance), fraction, inverse, out);
-}
-
-bool offsets(const MObject& wireData, const MObject& referenceData, std::size_t n, const Yhmat3<double>& inverse,
-             std::vector<Yvec3<double>>& out) {
-    out.assign(n, Yvec3<double>(0.0, 0.0, 0.0));
-    MStatus a, b;
-    const MFnNurbsCurve wire(wireData, &a), reference(referenceData, &b);
-    if (!a || !b || wire.numCVs() < 2 || reference.numCVs() < 2) return false;
-    const double length = reference.length(kReferenceTolerance);
-    for (std::size_t i = 0; i < n; ++i) {
-        const double fraction = n > 1 ? static_cast<double>(i) / static_cast<double>(n - 1) : 0.0;
-        if (!displacement(wire, reference, length, fraction, inverse, out[i])) return false;
-    }
+    YMavoWire wire;
+    wire.wireCurve = wireData;
+    wire.referenceCurve = referenceData;
+    if (!wire.hasCurves()) return false;
+    const MVector d = wire.offset(fraction, false);
+    out = y_xformdir(Yvec3<double>(d.x, d.y, d.z), inverse);
     return true;
-}
-
-MStatus makeReference(const MPlug& wirePlug, MObject& shape) {
-    MPlugArray sources;
-    if (!wirePlug.connectedTo(sources, true, false) || sources.length() == 0) return MStatus::kFailure;
-    MDagPath wirePath;
-    MStatus status = reported(MDagPath::getAPathTo(sources[0].node(), wirePath), __LINE__);
-    if (!status) return status;
-    MFnNurbsCurve wire(wirePath, &status);
-    if (!reported(status, __LINE__)) return status;
-    MPointArray cvs;
-    MDoubleArray knots;
-    reported(wire.getCVs(cvs, MSpace::kWorld), __LINE__);
-    reported(wire.getKnots(knots), __LINE__);
-    MFnNurbsCurve made;
-    const MObject transform = made.create(cvs, knots, unsigned(wire.degree()), wire.form(), false, false,
-                                          MObject::kNullObj, &status);
-    if (!reported(status, __LINE__)) return status;
-    const MString name = MFnDagNode(wirePath.transform()).name() + "_reference";
-    MDagModifier modifier;
-    reported(modifier.reparentNode(transform, wirePath.transform()), __LINE__);
-    reported(modifier.renameNode(transform, name), __LINE__);
-    status = reported(modifier.doIt(), __LINE__);
-    MFnDagNode fn(transform);
-    shape = fn.child(0);
-    // Hidden: the artist sees and edits only the wire.
-    reported(fn.findPlug("visibility", true).setValue(false), __LINE__);
-    return status;
 }
 
 MStatus layAlongStrand(MDagPath& curvePath, const YMavoStrand& strand, bool keepFirst) {

@@ -1,13 +1,12 @@
 #pragma once
 
-// The wire curves of the wire-pin tool's nodes, on the host's NURBS curves: the deformer's displacement
-// per vertex fraction, its hidden reference copy, laying a wire along a strand, and sampling a wire at
-// equal arc-length steps in the groom's space.
+// The wire curves of the wire-pin tool's nodes, on the host's NURBS curves: the deformer's displacement in
+// the groom's space, laying a wire along a strand, and sampling a wire at equal arc-length steps in the
+// groom's space.
 
 #include <maya/MApiNamespace.h>
 #include <maya/MDagPath.h>
 #include <maya/MObject.h>
-#include <maya/MPlug.h>
 #include <maya/MStatus.h>
 
 #include <orvo/Yhmat3.h>
@@ -20,19 +19,11 @@ class YMavoStrand;
 
 namespace YmMavoWireCurves {
 
-/// The wire's displacement from its reference at each vertex fraction i/(n − 1): the two curves share
-/// their knots, so the reference's parameter at that fraction of its arc length addresses both. Each
-/// difference is a world-space direction brought into the groom's space by `inverse` (no translation).
-/// False when either is not a curve of at least one span.
-bool offsets(const MObject& wire, const MObject& reference, std::size_t n, const Yhmat3<double>& inverse,
-             std::vector<Yvec3<double>>& out);
-/// The displacement at one fraction, as `offsets` measures it (the form that measures per vertex).
+/// The wire's displacement from its reference at one fraction of the reference's arc length, as the wire
+/// measures it, brought into the groom's space by `inverse` as a direction (no translation). False when
+/// either is not a curve of at least one span.
 bool offsetAt(const MObject& wire, const MObject& reference, double fraction, const Yhmat3<double>& inverse,
               Yvec3<double>& out);
-
-/// A hidden copy of the curve that feeds `wirePlug`, under the curve's transform, its object-space control
-/// points the wire's world-space ones and its knots the wire's; the new shape goes to `shape`.
-MStatus makeReference(const MPlug& wirePlug, MObject& shape);
 
 /// Puts the curve's control points through the strand's vertices in world space: CV 0 on the root, the last
 /// CV on the tip, CV i in between on the vertex in proportion (never past the tip); then updates the curve.

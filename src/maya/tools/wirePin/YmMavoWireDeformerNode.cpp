@@ -16,6 +16,7 @@
 #include <maya/MPlug.h>
 #include <maya/MPlugArray.h>
 #include <maya/MPointArray.h>
+#include <maya/MVector.h>
 
 #include <exception>
 #include <limits>
@@ -25,6 +26,7 @@
 #include "YMavoFur.h"
 #include "YMavoMsg.h"
 #include "YMavoStrand.h"
+#include "YMavoWire.h"
 #include "YmMavoDrawMatrices.h"
 #include "YmMavoFurNode.h"
 #include "YmMavoHelpers.h"
@@ -59,7 +61,7 @@ MObject YmMavoWireDeformerNode::ia_wireCurve, YmMavoWireDeformerNode::ia_freeze,
     YmMavoWireDeformerNode::ia_selectedStrandsChanged, YmMavoWireDeformerNode::oa_wireChanged,
     YmMavoWireDeformerNode::ia_referenceCurve, YmMavoWireDeformerNode::ia_bindings;
 
-YmMavoWireDeformerNode::YmMavoWireDeformerNode() = default;
+YmMavoWireDeformerNode::YmMavoWireDeformerNode() : mWire(std::make_unique<YMavoWire>()) {}
 YmMavoWireDeformerNode::~YmMavoWireDeformerNode() = default;
 
 void* YmMavoWireDeformerNode::creator() { return new YmMavoWireDeformerNode; }
@@ -163,10 +165,19 @@ MStatus YmMavoWireDeformerNode::compute(const MPlug& plug, MDataBlock& block) {
                      << "the wire cannot move its strands" << std::endl;
             return MStatus::kFailure;
         }
-        std::vector<Yvec3<double>> offsets;
-        if (!YmMavoWireCurves::offsets(wire, reference, fur->numVerticesPerStrand(), inverse, offsets)) {
+        mWire->wireCurve = wire;
+        mWire->referenceCurve = reference;
+        if (!mWire->hasCurves()) {
             yMavoMsg << yMavoError << " YmMavoWireDeformer: wire initialized fails! " << std::endl;
             return MStatus::kFailure;
+        }
+        // The wire is measured once per vertex fraction of the groom; every bound strand shares the values.
+        const std::size_t n = fur->numVerticesPerStrand();
+        std::vector<Yvec3<double>> offsets(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const double fraction = n > 1 ? static_cast<double>(i) / static_cast<double>(n - 1) : 0.0;
+            const MVector d = mWire->offset(fraction, false);
+            offsets[i] = y_xformdir(Yvec3<double>(d.x, d.y, d.z), inverse);
         }
         fur->startUpdatingStrands();
         if (!mPackedValid || mPacked.verticesPerStrand != fur->numVerticesPerStrand()) {
@@ -282,11 +293,14 @@ MStatus YmMavoWireDeformerNode::setUpReference() {
         if (oldShape.parentCount() > 0) report(modifier.deleteNode(oldShape.parent(0)), __LINE__);
         report(modifier.doIt(), __LINE__);
     }
-    MObject reference;
-    const MStatus made = YmMavoWireCurves::makeReference(input, reference);
+    MPlugArray sources;
+    if (!input.connectedTo(sources, true, false) || sources.length() == 0) return MStatus::kFailure;
+    MObject curveNode = sources[0].node();
+    const MStatus made = mWire->wireSetup(curveNode);
     if (!made) return made;
     MDGModifier connect;
-    report(connect.connect(MFnDependencyNode(reference).findPlug("local", true), referencePlug), __LINE__);
+    report(connect.connect(MFnDependencyNode(mWire->referenceCurve).findPlug("local", true), referencePlug),
+           __LINE__);
     return connect.doIt();
 }
 
@@ -380,14 +394,8 @@ double YmMavoWireDeformerNode::correspondingParameter(const MPoint& point, bool 
     MStatus status;
     const MObject data = MPlug(thisMObject(), ia_referenceCurve).asMObject(&status);
     if (!status || data.isNull()) return -1.0;
-    MFnNurbsCurve reference(data, &status);
-    if (!status) return -1.0;
-    double parameter = 0.0;
-    // The rest's own space is world space: the tool makes it from the wire's world-space points.
-    reference.closestPoint(point, &parameter, 1e-5, MSpace::kObject, &status);
-    if (!status) return -1.0;
-    if (reportIt) yMavoMsg << yMavoDebug << "corresponding parameter is: " << parameter << std::endl;
-    return parameter;
+    mWire->referenceCurve = data;
+    return mWire->correspondingParameter(point, reportIt);
 }
 
 bool YmMavoWireDeformerNode::prepareDrawing() {

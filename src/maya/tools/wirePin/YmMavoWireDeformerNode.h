@@ -1,8 +1,8 @@
 #pragma once
 
 // The wire deformer: a locator that binds strands of one groom to a NURBS wire. Every evaluation measures
-// the wire's displacement from its reference copy once per vertex fraction of the groom and moves each
-// bound strand's rest pose by it, scaled by the strand's influence. The fur node pulls "wireChanged" in its
+// the wire's displacement from its reference copy (its `YMavoWire`) once per vertex fraction of the groom
+// and moves each bound strand's rest pose by it, scaled by the strand's influence. The fur node pulls "wireChanged" in its
 // tools stage, which runs this evaluation.
 //
 // The tool makes the reference copy when it binds the wire (`setUpReference`), as a hidden curve under the
@@ -29,6 +29,7 @@
 
 #include <orvo/Yvec3.h>
 
+#include <memory>
 #include <vector>
 
 #include "YMavoWireBinding.h"
@@ -36,6 +37,7 @@
 
 class YMavoFur;
 class YMavoStrand;
+class YMavoWire;
 
 class YmMavoWireDeformerNode : public MPxLocatorNode {
 public:
@@ -97,6 +99,8 @@ public:
     /// The groom, or null until it is set or found through "wireChanged".
     YMavoFur* fur() const { return mFur; }
     void fur(YMavoFur* f) { mFur = f; }
+    /// The wire and its rest as the last evaluation or set-up left them.
+    YMavoWire& wire() const { return *mWire; }
     /// The strand the wire was last laid along, by index; -1 when none.
     long wireStrandIndex() const { return mWireStrand; }
 
@@ -126,6 +130,8 @@ private:
     void closeBatch(const std::vector<YMavoStrand*>& strands, unsigned int flags);
 
     YMavoFur* mFur = nullptr;
+    // Made with the node, gone with it.
+    std::unique_ptr<YMavoWire> mWire;
     YmMavoWireBindings mBindings;
     // The bindings laid out for the evaluation, made again after every change of them.
     YMavoWireBinding::PackedBindings mPacked;

@@ -1,0 +1,89 @@
+#include "YMavoWire.h"
+
+#include <maya/MDagModifier.h>
+#include <maya/MDoubleArray.h>
+#include <maya/MFnDagNode.h>
+#include <maya/MFnNurbsCurve.h>
+#include <maya/MPointArray.h>
+
+#include "YMavoMsg.h"
+
+namespace {
+
+const char* const kThisFile = "src/maya/tools/wirePin/YMavoWire";
+
+MStatus reported(const MStatus& status, int line) {
+    if (!status) status.pAPIerror(kThisFile, line);
+    return status;
+}
+
+MPoint cartesian(MPoint p) {
+    if (p.w != 1.0) p.cartesianize();
+    return p;
+}
+
+// The rest's arc length is measured as the deformer always has.
+constexpr double kReferenceTolerance = 1e-6;
+
+bool isCurve(const MObject& object) {
+    MStatus status;
+    const MFnNurbsCurve curve(object, &status);
+    return status && curve.numCVs() >= 2;
+}
+
+}  // namespace
+
+MStatus YMavoWire::wireSetup(MObject& curveNode) {
+    wireCurve = curveNode;
+    MDagPath wirePath;
+    MStatus status = reported(MDagPath::getAPathTo(curveNode, wirePath), __LINE__);
+    if (!status) return status;
+    MFnNurbsCurve wire(wirePath, &status);
+    if (!reported(status, __LINE__)) return status;
+    MPointArray cvs;
+    MDoubleArray knots;
+    reported(wire.getCVs(cvs, MSpace::kWorld), __LINE__);
+    reported(wire.getKnots(knots), __LINE__);
+    MFnNurbsCurve made;
+    const MObject transform = made.create(cvs, knots, unsigned(wire.degree()), wire.form(), false, false,
+                                          MObject::kNullObj, &status);
+    if (!reported(status, __LINE__)) return status;
+    const MString name = MFnDagNode(wirePath.transform()).name() + "_reference";
+    MDagModifier modifier;
+    reported(modifier.reparentNode(transform, wirePath.transform()), __LINE__);
+    reported(modifier.renameNode(transform, name), __LINE__);
+    status = reported(modifier.doIt(), __LINE__);
+    MFnDagNode fn(transform);
+    referenceCurve = fn.child(0);
+    // Hidden: the artist sees and edits only the wire.
+    reported(fn.findPlug("visibility", true).setValue(false), __LINE__);
+    reported(MDagPath::getAPathTo(referenceCurve, referenceCurvePath), __LINE__);
+    return status;
+}
+
+bool YMavoWire::hasCurves() const { return isCurve(wireCurve) && isCurve(referenceCurve); }
+
+MVector YMavoWire::offset(double fraction, bool) const {
+    MStatus a, b;
+    const MFnNurbsCurve wire(wireCurve, &a), reference(referenceCurve, &b);
+    if (!a || !b || wire.numCVs() < 2 || reference.numCVs() < 2) return MVector(0.0, 0.0, 0.0);
+    MStatus status;
+    const double p = reference.findParamFromLength(reference.length(kReferenceTolerance) * fraction, &status);
+    if (!reported(status, __LINE__)) return MVector(0.0, 0.0, 0.0);
+    MPoint from, to;
+    reported(reference.getPointAtParam(p, from), __LINE__);
+    reported(wire.getPointAtParam(p, to), __LINE__);
+    return cartesian(to) - cartesian(from);
+}
+
+double YMavoWire::correspondingParameter(const MPoint& point, bool report) const {
+    MStatus status;
+    MFnNurbsCurve reference(referenceCurve, &status);
+    if (referenceCurve.isNull() || !status) return -1.0;
+    double parameter = 0.0;
+    // The rest's own space is world space: it is made from the wire's world-space points.
+    reference.closestPoint(point, &parameter, 1e-5, MSpace::kObject, &status);
+    if (!status) return -1.0;
+    if (report) yMavoMsg << yMavoDebug << "corresponding parameter is: " << parameter << std::endl;
+    return parameter;
+}
