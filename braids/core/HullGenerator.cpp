@@ -517,37 +517,55 @@ void HullGenerator::State::smoothenRadiusBuffer(Fields& w, float* field, const S
     // parallel region, and a value never feeds its neighbours within an iteration.
 #pragma omp parallel if (total >= kParallelSmoothing)
     {
-        std::vector<float> a(static_cast<std::size_t>(N)), b(static_cast<std::size_t>(N));
+        // Along the strand four ring vertices at a time, side by side, so each pass works on
+        // whole vectors (the row padding takes part and is never read as a result).
+        std::vector<float> a(4 * static_cast<std::size_t>(N)), b(4 * static_cast<std::size_t>(N));
+        const std::int64_t groups = static_cast<std::int64_t>(w.stride / 4);
 #pragma omp for schedule(static)
-        for (std::int64_t v = 0; v < static_cast<std::int64_t>(w.stride); ++v) {
+        for (std::int64_t g = 0; g < groups; ++g) {
             if (p.K1 == 0) continue;
-            for (std::int64_t j = 0; j < N; ++j) a[j] = field[j * w.stride + v];
+            const std::size_t v0 = static_cast<std::size_t>(4 * g);
+            for (std::int64_t j = 0; j < N; ++j)
+                for (int l = 0; l < 4; ++l) a[4 * j + l] = field[j * w.stride + v0 + l];
             for (std::uint64_t it = 0; it < p.K1; ++it) {
+                const float* in = a.data();
+                float* out = b.data();
                 for (std::int64_t j = 0; j < N; ++j) {
-                    const float r = a[j];
+                    const float* r = in + 4 * j;
+                    const float* prev = in + 4 * (j > 0 ? j - 1 : j);
+                    const float* next = in + 4 * (j + 1 < N ? j + 1 : j);
+                    float* o = out + 4 * j;
                     if (!adjust[j]) {
-                        b[j] = r;
+                        for (int l = 0; l < 4; ++l) o[l] = r[l];
                         continue;
                     }
-                    const float prev = a[j > 0 ? j - 1 : j], next = a[j + 1 < N ? j + 1 : j];
-                    b[j] = std::min(c1 * (prev + next) + keep1 * r, r);
+#pragma omp simd
+                    for (int l = 0; l < 4; ++l) o[l] = std::min(c1 * (prev[l] + next[l]) + keep1 * r[l], r[l]);
                 }
                 a.swap(b);
             }
-            for (std::int64_t j = 0; j < N; ++j) field[j * w.stride + v] = a[j];
+            for (std::int64_t j = 0; j < N; ++j)
+                for (int l = 0; l < 4; ++l) field[j * w.stride + v0 + l] = a[4 * j + l];
         }
         std::vector<float> ra(static_cast<std::size_t>(h)), rb(static_cast<std::size_t>(h));
+        auto ringStep = [&](const float* in, std::int64_t v, std::int64_t vp, std::int64_t vn) {
+            return std::min(std::max(c2 * (in[vp] + in[vn]) + keep2 * in[v], 0.0f), in[v]);
+        };
 #pragma omp for schedule(static)
         for (std::int64_t j = 0; j < N; ++j) {
             if (!adjust[j] || p.K2 == 0 || h == 0) continue;
             float* row = field + j * w.stride;
             std::copy(row, row + h, ra.begin());
             for (std::uint64_t it = 0; it < p.K2; ++it) {
-                for (std::int64_t v = 0; v < h; ++v) {
-                    const float r = ra[v];
-                    const float prev = ra[v > 0 ? v - 1 : h - 1], next = ra[v + 1 < h ? v + 1 : 0];
-                    rb[v] = std::min(std::max(c2 * (prev + next) + keep2 * r, 0.0f), r);
-                }
+                const float* in = ra.data();
+                float* out = rb.data();
+                // The ring closes over its first and last vertex; the run between them is
+                // contiguous.
+                out[0] = ringStep(in, 0, h - 1, h > 1 ? 1 : 0);
+#pragma omp simd
+                for (std::int64_t v = 1; v < h - 1; ++v)
+                    out[v] = std::min(std::max(c2 * (in[v - 1] + in[v + 1]) + keep2 * in[v], 0.0f), in[v]);
+                if (h > 1) out[h - 1] = ringStep(in, h - 1, h - 2, 0);
                 ra.swap(rb);
             }
             std::copy(ra.begin(), ra.end(), row);

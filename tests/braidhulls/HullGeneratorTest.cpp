@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -630,6 +631,90 @@ TEST(HullGenerator, SmoothingOfAStrandWithoutSpanIsBoundedByItsWork) {
     testing::internal::CaptureStderr();
     gen.computeHulls(other, 1, other, 1, false, nullptr, nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace orvo::trelix;
+
+// Three strands wound around z whose radius swings in and out, so the rays stop at many depths
+// and both smoothing directions have work along and around the ring.
+std::vector<Strand> WoundStrands(std::uint32_t N, std::uint32_t h) {
+    std::vector<Strand> strands(3);
+    for (int k = 0; k < 3; ++k) {
+        Strand& s = strands[std::size_t(k)];
+        s.setNumSamples(N);
+        s.setHullTypes(1);
+        s.setNumHullVertices(h);
+        for (std::uint32_t i = 0; i < N; ++i) {
+            const double u = double(i) / double(N - 1), turns = 3.0;
+            const double a = 2 * M_PI * (turns * u + k / 3.0), r = 0.35 + 0.1 * std::sin(3.0 * a);
+            const double p[3] = {r * std::cos(a), r * std::sin(a), 10.0 * u};
+            const double t[3] = {-2 * M_PI * turns * r * std::sin(a), 2 * M_PI * turns * r * std::cos(a), 10.0};
+            const double tl = std::sqrt(t[0] * t[0] + t[1] * t[1] + t[2] * t[2]);
+            const double n[3] = {-std::cos(a), -std::sin(a), 0.0};
+            const double b[3] = {t[1] * n[2] - t[2] * n[1], t[2] * n[0] - t[0] * n[2], t[0] * n[1] - t[1] * n[0]};
+            for (int c = 0; c < 3; ++c) {
+                s.positions()[3 * i + c] = p[c];
+                s.tangents()[3 * i + c] = t[c] / tl;
+                s.normals()[3 * i + c] = 0.3 * n[c];
+                s.binormals()[3 * i + c] = 0.3 * b[c] / tl;
+            }
+            s.params()[i] = a;
+        }
+        std::fill(s.hullData.begin() + N, s.hullData.end(), 0.0);
+    }
+    return strands;
+}
+
+std::uint64_t HashOf(const std::vector<Strand>& strands) {
+    std::uint64_t hash = 1469598103934665603ull;
+    for (const Strand& s : strands)
+        for (double d : s.hullData) {
+            unsigned char bytes[sizeof d];
+            std::memcpy(bytes, &d, sizeof d);
+            for (unsigned char c : bytes) hash = (hash ^ c) * 1099511628211ull;
+        }
+    return hash;
+}
+
+// The hulls of strands whose smoothing was never cut keep the values they had before the
+// smoothing was vectorised, bit for bit, on one thread and on sixteen: local strands at ring
+// sizes 5 (odd, the padding takes part), 16 and 64, and world strands (the ring pass closes the
+// ring; the first and last two samples stay).
+TEST(HullGenerator, SmoothedHullsKeepTheirBitsOnOneAndSixteenThreads) {
+    struct Case {
+        std::uint32_t N, h;
+        bool world;
+        std::uint64_t hash;
+    };
+    const Case cases[] = {
+        {300, 5, false, 0x1920542f414f9581ull},
+        {300, 16, false, 0xad7b8fc4b48f9f56ull},
+        {200, 64, false, 0xa543d1f3f73fcc8dull},
+        {120, 12, true, 0x8b525cffdb41b6e3ull},
+    };
+    for (const Case& c : cases)
+        for (int threads : {1, 16}) {
+            SCOPED_TRACE(testing::Message() << c.N << " samples, ring " << c.h << (c.world ? " world" : " local")
+                                            << ", " << threads << " threads");
+            const int saved = omp_get_max_threads();
+            omp_set_num_threads(threads);
+            std::vector<Strand> strands;
+            if (c.world)
+                for (double x : {0.0, 1.5, 3.2}) strands.push_back(WorldStrand(x, c.N, c.h));
+            else
+                strands = WoundStrands(c.N, c.h);
+            std::vector<Strand*> list;
+            for (Strand& s : strands) list.push_back(&s);
+            HullGenerator gen;
+            gen.setNumIntersectorIterations(c.world ? 2 : 0);
+            gen.computeHulls(list.data(), list.size(), list.data(), list.size(), true, nullptr, nullptr);
+            omp_set_num_threads(saved);
+            EXPECT_EQ(HashOf(strands), c.hash);
+        }
 }
 
 }  // namespace
