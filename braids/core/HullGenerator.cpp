@@ -6,7 +6,6 @@
 #include <array>
 #include <cfloat>
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 #include "core/HullSeparation.h"
@@ -21,10 +20,6 @@ namespace {
 constexpr double kTwoPi = 6.283185307179586476925286766559;
 // Smoothing passes for a strand whose parameter barely grows; the count would be unbounded.
 constexpr double kMaxSmoothingIterations = 10000.0;
-// Vertex updates one smoothing direction of one strand may take. The pass counts grow with the
-// square of the sample count and without bound as a strand's span vanishes; past this the passes
-// are cut so the work stays bounded (a few milliseconds) whatever the strand.
-constexpr double kMaxSmoothingUpdates = double(1 << 22);
 // Scale values below which a smoothing pass runs on the calling thread: waking the team costs more
 // than the pass.
 constexpr std::size_t kParallelSmoothing = 1 << 16;
@@ -57,24 +52,6 @@ void iterationsFor(double x, double base, std::uint64_t& K, double& c) {
     }
     K = static_cast<std::uint64_t>(std::floor(total + 0.5));
     c = 0.25 * (total / static_cast<double>(K));
-}
-
-// Cuts K passes over `values` values to the work bound, keeping the weight of the last pass.
-void boundSmoothingWork(std::uint64_t& K, double values, const char* direction, const Strand& strand) {
-    if (!(static_cast<double>(K) * values > kMaxSmoothingUpdates)) return;
-    const auto bounded = static_cast<std::uint64_t>(std::max(1.0, std::floor(kMaxSmoothingUpdates / values)));
-    std::fprintf(stderr,
-                 "HullGenerator::computeHulls - smoothing %s a strand of %u samples and %u ring vertices asks "
-                 "for %llu passes; limited to %llu\n",
-                 direction, strand.numSamples, strand.numHullVertices, static_cast<unsigned long long>(K),
-                 static_cast<unsigned long long>(bounded));
-    K = bounded;
-}
-
-void boundSmoothingWork(SmoothingParams& p, const Strand& strand) {
-    const double N = strand.numSamples, h = strand.numHullVertices;
-    boundSmoothingWork(p.K1, N * static_cast<double>(pad4(strand.numHullVertices)), "along", strand);
-    boundSmoothingWork(p.K2, N * h, "around", strand);
 }
 
 }  // namespace
@@ -490,7 +467,6 @@ SmoothingParams HullGenerator::State::computeSmoothingParams(const Strand& stran
     const double y = sigma * (h / 64.0) * (h / 64.0);
     iterationsFor(x, 10.0, p.K1, p.c1);
     iterationsFor(y, 4.0, p.K2, p.c2);
-    boundSmoothingWork(p, strand);
     return p;
 }
 
@@ -500,7 +476,6 @@ SmoothingParams HullGenerator::State::computeWorldSmoothingParams(const Strand& 
     const double y = (strand.numHullVertices / 64.0) * (strand.numHullVertices / 64.0);
     iterationsFor(x, 10.0, p.K1, p.c1);
     iterationsFor(y, 4.0, p.K2, p.c2);
-    boundSmoothingWork(p, strand);
     return p;
 }
 
