@@ -6,7 +6,6 @@
 #include <array>
 #include <cfloat>
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 #include "core/HullSeparation.h"
@@ -21,10 +20,6 @@ namespace {
 constexpr double kTwoPi = 6.283185307179586476925286766559;
 // Smoothing passes for a strand whose parameter barely grows; the count would be unbounded.
 constexpr double kMaxSmoothingIterations = 10000.0;
-// Vertex updates one smoothing direction of one strand may take. The pass counts grow with the
-// square of the sample count and without bound as a strand's span vanishes; past this the passes
-// are cut so the work stays bounded (a few milliseconds) whatever the strand.
-constexpr double kMaxSmoothingUpdates = double(1 << 22);
 // Scale values below which a smoothing pass runs on the calling thread: waking the team costs more
 // than the pass.
 constexpr std::size_t kParallelSmoothing = 1 << 16;
@@ -57,24 +52,6 @@ void iterationsFor(double x, double base, std::uint64_t& K, double& c) {
     }
     K = static_cast<std::uint64_t>(std::floor(total + 0.5));
     c = 0.25 * (total / static_cast<double>(K));
-}
-
-// Cuts K passes over `values` values to the work bound, keeping the weight of the last pass.
-void boundSmoothingWork(std::uint64_t& K, double values, const char* direction, const Strand& strand) {
-    if (!(static_cast<double>(K) * values > kMaxSmoothingUpdates)) return;
-    const auto bounded = static_cast<std::uint64_t>(std::max(1.0, std::floor(kMaxSmoothingUpdates / values)));
-    std::fprintf(stderr,
-                 "HullGenerator::computeHulls - smoothing %s a strand of %u samples and %u ring vertices asks "
-                 "for %llu passes; limited to %llu\n",
-                 direction, strand.numSamples, strand.numHullVertices, static_cast<unsigned long long>(K),
-                 static_cast<unsigned long long>(bounded));
-    K = bounded;
-}
-
-void boundSmoothingWork(SmoothingParams& p, const Strand& strand) {
-    const double N = strand.numSamples, h = strand.numHullVertices;
-    boundSmoothingWork(p.K1, N * static_cast<double>(pad4(strand.numHullVertices)), "along", strand);
-    boundSmoothingWork(p.K2, N * h, "around", strand);
 }
 
 }  // namespace
@@ -490,7 +467,6 @@ SmoothingParams HullGenerator::State::computeSmoothingParams(const Strand& stran
     const double y = sigma * (h / 64.0) * (h / 64.0);
     iterationsFor(x, 10.0, p.K1, p.c1);
     iterationsFor(y, 4.0, p.K2, p.c2);
-    boundSmoothingWork(p, strand);
     return p;
 }
 
@@ -500,7 +476,6 @@ SmoothingParams HullGenerator::State::computeWorldSmoothingParams(const Strand& 
     const double y = (strand.numHullVertices / 64.0) * (strand.numHullVertices / 64.0);
     iterationsFor(x, 10.0, p.K1, p.c1);
     iterationsFor(y, 4.0, p.K2, p.c2);
-    boundSmoothingWork(p, strand);
     return p;
 }
 
@@ -517,37 +492,55 @@ void HullGenerator::State::smoothenRadiusBuffer(Fields& w, float* field, const S
     // parallel region, and a value never feeds its neighbours within an iteration.
 #pragma omp parallel if (total >= kParallelSmoothing)
     {
-        std::vector<float> a(static_cast<std::size_t>(N)), b(static_cast<std::size_t>(N));
+        // Along the strand four ring vertices at a time, side by side, so each pass works on
+        // whole vectors (the row padding takes part and is never read as a result).
+        std::vector<float> a(4 * static_cast<std::size_t>(N)), b(4 * static_cast<std::size_t>(N));
+        const std::int64_t groups = static_cast<std::int64_t>(w.stride / 4);
 #pragma omp for schedule(static)
-        for (std::int64_t v = 0; v < static_cast<std::int64_t>(w.stride); ++v) {
+        for (std::int64_t g = 0; g < groups; ++g) {
             if (p.K1 == 0) continue;
-            for (std::int64_t j = 0; j < N; ++j) a[j] = field[j * w.stride + v];
+            const std::size_t v0 = static_cast<std::size_t>(4 * g);
+            for (std::int64_t j = 0; j < N; ++j)
+                for (int l = 0; l < 4; ++l) a[4 * j + l] = field[j * w.stride + v0 + l];
             for (std::uint64_t it = 0; it < p.K1; ++it) {
+                const float* in = a.data();
+                float* out = b.data();
                 for (std::int64_t j = 0; j < N; ++j) {
-                    const float r = a[j];
+                    const float* r = in + 4 * j;
+                    const float* prev = in + 4 * (j > 0 ? j - 1 : j);
+                    const float* next = in + 4 * (j + 1 < N ? j + 1 : j);
+                    float* o = out + 4 * j;
                     if (!adjust[j]) {
-                        b[j] = r;
+                        for (int l = 0; l < 4; ++l) o[l] = r[l];
                         continue;
                     }
-                    const float prev = a[j > 0 ? j - 1 : j], next = a[j + 1 < N ? j + 1 : j];
-                    b[j] = std::min(c1 * (prev + next) + keep1 * r, r);
+#pragma omp simd
+                    for (int l = 0; l < 4; ++l) o[l] = std::min(c1 * (prev[l] + next[l]) + keep1 * r[l], r[l]);
                 }
                 a.swap(b);
             }
-            for (std::int64_t j = 0; j < N; ++j) field[j * w.stride + v] = a[j];
+            for (std::int64_t j = 0; j < N; ++j)
+                for (int l = 0; l < 4; ++l) field[j * w.stride + v0 + l] = a[4 * j + l];
         }
         std::vector<float> ra(static_cast<std::size_t>(h)), rb(static_cast<std::size_t>(h));
+        auto ringStep = [&](const float* in, std::int64_t v, std::int64_t vp, std::int64_t vn) {
+            return std::min(std::max(c2 * (in[vp] + in[vn]) + keep2 * in[v], 0.0f), in[v]);
+        };
 #pragma omp for schedule(static)
         for (std::int64_t j = 0; j < N; ++j) {
             if (!adjust[j] || p.K2 == 0 || h == 0) continue;
             float* row = field + j * w.stride;
             std::copy(row, row + h, ra.begin());
             for (std::uint64_t it = 0; it < p.K2; ++it) {
-                for (std::int64_t v = 0; v < h; ++v) {
-                    const float r = ra[v];
-                    const float prev = ra[v > 0 ? v - 1 : h - 1], next = ra[v + 1 < h ? v + 1 : 0];
-                    rb[v] = std::min(std::max(c2 * (prev + next) + keep2 * r, 0.0f), r);
-                }
+                const float* in = ra.data();
+                float* out = rb.data();
+                // The ring closes over its first and last vertex; the run between them is
+                // contiguous.
+                out[0] = ringStep(in, 0, h - 1, h > 1 ? 1 : 0);
+#pragma omp simd
+                for (std::int64_t v = 1; v < h - 1; ++v)
+                    out[v] = std::min(std::max(c2 * (in[v - 1] + in[v + 1]) + keep2 * in[v], 0.0f), in[v]);
+                if (h > 1) out[h - 1] = ringStep(in, h - 1, h - 2, 0);
                 ra.swap(rb);
             }
             std::copy(ra.begin(), ra.end(), row);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "core/HullGenerator.h"
 #include "core/Strand.h"
 #include "core/StrandIntersection.h"
+#include "mavotest/Process.h"
 
 namespace {
 
@@ -604,32 +606,191 @@ TEST(HullGenerator, SameHullsWithOneAndSixteenThreads) {
     EXPECT_EQ(build(1), build(16));
 }
 
-TEST(HullGenerator, SmoothingOfAStrandWithoutSpanIsBoundedByItsWork) {
-    // Equal parameters along a long strand ask for endless smoothing along it; the passes are cut
-    // to the work bound with one message, and the scales stay those of a smoothed, shrunk ring.
-    const std::uint32_t h = 4, N = 4096;
-    Strand s = StraightStrand(0, 0, 1.0, 1.0, N, 0.0, 0.01, h);
-    for (std::uint32_t i = 0; i < N; ++i) s.params()[i] = 0.0;
-    Strand* list[1] = {&s};
-    HullGenerator gen;
-    testing::internal::CaptureStderr();
-    gen.computeHulls(list, 1, list, 1, false, nullptr, nullptr);
-    const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_NE(said.find("HullGenerator::computeHulls - smoothing along a strand of 4096 samples and 4 ring "
-                        "vertices asks for 10000 passes; limited to 256"),
-              std::string::npos)
-        << said;
-    for (std::uint32_t i = 0; i < N; ++i)
-        for (std::uint32_t v = 0; v < h; ++v) {
-            const double r = std::hypot(Ring(s, false, i, v, 0), Ring(s, false, i, v, 1));
-            ASSERT_TRUE(r >= 0.0 && r <= 1.0 + 1e-12) << i << " " << v << " " << r;
+}  // namespace
+
+namespace {
+
+using namespace orvo::trelix;
+
+// Three strands wound around z whose radius swings in and out, so the rays stop at many depths
+// and both smoothing directions have work along and around the ring.
+std::vector<Strand> WoundStrands(std::uint32_t N, std::uint32_t h) {
+    std::vector<Strand> strands(3);
+    for (int k = 0; k < 3; ++k) {
+        Strand& s = strands[std::size_t(k)];
+        s.setNumSamples(N);
+        s.setHullTypes(1);
+        s.setNumHullVertices(h);
+        for (std::uint32_t i = 0; i < N; ++i) {
+            const double u = double(i) / double(N - 1), turns = 3.0;
+            const double a = 2 * M_PI * (turns * u + k / 3.0), r = 0.35 + 0.1 * std::sin(3.0 * a);
+            const double p[3] = {r * std::cos(a), r * std::sin(a), 10.0 * u};
+            const double t[3] = {-2 * M_PI * turns * r * std::sin(a), 2 * M_PI * turns * r * std::cos(a), 10.0};
+            const double tl = std::sqrt(t[0] * t[0] + t[1] * t[1] + t[2] * t[2]);
+            const double n[3] = {-std::cos(a), -std::sin(a), 0.0};
+            const double b[3] = {t[1] * n[2] - t[2] * n[1], t[2] * n[0] - t[0] * n[2], t[0] * n[1] - t[1] * n[0]};
+            for (int c = 0; c < 3; ++c) {
+                s.positions()[3 * i + c] = p[c];
+                s.tangents()[3 * i + c] = t[c] / tl;
+                s.normals()[3 * i + c] = 0.3 * n[c];
+                s.binormals()[3 * i + c] = 0.3 * b[c] / tl;
+            }
+            s.params()[i] = a;
         }
-    // Ordinary strands stay below the bound and say nothing.
-    Strand t = StraightStrand(0, 0, 1.0, 1.0, 200, 0.0, 0.5, 16);
-    Strand* other[1] = {&t};
-    testing::internal::CaptureStderr();
-    gen.computeHulls(other, 1, other, 1, false, nullptr, nullptr);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        std::fill(s.hullData.begin() + N, s.hullData.end(), 0.0);
+    }
+    return strands;
+}
+
+std::uint64_t HashOf(const std::vector<Strand>& strands) {
+    std::uint64_t hash = 1469598103934665603ull;
+    for (const Strand& s : strands)
+        for (double d : s.hullData) {
+            unsigned char bytes[sizeof d];
+            std::memcpy(bytes, &d, sizeof d);
+            for (unsigned char c : bytes) hash = (hash ^ c) * 1099511628211ull;
+        }
+    return hash;
+}
+
+// The hulls of strands whose smoothing was never cut keep the values they had before the
+// smoothing was vectorised, bit for bit, on one thread and on sixteen: local strands at ring
+// sizes 5 (odd, the padding takes part), 16 and 64, and world strands (the ring pass closes the
+// ring; the first and last two samples stay).
+TEST(HullGenerator, SmoothedHullsKeepTheirBitsOnOneAndSixteenThreads) {
+    struct Case {
+        std::uint32_t N, h;
+        bool world;
+        std::uint64_t hash;
+    };
+    const Case cases[] = {
+        {300, 5, false, 0x1920542f414f9581ull},
+        {300, 16, false, 0xad7b8fc4b48f9f56ull},
+        {200, 64, false, 0xa543d1f3f73fcc8dull},
+        {120, 12, true, 0x8b525cffdb41b6e3ull},
+    };
+    for (const Case& c : cases)
+        for (int threads : {1, 16}) {
+            SCOPED_TRACE(testing::Message() << c.N << " samples, ring " << c.h << (c.world ? " world" : " local")
+                                            << ", " << threads << " threads");
+            const int saved = omp_get_max_threads();
+            omp_set_num_threads(threads);
+            std::vector<Strand> strands;
+            if (c.world)
+                for (double x : {0.0, 1.5, 3.2}) strands.push_back(WorldStrand(x, c.N, c.h));
+            else
+                strands = WoundStrands(c.N, c.h);
+            std::vector<Strand*> list;
+            for (Strand& s : strands) list.push_back(&s);
+            HullGenerator gen;
+            gen.setNumIntersectorIterations(c.world ? 2 : 0);
+            gen.computeHulls(list.data(), list.size(), list.data(), list.size(), true, nullptr, nullptr);
+            omp_set_num_threads(saved);
+            EXPECT_EQ(HashOf(strands), c.hash);
+        }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace orvo::trelix;
+
+// Every smoothing pass runs, however many values a strand has: the scales of field A after the
+// generator equal a float32 run in numpy of the passes and weights the strands ask for, from the
+// scales the rays gave (the same strands hulled without smoothing). Ring size 256 asks for 64
+// ring passes, and a strand whose parameter does not grow for the bounded 10,000 passes along it;
+// both used to be cut, with a line on stderr, and now say nothing.
+TEST(HullGenerator, EverySmoothingPassRunsAsAFloatRunOfThePassesShows) {
+    const char* script = R"(
+import sys, math, numpy as np
+rows = [list(map(float, l.split())) for l in sys.stdin if l.strip()]
+N, h, m = int(rows[0][0]), int(rows[0][1]), int(rows[0][2])
+params = np.array(rows[1])
+A = np.array(rows[2:2 + N], dtype=np.float32)
+def passes(x, base):
+    if x < 1.0: return int(base), 0.25 * x
+    total = base * x
+    if not total <= 10000.0: return 10000, 0.25
+    K = int(math.floor(total + 0.5))
+    return K, 0.25 * (total / K)
+span = (params[-1] - params[0]) * m / (2 * math.pi) / (N - 1)
+x = math.inf if span == 0 else (0.01 / span) ** 2
+K1, c1 = passes(x, 10.0)
+K2, c2 = passes((h / 64.0) ** 2, 4.0)
+c1, c2 = np.float32(c1), np.float32(c2)
+k1, k2 = np.float32(1) - np.float32(2) * c1, np.float32(1) - np.float32(2) * c2
+for _ in range(K1):
+    prev = np.vstack([A[:1], A[:-1]]); nxt = np.vstack([A[1:], A[-1:]])
+    A = np.minimum(c1 * (prev + nxt) + k1 * A, A)
+for _ in range(K2):
+    prev = np.roll(A, 1, axis=1); nxt = np.roll(A, -1, axis=1)
+    A = np.minimum(np.maximum(c2 * (prev + nxt) + k2 * A, np.float32(0)), A)
+print(K1, K2)
+for r in A: print(' '.join('%.9g' % v for v in r))
+)";
+    struct Case {
+        std::uint32_t N, h;
+        bool flat;  // parameters that do not grow
+        std::uint64_t K1, K2;
+    };
+    for (const Case& c : {Case{300, 256, false, 10, 64}, Case{300, 16, true, 10000, 4}}) {
+        SCOPED_TRACE(testing::Message() << c.N << " samples, ring " << c.h << (c.flat ? ", flat parameters" : ""));
+        auto hull = [&](double smoothness) {
+            std::vector<Strand> strands = WoundStrands(c.N, c.h);
+            if (c.flat)
+                for (Strand& s : strands) std::fill(s.params(), s.params() + c.N, 0.0);
+            std::vector<Strand*> list;
+            for (Strand& s : strands) list.push_back(&s);
+            HullGenerator gen;
+            HullProperties props;
+            props.StrandsSmoothness = smoothness;
+            gen.setHullProperties(props);
+            testing::internal::CaptureStderr();
+            // Only the first strand is hulled, so nothing pulls its rings out of the others' after the
+            // smoothing.
+            gen.computeHulls(list.data(), 1, list.data(), list.size(), false, nullptr, nullptr);
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+            // Every sample of these strands is free, so each ring is the unit circle scaled by field A.
+            std::vector<std::vector<double>> A(c.N, std::vector<double>(c.h));
+            for (std::uint32_t i = 0; i < c.N; ++i)
+                for (std::uint32_t v = 0; v < c.h; ++v)
+                    A[i][v] = static_cast<float>(std::hypot(Ring(strands[0], false, i, v, 0),
+                                                            Ring(strands[0], false, i, v, 1)));
+            return std::make_pair(A, std::vector<double>(strands[0].params(), strands[0].params() + c.N));
+        };
+        const auto [raw, params] = hull(0.0);
+        const auto smoothed = hull(1.0).first;
+        std::string input = std::to_string(c.N) + " " + std::to_string(c.h) + " 3\n";
+        char buf[32];
+        for (double p : params) {
+            std::snprintf(buf, sizeof buf, "%.17g ", p);
+            input += buf;
+        }
+        input += "\n";
+        for (const auto& row : raw) {
+            for (double v : row) {
+                std::snprintf(buf, sizeof buf, "%.9g ", v);
+                input += buf;
+            }
+            input += "\n";
+        }
+        const auto rows = mavotest::pythonRows(script, {}, input);
+        ASSERT_EQ(rows.size(), c.N + 1);
+        EXPECT_EQ(rows[0], (std::vector<double>{double(c.K1), double(c.K2)}));
+        double worst = 0.0, moved = 0.0;
+        for (std::uint32_t i = 0; i < c.N; ++i) {
+            ASSERT_EQ(rows[i + 1].size(), c.h);
+            for (std::uint32_t v = 0; v < c.h; ++v) {
+                // Nine digits name one float: the reference is read back as that float.
+                const double expected = static_cast<float>(rows[i + 1][v]);
+                worst = std::max(worst, std::fabs(smoothed[i][v] - expected));
+                moved = std::max(moved, std::fabs(raw[i][v] - expected));
+            }
+        }
+        EXPECT_EQ(worst, 0.0);  // the same float operations in the same order
+        EXPECT_GT(moved, 1e-3);  // the smoothing had work to do
+    }
 }
 
 }  // namespace
