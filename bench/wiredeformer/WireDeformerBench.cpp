@@ -75,12 +75,19 @@ Scene& scene() {
     return s;
 }
 
+// The wire's displacement from its reference at the groom's n vertex fractions, as the deformer measures it.
+void wireOffsets(const Scene& s, std::vector<Yvec3<double>>& offsets) {
+    offsets.assign(kVertices, Yvec3<double>(0.0, 0.0, 0.0));
+    for (std::size_t i = 0; i < kVertices; ++i)
+        YmMavoWireCurves::offsetAt(s.wire, s.reference, double(i) / double(kVertices - 1), s.inverse, offsets[i]);
+}
+
 double g_floorSeconds = 0.0;
 
 void Floor(benchmark::State& state) {
     Scene& s = scene();
     std::vector<Yvec3<double>> offsets;
-    YmMavoWireCurves::offsets(s.wire, s.reference, kVertices, s.inverse, offsets);
+    wireOffsets(s, offsets);
     std::vector<Yvec3<float>> out(s.rest.size());
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
@@ -104,7 +111,7 @@ void Evaluation(benchmark::State& state) {
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         std::vector<Yvec3<double>> offsets;
-        YmMavoWireCurves::offsets(s.wire, s.reference, kVertices, s.inverse, offsets);
+        wireOffsets(s, offsets);
         benchmark::DoNotOptimize(YMavoWireBinding::followWire(s.fur, packed, offsets).size());
         benchmark::ClobberMemory();
     }
@@ -118,7 +125,7 @@ void Offsets(benchmark::State& state) {
     Scene& s = scene();
     for (auto _ : state) {
         std::vector<Yvec3<double>> offsets;
-        YmMavoWireCurves::offsets(s.wire, s.reference, kVertices, s.inverse, offsets);
+        wireOffsets(s, offsets);
         benchmark::DoNotOptimize(offsets.data());
     }
 }
