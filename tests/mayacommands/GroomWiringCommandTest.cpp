@@ -369,6 +369,24 @@ TEST_F(CollideCommandTest, IntersectorsReplaceTheOldOnesInSelectionOrderWithUndo
     EXPECT_TRUE(sources(fur() + ".intersectorMeshes[1]").empty());
 }
 
+// Intersectors connected by hand at sparse indices are cleared too, wherever they stand.
+TEST_F(CollideCommandTest, IntersectorsAtAnyIndexAreClearedAndReplaced) {
+    ASSERT_TRUE(mayasim::executeMel("connectAttr meshBShape.worldMesh[0] " + fur() + ".intersectorMeshes[1]", false));
+    ASSERT_TRUE(mayasim::executeMel("connectAttr meshAShape.worldMesh[0] " + fur() + ".intersectorMeshes[5]", false));
+    mayasim::clearMessages();
+    ASSERT_TRUE(mel("ymMavoCollide -ai " + fur() + " meshA meshBShape")) << errors();
+    EXPECT_TRUE(mayasim::messageTexts(mayasim::MessageKind::ApiError).empty()) << errors();
+    EXPECT_EQ(sources(fur() + ".intersectorMeshes[0]"), one("meshAShape.worldMesh[0]"));
+    EXPECT_EQ(sources(fur() + ".intersectorMeshes[1]"), one("meshBShape.worldMesh[0]"));
+    EXPECT_TRUE(sources(fur() + ".intersectorMeshes[5]").empty());
+    ASSERT_TRUE(mayasim::undo());
+    EXPECT_EQ(sources(fur() + ".intersectorMeshes[1]"), one("meshBShape.worldMesh[0]"));
+    EXPECT_EQ(sources(fur() + ".intersectorMeshes[5]"), one("meshAShape.worldMesh[0]"));
+    EXPECT_TRUE(sources(fur() + ".intersectorMeshes[0]").empty());
+    ASSERT_TRUE(mel("ymMavoCollide -ci " + fur())) << errors();
+    for (int k : {0, 1, 5}) EXPECT_TRUE(sources(fur() + ".intersectorMeshes[" + std::to_string(k) + "]").empty()) << k;
+}
+
 TEST_F(CollideCommandTest, MeshSelectorsGetTheMissingSettingsOnlyAndUndoTakesOnlyThoseAway) {
     // meshB already carries an operation, set by the user.
     ASSERT_TRUE(mayasim::executeMel("addAttr -ln volumeSelection_operation -sn vsr -at long meshBShape;"

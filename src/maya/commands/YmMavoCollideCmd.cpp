@@ -40,8 +40,9 @@ void disconnectSources(const MPlug& array, MDGModifier& modifier) {
     MStatus status;
     const unsigned int count = array.numElements(&status);
     YMAVO_REPORT_STATUS(status);
+    // Walked by position: the elements in use may stand at any index, with gaps before them.
     for (unsigned int k = 0; k < count; ++k) {
-        const MPlug element = array.elementByLogicalIndex(k, &status);
+        const MPlug element = array.elementByPhysicalIndex(k, &status);
         YMAVO_REPORT_STATUS(status);
         if (!status) continue;
         MPlugArray sources;
