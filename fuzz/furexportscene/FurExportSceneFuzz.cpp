@@ -7,10 +7,10 @@
 //
 // No edit may crash, hang or allocate without bound. An export that fails says so and leaves no
 // file; one that succeeds writes a stage that opens, where each exported node's prim holds what the
-// node held (the groom pose and clump regions sized by the node's groom, skinning faces that index
-// its bind-pose points, deformer curves that count their points, the debris node's seed, braid
-// curves that count their points), and a node of the scene whose prim is missing was named in an
-// error.
+// node held (the fur node's width, its groom pose and clump regions sized by its groom, skinning
+// faces that index the prim's points and its bind pose, deformer curves that count their points, the
+// debris node's seed, the braid curve's control points, fiber count and seed), and a node of the
+// scene the writers take whose prim is missing, or only its transform's, was named in an error.
 #include <maya/MCommandResult.h>
 #include <maya/MDagPath.h>
 #include <maya/MDoubleArray.h>
@@ -38,6 +38,7 @@
 #include <pxr/usd/usd/prim.h>
 #include <pxr/usd/usd/stage.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -253,6 +254,7 @@ bool holdsWhatTheNodeHeld(const MObject& node, const std::string& type, const Us
     const MFnDependencyNode fn(node);
     if (type == "ymMavoFurNode") {
         check(prim.GetTypeName() == TfToken("JentraMavoFurNode"));
+        check(valueOr(prim, "strands:width", -1.0f) == fn.findPlug("width", true).asFloat());
         const YMavoFur* groom = mainjob::nodeGroom(node);
         if (groom == nullptr) return true;
         const std::size_t strands = groom->numStrands();
@@ -300,9 +302,23 @@ bool holdsWhatTheNodeHeld(const MObject& node, const std::string& type, const Us
         const VtArray<int> counts = valueOr(prim, "curveVertexCounts", VtArray<int>());
         const VtArray<GfVec3f> points = valueOr(prim, "points", VtArray<GfVec3f>());
         check(total(counts) == points.size());
+        check(points.size() == std::size_t(MFnNurbsCurve(node).numCVs()));
+        // The braid scalars as the curve holds them.
+        check(valueOr(prim, "BraidProperties:NumFibers", -1) == fn.findPlug("NumFibers", true).asInt());
+        check(valueOr(prim, "BraidProperties:RandomSeed", -1) == fn.findPlug("RandomSeed", true).asInt());
         return true;
     }
     return false;
+}
+
+// The prim types the writers give a node of `type`; none for a node no writer of ours takes.
+std::vector<std::string> primTypesOf(const std::string& type, const MFnDagNode& dag) {
+    if (type == "ymMavoFurNode") return {"JentraMavoFurNode"};
+    if (type == "ymMavoFurSkinningNode") return {"Mesh", "BasisCurves"};
+    if (type == "ymMavoGCDeformer") return {"BasisCurves"};
+    if (type == "ymMavoDebrisNode") return {"JentraMavoDebrisNode"};
+    if (type == "nurbsCurve" && dag.hasAttribute("TrelixEnable")) return {"OrvoTrelixCurves"};
+    return {};
 }
 
 // Whether an error line names the node (its shape or its transform).
@@ -364,16 +380,15 @@ bool opensAndExports(const std::uint8_t* data, std::size_t size) {
             std::string primPath = transform.fullPathName().asChar();
             for (char& c : primPath)
                 if (c == '|') c = '/';
+            const std::vector<std::string> kinds = primTypesOf(type, dag);
+            if (kinds.empty()) continue;
             const UsdPrim prim = stage->GetPrimAtPath(SdfPath(primPath));
-            if (!prim) {
-                // Only a node no writer takes may be missing without an error naming it.
-                const bool ours = type == "ymMavoFurNode" || type == "ymMavoFurSkinningNode" ||
-                                  type == "ymMavoGCDeformer" || type == "ymMavoDebrisNode" ||
-                                  (type == "nurbsCurve" && dag.hasAttribute("TrelixEnable"));
-                if (ours) {
-                    check(namedInAnError(dag.name().asChar(), MFnDagNode(transform).name().asChar()));
-                    all = false;
-                }
+            const std::string kind = prim ? prim.GetTypeName().GetString() : std::string();
+            if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end()) {
+                // A node the writers take gets its prim (a shape's prim merges into its transform's),
+                // or an error names it: a bare transform's prim is not the node's.
+                check(namedInAnError(dag.name().asChar(), MFnDagNode(transform).name().asChar()));
+                all = false;
                 continue;
             }
             holdsWhatTheNodeHeld(node, type, prim);
