@@ -249,6 +249,18 @@ std::size_t total(const VtArray<int>& counts) {
     return sum;
 }
 
+// Whether an error line of the export holds `text`.
+bool anErrorSays(const std::string& text) {
+    for (const std::string& line : mayasim::messageTexts(mayasim::MessageKind::Error))
+        if (line.find(text) != std::string::npos) return true;
+    return false;
+}
+
+// Whether an error line names the node (its shape or its transform).
+bool namedInAnError(const std::string& shape, const std::string& transform) {
+    return anErrorSays(shape) || anErrorSays(transform);
+}
+
 // The prim's checks by the node's type; false for a node of none of the writers' types.
 bool holdsWhatTheNodeHeld(const MObject& node, const std::string& type, const UsdPrim& prim) {
     const MFnDependencyNode fn(node);
@@ -303,9 +315,16 @@ bool holdsWhatTheNodeHeld(const MObject& node, const std::string& type, const Us
         const VtArray<GfVec3f> points = valueOr(prim, "points", VtArray<GfVec3f>());
         check(total(counts) == points.size());
         check(points.size() == std::size_t(MFnNurbsCurve(node).numCVs()));
-        // The braid scalars as the curve holds them.
-        check(valueOr(prim, "BraidProperties:NumFibers", -1) == fn.findPlug("NumFibers", true).asInt());
-        check(valueOr(prim, "BraidProperties:RandomSeed", -1) == fn.findPlug("RandomSeed", true).asInt());
+        // The braid scalars as the curve holds them; one the curve lacks (its compound made short by
+        // a missing child) is named in an error and the rest are written.
+        for (const char* scalar : {"NumFibers", "RandomSeed"}) {
+            MStatus found;
+            const MPlug plug = fn.findPlug(scalar, true, &found);
+            if (found)
+                check(valueOr(prim, ("BraidProperties:" + std::string(scalar)).c_str(), -1) == plug.asInt());
+            else
+                check(anErrorSays("'" + std::string(scalar) + "'"));
+        }
         return true;
     }
     return false;
@@ -319,13 +338,6 @@ std::vector<std::string> primTypesOf(const std::string& type, const MFnDagNode& 
     if (type == "ymMavoDebrisNode") return {"JentraMavoDebrisNode"};
     if (type == "nurbsCurve" && dag.hasAttribute("TrelixEnable")) return {"OrvoTrelixCurves"};
     return {};
-}
-
-// Whether an error line names the node (its shape or its transform).
-bool namedInAnError(const std::string& shape, const std::string& transform) {
-    for (const std::string& text : mayasim::messageTexts(mayasim::MessageKind::Error))
-        if (text.find(shape) != std::string::npos || text.find(transform) != std::string::npos) return true;
-    return false;
 }
 
 // True when the export succeeded with a prim for every node the writers take.
