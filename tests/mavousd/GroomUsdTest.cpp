@@ -893,6 +893,74 @@ TEST_F(GroomUsdTest, ASkinningNodesBindPoseFollowsTheSavedGroomByTheFit) {
     EXPECT_LT(worst, 1e-3) << "each point moves with the groom file's strands";
 }
 
+// A scene whose skinning node's stored bindings are cut short, and one of whose meshes has lost
+// points, opens with the controller unbound and the meshes' faces but no control points: the
+// export leaves the skinning prim out and says so, where it wrote a mesh whose faces reach points
+// it did not hold. The rest of the scene is exported.
+TEST_F(GroomUsdTest, ASkinningNodeWhoseFacesReachPastItsPointsIsLeftOutAndNamed) {
+    ASSERT_NO_FATAL_FAILURE(makeFurNode(40.0));
+    ASSERT_NO_FATAL_FAILURE(clumpsByThirdsAndThreeMeshes());
+    ASSERT_TRUE(mel("select -r " + furPrimPath().substr(1) + " m0 m1 m2; ymMavoSkinning -cn -n skin -sm surfaces"))
+        << joined(mayasim::MessageKind::Error);
+    ASSERT_TRUE(MFileIO::save(true));
+    const std::string scene = file("scene.ma");
+    std::vector<std::string> lines;
+    {
+        std::istringstream in(readText(scene));
+        for (std::string l; std::getline(in, l);) lines.push_back(l);
+    }
+    // The first `keep` values of a setAttr line's list, then the line ends.
+    const auto cutAfter = [](std::string& line, std::size_t list, int keep) {
+        std::size_t at = list;
+        for (int k = 0; k <= keep && at != std::string::npos; ++k) at = line.find(' ', at + 1);
+        ASSERT_NE(at, std::string::npos) << line;
+        line = line.substr(0, at) + ";";
+    };
+    std::string owner;
+    int cut = 0;
+    for (std::string& l : lines) {
+        if (l.rfind("createNode ", 0) == 0) owner = l;
+        if (owner.find("-n \"skinShape\"") != std::string::npos && l.find("\".serializedBindings\"") != std::string::npos) {
+            ASSERT_NO_FATAL_FAILURE(cutAfter(l, l.find("\"Int32Array\""), 240));
+            ++cut;
+        }
+        if (owner.find("-p \"m2\"") != std::string::npos && l.find("\".vt[0:3]\"") != std::string::npos) {
+            ASSERT_NO_FATAL_FAILURE(cutAfter(l, l.find("\".vt[0:3]\""), 5));
+            ++cut;
+        }
+    }
+    ASSERT_EQ(cut, 2) << readText(scene);
+    const std::string damaged = file("damaged.ma");
+    {
+        std::ofstream out(damaged);
+        for (const std::string& l : lines) out << l << "\n";
+    }
+    const std::string furPath = furPrimPath();
+    MFileIO::newFile(true);
+    MFileIO::open(MString(damaged.c_str()), nullptr, true);
+    ASSERT_FALSE(shapeOf("skinShape").isNull());
+    mayasim::clearMessages();
+    ASSERT_TRUE(mel("mayaUSDExport -file \"" + file("unbound.usda") + "\"")) << joined(mayasim::MessageKind::Error);
+    // The node's own evaluation names the mesh it could not read; the writer names the prim.
+    EXPECT_NE(joined(mayasim::MessageKind::Error)
+                  .find("ymMavoUsd (skinShape): [MavoSkinningPrimWriter] its faces reach point 8 but the controller "
+                        "holds 0 current control points; /skin is left out of the export.\n"),
+              std::string::npos)
+        << joined(mayasim::MessageKind::Error);
+    const UsdStageRefPtr stage = UsdStage::Open(file("unbound.usda"));
+    ASSERT_TRUE(stage);
+    const UsdPrim skin = stage->GetPrimAtPath(SdfPath("/skin"));
+    if (skin) {
+        VtArray<int> indices;
+        VtArray<GfVec3f> points;
+        skin.GetAttribute(TfToken("faceVertexIndices")).Get(&indices);
+        skin.GetAttribute(TfToken("points")).Get(&points);
+        for (const int i : indices) EXPECT_LT(std::size_t(i), points.size()) << "a face corner past the mesh's points";
+    }
+    EXPECT_FALSE(skin.IsA<UsdGeomMesh>()) << "the skinning prim is left out";
+    EXPECT_EQ(stage->GetPrimAtPath(SdfPath(furPath)).GetTypeName(), TfToken("JentraMavoFurNode"));
+}
+
 // Several clump regions whose ids differ: a skinning prim without a region name of its own is
 // linked to the region whose clump ids are its controller's, whichever region that is.
 TEST_F(GroomUsdTest, TheChaserLinksEachSkinningPrimToTheRegionOfItsOwnClumps) {

@@ -167,6 +167,31 @@ TEST(SkinningWriterTest, FaceIndicesFollowThePointsWrittenBeforeTheirSurface) {
     EXPECT_EQ(ids(t.faceVertexIndices), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 4, 6, 7, 4, 5, 6, 7}));
 }
 
+// The faces make a mesh only with the current control points they reach: three surfaces of four
+// corners each, with points read for surfaces 0 and 2 (the faces reach point 7 of 8), for surface 0
+// only (surface 2's quad then reaches point 7 of 4), or for none.
+TEST(SkinningWriterTest, FacesPastTheCurrentControlPointsAreNamed) {
+    struct Case {
+        std::vector<int> withPoints;
+        std::string why;
+    };
+    const Case cases[] = {
+        {{0, 2}, ""},
+        {{0}, "[MavoSkinningPrimWriter] its faces reach point 7 but the controller holds 4 current control points"},
+        {{}, "[MavoSkinningPrimWriter] its faces reach point 3 but the controller holds 0 current control points"},
+    };
+    for (const Case& c : cases) {
+        YMavoSkinning::SurfaceController controller;
+        controller.initializeNumSurfaces(3);
+        const std::uint32_t quadSizes[] = {4}, quad[] = {0, 1, 2, 3};
+        for (std::size_t s = 0; s < 3; ++s) ASSERT_TRUE(controller.resetSurfaceTopo(s, quadSizes, quad, 1));
+        const float points[] = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
+        for (const int s : c.withPoints) controller.updateSurfaceVertices(std::size_t(s), points, 3, nullptr);
+        controller.updateRestPoseFromCurrentPose(nullptr);
+        EXPECT_EQ(std::string(MavoUsd::SkinningFacesBeyondPoints(controller).asChar()), c.why) << c.withPoints.size();
+    }
+}
+
 TEST(ImportChaserTest, OnlyNodeNamePairsAreKept) {
     using M = std::map<std::string, std::string>;
     EXPECT_EQ(MavoUsd::ParseCurves2MavoInput("c1=m1, c2=m2"), (M{{"c1", "m1"}, {"c2", "m2"}}));

@@ -13,6 +13,7 @@
 #include <pxr/usd/usdGeom/mesh.h>
 #include <pxr/usd/usdGeom/tokens.h>
 
+#include <algorithm>
 #include <limits>
 #include <string>
 #include <vector>
@@ -293,9 +294,30 @@ void MavoSkinningPrimWriter::Write(const UsdTimeCode& time) {
     YMavoSkinning::ControllerInterface* controller =
         address ? static_cast<YmMavoSkinningNodeRecord*>(address)->controller : nullptr;
     if (!controller) return;
-    if (time.IsDefault()) writeStaticSkinningNodeData(prim, node, *controller, furNode);
+    if (time.IsDefault()) {
+        // A mesh whose faces reach past its points is no mesh a reader can take.
+        if ((skinningMode == 1 || skinningMode == 2) &&
+            LeaveOutUnreadablePrim(node, GetUsdStage(), GetUsdPath(), SkinningFacesBeyondPoints(*controller)))
+            return;
+        writeStaticSkinningNodeData(prim, node, *controller, furNode);
+    }
     writeDynamicSkinningNodeData(prim, node, *controller, time);
     previousTime = time;
+}
+
+MString SkinningFacesBeyondPoints(const YMavoSkinning::ControllerInterface& controller) {
+    std::size_t points = 0;
+    for (std::size_t i = 0; i < controller.getNumGuidePrims(); ++i) {
+        std::size_t count = 0;
+        if (controller.getCurrentControlCVs(i, &count)) points += count;
+    }
+    const SkinningMeshTopology topology = SkinningMeshTopologyOf(controller);
+    int last = -1;
+    for (const int k : topology.faceVertexIndices) last = std::max(last, k);
+    if (last < 0 || std::size_t(last) < points) return MString();
+    return MString(("[MavoSkinningPrimWriter] its faces reach point " + std::to_string(last) + " but the controller holds " +
+                    std::to_string(points) + " current control points")
+                       .c_str());
 }
 
 SkinningMeshTopology SkinningMeshTopologyOf(const YMavoSkinning::ControllerInterface& controller) {

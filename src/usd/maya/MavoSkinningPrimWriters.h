@@ -6,6 +6,7 @@
 // bind-pose fit, the clump ids, the clump region and the deformation profile; at every time the
 // current control points in the prim's local space, their extent and the control values.
 #include <maya/MApiNamespace.h>
+#include <maya/MString.h>
 #include <maya/MObject.h>
 
 #include <mayaUsd/fileio/primWriter.h>
@@ -43,6 +44,11 @@ struct SkinningMeshTopology {
 // A primitive numbers its faces' vertices from 0; in the prim they follow the bind-pose points of
 // every primitive before it (a primitive without bind-pose points adds none).
 SkinningMeshTopology SkinningMeshTopologyOf(const YMavoSkinning::ControllerInterface& controller);
+
+// Why the controller's faces cannot make a mesh with its current control points (a face corner
+// past the last of them), or empty when they can: a controller left unbound by stored bindings it
+// could not restore, whose meshes could not all be read, keeps its faces and gives no points.
+MString SkinningFacesBeyondPoints(const YMavoSkinning::ControllerInterface& controller);
 
 class MavoGCDeformerPrimWriter : public PXR_NS::UsdMayaPrimWriter {
 public:
