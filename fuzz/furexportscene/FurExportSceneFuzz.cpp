@@ -394,11 +394,15 @@ bool opensAndExports(const std::uint8_t* data, std::size_t size) {
                 if (c == '|') c = '/';
             const std::vector<std::string> kinds = primTypesOf(type, dag);
             if (kinds.empty()) continue;
-            const UsdPrim prim = stage->GetPrimAtPath(SdfPath(primPath));
-            const std::string kind = prim ? prim.GetTypeName().GetString() : std::string();
-            if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end()) {
-                // A node the writers take gets its prim (a shape's prim merges into its transform's),
-                // or an error names it: a bare transform's prim is not the node's.
+            // A shape's prim merges into its transform's when it is the transform's only shape.
+            UsdPrim prim = stage->GetPrimAtPath(SdfPath(primPath));
+            const auto isTheNodes = [&](const UsdPrim& p) {
+                return p && std::find(kinds.begin(), kinds.end(), p.GetTypeName().GetString()) != kinds.end();
+            };
+            if (!isTheNodes(prim)) prim = stage->GetPrimAtPath(SdfPath(primPath + "/" + dag.name().asChar()));
+            if (!isTheNodes(prim)) {
+                // A node the writers take gets its prim, or an error names it: a bare transform's
+                // prim is not the node's.
                 check(namedInAnError(dag.name().asChar(), MFnDagNode(transform).name().asChar()));
                 all = false;
                 continue;
