@@ -148,10 +148,12 @@ bool haveWideKernel() {
     return have;
 }
 
-// The vertex lanes run on four-lane registers with the instruction set's vector-length
-// extension: 32 registers instead of 16 for the many chains below, and the broadcasts of a
-// control point's elements done by the loads. Eight-lane registers would do no more work per
-// cycle on processors that split them in two, and would need each element broadcast twice.
+// With the instruction set's extension the vertex lanes run in stages (blendBlockStaged) on
+// eight-lane registers for blocks of more than four vertices: a processor with full-width units
+// does twice the work per instruction, and the square root, whose unit takes as long for eight
+// lanes as for four, is the stages' slowest step. A block of up to four vertices runs on four-lane
+// registers with the extension's 32 registers for the many chains of blendBlock, and the
+// broadcasts of a control point's elements done by the loads.
 #define MAVO_AVX512 __attribute__((target("avx512f,avx512vl")))
 
 bool haveVertexLanes() {
@@ -164,6 +166,83 @@ bool haveVertexLanes() {
 // block. Chains of whole control points side by side did not fit the sixteen registers: they
 // took about a quarter longer per vertex.
 #define MAVO_AVX2_LANES __attribute__((target("avx2")))
+
+// The register steps of the vertex lanes, one overload per register type, so that the same
+// lane code runs on four lanes and on eight. Each is one instruction doing the scalar operation on
+// every lane. Lane code names its register by its width W in lanes (LaneRegister<W>::type).
+template <int W>
+struct LaneRegister;
+template <>
+struct LaneRegister<4> {
+    typedef __m256d type;
+    typedef __m256d mask;  ///< all bits set in a lane that is in the mask
+};
+template <>
+struct LaneRegister<8> {
+    typedef __m512d type;
+    typedef __mmask8 mask;
+};
+template <int W>
+typename LaneRegister<W>::type lanesSplat(double v);
+template <int W>
+typename LaneRegister<W>::type lanesLoad(const double* p);
+
+#define MAVO_STEP4 __attribute__((target("avx2"), always_inline)) inline
+MAVO_STEP4 __m256d lanesAdd(__m256d x, __m256d y) { return _mm256_add_pd(x, y); }
+MAVO_STEP4 __m256d lanesSub(__m256d x, __m256d y) { return _mm256_sub_pd(x, y); }
+MAVO_STEP4 __m256d lanesMul(__m256d x, __m256d y) { return _mm256_mul_pd(x, y); }
+MAVO_STEP4 __m256d lanesDiv(__m256d x, __m256d y) { return _mm256_div_pd(x, y); }
+MAVO_STEP4 __m256d lanesSqrt(__m256d x) { return _mm256_sqrt_pd(x); }
+template <>
+MAVO_STEP4 __m256d lanesSplat<4>(double v) {
+    return _mm256_set1_pd(v);
+}
+template <>
+MAVO_STEP4 __m256d lanesLoad<4>(const double* p) {
+    return _mm256_loadu_pd(p);
+}
+MAVO_STEP4 void lanesStore(double* p, __m256d x) { _mm256_storeu_pd(p, x); }
+MAVO_STEP4 __m256d lanesBelow(__m256d x, __m256d limit) { return _mm256_cmp_pd(x, limit, _CMP_LT_OQ); }
+// Per lane: `ifSet` where the mask is set, `otherwise` elsewhere.
+MAVO_STEP4 __m256d lanesSelect(__m256d mask, __m256d ifSet, __m256d otherwise) {
+    return _mm256_blendv_pd(otherwise, ifSet, mask);
+}
+MAVO_STEP4 __m256d lanesZeroWhere(__m256d mask, __m256d x) { return _mm256_andnot_pd(mask, x); }
+// p times 2 to the power held in the low bits of kd's pattern (the exponential's last step).
+MAVO_STEP4 __m256d lanesScaleByPowerOfTwo(__m256d p, __m256d kd) {
+    const __m256i e = _mm256_slli_epi64(_mm256_castpd_si256(kd), 52);
+    return _mm256_castsi256_pd(_mm256_add_epi64(_mm256_castpd_si256(p), e));
+}
+#undef MAVO_STEP4
+
+// The eight-lane steps. The square root and the shift are taken in their forms with a zeroing
+// mask of all lanes (the same instruction): their plain forms start from an undefined register,
+// which this compiler reports as used uninitialised.
+#define MAVO_STEP8 __attribute__((target("avx512f"), always_inline)) inline
+MAVO_STEP8 __m512d lanesAdd(__m512d x, __m512d y) { return _mm512_add_pd(x, y); }
+MAVO_STEP8 __m512d lanesSub(__m512d x, __m512d y) { return _mm512_sub_pd(x, y); }
+MAVO_STEP8 __m512d lanesMul(__m512d x, __m512d y) { return _mm512_mul_pd(x, y); }
+MAVO_STEP8 __m512d lanesDiv(__m512d x, __m512d y) { return _mm512_div_pd(x, y); }
+MAVO_STEP8 __m512d lanesSqrt(__m512d x) { return _mm512_maskz_sqrt_pd(__mmask8(0xff), x); }
+template <>
+MAVO_STEP8 __m512d lanesSplat<8>(double v) {
+    return _mm512_set1_pd(v);
+}
+template <>
+MAVO_STEP8 __m512d lanesLoad<8>(const double* p) {
+    return _mm512_loadu_pd(p);
+}
+MAVO_STEP8 void lanesStore(double* p, __m512d x) { _mm512_storeu_pd(p, x); }
+MAVO_STEP8 __mmask8 lanesBelow(__m512d x, __m512d limit) { return _mm512_cmp_pd_mask(x, limit, _CMP_LT_OQ); }
+MAVO_STEP8 __m512d lanesSelect(__mmask8 mask, __m512d ifSet, __m512d otherwise) {
+    return _mm512_mask_blend_pd(mask, otherwise, ifSet);
+}
+MAVO_STEP8 __m512d lanesZeroWhere(__mmask8 mask, __m512d x) { return _mm512_maskz_mov_pd(__mmask8(~mask), x); }
+MAVO_STEP8 __m512d lanesScaleByPowerOfTwo(__m512d p, __m512d kd) {
+    const __m512i e = _mm512_maskz_slli_epi64(__mmask8(0xff), _mm512_castpd_si512(kd), 52);
+    return _mm512_castsi512_pd(_mm512_add_epi64(_mm512_castpd_si512(p), e));
+}
+#undef MAVO_STEP8
 
 namespace lanes512 {
 #define MAVO_LANES MAVO_AVX512
@@ -349,11 +428,12 @@ bool blendPackedLanes(const PackedControlPoint* a, std::size_t m, double* x, dou
     if (m == 0) return false;
     const bool extended = haveVertexLanes();
     if (!extended && !haveWideKernel()) return false;
-    // Blocks of twelve lanes, then eight or four for the rest.
+    // With the extension, blocks of sixteen lanes (two eight-lane registers), then eight or four
+    // for the rest; without it, blocks of twelve, then eight or four.
     for (std::size_t first = 0; first < count;) {
         // A short block repeats its last vertex in the spare lanes.
         const std::size_t left = count - first;
-        const std::size_t width = left > 8 ? 12 : left > 4 ? 8 : 4;
+        const std::size_t width = left > 8 ? (extended ? 16 : 12) : left > 4 ? 8 : 4;
         for (std::size_t l = left; l < width; ++l) {
             x[first + l] = x[count - 1];
             y[first + l] = y[count - 1];
@@ -361,12 +441,12 @@ bool blendPackedLanes(const PackedControlPoint* a, std::size_t m, double* x, dou
         }
         const std::size_t f = first;
         if (extended) {
-            if (width == 12)
-                lanes512::blendBlock<3>(a, m, x + f, y + f, z + f, logSensitivity, sum + f, rx + f, ry + f,
-                                        rz + f);
+            if (width == 16)
+                lanes512::blendBlockStaged<2, 8>(a, m, x + f, y + f, z + f, logSensitivity, sum + f, rx + f,
+                                                 ry + f, rz + f);
             else if (width == 8)
-                lanes512::blendBlock<2>(a, m, x + f, y + f, z + f, logSensitivity, sum + f, rx + f, ry + f,
-                                        rz + f);
+                lanes512::blendBlockStaged<1, 8>(a, m, x + f, y + f, z + f, logSensitivity, sum + f, rx + f,
+                                                 ry + f, rz + f);
             else
                 lanes512::blendBlock<1>(a, m, x + f, y + f, z + f, logSensitivity, sum + f, rx + f, ry + f,
                                         rz + f);
