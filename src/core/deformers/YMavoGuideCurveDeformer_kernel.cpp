@@ -299,9 +299,9 @@ MAVO_LANES void blendBlockTwelve(const PackedControlPoint* a, std::size_t m, con
     // Per item, control point j of the chunk on the first register (item j), then pair p of
     // control points 2p and 2p + 1 on the second (item count + p; a chunk of odd length ends with
     // a pair whose high half repeats its control point and is summed nowhere): the exponent, then
-    // the weight, and the weighted carried point.
+    // the weight. The carried points are weighted as the sums take them: staged in an array as
+    // well, their stores and loads cost about a sixth of the block's time.
     R weight[kChunk + kChunk / 2];
-    R weighted[kChunk + kChunk / 2][3];
     // First register: part[l][q], part l of quantity q (weight, x, y, z). Second: pairs[h][q],
     // parts 2h and 2h + 1 of quantity q in its low and high halves.
     R part[4][4], pairs[2][4];
@@ -336,21 +336,14 @@ MAVO_LANES void blendBlockTwelve(const PackedControlPoint* a, std::size_t m, con
             e.v[0] = weight[i];
             weight[i] = exp(e).v[0];
         }
-        for (std::size_t j = 0; j < count; ++j) {
-            R el[15];
-            for (int e = 3; e < 15; ++e) el[e] = _mm512_set1_pd(c[j].v[e]);
-            weightedOf(vx, vy, vz, el, weight[j], weighted[j]);
-        }
-        for (std::size_t p = 0; p < numPairs; ++p) {
-            R el[15];
-            for (int e = 3; e < 15; ++e) el[e] = elementPair(c, 2 * p, std::min(2 * p + 1, count - 1), e);
-            weightedOf(wx, wy, wz, el, weight[count + p], weighted[count + p]);
-        }
         for (std::size_t l = 0; l < 4; ++l) {
             R s[4] = {part[l][0], part[l][1], part[l][2], part[l][3]};
             for (std::size_t j = l; j < count; j += 4) {
+                R el[15], weighted[3];
+                for (int e = 3; e < 15; ++e) el[e] = _mm512_set1_pd(c[j].v[e]);
+                weightedOf(vx, vy, vz, el, weight[j], weighted);
                 s[0] = lanesAdd(s[0], weight[j]);
-                for (int q = 0; q < 3; ++q) s[1 + q] = lanesAdd(s[1 + q], weighted[j][q]);
+                for (int q = 0; q < 3; ++q) s[1 + q] = lanesAdd(s[1 + q], weighted[q]);
             }
             for (int q = 0; q < 4; ++q) part[l][q] = s[q];
         }
@@ -360,11 +353,14 @@ MAVO_LANES void blendBlockTwelve(const PackedControlPoint* a, std::size_t m, con
             R s[4] = {pairs[h][0], pairs[h][1], pairs[h][2], pairs[h][3]};
             for (std::size_t p = h; p < numPairs; p += 2) {
                 const std::size_t i = count + p;
+                R el[15], weighted[3];
+                for (int e = 3; e < 15; ++e) el[e] = elementPair(c, 2 * p, std::min(2 * p + 1, count - 1), e);
+                weightedOf(wx, wy, wz, el, weight[i], weighted);
                 // The repeated control point of an odd chunk adds to the low half only.
                 const __mmask8 halves = 2 * p + 1 < count ? 0xff : 0x0f;
                 s[0] = _mm512_mask_add_pd(s[0], halves, s[0], weight[i]);
                 for (int q = 0; q < 3; ++q)
-                    s[1 + q] = _mm512_mask_add_pd(s[1 + q], halves, s[1 + q], weighted[i][q]);
+                    s[1 + q] = _mm512_mask_add_pd(s[1 + q], halves, s[1 + q], weighted[q]);
             }
             for (int q = 0; q < 4; ++q) pairs[h][q] = s[q];
         }
