@@ -148,12 +148,12 @@ bool haveWideKernel() {
     return have;
 }
 
-// With the instruction set's extension the vertex lanes run in stages (blendBlockStaged) on
-// eight-lane registers for blocks of more than four vertices: a processor with full-width units
-// does twice the work per instruction, and the square root, whose unit takes as long for eight
-// lanes as for four, is the stages' slowest step. A block of up to four vertices runs on four-lane
-// registers with the extension's 32 registers for the many chains of blendBlock, and the
-// broadcasts of a control point's elements done by the loads.
+// With the instruction set's extension the vertex lanes run in stages (blendBlockStaged, and
+// blendBlockTwelve for nine to twelve vertices) on eight-lane registers: a processor with
+// full-width units does twice the work per instruction, and the square root, whose unit takes as
+// long for eight lanes as for four, is the stages' slowest step. Even a block of up to four
+// vertices runs faster on one eight-lane register in stages than on four lanes with chains of
+// whole control points side by side.
 #define MAVO_AVX512 __attribute__((target("avx512f,avx512vl")))
 
 bool haveVertexLanes() {
@@ -563,12 +563,12 @@ bool blendPackedLanes(const PackedControlPoint* a, std::size_t m, double* x, dou
     if (m == 0) return false;
     const bool extended = haveVertexLanes();
     if (!extended && !haveWideKernel()) return false;
-    // With the extension, blocks of sixteen lanes (two eight-lane registers), then eight or four
-    // for the rest; without it, blocks of twelve, then eight or four.
+    // With the extension, blocks of sixteen lanes (two eight-lane registers), then eight for the
+    // rest; without it, blocks of twelve, then eight or four.
     for (std::size_t first = 0; first < count;) {
         // A short block repeats its last vertex in the spare lanes.
         const std::size_t left = count - first;
-        const std::size_t width = left > 8 ? (extended ? 16 : 12) : left > 4 ? 8 : 4;
+        const std::size_t width = extended ? (left > 8 ? 16 : 8) : left > 8 ? 12 : left > 4 ? 8 : 4;
         for (std::size_t l = left; l < width; ++l) {
             x[first + l] = x[count - 1];
             y[first + l] = y[count - 1];
@@ -582,12 +582,9 @@ bool blendPackedLanes(const PackedControlPoint* a, std::size_t m, double* x, dou
             else if (width == 16)
                 lanes512::blendBlockStaged<2, 8>(a, m, x + f, y + f, z + f, logSensitivity, sum + f, rx + f,
                                                  ry + f, rz + f);
-            else if (width == 8)
+            else
                 lanes512::blendBlockStaged<1, 8>(a, m, x + f, y + f, z + f, logSensitivity, sum + f, rx + f,
                                                  ry + f, rz + f);
-            else
-                lanes512::blendBlock<1>(a, m, x + f, y + f, z + f, logSensitivity, sum + f, rx + f, ry + f,
-                                        rz + f);
         } else if (width == 12) {
             lanes256::blendBlockStaged<3>(a, m, x + f, y + f, z + f, logSensitivity, sum + f, rx + f, ry + f,
                                           rz + f);
