@@ -121,13 +121,14 @@ TEST(GuideCurveKernel, TwoVerticesAtOnceGiveWhatEachGivesAlone) {
 }
 
 TEST(GuideCurveKernel, ManyVerticesAtOnceGiveWhatEachGivesAlone) {
-    // Groups of 1 to 27 vertices (full and short blocks of lanes, up to three blocks) against
-    // curves of 1 to 13 control points and of 16, 17 and 35 (the staged lanes take control points
-    // in chunks of 16); every third vertex lies far beyond the curve, where all weights vanish.
+    // Groups of 1 to 40 vertices (full and short blocks of lanes, up to three blocks of the widest)
+    // against curves of 1 to 13 control points and of 16, 17 and 35 (the staged lanes take control
+    // points in chunks of 16); every third vertex lies far beyond the curve, where all weights
+    // vanish.
     for (std::size_t m : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 16, 17, 35}) {
         const CurveKernel k = testKernel(m, true);
         const double logS = std::log(2.5);
-        for (std::size_t count = 1; count <= 27; ++count) {
+        for (std::size_t count = 1; count <= 40; ++count) {
             std::vector<double> pb(3 * count);
             for (std::size_t v = 0; v < count; ++v) {
                 pb[3 * v] = 0.1 * double(v) - 0.4 + (v % 3 == 2 ? 1e4 : 0.0);

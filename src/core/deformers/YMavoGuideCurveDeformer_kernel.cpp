@@ -148,10 +148,12 @@ bool haveWideKernel() {
     return have;
 }
 
-// The vertex lanes run on four-lane registers with the instruction set's vector-length
-// extension: 32 registers instead of 16 for the many chains below, and the broadcasts of a
-// control point's elements done by the loads. Eight-lane registers would do no more work per
-// cycle on processors that split them in two, and would need each element broadcast twice.
+// With the instruction set's extension the vertex lanes run in stages (blendBlockStaged, and
+// blendBlockTwelve for nine to twelve vertices) on eight-lane registers: a processor with
+// full-width units does twice the work per instruction, and the square root, whose unit takes as
+// long for eight lanes as for four, is the stages' slowest step. Even a block of up to four
+// vertices runs faster on one eight-lane register in stages than on four lanes with chains of
+// whole control points side by side.
 #define MAVO_AVX512 __attribute__((target("avx512f,avx512vl")))
 
 bool haveVertexLanes() {
@@ -165,10 +167,222 @@ bool haveVertexLanes() {
 // took about a quarter longer per vertex.
 #define MAVO_AVX2_LANES __attribute__((target("avx2")))
 
+// The register steps of the vertex lanes, one overload per register type, so that the same
+// lane code runs on four lanes and on eight. Each is one instruction doing the scalar operation on
+// every lane. Lane code names its register by its width W in lanes (LaneRegister<W>::type).
+template <int W>
+struct LaneRegister;
+template <>
+struct LaneRegister<4> {
+    typedef __m256d type;
+    typedef __m256d mask;  ///< all bits set in a lane that is in the mask
+};
+template <>
+struct LaneRegister<8> {
+    typedef __m512d type;
+    typedef __mmask8 mask;
+};
+template <int W>
+typename LaneRegister<W>::type lanesSplat(double v);
+template <int W>
+typename LaneRegister<W>::type lanesLoad(const double* p);
+
+#define MAVO_STEP4 __attribute__((target("avx2"), always_inline)) inline
+MAVO_STEP4 __m256d lanesAdd(__m256d x, __m256d y) { return _mm256_add_pd(x, y); }
+MAVO_STEP4 __m256d lanesSub(__m256d x, __m256d y) { return _mm256_sub_pd(x, y); }
+MAVO_STEP4 __m256d lanesMul(__m256d x, __m256d y) { return _mm256_mul_pd(x, y); }
+MAVO_STEP4 __m256d lanesDiv(__m256d x, __m256d y) { return _mm256_div_pd(x, y); }
+MAVO_STEP4 __m256d lanesSqrt(__m256d x) { return _mm256_sqrt_pd(x); }
+template <>
+MAVO_STEP4 __m256d lanesSplat<4>(double v) {
+    return _mm256_set1_pd(v);
+}
+template <>
+MAVO_STEP4 __m256d lanesLoad<4>(const double* p) {
+    return _mm256_loadu_pd(p);
+}
+MAVO_STEP4 void lanesStore(double* p, __m256d x) { _mm256_storeu_pd(p, x); }
+MAVO_STEP4 __m256d lanesBelow(__m256d x, __m256d limit) { return _mm256_cmp_pd(x, limit, _CMP_LT_OQ); }
+// Per lane: `ifSet` where the mask is set, `otherwise` elsewhere.
+MAVO_STEP4 __m256d lanesSelect(__m256d mask, __m256d ifSet, __m256d otherwise) {
+    return _mm256_blendv_pd(otherwise, ifSet, mask);
+}
+MAVO_STEP4 __m256d lanesZeroWhere(__m256d mask, __m256d x) { return _mm256_andnot_pd(mask, x); }
+// p times 2 to the power held in the low bits of kd's pattern (the exponential's last step).
+MAVO_STEP4 __m256d lanesScaleByPowerOfTwo(__m256d p, __m256d kd) {
+    const __m256i e = _mm256_slli_epi64(_mm256_castpd_si256(kd), 52);
+    return _mm256_castsi256_pd(_mm256_add_epi64(_mm256_castpd_si256(p), e));
+}
+#undef MAVO_STEP4
+
+// The eight-lane steps. The square root and the shift are taken in their forms with a zeroing
+// mask of all lanes (the same instruction): their plain forms start from an undefined register,
+// which this compiler reports as used uninitialised.
+#define MAVO_STEP8 __attribute__((target("avx512f"), always_inline)) inline
+MAVO_STEP8 __m512d lanesAdd(__m512d x, __m512d y) { return _mm512_add_pd(x, y); }
+MAVO_STEP8 __m512d lanesSub(__m512d x, __m512d y) { return _mm512_sub_pd(x, y); }
+MAVO_STEP8 __m512d lanesMul(__m512d x, __m512d y) { return _mm512_mul_pd(x, y); }
+MAVO_STEP8 __m512d lanesDiv(__m512d x, __m512d y) { return _mm512_div_pd(x, y); }
+MAVO_STEP8 __m512d lanesSqrt(__m512d x) { return _mm512_maskz_sqrt_pd(__mmask8(0xff), x); }
+template <>
+MAVO_STEP8 __m512d lanesSplat<8>(double v) {
+    return _mm512_set1_pd(v);
+}
+template <>
+MAVO_STEP8 __m512d lanesLoad<8>(const double* p) {
+    return _mm512_loadu_pd(p);
+}
+MAVO_STEP8 void lanesStore(double* p, __m512d x) { _mm512_storeu_pd(p, x); }
+MAVO_STEP8 __mmask8 lanesBelow(__m512d x, __m512d limit) { return _mm512_cmp_pd_mask(x, limit, _CMP_LT_OQ); }
+MAVO_STEP8 __m512d lanesSelect(__mmask8 mask, __m512d ifSet, __m512d otherwise) {
+    return _mm512_mask_blend_pd(mask, otherwise, ifSet);
+}
+MAVO_STEP8 __m512d lanesZeroWhere(__mmask8 mask, __m512d x) { return _mm512_maskz_mov_pd(__mmask8(~mask), x); }
+MAVO_STEP8 __m512d lanesScaleByPowerOfTwo(__m512d p, __m512d kd) {
+    const __m512i e = _mm512_maskz_slli_epi64(__mmask8(0xff), _mm512_castpd_si512(kd), 52);
+    return _mm512_castsi512_pd(_mm512_add_epi64(_mm512_castpd_si512(p), e));
+}
+#undef MAVO_STEP8
+
 namespace lanes512 {
 #define MAVO_LANES MAVO_AVX512
-#define MAVO_LANES_STEP MAVO_AVX512 inline
+#define MAVO_LANES_STEP MAVO_AVX512 inline __attribute__((always_inline))
 #include "detail/YMavoGuideCurveLanes.inc"
+
+// Element e of control points j (the low four lanes) and k (the high four).
+MAVO_LANES_STEP __m512d elementPair(const PackedControlPoint* c, std::size_t j, std::size_t k, int e) {
+    return _mm512_maskz_insertf64x4(__mmask8(0xff), _mm512_set1_pd(c[j].v[e]), _mm256_set1_pd(c[k].v[e]), 1);
+}
+
+// The low (h = 0) or high four lanes, taken in the form with a zeroing mask of all lanes, as the
+// steps above.
+MAVO_LANES_STEP __m256d half(__m512d v, int h) {
+    return h == 0 ? _mm512_maskz_extractf64x4_pd(__mmask8(0xff), v, 0)
+                  : _mm512_maskz_extractf64x4_pd(__mmask8(0xff), v, 1);
+}
+
+// The weight's exponent and the weighted carried point of one register of vertices against the
+// elements el of one control point (or of a pair on the two halves).
+MAVO_LANES_STEP __m512d exponentOf(__m512d vx, __m512d vy, __m512d vz, const __m512d* el, __m512d minusLog) {
+    const __m512d dx = lanesSub(vx, el[0]);
+    const __m512d dy = lanesSub(vy, el[1]);
+    const __m512d dz = lanesSub(vz, el[2]);
+    const __m512d d2 = lanesAdd(lanesAdd(lanesMul(dx, dx), lanesMul(dy, dy)), lanesMul(dz, dz));
+    return lanesMul(lanesSqrt(d2), minusLog);
+}
+MAVO_LANES_STEP void weightedOf(__m512d vx, __m512d vy, __m512d vz, const __m512d* el, __m512d weight,
+                                __m512d* weighted) {
+    for (int q = 0; q < 3; ++q) {
+        const __m512d carried =
+            lanesAdd(lanesAdd(lanesAdd(lanesMul(vx, el[3 + q]), lanesMul(vy, el[6 + q])), lanesMul(vz, el[9 + q])),
+                     el[12 + q]);
+        weighted[q] = lanesMul(carried, weight);
+    }
+}
+
+// blendBlockStaged for a block of nine to twelve vertices: vertices 0 to 7 on one eight-lane
+// register, and 8 to 11 on both halves of a second that takes two control points at a time
+// (control point j on its low four lanes, j + 1 on its high four): eighteen registers' work for
+// twelve control points where two full registers take 24. Each lane takes the same operations in
+// the same order as in blendBlockStaged; the second register's sums of parts l and l + 1 share a
+// register (parts 0 and 1, then 2 and 3), each half taking its part's control points in order.
+MAVO_LANES void blendBlockTwelve(const PackedControlPoint* a, std::size_t m, const double* x, const double* y,
+                                 const double* z, double logSensitivity, double* sum, double* rx, double* ry,
+                                 double* rz) {
+    typedef __m512d R;
+    constexpr std::size_t kChunk = 16;
+    const R vx = _mm512_loadu_pd(x), vy = _mm512_loadu_pd(y), vz = _mm512_loadu_pd(z);
+    const R wx = _mm512_maskz_broadcast_f64x4(__mmask8(0xff), _mm256_loadu_pd(x + 8));
+    const R wy = _mm512_maskz_broadcast_f64x4(__mmask8(0xff), _mm256_loadu_pd(y + 8));
+    const R wz = _mm512_maskz_broadcast_f64x4(__mmask8(0xff), _mm256_loadu_pd(z + 8));
+    const R minusLog = _mm512_set1_pd(-logSensitivity);
+    // Per item, control point j of the chunk on the first register (item j), then pair p of
+    // control points 2p and 2p + 1 on the second (item count + p; a chunk of odd length ends with
+    // a pair whose high half repeats its control point and is summed nowhere): the exponent, then
+    // the weight. The carried points are weighted as the sums take them: staged in an array as
+    // well, their stores and loads cost about a sixth of the block's time.
+    R weight[kChunk + kChunk / 2];
+    // First register: part[l][q], part l of quantity q (weight, x, y, z). Second: pairs[h][q],
+    // parts 2h and 2h + 1 of quantity q in its low and high halves.
+    R part[4][4], pairs[2][4];
+    for (auto& l : part)
+        for (R& s : l) s = _mm512_setzero_pd();
+    for (auto& h : pairs)
+        for (R& s : h) s = _mm512_setzero_pd();
+    for (std::size_t first = 0; first < m; first += kChunk) {
+        const std::size_t count = std::min(kChunk, m - first);
+        const std::size_t numPairs = (count + 1) / 2;
+        const std::size_t items = count + numPairs;
+        const PackedControlPoint* c = a + first;
+        for (std::size_t j = 0; j < count; ++j) {
+            R el[3];
+            for (int e = 0; e < 3; ++e) el[e] = _mm512_set1_pd(c[j].v[e]);
+            weight[j] = exponentOf(vx, vy, vz, el, minusLog);
+        }
+        for (std::size_t p = 0; p < numPairs; ++p) {
+            R el[3];
+            for (int e = 0; e < 3; ++e) el[e] = elementPair(c, 2 * p, std::min(2 * p + 1, count - 1), e);
+            weight[count + p] = exponentOf(wx, wy, wz, el, minusLog);
+        }
+        std::size_t i = 0;
+        for (; i + 3 <= items; i += 3) {
+            Chains<3, 8> e;
+            for (int q = 0; q < 3; ++q) e.v[q] = weight[i + q];
+            e = exp(e);
+            for (int q = 0; q < 3; ++q) weight[i + q] = e.v[q];
+        }
+        for (; i < items; ++i) {
+            Chains<1, 8> e;
+            e.v[0] = weight[i];
+            weight[i] = exp(e).v[0];
+        }
+        for (std::size_t l = 0; l < 4; ++l) {
+            R s[4] = {part[l][0], part[l][1], part[l][2], part[l][3]};
+            for (std::size_t j = l; j < count; j += 4) {
+                R el[15], weighted[3];
+                for (int e = 3; e < 15; ++e) el[e] = _mm512_set1_pd(c[j].v[e]);
+                weightedOf(vx, vy, vz, el, weight[j], weighted);
+                s[0] = lanesAdd(s[0], weight[j]);
+                for (int q = 0; q < 3; ++q) s[1 + q] = lanesAdd(s[1 + q], weighted[q]);
+            }
+            for (int q = 0; q < 4; ++q) part[l][q] = s[q];
+        }
+        // Pair p holds control points 2p (part 2p % 4) and 2p + 1: pairs h, h + 2, ... go to
+        // pairs[h].
+        for (std::size_t h = 0; h < 2; ++h) {
+            R s[4] = {pairs[h][0], pairs[h][1], pairs[h][2], pairs[h][3]};
+            for (std::size_t p = h; p < numPairs; p += 2) {
+                const std::size_t i = count + p;
+                R el[15], weighted[3];
+                for (int e = 3; e < 15; ++e) el[e] = elementPair(c, 2 * p, std::min(2 * p + 1, count - 1), e);
+                weightedOf(wx, wy, wz, el, weight[i], weighted);
+                // The repeated control point of an odd chunk adds to the low half only.
+                const __mmask8 halves = 2 * p + 1 < count ? 0xff : 0x0f;
+                s[0] = _mm512_mask_add_pd(s[0], halves, s[0], weight[i]);
+                for (int q = 0; q < 3; ++q)
+                    s[1 + q] = _mm512_mask_add_pd(s[1 + q], halves, s[1 + q], weighted[q]);
+            }
+            for (int q = 0; q < 4; ++q) pairs[h][q] = s[q];
+        }
+    }
+    R total[4];
+    for (int q = 0; q < 4; ++q)
+        total[q] = lanesAdd(lanesAdd(part[0][q], part[1][q]), lanesAdd(part[2][q], part[3][q]));
+    const R inverse = lanesDiv(_mm512_set1_pd(1.0), total[0]);
+    lanesStore(sum, total[0]);
+    lanesStore(rx, lanesMul(total[1], inverse));
+    lanesStore(ry, lanesMul(total[2], inverse));
+    lanesStore(rz, lanesMul(total[3], inverse));
+    __m256d pairTotal[4];
+    for (int q = 0; q < 4; ++q)
+        pairTotal[q] = lanesAdd(lanesAdd(half(pairs[0][q], 0), half(pairs[0][q], 1)),
+                                lanesAdd(half(pairs[1][q], 0), half(pairs[1][q], 1)));
+    const __m256d pairInverse = lanesDiv(_mm256_set1_pd(1.0), pairTotal[0]);
+    lanesStore(sum + 8, pairTotal[0]);
+    lanesStore(rx + 8, lanesMul(pairTotal[1], pairInverse));
+    lanesStore(ry + 8, lanesMul(pairTotal[2], pairInverse));
+    lanesStore(rz + 8, lanesMul(pairTotal[3], pairInverse));
+}
 #undef MAVO_LANES_STEP
 #undef MAVO_LANES
 }  // namespace lanes512
@@ -349,11 +563,12 @@ bool blendPackedLanes(const PackedControlPoint* a, std::size_t m, double* x, dou
     if (m == 0) return false;
     const bool extended = haveVertexLanes();
     if (!extended && !haveWideKernel()) return false;
-    // Blocks of twelve lanes, then eight or four for the rest.
+    // With the extension, blocks of sixteen lanes (two eight-lane registers), then eight for the
+    // rest; without it, blocks of twelve, then eight or four.
     for (std::size_t first = 0; first < count;) {
         // A short block repeats its last vertex in the spare lanes.
         const std::size_t left = count - first;
-        const std::size_t width = left > 8 ? 12 : left > 4 ? 8 : 4;
+        const std::size_t width = extended ? (left > 8 ? 16 : 8) : left > 8 ? 12 : left > 4 ? 8 : 4;
         for (std::size_t l = left; l < width; ++l) {
             x[first + l] = x[count - 1];
             y[first + l] = y[count - 1];
@@ -361,15 +576,15 @@ bool blendPackedLanes(const PackedControlPoint* a, std::size_t m, double* x, dou
         }
         const std::size_t f = first;
         if (extended) {
-            if (width == 12)
-                lanes512::blendBlock<3>(a, m, x + f, y + f, z + f, logSensitivity, sum + f, rx + f, ry + f,
-                                        rz + f);
-            else if (width == 8)
-                lanes512::blendBlock<2>(a, m, x + f, y + f, z + f, logSensitivity, sum + f, rx + f, ry + f,
-                                        rz + f);
+            if (width == 16 && left <= 12)
+                lanes512::blendBlockTwelve(a, m, x + f, y + f, z + f, logSensitivity, sum + f, rx + f, ry + f,
+                                           rz + f);
+            else if (width == 16)
+                lanes512::blendBlockStaged<2, 8>(a, m, x + f, y + f, z + f, logSensitivity, sum + f, rx + f,
+                                                 ry + f, rz + f);
             else
-                lanes512::blendBlock<1>(a, m, x + f, y + f, z + f, logSensitivity, sum + f, rx + f, ry + f,
-                                        rz + f);
+                lanes512::blendBlockStaged<1, 8>(a, m, x + f, y + f, z + f, logSensitivity, sum + f, rx + f,
+                                                 ry + f, rz + f);
         } else if (width == 12) {
             lanes256::blendBlockStaged<3>(a, m, x + f, y + f, z + f, logSensitivity, sum + f, rx + f, ry + f,
                                           rz + f);
