@@ -353,6 +353,39 @@ TEST(BraidObject, SeparatedPlaitHullsPassThroughTheSeparationUnchanged) {
     }
 }
 
+std::uint64_t HashOf(const std::vector<double>& values) {
+    std::uint64_t hash = 1469598103934665603ull;
+    for (double d : values) {
+        unsigned char bytes[sizeof d];
+        std::memcpy(bytes, &d, sizeof d);
+        for (unsigned char c : bytes) hash = (hash ^ c) * 1099511628211ull;
+    }
+    return hash;
+}
+
+// Whole plait braids, strands and hulls, keep their bits on one thread and on sixteen: the section
+// rays, the continuity fix, the smoothing and the separation (ten strands with small knots overlap
+// by 0.44 radii before it) all take part, so a changed bit in any of them shows.
+TEST(BraidObject, PlaitHullsKeepTheirBitsOnOneAndSixteenThreads) {
+    struct Case {
+        int strands;
+        double knotSize;
+        std::uint64_t hash;
+    };
+    for (const Case& c : {Case{3, 1.0, 0x8fcf69440c99c769ull}, Case{10, 1.0, 0xf4a16bd2970790b6ull},
+                          Case{10, 0.5, 0xe01d8797a6bab10aull}})
+        for (int threads : {1, 16}) {
+            SCOPED_TRACE(testing::Message() << c.strands << " strands, knot size " << c.knotSize << ", " << threads
+                                            << " threads");
+            const int saved = omp_get_max_threads();
+            omp_set_num_threads(threads);
+            Braid braid;
+            EvaluatePlait(braid, c.strands, c.knotSize, 4.0, 1.0);
+            omp_set_num_threads(saved);
+            EXPECT_EQ(HashOf(Flatten(braid)), c.hash);
+        }
+}
+
 // A bundle of parallel strands along z around a straight root curve of N samples.
 struct Bundle {
     SampledCurve root;
