@@ -15,6 +15,7 @@
 #include "core/Strand.h"
 #include "core/StrandIntersection.h"
 #include "mavotest/Process.h"
+#include "mavotest/WoundStrands.h"
 
 namespace {
 
@@ -612,33 +613,10 @@ namespace {
 
 using namespace orvo::trelix;
 
-// Three strands wound around z whose radius swings in and out, so the rays stop at many depths
-// and both smoothing directions have work along and around the ring.
+// Three strands wound three turns around z over a length of 10.
 std::vector<Strand> WoundStrands(std::uint32_t N, std::uint32_t h) {
-    std::vector<Strand> strands(3);
-    for (int k = 0; k < 3; ++k) {
-        Strand& s = strands[std::size_t(k)];
-        s.setNumSamples(N);
-        s.setHullTypes(1);
-        s.setNumHullVertices(h);
-        for (std::uint32_t i = 0; i < N; ++i) {
-            const double u = double(i) / double(N - 1), turns = 3.0;
-            const double a = 2 * M_PI * (turns * u + k / 3.0), r = 0.35 + 0.1 * std::sin(3.0 * a);
-            const double p[3] = {r * std::cos(a), r * std::sin(a), 10.0 * u};
-            const double t[3] = {-2 * M_PI * turns * r * std::sin(a), 2 * M_PI * turns * r * std::cos(a), 10.0};
-            const double tl = std::sqrt(t[0] * t[0] + t[1] * t[1] + t[2] * t[2]);
-            const double n[3] = {-std::cos(a), -std::sin(a), 0.0};
-            const double b[3] = {t[1] * n[2] - t[2] * n[1], t[2] * n[0] - t[0] * n[2], t[0] * n[1] - t[1] * n[0]};
-            for (int c = 0; c < 3; ++c) {
-                s.positions()[3 * i + c] = p[c];
-                s.tangents()[3 * i + c] = t[c] / tl;
-                s.normals()[3 * i + c] = 0.3 * n[c];
-                s.binormals()[3 * i + c] = 0.3 * b[c] / tl;
-            }
-            s.params()[i] = a;
-        }
-        std::fill(s.hullData.begin() + N, s.hullData.end(), 0.0);
-    }
+    std::vector<Strand> strands;
+    mavotest::LayWoundStrands(strands, N, h, 3.0, 10.0);
     return strands;
 }
 
