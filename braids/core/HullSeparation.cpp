@@ -288,6 +288,7 @@ std::uint64_t SeparateLocalHulls(Strand* const* strands, std::uint64_t count,
 #pragma omp parallel if (N >= kParallelSamples) reduction(+ : moved)
             {
                 std::vector<std::uint32_t> candidates, enclosing, mine;
+                std::vector<std::size_t> reaching;
                 std::vector<double> planes;
 #pragma omp for schedule(dynamic, 64)
                 for (std::int64_t si = 0; si < N; ++si) {
@@ -324,11 +325,28 @@ std::uint64_t SeparateLocalHulls(Strand* const* strands, std::uint64_t count,
                             planes[6 * c + 3 * m + 2] = dot3(Bn + 3 * i, T);
                         }
                     }
+                    // A section whose planes cannot enclose any vertex of this ring, judged by the
+                    // ring's largest coordinates with room to spare for the rounding of the test
+                    // below, is left out of it: the test would refuse it for every vertex.
+                    double M0 = 0.0, M1 = 0.0;
+                    for (std::size_t v = 0; v < h; ++v) {
+                        M0 = std::max(M0, std::fabs(hull[2 * (i * h + v)]));
+                        M1 = std::max(M1, std::fabs(hull[2 * (i * h + v) + 1]));
+                    }
+                    reaching.clear();
+                    for (std::size_t c = 0; c < candidates.size(); ++c) {
+                        const double* pl = &planes[6 * c];
+                        const double s0 = std::fabs(pl[1]) * M0 + std::fabs(pl[2]) * M1;
+                        const double s1 = std::fabs(pl[4]) * M0 + std::fabs(pl[5]) * M1;
+                        const bool behind = pl[0] + s0 + 1.5e-9 * (std::fabs(pl[0]) + s0) < 0.0;
+                        const bool beyond = pl[3] - s1 - 1.5e-9 * (std::fabs(pl[3]) + s1) > 0.0;
+                        if (!behind && !beyond) reaching.push_back(c);
+                    }
                     for (std::size_t v = 0; v < h; ++v) {
                         double* L = hull + 2 * (i * h + v);
                         if (L[0] == 0.0 && L[1] == 0.0) continue;
                         enclosing.clear();
-                        for (std::size_t c = 0; c < candidates.size(); ++c) {
+                        for (std::size_t c : reaching) {
                             const double* pl = &planes[6 * c];
                             const double a0 = pl[1] * L[0], b0 = pl[2] * L[1], a1 = pl[4] * L[0],
                                          b1 = pl[5] * L[1];
