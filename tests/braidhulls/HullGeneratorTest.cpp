@@ -14,6 +14,7 @@
 #include "core/HullGenerator.h"
 #include "core/Strand.h"
 #include "core/StrandIntersection.h"
+#include "mavotest/BitHash.h"
 #include "mavotest/Process.h"
 #include "mavotest/WoundStrands.h"
 
@@ -621,13 +622,8 @@ std::vector<Strand> WoundStrands(std::uint32_t N, std::uint32_t h) {
 }
 
 std::uint64_t HashOf(const std::vector<Strand>& strands) {
-    std::uint64_t hash = 1469598103934665603ull;
-    for (const Strand& s : strands)
-        for (double d : s.hullData) {
-            unsigned char bytes[sizeof d];
-            std::memcpy(bytes, &d, sizeof d);
-            for (unsigned char c : bytes) hash = (hash ^ c) * 1099511628211ull;
-        }
+    std::uint64_t hash = mavotest::kBitHashStart;
+    for (const Strand& s : strands) hash = mavotest::HashBits(s.hullData.data(), s.hullData.size(), hash);
     return hash;
 }
 

@@ -21,6 +21,7 @@
 #include "core/SampledCurve.h"
 #include "core/Strand.h"
 #include "core/TuftGenerator.h"
+#include "mavotest/BitHash.h"
 #include "mavotest/TempDir.h"
 
 namespace {
@@ -353,16 +354,6 @@ TEST(BraidObject, SeparatedPlaitHullsPassThroughTheSeparationUnchanged) {
     }
 }
 
-std::uint64_t HashOf(const std::vector<double>& values) {
-    std::uint64_t hash = 1469598103934665603ull;
-    for (double d : values) {
-        unsigned char bytes[sizeof d];
-        std::memcpy(bytes, &d, sizeof d);
-        for (unsigned char c : bytes) hash = (hash ^ c) * 1099511628211ull;
-    }
-    return hash;
-}
-
 // Whole plait braids, strands and hulls, keep their bits on one thread and on sixteen: the section
 // rays, the continuity fix, the smoothing and the separation (ten strands with small knots overlap
 // by 0.44 radii before it) all take part, so a changed bit in any of them shows.
@@ -382,7 +373,8 @@ TEST(BraidObject, PlaitHullsKeepTheirBitsOnOneAndSixteenThreads) {
             Braid braid;
             EvaluatePlait(braid, c.strands, c.knotSize, 4.0, 1.0);
             omp_set_num_threads(saved);
-            EXPECT_EQ(HashOf(Flatten(braid)), c.hash);
+            const std::vector<double> all = Flatten(braid);
+            EXPECT_EQ(mavotest::HashBits(all.data(), all.size()), c.hash);
         }
 }
 
