@@ -364,9 +364,14 @@ void HullGenerator::State::computeFlyAwayIndexRange(Fields& w, Strand& strand, s
         if (w.adjustable[s]) std::fill(ranges + 2 * s * h, ranges + 2 * (s + 1) * h, 0.0);
     auto back = [&](std::size_t s, std::size_t v) -> double& { return ranges[2 * (s * h + v)]; };
     auto fwd = [&](std::size_t s, std::size_t v) -> double& { return ranges[2 * (s * h + v) + 1]; };
-    for (std::size_t j = 0; j < N; ++j) {
-        const std::size_t k = N - 1 - j;
-        for (std::size_t v = 0; v < h; ++v) {
+    // A ring vertex's sweep reads only its own ranges at the neighbouring samples, so the vertices
+    // sweep side by side.
+    const std::int64_t numVertices = static_cast<std::int64_t>(h);
+#pragma omp parallel for schedule(static) if (N * h >= kParallelSmoothing)
+    for (std::int64_t vi = 0; vi < numVertices; ++vi) {
+        const std::size_t v = static_cast<std::size_t>(vi);
+        for (std::size_t j = 0; j < N; ++j) {
+            const std::size_t k = N - 1 - j;
             if (A[j * w.stride + v] >= 1.0f && w.adjustable[j]) {
                 const std::size_t prev = j > 0 ? j - 1 : 0;
                 const double start = static_cast<double>(prev) - back(prev, v);
