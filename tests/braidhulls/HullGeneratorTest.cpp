@@ -642,6 +642,9 @@ TEST(HullGenerator, SmoothedHullsKeepTheirBitsOnOneAndSixteenThreads) {
         {300, 16, false, 0xad7b8fc4b48f9f56ull},
         {200, 64, false, 0xa543d1f3f73fcc8dull},
         {120, 12, true, 0x8b525cffdb41b6e3ull},
+        // Long enough that the separation measures its sections and the fly-away sweep runs its
+        // ring vertices on several threads.
+        {600, 128, false, 0x22d5289a940beab4ull},
     };
     for (const Case& c : cases)
         for (int threads : {1, 16}) {
