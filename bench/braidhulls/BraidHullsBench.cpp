@@ -9,13 +9,12 @@
 
 #include <omp.h>
 
-#include <algorithm>
-#include <cmath>
 #include <vector>
 
 #include "BenchThreads.h"
 #include "core/HullGenerator.h"
 #include "core/Strand.h"
+#include "mavotest/WoundStrands.h"
 
 using namespace orvo::trelix;
 
@@ -26,37 +25,10 @@ constexpr int kStrands = 3;
 constexpr std::uint32_t kSamples = 5000;
 constexpr std::uint32_t kRing = 256;
 
-// Three strands wound around the z axis, 12 turns over the braid's length, each with its own
-// phase and a radius that swings in and out so that neighbouring tubes meet along the way.
-// `braid` varies the winding a little from braid to braid.
+// The strands wind 12 turns over a length of 50; `braid` varies the winding a little from braid
+// to braid.
 void LayOut(std::vector<Strand>& strands, int braid) {
-    const double twoPi = 6.283185307179586;
-    const double turns = 12.0 + 0.05 * braid, length = 50.0;
-    for (int k = 0; k < kStrands; ++k) {
-        Strand& s = strands[std::size_t(k)];
-        s.setNumSamples(kSamples);
-        s.setHullTypes(1);
-        s.setNumHullVertices(kRing);
-        for (std::uint32_t i = 0; i < kSamples; ++i) {
-            const double u = double(i) / double(kSamples - 1);
-            const double a = twoPi * (turns * u + double(k) / kStrands);
-            const double r = 0.35 + 0.1 * std::sin(3.0 * a);
-            const double p[3] = {r * std::cos(a), r * std::sin(a), length * u};
-            const double t[3] = {-twoPi * turns * r * std::sin(a), twoPi * turns * r * std::cos(a), length};
-            const double tl = std::sqrt(t[0] * t[0] + t[1] * t[1] + t[2] * t[2]);
-            // Normal towards the axis, binormal completing the frame; both of length 0.3.
-            const double n[3] = {-std::cos(a), -std::sin(a), 0.0};
-            const double b[3] = {t[1] * n[2] - t[2] * n[1], t[2] * n[0] - t[0] * n[2], t[0] * n[1] - t[1] * n[0]};
-            for (int c = 0; c < 3; ++c) {
-                s.positions()[3 * i + c] = p[c];
-                s.tangents()[3 * i + c] = t[c] / tl;
-                s.normals()[3 * i + c] = 0.3 * n[c];
-                s.binormals()[3 * i + c] = 0.3 * b[c] / tl;
-            }
-            s.params()[i] = a;
-        }
-        std::fill(s.hullData.begin() + kSamples, s.hullData.end(), 0.0);
-    }
+    mavotest::LayWoundStrands(strands, kSamples, kRing, 12.0 + 0.05 * braid, 50.0);
 }
 
 void BM_HullGeneration(benchmark::State& state) {

@@ -31,6 +31,15 @@ inline std::size_t pad4(std::size_t x) {
     return (x + 3) & ~std::size_t(3);
 }
 
+// std::min(value, bound) and std::max(value, 0) as values rather than references, which lets
+// the smoothing loops run four or more values side by side.
+inline float lowerOf(float value, float bound) {
+    return bound < value ? bound : value;
+}
+inline float notBelowZero(float value) {
+    return value < 0.0f ? 0.0f : value;
+}
+
 struct SmoothingParams {
     std::uint64_t K1 = 0, K2 = 0;
     double c1 = 0.0, c2 = 0.0;
@@ -355,9 +364,14 @@ void HullGenerator::State::computeFlyAwayIndexRange(Fields& w, Strand& strand, s
         if (w.adjustable[s]) std::fill(ranges + 2 * s * h, ranges + 2 * (s + 1) * h, 0.0);
     auto back = [&](std::size_t s, std::size_t v) -> double& { return ranges[2 * (s * h + v)]; };
     auto fwd = [&](std::size_t s, std::size_t v) -> double& { return ranges[2 * (s * h + v) + 1]; };
-    for (std::size_t j = 0; j < N; ++j) {
-        const std::size_t k = N - 1 - j;
-        for (std::size_t v = 0; v < h; ++v) {
+    // A ring vertex's sweep reads only its own ranges at the neighbouring samples, so the vertices
+    // sweep side by side.
+    const std::int64_t numVertices = static_cast<std::int64_t>(h);
+#pragma omp parallel for schedule(static) if (N * h >= kParallelSmoothing)
+    for (std::int64_t vi = 0; vi < numVertices; ++vi) {
+        const std::size_t v = static_cast<std::size_t>(vi);
+        for (std::size_t j = 0; j < N; ++j) {
+            const std::size_t k = N - 1 - j;
             if (A[j * w.stride + v] >= 1.0f && w.adjustable[j]) {
                 const std::size_t prev = j > 0 ? j - 1 : 0;
                 const double start = static_cast<double>(prev) - back(prev, v);
@@ -515,7 +529,7 @@ void HullGenerator::State::smoothenRadiusBuffer(Fields& w, float* field, const S
                         continue;
                     }
 #pragma omp simd
-                    for (int l = 0; l < 4; ++l) o[l] = std::min(c1 * (prev[l] + next[l]) + keep1 * r[l], r[l]);
+                    for (int l = 0; l < 4; ++l) o[l] = lowerOf(c1 * (prev[l] + next[l]) + keep1 * r[l], r[l]);
                 }
                 a.swap(b);
             }
@@ -524,7 +538,7 @@ void HullGenerator::State::smoothenRadiusBuffer(Fields& w, float* field, const S
         }
         std::vector<float> ra(static_cast<std::size_t>(h)), rb(static_cast<std::size_t>(h));
         auto ringStep = [&](const float* in, std::int64_t v, std::int64_t vp, std::int64_t vn) {
-            return std::min(std::max(c2 * (in[vp] + in[vn]) + keep2 * in[v], 0.0f), in[v]);
+            return lowerOf(notBelowZero(c2 * (in[vp] + in[vn]) + keep2 * in[v]), in[v]);
         };
 #pragma omp for schedule(static)
         for (std::int64_t j = 0; j < N; ++j) {
@@ -539,7 +553,7 @@ void HullGenerator::State::smoothenRadiusBuffer(Fields& w, float* field, const S
                 out[0] = ringStep(in, 0, h - 1, h > 1 ? 1 : 0);
 #pragma omp simd
                 for (std::int64_t v = 1; v < h - 1; ++v)
-                    out[v] = std::min(std::max(c2 * (in[v - 1] + in[v + 1]) + keep2 * in[v], 0.0f), in[v]);
+                    out[v] = lowerOf(notBelowZero(c2 * (in[v - 1] + in[v + 1]) + keep2 * in[v]), in[v]);
                 if (h > 1) out[h - 1] = ringStep(in, h - 1, h - 2, 0);
                 ra.swap(rb);
             }

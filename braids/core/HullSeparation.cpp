@@ -82,11 +82,27 @@ void buildSections(Sections& S, const Strand* const* others, std::uint64_t numOt
         if (std::find(S.pool.begin(), S.pool.end(), s) != S.pool.end()) continue;
         S.pool.push_back(s);
     }
+    std::vector<double> circle, reaches, boxes;
+    std::vector<char> radials, kept;
     for (std::uint32_t k = 0; k < S.pool.size(); ++k) {
         const Strand& s = *S.pool[k];
         const std::size_t h = s.numHullVertices;
         const double* ring = s.localHull(false);
-        for (std::uint32_t j = 0; j + 1 < s.numSamples; ++j) {
+        circle.resize(2 * h);
+        for (std::size_t v = 0; v < h; ++v) {
+            const double angle = 6.283185307179586476925286766559 * double(v) / double(h);
+            circle[2 * v] = std::cos(angle);
+            circle[2 * v + 1] = std::sin(angle);
+        }
+        // Each section on its own, then the kept ones in order.
+        const std::int64_t count = std::int64_t(s.numSamples) - 1;
+        reaches.assign(std::size_t(count), 0.0);
+        boxes.assign(6 * std::size_t(count), 0.0);
+        radials.assign(std::size_t(count), 0);
+        kept.assign(std::size_t(count), 0);
+#pragma omp parallel for schedule(static) if (count >= kParallelSamples)
+        for (std::int64_t jj = 0; jj < count; ++jj) {
+            const std::uint32_t j = static_cast<std::uint32_t>(jj);
             double reach = 0.0;
             for (std::size_t v = 0; v < 2 * h; ++v) {
                 const double* r = ring + 2 * (std::size_t(j) * h + v);
@@ -105,17 +121,24 @@ void buildSections(Sections& S, const Strand* const* others, std::uint64_t numOt
             if (!std::isfinite(grow) || reach == 0.0) continue;
             bool radial = true;
             for (std::size_t v = 0; v < h && radial; ++v) {
-                const double angle = 6.283185307179586476925286766559 * double(v) / double(h);
-                const double ux = std::cos(angle), uy = std::sin(angle);
+                const double ux = circle[2 * v], uy = circle[2 * v + 1];
                 for (const double* r :
                      {ring + 2 * (std::size_t(j) * h + v), ring + 2 * ((std::size_t(j) + 1) * h + v)}) {
                     const double along = r[0] * ux + r[1] * uy, across = r[1] * ux - r[0] * uy;
                     if (!(along > 0.0 && std::fabs(across) <= 1e-9 * along)) radial = false;
                 }
             }
-            S.items.push_back({k, j, reach, radial});
-            for (int a = 0; a < 3; ++a) S.boxes.push_back(std::min(Q0[a], Q1[a]) - grow);
-            for (int a = 0; a < 3; ++a) S.boxes.push_back(std::max(Q0[a], Q1[a]) + grow);
+            kept[std::size_t(j)] = 1;
+            reaches[std::size_t(j)] = reach;
+            radials[std::size_t(j)] = radial;
+            double* box = &boxes[6 * std::size_t(j)];
+            for (int a = 0; a < 3; ++a) box[a] = std::min(Q0[a], Q1[a]) - grow;
+            for (int a = 0; a < 3; ++a) box[3 + a] = std::max(Q0[a], Q1[a]) + grow;
+        }
+        for (std::int64_t j = 0; j < count; ++j) {
+            if (!kept[std::size_t(j)]) continue;
+            S.items.push_back({k, static_cast<std::uint32_t>(j), reaches[std::size_t(j)], radials[std::size_t(j)] != 0});
+            S.boxes.insert(S.boxes.end(), &boxes[6 * std::size_t(j)], &boxes[6 * std::size_t(j)] + 6);
         }
     }
     BVHBuildFromBBoxes(S.bvh, reinterpret_cast<const double(*)[2][3]>(S.boxes.data()), S.items.size(), 4,
@@ -288,6 +311,7 @@ std::uint64_t SeparateLocalHulls(Strand* const* strands, std::uint64_t count,
 #pragma omp parallel if (N >= kParallelSamples) reduction(+ : moved)
             {
                 std::vector<std::uint32_t> candidates, enclosing, mine;
+                std::vector<std::size_t> reaching;
                 std::vector<double> planes;
 #pragma omp for schedule(dynamic, 64)
                 for (std::int64_t si = 0; si < N; ++si) {
@@ -324,11 +348,28 @@ std::uint64_t SeparateLocalHulls(Strand* const* strands, std::uint64_t count,
                             planes[6 * c + 3 * m + 2] = dot3(Bn + 3 * i, T);
                         }
                     }
+                    // A section whose planes cannot enclose any vertex of this ring, judged by the
+                    // ring's largest coordinates with room to spare for the rounding of the test
+                    // below, is left out of it: the test would refuse it for every vertex.
+                    double M0 = 0.0, M1 = 0.0;
+                    for (std::size_t v = 0; v < h; ++v) {
+                        M0 = std::max(M0, std::fabs(hull[2 * (i * h + v)]));
+                        M1 = std::max(M1, std::fabs(hull[2 * (i * h + v) + 1]));
+                    }
+                    reaching.clear();
+                    for (std::size_t c = 0; c < candidates.size(); ++c) {
+                        const double* pl = &planes[6 * c];
+                        const double s0 = std::fabs(pl[1]) * M0 + std::fabs(pl[2]) * M1;
+                        const double s1 = std::fabs(pl[4]) * M0 + std::fabs(pl[5]) * M1;
+                        const bool behind = pl[0] + s0 + 1.5e-9 * (std::fabs(pl[0]) + s0) < 0.0;
+                        const bool beyond = pl[3] - s1 - 1.5e-9 * (std::fabs(pl[3]) + s1) > 0.0;
+                        if (!behind && !beyond) reaching.push_back(c);
+                    }
                     for (std::size_t v = 0; v < h; ++v) {
                         double* L = hull + 2 * (i * h + v);
                         if (L[0] == 0.0 && L[1] == 0.0) continue;
                         enclosing.clear();
-                        for (std::size_t c = 0; c < candidates.size(); ++c) {
+                        for (std::size_t c : reaching) {
                             const double* pl = &planes[6 * c];
                             const double a0 = pl[1] * L[0], b0 = pl[2] * L[1], a1 = pl[4] * L[0],
                                          b1 = pl[5] * L[1];

@@ -199,6 +199,22 @@ void clipBounds(double& lo, double& up, double zp, double yp, double M, double Q
     }
 }
 
+// Whether clipBounds would leave both bounds as they are because the ray stays outside the tube
+// from tIn to tOut: where the tube opens (A >= 0) the inside is t <= the smaller root or t >= the
+// larger, so a point outside at both ends, clearly enough that the roots' rounding cannot bring
+// them to an end, lies between them throughout. Saves the square root and divisions of most
+// crossings, which meet nothing.
+bool outsideThroughout(double zp, double yp, double M, double Q, double tIn, double tOut) {
+    const double A = 1.0 - zp * zp - yp * yp, B = zp * M + yp * Q, C = -(M * M + Q * Q);
+    if (!(A >= 0.0)) return false;
+    const auto clearlyOutside = [&](double t) {
+        const double value = (A * t + 2.0 * B) * t + C;
+        const double size = (A * std::fabs(t) + 2.0 * std::fabs(B)) * std::fabs(t) + std::fabs(C);
+        return value < -1e-6 * size;
+    };
+    return clearlyOutside(tIn) && clearlyOutside(tOut);
+}
+
 // Depth first from the root with an explicit stack. The tree is complete, so its depth stays below
 // 64 for any sample count; with one segment the root is the leaf. `leaf(node, segment)` handles a
 // leaf; `children(node, push)` pushes
@@ -252,7 +268,9 @@ void clipLeaf(IntersectionData& q, const StrandData& S, std::uint64_t s) {
         if (!(tIn < tOut)) continue;
         const double y = -dot(e, dj) / er;
         const double p[3] = {dj[0] + y * r[0], dj[1] + y * r[1], dj[2] + y * r[2]};
-        clipBounds(lo, up, dot(Z, p), dot(Y, p), M, Q, tIn, tOut);
+        const double zp = dot(Z, p), yp = dot(Y, p);
+        if (outsideThroughout(zp, yp, M, Q, tIn, tOut)) continue;
+        clipBounds(lo, up, zp, yp, M, Q, tIn, tOut);
     }
 }
 

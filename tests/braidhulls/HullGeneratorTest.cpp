@@ -14,7 +14,9 @@
 #include "core/HullGenerator.h"
 #include "core/Strand.h"
 #include "core/StrandIntersection.h"
+#include "mavotest/BitHash.h"
 #include "mavotest/Process.h"
+#include "mavotest/WoundStrands.h"
 
 namespace {
 
@@ -612,44 +614,16 @@ namespace {
 
 using namespace orvo::trelix;
 
-// Three strands wound around z whose radius swings in and out, so the rays stop at many depths
-// and both smoothing directions have work along and around the ring.
+// Three strands wound three turns around z over a length of 10.
 std::vector<Strand> WoundStrands(std::uint32_t N, std::uint32_t h) {
-    std::vector<Strand> strands(3);
-    for (int k = 0; k < 3; ++k) {
-        Strand& s = strands[std::size_t(k)];
-        s.setNumSamples(N);
-        s.setHullTypes(1);
-        s.setNumHullVertices(h);
-        for (std::uint32_t i = 0; i < N; ++i) {
-            const double u = double(i) / double(N - 1), turns = 3.0;
-            const double a = 2 * M_PI * (turns * u + k / 3.0), r = 0.35 + 0.1 * std::sin(3.0 * a);
-            const double p[3] = {r * std::cos(a), r * std::sin(a), 10.0 * u};
-            const double t[3] = {-2 * M_PI * turns * r * std::sin(a), 2 * M_PI * turns * r * std::cos(a), 10.0};
-            const double tl = std::sqrt(t[0] * t[0] + t[1] * t[1] + t[2] * t[2]);
-            const double n[3] = {-std::cos(a), -std::sin(a), 0.0};
-            const double b[3] = {t[1] * n[2] - t[2] * n[1], t[2] * n[0] - t[0] * n[2], t[0] * n[1] - t[1] * n[0]};
-            for (int c = 0; c < 3; ++c) {
-                s.positions()[3 * i + c] = p[c];
-                s.tangents()[3 * i + c] = t[c] / tl;
-                s.normals()[3 * i + c] = 0.3 * n[c];
-                s.binormals()[3 * i + c] = 0.3 * b[c] / tl;
-            }
-            s.params()[i] = a;
-        }
-        std::fill(s.hullData.begin() + N, s.hullData.end(), 0.0);
-    }
+    std::vector<Strand> strands;
+    mavotest::LayWoundStrands(strands, N, h, 3.0, 10.0);
     return strands;
 }
 
 std::uint64_t HashOf(const std::vector<Strand>& strands) {
-    std::uint64_t hash = 1469598103934665603ull;
-    for (const Strand& s : strands)
-        for (double d : s.hullData) {
-            unsigned char bytes[sizeof d];
-            std::memcpy(bytes, &d, sizeof d);
-            for (unsigned char c : bytes) hash = (hash ^ c) * 1099511628211ull;
-        }
+    std::uint64_t hash = mavotest::kBitHashStart;
+    for (const Strand& s : strands) hash = mavotest::HashBits(s.hullData.data(), s.hullData.size(), hash);
     return hash;
 }
 
@@ -668,6 +642,9 @@ TEST(HullGenerator, SmoothedHullsKeepTheirBitsOnOneAndSixteenThreads) {
         {300, 16, false, 0xad7b8fc4b48f9f56ull},
         {200, 64, false, 0xa543d1f3f73fcc8dull},
         {120, 12, true, 0x8b525cffdb41b6e3ull},
+        // Long enough that the separation measures its sections and the fly-away sweep runs its
+        // ring vertices on several threads.
+        {600, 128, false, 0x22d5289a940beab4ull},
     };
     for (const Case& c : cases)
         for (int threads : {1, 16}) {

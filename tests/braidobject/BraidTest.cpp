@@ -21,6 +21,7 @@
 #include "core/SampledCurve.h"
 #include "core/Strand.h"
 #include "core/TuftGenerator.h"
+#include "mavotest/BitHash.h"
 #include "mavotest/TempDir.h"
 
 namespace {
@@ -351,6 +352,30 @@ TEST(BraidObject, SeparatedPlaitHullsPassThroughTheSeparationUnchanged) {
         }
         EXPECT_EQ(results[0], results[1]);
     }
+}
+
+// Whole plait braids, strands and hulls, keep their bits on one thread and on sixteen: the section
+// rays, the continuity fix, the smoothing and the separation (ten strands with small knots overlap
+// by 0.44 radii before it) all take part, so a changed bit in any of them shows.
+TEST(BraidObject, PlaitHullsKeepTheirBitsOnOneAndSixteenThreads) {
+    struct Case {
+        int strands;
+        double knotSize;
+        std::uint64_t hash;
+    };
+    for (const Case& c : {Case{3, 1.0, 0x8fcf69440c99c769ull}, Case{10, 1.0, 0xf4a16bd2970790b6ull},
+                          Case{10, 0.5, 0xe01d8797a6bab10aull}})
+        for (int threads : {1, 16}) {
+            SCOPED_TRACE(testing::Message() << c.strands << " strands, knot size " << c.knotSize << ", " << threads
+                                            << " threads");
+            const int saved = omp_get_max_threads();
+            omp_set_num_threads(threads);
+            Braid braid;
+            EvaluatePlait(braid, c.strands, c.knotSize, 4.0, 1.0);
+            omp_set_num_threads(saved);
+            const std::vector<double> all = Flatten(braid);
+            EXPECT_EQ(mavotest::HashBits(all.data(), all.size()), c.hash);
+        }
 }
 
 // A bundle of parallel strands along z around a straight root curve of N samples.
