@@ -686,6 +686,50 @@ void restoreMesh(RPDBuilder& b, Mesh& mesh, std::size_t n, std::size_t V, std::s
 
 }  // namespace
 
+namespace {
+
+template <class T>
+void appendBytes(std::vector<unsigned char>& out, const T* p, std::size_t count) {
+    const std::uint64_t n = count;
+    const unsigned char* c = reinterpret_cast<const unsigned char*>(&n);
+    out.insert(out.end(), c, c + sizeof n);
+    if (count == 0) return;
+    c = reinterpret_cast<const unsigned char*>(p);
+    out.insert(out.end(), c, c + sizeof(T) * count);
+}
+
+/// Every value an update reads, with each array's length so that no two input sets run together.
+void gatherInputs(std::vector<unsigned char>& out, const RestrictedPowerDiagram& d, const Mesh& mesh) {
+    const std::size_t n = d.numSites;
+    out.clear();
+    appendBytes(out, d.sites, n ? 3 * n : 0);
+    appendBytes(out, d.siteTriangles, n);
+    const unsigned char flags = (d.loopCounts ? 1 : 0) | (d.planes && d.planesPerSite ? 2 : 0);
+    out.push_back(flags);
+    if (d.loopCounts) appendBytes(out, d.loopCounts, n);
+    if (flags & 2) {
+        std::uint64_t planes = 0;
+        for (std::size_t i = 0; i < n; ++i) planes += d.planesPerSite[i];
+        appendBytes(out, d.planesPerSite, n);
+        appendBytes(out, d.planes, 4 * planes);
+    }
+    appendBytes(out, mesh.vertices.data(), mesh.vertices.size());
+    appendBytes(out, mesh.triangles.data(), mesh.triangles.size());
+    appendBytes(out, mesh.triangleEdges.data(), mesh.triangleEdges.size());
+    appendBytes(out, mesh.edges.data(), mesh.edges.size());
+}
+
+void setOutputs(RestrictedPowerDiagram& d, RPDBuilder& b) {
+    d.sites = b.currentPositions.empty() ? nullptr : b.currentPositions.data()->v;
+    d.siteTriangles = b.currentTriangles.data();
+    d.loopCounts = b.loopCounts.data();
+    d.loopPoints = b.loopPoints.empty() ? nullptr : b.loopPoints.data()->v;
+    d.loopTriangles = b.loopTriangles.data();
+    d.spheres = b.spheres.data();
+}
+
+}  // namespace
+
 void RPDBuilderUpdate(RestrictedPowerDiagram& d, RPDBuilder* builder, Mesh& mesh) {
     if (!builder) return;
     RPDBuilder& b = *builder;
@@ -714,6 +758,16 @@ void RPDBuilderUpdate(RestrictedPowerDiagram& d, RPDBuilder* builder, Mesh& mesh
                      mesh.numEdges() + 3 * n);
         return;
     }
+
+    // The same bytes in give the same diagram: hand back the outputs still in storage.
+    gatherInputs(b.inputScratch, d, mesh);
+    if (b.lastInputsValid && b.inputScratch == b.lastInputs) {
+        setOutputs(d, b);
+        return;
+    }
+    // Storage changes from here on; it matches the remembered inputs again only at the end.
+    b.lastInputsValid = false;
+    std::swap(b.lastInputs, b.inputScratch);
 
     // 1-2. Inputs.
     b.currentPositions.resize(n);
@@ -771,12 +825,8 @@ void RPDBuilderUpdate(RestrictedPowerDiagram& d, RPDBuilder* builder, Mesh& mesh
     }
 
     // 4. Outputs.
-    d.sites = b.currentPositions.empty() ? nullptr : b.currentPositions.data()->v;
-    d.siteTriangles = b.currentTriangles.data();
-    d.loopCounts = b.loopCounts.data();
-    d.loopPoints = b.loopPoints.empty() ? nullptr : b.loopPoints.data()->v;
-    d.loopTriangles = b.loopTriangles.data();
-    d.spheres = b.spheres.data();
+    setOutputs(d, b);
+    b.lastInputsValid = true;
 }
 
 }  // namespace orvo::trelix

@@ -117,6 +117,14 @@ struct RPDBuilder {
     Vec3dWrapper* positions = nullptr;
     std::vector<std::uint32_t> bestTriangles;
     std::vector<std::uint32_t> chainScratch;
+    /// The inputs of the last update that ran to its end, byte for byte (sites, triangles, loop
+    /// counts, planes and the whole mesh), while the outputs above are still theirs: a scalp
+    /// recomputes its partition from the same strands and head at every update that cannot use
+    /// stored connections, and the same bytes give the same diagram. One set only, the size of
+    /// one update's inputs.
+    std::vector<unsigned char> lastInputs;
+    bool lastInputsValid = false;
+    std::vector<unsigned char> inputScratch;
 };
 
 /// The algebraic sphere whose gradient best matches the normals of a set of triangles, from their
@@ -136,6 +144,8 @@ void RPDBuilderDelete(RPDBuilder* builder);
 /// edge data (edge data is computed when missing). A null builder leaves the record untouched, as
 /// do (with a "[Trelix] " line) more sites than a corner code holds, a site triangle outside the
 /// mesh and a mesh whose edge data cannot be computed or whose edges outgrow a corner code.
+/// Inputs equal byte for byte to those of the builder's last completed update give that update's
+/// outputs again without relaxing anew.
 void RPDBuilderUpdate(RestrictedPowerDiagram& diagram, RPDBuilder* builder, Mesh& mesh);
 
 namespace rpddetail {

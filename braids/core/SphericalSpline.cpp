@@ -86,6 +86,50 @@ void arcPoint(double out[3], const Sphere& S, const double A[3], const double B[
     project(out, S);
 }
 
+/// The bisection points of one arc with fixed ends, laid out as a heap (node 1 halves the whole arc,
+/// nodes 2i and 2i + 1 the halves of node i's interval): every point of that arc then costs one
+/// projection instead of five, with the same values `arcPoint` computes.
+struct ArcBisections {
+    double A[3], B[3];
+    double mid[16][3];
+
+    void build(const Sphere& S, const double a[3], const double b[3]) {
+        for (int k = 0; k < 3; ++k) {
+            A[k] = a[k];
+            B[k] = b[k];
+        }
+        fill(S, 1, A, B);
+    }
+    void fill(const Sphere& S, int node, const double lo[3], const double hi[3]) {
+        double* m = mid[node];
+        for (int k = 0; k < 3; ++k) m[k] = (lo[k] + hi[k]) / 2;
+        project(m, S);
+        if (2 * node >= 16) return;
+        fill(S, 2 * node, lo, m);
+        fill(S, 2 * node + 1, m, hi);
+    }
+    /// `arcPoint(out, S, A, B, t)`.
+    void point(double out[3], const Sphere& S, double t) const {
+        const double* lo = A;
+        const double* hi = B;
+        int node = 1;
+        for (int i = 0; i < 4; ++i) {
+            const double* m = mid[node];
+            if (t > 0.5) {
+                lo = m;
+                t = 2 * t - 1;
+                node = 2 * node + 1;
+            } else {
+                hi = m;
+                t = 2 * t;
+                node = 2 * node;
+            }
+        }
+        for (int k = 0; k < 3; ++k) out[k] = lo[k] + (hi[k] - lo[k]) * t;
+        project(out, S);
+    }
+};
+
 /// Height of p above its projection P, in gradient units; 0 where P has no gradient.
 double heightAbove(const Sphere& S, const double p[3], const double P[3]) {
     double g[3];
@@ -99,11 +143,13 @@ double heightAbove(const Sphere& S, const double p[3], const double P[3]) {
 struct SplineControl {
     double P[4][3];
     double h[4];
+    /// The arcs of the control polygon, P[i] to P[i + 1].
+    ArcBisections arcs[3];
 };
 
 void curvePoint(double out[3], const Sphere& S, const SplineControl& C, double t) {
     double Q[3][3], R[2][3], Sp[3];
-    for (int i = 0; i < 3; ++i) arcPoint(Q[i], S, C.P[i], C.P[i + 1], t);
+    for (int i = 0; i < 3; ++i) C.arcs[i].point(Q[i], S, t);
     for (int i = 0; i < 2; ++i) arcPoint(R[i], S, Q[i], Q[i + 1], t);
     arcPoint(Sp, S, R[0], R[1], t);
     double h01 = C.h[0] + (C.h[1] - C.h[0]) * t, h12 = C.h[1] + (C.h[2] - C.h[1]) * t,
@@ -204,6 +250,7 @@ void ComputeCubicSphericalSpline(double (*out)[3], std::size_t N, const double s
 
     // Scratch in the output: lengths in the first third, parameters alternating between the other
     // two so that the final ones sit in the last third, each read before its sample overwrites it.
+    for (int i = 0; i < 3; ++i) C.arcs[i].build(S, C.P[i], C.P[i + 1]);
     double* flat = &out[0][0];
     double* lengths = flat;
     double* paramsA = flat + N;

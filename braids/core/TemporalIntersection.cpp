@@ -60,11 +60,23 @@ void computePrimBBoxes(std::vector<double>& boxes0, std::vector<double>& boxes1,
         }
 }
 
+// b widened on every side by 1e-9 of its largest coordinate magnitude.
+void widen(double* out, const double* b) {
+    double m = 0.0;
+    for (int a = 0; a < 6; ++a) m = std::max(m, std::fabs(b[a]));
+    const double e = 1e-9 * m + std::numeric_limits<double>::min();
+    for (int a = 0; a < 3; ++a) {
+        out[a] = b[a] - e;
+        out[3 + a] = b[3 + a] + e;
+    }
+}
+
 // The moving boxes of every node: leaves from their primitives, inner nodes from their children.
 // Children follow their parents in the node array, so a backward sweep sees them first.
 void updateTemporalBoxes(TemporalStrandData& d, const std::vector<double>& boxes0, const std::vector<double>& boxes1) {
     const std::size_t n = d.bvh.nodes.size();
     d.temporalBoxes.resize(n);
+    d.slotBoxes.resize(d.bvh.primitives.size());
     for (std::size_t k = n; k-- > 0;) {
         const BVHNode& node = d.bvh.nodes[k];
         TemporalBBox& tb = d.temporalBoxes[k];
@@ -75,6 +87,8 @@ void updateTemporalBoxes(TemporalStrandData& d, const std::vector<double>& boxes
                 const std::size_t p = d.bvh.primitives[slot];
                 unite(tb.box0, &boxes0[6 * p]);
                 unite(tb.box1, &boxes1[6 * p]);
+                widen(d.slotBoxes[slot].box0, &boxes0[6 * p]);
+                widen(d.slotBoxes[slot].box1, &boxes1[6 * p]);
             }
         } else {
             for (std::uint32_t child : {node.leftOrBegin, node.rightOrEnd}) {
@@ -164,6 +178,7 @@ void intersectMovingTriangle(double& t, const double* o, const double* d, const 
 void BuildTemporalData(TemporalStrandData& d, bool isStatic) {
     BVHClear(d.bvh);
     d.temporalBoxes.clear();
+    d.slotBoxes.clear();
     if (!d.strand || d.strand->numHullVertices == 0) return;
     const Strand& s = *d.strand;
     const std::size_t h = s.numHullVertices, N = s.numSamples, hN = h * N;
@@ -179,7 +194,8 @@ void BuildTemporalData(TemporalStrandData& d, bool isStatic) {
                     d.hull[3 * (k * h + v) + a] = s.positions()[3 * k + a] + L[2 * (k * h + v)] * s.normals()[3 * k + a] +
                                                   L[2 * (k * h + v) + 1] * s.binormals()[3 * k + a];
     }
-    std::vector<double> boxes0, boxes1;
+    std::vector<double>& boxes0 = d.primitiveBoxes0;
+    std::vector<double>& boxes1 = d.primitiveBoxes1;
     computePrimBBoxes(boxes0, boxes1, d);
     BVHBuildFromBBoxes(d.bvh, reinterpret_cast<const double(*)[2][3]>(boxes1.data()), boxes1.size() / 6, 8, isStatic);
     if (!isStatic) updateTemporalBoxes(d, boxes0, boxes1);
@@ -212,6 +228,8 @@ void IntersectStrandMesh(double& t, const double o[3], const double d[3], const 
         const BVHNode& node = data.bvh.nodes[stack[--top]];
         if (node.leftOrBegin & kBVHLeafBit) {
             for (std::uint32_t slot = node.leftOrBegin & ~kBVHLeafBit; slot < node.rightOrEnd; ++slot) {
+                double lo = 0.0, hi = t;
+                if (!clipMoving(lo, hi, o, d, data.slotBoxes[slot].box0, data.slotBoxes[slot].box1)) continue;
                 const HullQuad q = HullQuadOf(data.hull, data.bvh.primitives[slot], h);
                 const double* c0 = P + 3 * q.k;
                 const double* c1 = P + 3 * (q.k + 1);
@@ -281,9 +299,8 @@ void ApplyScalingToTemporalHulls(TemporalStrandData& d) {
             for (int a = 0; a < 3; ++a) d.hull[3 * j + a] = P[3 * k + a] + scales[j] * g[a];
         }
     }
-    std::vector<double> boxes0, boxes1;
-    computePrimBBoxes(boxes0, boxes1, d);
-    updateTemporalBoxes(d, boxes0, boxes1);
+    computePrimBBoxes(d.primitiveBoxes0, d.primitiveBoxes1, d);
+    updateTemporalBoxes(d, d.primitiveBoxes0, d.primitiveBoxes1);
 }
 
 }  // namespace orvo::trelix

@@ -26,6 +26,12 @@ struct TemporalStrandData {
     const Strand* strand = nullptr;
     BVH bvh;
     std::vector<TemporalBBox> temporalBoxes;
+    /// Per leaf slot of the moving hierarchy, its primitive's moving box widened by a relative
+    /// 1e-9 so that rounding in the box test never drops a hit the triangle test would take: a
+    /// leaf tests only the primitives the ray meets while they move.
+    std::vector<TemporalBBox> slotBoxes;
+    /// Scratch of the primitive boxes at time 0 and 1, kept from update to update.
+    std::vector<double> primitiveBoxes0, primitiveBoxes1;
     /// 3 h N vertex positions (vertex s h + v), then h N scales.
     std::vector<double> hull;
     /// Bit j: vertex j has converged; the bits past h N in the last word are set.

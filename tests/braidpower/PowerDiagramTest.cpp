@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <random>
@@ -406,4 +408,132 @@ TEST_F(PowerDiagram, RepeatedUpdatesWithOneBuilderAgree) {
     RPDBuilderUpdate(d, builder, mesh);
     EXPECT_EQ(std::vector<double>(d.sites, d.sites + 45), first);
     EXPECT_EQ(std::vector<double>(d.loopPoints, d.loopPoints + 3 * 16 * 15), loops);
+}
+
+namespace {
+
+/// What one update gives, copied out of the builder's storage.
+struct DiagramBits {
+    std::vector<double> sites, loopPoints, spheres;
+    std::vector<std::uint64_t> siteTriangles, loopCounts, loopTriangles;
+    bool operator==(const DiagramBits& o) const {
+        // Bit patterns, so that a not-a-number or the sign of a zero counts too.
+        auto same = [](const std::vector<double>& a, const std::vector<double>& b) {
+            return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), 8 * a.size()) == 0);
+        };
+        return same(sites, o.sites) && same(loopPoints, o.loopPoints) && same(spheres, o.spheres) &&
+               siteTriangles == o.siteTriangles && loopCounts == o.loopCounts && loopTriangles == o.loopTriangles;
+    }
+};
+
+/// The inputs of one update, as a caller keeps them.
+struct DiagramInputs {
+    Mesh mesh;
+    std::vector<double> sites;
+    std::vector<std::uint64_t> triangles, loopCounts, planeCounts;
+    std::vector<double> planes;
+    bool withLoopCounts = true;
+
+    DiagramBits run(RPDBuilder* builder) {
+        RestrictedPowerDiagram d;
+        d.sites = sites.data();
+        d.siteTriangles = triangles.data();
+        d.numSites = triangles.size();
+        d.loopCounts = withLoopCounts ? loopCounts.data() : nullptr;
+        if (!planeCounts.empty()) {
+            d.planes = planes.data();
+            d.planesPerSite = planeCounts.data();
+        }
+        RPDBuilderUpdate(d, builder, mesh);
+        DiagramBits r;
+        const std::size_t n = d.numSites;
+        std::size_t loops = 0;
+        for (std::size_t k = 0; k < n; ++k) loops += d.loopCounts[k];
+        r.sites.assign(d.sites, d.sites + 3 * n);
+        r.siteTriangles.assign(d.siteTriangles, d.siteTriangles + n);
+        r.loopCounts.assign(d.loopCounts, d.loopCounts + n);
+        r.loopPoints.assign(d.loopPoints, d.loopPoints + 3 * loops);
+        r.loopTriangles.assign(d.loopTriangles, d.loopTriangles + loops);
+        r.spheres.assign(d.spheres, d.spheres + 5 * n);
+        return r;
+    }
+};
+
+}  // namespace
+
+// A builder remembers its last inputs and hands back their diagram when the same bytes come again.
+// Whatever came in between, each update must give what a fresh builder gives for its inputs: the
+// base inputs, then inputs that differ from them in one place each (a site by one unit in the last
+// place, a loop count, the offsets of two planes holding a site, no planes, no loop counts, a mesh vertex by one unit in
+// the last place, the mesh's edge data computed by the caller), then the base again.
+TEST_F(PowerDiagram, EachUpdateGivesWhatAFreshBuilderGivesForItsInputs) {
+    std::mt19937 rng(3);
+    const int g = 16;
+    DiagramInputs base;
+    base.mesh = gridMesh(g);
+    for (std::size_t i = 2; i < base.mesh.vertices.size(); i += 3)
+        base.mesh.vertices[i] = 0.05 * std::sin(7 * base.mesh.vertices[i - 2]) * std::cos(5 * base.mesh.vertices[i - 1]);
+    SiteSet r = randomSites(rng, g, 18);
+    base.sites = r.sites;
+    base.triangles = r.triangles;
+    base.loopCounts.assign(18, 12);
+    // Two planes hold site 2 at its start's x.
+    base.planeCounts.assign(18, 0);
+    base.planeCounts[2] = 2;
+    const double x2 = base.sites[3 * 2];
+    base.planes = {-1.0, 0.0, 0.0, x2, 1.0, 0.0, 0.0, -x2};
+    struct Variant {
+        const char* name;
+        void (*edit)(DiagramInputs&);
+    };
+    const Variant variants[] = {
+        {"a site moved by one unit in the last place",
+         [](DiagramInputs& in) { in.sites[3 * 5] = std::nextafter(in.sites[3 * 5], 2.0); }},
+        {"a loop count", [](DiagramInputs& in) { in.loopCounts[7] = 9; }},
+        {"the planes' offsets",
+         [](DiagramInputs& in) {
+             in.planes[3] += 0.01;
+             in.planes[7] -= 0.01;
+         }},
+        {"no planes",
+         [](DiagramInputs& in) {
+             in.planeCounts.clear();
+             in.planes.clear();
+         }},
+        {"no loop counts", [](DiagramInputs& in) { in.withLoopCounts = false; }},
+        {"a mesh vertex moved by one unit in the last place",
+         [](DiagramInputs& in) {
+             double& z = in.mesh.vertices[3 * (8 * (g + 1) + 8) + 2];
+             z = std::nextafter(z, 1.0);
+         }},
+    };
+    const DiagramBits baseBits = [&] {
+        RPDBuilder* fresh = RPDBuilderMake();
+        DiagramInputs copy = base;
+        const DiagramBits bits = copy.run(fresh);
+        RPDBuilderDelete(fresh);
+        return bits;
+    }();
+    DiagramInputs first = base;
+    EXPECT_TRUE(first.run(builder) == baseBits);
+    for (const Variant& v : variants) {
+        SCOPED_TRACE(v.name);
+        DiagramInputs edited = base;
+        v.edit(edited);
+        RPDBuilder* fresh = RPDBuilderMake();
+        DiagramInputs freshCopy = edited;
+        const DiagramBits expected = freshCopy.run(fresh);
+        RPDBuilderDelete(fresh);
+        // The edit must matter, or the check below would show nothing.
+        ASSERT_FALSE(expected == baseBits);
+        EXPECT_TRUE(edited.run(builder) == expected);
+        DiagramInputs again = base;
+        EXPECT_TRUE(again.run(builder) == baseBits);
+        EXPECT_TRUE(again.run(builder) == baseBits);
+    }
+    // Edge data the caller computed leaves the mesh's bytes as the update would leave them, and
+    // the update the same.
+    DiagramInputs withEdges = base;
+    ASSERT_TRUE(withEdges.mesh.computeEdgeData());
+    EXPECT_TRUE(withEdges.run(builder) == baseBits);
 }

@@ -193,6 +193,10 @@ TEST_F(AttributeTest, DynamicAttributesComeAfterStaticOnesAndCanBeRemoved) {
     ASSERT_TRUE(fn.addAttribute(extra));
     EXPECT_EQ(fn.attributeCount(), before + 1);
     EXPECT_TRUE(fn.attribute(before) == extra);
+    // Past the last one, dynamic or not: no attribute, and the index named as bad.
+    MStatus past;
+    EXPECT_TRUE(fn.attribute(before + 1, &past).isNull());
+    EXPECT_EQ(past, MStatus::kInvalidParameter);
     EXPECT_EQ(fn.attributeClass(extra), MFnDependencyNode::kLocalDynamicAttr);
     EXPECT_TRUE(MFnAttribute(extra).isDynamic());
     EXPECT_DOUBLE_EQ(fn.findPlug("dp", true).asDouble(), 2.0);

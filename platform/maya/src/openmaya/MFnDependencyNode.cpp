@@ -143,18 +143,17 @@ bool MFnDependencyNode::isDefaultNode(MStatus* status) const {
 
 unsigned int MFnDependencyNode::attributeCount(MStatus* status) const {
     NodeImpl* n = nodeFor(fObject, status);
-    return n ? static_cast<unsigned int>(n->attributes().size()) : 0;
+    return n ? static_cast<unsigned int>(n->attributeCount()) : 0;
 }
 
 MObject MFnDependencyNode::attribute(unsigned int index, MStatus* status) const {
     NodeImpl* n = nodeFor(fObject, status);
     if (!n) return MObject();
-    const std::vector<AttrPtr> all = n->attributes();
-    if (index >= all.size()) {
+    if (index >= n->attributeCount()) {
         if (status) *status = MStatus::kInvalidParameter;
         return MObject();
     }
-    return MayaInternal::ApiAccess::object(all[index]);
+    return MayaInternal::ApiAccess::object(n->attributeAt(index));
 }
 
 MObject MFnDependencyNode::attribute(const MString& attrName, MStatus* status) const {

@@ -68,6 +68,17 @@ std::vector<AttrPtr> NodeImpl::attributes() const {
     return all;
 }
 
+std::size_t NodeImpl::attributeCount() const {
+    return type->attributeList().size() + dynamicAttrs.size();
+}
+
+AttrPtr NodeImpl::attributeAt(std::size_t i) const {
+    const std::vector<AttrPtr>& fixed = type->attributeList();
+    if (i < fixed.size()) return fixed[i];
+    i -= fixed.size();
+    return i < dynamicAttrs.size() ? dynamicAttrs[i] : nullptr;
+}
+
 AttrPtr NodeImpl::findAttribute(const std::string& name) const {
     if (name.empty()) return nullptr;
     const std::vector<AttrPtr>& fixed = type->attributeList();

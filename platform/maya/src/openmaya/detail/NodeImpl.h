@@ -68,6 +68,9 @@ public:
 
     // Static attributes (inherited first) followed by the dynamic ones, children after their parent.
     std::vector<AttrPtr> attributes() const;
+    /// The count of `attributes()` and its element i (null past the end), without copying the list.
+    std::size_t attributeCount() const;
+    AttrPtr attributeAt(std::size_t i) const;
     AttrPtr findAttribute(const std::string& name) const;
     bool ownsAttribute(const Attribute* attr) const;
     bool isDynamic(const Attribute* attr) const;
