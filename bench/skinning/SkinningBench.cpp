@@ -8,7 +8,6 @@
 // more between machines than what 16 threads reach.
 
 #include <benchmark/benchmark.h>
-
 #include <omp.h>
 
 #include <algorithm>
@@ -133,7 +132,8 @@ void BM_MemcpyVertices(benchmark::State& state) {
             });
         benchmark::ClobberMemory();
     }
-    const double each = secondsSince(start) / double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    const double each =
+        secondsSince(start) / double(std::max<benchmark::IterationCount>(1, state.iterations()));
     (threads == 1 ? g_copyRuns : g_copy16Runs).push_back(each);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
 }

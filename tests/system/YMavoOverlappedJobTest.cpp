@@ -1,10 +1,7 @@
 // A job started beside the calling thread runs while the caller works, on another thread; where it
 // cannot (not asked, helper busy, a job of the same object not waited for, a forked child) it runs
 // on the calling thread before start returns. What a job throws reaches wait.
-#include "YMavoOverlappedJob.h"
-
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +9,8 @@
 #include <chrono>
 #include <stdexcept>
 #include <thread>
+
+#include "YMavoOverlappedJob.h"
 
 namespace {
 

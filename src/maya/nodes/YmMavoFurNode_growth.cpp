@@ -1,7 +1,6 @@
 // The groom-load, growth, playback, experimental and recording stages of the staged update.
 #include <maya/MArrayDataHandle.h>
 #include <maya/MDataHandle.h>
-
 #include <omp.h>
 
 #include <algorithm>
