@@ -2,9 +2,13 @@
 // clumps, for the curves, surface and cage controllers, on 1 and 16 threads; and one memcpy of the
 // same vertex bytes, the floor that applySkinning is measured against. Frame and applySkinning
 // runs report x_memcpy (their time over the copy's in the same run) and speedup (the one-thread
-// run's time over their own).
+// run's time over their own), each against the median of the repetitions run so far: the last
+// repetition alone moves with whatever else the machine did meanwhile. The copy also runs split over
+// 16 threads (x_copy16): one thread's copy is bound by that core's own bandwidth, which differs
+// more between machines than what 16 threads reach.
 
 #include <benchmark/benchmark.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchStats.h"
 #include "BenchThreads.h"
 #include "SkinningScene.h"
 
@@ -46,8 +51,8 @@ void SetLabel(benchmark::State& state, const skintest::Scene& scene) {
 
 // Seconds per copy of the vertex bytes, and per one-thread run of each benchmark and kind, from
 // the latest runs in this process: the runs report their time against both.
-double g_copySeconds = 0.0;
-std::map<std::string, double> g_oneThreadSeconds;
+std::vector<double> g_copyRuns, g_copy16Runs;
+std::map<std::string, std::vector<double>> g_oneThreadRuns;
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -57,10 +62,11 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 void ReportRatios(benchmark::State& state, const char* name, double seconds) {
     const double each = seconds / double(std::max<benchmark::IterationCount>(1, state.iterations()));
     const std::string key = std::string(name) + std::to_string(state.range(0));
-    if (state.range(1) == 1) g_oneThreadSeconds[key] = each;
-    if (g_copySeconds > 0.0) state.counters["x_memcpy"] = each / g_copySeconds;
-    const auto one = g_oneThreadSeconds.find(key);
-    if (one != g_oneThreadSeconds.end()) state.counters["speedup"] = one->second / each;
+    if (state.range(1) == 1) g_oneThreadRuns[key].push_back(each);
+    if (!g_copyRuns.empty()) state.counters["x_memcpy"] = each / mavobench::Median(g_copyRuns);
+    if (!g_copy16Runs.empty()) state.counters["x_copy16"] = each / mavobench::Median(g_copy16Runs);
+    const auto one = g_oneThreadRuns.find(key);
+    if (one != g_oneThreadRuns.end()) state.counters["speedup"] = mavobench::Median(one->second) / each;
 }
 
 void BM_Frame(benchmark::State& state) {
@@ -97,16 +103,38 @@ void BM_ApplySkinning(benchmark::State& state) {
     SetLabel(state, scene);
 }
 
-// One copy of the groom's vertex bytes (12 bytes a vertex) on the calling thread.
+// One copy of the groom's vertex bytes (12 bytes a vertex) on the calling thread, or (range 0 above
+// 1) in as many equal runs on that many threads, each thread writing the pages it first touched.
 void BM_MemcpyVertices(benchmark::State& state) {
     const std::size_t bytes = std::size_t(2) * kPerSide * kPerSide * 12 * 12;
-    std::vector<char> from(bytes, 1), to(bytes, 0);
+    const int threads = int(std::max<int64_t>(1, state.range(0)));
+    mavobench::Threads team(threads);
+    std::vector<char> from(bytes), to(bytes);
+    const auto run = [&](const auto& copy) {
+#pragma omp parallel for schedule(static) if (threads > 1)
+        for (int t = 0; t < threads; ++t) {
+            const std::size_t first = bytes * std::size_t(t) / std::size_t(threads);
+            const std::size_t end = bytes * std::size_t(t + 1) / std::size_t(threads);
+            copy(first, end);
+        }
+    };
+    run([&](std::size_t first, std::size_t end) {
+        std::memset(from.data() + first, 1, end - first);
+        std::memset(to.data() + first, 0, end - first);
+    });
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), bytes);
+        if (threads == 1)
+            std::memcpy(to.data(), from.data(), bytes);
+        else
+            run([&](std::size_t first, std::size_t end) {
+                std::memcpy(to.data() + first, from.data() + first, end - first);
+            });
         benchmark::ClobberMemory();
     }
-    g_copySeconds = secondsSince(start) / double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    const double each =
+        secondsSince(start) / double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    (threads == 1 ? g_copyRuns : g_copy16Runs).push_back(each);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
 }
 
@@ -114,6 +142,9 @@ void BM_MemcpyVertices(benchmark::State& state) {
 
 int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("BM_MemcpyVertices", BM_MemcpyVertices)
+        ->Arg(1)
+        ->Arg(16)
+        ->ArgName("threads")
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     // Kind after kind, so that each scene is bound once.

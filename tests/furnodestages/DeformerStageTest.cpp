@@ -17,6 +17,8 @@
 
 #include <mayasim/Scripting.h>
 
+#include <omp.h>
+
 #include <cmath>
 #include <iomanip>
 #include <sstream>
@@ -107,6 +109,55 @@ TEST_F(DeformerStageTest, BoundThroughTheNodeAndReadBackDeformsLikeTheCoreLibrar
     EXPECT_GT(largestDifference(rest, moved), 0.1f) << "the strands moved with the curves";
     EXPECT_EQ(largestDifference(moved, gcdtest::positions(*reference)), 0.0f);
     EXPECT_TRUE(gcDeformerOf(gc).state(YMavoGuideCurveDeformer::kState_HaveBindPoseStrands));
+}
+
+// Each deformer reads the strands as the re-rooting left them, not as the deformers before it moved
+// them: the play stage takes that copy while it pulls the deformers, on every thread count.
+TEST_F(DeformerStageTest, EveryDeformerStartsFromThePlayedStrandsOnOneAndSixteenThreads) {
+    const int savedThreads = omp_get_max_threads();
+    for (const int threads : {1, 16}) {
+        SCOPED_TRACE(threads);
+        TearDown();
+        SetUp();
+        YMavoGuideCurveDeformer first, second;
+        for (YMavoGuideCurveDeformer* d : {&first, &second}) setCurves(*d, nodeFur());
+        second.name() = "secondGcd";
+        first.bindFileName(dir.file("first.gcd"));
+        second.bindFileName(dir.file("second.gcd"));
+        const MObject a = createGCDeformerNode(first, false, true);
+        const MObject b = createGCDeformerNode(second, false, true);
+        connect(plugOf(a, "deformer"), plug("deformers").elementByLogicalIndex(0));
+        connect(plugOf(b, "deformer"), plug("deformers").elementByLogicalIndex(1));
+        ASSERT_EQ(bindAt(0), 1);
+        ASSERT_EQ(bindAt(1), 1);
+        for (const MObject& n : {a, b}) ASSERT_TRUE(plugOf(n, "isBound").setValue(true));
+        reference = groomFromFile();
+        YMavoGuideCurveDeformer directFirst, directSecond;
+        bindReference(directFirst);
+        bindReference(directSecond);
+
+        const auto rest = gcdtest::positions(nodeFur());
+        const std::pair<Ymat3<float>, Yvec3<float>> poses[2] = {
+            {gcdtest::rotationZ(0.35f), Yvec3<float>(0.2f, 0.1f, -0.3f)},
+            {gcdtest::rotationZ(-0.25f), Yvec3<float>(-0.1f, 0.0f, 0.2f)}};
+        poseCurves(first, poses[0].first, poses[0].second);
+        poseCurves(directFirst, poses[0].first, poses[0].second);
+        poseCurves(second, poses[1].first, poses[1].second);
+        poseCurves(directSecond, poses[1].first, poses[1].second);
+        setGCCurves(a, first);
+        setGCCurves(b, second);
+        play();
+        omp_set_num_threads(threads);
+        evaluate();
+        omp_set_num_threads(savedThreads);
+        reference->rerootStrands(1.0f, false, false, true);
+        ASSERT_TRUE(directFirst.deform());
+        ASSERT_TRUE(directSecond.deform());
+
+        const auto moved = gcdtest::positions(nodeFur());
+        EXPECT_GT(largestDifference(rest, moved), 0.1f) << "the strands moved with the curves";
+        EXPECT_EQ(largestDifference(moved, gcdtest::positions(*reference)), 0.0f);
+    }
 }
 
 TEST_F(DeformerStageTest, ElementsThatAreNotBoundOrNotLiveAreSkipped) {

@@ -46,6 +46,7 @@ YmMavoFurNode::YmMavoFurNode() : mFur(this, 12), mSieves(new YmMavoFurNodeSieves
 }
 
 YmMavoFurNode::~YmMavoFurNode() {
+    settleReroot();
     removeCallbacks();
     removeGroomFileOfDeletedNode();
     YmMavoLightManager::instance().disable();

@@ -3,6 +3,7 @@
 // code reaches a groom through. Groom logic lives in the core libraries; this class only adapts them to Maya.
 #include "YMavoFur.h"
 #include "YMavoFurOwner.h"
+#include "YMavoOverlappedJob.h"
 
 #include <maya/MDataBlock.h>
 #include <maya/MDoubleArray.h>
@@ -403,6 +404,8 @@ private:
     MStatus compute_update_shotSculpt(MDataBlock& block);
     MStatus compute_update_skinMeshMaps(MDataBlock& block);
     MStatus compute_update_play(MDataBlock& block);
+    /// True when an element of `deformers` is fed by a connection (no plug is evaluated).
+    bool deformerIsConnected() const;
     MStatus compute_update_deformers(MDataBlock& block);
     MStatus compute_update_skinning(MDataBlock& block);
     MStatus compute_update_volumeSelection(MDataBlock& block);
@@ -411,6 +414,11 @@ private:
     MStatus compute_update_boundingBox(MDataBlock& block);
 
     YMavoFur mFur;
+    /// The play stage's re-rooting while the deformers are pulled. Every way back into the node
+    /// during that pull (compute, dirty propagation, attribute and connection messages) lets it end
+    /// first; what it threw is the play stage's to report.
+    YMavoOverlappedJob mReroot;
+    void settleReroot() noexcept { mReroot.settle(); }
 
     // Evaluation guards.
     bool mIsComputing = false;

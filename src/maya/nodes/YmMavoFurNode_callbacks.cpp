@@ -167,6 +167,7 @@ void YmMavoFurNode::AttributeChangedCallback(MNodeMessage::AttributeMessage mess
                                              void* clientData) {
     YmMavoFurNode& node = *static_cast<YmMavoFurNode*>(clientData);
     if (plug.node() != node.thisMObject()) return;
+    node.settleReroot();
     if (node.mSkipNextAttributeChange) {
         node.mSkipNextAttributeChange = false;
         return;

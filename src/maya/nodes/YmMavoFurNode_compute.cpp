@@ -45,6 +45,7 @@ MPxNode::SchedulingType YmMavoFurNode::schedulingType() const {
 }
 
 MStatus YmMavoFurNode::compute(const MPlug& plug, MDataBlock& block) {
+    settleReroot();
     // Read on every call so that the check can be switched on in a running session.
     bool checkNans = false;
     YEnvVars::getBoolEnvVar("MAVO_DEBUG_NANS", checkNans);
@@ -76,6 +77,7 @@ MStatus YmMavoFurNode::compute(const MPlug& plug, MDataBlock& block) {
 }
 
 MStatus YmMavoFurNode::setDependentsDirty(const MPlug& plug, MPlugArray& affected) {
+    settleReroot();
     // Paint meshes feed the node through attributes named like strand attributes: a change marks that
     // strand attribute as painted and waits for the paint update.
     if (YmMavoPaintUtils::SetDirtyStrandAttrFromPlug(plug, mFur)) {

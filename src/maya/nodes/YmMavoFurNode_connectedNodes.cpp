@@ -155,6 +155,7 @@ YmMavoDebrisNode* debrisNodeAt(const MPlug& otherPlug, const char* who, const MS
 }  // namespace
 
 MStatus YmMavoFurNode::connectionMade(const MPlug& plug, const MPlug& otherPlug, bool asSrc) {
+    settleReroot();
     if (plug != ia_fromDebrisNodes) return MPxLocatorNode::connectionMade(plug, otherPlug, asSrc);
     YmMavoDebrisNode* debris = debrisNodeAt(otherPlug, "connectionMade", name());
     if (debris == nullptr || !debris->linkToFurNode(this)) return MStatus::kFailure;
@@ -162,6 +163,7 @@ MStatus YmMavoFurNode::connectionMade(const MPlug& plug, const MPlug& otherPlug,
 }
 
 MStatus YmMavoFurNode::connectionBroken(const MPlug& plug, const MPlug& otherPlug, bool asSrc) {
+    settleReroot();
     if (plug != ia_fromDebrisNodes) return MPxLocatorNode::connectionBroken(plug, otherPlug, asSrc);
     YmMavoDebrisNode* debris = debrisNodeAt(otherPlug, "connectionBroken", name());
     if (debris == nullptr) return MStatus::kFailure;

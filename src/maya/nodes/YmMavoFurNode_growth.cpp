@@ -1,6 +1,7 @@
 // The groom-load, growth, playback, experimental and recording stages of the staged update.
 #include <maya/MArrayDataHandle.h>
 #include <maya/MDataHandle.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <string>
@@ -136,6 +137,14 @@ MStatus YmMavoFurNode::compute_update_grow(MDataBlock& block) {
     return MStatus::kSuccess;
 }
 
+bool YmMavoFurNode::deformerIsConnected() const {
+    const MPlug deformers(thisMObject(), ia_deformers);
+    const unsigned int connected = deformers.numConnectedElements();
+    for (unsigned int i = 0; i < connected; ++i)
+        if (deformers.connectionByPhysicalIndex(i).isDestination()) return true;
+    return false;
+}
+
 MStatus YmMavoFurNode::compute_update_play(MDataBlock& block) {
     traceStage("compute_update_play");
     const std::string prefix = stageMessagePrefix();
@@ -150,8 +159,28 @@ MStatus YmMavoFurNode::compute_update_play(MDataBlock& block) {
     yMavoMsg << yMavoDebug << prefix
              << "Play.. transforming transformable strands according to their reroot mode." << std::endl;
     const bool keep = block.inputValue(ia_storeGroomPositionsInMemory).asBool();
-    MArrayDataHandle deformers = block.inputArrayValue(ia_deformers);
-    mFur.rerootStrands(mShapeResizingScale, keep, mSnapshotIsSet, deformers.elementCount() > 0);
+    if (deformerIsConnected()) {
+        // Pulling the deformers evaluates their nodes (a guide-curve deformer reads each of its curves):
+        // host work on this thread that shares nothing with the re-rooting, which runs on the other
+        // threads meanwhile. A connected element is there once pulled, so the deformers' copy of the
+        // positions is taken as the pull would have it taken.
+        // On one thread, or inside a parallel region, there are no other threads: the strands are
+        // re-rooted first, as without a deformer.
+        const float scale = mShapeResizingScale;
+        const bool fromSnapshot = mSnapshotIsSet;
+        const int threads = omp_get_max_threads();
+        mReroot.start(
+            [this, scale, keep, fromSnapshot, threads] {
+                omp_set_num_threads(threads);
+                mFur.rerootStrands(scale, keep, fromSnapshot, true);
+            },
+            threads > 1 && !omp_in_parallel());
+        block.inputArrayValue(ia_deformers);
+        mReroot.wait();
+    } else {
+        MArrayDataHandle deformers = block.inputArrayValue(ia_deformers);
+        mFur.rerootStrands(mShapeResizingScale, keep, mSnapshotIsSet, deformers.elementCount() > 0);
+    }
     mStrandsAreValid = true;
     switch (answer) {
         case YmMavoFurNodeDecision::kReadUpdateFile: {
