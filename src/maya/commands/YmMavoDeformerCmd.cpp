@@ -57,8 +57,6 @@ const char* const kHelpText =
     "would use\n    // these curves as guide curves (so you could move the clumps\n    // by changing the "
     "curves.)\n    ymMavoDetectClumps -dc2 0.01 -mnc;\n    ymMavoDeformer;\n";
 
-const char* const kTag = "ymMavoDeformer";
-
 std::ostream& error() { return yMavoMsg << yMavoError; }
 
 void mayaError(const std::string& text, const MStatus& status) {
