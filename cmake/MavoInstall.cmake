@@ -1,6 +1,6 @@
 # What `cmake --install` lays out under the prefix, for a studio to copy into place:
 #
-#   maya/ymMavo.mod, maya/ymMavo/{plug-ins,scripts,icons}   MAYA_MODULE_PATH=<prefix>/maya
+#   maya/ymMavo.mod, maya/ymMavo/{plug-ins,scripts,icons,documentation}   MAYA_MODULE_PATH=<prefix>/maya
 #   lib/                                                   libymHelpers, libYmavoUsd
 #   arnold/procedurals/                                    ARNOLD_PLUGIN_PATH=<prefix>/arnold/procedurals
 #   mtoa/extensions/                                       MTOA_EXTENSIONS_PATH=<prefix>/mtoa/extensions
@@ -40,6 +40,10 @@ if(TARGET ymMavo)
   install(FILES ${MAVO_MODULE_DIR}/ymMavo.mod DESTINATION ${MAVO_INSTALL_MODULE})
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/src/maya/module/ DESTINATION ${MAVO_INSTALL_MODULE}/ymMavo)
   install(DIRECTORY DESTINATION ${MAVO_INSTALL_MODULE}/ymMavo/icons)
+  # The command pages the build writes from the plug-in's help texts (tools/ymMavoDocs).
+  if(TARGET ymMavoDocumentation)
+    install(DIRECTORY ${MAVO_DOCUMENTATION_DIR}/ DESTINATION ${MAVO_INSTALL_MODULE}/ymMavo/documentation)
+  endif()
 endif()
 
 # The USD plug-in folder: the build tree's own (src/usd/CMakeLists.txt), a top description that

@@ -27,6 +27,9 @@
 namespace {
 
 using Points = std::vector<Yvec3<float>>;
+// A fresh record's shapes are given as new vectors (`= Points(shape)`), not copied into its empty
+// members: GCC 12 at -O3 clones the copy assignment for an empty destination and reports a null
+// memmove on a branch that cannot run (-Wnonnull).
 
 // The steps one by one, on the general curve class.
 namespace plain {
@@ -233,7 +236,7 @@ TEST(ClumpLengthFixing, GivesThePlainStepsShapesBitForBit) {
             for (const Step& step : steps) {
                 SCOPED_TRACE(step.what);
                 YMavoClumpedStrand record(0);
-                record.currentShape = shape;
+                record.currentShape = Points(shape);
                 record.originalLength = target;
                 step.mine(record, target);
                 Points expected = shape;
@@ -251,9 +254,9 @@ TEST(ClumpLengthFixing, ResamplingToOtherCountsGivesThePlainStepsShapesBitForBit
             if (shape.size() < 2 || count == shape.size()) continue;
             SCOPED_TRACE(testing::Message() << shape.size() << " points to " << count);
             YMavoClumpedStrand record(0);
-            record.originalShape = shape;
+            record.originalShape = Points(shape);
             record.originalLength = plain::length(shape);
-            record.currentShape = shape;
+            record.currentShape = Points(shape);
             record.currentShape.back() = record.currentShape.back() * 1.5f;
             const Points current = record.currentShape;
             record.numCVsChanged(count);
@@ -351,7 +354,7 @@ TEST(ClumpLengthFixing, ExtensionTurnsAreEigensAngleAxisRotations) {
             const float target = ratio * plain::length(shape);
             SCOPED_TRACE(testing::Message() << shape.size() << " points, target " << target);
             YMavoClumpedStrand record(0);
-            record.currentShape = shape;
+            record.currentShape = Points(shape);
             record.extendStrand(target);
             Points expected = shape;
             plain::extend(expected, target, eigenTurn);
@@ -396,7 +399,7 @@ TEST(ClumpLengthFixing, ShortenedArcsStayOnTheirCircleAtTheTargetLength) {
             arc.emplace_back(float(3 * std::cos(a)), float(3 * std::sin(a)), 1.0f);
         }
         YMavoClumpedStrand record(0);
-        record.currentShape = arc;
+        record.currentShape = Points(arc);
         record.originalLength = plain::length(arc);
         record.fixLength(ratio);
         EXPECT_EQ(record.currentShape[0], arc[0]);
@@ -422,7 +425,7 @@ TEST(ClumpLengthFixing, AllocatesNothingOnceItsThreadHasFixedStrandsOfThoseSizes
     }
     YMavoClumpedStrand record(0);
     record.originalLength = plain::length(strands[0]);
-    record.currentShape = strands[0];
+    record.currentShape = Points(strands[0]);
     // Each pass shortens and lengthens every strand; the first grows the thread's working storage.
     auto pass = [&] {
         int changed = 0;

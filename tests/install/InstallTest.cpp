@@ -103,8 +103,8 @@ std::string preformatted(const std::string& html) {
 
 // With the module found through the module path and MAVO_DOCS unset, ymMavoHelp finds the
 // documentation the module carries, with no warning: a page for every command with a help text,
-// holding that text as the command gives it on -help and linked from the index, and the braid topic
-// of the help's example.
+// holding that text as the live command gives it on -help and linked from the index, no page beside
+// them, and the braid topic of the help's example.
 TEST(Install, YmMavoHelpOpensTheModulesOwnDocumentation) {
     ::unsetenv("MAVO_DOCS");
     mayasim::Session session;
@@ -126,11 +126,13 @@ TEST(Install, YmMavoHelpOpensTheModulesOwnDocumentation) {
     const std::string index = mavotest::readFile(folder + "/index.html");
     std::size_t pages = 0;
     std::string missing;
+    std::vector<std::string> documented;
     for (const std::string& name : mayasim::commandNames()) {
         if (std::find(host.begin(), host.end(), name) != host.end() || mavodocs::hasNoPageOfItsOwn(name)) continue;
         const std::string help = mavodocs::helpOf(name);
         if (help.empty()) continue;
         ++pages;
+        documented.push_back(name + ".html");
         const std::string file = folder + "/" + name + ".html";
         if (!fs::is_regular_file(file)) {
             missing += name + " has no page\n";
@@ -139,7 +141,13 @@ TEST(Install, YmMavoHelpOpensTheModulesOwnDocumentation) {
         if (preformatted(mavotest::readFile(file)) != help) missing += name + "'s page is not its help\n";
         if (index.find("<a href=\"" + name + ".html\">") == std::string::npos) missing += name + " is not in the index\n";
     }
-    EXPECT_EQ(missing, "") << "write the pages again with ymMavoDocs src/maya/module/documentation";
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        const std::string file = entry.path().filename().string();
+        if (entry.is_regular_file() && file != "index.html" &&
+            std::find(documented.begin(), documented.end(), file) == documented.end())
+            missing += file + " is the page of no command with a help text\n";
+    }
+    EXPECT_EQ(missing, "");
     EXPECT_GT(pages, 50u);
     ASSERT_TRUE(mayasim::executeMel("ymMavoHelp braids -q", result, false));
     ASSERT_TRUE(result.getResult(got));

@@ -7,6 +7,9 @@
 #include <maya/MItDag.h>
 #include <maya/MPointArray.h>
 
+#include <Eigen/Core>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +19,8 @@
 
 namespace tooltest {
 namespace {
+
+Eigen::Vector3d eig(const Yvec3<float>& v) { return Eigen::Vector3d(v.x, v.y, v.z); }
 
 std::vector<double> values(const MDoubleArray& a) {
     std::vector<double> v;
@@ -124,6 +129,85 @@ TEST_F(BendContextTest, ADragNeverReachesEveryStrandButAFloodDoes) {
     for (std::size_t s = 0; s < groom().numStrands(); ++s)
         moved += std::memcmp(&after[s * n], &flooded[s * n], n * sizeof(Yvec3<float>)) != 0;
     EXPECT_EQ(moved, groom().numStrands());
+}
+
+// The fall-off band through the context's options: a strand rooted in the band is bent by the ramp's weight at
+// its place in the band, counted from the radius (1 there) to the band's outer edge. One drag step with a ramp
+// of 1 everywhere gives each strand in reach its full bend; with a ramp falling linearly from 1 to 0 a band
+// strand ends as the blend of its shape before and its full bend by that weight, put back to its segment
+// lengths, and a strand inside the radius as with the ramp of 1. The weight that blend needs is found for
+// each band strand and compared with its place in the band.
+TEST_F(BendContextTest, ABandStrandBendsByTheRampsWeightAtItsPlaceInTheBand) {
+    regrowBent(600.0, 1, 0.03f, 0.7f);
+    const std::size_t n = groom().numVerticesPerStrand();
+    const std::vector<Yvec3<float>> before = positions();
+    const double radius = 0.1, fallOff = 0.15;
+    int contexts = 0;
+    auto dragWith = [&](const char* ramp) {
+        const std::string context = "bendBand" + std::to_string(++contexts);
+        std::ostringstream mel;
+        mel << "ymMavoBendingContext " << context << "; setToolTo " << context << "; ymMavoBendingContext -e -radius "
+            << radius << " -fallOff " << fallOff << " -fallOffRamp \"" << ramp
+            << "\" -bendAngleMin 25 -bendAngleMax 25 " << context;
+        EXPECT_TRUE(mayasim::executeMel(mel.str())) << mel.str();
+        EXPECT_TRUE(mayasim::movePointer({1, 1}));
+        srand48(5);
+        // A press, one drag event (the step, its brush where the drag ends) and the release.
+        EXPECT_TRUE(mayasim::stroke({{92, 100}, {100, 100}, {100, 100}}));
+        const std::vector<Yvec3<float>> after = positions();
+        EXPECT_TRUE(mayasim::undo());
+        EXPECT_TRUE(bitEqual(positions(), before));
+        return after;
+    };
+    const std::vector<Yvec3<float>> full = dragWith("1,0,0,1,1,0");
+    const std::vector<Yvec3<float>> banded = dragWith("1,0,0,0,1,0");
+    // Strand s blended by w between its shape before and its full bend, each segment then given its length back.
+    const auto blend = [&](std::size_t s, double w) {
+        std::vector<Eigen::Vector3d> out(n);
+        out[0] = eig(before[s * n]);
+        Eigen::Vector3d previous = out[0];
+        for (std::size_t k = 1; k < n; ++k) {
+            const Eigen::Vector3d mixed = eig(before[s * n + k]) * (1.0 - w) + eig(full[s * n + k]) * w;
+            const double length = (eig(before[s * n + k]) - eig(before[s * n + k - 1])).norm();
+            out[k] = out[k - 1] + (mixed - previous).normalized() * length;
+            previous = mixed;
+        }
+        return out;
+    };
+    const auto distance = [&](std::size_t s, const std::vector<Eigen::Vector3d>& shape) {
+        double d = 0.0;
+        for (std::size_t k = 0; k < n; ++k) d = std::max(d, (shape[k] - eig(banded[s * n + k])).norm());
+        return d;
+    };
+    // The step's brush is at pixel (100, 100): the grid's point (0.5, 0.5).
+    std::size_t inside = 0, band = 0;
+    double worst = 0.0, worstFit = 0.0;
+    for (std::size_t s = 0; s < groom().numStrands(); ++s) {
+        const Yvec3<float> root = before[s * n];
+        const double r = std::hypot(double(root.x) - 0.5, double(root.y) - 0.5);
+        const bool bent = std::memcmp(&full[s * n], &before[s * n], n * sizeof(Yvec3<float>)) != 0;
+        if (r < radius - 0.01) {
+            ++inside;
+            EXPECT_TRUE(bent) << s;
+            EXPECT_EQ(std::memcmp(&full[s * n], &banded[s * n], n * sizeof(Yvec3<float>)), 0)
+                << "strand " << s << " inside the radius has weight 1";
+        } else if (r > radius + 0.01 && r < radius + fallOff - 0.01 && bent) {
+            ++band;
+            double fit = 0.0, best = distance(s, blend(s, 0.0));
+            for (int k = 1; k <= 1000; ++k) {
+                const double d = distance(s, blend(s, k / 1000.0));
+                if (d < best) best = d, fit = k / 1000.0;
+            }
+            const double weight = (radius + fallOff - r) / fallOff;
+            worst = std::max(worst, std::fabs(fit - weight));
+            worstFit = std::max(worstFit, best);
+        }
+    }
+    EXPECT_GT(inside, 10u);
+    EXPECT_GT(band, 20u);
+    // The brush centre is known to half a pixel (0.005 of the grid), 0.034 of the band's weight.
+    EXPECT_LT(worst, 0.05) << "the largest difference of a fitted weight from its place in the band";
+    EXPECT_LT(worstFit, 5e-3) << "a band strand is not a blend of its shape before and its full bend";
 }
 
 // A groom of 3,000 bent strands, so that a drag reaches enough of them for every worker to have a share.

@@ -268,5 +268,31 @@ TEST_F(BrushToolTest, StrandsEndBlendedByTheLargestFallOffWeightTheirRootsHad) {
     EXPECT_GT(bandOnly, 0u);
 }
 
+// The opacity ramp is read at each vertex's place along the strand, i / (n - 1): with a ramp of 0 up to 0.45
+// and 1 from there (constant steps), a laid strand keeps its shape before the stroke up to the last vertex
+// placed below 0.45 and is laid from the first at or past it.
+TEST_F(BrushToolTest, TheOpacityRampIsReadAtEachVertexsPlaceAlongTheStrand) {
+    regrowBent(600.0, 1, 0.03f, 0.7f);
+    const std::size_t n = groom().numVerticesPerStrand();
+    ASSERT_GT(n, 4u);
+    std::size_t first = 1;
+    while (float(first) / float(n - 1) < 0.45f) ++first;
+    const std::vector<Yvec3<float>> before = positions();
+    ASSERT_TRUE(mayasim::executeMel("ymMavoBrushContext -e -opacityRamp \"0,0,1,1,0.45,1\" brush1"));
+    std::vector<mayasim::PointerEvent> path;
+    for (short x = 60; x <= 140; x += 4) path.push_back({x, 100});
+    ASSERT_TRUE(mayasim::stroke(path));
+    const std::vector<Yvec3<float>> after = positions();
+    std::size_t laid = 0;
+    for (std::size_t s = 0; s < groom().numStrands(); ++s) {
+        if (std::memcmp(&before[s * n], &after[s * n], n * sizeof(Yvec3<float>)) == 0) continue;
+        ++laid;
+        for (std::size_t i = 0; i < first; ++i)
+            EXPECT_LT((after[s * n + i] - before[s * n + i]).length(), 1e-5f) << "strand " << s << " vertex " << i;
+        EXPECT_GT((after[s * n + first] - before[s * n + first]).length(), 1e-3f) << "strand " << s;
+    }
+    EXPECT_GT(laid, 10u);
+}
+
 }  // namespace
 }  // namespace tooltest

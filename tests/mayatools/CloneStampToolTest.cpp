@@ -365,6 +365,43 @@ TEST_F(CloneStampMirrorTest, AFloodMirrorsOneSideAndLeavesTheOtherBitForBit) {
     EXPECT_TRUE(bitEqual(positions(), after));
 }
 
+// A flood below full opacity blends each rewritten strand's length with its counterpart's by the opacity: at a
+// quarter, three quarters of its own and one of its counterpart's, on lengths the length tool's jitter made
+// differ; the other side keeps its lengths.
+TEST_F(CloneStampMirrorTest, AFloodAtAQuarterOpacityMovesEachLengthAQuarterOfTheWayToItsCounterparts) {
+    ::srand48(5);
+    ASSERT_TRUE(mayasim::executeMel("ymMavoLengthContext lenJitter; setToolTo lenJitter; ymMavoLengthContext -e "
+                                    "-selectionMode 3 -lowJitter 0.5 -highJitter 1.5 -noiseScale 3 lenJitter"));
+    ASSERT_TRUE(mayasim::movePointer({1, 1}));
+    ASSERT_TRUE(mayasim::executeMel("ymMavoLengthContext -e -flood lenJitter"));
+    ASSERT_TRUE(mayasim::executeMel("setToolTo clone1; ymMavoCloneStampContext -e -opacity 0.25 clone1"));
+    ASSERT_TRUE(mayasim::movePointer({1, 1}));
+    std::vector<float> was;
+    for (const YMavoStrand* t : groom().strands()) was.push_back(t->length());
+    const std::vector<Yvec3<float>> before = positions();
+    const std::size_t n = groom().numVerticesPerStrand();
+    ASSERT_TRUE(mayasim::executeMel("ymMavoCloneStampContext -e -mirror 0 -flood clone1"));
+    std::size_t blended = 0, kept = 0;
+    for (const YMavoStrand* t : groom().strands()) {
+        if (!t->isEnabled()) continue;
+        const Eigen::Vector3d root = world(before[t->index() * n]);
+        const float own = was[t->index()];
+        if (root.x() < 0.0) {
+            EXPECT_EQ(t->length(), own) << t->index();
+            ++kept;
+            continue;
+        }
+        const YMavoStrand* src = nearestRoot(local(mirrorX(root)));
+        ASSERT_NE(src, nullptr);
+        if (world(before[src->index() * n]).x() >= 0.0) continue;
+        const float theirs = was[src->index()];
+        EXPECT_NEAR(t->length(), 0.75f * own + 0.25f * theirs, 1e-6f * own) << t->index();
+        blended += std::fabs(own - theirs) > 1e-3f * own;
+    }
+    EXPECT_GT(blended, 5u) << "strands whose counterpart's length differs from theirs";
+    EXPECT_GT(kept, 5u);
+}
+
 TEST_F(CloneStampMirrorTest, AFloodWithAnUnknownSideChangesNothingButIsOneUndoStep) {
     const std::vector<Yvec3<float>> before = positions();
     const std::size_t steps = mayasim::undoQueueLength();

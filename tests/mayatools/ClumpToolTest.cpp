@@ -15,7 +15,9 @@
 #include <maya/MRampAttribute.h>
 #include <mayasim/Interface.h>
 
+#include <cmath>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -542,6 +544,49 @@ TEST_F(ClumpToolTest, AnEditPressGivesTheClumpTheStrandsWithinTheBrushAboutItsRo
     pull();
     EXPECT_TRUE(picture() == groomEdited);
     EXPECT_EQ(membersOfClump(0), members.size());
+}
+
+// An elliptic brush turned by -radiusDirection: an edit press gives the clump the strands whose roots lie in
+// the ellipse as the tool draws it, its major axis at that angle from the groom's x axis, counter-clockwise as
+// the camera looks down the grid's normal; a quarter turn cannot tell the two senses apart, an eighth does.
+TEST_F(ClumpToolTest, AnEditPressWithATurnedEllipseGivesTheClumpTheStrandsInsideItAsDrawn) {
+    regrowBent(600.0, 1, 0.03f, 0.7f);
+    createClumpAt(100, 100);
+    ASSERT_EQ(clumpCurves().size(), 1u);
+    MSelectionList curve;
+    curve.add(MFnDagNode(clumpCurves().at(0)).parent(0));
+    ASSERT_TRUE(MGlobal::setActiveSelectionList(curve));
+    const double major = 0.25, minor = 0.06, turn = M_PI / 4.0;
+    std::ostringstream flags;
+    flags.precision(17);
+    flags << "-createMode 1 -manipulateMode 1 -majorRadius " << major << " -minorRadius " << minor
+          << " -radiusDirection " << turn << " -clumpEffectRadius 0.01";
+    edit(flags.str());
+    pressAndEnter(100, 100);
+    pull();
+    YmMavoClumpToolNode* tool = clumpTool();
+    ASSERT_NE(tool, nullptr);
+    const YMavoSingleClump& clump = *tool->dataManager->clumpMap.at(0);
+    std::set<std::size_t> members;
+    for (const auto& m : clump.members) members.insert(m->first);
+    const double cx = clump.rootPoint.x, cy = clump.rootPoint.y;
+    const double ux = std::cos(turn), uy = std::sin(turn);
+    std::size_t inside = 0, outsideNearby = 0;
+    for (std::size_t s = 0; s < groom().numStrands(); ++s) {
+        const Yvec3<float> root = groom().strand(s)->vertices()[0];
+        const double dx = double(root.x) - cx, dy = double(root.y) - cy;
+        const double along = dx * ux + dy * uy, across = -dx * uy + dy * ux;
+        const double f = along * along / (major * major) + across * across / (minor * minor);
+        if (f < 0.98) {
+            ++inside;
+            EXPECT_EQ(members.count(s), 1u) << "strand " << s << " inside the drawn ellipse (" << f << ")";
+        } else if (f > 1.02) {
+            outsideNearby += std::hypot(dx, dy) < major;
+            EXPECT_EQ(members.count(s), 0u) << "strand " << s << " outside the drawn ellipse (" << f << ")";
+        }
+    }
+    EXPECT_GT(inside, 4u);
+    EXPECT_GT(outsideNearby, 4u) << "strands within the major radius but off the turned axis";
 }
 
 // A paint stroke takes strands out of their clumps (paint mode 1) at every drag, as one undo step; undo

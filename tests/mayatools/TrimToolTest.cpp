@@ -89,6 +89,37 @@ TEST_F(TrimToolTest, AStraightLineCutsEachStrandWhereItCrossesTheSweptPlane) {
     EXPECT_TRUE(bitEqual(positions(), after));
 }
 
+// A slanted line: its ends bound the cut along x (the line is not vertical), and each strand is cut where
+// it crosses the upright plane through the line, here the plane through its two ends' world points.
+TEST_F(TrimToolTest, ASlantedLineCutsEachStrandWhereItCrossesThePlaneBetweenItsEnds) {
+    const std::vector<Yvec3<float>> before = positions();
+    const std::size_t n = groom().numVerticesPerStrand();
+    const mayasim::PointerEvent from{60, 10, MEvent::kMiddleMouse}, to{140, 190, MEvent::kMiddleMouse};
+    MPoint e0, e1, farPoint;
+    ASSERT_TRUE(M3dView::active3dView().viewToWorld(from.x, from.y, e0, farPoint));
+    ASSERT_TRUE(M3dView::active3dView().viewToWorld(to.x, to.y, e1, farPoint));
+    ASSERT_TRUE(mayasim::stroke({from, to}));
+    const std::vector<Yvec3<float>> after = positions();
+    std::size_t cut = 0;
+    for (std::size_t s = 0; s < groom().numStrands(); ++s) {
+        const Yvec3<float>* a = &before[s * n];
+        const Yvec3<float>* b = &after[s * n];
+        // The leaning strand runs along x; the plane meets its row y at x = e0.x + (y - e0.y) dx / dy.
+        const double x = e0.x + (double(a[0].y) - e0.y) * (e1.x - e0.x) / (e1.y - e0.y);
+        const double along = (x - double(a[0].x)) * std::sqrt(2.0);
+        const double full = double(kSegment) * double(n - 1);
+        const bool crosses = along >= 0.0 && along < full;
+        const bool changed = std::memcmp(a, b, n * sizeof(Yvec3<float>)) != 0;
+        EXPECT_EQ(changed, crosses) << s << " along " << along;
+        if (!changed) continue;
+        ++cut;
+        float length = 0.0f;
+        for (std::size_t k = 1; k < n; ++k) length += (b[k] - b[k - 1]).length();
+        EXPECT_NEAR(double(length), std::max(along, 0.001), 2e-4) << s;
+    }
+    EXPECT_GT(cut, 3u);
+}
+
 TEST_F(TrimToolTest, AClickWithoutMovementCutsNothingAndStillRecordsAStep) {
     const std::vector<Yvec3<float>> before = positions();
     const std::size_t steps = mayasim::undoQueueLength();

@@ -24,6 +24,8 @@
 #include "YmMavoNodeHelpers.h"
 
 #include <cmath>
+#include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -68,6 +70,9 @@ protected:
     // the wire tools registered, the plug-in's callbacks on.
     void saveAndReopenInANewSession(const std::string& scene) {
         ASSERT_TRUE(MFileIO::saveAs(MString(scene.c_str())));
+        reopenInANewSession(scene);
+    }
+    void reopenInANewSession(const std::string& scene) {
         YmMavoFurNode::removePluginCallbacks();
         mayasim::redrawOnForcedRefresh(false);
         m_session.reset();
@@ -537,6 +542,69 @@ TEST_F(WirePinToolTest, TheWiresDisplacementAndClosestRestParameterFollowTheBent
                              Closest{MPoint(-1.0, -1.0, 5.0), 0.0}}) {
         EXPECT_NEAR(node->correspondingParameter(c.local + shift, true), c.parameter, 1e-4) << c.parameter;
     }
+}
+
+// The wire's rest is measured once for the shape it has: edits of the wire and of its hidden rest copy between
+// evaluations, through MFnNurbsCurve and setAttr, give bit for bit the strands that a fresh deformer (the same
+// scene opened in a new session) gives for the curves as they then stand.
+TEST_F(WirePinToolTest, EditsOfTheWireAndItsRestBetweenEvaluationsGiveWhatAFreshDeformerGives) {
+    ASSERT_TRUE(YmMavoFurNode::addPluginCallbacks());
+    edit("-createMode 0 -wireMode 1");
+    ASSERT_TRUE(marquee());
+    pull();
+    MDagPath wirePath, restPath;
+    for (const MObject& c : nodesOfType("nurbsCurve")) {
+        MDagPath path;
+        ASSERT_TRUE(MDagPath::getAPathTo(c, path));
+        const bool rest = std::string(path.fullPathName().asChar()).find("_reference") != std::string::npos;
+        (rest ? restPath : wirePath) = path;
+    }
+    ASSERT_TRUE(wirePath.isValid() && restPath.isValid());
+    ASSERT_GE(MFnNurbsCurve(wirePath).numCVs(), 2);
+    const int last = MFnNurbsCurve(wirePath).numCVs() - 1;
+    const std::string wireTransform = MFnDagNode(wirePath.transform()).name().asChar();
+    const auto moveCv = [](const MDagPath& curve, int index, const MVector& by) {
+        MFnNurbsCurve fn(curve);
+        MPoint p;
+        EXPECT_TRUE(fn.getCV(index, p, MSpace::kObject));
+        EXPECT_TRUE(fn.setCV(index, p + by, MSpace::kObject));
+        EXPECT_TRUE(fn.updateCurve());
+    };
+    struct Edit {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const auto moveWire = [&] {
+        EXPECT_TRUE(mayasim::executeMel("setAttr " + wireTransform + ".translateZ 0.03"));
+    };
+    const std::vector<Edit> edits = {
+        {"the wire's last CV lifted by MFnNurbsCurve", [&] { moveCv(wirePath, last, MVector(0, 0, 0.06)); }},
+        {"the rest's last CV drawn back by MFnNurbsCurve", [&] { moveCv(restPath, last, MVector(-0.04, 0, 0)); }},
+        {"the wire's transform moved by setAttr", moveWire},
+        {"the rest's last CV pushed out by MFnNurbsCurve", [&] { moveCv(restPath, last, MVector(0.1, 0.05, 0)); }},
+        {"the wire's last CV moved again by MFnNurbsCurve", [&] { moveCv(wirePath, last, MVector(0.03, 0, -0.02)); }},
+    };
+    std::vector<std::vector<Yvec3<float>>> seen;
+    std::vector<std::string> scenes;
+    std::vector<Yvec3<float>> previous = positions();
+    for (const Edit& e : edits) {
+        e.apply();
+        pull();
+        seen.push_back(positions());
+        EXPECT_FALSE(bitEqual(seen.back(), previous)) << e.what << " moves the bound strands";
+        previous = seen.back();
+        scenes.push_back(sceneFile("wireEdit" + std::to_string(scenes.size()) + ".ma"));
+        ASSERT_TRUE(MFileIO::saveAs(MString(scenes.back().c_str()))) << e.what;
+    }
+    ASSERT_TRUE(mayasim::executeMel("setToolTo selectSuperContext"));
+    ASSERT_TRUE(mayasim::movePointer({1, 1}));
+    for (std::size_t k = 0; k < edits.size(); ++k) {
+        reopenInANewSession(scenes[k]);
+        ASSERT_FALSE(HasFatalFailure());
+        pull();
+        EXPECT_TRUE(bitEqual(positions(), seen[k])) << "after " << edits[k].what;
+    }
+    YmMavoFurNode::removePluginCallbacks();
 }
 
 TEST_F(WirePinToolTest, AWireDeformerMadeByAScriptMovesTheStrandsWithItsCurve) {

@@ -34,6 +34,23 @@ std::string links(const std::vector<std::string>& names, const std::string& pref
     return list + "</ul>\n";
 }
 
+// The pages of an earlier run go first, so that a command dropped since leaves no page behind; only
+// the pages themselves, whatever else the folder holds.
+bool clearPages(const fs::path& folder) {
+    std::error_code ec;
+    for (const fs::path& dir : {folder, folder / "braids"}) {
+        std::vector<fs::path> pages;
+        for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+            if (it->path().extension() == ".html" && it->is_regular_file()) pages.push_back(it->path());
+        for (std::size_t i = 0; !ec && i < pages.size(); ++i) fs::remove(pages[i], ec);
+        if (ec) {
+            std::cerr << "ymMavoDocs: cannot clear " << dir << ": " << ec.message() << "\n";
+            return false;
+        }
+    }
+    return true;
+}
+
 bool write(const fs::path& file, const std::string& text) {
     std::ofstream out(file, std::ios::binary);
     out << text;
@@ -54,6 +71,7 @@ int main(int argc, char** argv) {
         std::cerr << "ymMavoDocs: cannot make " << (folder / "braids") << ": " << ec.message() << "\n";
         return 1;
     }
+    if (!clearPages(folder)) return 1;
     mayasim::Session session;
     const std::string module = MAVO_MODULE_DIR;
     mayasim::setPluginPath({module + "/ymMavo/plug-ins"});

@@ -6,6 +6,8 @@
 #include <maya/MFnNurbsCurve.h>
 #include <maya/MPointArray.h>
 
+#include <cstring>
+
 #include "YMavoMsg.h"
 
 namespace {
@@ -24,6 +26,24 @@ MPoint cartesian(MPoint p) {
 
 // The rest's arc length is measured as the deformer always has.
 constexpr double kReferenceTolerance = 1e-6;
+
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+bool samePoints(const MPointArray& a, const MPointArray& b) {
+    if (a.length() != b.length()) return false;
+    for (unsigned int i = 0; i < a.length(); ++i)
+        if (!sameBits(a[i].x, b[i].x) || !sameBits(a[i].y, b[i].y) || !sameBits(a[i].z, b[i].z) ||
+            !sameBits(a[i].w, b[i].w))
+            return false;
+    return true;
+}
+
+bool sameValues(const MDoubleArray& a, const MDoubleArray& b) {
+    if (a.length() != b.length()) return false;
+    for (unsigned int i = 0; i < a.length(); ++i)
+        if (!sameBits(a[i], b[i])) return false;
+    return true;
+}
 
 bool isCurve(const MObject& object) {
     MStatus status;
@@ -68,12 +88,32 @@ MVector YMavoWire::offset(double fraction, bool) const {
     const MFnNurbsCurve wire(wireCurve, &a), reference(referenceCurve, &b);
     if (!a || !b || wire.numCVs() < 2 || reference.numCVs() < 2) return MVector(0.0, 0.0, 0.0);
     MStatus status;
-    const double p = reference.findParamFromLength(reference.length(kReferenceTolerance) * fraction, &status);
+    const double p = reference.findParamFromLength(restLength(referenceCurve) * fraction, &status);
     if (!reported(status, __LINE__)) return MVector(0.0, 0.0, 0.0);
     MPoint from, to;
     reported(reference.getPointAtParam(p, from), __LINE__);
     reported(wire.getPointAtParam(p, to), __LINE__);
     return cartesian(to) - cartesian(from);
+}
+
+double YMavoWire::restLength(const MObject& curve) const {
+    const MFnNurbsCurve reference(curve);
+    MPointArray cvs;
+    MDoubleArray knots;
+    reference.getCVs(cvs);
+    reference.getKnots(knots);
+    const int degree = reference.degree();
+    const int form = int(reference.form());
+    if (!m_rest.measured || degree != m_rest.degree || form != m_rest.form || !samePoints(cvs, m_rest.cvs) ||
+        !sameValues(knots, m_rest.knots)) {
+        m_rest.length = reference.length(kReferenceTolerance);
+        m_rest.degree = degree;
+        m_rest.form = form;
+        m_rest.cvs = cvs;
+        m_rest.knots = knots;
+        m_rest.measured = true;
+    }
+    return m_rest.length;
 }
 
 double YMavoWire::correspondingParameter(const MPoint& point, bool report) const {

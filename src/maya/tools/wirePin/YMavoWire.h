@@ -5,8 +5,10 @@
 
 #include <maya/MApiNamespace.h>
 #include <maya/MDagPath.h>
+#include <maya/MDoubleArray.h>
 #include <maya/MObject.h>
 #include <maya/MPoint.h>
+#include <maya/MPointArray.h>
 #include <maya/MStatus.h>
 #include <maya/MVector.h>
 
@@ -34,4 +36,19 @@ public:
     double correspondingParameter(const MPoint& point, bool report) const;
     /// True when both curves are curves of at least one span, so `offset` measures.
     bool hasCurves() const;
+
+private:
+    /// The rest's arc length with the shape it was measured on: the deformer asks `offset` once per vertex
+    /// fraction of an evaluation, and the rest changes far less often than that. Measured again whenever
+    /// the rest's control points, knots, degree or form differ in any bit. Not for calls from several threads.
+    struct MeasuredRest {
+        bool measured = false;
+        int degree = 0;
+        int form = 0;
+        MPointArray cvs;
+        MDoubleArray knots;
+        double length = 0.0;
+    };
+    mutable MeasuredRest m_rest;
+    double restLength(const MObject& reference) const;
 };
