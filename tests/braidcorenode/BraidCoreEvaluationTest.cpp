@@ -90,7 +90,13 @@ std::vector<std::vector<std::uint32_t>> EditThrough(Route route) {
     pull();
     MFnDependencyNode(curves[0]).findPlug("Tapering", true).setDouble(0.25);
     pull();
-    EXPECT_EQ(RoutedCore::seen.size(), 6u);
+    // Braid 0's curve goes: its element is deleted and the host dirties the curve array.
+    MDGModifier disconnect;
+    EXPECT_TRUE(disconnect.disconnect(MFnDependencyNode(curves[0]).findPlug("worldSpace", true).elementByLogicalIndex(0),
+                                      fn.findPlug("inCurve", true).elementByLogicalIndex(0)));
+    EXPECT_TRUE(disconnect.doIt());
+    pull();
+    EXPECT_EQ(RoutedCore::seen.size(), 7u);
     return RoutedCore::seen;
 }
 
@@ -101,7 +107,7 @@ TEST(BraidCoreEvaluation, BothRoutesLeaveTheSameDirtyWords) {
     EXPECT_EQ(preEvaluationOnly, dirtyOnly);
     EXPECT_EQ(both, dirtyOnly);
     // The curve edit of braid 2 marks braid 2 and leaves braid 0 as the last pull left it.
-    ASSERT_EQ(dirtyOnly.size(), 6u);
+    ASSERT_EQ(dirtyOnly.size(), 7u);
     EXPECT_TRUE(dirtyOnly[1][3] & 0x1);
     EXPECT_FALSE(dirtyOnly[1][1] & 0x1);
     EXPECT_TRUE(dirtyOnly[2][1] & 0x400);
@@ -109,6 +115,9 @@ TEST(BraidCoreEvaluation, BothRoutesLeaveTheSameDirtyWords) {
     EXPECT_TRUE(dirtyOnly[3][1] & 0x10000);
     EXPECT_TRUE(dirtyOnly[4][1] & 0x1);
     EXPECT_FALSE(dirtyOnly[4][3] & 0x1);
+    // The whole curve array stands for every braid: braid 2 is marked with braid 0.
+    EXPECT_TRUE(dirtyOnly[6][1] & 0x1);
+    EXPECT_TRUE(dirtyOnly[6][3] & 0x1);
 }
 
 }  // namespace

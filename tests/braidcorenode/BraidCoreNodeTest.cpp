@@ -586,19 +586,36 @@ TEST_F(BraidCoreNodeTest, PullsRunOnlyTheStepsTheirBitsAskFor) {
     EXPECT_EQ(std::count(trace.begin(), trace.end(), "exportBoundingHull"), 1);
     EXPECT_EQ(std::count(trace.begin(), trace.end(), "updateAllEmptyBraidStrands"), 0);
 
-    // Disconnecting braid 0 clears its slot and keeps braid 1's strands and the frame.
+    // Disconnecting braid 0 clears its slot. Its input elements are deleted on disconnection, so
+    // the host dirties those input arrays as a whole, and a whole input array stands for every
+    // braid: braid 1 is rebuilt from its unchanged curve too, which lets the frame move onto it,
+    // and its strands stay where they were in the world.
     trace.clear();
-    const orvo::trelix::Strand* rebuilt = braids().getBraid(1)->finalStrands.at(0).get();
+    const auto worldSamples = [&](unsigned braid) {
+        const orvo::trelix::Strand& strand = *braids().getBraid(braid)->finalStrands.at(0);
+        const auto& m = braids().parentFrame;
+        std::vector<double> world;
+        for (unsigned k = 0; k < strand.numSamples; ++k) {
+            const double* p = strand.positions() + 3 * k;
+            for (int c = 0; c < 3; ++c) world.push_back(p[0] * m[0][c] + p[1] * m[1][c] + p[2] * m[2][c] + m[3][c]);
+        }
+        return world;
+    };
+    const std::vector<double> before = worldSamples(1);
     MDGModifier mod;
     ASSERT_TRUE(MayaBraidCoreNode::DisconnectCurve(a, core, 0, mod));
     ASSERT_TRUE(mod.doIt());
+    EXPECT_TRUE(node->getBraidDirtyFlags(1) & 0x1) << "the whole curve array marks braid 1";
     ASSERT_TRUE(pullUpToDate());
     EXPECT_EQ(braids().getBraid(0), nullptr);
     EXPECT_EQ(node->getBraidDirtyFlags(0), 0u);
     ASSERT_NE(braids().getBraid(1), nullptr);
-    EXPECT_EQ(braids().getBraid(1)->finalStrands.at(0).get(), rebuilt);
-    EXPECT_EQ(braids().parentFrame[3][0], frame);
-    EXPECT_EQ(std::count(trace.begin(), trace.end(), "centerParentFrame"), 0);
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "updateAllEmptyBraidStrands"), 1);
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "centerParentFrame"), 1);
+    EXPECT_NE(braids().parentFrame[3][0], frame);
+    const std::vector<double> after = worldSamples(1);
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t k = 0; k < after.size(); ++k) EXPECT_NEAR(after[k], before[k], 1e-9) << k;
     node->setUpdateTrace(nullptr);
 }
 

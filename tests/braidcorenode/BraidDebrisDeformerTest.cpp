@@ -19,15 +19,20 @@
 #include <maya/MFnTypedAttribute.h>
 #include <maya/MGlobal.h>
 #include <maya/MIntArray.h>
+#include <maya/MMessage.h>
+#include <maya/MNodeMessage.h>
 #include <maya/MPlug.h>
+#include <maya/MPlugArray.h>
 #include <maya/MPointArray.h>
 #include <maya/MPxNode.h>
 #include <mavotest/TempDir.h>
+#include <mayasim/Scripting.h>
 #include <mayasim/Session.h>
 #include <mayasim/Viewport.h>
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -809,6 +814,145 @@ TEST_F(BraidDebrisDeformerTest, TheViewportHoldsEachBraidsOwnDebrisAndNoneForADi
     node->checkAndUpdateBraids();
     EXPECT_GT(node->getDebrisInstanceCount(1, 0), 0u);
     node->clearGL();
+}
+
+// ---------------------------------------------------------------------------------------------
+// A whole input array
+
+/// Dirtied plugs of a node, by name, while it lives.
+class DirtiedPlugs {
+public:
+    explicit DirtiedPlugs(MObject node) : fNode(node) {
+        fId = MNodeMessage::addNodeDirtyPlugCallback(fNode, &DirtiedPlugs::heard, this);
+    }
+    ~DirtiedPlugs() { MMessage::removeCallback(fId); }
+    /// The braids whose element of `output` was dirtied.
+    std::vector<unsigned> braidsOf(const std::string& output) const {
+        std::vector<unsigned> braids;
+        for (unsigned i = 0; i < 8; ++i)
+            if (fNames.count(output + "[" + std::to_string(i) + "]")) braids.push_back(i);
+        return braids;
+    }
+    bool has(const std::string& name) const { return fNames.count(name) != 0; }
+
+private:
+    static void heard(MObject&, MPlug& plug, void* self) {
+        const std::string name = plug.name().asChar();
+        static_cast<DirtiedPlugs*>(self)->fNames.insert(name.substr(name.find('.') + 1));
+    }
+    MObject fNode;
+    MCallbackId fId = 0;
+    std::set<std::string> fNames;
+};
+
+std::string Replaced(std::string text, const std::vector<std::pair<std::string, std::string>>& names) {
+    for (const auto& n : names)
+        for (std::size_t at; (at = text.find(n.first)) != std::string::npos;) text.replace(at, n.first.size(), n.second);
+    return text;
+}
+
+// The host may dirty an input array as a whole when one of its elements goes (a disconnection
+// deletes the element, removeMultiInstance takes it), after dirtying the element or not. A whole
+// array stands for every braid of its set: every braid is marked, each braid's outputs are reported
+// dirty and the next pull reads every braid again, in either order. A value set on one element
+// still stands for its own braid only.
+TEST_F(BraidDebrisDeformerTest, AWholeInputArrayStandsForEveryBraidWhicheverOrderTheHostDirtiesIn) {
+    struct Case {
+        const char* what;
+        const char* mel;
+        std::uint32_t bit;
+        std::vector<unsigned> marked;  // the braids whose word takes the bit
+        const char* output;            // the per-braid output reported dirty with them, if any
+        int readAgain;                 // how many braids the next pull reads again
+    };
+    // The braids that keep their curves are rebuilt; the debris and deformer of the braids that keep
+    // theirs are read again (braid 1 loses its debris, braid 1 alone keeps a deformer).
+    const Case cases[] = {
+        {"a setting of braid 1's curve", "setAttr C1.Tapering 0.25", 0x1, {1}, "outBraidMeshes", 1},
+        {"braid 0's curve disconnected", "disconnectAttr C0.worldSpace[0] CORE.inCurve[0]", 0x1, {0, 1, 2},
+         "outBraidMeshes", 2},
+        {"braid 2's curve removed with its connection", "removeMultiInstance -b true CORE.inCurve[2]", 0x1,
+         {0, 1, 2}, "outBraidMeshes", 2},
+        {"braid 1's debris disconnected", "disconnectAttr DEBRIS1 CORE_DEBRIS1", 0x8, {0, 1, 2}, "outBakedDebris", 2},
+        {"braid 0's deformer disconnected", "disconnectAttr DEFORMER0 CORE_DEFORMER0", 0x20, {0, 1, 2}, nullptr, 1},
+    };
+    for (const bool elementFirst : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (elementFirst ? ", the element dirtied first" : ", the array alone"));
+            session.resetScene();
+            mayasim::setDeletedElementsDirtiedBeforeTheirArray(elementFirst);
+            core = mayasim::createNode(MayaBraidCoreNode::typeName);
+            node = static_cast<MayaBraidCoreNode*>(MFnDependencyNode(core).userNode());
+            MObject curves[3];
+            for (unsigned i = 0; i < 3; ++i) {
+                curves[i] = makeCurve(2.0 * i);
+                connect(curves[i], i);
+            }
+            MObject debris = mayasim::createNode("testDebrisSource");
+            plugOf(debris, "density").setDouble(2.0);
+            for (MObject curve : curves) connectDebris(curve, debris);
+            for (unsigned i = 0; i < 2; ++i) {
+                MObject deformer = mayasim::createNode("testDeformerSource");
+                MDGModifier mod;
+                ASSERT_TRUE(DeformerSource::out.connectCurve(curves[i], deformer, mod));
+                ASSERT_TRUE(mod.doIt());
+            }
+            const MPlug debrisElement = plug("inDebrisParams").elementByLogicalIndex(0).child(0).elementByLogicalIndex(1);
+            const MPlug deformerElement = plug("DeformerParams").elementByLogicalIndex(0);
+            MPlugArray debrisSource, deformerSource;
+            debrisElement.connectedTo(debrisSource, true, false);
+            deformerElement.connectedTo(deformerSource, true, false);
+            ASSERT_EQ(debrisSource.length(), 1u);
+            ASSERT_EQ(deformerSource.length(), 1u);
+            const std::string mel =
+                Replaced(c.mel, {{"CORE_DEBRIS1", debrisElement.name().asChar()},
+                                 {"CORE_DEFORMER0", deformerElement.name().asChar()},
+                                 {"DEBRIS1", debrisSource[0].name().asChar()},
+                                 {"DEFORMER0", deformerSource[0].name().asChar()},
+                                 {"CORE", MFnDependencyNode(core).name().asChar()},
+                                 {"C0", MFnDependencyNode(curves[0]).name().asChar()},
+                                 {"C1", MFnDependencyNode(curves[1]).name().asChar()}});
+            // Everything pulled once, so that what the edit dirties shows.
+            ASSERT_TRUE(pull());
+            for (unsigned i = 0; i < 3; ++i) {
+                plug("outBraidMeshes").elementByLogicalIndex(i).asMObject();
+                plug("outBoundingHulls").elementByLogicalIndex(i).asMObject();
+                bakedDebris(i, 0);
+                ASSERT_EQ(node->getBraidDirtyFlags(i) & (c.bit | 0x10000u), 0u) << i;
+            }
+
+            std::vector<unsigned> marked;
+            {
+                DirtiedPlugs dirtied(core);
+                ASSERT_TRUE(mayasim::executeMel(mel)) << mel;
+                for (unsigned i = 0; i < 3; ++i)
+                    if (node->getBraidDirtyFlags(i) & c.bit) marked.push_back(i);
+                EXPECT_EQ(marked, c.marked);
+                // The element's own report names the whole output array, which takes every element
+                // with it; an array alone names each braid's element.
+                if (c.output && elementFirst) {
+                    EXPECT_TRUE(dirtied.has(c.output));
+                } else if (c.output) {
+                    EXPECT_EQ(dirtied.braidsOf(c.output), c.marked);
+                }
+                EXPECT_TRUE(dirtied.has("outUpToDate"));
+            }
+            std::vector<std::string> trace;
+            node->setUpdateTrace(&trace);
+            ASSERT_TRUE(pull());
+            node->setUpdateTrace(nullptr);
+            // A braid whose strands were rebuilt has a bounding hull to make again; the braids
+            // counted are those whose curve is still connected.
+            int rebuilt = 0;
+            for (unsigned i = 0; i < 3; ++i)
+                rebuilt += plug("inCurve").elementByLogicalIndex(i).isConnected() && braids().getBraid(i) &&
+                           (node->getBraidDirtyFlags(i) & 0x10000u);
+            const int readAgain = c.bit == 0x1 ? rebuilt
+                                  : c.bit == 0x8 ? int(std::count(trace.begin(), trace.end(), "readDebris"))
+                                                 : int(std::count(trace.begin(), trace.end(), "readDeformer"));
+            EXPECT_EQ(readAgain, c.readAgain);
+        }
+    }
 }
 
 }  // namespace

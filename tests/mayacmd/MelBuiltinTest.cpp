@@ -179,6 +179,25 @@ TEST_F(BuiltinTest, ConnectionsWithForceAndUndo) {
     EXPECT_DOUBLE_EQ(runDouble("getAttr a.value"), 1.0) << "time reads in frames";
 }
 
+TEST_F(BuiltinTest, RemoveMultiInstanceTakesAnElementAndBreaksItsConnectionsOnlyWhenAsked) {
+    run("setAttr a.list[3] 1.5; setAttr a.list[5] 2.5; connectAttr b.result a.list[5]");
+    EXPECT_EQ(runInt("removeMultiInstance a.list[3]"), 1);
+    EXPECT_EQ(runInt("getAttr -size a.list"), 1);
+    // A connected element stays unless its connections may be broken.
+    EXPECT_EQ(runInt("removeMultiInstance a.list[5]"), 0);
+    EXPECT_EQ(runInt("removeMultiInstance -b false a.list[5]"), 0);
+    EXPECT_TRUE(plug("a.list[5]").isConnected());
+    EXPECT_EQ(runInt("removeMultiInstance -b true a.list[5]"), 1);
+    EXPECT_EQ(runInt("getAttr -size a.list"), 0);
+    EXPECT_EQ(runInt("connectionInfo -id a.list[5]"), 0);
+    mayasim::undo();
+    EXPECT_EQ(runString("connectionInfo -sfd a.list[5]"), "b.result") << "undo brings the element and its source back";
+    mayasim::undo();
+    EXPECT_DOUBLE_EQ(runDouble("getAttr a.list[3]"), 1.5);
+    EXPECT_EQ(runFailing("removeMultiInstance a.value"),
+              std::vector<std::string>{"line 1: removeMultiInstance: 'a.value' is not an element of an array"});
+}
+
 TEST_F(BuiltinTest, ConnectionInfoGivesAPlugsSourceAndDestinations) {
     run("createNode kindsNode -n c; connectAttr a.result b.value; connectAttr a.result c.value");
     EXPECT_EQ(runString("connectionInfo -sfd b.value"), "a.result");

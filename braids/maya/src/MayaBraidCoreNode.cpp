@@ -1492,35 +1492,12 @@ bool AppendCompoundElement(MPlugArray& affected, const MPlug& array, MObject& ch
 
 }  // namespace
 
-namespace {
-
-/// Maya dirties a braid input array after the element that changed (and when an element goes):
-/// the element has marked its braid, and taking the array for every braid would rebuild all of
-/// them on each edit. Such a plug marks the node word only; the input update finds lost elements
-/// by itself. The debris input's slot elements and their curve arrays stand for their curve
-/// elements the same way, as does the deformer input array.
-bool StandsForItsElements(const MPlug& plug, unsigned braid) {
-    if (braid != MayaBraidCoreNode::kAllBraids) return false;
-    unsigned index = 0, slot = 0;
-    if (s_allDebrisAttr.checkDirtyPlug(slot, index, plug)) return true;
-    if (!plug.isArray()) return false;
-    return s_allBraidAttr.checkDirtyPlug(index, plug) != MayaBraidPropertiesAttr::kNotInput ||
-           s_allDeformerAttr.checkDirtyPlug(index, plug);
-}
-
-}  // namespace
-
 MStatus MayaBraidCoreNode::setDependentsDirty(const MPlug& plug, MPlugArray& affected) {
     // The twist normals follow their source and twist curves whatever else the plug stands for.
     GetTwistCurveAttributes().setDependentsDirty(plug, affected, thisMObject());
     unsigned braid = kAllBraids;
     const std::uint32_t bits = getDirtyFlagsFromPlug(braid, plug);
     if (bits == 0) return MPxLocatorNode::setDependentsDirty(plug, affected);
-    if (StandsForItsElements(plug, braid)) {
-        m_internals->nodeDirty |= bits;
-        affected.append(MPlug(thisMObject(), s_outUpToDate));
-        return MS::kSuccess;
-    }
     m_internals->mark(bits, braid);
     const bool constructing = MEvaluationManager::graphConstructionActive();
 
@@ -1564,11 +1541,7 @@ MStatus MayaBraidCoreNode::preEvaluation(const MDGContext&, const MEvaluationNod
         unsigned braid = kAllBraids;
         const MPlug plug = it.plug();
         const std::uint32_t bits = getDirtyFlagsFromPlug(braid, plug);
-        if (!bits) continue;
-        if (StandsForItsElements(plug, braid))
-            m_internals->nodeDirty |= bits;
-        else
-            m_internals->mark(bits, braid);
+        if (bits) m_internals->mark(bits, braid);
     }
     return MS::kSuccess;
 }

@@ -553,6 +553,27 @@ void disconnectAttr(Interpreter&, CallContext& call) {
     call.result = ScriptValue::ofString("Disconnected " + srcName + " " + dstName + ".");
 }
 
+// Removes one element of an array. With -b true its connections are broken first; otherwise a
+// connected element stays and the answer is false, as is any other element that cannot go.
+void removeMultiInstance(Interpreter&, CallContext& call) {
+    CommandArgs a(call, {{"b", "break", 1}});
+    if (a.positional.size() != 1) throw MelError{call.pos, "removeMultiInstance: give one element"};
+    const std::string name = a.positional[0].asString();
+    const MPlug element = findPlugByName(name, call.pos);
+    if (!element.isElement())
+        throw MelError{call.pos, "removeMultiInstance: '" + name + "' is not an element of an array"};
+    const bool breakConnections = a.has("break") && boolOf(a.value("break"), call.pos);
+    auto mod = std::make_unique<MDGModifier>();
+    mod->removeMultiInstance(element, breakConnections);
+    try {
+        commitModifier(std::move(mod), call.pos, "removeMultiInstance: '" + name + "' could not be removed.");
+    } catch (const MelError&) {
+        call.result = ScriptValue::ofInt(0);
+        return;
+    }
+    call.result = ScriptValue::ofInt(1);
+}
+
 // The connections of one plug: -sfd its source ("" when none), -dfs its destinations, -id and -is
 // whether it has any.
 void connectionInfo(Interpreter&, CallContext& call) {
@@ -860,6 +881,7 @@ void addAttributeCommands(Interpreter& interpreter) {
     interpreter.addBuiltin("getAttr", getAttr);
     interpreter.addBuiltin("connectAttr", connectAttr);
     interpreter.addBuiltin("disconnectAttr", disconnectAttr);
+    interpreter.addBuiltin("removeMultiInstance", removeMultiInstance);
     interpreter.addBuiltin("connectionInfo", connectionInfo);
     interpreter.addBuiltin("addAttr", addAttr);
     interpreter.addBuiltin("deleteAttr", deleteAttr);

@@ -72,12 +72,14 @@ Session::Session(MGlobal::MMayaState state) {
     resetHost();
     Graph::instance().mayaState = state;
     Graph::instance().destinationHearsFirst = false;
+    Graph::instance().elementDirtiedBeforeItsArray = false;
 }
 
 Session::~Session() {
     resetHost();
     Graph::instance().mayaState = MGlobal::kBatch;
     Graph::instance().destinationHearsFirst = false;
+    Graph::instance().elementDirtiedBeforeItsArray = false;
 }
 
 void Session::setMayaState(MGlobal::MMayaState state) {
@@ -168,6 +170,10 @@ size_t callbackCount() {
 
 void setDestinationHearsOfConnectionsFirst(bool destinationFirst) {
     Graph::instance().destinationHearsFirst = destinationFirst;
+}
+
+void setDeletedElementsDirtiedBeforeTheirArray(bool elementFirst) {
+    Graph::instance().elementDirtiedBeforeItsArray = elementFirst;
 }
 
 size_t meshPointArrayCopies() { return meshops::pointArrayCopies().load(); }

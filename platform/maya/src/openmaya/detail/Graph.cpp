@@ -552,6 +552,7 @@ MStatus Graph::removeElement(const PlugRef& arrayPlug, unsigned int index) {
             records.push_back({node.shared_from_this(), c.local, c.other->shared_from_this(), c.remote});
     for (const ConnectionRecord& r : records)
         disconnect(PlugRef{r.src, r.srcPath, true}, PlugRef{r.dst, r.dstPath, true}, false);
+    if (elementDirtiedBeforeItsArray && node.locate(element, false)) propagate(node, element);
     noteLevelChange();
     if (PlugData* again = node.locate(arrayPlug.path, false)) again->elements.erase(index);
     Callbacks::instance().attributeChanged(node, MNodeMessage::kAttributeArrayRemoved,
@@ -819,6 +820,7 @@ MStatus Graph::disconnect(const PlugRef& src, const PlugRef& dst, bool mayRefuse
         if (da->disconnectBehavior == MFnAttribute::kDelete && dst.path.back().index >= 0) {
             PlugPath arrayPath = dst.path;
             arrayPath.back().index = -1;
+            if (elementDirtiedBeforeItsArray) propagate(*dst.node, dst.path);
             PlugData* array = dst.node->locate(arrayPath, false);
             noteLevelChange();
             if (array) array->elements.erase(static_cast<unsigned int>(dst.path.back().index));

@@ -109,6 +109,9 @@ public:
     // The host documents no order in which the two nodes of a connection hear that it was made or
     // broken; the source hears first unless a test asks for the destination first.
     bool destinationHearsFirst = false;
+    // The host documents which plugs a deleted array element dirties, not in which order: the array
+    // alone unless a test asks for the element first and then its array.
+    bool elementDirtiedBeforeItsArray = false;
 
 private:
     Graph();

@@ -67,6 +67,10 @@ size_t callbackCount();
 // Which node of a connection hears first that it was made or broken (connectionMade, connectionBroken):
 // the source unless this says the destination, until the session ends. The host documents no order.
 void setDestinationHearsOfConnectionsFirst(bool destinationFirst);
+// What an array element that goes (removed, or deleted as its connection breaks) dirties: its array
+// alone, unless this says the element first and then its array, until the session ends. The host
+// documents neither.
+void setDeletedElementsDirtiedBeforeTheirArray(bool elementFirst);
 // How many times MFnMesh::getPoints has copied a mesh's whole point array out (either overload), in
 // this process; reading the points in place (MFnMesh::getRawPoints) does not count.
 size_t meshPointArrayCopies();
