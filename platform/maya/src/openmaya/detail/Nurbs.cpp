@@ -84,6 +84,20 @@ void basisDerivs(int span, double u, Degree p, int nd, const Knots& U, double de
         ndu[j][j] = saved;
     }
     for (int j = 0; j <= p; ++j) ders[0][j] = ndu[j][p];
+    if (nd == 1) {
+        // First derivatives alone (a curve's speed, asked many times a length): each basis function's
+        // derivative takes the reciprocals of the two knot spans around it, and neighbours share one, so
+        // each is divided out once; x / y and 1 / y give the same bits as the loop below takes them.
+        double inverse[kMaxDegree + 1];
+        for (int r = 0; r < p; ++r) inverse[r] = ndu[p][r] != 0 ? 1.0 / ndu[p][r] : 0.0;
+        for (int r = 0; r <= p; ++r) {
+            double d = 0.0;
+            if (r >= 1) d = inverse[r - 1] * ndu[r - 1][p - 1];
+            if (r <= p - 1) d += (ndu[p][r] != 0 ? -inverse[r] : 0.0) * ndu[r][p - 1];
+            ders[1][r] = d * p;
+        }
+        return;
+    }
     double a[2][kMaxDegree + 1];
     for (int r = 0; r <= p; ++r) {
         int s1 = 0, s2 = 1;
