@@ -164,7 +164,12 @@ void cubicSpeeds(const CurveGeom& c, const double (&u)[K], double (&speed)[K]) {
     const int n = static_cast<int>(c.cvs.size()) - 1;
     const FullKnotsView U(c.knots);
     int span[K];
-    for (int l = 0; l < K; ++l) span[l] = findSpan(n, p, u[l], U);
+    // Inside the domain one span holds u (U[i] <= u < U[i + 1]) and the search can only end there: a lane
+    // in its neighbour's span takes it without searching again (quadrature nodes mostly share one).
+    for (int l = 0; l < K; ++l)
+        span[l] = l > 0 && u[l] > U[p] && u[l] < U[n + 1] && U[span[l - 1]] <= u[l] && u[l] < U[span[l - 1] + 1]
+                      ? span[l - 1]
+                      : findSpan(n, p, u[l], U);
     double ndu[p + 1][p + 1][K], left[p + 1][K], right[p + 1][K];
     for (int l = 0; l < K; ++l) ndu[0][0][l] = 1.0;
     for (int j = 1; j <= p; ++j) {
