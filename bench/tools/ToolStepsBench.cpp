@@ -18,6 +18,9 @@
 #include "cloneStamp/YmMavoCloneStampToolCommand.h"
 #include "length/YmMavoLengthContext.h"
 #include "length/YmMavoLengthToolCommand.h"
+#include "trim/YmMavoTrimContext.h"
+#include "trim/YmMavoTrimManip.h"
+#include "trim/YmMavoTrimToolCommand.h"
 #include "YmMavoBrushManip.h"
 
 #include <Eigen/Geometry>
@@ -681,6 +684,127 @@ void BM_LengthStroke(benchmark::State& state) {
 }
 
 BENCHMARK(BM_LengthStroke)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The trim context, registered once in the process and made the current tool, its back-face culling off (the
+// camera looks down the strands, which stand on the surface towards it).
+YmMavoTrimContext* trimContext() {
+    static const bool registered =
+        mayasim::registerNode(YmMavoTrimManip::typeName, YmMavoTrimManip::id, YmMavoTrimManip::creator,
+                              YmMavoTrimManip::initialize, MPxNode::kManipContainer) &&
+        mayasim::registerContextCommand("ymMavoTrimContext", YmMavoTrimContextCommand::creator,
+                                        "ymMavoTrimToolCommand", YmMavoTrimToolCommand::creator) &&
+        mayasim::executeMel("ymMavoTrimContext trimBench");
+    if (!registered || !mayasim::executeMel("setToolTo trimBench; ymMavoTrimContext -e -backFaceCull false trimBench") ||
+        !mayasim::movePointer({1, 1}))
+        return nullptr;
+    return dynamic_cast<YmMavoTrimContext*>(mayasim::findContext("trimBench"));
+}
+
+// The strands leaning 45 degrees along x, each keeping its segment lengths, while a trim row runs (as a groomer
+// trims a combed groom across its lie), and put back after it.
+class LeaningStrands {
+public:
+    explicit LeaningStrands(YMavoFur& f) : m_fur(f), m_before(f.vertexBuffer().positions.begin(), f.vertexBuffer().positions.end()) {
+        const Yvec3<float> lean = Yvec3<float>(1.0f, 0.0f, 1.0f) / std::sqrt(2.0f);
+        std::vector<YMavoStrand*> all(f.strands().begin(), f.strands().end());
+        f.startUpdatingStrands();
+        for (YMavoStrand* s : all) {
+            Yvec3<float>* p = s->vertices();
+            float along = 0.0f;
+            for (std::size_t i = 1; i < s->numVertices(); ++i) {
+                along += (m_before[s->index() * s->numVertices() + i] - m_before[s->index() * s->numVertices() + i - 1]).length();
+                p[i] = p[0] + lean * along;
+            }
+        }
+        f.stopUpdatingStrands(all, YMavoFur::PositionsChanged);
+        mayasim::Image image;
+        mayasim::renderView(0, image);
+    }
+    ~LeaningStrands() {
+        std::vector<YMavoStrand*> all(m_fur.strands().begin(), m_fur.strands().end());
+        m_fur.startUpdatingStrands();
+        std::copy(m_before.begin(), m_before.end(), m_fur.vertexBuffer().positions.data());
+        m_fur.stopUpdatingStrands(all, YMavoFur::PositionsChanged);
+        mayasim::Image image;
+        mayasim::renderView(0, image);
+    }
+
+private:
+    YMavoFur& m_fur;
+    const std::vector<Yvec3<float>> m_before;
+};
+
+// The straight trim line of the rows below: vertical, across the port's centre, over the leaning strands; its
+// rectangle (one pixel wide) holds the strands drawn across its column, about 10k of the 100k, and it cuts
+// those whose lie crosses the plane it sweeps between its ends.
+constexpr short kTrimFrom[2] = {200, 175}, kTrimTo[2] = {200, 225};
+
+void searchTheTrimLine(Scene& s, std::vector<YMavoStrand*>& found) {
+    s.fur->furGpi()->searchForSelectedStrandsIn2DScreenRectangle(
+        0.5f * float(kTrimFrom[0] + kTrimTo[0]), 0.5f * float(kTrimFrom[1] + kTrimTo[1]),
+        std::max(1.0f, float(std::abs(kTrimTo[0] - kTrimFrom[0]))),
+        std::max(1.0f, float(std::abs(kTrimTo[1] - kTrimFrom[1]))), found, YMavoSelectMode(2));
+}
+
+// One straight-line trim step (the cut at the release of a middle-button drag) on state.range(0) threads,
+// handed the strands its screen search finds (one untimed search beforehand; BM_ScreenSearchOfTheTrimLine
+// times it): each candidate's crossing of the swept plane found, the crossing's pixel checked against the
+// line, the strand saved for undo and fitted to its new length. Each stroke is pressed and released at its
+// start (untimed: a line of no length cuts nothing) and undone; `cut` counts the strands it cut.
+void BM_TrimLineStep(benchmark::State& state) {
+    Scene& s = scene();
+    if (!s.ready) return state.SkipWithError("no scene");
+    YmMavoTrimContext* context = trimContext();
+    if (!context) return state.SkipWithError("no trim context");
+    LeaningStrands leaning(s.groom());
+    mavobench::Threads threads(state.range(0));
+    std::vector<YMavoStrand*> found;
+    searchTheTrimLine(s, found);
+    const std::vector<Yvec3<float>> before(s.groom().vertexBuffer().positions.begin(),
+                                           s.groom().vertexBuffer().positions.end());
+    const std::size_t n = s.groom().numVerticesPerStrand();
+    const mayasim::PointerEvent start{kTrimFrom[0], kTrimFrom[1], MEvent::kMiddleMouse};
+    std::size_t cut = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!mayasim::press(start)) return state.SkipWithError("the press failed");
+        context->startX = kTrimFrom[0];
+        context->startY = kTrimFrom[1];
+        context->endX = kTrimTo[0];
+        context->endY = kTrimTo[1];
+        state.ResumeTiming();
+        context->trim(found);
+        state.PauseTiming();
+        const Yvec3<float>* after = s.groom().vertexBuffer().positions.data();
+        cut = 0;
+        for (std::size_t k = 0; k + n <= before.size(); k += n)
+            cut += std::memcmp(&before[k], after + k, n * sizeof(Yvec3<float>)) != 0;
+        context->startX = kTrimFrom[0];
+        context->startY = kTrimFrom[1];
+        if (!mayasim::release(start) || !mayasim::undo()) return state.SkipWithError("no undo");
+        if (std::memcmp(before.data(), s.groom().vertexBuffer().positions.data(), before.size() * sizeof(before[0])))
+            return state.SkipWithError("the undo did not give the strands back");
+        glFinish();
+        state.ResumeTiming();
+    }
+    state.counters["found"] = double(found.size());
+    state.counters["cut"] = double(cut);
+}
+
+void BM_ScreenSearchOfTheTrimLine(benchmark::State& state) {
+    Scene& s = scene();
+    if (!s.ready) return state.SkipWithError("no scene");
+    LeaningStrands leaning(s.groom());
+    std::vector<YMavoStrand*> found;
+    for (auto _ : state) {
+        searchTheTrimLine(s, found);
+        benchmark::DoNotOptimize(found.data());
+    }
+    state.counters["found"] = double(found.size());
+}
+
+BENCHMARK(BM_TrimLineStep)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ScreenSearchOfTheTrimLine)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
 // The clone-stamp tool's manipulator and context, registered once in the process.
 bool cloneStampRegistered() {

@@ -11,6 +11,8 @@
 #include <mayasim/Session.h>
 
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <sstream>
 
 #include "DagFixtures.h"
@@ -201,6 +203,62 @@ print(quad(speed, 0, 3, points=[1], epsabs=1e-12, limit=200)[0], quad(speed, 0, 
     EXPECT_NEAR(rows[0][1], total / 3, 1e-6) << "the length up to the parameter found";
     EXPECT_DOUBLE_EQ(fn.findParamFromLength(2 * total), 3.0) << "lengths past the end give the end";
     EXPECT_NEAR(fn.findLengthFromParam(third), total / 3, 1e-6);
+}
+
+// A length is summed from speeds the curve's own evaluation gives, however the measuring takes them (the
+// speeds alone, several side by side): with a tolerance the first halving meets, a one-span curve's length is
+// the five-node Gauss-Legendre sums over its halves, each speed the derivative getDerivativesAtParm gives, to
+// the last bit. Random one-span curves of degrees 1 to 5 (cubics are measured in lanes), plain and rational:
+// a sum can round a speed's last bit away, so many are compared.
+TEST_F(NurbsTest, LengthsSumTheSpeedsOfTheCurvesOwnEvaluationBitForBit) {
+    const double nodes[5] = {0.0, -0.5384693101056831, 0.5384693101056831, -0.9061798459386640, 0.9061798459386640};
+    const double weights[5] = {0.5688888888888889, 0.4786286704993665, 0.4786286704993665, 0.2369268850561891,
+                               0.2369268850561891};
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    int compared = 0, differing = 0;
+    for (int k = 0; k < 400; ++k) {
+        CurveCase c;
+        c.degree = 1 + unsigned(k % 5);
+        c.form = MFnNurbsCurve::kOpen;
+        c.rational = (k / 5) % 2 == 1;
+        for (unsigned i = 0; i <= c.degree; ++i)
+            c.cvs.push_back(MPoint(double(i) + 0.5 * unit(random), unit(random), unit(random),
+                                   c.rational ? 0.7 + 0.7 * unit(random) : 1.0));
+        const double end = 0.5 + 1.5 * unit(random);
+        c.knots.assign(c.degree, 0.0);
+        c.knots.insert(c.knots.end(), c.degree, end);
+        MFnNurbsCurve fn;
+        MStatus status;
+        makeCurveData(c, fn, &status);
+        ASSERT_TRUE(status) << k;
+        double a = 0.0, b = 0.0;
+        ASSERT_TRUE(fn.getKnotDomain(a, b));
+        const auto gauss = [&](double from, double to) {
+            const double half = 0.5 * (to - from), mid = 0.5 * (from + to);
+            double sum = 0.0;
+            for (int i = 0; i < 5; ++i) {
+                MPoint p;
+                MVector d;
+                EXPECT_TRUE(fn.getDerivativesAtParm(mid + half * nodes[i], p, d, MSpace::kObject));
+                sum += weights[i] * d.length();
+            }
+            return sum * half;
+        };
+        const double m = 0.5 * (a + b);
+        const double whole = gauss(a, b), halves = gauss(a, m) + gauss(m, b);
+        // A tolerance of 100 leaves the halves 0.1 to agree with the whole.
+        if (std::fabs(halves - whole) > 0.1) continue;
+        const double length = fn.length(100.0);
+        ++compared;
+        if (std::memcmp(&length, &halves, sizeof length) != 0) {
+            ++differing;
+            ADD_FAILURE() << "degree " << c.degree << (c.rational ? " rational" : "") << ": " << length << " against "
+                          << halves;
+        }
+    }
+    EXPECT_GT(compared, 300);
+    EXPECT_EQ(differing, 0);
 }
 
 // Lengths along a curve are asked many times between edits; each answer must still be the edited curve's,

@@ -110,16 +110,23 @@ void YmMavoStrandPoses::store(const YMavoFur& fur, const std::vector<YMavoStrand
         }
         return;
     }
+    // Records rewritten in place (a stroke's step re-laying the strands it caught before) are copied once
+    // the table is walked, on the workers: each goes to its own entry's vertices, and appends only add
+    // vertices past them.
+    std::vector<std::pair<const YMavoStrand*, std::uint64_t>> rewrites;
     std::size_t j = 0;
     for (const YMavoStrand* s : sorted) {
         const std::uint64_t index = s->index();
-        j = std::size_t(std::lower_bound(m_entries.begin() + std::ptrdiff_t(j), m_entries.begin() + std::ptrdiff_t(old),
-                                         index, [](const Entry& e, std::uint64_t i) { return entryBefore(e.index, i); }) -
-                        m_entries.begin());
+        // Both lists are in index order: the next entry is most often the strand's or a few before it.
+        for (int step = 0; step < 4 && j < old && entryBefore(m_entries[j].index, index); ++step) ++j;
+        if (j < old && entryBefore(m_entries[j].index, index))
+            j = std::size_t(std::lower_bound(m_entries.begin() + std::ptrdiff_t(j), m_entries.begin() + std::ptrdiff_t(old),
+                                             index, [](const Entry& e, std::uint64_t i) { return entryBefore(e.index, i); }) -
+                            m_entries.begin());
         if (j < old && m_entries[j].index == index) {
             if (!overwrite) continue;
             if (m_entries[j].count == n) {
-                copyIn(*s, n, m_entries[j].offset);
+                rewrites.emplace_back(s, m_entries[j].offset);
             } else {
                 const std::uint64_t offset = append(*s);
                 m_entries[j].offset = offset;
@@ -130,6 +137,9 @@ void YmMavoStrandPoses::store(const YMavoFur& fur, const std::vector<YMavoStrand
         const std::uint64_t offset = append(*s);
         m_entries.push_back(Entry{index, offset, n});
     }
+    const long count = long(rewrites.size());
+#pragma omp parallel for schedule(static) if (count >= 2048)
+    for (long k = 0; k < count; ++k) copyIn(*rewrites[std::size_t(k)].first, n, rewrites[std::size_t(k)].second);
     if (m_entries.size() > old)
         std::inplace_merge(m_entries.begin(), m_entries.begin() + std::ptrdiff_t(old), m_entries.end(),
                            [](const Entry& a, const Entry& b) { return a.index < b.index; });

@@ -19,10 +19,12 @@
 #include "YmMavoNodeHelpers.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <thread>
 #include <unordered_map>
 
 namespace {
@@ -484,39 +486,6 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
         asked[std::size_t(k)] = reachedNow;
     }
 
-    // The targets on the trace, at the lengths along it the strands reach (the host's curve, this thread).
-    std::vector<std::size_t> firstAsked(m_order.size() + 1, 0);
-    for (std::size_t k = 0; k < m_order.size(); ++k) firstAsked[k + 1] = firstAsked[k] + asked[k];
-    std::vector<MPoint> targets(firstAsked.back());
-    {
-        std::unordered_map<std::uint64_t, MPoint> atLength;
-        std::uint64_t lastKey = 0;
-        MPoint last;
-        bool haveLast = false;
-        for (std::size_t k = 0; k < m_order.size(); ++k) {
-            if (!asked[k]) continue;
-            const YMavoBrushStrand& record = m_records[m_order[k]];
-            const YMavoBrushVertex* vertices = m_vertices.data() + std::size_t(m_order[k]) * n;
-            float a = 0.0f;
-            std::size_t next = firstAsked[k];
-            for (std::size_t i = 0; i < n; ++i) {
-                a += vertices[i].segmentLength;
-                if (!(double(a) < m_traceLength - record.startLength && vertices[i].state == 0)) continue;
-                // Neighbours in strand order often ask the same length: the last answer is tried first.
-                const std::uint64_t key = bitsOf(double(a) + record.startLength);
-                if (!haveLast || key != lastKey) {
-                    auto known = atLength.find(key);
-                    if (known == atLength.end())
-                        known = atLength.emplace(key, pointAtLength(trace, double(a) + record.startLength)).first;
-                    last = known->second;
-                    lastKey = key;
-                    haveLast = true;
-                }
-                targets[next++] = last;
-            }
-        }
-    }
-
     // The stroke normal nearest to each catch point of the strands to lay (strands caught in one step
     // share theirs).
     std::vector<std::uint32_t> catchSlot(m_order.size(), 0);
@@ -546,11 +515,50 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
         for (long k = 0; k < distinct; ++k) stroke.nearest(points[std::size_t(k)], catchNormals[std::size_t(k)]);
     }
 
+    // The targets on the trace, at the lengths along it the strands reach (the host's curve, asked on this
+    // thread only), and each strand to lay laid on the surface (on the workers). The two overlap: this
+    // thread asks the strands' questions in order and publishes how far it has come a block at a time, and a
+    // block is laid once its answers are all in. A strand's vertices are read here before its block is
+    // published and written by its worker only after, so the result is the same however the threads run.
+    std::vector<std::size_t> firstAsked(m_order.size() + 1, 0);
+    for (std::size_t k = 0; k < m_order.size(); ++k) firstAsked[k + 1] = firstAsked[k] + asked[k];
+    std::vector<MPoint> targets(firstAsked.back());
     // 1: laid along the trace; 0: back to its catch pose (nothing of it is laid yet).
     std::vector<std::uint8_t> layered(m_order.size(), 0);
-#pragma omp parallel for schedule(dynamic, 64)
-    for (long k = 0; k < count; ++k) {
-        if (work[std::size_t(k)] != 2) continue;
+    constexpr long kBlock = 64;
+    std::atomic<long> answered{0}, nextBlock{0};
+    const auto ask = [&] {
+        std::unordered_map<std::uint64_t, MPoint> atLength;
+        std::uint64_t lastKey = 0;
+        MPoint last;
+        bool haveLast = false;
+        for (std::size_t k = 0; k < m_order.size(); ++k) {
+            if ((long(k) % kBlock) == 0) answered.store(long(k), std::memory_order_release);
+            if (!asked[k]) continue;
+            const YMavoBrushStrand& record = m_records[m_order[k]];
+            const YMavoBrushVertex* vertices = m_vertices.data() + std::size_t(m_order[k]) * n;
+            float a = 0.0f;
+            std::size_t next = firstAsked[k];
+            for (std::size_t i = 0; i < n; ++i) {
+                a += vertices[i].segmentLength;
+                if (!(double(a) < m_traceLength - record.startLength && vertices[i].state == 0)) continue;
+                // Neighbours in strand order often ask the same length: the last answer is tried first.
+                const std::uint64_t key = bitsOf(double(a) + record.startLength);
+                if (!haveLast || key != lastKey) {
+                    auto known = atLength.find(key);
+                    if (known == atLength.end())
+                        known = atLength.emplace(key, pointAtLength(trace, double(a) + record.startLength)).first;
+                    last = known->second;
+                    lastKey = key;
+                    haveLast = true;
+                }
+                targets[next++] = last;
+            }
+        }
+        answered.store(count, std::memory_order_release);
+    };
+    const auto lay = [&](long k) {
+        if (work[std::size_t(k)] != 2) return;
         const YMavoBrushStrand& record = m_records[m_order[std::size_t(k)]];
         YMavoBrushVertex* vertices = m_vertices.data() + std::size_t(m_order[std::size_t(k)]) * n;
         YMavoStrand* s = f->strand(std::size_t(record.index));
@@ -570,6 +578,18 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
         if (!layered[std::size_t(k)]) {
             Yvec3<float>* v = s->vertices();
             for (std::size_t i = 1; i < n; ++i) v[i] = local(vertices[i - 1].restPosition, inverse);
+        }
+    };
+#pragma omp parallel
+    {
+#pragma omp master
+        ask();
+        for (;;) {
+            const long first = nextBlock.fetch_add(kBlock, std::memory_order_relaxed);
+            if (first >= count) break;
+            const long last = std::min(first + kBlock, count);
+            while (answered.load(std::memory_order_acquire) < last) std::this_thread::yield();
+            for (long k = first; k < last; ++k) lay(k);
         }
     }
 

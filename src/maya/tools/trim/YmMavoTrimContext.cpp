@@ -215,14 +215,6 @@ void YmMavoTrimContext::saveStrand(const YMavoStrand& strand, std::size_t count,
 
 void YmMavoTrimContext::trim() {
     if (!m_fur || !m_furNode) return;
-    MStatus status;
-    MDagPath cameraPath;
-    report(m_view.getCamera(cameraPath), __LINE__);
-    MFnCamera camera(cameraPath, &status);
-    report(status, __LINE__);
-    const MPoint eye = camera.eyePoint(MSpace::kWorld, &status);
-    report(status, __LINE__);
-
     std::vector<YMavoStrand*> candidates;
     if (YGLMavoFur* drawer = m_furNode->furGpi()) {
         const float width = std::max(1.0f, float(std::abs(endX - startX)));
@@ -231,7 +223,18 @@ void YmMavoTrimContext::trim() {
                                                             (float(startY) + float(endY)) * 0.5f, width, height,
                                                             candidates, YMavoSelectMode(2));
     }
-    if (candidates.empty()) return;
+    trim(candidates);
+}
+
+void YmMavoTrimContext::trim(const std::vector<YMavoStrand*>& candidates) {
+    if (!m_fur || !m_furNode || candidates.empty()) return;
+    MStatus status;
+    MDagPath cameraPath;
+    report(m_view.getCamera(cameraPath), __LINE__);
+    MFnCamera camera(cameraPath, &status);
+    report(status, __LINE__);
+    const MPoint eye = camera.eyePoint(MSpace::kWorld, &status);
+    report(status, __LINE__);
 
     const Yhmat3<double>& world = m_fur->surfaceMatrix();
     Yhmat3<double> inverse;

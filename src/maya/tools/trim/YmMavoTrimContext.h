@@ -70,6 +70,8 @@ public:
     void setObjects(const MObjectArray& objects);
     /// Cuts the strands along the line from (startX, startY) to (endX, endY).
     void trim();
+    /// The same cut among `candidates`, the strands the screen search finds in the line's rectangle.
+    void trim(const std::vector<YMavoStrand*>& candidates);
     /// Keeps a strand's vertices from before its first cut in the stroke.
     void saveStrand(const YMavoStrand& strand, std::size_t count, const Yvec3<float>* positions);
 

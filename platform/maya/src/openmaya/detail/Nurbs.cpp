@@ -84,6 +84,20 @@ void basisDerivs(int span, double u, Degree p, int nd, const Knots& U, double de
         ndu[j][j] = saved;
     }
     for (int j = 0; j <= p; ++j) ders[0][j] = ndu[j][p];
+    if (nd == 1) {
+        // First derivatives alone (a curve's speed, asked many times a length): each basis function's
+        // derivative takes the reciprocals of the two knot spans around it, and neighbours share one, so
+        // each is divided out once; x / y and 1 / y give the same bits as the loop below takes them.
+        double inverse[kMaxDegree + 1];
+        for (int r = 0; r < p; ++r) inverse[r] = ndu[p][r] != 0 ? 1.0 / ndu[p][r] : 0.0;
+        for (int r = 0; r <= p; ++r) {
+            double d = 0.0;
+            if (r >= 1) d = inverse[r - 1] * ndu[r - 1][p - 1];
+            if (r <= p - 1) d += (ndu[p][r] != 0 ? -inverse[r] : 0.0) * ndu[r][p - 1];
+            ders[1][r] = d * p;
+        }
+        return;
+    }
     double a[2][kMaxDegree + 1];
     for (int r = 0; r <= p; ++r) {
         int s1 = 0, s2 = 1;
@@ -141,6 +155,65 @@ bool samePoint(const MPoint& a, const MPoint& b) {
     return a.isEquivalent(b, kSamePoint);
 }
 
+// The speeds |C'(u)| of a cubic at K parameters, evaluated side by side so that the lanes' divisions overlap:
+// each lane takes the steps a lone evaluation takes (the span, the basis and its first derivatives, the sums
+// over the CVs, the division by the weight, the length), in the same order, so each speed has its bits.
+template <int K>
+void cubicSpeeds(const CurveGeom& c, const double (&u)[K], double (&speed)[K]) {
+    constexpr int p = 3;
+    const int n = static_cast<int>(c.cvs.size()) - 1;
+    const FullKnotsView U(c.knots);
+    int span[K];
+    // Inside the domain one span holds u (U[i] <= u < U[i + 1]) and the search can only end there: a lane
+    // in its neighbour's span takes it without searching again (quadrature nodes mostly share one).
+    for (int l = 0; l < K; ++l)
+        span[l] = l > 0 && u[l] > U[p] && u[l] < U[n + 1] && U[span[l - 1]] <= u[l] && u[l] < U[span[l - 1] + 1]
+                      ? span[l - 1]
+                      : findSpan(n, p, u[l], U);
+    double ndu[p + 1][p + 1][K], left[p + 1][K], right[p + 1][K];
+    for (int l = 0; l < K; ++l) ndu[0][0][l] = 1.0;
+    for (int j = 1; j <= p; ++j) {
+        for (int l = 0; l < K; ++l) {
+            left[j][l] = u[l] - U[span[l] + 1 - j];
+            right[j][l] = U[span[l] + j] - u[l];
+        }
+        double saved[K];
+        for (int l = 0; l < K; ++l) saved[l] = 0.0;
+        for (int r = 0; r < j; ++r)
+            for (int l = 0; l < K; ++l) {
+                ndu[j][r][l] = right[r + 1][l] + left[j - r][l];
+                const double temp = ndu[j][r][l] != 0 ? ndu[r][j - 1][l] / ndu[j][r][l] : 0.0;
+                ndu[r][j][l] = saved[l] + right[r + 1][l] * temp;
+                saved[l] = left[j - r][l] * temp;
+            }
+        for (int l = 0; l < K; ++l) ndu[j][j][l] = saved[l];
+    }
+    double inverse[p][K], ders[2][p + 1][K];
+    for (int r = 0; r < p; ++r)
+        for (int l = 0; l < K; ++l) inverse[r][l] = ndu[p][r][l] != 0 ? 1.0 / ndu[p][r][l] : 0.0;
+    for (int r = 0; r <= p; ++r)
+        for (int l = 0; l < K; ++l) {
+            ders[0][r][l] = ndu[r][p][l];
+            double d = 0.0;
+            if (r >= 1) d = inverse[r - 1][l] * ndu[r - 1][p - 1][l];
+            if (r <= p - 1) d += (ndu[p][r][l] != 0 ? -inverse[r][l] : 0.0) * ndu[r][p - 1][l];
+            ders[1][r][l] = d * p;
+        }
+    for (int l = 0; l < K; ++l) {
+        double A[2][4] = {};
+        for (int k = 0; k <= 1; ++k)
+            for (int j = 0; j <= p; ++j) {
+                double h[4];
+                weighted(c.cvs[span[l] - p + j], c.rational, h);
+                for (int q = 0; q < 4; ++q) A[k][q] += ders[k][j][l] * h[q];
+            }
+        const double w = A[0][3] != 0 ? A[0][3] : 1.0;
+        const MVector c0(A[0][0] / w, A[0][1] / w, A[0][2] / w);
+        const MVector c1 = (MVector(A[1][0], A[1][1], A[1][2]) - c0 * A[1][3]) / w;
+        speed[l] = c1.length();
+    }
+}
+
 // Gauss-Legendre with five nodes on [a, b] of |C'|.
 double speedIntegral(const CurveGeom& c, double a, double b) {
     static const double x[5] = {0.0, -0.5384693101056831, 0.5384693101056831, -0.9061798459386640,
@@ -148,13 +221,21 @@ double speedIntegral(const CurveGeom& c, double a, double b) {
     static const double w[5] = {0.5688888888888889, 0.4786286704993665, 0.4786286704993665,
                                 0.2369268850561891, 0.2369268850561891};
     const double half = 0.5 * (b - a), mid = 0.5 * (a + b);
-    double sum = 0;
-    for (int i = 0; i < 5; ++i) {
-        MPoint p;
-        MVector d;
-        curveDerivatives(c, mid + half * x[i], 1, p, &d, nullptr);
-        sum += w[i] * d.length();
+    double speeds[5];
+    if (c.degree == 3) {
+        double u[5];
+        for (int i = 0; i < 5; ++i) u[i] = mid + half * x[i];
+        cubicSpeeds(c, u, speeds);
+    } else {
+        for (int i = 0; i < 5; ++i) {
+            MPoint p;
+            MVector d;
+            curveDerivatives(c, mid + half * x[i], 1, p, &d, nullptr);
+            speeds[i] = d.length();
+        }
     }
+    double sum = 0;
+    for (int i = 0; i < 5; ++i) sum += w[i] * speeds[i];
     return sum * half;
 }
 
