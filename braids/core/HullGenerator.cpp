@@ -6,6 +6,7 @@
 #include <array>
 #include <cfloat>
 #include <cmath>
+#include <type_traits>
 #include <vector>
 
 #include "core/HullSeparation.h"
@@ -506,35 +507,48 @@ void HullGenerator::State::smoothenRadiusBuffer(Fields& w, float* field, const S
     // parallel region, and a value never feeds its neighbours within an iteration.
 #pragma omp parallel if (total >= kParallelSmoothing)
     {
-        // Along the strand four ring vertices at a time, side by side, so each pass works on
-        // whole vectors (the row padding takes part and is never read as a result).
-        std::vector<float> a(4 * static_cast<std::size_t>(N)), b(4 * static_cast<std::size_t>(N));
+        // Along the strand several ring vertices at a time, side by side, so each pass works on
+        // whole vectors (the row padding takes part and is never read as a result). Eight lanes
+        // (two groups of four) give the vector units more to do per sample than its branch and
+        // neighbour lookups cost, but only while every thread still gets groups of its own.
         const std::int64_t groups = static_cast<std::int64_t>(w.stride / 4);
-#pragma omp for schedule(static)
-        for (std::int64_t g = 0; g < groups; ++g) {
-            if (p.K1 == 0) continue;
-            const std::size_t v0 = static_cast<std::size_t>(4 * g);
+        const int lanes = groups >= 2 * static_cast<std::int64_t>(omp_get_num_threads()) ? 8 : 4;
+        std::vector<float> a(8 * static_cast<std::size_t>(N)), b(8 * static_cast<std::size_t>(N));
+        const auto alongTheStrand = [&](auto width, std::size_t v0, std::size_t count) {
+            constexpr int W = decltype(width)::value;
             for (std::int64_t j = 0; j < N; ++j)
-                for (int l = 0; l < 4; ++l) a[4 * j + l] = field[j * w.stride + v0 + l];
+                for (int l = 0; l < W; ++l)
+                    a[W * j + l] = static_cast<std::size_t>(l) < count ? field[j * w.stride + v0 + l] : 0.0f;
             for (std::uint64_t it = 0; it < p.K1; ++it) {
                 const float* in = a.data();
                 float* out = b.data();
                 for (std::int64_t j = 0; j < N; ++j) {
-                    const float* r = in + 4 * j;
-                    const float* prev = in + 4 * (j > 0 ? j - 1 : j);
-                    const float* next = in + 4 * (j + 1 < N ? j + 1 : j);
-                    float* o = out + 4 * j;
+                    const float* r = in + W * j;
+                    const float* prev = in + W * (j > 0 ? j - 1 : j);
+                    const float* next = in + W * (j + 1 < N ? j + 1 : j);
+                    float* o = out + W * j;
                     if (!adjust[j]) {
-                        for (int l = 0; l < 4; ++l) o[l] = r[l];
+                        for (int l = 0; l < W; ++l) o[l] = r[l];
                         continue;
                     }
 #pragma omp simd
-                    for (int l = 0; l < 4; ++l) o[l] = lowerOf(c1 * (prev[l] + next[l]) + keep1 * r[l], r[l]);
+                    for (int l = 0; l < W; ++l) o[l] = lowerOf(c1 * (prev[l] + next[l]) + keep1 * r[l], r[l]);
                 }
                 a.swap(b);
             }
             for (std::int64_t j = 0; j < N; ++j)
-                for (int l = 0; l < 4; ++l) field[j * w.stride + v0 + l] = a[4 * j + l];
+                for (std::size_t l = 0; l < count; ++l) field[j * w.stride + v0 + l] = a[W * j + l];
+        };
+        const std::int64_t tasks = (groups * 4 + lanes - 1) / lanes;
+#pragma omp for schedule(static)
+        for (std::int64_t t = 0; t < tasks; ++t) {
+            if (p.K1 == 0) continue;
+            const std::size_t v0 = static_cast<std::size_t>(t * lanes);
+            const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(lanes), w.stride - v0);
+            if (lanes == 8)
+                alongTheStrand(std::integral_constant<int, 8>(), v0, count);
+            else
+                alongTheStrand(std::integral_constant<int, 4>(), v0, count);
         }
         std::vector<float> ra(static_cast<std::size_t>(h)), rb(static_cast<std::size_t>(h));
         auto ringStep = [&](const float* in, std::int64_t v, std::int64_t vp, std::int64_t vn) {

@@ -677,7 +677,9 @@ using namespace orvo::trelix;
 // generator equal a float32 run in numpy of the passes and weights the strands ask for, from the
 // scales the rays gave (the same strands hulled without smoothing). Ring size 256 asks for 64
 // ring passes, and a strand whose parameter does not grow for the bounded 10,000 passes along it;
-// both used to be cut, with a line on stderr, and now say nothing.
+// both used to be cut, with a line on stderr, and now say nothing. A strand whose parameter grows a
+// millionth as fast asks for more passes than the bound and gets the bound, at a ring size whose
+// groups of four do not pair up evenly.
 TEST(HullGenerator, EverySmoothingPassRunsAsAFloatRunOfThePassesShows) {
     const char* script = R"(
 import sys, math, numpy as np
@@ -708,15 +710,15 @@ for r in A: print(' '.join('%.9g' % v for v in r))
 )";
     struct Case {
         std::uint32_t N, h;
-        bool flat;  // parameters that do not grow
+        double paramScale;  // 0: parameters that do not grow
         std::uint64_t K1, K2;
     };
-    for (const Case& c : {Case{300, 256, false, 10, 64}, Case{300, 16, true, 10000, 4}}) {
-        SCOPED_TRACE(testing::Message() << c.N << " samples, ring " << c.h << (c.flat ? ", flat parameters" : ""));
+    for (const Case& c : {Case{300, 256, 1.0, 10, 64}, Case{300, 16, 0.0, 10000, 4}, Case{300, 20, 1e-6, 10000, 4}}) {
+        SCOPED_TRACE(testing::Message() << c.N << " samples, ring " << c.h << ", parameters scaled by " << c.paramScale);
         auto hull = [&](double smoothness) {
             std::vector<Strand> strands = WoundStrands(c.N, c.h);
-            if (c.flat)
-                for (Strand& s : strands) std::fill(s.params(), s.params() + c.N, 0.0);
+            for (Strand& s : strands)
+                for (std::uint32_t i = 0; i < c.N; ++i) s.params()[i] *= c.paramScale;
             std::vector<Strand*> list;
             for (Strand& s : strands) list.push_back(&s);
             HullGenerator gen;
