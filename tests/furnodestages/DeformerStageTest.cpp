@@ -15,7 +15,10 @@
 #include <maya/MAnimControl.h>
 #include <maya/MDGModifier.h>
 #include <maya/MFnDependencyNode.h>
+#include <maya/MFnNumericAttribute.h>
+#include <maya/MPxNode.h>
 #include <maya/MTime.h>
+#include <maya/MTypeId.h>
 
 #include <mayasim/Scripting.h>
 
@@ -24,6 +27,7 @@
 #include <cmath>
 #include <iomanip>
 #include <sstream>
+#include <stdexcept>
 #include <filesystem>
 
 namespace stagestest {
@@ -217,6 +221,43 @@ TEST_F(DeformerStageTest, PlaybackFramesWithTheTimeChangedAndADeformerDisconnect
             EXPECT_GT(largestDifference(frames[1][f - 1], frames[1][f]), 0.01f) << "frame " << f + 1;
         }
     }
+}
+
+// A node feeding the deformers whose evaluation throws, as a node of another plug-in may.
+class ThrowingSource : public MPxNode {
+public:
+    static void* creator() { return new ThrowingSource; }
+    static MStatus initialize() {
+        MFnNumericAttribute num;
+        out = num.create("out", "o", MFnNumericData::kBoolean, 0.0);
+        num.setWritable(false);
+        num.setStorable(false);
+        in = num.create("in", "i", MFnNumericData::kBoolean, 0.0);
+        addAttribute(in);
+        addAttribute(out);
+        return attributeAffects(in, out);
+    }
+    MStatus compute(const MPlug&, MDataBlock&) override { throw std::runtime_error("the source failed"); }
+    static MObject in, out;
+};
+MObject ThrowingSource::in, ThrowingSource::out;
+
+// What the pull of the deformers throws leaves the play stage only once the re-rooting beside it has
+// ended: the node's state is the caller's again, and the re-rooting never sees the update over.
+TEST_F(DeformerStageTest, APullThatThrowsLeavesThePlayStageAfterTheRerooting) {
+    ASSERT_TRUE(mayasim::registerNode("mavoTestThrowingSource", MTypeId(0x7ff0e1), ThrowingSource::creator,
+                                      ThrowingSource::initialize, MPxNode::kDependNode));
+    const MObject source = mayasim::createNode("mavoTestThrowingSource");
+    connect(plugOf(source, "out"), plug("deformers").elementByLogicalIndex(0));
+    ASSERT_TRUE(plugOf(source, "in").setValue(true));
+    reference = groomFromFile();
+    play();
+    const int savedThreads = omp_get_max_threads();
+    omp_set_num_threads(16);
+    EXPECT_THROW(evaluate(), std::runtime_error);
+    omp_set_num_threads(savedThreads);
+    reference->rerootStrands(1.0f, false, false, true);
+    EXPECT_EQ(largestDifference(gcdtest::positions(nodeFur()), gcdtest::positions(*reference)), 0.0f);
 }
 
 TEST_F(DeformerStageTest, ElementsThatAreNotBoundOrNotLiveAreSkipped) {
