@@ -75,7 +75,22 @@ float largestDifference(const std::vector<Yvec3<float>>& a, const std::vector<Yv
     return worst;
 }
 
-class DeformerStageTest : public DeformerSceneTest {};
+class DeformerStageTest : public DeformerSceneTest {
+protected:
+    // Two GC deformer nodes on the guide curves of the scene, on elements 0 and 1, bound by the node.
+    void bindTwoDeformers(YMavoGuideCurveDeformer& first, YMavoGuideCurveDeformer& second, MObject& a, MObject& b) {
+        for (YMavoGuideCurveDeformer* d : {&first, &second}) setCurves(*d, nodeFur());
+        second.name() = "secondGcd";
+        first.bindFileName(dir.file("first.gcd"));
+        second.bindFileName(dir.file("second.gcd"));
+        a = createGCDeformerNode(first, false, true);
+        b = createGCDeformerNode(second, false, true);
+        connect(plugOf(a, "deformer"), plug("deformers").elementByLogicalIndex(0));
+        connect(plugOf(b, "deformer"), plug("deformers").elementByLogicalIndex(1));
+        ASSERT_EQ(bindAt(0), 1);
+        ASSERT_EQ(bindAt(1), 1);
+    }
+};
 
 TEST_F(DeformerStageTest, BoundThroughTheNodeAndReadBackDeformsLikeTheCoreLibrary) {
     YMavoGuideCurveDeformer inputs;
@@ -126,16 +141,8 @@ TEST_F(DeformerStageTest, EveryDeformerStartsFromThePlayedStrandsOnOneAndSixteen
         TearDown();
         SetUp();
         YMavoGuideCurveDeformer first, second;
-        for (YMavoGuideCurveDeformer* d : {&first, &second}) setCurves(*d, nodeFur());
-        second.name() = "secondGcd";
-        first.bindFileName(dir.file("first.gcd"));
-        second.bindFileName(dir.file("second.gcd"));
-        const MObject a = createGCDeformerNode(first, false, true);
-        const MObject b = createGCDeformerNode(second, false, true);
-        connect(plugOf(a, "deformer"), plug("deformers").elementByLogicalIndex(0));
-        connect(plugOf(b, "deformer"), plug("deformers").elementByLogicalIndex(1));
-        ASSERT_EQ(bindAt(0), 1);
-        ASSERT_EQ(bindAt(1), 1);
+        MObject a, b;
+        ASSERT_NO_FATAL_FAILURE(bindTwoDeformers(first, second, a, b));
         for (const MObject& n : {a, b}) ASSERT_TRUE(plugOf(n, "isBound").setValue(true));
         reference = groomFromFile();
         YMavoGuideCurveDeformer directFirst, directSecond;
@@ -178,16 +185,8 @@ TEST_F(DeformerStageTest, PlaybackFramesWithTheTimeChangedAndADeformerDisconnect
         TearDown();
         SetUp();
         YMavoGuideCurveDeformer first, second;
-        for (YMavoGuideCurveDeformer* d : {&first, &second}) setCurves(*d, nodeFur());
-        second.name() = "secondGcd";
-        first.bindFileName(dir.file("first.gcd"));
-        second.bindFileName(dir.file("second.gcd"));
-        const MObject a = createGCDeformerNode(first, false, true);
-        const MObject b = createGCDeformerNode(second, false, true);
-        connect(plugOf(a, "deformer"), plug("deformers").elementByLogicalIndex(0));
-        connect(plugOf(b, "deformer"), plug("deformers").elementByLogicalIndex(1));
-        ASSERT_EQ(bindAt(0), 1);
-        ASSERT_EQ(bindAt(1), 1);
+        MObject a, b;
+        ASSERT_NO_FATAL_FAILURE(bindTwoDeformers(first, second, a, b));
         for (const MObject& n : {a, b}) {
             ASSERT_TRUE(plugOf(n, "isBound").setValue(true));
             const std::string name = MFnDependencyNode(n).name().asChar();
