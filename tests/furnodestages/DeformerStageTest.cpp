@@ -12,8 +12,13 @@
 #include <mavotest/Process.h>
 #include <mavotest/TempDir.h>
 
+#include <maya/MAnimControl.h>
 #include <maya/MDGModifier.h>
 #include <maya/MFnDependencyNode.h>
+#include <maya/MFnNumericAttribute.h>
+#include <maya/MPxNode.h>
+#include <maya/MTime.h>
+#include <maya/MTypeId.h>
 
 #include <mayasim/Scripting.h>
 
@@ -22,6 +27,7 @@
 #include <cmath>
 #include <iomanip>
 #include <sstream>
+#include <stdexcept>
 #include <filesystem>
 
 namespace stagestest {
@@ -69,7 +75,22 @@ float largestDifference(const std::vector<Yvec3<float>>& a, const std::vector<Yv
     return worst;
 }
 
-class DeformerStageTest : public DeformerSceneTest {};
+class DeformerStageTest : public DeformerSceneTest {
+protected:
+    // Two GC deformer nodes on the guide curves of the scene, on elements 0 and 1, bound by the node.
+    void bindTwoDeformers(YMavoGuideCurveDeformer& first, YMavoGuideCurveDeformer& second, MObject& a, MObject& b) {
+        for (YMavoGuideCurveDeformer* d : {&first, &second}) setCurves(*d, nodeFur());
+        second.name() = "secondGcd";
+        first.bindFileName(dir.file("first.gcd"));
+        second.bindFileName(dir.file("second.gcd"));
+        a = createGCDeformerNode(first, false, true);
+        b = createGCDeformerNode(second, false, true);
+        connect(plugOf(a, "deformer"), plug("deformers").elementByLogicalIndex(0));
+        connect(plugOf(b, "deformer"), plug("deformers").elementByLogicalIndex(1));
+        ASSERT_EQ(bindAt(0), 1);
+        ASSERT_EQ(bindAt(1), 1);
+    }
+};
 
 TEST_F(DeformerStageTest, BoundThroughTheNodeAndReadBackDeformsLikeTheCoreLibrary) {
     YMavoGuideCurveDeformer inputs;
@@ -120,16 +141,8 @@ TEST_F(DeformerStageTest, EveryDeformerStartsFromThePlayedStrandsOnOneAndSixteen
         TearDown();
         SetUp();
         YMavoGuideCurveDeformer first, second;
-        for (YMavoGuideCurveDeformer* d : {&first, &second}) setCurves(*d, nodeFur());
-        second.name() = "secondGcd";
-        first.bindFileName(dir.file("first.gcd"));
-        second.bindFileName(dir.file("second.gcd"));
-        const MObject a = createGCDeformerNode(first, false, true);
-        const MObject b = createGCDeformerNode(second, false, true);
-        connect(plugOf(a, "deformer"), plug("deformers").elementByLogicalIndex(0));
-        connect(plugOf(b, "deformer"), plug("deformers").elementByLogicalIndex(1));
-        ASSERT_EQ(bindAt(0), 1);
-        ASSERT_EQ(bindAt(1), 1);
+        MObject a, b;
+        ASSERT_NO_FATAL_FAILURE(bindTwoDeformers(first, second, a, b));
         for (const MObject& n : {a, b}) ASSERT_TRUE(plugOf(n, "isBound").setValue(true));
         reference = groomFromFile();
         YMavoGuideCurveDeformer directFirst, directSecond;
@@ -158,6 +171,92 @@ TEST_F(DeformerStageTest, EveryDeformerStartsFromThePlayedStrandsOnOneAndSixteen
         EXPECT_GT(largestDifference(rest, moved), 0.1f) << "the strands moved with the curves";
         EXPECT_EQ(largestDifference(moved, gcdtest::positions(*reference)), 0.0f);
     }
+}
+
+// Playback frames as an animator plays them: the time changes, the curves move, and a deformer is
+// disconnected between frames. On sixteen threads the strands are re-rooted beside the pull of the
+// deformers; every frame must come out as it does on one thread, where nothing runs beside.
+TEST_F(DeformerStageTest, PlaybackFramesWithTheTimeChangedAndADeformerDisconnectedMatchOneThread) {
+    const int savedThreads = omp_get_max_threads();
+    std::vector<std::vector<Yvec3<float>>> frames[2];
+    for (const int run : {0, 1}) {
+        const int threads = run == 0 ? 1 : 16;
+        SCOPED_TRACE(threads);
+        TearDown();
+        SetUp();
+        YMavoGuideCurveDeformer first, second;
+        MObject a, b;
+        ASSERT_NO_FATAL_FAILURE(bindTwoDeformers(first, second, a, b));
+        for (const MObject& n : {a, b}) {
+            ASSERT_TRUE(plugOf(n, "isBound").setValue(true));
+            const std::string name = MFnDependencyNode(n).name().asChar();
+            ASSERT_TRUE(mayasim::executeMel("connectAttr -f time1.outTime " + name + ".time"));
+        }
+        play();
+        omp_set_num_threads(threads);
+        for (int frame = 1; frame <= 4; ++frame) {
+            SCOPED_TRACE(frame);
+            ASSERT_TRUE(MAnimControl::setCurrentTime(MTime(double(frame), MTime::kFilm)));
+            if (frame == 3) {
+                MDGModifier unplug;
+                ASSERT_TRUE(unplug.disconnect(plugOf(b, "deformer"), plug("deformers").elementByLogicalIndex(1)));
+                ASSERT_TRUE(unplug.doIt());
+            }
+            const float turn = 0.1f * float(frame);
+            poseCurves(first, gcdtest::rotationZ(turn), Yvec3<float>(0.05f * float(frame), 0.1f, -0.2f));
+            poseCurves(second, gcdtest::rotationZ(-turn), Yvec3<float>(-0.1f, 0.02f * float(frame), 0.2f));
+            setGCCurves(a, first);
+            setGCCurves(b, second);
+            evaluate();
+            frames[run].push_back(gcdtest::positions(nodeFur()));
+        }
+        omp_set_num_threads(savedThreads);
+    }
+    ASSERT_EQ(frames[0].size(), 4u);
+    ASSERT_EQ(frames[1].size(), 4u);
+    for (std::size_t f = 0; f < 4; ++f) {
+        EXPECT_EQ(largestDifference(frames[0][f], frames[1][f]), 0.0f) << "frame " << f + 1;
+        if (f > 0) {
+            EXPECT_GT(largestDifference(frames[1][f - 1], frames[1][f]), 0.01f) << "frame " << f + 1;
+        }
+    }
+}
+
+// A node feeding the deformers whose evaluation throws, as a node of another plug-in may.
+class ThrowingSource : public MPxNode {
+public:
+    static void* creator() { return new ThrowingSource; }
+    static MStatus initialize() {
+        MFnNumericAttribute num;
+        out = num.create("out", "o", MFnNumericData::kBoolean, 0.0);
+        num.setWritable(false);
+        num.setStorable(false);
+        in = num.create("in", "i", MFnNumericData::kBoolean, 0.0);
+        addAttribute(in);
+        addAttribute(out);
+        return attributeAffects(in, out);
+    }
+    MStatus compute(const MPlug&, MDataBlock&) override { throw std::runtime_error("the source failed"); }
+    static MObject in, out;
+};
+MObject ThrowingSource::in, ThrowingSource::out;
+
+// What the pull of the deformers throws leaves the play stage only once the re-rooting beside it has
+// ended: the node's state is the caller's again, and the re-rooting never sees the update over.
+TEST_F(DeformerStageTest, APullThatThrowsLeavesThePlayStageAfterTheRerooting) {
+    ASSERT_TRUE(mayasim::registerNode("mavoTestThrowingSource", MTypeId(0x7ff0e1), ThrowingSource::creator,
+                                      ThrowingSource::initialize, MPxNode::kDependNode));
+    const MObject source = mayasim::createNode("mavoTestThrowingSource");
+    connect(plugOf(source, "out"), plug("deformers").elementByLogicalIndex(0));
+    ASSERT_TRUE(plugOf(source, "in").setValue(true));
+    reference = groomFromFile();
+    play();
+    const int savedThreads = omp_get_max_threads();
+    omp_set_num_threads(16);
+    EXPECT_THROW(evaluate(), std::runtime_error);
+    omp_set_num_threads(savedThreads);
+    reference->rerootStrands(1.0f, false, false, true);
+    EXPECT_EQ(largestDifference(gcdtest::positions(nodeFur()), gcdtest::positions(*reference)), 0.0f);
 }
 
 TEST_F(DeformerStageTest, ElementsThatAreNotBoundOrNotLiveAreSkipped) {

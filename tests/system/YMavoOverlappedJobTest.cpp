@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <stdexcept>
 #include <thread>
 
@@ -128,6 +129,42 @@ TEST(YMavoOverlappedJobTest, AChildForkedAfterTheHelperWasMadeRunsItsJobsItself)
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << "the child did not end by itself";
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the child handed its job to a helper it does not have";
+}
+
+// A child that ends the ordinary way runs the static destructors: the helper's must not wait for a
+// thread the child never had, nor for a lock that thread held when the parent forked.
+TEST(YMavoOverlappedJobTest, AForkedChildThatExitsNormallyIsNotHeldByTheHelper) {
+    for (const bool forkDuringJob : {false, true}) {
+        SCOPED_TRACE(forkDuringJob);
+        YMavoOverlappedJob first;
+        first.start([] {}, true);
+        first.wait();
+        std::atomic<bool> inJob{false}, release{false};
+        YMavoOverlappedJob running;
+        if (forkDuringJob) {
+            running.start(
+                [&] {
+                    inJob = true;
+                    awaitFlag(release);
+                },
+                true);
+            ASSERT_TRUE(awaitFlag(inJob));
+        }
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            alarm(20);
+            // exit, not _exit: the static destructors run.
+            std::exit(0);
+        }
+        release = true;
+        running.wait();
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status))
+            << "the child hung at exit (signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << ")";
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
 }
 
 }  // namespace

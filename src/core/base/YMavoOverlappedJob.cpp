@@ -22,8 +22,17 @@ namespace {
 class Helper {
 public:
     static Helper& instance() {
-        static Helper helper;
-        return helper;
+        // A child forked after the helper was made runs this destructor too when it exits: there the
+        // helper is left alone, as the thread that waits on its condition and may hold its mutex is
+        // not in the child (destroying the condition would wait for that waiter forever).
+        struct Owner {
+            Helper* helper = new Helper;
+            ~Owner() {
+                if (getpid() == helper->m_process) delete helper;
+            }
+        };
+        static Owner owner;
+        return *owner.helper;
     }
 
     // False when the helper is busy, or when this is a child process forked after the helper was

@@ -175,6 +175,12 @@ MStatus YmMavoFurNode::compute_update_play(MDataBlock& block) {
                 mFur.rerootStrands(scale, keep, fromSnapshot, true);
             },
             threads > 1 && !omp_in_parallel());
+        // What the pull throws leaves only once the re-rooting has ended: the callers' guards (the
+        // update's re-entry flag, which the re-rooting reads) come undone on the way out.
+        struct SettleOnUnwind {
+            YmMavoFurNode& node;
+            ~SettleOnUnwind() { node.settleReroot(); }
+        } settleOnUnwind{*this};
         block.inputArrayValue(ia_deformers);
         mReroot.wait();
     } else {
