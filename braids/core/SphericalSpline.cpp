@@ -15,14 +15,16 @@ using vec::dot3;
 struct Sphere {
     double u4, b[3], u0;
     explicit Sphere(const double s[5]) : u4(s[0]), b{s[1], s[2], s[3]}, u0(s[4]) {}
-    double value(const double x[3]) const { return u0 + dot3(b, x) + u4 * dot3(x, x); }
-    void gradient(double g[3], const double x[3]) const {
+    [[gnu::always_inline]] double value(const double x[3]) const { return u0 + dot3(b, x) + u4 * dot3(x, x); }
+    [[gnu::always_inline]] void gradient(double g[3], const double x[3]) const {
         for (int k = 0; k < 3; ++k) g[k] = 2 * u4 * x[k] + b[k];
     }
     double delta() const { return dot3(b, b) - 4 * u4 * u0; }
 };
 
-void project(double x[3], const Sphere& S) {
+// Forced inline, as the sphere's steps above: every spline sample runs it a dozen times, and the
+// checked builds' pointer checks would otherwise leave it a call.
+[[gnu::always_inline]] inline void project(double x[3], const Sphere& S) {
     double g[3];
     S.gradient(g, x);
     const double gg = dot3(g, g);

@@ -14,19 +14,21 @@ namespace {
 using detail::Cross3;
 using detail::Dot3;
 
-void emptyBox(double* b) {
+// The box steps and the moving tests below run once per primitive and ray: they are forced inline
+// because the checked builds' pointer checks would otherwise leave each a call.
+[[gnu::always_inline]] inline void emptyBox(double* b) {
     for (int a = 0; a < 3; ++a) {
         b[a] = std::numeric_limits<double>::infinity();
         b[3 + a] = -std::numeric_limits<double>::infinity();
     }
 }
-void grow(double* b, const double* p) {
+[[gnu::always_inline]] inline void grow(double* b, const double* p) {
     for (int a = 0; a < 3; ++a) {
         b[a] = std::min(b[a], p[a]);
         b[3 + a] = std::max(b[3 + a], p[a]);
     }
 }
-void unite(double* b, const double* o) {
+[[gnu::always_inline]] inline void unite(double* b, const double* o) {
     for (int a = 0; a < 3; ++a) {
         b[a] = std::min(b[a], o[a]);
         b[3 + a] = std::max(b[3 + a], o[3 + a]);
@@ -46,22 +48,27 @@ void computePrimBBoxes(std::vector<double>& boxes0, std::vector<double>& boxes1,
     const std::size_t count = N >= 2 ? (N - 1) * h : 0;
     boxes0.resize(6 * count);
     boxes1.resize(6 * count);
-    const double* P = d.strand ? d.strand->positions() : nullptr;
+    if (count == 0) return;
+    const double* P = d.strand->positions();
+    const double* H = d.hull.data();
+    double* out0 = boxes0.data();
+    double* out1 = boxes1.data();
     for (std::size_t s = 0; s + 1 < N; ++s)
         for (std::size_t v = 0; v < h; ++v) {
-            const std::size_t p = s * h + v, u = (v + h - 1) % h;
-            double* b0 = &boxes0[6 * p];
-            double* b1 = &boxes1[6 * p];
+            const std::size_t p = s * h + v;
+            double* b0 = out0 + 6 * p;
+            double* b1 = out1 + 6 * p;
             emptyBox(b0);
             grow(b0, P + 3 * s);
             grow(b0, P + 3 * (s + 1));
             emptyBox(b1);
-            for (std::size_t j : {s * h + u, s * h + v, (s + 1) * h + u, (s + 1) * h + v}) grow(b1, &d.hull[3 * j]);
+            const HullQuad q = HullQuadOf(H, p, h);
+            for (const double* corner : {q.a0, q.a1, q.b0, q.b1}) grow(b1, corner);
         }
 }
 
 // b widened on every side by 1e-9 of its largest coordinate magnitude.
-void widen(double* out, const double* b) {
+[[gnu::always_inline]] inline void widen(double* out, const double* b) {
     double m = 0.0;
     for (int a = 0; a < 6; ++a) m = std::max(m, std::fabs(b[a]));
     const double e = 1e-9 * m + std::numeric_limits<double>::min();
@@ -77,23 +84,29 @@ void updateTemporalBoxes(TemporalStrandData& d, const std::vector<double>& boxes
     const std::size_t n = d.bvh.nodes.size();
     d.temporalBoxes.resize(n);
     d.slotBoxes.resize(d.bvh.primitives.size());
+    const BVHNode* nodes = d.bvh.nodes.data();
+    const std::uint64_t* prims = d.bvh.primitives.data();
+    TemporalBBox* boxes = d.temporalBoxes.data();
+    TemporalBBox* slots = d.slotBoxes.data();
+    const double* in0 = boxes0.data();
+    const double* in1 = boxes1.data();
     for (std::size_t k = n; k-- > 0;) {
-        const BVHNode& node = d.bvh.nodes[k];
-        TemporalBBox& tb = d.temporalBoxes[k];
+        const BVHNode& node = nodes[k];
+        TemporalBBox& tb = boxes[k];
         emptyBox(tb.box0);
         emptyBox(tb.box1);
         if (node.leftOrBegin & kBVHLeafBit) {
             for (std::uint32_t slot = node.leftOrBegin & ~kBVHLeafBit; slot < node.rightOrEnd; ++slot) {
-                const std::size_t p = d.bvh.primitives[slot];
-                unite(tb.box0, &boxes0[6 * p]);
-                unite(tb.box1, &boxes1[6 * p]);
-                widen(d.slotBoxes[slot].box0, &boxes0[6 * p]);
-                widen(d.slotBoxes[slot].box1, &boxes1[6 * p]);
+                const std::size_t p = prims[slot];
+                unite(tb.box0, in0 + 6 * p);
+                unite(tb.box1, in1 + 6 * p);
+                widen(slots[slot].box0, in0 + 6 * p);
+                widen(slots[slot].box1, in1 + 6 * p);
             }
         } else {
-            for (std::uint32_t child : {node.leftOrBegin, node.rightOrEnd}) {
-                unite(tb.box0, d.temporalBoxes[child].box0);
-                unite(tb.box1, d.temporalBoxes[child].box1);
+            for (const std::uint32_t child : {node.leftOrBegin, node.rightOrEnd}) {
+                unite(tb.box0, boxes[child].box0);
+                unite(tb.box1, boxes[child].box1);
             }
         }
     }
@@ -108,7 +121,7 @@ void resizeScalesAndFrozen(TemporalStrandData& d) {
 }
 
 // Clips [lo, hi] to the times at which o + time d lies inside the box moving from b0 to b1.
-bool clipMoving(double& lo, double& hi, const double* o, const double* d, const double* b0, const double* b1) {
+[[gnu::always_inline]] inline bool clipMoving(double& lo, double& hi, const double* o, const double* d, const double* b0, const double* b1) {
     for (int a = 0; a < 3; ++a) {
         const double f = d[a] + b0[a] - b1[a], rf = b0[a] - o[a];
         if (f > 0.0)
@@ -130,7 +143,7 @@ bool clipMoving(double& lo, double& hi, const double* o, const double* d, const 
 
 // The first time in (0, t) at which the moving point lies in the moving triangle whose first two
 // vertices share a ring (their edge grows with time from nothing).
-void intersectMovingTriangle(double& t, const double* o, const double* d, const double* c0, const double* q0,
+[[gnu::always_inline]] inline void intersectMovingTriangle(double& t, const double* o, const double* d, const double* c0, const double* q0,
                              const double* q1, const double* c2, const double* q2) {
     double w0[3], E[3], F[3], G[3], A[3], B[3];
     for (int a = 0; a < 3; ++a) {
@@ -217,20 +230,27 @@ void IntersectStrandMesh(double& t, const double o[3], const double d[3], const 
     const Strand& s = *data.strand;
     const std::size_t h = s.numHullVertices;
     const double* P = s.positions();
+    // Plain pointers: the checked builds would otherwise make every element access of this loop,
+    // the hull pass's hottest, a call.
+    const BVHNode* nodes = data.bvh.nodes.data();
+    const std::uint64_t* prims = data.bvh.primitives.data();
+    const TemporalBBox* boxes = data.temporalBoxes.data();
+    const TemporalBBox* slots = data.slotBoxes.data();
+    const double* H = data.hull.data();
     std::uint32_t stack[64];
     int top = 0;
     stack[top++] = 0;
     {
         double lo = 0.0, hi = t;
-        if (!clipMoving(lo, hi, o, d, data.temporalBoxes[0].box0, data.temporalBoxes[0].box1)) return;
+        if (!clipMoving(lo, hi, o, d, boxes[0].box0, boxes[0].box1)) return;
     }
     while (top > 0) {
-        const BVHNode& node = data.bvh.nodes[stack[--top]];
+        const BVHNode& node = nodes[stack[--top]];
         if (node.leftOrBegin & kBVHLeafBit) {
             for (std::uint32_t slot = node.leftOrBegin & ~kBVHLeafBit; slot < node.rightOrEnd; ++slot) {
                 double lo = 0.0, hi = t;
-                if (!clipMoving(lo, hi, o, d, data.slotBoxes[slot].box0, data.slotBoxes[slot].box1)) continue;
-                const HullQuad q = HullQuadOf(data.hull, data.bvh.primitives[slot], h);
+                if (!clipMoving(lo, hi, o, d, slots[slot].box0, slots[slot].box1)) continue;
+                const HullQuad q = HullQuadOf(H, prims[slot], h);
                 const double* c0 = P + 3 * q.k;
                 const double* c1 = P + 3 * (q.k + 1);
                 intersectMovingTriangle(t, o, d, c0, q.a0, q.a1, c1, q.b1);  // (v-1, v at s; v at s+1)
@@ -242,8 +262,7 @@ void IntersectStrandMesh(double& t, const double o[3], const double d[3], const 
         bool pass[2];
         const std::uint32_t children[2] = {node.leftOrBegin, node.rightOrEnd};
         for (int c = 0; c < 2; ++c)
-            pass[c] = clipMoving(lo[c], hi[c], o, d, data.temporalBoxes[children[c]].box0,
-                                 data.temporalBoxes[children[c]].box1);
+            pass[c] = clipMoving(lo[c], hi[c], o, d, boxes[children[c]].box0, boxes[children[c]].box1);
         // The child entered later goes on the stack first, so the nearer one is visited first.
         const int first = lo[0] >= lo[1] ? 0 : 1;
         for (int c : {first, 1 - first})

@@ -44,10 +44,13 @@ struct HullQuad {
     std::size_t k;
     const double *a0, *a1, *b0, *b1;
 };
+[[gnu::always_inline]] inline HullQuad HullQuadOf(const double* hull, std::size_t p, std::size_t h) {
+    const std::size_t k = p / h, v = p % h, u = v == 0 ? h - 1 : v - 1;
+    return {k, hull + 3 * (k * h + u), hull + 3 * (k * h + v), hull + 3 * ((k + 1) * h + u),
+            hull + 3 * ((k + 1) * h + v)};
+}
 inline HullQuad HullQuadOf(const std::vector<double>& hull, std::size_t p, std::size_t h) {
-    const std::size_t k = p / h, v = p % h, u = (v + h - 1) % h;
-    return {k, &hull[3 * (k * h + u)], &hull[3 * (k * h + v)], &hull[3 * ((k + 1) * h + u)],
-            &hull[3 * ((k + 1) * h + v)]};
+    return HullQuadOf(hull.data(), p, h);
 }
 
 /// (Re)builds the data from its strand: world hull set 0 for strands with world hulls, local hull

@@ -1,15 +1,17 @@
 #pragma once
-// Three-vector arithmetic on plain double arrays, shared by the braid kernels' sources.
+// Three-vector arithmetic on plain double arrays, shared by the braid kernels' sources. Dot3 and
+// Cross3 are forced inline: the checked builds' pointer checks make them too large for the
+// inliner, and the hull intersection kernels then spend their time in calls.
 #include <cmath>
 
 namespace orvo::trelix::detail {
 
-inline double Dot3(const double* a, const double* b) {
+[[gnu::always_inline]] inline double Dot3(const double* a, const double* b) {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
 
 /// out = a x b; out may be a or b.
-inline void Cross3(double* out, const double* a, const double* b) {
+[[gnu::always_inline]] inline void Cross3(double* out, const double* a, const double* b) {
     const double x = a[1] * b[2] - a[2] * b[1], y = a[2] * b[0] - a[0] * b[2], z = a[0] * b[1] - a[1] * b[0];
     out[0] = x;
     out[1] = y;
