@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -46,9 +47,34 @@ struct World {
         children[1] = b->childPointers.data();
         run(nullptr, nullptr);
         scalp.getSerializedConnectionData(written);
+        checkNothingCarriesOver();
     }
     void run(const double* const* stored, const std::uint64_t* lengths) {
         scalp.updateScalpStrands(roots, children, counts, nullptr, 2, kIdentity, stored, lengths);
+    }
+    void runStored(const std::vector<std::vector<double>>& arrays) {
+        const double* pointers[2] = {arrays[0].data(), arrays[1].data()};
+        const std::uint64_t lengths[2] = {arrays[0].size(), arrays[1].size()};
+        run(pointers, lengths);
+    }
+    std::uint64_t hash() const {
+        const scalpfixture::Braid* braids[2] = {a.get(), b.get()};
+        return scalpfixture::hashOfUpdate(scalp, braids);
+    }
+    // The scene and its braids are built once and kept from input to input, so an input's result
+    // must not depend on the inputs before it: the written connections give the same bits before
+    // and after an update from connections that are refused.
+    void checkNothingCarriesOver() {
+        runStored(written);
+        const std::uint64_t first = hash();
+        std::vector<std::vector<double>> refused = written;
+        refused[0][0] = 1e6;  // claims more values than the array holds
+        runStored(refused);
+        runStored(written);
+        if (hash() != first) {
+            std::fprintf(stderr, "fuzz braidscalp: an update's result depends on the update before it\n");
+            std::abort();
+        }
     }
 };
 

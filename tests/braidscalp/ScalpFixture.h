@@ -2,11 +2,14 @@
 // Scalp fixtures: a hemisphere head and braids whose child strands turn about their root strand,
 // so they cross one another along it.
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "core/Mesh.h"
+#include "core/Scalp.h"
+#include "core/ScalpInternals.h"
 #include "core/Strand.h"
 
 namespace scalpfixture {
@@ -89,5 +92,49 @@ struct Braid {
         }
     }
 };
+
+inline void hashBytes(std::uint64_t& hash, const void* p, std::size_t n) {
+    const unsigned char* c = static_cast<const unsigned char*>(p);
+    for (std::size_t i = 0; i < n; ++i) hash = (hash ^ c[i]) * 1099511628211ull;
+}
+
+template <class T>
+void hashVector(std::uint64_t& hash, const std::vector<T>& v) {
+    const std::uint64_t n = v.size();
+    hashBytes(hash, &n, sizeof n);
+    if (n) hashBytes(hash, v.data(), sizeof(T) * v.size());
+}
+
+/// Everything an update of `scalp` leaves behind: the connections a scene stores, the partition,
+/// the patch strands, the colliders and the child strands of `braids` (pointers to Braid) they
+/// were written back into.
+template <class BraidPointers>
+std::uint64_t hashOfUpdate(const orvo::trelix::Scalp& scalp, const BraidPointers& braids) {
+    std::uint64_t hash = 1469598103934665603ull;
+    std::vector<std::vector<double>> stored;
+    scalp.getSerializedConnectionData(stored);
+    for (const auto& a : stored) hashVector(hash, a);
+    const auto& in = scalp.internals();
+    const auto& d = in.diagram;
+    std::size_t loopTotal = 0;
+    for (std::size_t k = 0; k < d.numSites; ++k) loopTotal += d.loopCounts[k];
+    hashBytes(hash, d.sites, sizeof(double) * 3 * d.numSites);
+    hashBytes(hash, d.siteTriangles, sizeof(std::uint64_t) * d.numSites);
+    hashBytes(hash, d.loopPoints, sizeof(double) * 3 * loopTotal);
+    hashBytes(hash, d.loopTriangles, sizeof(std::uint64_t) * loopTotal);
+    hashBytes(hash, d.spheres, sizeof(double) * 5 * d.numSites);
+    hashVector(hash, in.siteAreas);
+    for (const std::vector<Strand>* set : {&in.patchStrands, &in.colliders})
+        for (const Strand& s : *set) {
+            hashVector(hash, s.sampleData);
+            hashVector(hash, s.hullData);
+        }
+    for (const auto& b : braids)
+        for (const Strand& s : b->children) {
+            hashVector(hash, s.sampleData);
+            hashVector(hash, s.hullData);
+        }
+    return hash;
+}
 
 }  // namespace scalpfixture

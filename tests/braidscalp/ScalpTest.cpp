@@ -170,52 +170,6 @@ TEST(ScalpUpdate, MeshComesBackBitForBitAndResultsDoNotDependOnThreads) {
     EXPECT_EQ(stored[0], stored[1]);
 }
 
-namespace {
-
-void hashBytes(std::uint64_t& hash, const void* p, std::size_t n) {
-    const unsigned char* c = static_cast<const unsigned char*>(p);
-    for (std::size_t i = 0; i < n; ++i) hash = (hash ^ c[i]) * 1099511628211ull;
-}
-
-template <class T>
-void hashVector(std::uint64_t& hash, const std::vector<T>& v) {
-    const std::uint64_t n = v.size();
-    hashBytes(hash, &n, sizeof n);
-    if (n) hashBytes(hash, v.data(), sizeof(T) * v.size());
-}
-
-/// Everything an update leaves behind: the connections a scene stores, the partition, the patch
-/// strands, the colliders and the child strands they were written back into.
-std::uint64_t hashOfUpdate(const Head& head) {
-    std::uint64_t hash = 1469598103934665603ull;
-    std::vector<std::vector<double>> stored;
-    head.scalp.getSerializedConnectionData(stored);
-    for (const auto& a : stored) hashVector(hash, a);
-    const auto& in = head.scalp.internals();
-    const auto& d = in.diagram;
-    std::size_t loopTotal = 0;
-    for (std::size_t k = 0; k < d.numSites; ++k) loopTotal += d.loopCounts[k];
-    hashBytes(hash, d.sites, sizeof(double) * 3 * d.numSites);
-    hashBytes(hash, d.siteTriangles, sizeof(std::uint64_t) * d.numSites);
-    hashBytes(hash, d.loopPoints, sizeof(double) * 3 * loopTotal);
-    hashBytes(hash, d.loopTriangles, sizeof(std::uint64_t) * loopTotal);
-    hashBytes(hash, d.spheres, sizeof(double) * 5 * d.numSites);
-    hashVector(hash, in.siteAreas);
-    for (const std::vector<Strand>* set : {&in.patchStrands, &in.colliders})
-        for (const Strand& s : *set) {
-            hashVector(hash, s.sampleData);
-            hashVector(hash, s.hullData);
-        }
-    for (const auto& b : head.braids)
-        for (const Strand& s : b->children) {
-            hashVector(hash, s.sampleData);
-            hashVector(hash, s.hullData);
-        }
-    return hash;
-}
-
-}  // namespace
-
 // Updates of one scalp, each from the strands and mesh alone, keep the bits they had before the
 // partition was remembered across updates and the patches' intersection pass walked a hierarchy:
 // a repeat of the same update, a change of parent frame and the way back, then one vertex of the
@@ -232,7 +186,7 @@ TEST(ScalpUpdate, RepeatedUpdatesKeepTheirBitsOnOneAndSixteenThreads) {
         for (int u = 0; u < 5; ++u) {
             if (u == 4) head.scalp.editScalpMesh().vertices[3 * 5003 + 2] += 0.01;
             head.update(frames[u]);
-            EXPECT_EQ(hashOfUpdate(head), expected[u]) << "update " << u << ", " << threads << " threads";
+            EXPECT_EQ(scalpfixture::hashOfUpdate(head.scalp, head.braids), expected[u]) << "update " << u << ", " << threads << " threads";
         }
     }
 }
