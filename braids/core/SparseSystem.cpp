@@ -429,6 +429,15 @@ void SparseSystemSquareSym(SparseSystem& B, CholeskyBuffer* buffer, const Sparse
     std::uint64_t* coarse = buffer->patternBits.data();
     std::uint64_t* fine = coarse + nc;
     double* acc = buffer->accumulator.data();
+    // Room for every product term up front (a bound on the entries): growing the two arrays entry
+    // by entry was a good part of squaring a patch's system.
+    std::uint64_t terms = 0;
+    for (std::uint64_t e = 0; e < A.rowOffsets[n]; ++e) {
+        const std::uint64_t k = A.columnIndices[e];
+        terms += A.rowOffsets[k + 1] - A.rowOffsets[k];
+    }
+    B.columnIndices.reserve(terms);
+    B.values.reserve(terms);
     for (std::uint64_t i = 0; i < n; ++i) {
         B.rowOffsets[i] = B.columnIndices.size();
         for (std::uint64_t e = A.rowOffsets[i]; e < A.rowOffsets[i + 1]; ++e) {

@@ -31,7 +31,8 @@ struct Sphere {
     if (gg == 0) return;
     const double e = S.value(x) / gg;
     // Without a real root along the gradient line the point goes to the line's extremum of s.
-    const double disc = std::fmax(0.0, 1 - 4 * S.u4 * e);
+    // max(0, x) without the library call std::fmax makes; a NaN gives 0 as it does there.
+    const double x0 = 1 - 4 * S.u4 * e, disc = x0 > 0.0 ? x0 : 0.0;
     const double f = 2 * e / (1 + std::sqrt(disc));
     for (int k = 0; k < 3; ++k) x[k] -= g[k] * f;
 }
