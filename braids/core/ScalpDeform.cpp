@@ -64,6 +64,7 @@ void Scalp::Internals::deformPatchesToMatchScalp() {
     for (std::size_t k = 0; k < numSites; ++k)
         loopStart[k + 1] = loopStart[k] + (k < diagram.numSites && diagram.loopCounts ? diagram.loopCounts[k] : 0);
     const long long count = static_cast<long long>(numSites);
+    patchBuilders.resize(numSites);
 #pragma omp parallel for schedule(static)
     for (long long kk = 0; kk < count; ++kk) {
         const std::size_t k = static_cast<std::size_t>(kk);
@@ -157,7 +158,8 @@ void Scalp::Internals::deformPatchesToMatchScalp() {
         }
         // 5-7. Both world sets: boundary rings in local coordinates, the tube fitted between them,
         // and every ring back in space.
-        VariationalSurfaceBuilder builder;
+        if (!patchBuilders[k]) patchBuilders[k].reset(new VariationalSurfaceBuilder());
+        VariationalSurfaceBuilder& builder = *patchBuilders[k];
         const double spacing[3] = {X[0] - X[3 * (n - 1)], X[1] - X[3 * (n - 1) + 1], X[2] - X[3 * (n - 1) + 2]};
         builder.setTubeAttributes(c, n - 4, 2 * M_PI / static_cast<double>(c),
                                   len3(spacing) / static_cast<double>(n - 1));

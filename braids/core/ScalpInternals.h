@@ -2,6 +2,7 @@
 // The state behind a Scalp. Code outside the scalp reads it only through Scalp::internals().
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "core/RestrictedPowerDiagram.h"
 #include "core/Scalp.h"
 #include "core/Strand.h"
+#include "core/VariationalSurface.h"
 
 namespace orvo::trelix {
 
@@ -47,6 +49,9 @@ struct Scalp::Internals {
     std::vector<std::uint64_t> sitePlaneCounts;
     std::vector<double> siteAreas;
     std::vector<Strand> patchStrands;
+    /// Per patch, the tube fit of its last update: a patch whose ring size, ring count and
+    /// spacings are unchanged (exactly) keeps its factored system instead of building it again.
+    std::vector<std::unique_ptr<VariationalSurfaceBuilder>> patchBuilders;
     std::vector<Strand> colliders;
     std::vector<std::pair<std::uint64_t, std::uint64_t>> colliderRanges;
     std::vector<Strand*> patchesPerChild;
