@@ -274,5 +274,6 @@ BENCHMARK(BM_KernelCeiling)
     ->Args({16, 1})
     ->Args({1, 1000})
     ->Args({16, 1000})
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_MAIN();
