@@ -186,9 +186,13 @@ void BM_MemcpyVertexBytes(benchmark::State& state) {
 }
 
 // The frame's blend for every strand on its own (11 moved vertices against a 12-point curve, as
-// in the frame), with one curve and each thread's vertices in its own arrays: no memory traffic,
-// the same instructions. Strands are handed out in runs of 256, as in the frame.
-double g_oneThreadKernelSeconds = 0.0;
+// in the frame), with each thread's vertices in its own arrays: no vertex traffic, the same
+// instructions. Strands are handed out in runs of 256, as in the frame. The second argument is
+// the number of curves: with 1 the curve stays in each core's cache; with 1,000 (copies of the
+// same curve, so the same arithmetic) each strand takes one of them at random, as the frame's
+// strands do, and the curves' records (1.5 KB each, 1.5 MB in all, more than a core's
+// second-level cache) come from the shared cache: the kernel's cost of the frame's curve traffic.
+double g_oneThreadKernelSeconds[2] = {0.0, 0.0};
 
 void BM_KernelCeiling(benchmark::State& state) {
     namespace gi = YMavoGuideCurveInternal;
@@ -212,10 +216,17 @@ void BM_KernelCeiling(benchmark::State& state) {
         v[13] = 0.01;
     }
     constexpr std::size_t kMoved = 11;
+    const std::size_t numCurves = std::size_t(std::max<long>(1, state.range(1)));
+    std::vector<gi::PackedControlPoint> curves(curve.size() * numCurves);
+    for (std::size_t c = 0; c < numCurves; ++c)
+        std::copy(curve.begin(), curve.end(), curves.begin() + std::ptrdiff_t(c * curve.size()));
+    // Strand s's curve: a fixed scramble, the same on every thread count.
+    auto curveOf = [&](std::size_t s) { return curves.data() + ((s * 7919) % numCurves) * curve.size(); };
     const long runs = long((kStrands + 255) / 256);
-    double seconds = 0.0, sink = 0.0;
+    double seconds = 0.0, processor = 0.0, sink = 0.0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
+        const double processorStart = processorSeconds();
         double total = 0.0;
 #pragma omp parallel reduction(+ : total)
         {
@@ -235,17 +246,22 @@ void BM_KernelCeiling(benchmark::State& state) {
                         y[i] = 0.2 * double(i + 1);
                         z[i] = 0.001 * double(s % 89);
                     }
-                    if (gi::blendPackedLanes(curve.data(), curve.size(), x, y, z, kMoved, 2.0, sum, rx, ry, rz))
+                    if (gi::blendPackedLanes(curveOf(s), curve.size(), x, y, z, kMoved, 2.0, sum, rx, ry, rz))
                         total += rx[s % kMoved];
                 }
         }
         seconds += secondsSince(start);
+        processor += processorSeconds() - processorStart;
         sink += total;
     }
     benchmark::DoNotOptimize(sink);
     const double pass = seconds / double(std::max<benchmark::IterationCount>(1, state.iterations()));
-    if (state.range(0) == 1) g_oneThreadKernelSeconds = pass;
-    if (g_oneThreadKernelSeconds > 0.0) state.counters["speedup"] = g_oneThreadKernelSeconds / pass;
+    double& oneThread = g_oneThreadKernelSeconds[numCurves > 1 ? 1 : 0];
+    if (state.range(0) == 1) oneThread = pass;
+    if (oneThread > 0.0) state.counters["speedup"] = oneThread / pass;
+    // All threads' processor time per pass, as the frame's cpu_ms.
+    state.counters["cpu_ms"] =
+        1e3 * processor / double(std::max<benchmark::IterationCount>(1, state.iterations()));
 }
 
 }  // namespace
@@ -253,5 +269,11 @@ void BM_KernelCeiling(benchmark::State& state) {
 BENCHMARK(BM_MemcpyVertexBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GuideCurveBind)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GuideCurveDeform)->Arg(1)->Arg(4)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_KernelCeiling)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_KernelCeiling)
+    ->Args({1, 1})
+    ->Args({16, 1})
+    ->Args({1, 1000})
+    ->Args({16, 1000})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_MAIN();
