@@ -282,6 +282,26 @@ TEST_P(Controllers, SkinningRefusesAGroomThatNoLongerFitsTheBindings) {
         EXPECT_FALSE(scene.ctrl->applySkinning(smaller));
         EXPECT_NE(errors.text().find("is not in the groom"), std::string::npos);
     }
+    // Bindings restored from a buffer are checked the same way, and a controller that held the
+    // strands of a larger groom before the restore is checked against the restored ones only.
+    const std::vector<std::uint32_t> words = serialize(*scene.ctrl);
+    Scene larger(GetParam(), 6);
+    ASSERT_TRUE(larger.bind());
+    std::unique_ptr<ControllerInterface> fresh = emptyController(GetParam());
+    for (ControllerInterface* restored : {fresh.get(), larger.ctrl.get()}) {
+        const std::uint32_t* cursor = words.data();
+        ASSERT_TRUE(restored->deserializeBindings(cursor, words.size()));
+        ASSERT_TRUE(restored->updateBones(*scene.fur, 1.0f));
+        const std::vector<Yvec3<float>> before = positions(smaller);
+        {
+            ErrorCapture errors;
+            EXPECT_FALSE(restored->applySkinning(smaller));
+            EXPECT_NE(errors.text().find("is not in the groom"), std::string::npos) << errors.text();
+        }
+        EXPECT_EQ(0, std::memcmp(before.data(), positions(smaller).data(), before.size() * sizeof(before[0])));
+        ErrorCapture errors;
+        EXPECT_TRUE(restored->applySkinning(*scene.fur)) << errors.text();
+    }
     YMavoFur other(nullptr, 8);
     setGridSurface(other, 8, 8);
     addStrands(other, lattice(0, 8, 0, 8, 10), 1.0f);
