@@ -5,7 +5,10 @@
 // run's time over their own), each against the median of the repetitions run so far: the last
 // repetition alone moves with whatever else the machine did meanwhile. The copy also runs split over
 // 16 threads (x_copy16): one thread's copy is bound by that core's own bandwidth, which differs
-// more between machines than what 16 threads reach.
+// more between machines than what 16 threads reach. BM_ApplyBytes streams the bytes the cage apply
+// moves (the bind pose, an 8-bit bone and a weight per influence, the positions read and written
+// back) with next to no arithmetic: the cage apply rows report their time over it as x_bytes, how
+// far the apply stands from what the memory gives it.
 
 #include <benchmark/benchmark.h>
 #include <omp.h>
@@ -52,6 +55,7 @@ void SetLabel(benchmark::State& state, const skintest::Scene& scene) {
 // Seconds per copy of the vertex bytes, and per one-thread run of each benchmark and kind, from
 // the latest runs in this process: the runs report their time against both.
 std::vector<double> g_copyRuns, g_copy16Runs;
+std::map<int64_t, std::vector<double>> g_bytesRuns;
 std::map<std::string, std::vector<double>> g_oneThreadRuns;
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
@@ -65,6 +69,9 @@ void ReportRatios(benchmark::State& state, const char* name, double seconds) {
     if (state.range(1) == 1) g_oneThreadRuns[key].push_back(each);
     if (!g_copyRuns.empty()) state.counters["x_memcpy"] = each / mavobench::Median(g_copyRuns);
     if (!g_copy16Runs.empty()) state.counters["x_copy16"] = each / mavobench::Median(g_copy16Runs);
+    const auto bytes = g_bytesRuns.find(state.range(1));
+    if (state.range(0) == int64_t(skintest::Kind::Cage) && bytes != g_bytesRuns.end())
+        state.counters["x_bytes"] = each / mavobench::Median(bytes->second);
     const auto one = g_oneThreadRuns.find(key);
     if (one != g_oneThreadRuns.end()) state.counters["speedup"] = mavobench::Median(one->second) / each;
 }
@@ -138,10 +145,66 @@ void BM_MemcpyVertices(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
 }
 
+// Influences a vertex of the cage bindings, counted on a small cage scene bound the same way.
+std::size_t CageInfluencesPerVertex() {
+    skintest::Scene small(skintest::Kind::Cage, 20);
+    if (!small.bind()) return 0;
+    const std::vector<std::uint32_t>& offsets = small.ctrl->getInfluenceOffsets();
+    const std::size_t vertices = offsets.size() - 1;
+    return vertices != 0 && offsets.back() % vertices == 0 ? offsets.back() / vertices : 0;
+}
+
+// The cage apply's memory traffic with no skinning: per vertex its bind-pose point, its influences'
+// weights and 8-bit bones and its position read and written back, each strand's 8-byte influence
+// entry, on the given thread count (range 0) in the same runs of 1,024 strands the apply hands out.
+void BM_ApplyBytes(benchmark::State& state) {
+    static const std::size_t c = CageInfluencesPerVertex();
+    if (c == 0) {
+        state.SkipWithError("the cage bindings have no common influence count");
+        return;
+    }
+    const std::size_t strands = std::size_t(2) * kPerSide * kPerSide, n = 12, vertices = strands * n;
+    mavobench::Threads threads(state.range(0));
+    const long count = long(strands);
+    std::vector<Yvec3<float>> bind(vertices), positions(vertices);
+    std::vector<float> weights(vertices * c);
+    std::vector<std::uint8_t> bones(vertices * c);
+    std::vector<std::uint64_t> entries(strands);
+    for (std::size_t s = 0; s < strands; ++s) entries[s] = s * n * c;
+    for (Yvec3<float>& p : bind) p = Yvec3<float>(1.0f, 2.0f, 3.0f);
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+#pragma omp parallel for schedule(dynamic, 1024)
+        for (long s = 0; s < count; ++s) {
+            const std::size_t first = std::size_t(entries[std::size_t(s)]);
+            for (std::size_t k = 0, j = std::size_t(s) * n; k < n; ++k, ++j) {
+                float w = 0.0f;
+                unsigned b = 0;
+                for (std::size_t u = 0; u < c; ++u) {
+                    w += weights[first + k * c + u];
+                    b |= bones[first + k * c + u];
+                }
+                positions[j] = positions[j] + bind[j] * (w + float(b));
+            }
+        }
+        benchmark::ClobberMemory();
+    }
+    g_bytesRuns[state.range(0)].push_back(
+        secondsSince(start) / double(std::max<benchmark::IterationCount>(1, state.iterations())));
+    state.SetBytesProcessed(int64_t(state.iterations()) *
+                            int64_t(vertices * (2 * sizeof(Yvec3<float>) + c * 5) + strands * 8));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("BM_MemcpyVertices", BM_MemcpyVertices)
+        ->Arg(1)
+        ->Arg(16)
+        ->ArgName("threads")
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("BM_ApplyBytes", BM_ApplyBytes)
         ->Arg(1)
         ->Arg(16)
         ->ArgName("threads")

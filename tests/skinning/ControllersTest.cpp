@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "SkinningScene.h"
+#include "mavotest/OmpThreads.h"
 #include "YMavoSkinningCageCtrl.h"
 #include "YMavoSkinningCurvesCtrl.h"
 #include "YMavoSkinningSurfaceCtrl.h"
@@ -207,6 +208,62 @@ TEST_P(Controllers, OneAndSixteenThreadsGiveIdenticalResults) {
     EXPECT_EQ(one.words, many.words);
 }
 
+TEST_P(Controllers, EachVertexMovesByItsInfluencesInStoredOrderToTheBit) {
+    // Every vertex against the sum written out in float, one influence after another in stored
+    // order, each bone's rows and translation added as the apply adds them, then blended by the
+    // profile sample: on 1 and 16 threads, for strands of one influence count and of mixed ones.
+    for (int threads : {1, 16}) {
+        mavotest::OmpThreads team(threads);
+        Scene scene(GetParam(), 24);
+        ASSERT_TRUE(scene.bind());
+        scene.ctrl->setEnvelope(0.75f);
+        scene.ctrl->updateAllControlCVs(scene.bentPoints(0.7f).data(), 3,
+                                        static_cast<const YMavoAffineMatrix<float>*>(nullptr));
+        ASSERT_TRUE(scene.ctrl->updateBones(*scene.fur, 1.0f));
+        const std::vector<Yvec3<float>> before = positions(*scene.fur);
+        ASSERT_TRUE(scene.ctrl->applySkinning(*scene.fur));
+        const std::vector<Yvec3<float>> after = positions(*scene.fur);
+        const std::vector<std::uint32_t>& offsets = scene.ctrl->getInfluenceOffsets();
+        const std::vector<YMavoSkinning::Influence>& influences = scene.ctrl->getInfluences();
+        const std::vector<YMavoAffineMatrix<float>>& bones = scene.ctrl->getBones();
+        const std::uint32_t* strands = nullptr;
+        std::size_t numStrands = 0;
+        const Yvec3<float>* bind = scene.ctrl->getBindPoseStrandCVs(&strands, &numStrands, nullptr);
+        ASSERT_EQ(offsets.size(), numStrands * 12 + 1);
+        std::vector<bool> moved(before.size() / 12, false);
+        std::size_t differ = 0;
+        for (std::size_t s = 0; s < numStrands; ++s) {
+            moved[strands[s]] = true;
+            for (std::size_t k = 0; k < 12; ++k) {
+                const std::size_t j = s * 12 + k, v = strands[s] * 12 + k;
+                const Yvec3<float>& p = bind[j];
+                float skinned[3] = {0.0f, 0.0f, 0.0f};
+                for (std::uint32_t i = offsets[j]; i < offsets[j + 1]; ++i) {
+                    const float* a = bones[influences[i].first].data();
+                    for (int c = 0; c < 3; ++c) {
+                        const float r = ((p.x * a[c] + p.y * a[3 + c]) + p.z * a[6 + c]) + a[9 + c];
+                        skinned[c] = skinned[c] + r * influences[i].second;
+                    }
+                }
+                for (int c = 0; c < 3; ++c) {
+                    const float expected =
+                        offsets[j] == offsets[j + 1] ? before[v][c]
+                                                     : before[v][c] + (skinned[c] - before[v][c]) * 0.75f;
+                    if (std::memcmp(&expected, &after[v][c], sizeof(float)) != 0 && differ++ < 5)
+                        ADD_FAILURE() << threads << " threads, strand " << strands[s] << " vertex " << k << " axis "
+                                      << c << ": " << after[v][c] << ", expected " << expected;
+                }
+            }
+        }
+        EXPECT_EQ(differ, 0u) << threads << " threads";
+        for (std::size_t f = 0; f < moved.size(); ++f) {
+            if (moved[f]) continue;
+            EXPECT_EQ(0, std::memcmp(&before[f * 12], &after[f * 12], 12 * sizeof(before[0])))
+                << "strand " << f << " is not bound";
+        }
+    }
+}
+
 TEST_P(Controllers, TruncatedBuffersAreRefusedLeavingTheControllerAsItWas) {
     Scene scene(GetParam());
     ASSERT_TRUE(scene.bind());
@@ -281,6 +338,26 @@ TEST_P(Controllers, SkinningRefusesAGroomThatNoLongerFitsTheBindings) {
         ErrorCapture errors;
         EXPECT_FALSE(scene.ctrl->applySkinning(smaller));
         EXPECT_NE(errors.text().find("is not in the groom"), std::string::npos);
+    }
+    // Bindings restored from a buffer are checked the same way, and a controller that held the
+    // strands of a larger groom before the restore is checked against the restored ones only.
+    const std::vector<std::uint32_t> words = serialize(*scene.ctrl);
+    Scene larger(GetParam(), 6);
+    ASSERT_TRUE(larger.bind());
+    std::unique_ptr<ControllerInterface> fresh = emptyController(GetParam());
+    for (ControllerInterface* restored : {fresh.get(), larger.ctrl.get()}) {
+        const std::uint32_t* cursor = words.data();
+        ASSERT_TRUE(restored->deserializeBindings(cursor, words.size()));
+        ASSERT_TRUE(restored->updateBones(*scene.fur, 1.0f));
+        const std::vector<Yvec3<float>> before = positions(smaller);
+        {
+            ErrorCapture errors;
+            EXPECT_FALSE(restored->applySkinning(smaller));
+            EXPECT_NE(errors.text().find("is not in the groom"), std::string::npos) << errors.text();
+        }
+        EXPECT_EQ(0, std::memcmp(before.data(), positions(smaller).data(), before.size() * sizeof(before[0])));
+        ErrorCapture errors;
+        EXPECT_TRUE(restored->applySkinning(*scene.fur)) << errors.text();
     }
     YMavoFur other(nullptr, 8);
     setGridSurface(other, 8, 8);

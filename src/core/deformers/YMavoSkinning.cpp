@@ -262,11 +262,13 @@ bool ControllerInterface::initControlledStrandsFromClumps(std::vector<std::uint3
     strandsPerClump.assign(numClumps, 0);
     m_controlledStrands.resize(count);
     m_bindPoseStrandCVs.resize(count * n);
+    m_highestControlledStrand = 0;
     const auto& positions = fur.vertexBuffer().positions;
     for (std::size_t k = 0; k < count; ++k) {
         const std::uint32_t strand = static_cast<std::uint32_t>(keys[k] & 0xFFFFFFFFu);
         ++strandsPerClump[keys[k] >> 32];
         m_controlledStrands[k] = strand;
+        m_highestControlledStrand = std::max(m_highestControlledStrand, strand);
         std::copy_n(positions.begin() + static_cast<std::ptrdiff_t>(strand * n), n,
                     m_bindPoseStrandCVs.begin() + static_cast<std::ptrdiff_t>(k * n));
     }
@@ -298,6 +300,8 @@ void ControllerInterface::acceptStrandsInfo(std::vector<std::uint32_t>& strands,
                                             std::vector<Yvec3<float>>& points) {
     m_controlledStrands.swap(strands);
     m_bindPoseStrandCVs.swap(points);
+    m_highestControlledStrand = 0;
+    for (std::uint32_t s : m_controlledStrands) m_highestControlledStrand = std::max(m_highestControlledStrand, s);
 }
 
 bool ControllerInterface::readClumpCounts(YMavoSkinningDetail::WordReader& in, std::size_t numClumps,
@@ -375,16 +379,10 @@ bool ControllerInterface::applySkinning(YMavoFur& fur) const {
         return false;
     }
     const std::size_t numFurStrands = fur.numStrands();
-    const long count = static_cast<long>(numStrands);
-    // The check reads every bound strand's index: on all threads, so that it does not stand
-    // alone in a pass that otherwise scales.
-    std::uint32_t highest = 0;
-    const std::uint32_t* controlled = m_controlledStrands.data();
-#pragma omp parallel for schedule(static) \
-    reduction(max                         \
-              : highest) if (count >= YMavoSkinningDetail::kParallelStrands)
-    for (long s = 0; s < count; ++s) highest = std::max(highest, controlled[s]);
-    if (count > 0 && highest >= numFurStrands)
+    // The highest bound strand is kept as the strands are installed: a pass over them here would
+    // be a parallel region of its own, whose threads are woken and wait once more per frame. A
+    // value kept too high only sends the check to the strands themselves.
+    if (numStrands > 0 && m_highestControlledStrand >= numFurStrands)
         for (std::uint32_t s : m_controlledStrands)
             if (s >= numFurStrands) {
                 yMavoMsg << yMavoError << who << " - bound strand " << s << " is not in the groom of "

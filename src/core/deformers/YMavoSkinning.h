@@ -174,6 +174,10 @@ protected:
 
     std::vector<Yvec3<float>> m_bindPoseStrandCVs;
     std::vector<std::uint32_t> m_controlledStrands;
+    /// The highest of m_controlledStrands (0 when empty), kept by the two functions that install
+    /// them, so that applySkinning's check of the strands against the groom reads one word
+    /// instead of a pass over every bound strand.
+    std::uint32_t m_highestControlledStrand = 0;
     /// The influences of the bound vertices, in the compact form applySkinning reads.
     std::unique_ptr<YMavoSkinningDetail::InfluenceStore> m_influences;
     std::vector<YMavoAffineMatrix<float>> m_bones;
