@@ -11,6 +11,7 @@
 #include "YMavoGuideCurveDeformer.h"
 #include "YmMavoAttachedNodes.h"
 
+#include <mavotest/BoolSourceNode.h>
 #include <mavotest/MessageCapture.h>
 #include <mavotest/Process.h>
 #include <mavotest/TempDir.h>
@@ -303,23 +304,10 @@ TEST_F(DeformerStageTest, AWireDeformerPulledWithTheDeformersMovesItsStrandsAfte
 }
 
 // A node feeding the deformers whose evaluation throws, as a node of another plug-in may.
-class ThrowingSource : public MPxNode {
-public:
-    static void* creator() { return new ThrowingSource; }
-    static MStatus initialize() {
-        MFnNumericAttribute num;
-        out = num.create("out", "o", MFnNumericData::kBoolean, 0.0);
-        num.setWritable(false);
-        num.setStorable(false);
-        in = num.create("in", "i", MFnNumericData::kBoolean, 0.0);
-        addAttribute(in);
-        addAttribute(out);
-        return attributeAffects(in, out);
-    }
-    MStatus compute(const MPlug&, MDataBlock&) override { throw std::runtime_error("the source failed"); }
-    static MObject in, out;
+struct Throw {
+    [[noreturn]] MStatus operator()() const { throw std::runtime_error("the source failed"); }
 };
-MObject ThrowingSource::in, ThrowingSource::out;
+using ThrowingSource = mavotest::BoolSourceNode<Throw>;
 
 // What the pull of the deformers throws leaves the play stage only once the re-rooting beside it has
 // ended: the node's state is the caller's again, and the re-rooting never sees the update over.

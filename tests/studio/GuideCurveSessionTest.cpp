@@ -4,10 +4,10 @@
 // points through the curve function set, the time moved on).
 #include "GrownHeadSession.h"
 
+#include <mavotest/BoolSourceNode.h>
+
 #include <maya/MAnimControl.h>
 #include <maya/MDGModifier.h>
-#include <maya/MFnNumericAttribute.h>
-#include <maya/MPxNode.h>
 #include <maya/MTypeId.h>
 #include <maya/MFnNurbsCurve.h>
 #include <maya/MIntArray.h>
@@ -125,23 +125,10 @@ TEST_F(GuideCurveSession, StrandsFollowTheShapeOfAnEditedGuideCurveAndKeepTheirR
 
 // A node of another plug-in that ends the process from inside its evaluation: fed into the fur node's
 // deformers, it runs while the fur node re-roots the strands beside the pull.
-class ExitingSource : public MPxNode {
-public:
-    static void* creator() { return new ExitingSource; }
-    static MStatus initialize() {
-        MFnNumericAttribute num;
-        out = num.create("out", "o", MFnNumericData::kBoolean, 0.0);
-        num.setWritable(false);
-        num.setStorable(false);
-        in = num.create("in", "i", MFnNumericData::kBoolean, 0.0);
-        addAttribute(in);
-        addAttribute(out);
-        return attributeAffects(in, out);
-    }
-    MStatus compute(const MPlug&, MDataBlock&) override { std::exit(0); }
-    static MObject in, out;
+struct Exit {
+    [[noreturn]] MStatus operator()() const { std::exit(0); }
 };
-MObject ExitingSource::in, ExitingSource::out;
+using ExitingSource = mavotest::BoolSourceNode<Exit>;
 
 // The session ends, the scene is replaced or the plug-in unloaded after frames played on sixteen threads,
 // where the fur node re-roots the strands on its helper thread beside the pull of the deformers, and the
