@@ -245,12 +245,7 @@ TEST_F(DeformerStageTest, AWireNodePulledWithTheDeformersMovesItsStrandsAfterThe
             SCOPED_TRACE(run);
             TearDown();
             SetUp();
-            ASSERT_TRUE(mayasim::registerNode(YmMavoWireDeformerNode::typeName, YmMavoWireDeformerNode::id,
-                                              YmMavoWireDeformerNode::creator, YmMavoWireDeformerNode::initialize,
-                                              MPxNode::kLocatorNode, &YmMavoWireDeformerNode::drawClassification));
-            ASSERT_TRUE(mayasim::registerNode(YmMavoWirePinFullNode::typeName, YmMavoWirePinFullNode::id,
-                                              YmMavoWirePinFullNode::creator, YmMavoWirePinFullNode::initialize,
-                                              MPxNode::kLocatorNode));
+            ASSERT_TRUE(registerWireNodes());
             YMavoGuideCurveDeformer first, second;
             MObject a, b;
             ASSERT_NO_FATAL_FAILURE(bindTwoDeformers(first, second, a, b));
