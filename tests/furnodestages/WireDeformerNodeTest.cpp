@@ -172,7 +172,6 @@ TEST_F(WireDeformerNodeTest, AMovedWireMovesVerticesByItsDisplacementTimesTheInf
     ASSERT_TRUE(curve.updateCurve());
     touchDeformer();
     ASSERT_TRUE(pullDeformer());
-    MStatus status;
     // The wire as the node reads it: world-space data with its transformation applied.
     MPlug wirePlug = plugOf(deformer, "inputWireCurve");
     MDataHandle wireHandle = wirePlug.asMDataHandle();
