@@ -3,18 +3,27 @@
 #include "DeformerScene.h"
 
 #include "YmMavoGuideCurveDeformerNode.h"
+#include "YmMavoWireDeformerNode.h"
+#include "YmMavoWirePinFullNode.h"
+
+#include "YMavoStrand.h"
 
 #include "GuideCurveTestSupport.h"
 #include "YMavoGuideCurveDeformer.h"
 #include "YmMavoAttachedNodes.h"
 
+#include <mavotest/BoolSourceNode.h>
 #include <mavotest/MessageCapture.h>
 #include <mavotest/Process.h>
 #include <mavotest/TempDir.h>
 
 #include <maya/MAnimControl.h>
 #include <maya/MDGModifier.h>
+#include <maya/MDoubleArray.h>
+#include <maya/MFnDagNode.h>
 #include <maya/MFnDependencyNode.h>
+#include <maya/MFnNurbsCurve.h>
+#include <maya/MPointArray.h>
 #include <maya/MFnNumericAttribute.h>
 #include <maya/MPxNode.h>
 #include <maya/MTime.h>
@@ -222,24 +231,102 @@ TEST_F(DeformerStageTest, PlaybackFramesWithTheTimeChangedAndADeformerDisconnect
     }
 }
 
-// A node feeding the deformers whose evaluation throws, as a node of another plug-in may.
-class ThrowingSource : public MPxNode {
-public:
-    static void* creator() { return new ThrowingSource; }
-    static MStatus initialize() {
-        MFnNumericAttribute num;
-        out = num.create("out", "o", MFnNumericData::kBoolean, 0.0);
-        num.setWritable(false);
-        num.setStorable(false);
-        in = num.create("in", "i", MFnNumericData::kBoolean, 0.0);
-        addAttribute(in);
-        addAttribute(out);
-        return attributeAffects(in, out);
+// A wire deformer, or a full-control pin, whose output a groomer wired into a GC deformer's setting is
+// evaluated by the host while the fur node pulls its deformers, beside the re-rooting: it moves the strands
+// it holds only once the re-rooting has ended, so every sixteen-thread frame is the one-thread frame.
+TEST_F(DeformerStageTest, AWireNodePulledWithTheDeformersMovesItsStrandsAfterTheRerooting) {
+    const int savedThreads = omp_get_max_threads();
+    for (const bool pin : {false, true}) {
+        SCOPED_TRACE(pin ? "full-control pin" : "wire deformer");
+        std::vector<std::vector<Yvec3<float>>> frames[3];
+        // Run 2 leaves the wire node out of the deformers' pull: playback never evaluates it then.
+        for (const int run : {0, 1, 2}) {
+            const int threads = run == 1 ? 16 : 1;
+            SCOPED_TRACE(run);
+            TearDown();
+            SetUp();
+            ASSERT_TRUE(registerWireNodes());
+            YMavoGuideCurveDeformer first, second;
+            MObject a, b;
+            ASSERT_NO_FATAL_FAILURE(bindTwoDeformers(first, second, a, b));
+            const std::string fur = MFnDependencyNode(node).name().asChar();
+            const std::string gcd = MFnDependencyNode(a).name().asChar();
+            for (const MObject& n : {a, b}) {
+                ASSERT_TRUE(plugOf(n, "isBound").setValue(true));
+                const std::string name = MFnDependencyNode(n).name().asChar();
+                ASSERT_TRUE(mayasim::executeMel("connectAttr -f time1.outTime " + name + ".time"));
+            }
+            MPointArray cvs;
+            for (int i = 0; i < 4; ++i) cvs.append(MPoint(0.5, 0.4 * double(i), 0.25));
+            MDoubleArray knots;
+            for (int i = 0; i < 4; ++i) knots.append(double(i));
+            MStatus status;
+            MFnNurbsCurve made;
+            const MObject wireTransform =
+                made.create(cvs, knots, 1, MFnNurbsCurve::kOpen, false, false, MObject::kNullObj, &status);
+            ASSERT_TRUE(status);
+            const MObject wire = MFnDagNode(wireTransform).child(0);
+            const std::string wireName = MFnDependencyNode(wire).name().asChar();
+            std::string output;
+            if (pin) {
+                const MObject full = mayasim::createNode(YmMavoWirePinFullNode::typeName, "fullShape", &status);
+                ASSERT_TRUE(status);
+                const std::string fp = MFnDagNode(full).fullPathName().asChar();
+                ASSERT_TRUE(mayasim::executeMel("connectAttr " + wireName + ".worldSpace[0] " + fp + ".inputWireCurves[0]"));
+                ASSERT_TRUE(mayasim::executeMel("setAttr " + fp + ".influencedStrands -type Int32Array 2 2 6"));
+                ASSERT_TRUE(mayasim::executeMel("connectAttr " + fp + ".furChanged " + fur + ".furChanged[3]"));
+                output = fp + ".furChanged";
+            } else {
+                const MObject deformer =
+                    mayasim::createNode(YmMavoWireDeformerNode::typeName, "wireDeformerShape", &status);
+                ASSERT_TRUE(status);
+                const std::string wd = MFnDagNode(deformer).fullPathName().asChar();
+                ASSERT_TRUE(mayasim::executeMel("connectAttr " + wireName + ".worldSpace[0] " + wd + ".inputWireCurve"));
+                ASSERT_TRUE(mayasim::executeMel("connectAttr " + wd + ".wireChanged " + fur + ".furChanged[0]"));
+                auto* wireNode = dynamic_cast<YmMavoWireDeformerNode*>(MFnDependencyNode(deformer).userNode());
+                ASSERT_NE(wireNode, nullptr);
+                std::vector<YMavoStrand*> bound;
+                for (std::size_t k = 0; k < nodeFur().numStrands(); k += 2) bound.push_back(nodeFur().strand(k));
+                wireNode->setStrands(bound);
+                output = wd + ".wireChanged";
+            }
+            if (run != 2) {
+                ASSERT_TRUE(mayasim::executeMel("connectAttr " + output + " " + gcd + ".mayaLive"));
+            }
+            play();
+            omp_set_num_threads(threads);
+            for (int frame = 1; frame <= 4; ++frame) {
+                SCOPED_TRACE(frame);
+                ASSERT_TRUE(MAnimControl::setCurrentTime(MTime(double(frame), MTime::kFilm)));
+                const float turn = 0.1f * float(frame);
+                poseCurves(first, gcdtest::rotationZ(turn), Yvec3<float>(0.05f * float(frame), 0.1f, -0.2f));
+                poseCurves(second, gcdtest::rotationZ(-turn), Yvec3<float>(-0.1f, 0.02f * float(frame), 0.2f));
+                setGCCurves(a, first);
+                setGCCurves(b, second);
+                // The wire is bent further each frame (from frame 2 on: a deformer's first evaluation takes
+                // its rest).
+                MFnNurbsCurve curve(wire);
+                ASSERT_TRUE(
+                    curve.setCV(2, MPoint(0.5 + 0.2 * double(frame - 1), 0.8, 0.25 - 0.1 * double(frame - 1))));
+                ASSERT_TRUE(curve.updateCurve());
+                evaluate();
+                frames[run].push_back(gcdtest::positions(nodeFur()));
+            }
+            omp_set_num_threads(savedThreads);
+        }
+        for (const auto& run : frames) ASSERT_EQ(run.size(), 4u);
+        for (std::size_t f = 0; f < 4; ++f) {
+            EXPECT_EQ(largestDifference(frames[0][f], frames[1][f]), 0.0f) << "frame " << f + 1;
+        }
+        EXPECT_GT(largestDifference(frames[0][3], frames[2][3]), 0.01f) << "the wire moved its strands in playback";
     }
-    MStatus compute(const MPlug&, MDataBlock&) override { throw std::runtime_error("the source failed"); }
-    static MObject in, out;
+}
+
+// A node feeding the deformers whose evaluation throws, as a node of another plug-in may.
+struct Throw {
+    [[noreturn]] MStatus operator()() const { throw std::runtime_error("the source failed"); }
 };
-MObject ThrowingSource::in, ThrowingSource::out;
+using ThrowingSource = mavotest::BoolSourceNode<Throw>;
 
 // What the pull of the deformers throws leaves the play stage only once the re-rooting beside it has
 // ended: the node's state is the caller's again, and the re-rooting never sees the update over.

@@ -46,6 +46,9 @@ std::vector<int> values(const MIntArray& array);
 MObject makeGridMesh(unsigned cells, double size, double y, double offset);
 // The world positions of a mesh shape's vertices.
 std::vector<Yvec3<double>> worldPointsOf(const MObject& shape);
+// Registers the wire-pin tool's wire deformer and full-control pin node types with the session; false
+// when either cannot be registered.
+bool registerWireNodes();
 
 using mavotest::kNoGroomFileToLoad;
 using mavotest::kNoSurfaceToGrowOn;

@@ -44,12 +44,7 @@ class WireDeformerNodeTest : public StagesTest {
 protected:
     void SetUp() override {
         StagesTest::SetUp();
-        ASSERT_TRUE(mayasim::registerNode(YmMavoWireDeformerNode::typeName, YmMavoWireDeformerNode::id,
-                                          YmMavoWireDeformerNode::creator, YmMavoWireDeformerNode::initialize,
-                                          MPxNode::kLocatorNode, &YmMavoWireDeformerNode::drawClassification));
-        ASSERT_TRUE(mayasim::registerNode(YmMavoWirePinFullNode::typeName, YmMavoWirePinFullNode::id,
-                                          YmMavoWirePinFullNode::creator, YmMavoWirePinFullNode::initialize,
-                                          MPxNode::kLocatorNode));
+        ASSERT_TRUE(registerWireNodes());
         giveGroom(6, kVertices);
         fur = furNode->fur(false);
         // Straight strands up from a row of roots, each a little longer than the one before.
@@ -177,7 +172,6 @@ TEST_F(WireDeformerNodeTest, AMovedWireMovesVerticesByItsDisplacementTimesTheInf
     ASSERT_TRUE(curve.updateCurve());
     touchDeformer();
     ASSERT_TRUE(pullDeformer());
-    MStatus status;
     // The wire as the node reads it: world-space data with its transformation applied.
     MPlug wirePlug = plugOf(deformer, "inputWireCurve");
     MDataHandle wireHandle = wirePlug.asMDataHandle();

@@ -4,14 +4,22 @@
 // points through the curve function set, the time moved on).
 #include "GrownHeadSession.h"
 
+#include <mavotest/BoolSourceNode.h>
+
 #include <maya/MAnimControl.h>
+#include <maya/MDGModifier.h>
+#include <maya/MTypeId.h>
 #include <maya/MFnNurbsCurve.h>
 #include <maya/MIntArray.h>
 #include <maya/MTime.h>
 
+#include <cstdlib>
 #include <functional>
 #include <set>
 #include <string>
+
+#include <omp.h>
+#include <unistd.h>
 
 namespace studio {
 namespace {
@@ -111,6 +119,73 @@ TEST_F(GuideCurveSession, StrandsFollowTheShapeOfAnEditedGuideCurveAndKeepTheirR
         ASSERT_TRUE(curve.setCVs(rest, MSpace::kObject));
         ASSERT_TRUE(curve.updateCurve());
         EXPECT_TRUE(groom() == played);
+    }
+}
+
+
+// A node of another plug-in that ends the process from inside its evaluation: fed into the fur node's
+// deformers, it runs while the fur node re-roots the strands beside the pull.
+struct Exit {
+    [[noreturn]] MStatus operator()() const { std::exit(0); }
+};
+using ExitingSource = mavotest::BoolSourceNode<Exit>;
+
+// The session ends, the scene is replaced or the plug-in unloaded after frames played on sixteen threads,
+// where the fur node re-roots the strands on its helper thread beside the pull of the deformers, and the
+// process ends by `exit` with the scene still there or even during that re-rooting: each ends cleanly, with
+// no crash, hang or use of a freed node. Each runs in a process of its own, which makes its helper afresh.
+TEST_F(GuideCurveSession, TheSessionEndsCleanlyAfterAndDuringAReRootingBesideThePull) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto playFrames = [this] {
+        omp_set_num_threads(16);
+        for (const double frame : {2.0, 3.0}) {
+            if (!MAnimControl::setCurrentTime(MTime(frame, MTime::uiUnit()))) std::abort();
+            if (groom().size() == 0) std::abort();
+        }
+    };
+    struct Row {
+        const char* name;
+        std::function<void()> end;
+    };
+    const Row rows[] = {
+        {"exit with the scene there", [&] { playFrames(); std::exit(0); }},
+        {"a new scene, then exit", [&] {
+             playFrames();
+             if (!mel("file -f -new", false) || !nodeNamed(m_furShape).isNull()) std::abort();
+             std::exit(0);
+         }},
+        {"a new scene, the plug-in unloaded, then exit", [&] {
+             playFrames();
+             if (!mel("file -f -new", false) || !mel("unloadPlugin ymMavo", false)) std::abort();
+             std::exit(0);
+         }},
+        {"the session ended, then exit", [&] {
+             playFrames();
+             endSession();
+             std::exit(0);
+         }},
+        {"exit during the re-rooting", [&] {
+             playFrames();
+             if (!mayasim::registerNode("mavoTestExitingSource", MTypeId(0x7ff0e2), ExitingSource::creator,
+                                        ExitingSource::initialize, MPxNode::kDependNode))
+                 std::abort();
+             const MObject source = mayasim::createNode("mavoTestExitingSource");
+             MFnDependencyNode fur(furShape());
+             MDGModifier link;
+             if (!link.connect(MFnDependencyNode(source).findPlug("out", true),
+                               fur.findPlug("deformers", true).elementByLogicalIndex(7)) ||
+                 !link.doIt() || !MFnDependencyNode(source).findPlug("in", true).setValue(true))
+                 std::abort();
+             if (!MAnimControl::setCurrentTime(MTime(4.0, MTime::uiUnit()))) std::abort();
+             groom();
+             // Not reached: the pull ends the process.
+             std::abort();
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // A process held by a thread that never ends is stopped by the alarm, and fails.
+        EXPECT_EXIT((alarm(60), row.end()), ::testing::ExitedWithCode(0), "");
     }
 }
 

@@ -75,11 +75,19 @@ void YmMavoFurNode::postConstructor() {
 }
 
 YMavoFur* YmMavoFurNode::fur(bool pull) {
+    // A reader may be evaluated by the host during the play stage's pull of the deformers, while the
+    // re-rooting still writes the strands beside it.
+    settleReroot();
     if (pull) {
         // Reading the plug is what makes Maya run the staged update when it is dirty.
         MPlug(thisMObject(), ca_update).asBool();
     }
     return &mFur;
+}
+
+void YmMavoFurNode::settleRerootOf(const YMavoFur* fur) noexcept {
+    if (fur == nullptr) return;
+    if (auto* node = dynamic_cast<YmMavoFurNode*>(fur->owner())) node->settleReroot();
 }
 
 YmMavoFurNode* YmMavoFurNode::furNode(MObject node) {

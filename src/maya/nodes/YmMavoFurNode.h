@@ -74,8 +74,13 @@ public:
     const Yhmat3<float>* modelViewMatrix() const override;
     const std::uint32_t* viewport() const override;
 
-    // The groom; with pull set, the staged update runs first when the node is dirty.
+    // The groom; with pull set, the staged update runs first when the node is dirty. Either way a
+    // re-rooting of its strands running beside the host's evaluation has ended on return.
     YMavoFur* fur(bool pull);
+    // Returns once a re-rooting of fur's strands running beside the host's evaluation has ended: for
+    // nodes that keep the groom from a connection and read or move its strands in their evaluation,
+    // which the host may run while the fur node pulls its deformers. Nothing for a null or foreign fur.
+    static void settleRerootOf(const YMavoFur* fur) noexcept;
     // The fur node behind a Maya object, or null for a null object or a node of another type.
     static YmMavoFurNode* furNode(MObject node);
     // Whether the node's groomFilePath names anything (the file itself is not checked).

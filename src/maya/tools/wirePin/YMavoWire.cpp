@@ -87,9 +87,8 @@ MVector YMavoWire::offset(double fraction, bool) const {
     MStatus a, b;
     const MFnNurbsCurve wire(wireCurve, &a), reference(referenceCurve, &b);
     if (!a || !b || wire.numCVs() < 2 || reference.numCVs() < 2) return MVector(0.0, 0.0, 0.0);
-    MStatus status;
-    const double p = reference.findParamFromLength(restLength(referenceCurve) * fraction, &status);
-    if (!reported(status, __LINE__)) return MVector(0.0, 0.0, 0.0);
+    double p = 0.0;
+    if (!restParameter(reference, fraction, p)) return MVector(0.0, 0.0, 0.0);
     MPoint from, to;
     reported(reference.getPointAtParam(p, from), __LINE__);
     reported(wire.getPointAtParam(p, to), __LINE__);
@@ -111,9 +110,28 @@ double YMavoWire::restLength(const MObject& curve) const {
         m_rest.form = form;
         m_rest.cvs = cvs;
         m_rest.knots = knots;
+        m_rest.parameters.clear();
         m_rest.measured = true;
     }
     return m_rest.length;
+}
+
+bool YMavoWire::restParameter(const MFnNurbsCurve& reference, double fraction, double& parameter) const {
+    const double length = restLength(referenceCurve);
+    std::uint64_t key = 0;
+    std::memcpy(&key, &fraction, sizeof key);
+    const auto kept = m_rest.parameters.find(key);
+    if (kept != m_rest.parameters.end()) {
+        parameter = kept->second;
+        return true;
+    }
+    MStatus status;
+    parameter = reference.findParamFromLength(length * fraction, &status);
+    if (!reported(status, __LINE__)) return false;
+    // Bounded: callers other than the deformer may ask at fractions that never repeat.
+    constexpr std::size_t kMostKept = 4096;
+    if (m_rest.parameters.size() < kMostKept) m_rest.parameters.emplace(key, parameter);
+    return true;
 }
 
 double YMavoWire::correspondingParameter(const MPoint& point, bool report) const {

@@ -12,6 +12,9 @@
 #include <maya/MStatus.h>
 #include <maya/MVector.h>
 
+#include <cstdint>
+#include <unordered_map>
+
 class YMavoWire {
 public:
     /// The rest: the hidden copy's shape right after `wireSetup`; from every evaluation on, the rest's
@@ -38,9 +41,10 @@ public:
     bool hasCurves() const;
 
 private:
-    /// The rest's arc length with the shape it was measured on: the deformer asks `offset` once per vertex
-    /// fraction of an evaluation, and the rest changes far less often than that. Measured again whenever
-    /// the rest's control points, knots, degree or form differ in any bit. Not for calls from several threads.
+    /// The rest's arc length with the shape it was measured on, and the parameters found along it: the
+    /// deformer asks `offset` at the same vertex fractions every evaluation, and the rest changes far
+    /// less often than that. Both are measured again whenever the rest's control points, knots, degree or
+    /// form differ in any bit. Not for calls from several threads.
     struct MeasuredRest {
         bool measured = false;
         int degree = 0;
@@ -48,7 +52,11 @@ private:
         MPointArray cvs;
         MDoubleArray knots;
         double length = 0.0;
+        // The rest's parameter at each fraction of its length asked so far, by the fraction's bits.
+        std::unordered_map<std::uint64_t, double> parameters;
     };
     mutable MeasuredRest m_rest;
     double restLength(const MObject& reference) const;
+    // The rest's parameter at `fraction` of its length; false when the curve cannot say.
+    bool restParameter(const MFnNurbsCurve& reference, double fraction, double& parameter) const;
 };

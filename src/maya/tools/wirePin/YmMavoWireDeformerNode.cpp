@@ -120,7 +120,11 @@ MStatus YmMavoWireDeformerNode::initialize() {
 }
 
 YMavoFur* YmMavoWireDeformerNode::findFur() {
-    if (mFur) return mFur;
+    if (mFur) {
+        // The host may evaluate this node while the fur node re-roots the strands beside it.
+        YmMavoFurNode::settleRerootOf(mFur);
+        return mFur;
+    }
     std::vector<YmMavoFurNode*> furNodes;
     const MStatus found = YmMavoNodeHelpers::findFurNodesByConnection(thisMObject(), "wireChanged", furNodes,
                                                                       YmMavoNodeHelpers::kAsSource);

@@ -114,6 +114,8 @@ MStatus YmMavoWirePinFullNode::compute(const MPlug& plug, MDataBlock& block) {
     if (plug != oa_furChanged) return MStatus::kUnknownParameter;
     // Nothing thrown by the groom or the host may leave an evaluation.
     try {
+        // The host may evaluate this node while the fur node re-roots the strands beside it.
+        YmMavoFurNode::settleRerootOf(mFur);
         mTip = colourOf(block, ia_fullPinTipColor);
         mRoot = colourOf(block, ia_fullPinRootColor);
         if (!initializeNode(block)) return MStatus::kFailure;

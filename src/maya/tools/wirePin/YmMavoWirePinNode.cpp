@@ -222,6 +222,8 @@ MStatus YmMavoWirePinNode::compute(const MPlug& plug, MDataBlock& block) {
 }
 
 MStatus YmMavoWirePinNode::computeFurChanged(const MPlug& plug, MDataBlock& block) {
+    // The host may evaluate this node while the fur node re-roots the strands beside it.
+    YmMavoFurNode::settleRerootOf(mFur);
     MStatus status;
     const float3& tip = block.inputValue(ia_pinTipColor, &status).asFloat3();
     mPinTip = YMavoColour3<float>(tip[0], tip[1], tip[2]);
