@@ -7,8 +7,6 @@
 #include "YmMavoFurSkinningNode.h"
 #include "YmMavoGCDeformerNode.h"
 #include "YmMavoGuideCurveDeformerNode.h"
-#include "YmMavoWireDeformerNode.h"
-#include "YmMavoWirePinFullNode.h"
 #include "StandInNodes.h"
 
 #include <maya/MDGModifier.h>
@@ -392,15 +390,6 @@ std::vector<Yvec3<double>> worldPointsOf(const MObject& shape) {
     std::vector<Yvec3<double>> out;
     for (unsigned i = 0; i < points.length(); ++i) out.emplace_back(points[i].x, points[i].y, points[i].z);
     return out;
-}
-
-bool registerWireNodes() {
-    return bool(mayasim::registerNode(YmMavoWireDeformerNode::typeName, YmMavoWireDeformerNode::id,
-                                      YmMavoWireDeformerNode::creator, YmMavoWireDeformerNode::initialize,
-                                      MPxNode::kLocatorNode, &YmMavoWireDeformerNode::drawClassification)) &&
-           bool(mayasim::registerNode(YmMavoWirePinFullNode::typeName, YmMavoWirePinFullNode::id,
-                                      YmMavoWirePinFullNode::creator, YmMavoWirePinFullNode::initialize,
-                                      MPxNode::kLocatorNode));
 }
 
 }  // namespace stagestest
