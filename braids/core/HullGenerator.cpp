@@ -339,6 +339,11 @@ void HullGenerator::State::computeIntersectionsLocal(Fields& w, Strand& strand, 
         q.numRays = n;
         q.lowerBounds = lower;
         q.upperBounds = upper;
+        q.sectionU = Nm[s];
+        q.sectionV = Bn[s];
+        q.cosines = cosTable.data();
+        q.sines = sinTable.data();
+        q.reach = D;
         for (std::size_t o = 0; o < localData.size(); ++o)
             if (static_cast<std::int64_t>(o) != position) ComputeStrandIntersection(q, localData[o]);
         float* a = A + s * w.stride;
