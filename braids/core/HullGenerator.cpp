@@ -297,7 +297,8 @@ void HullGenerator::State::computeIntersectionsLocal(Fields& w, Strand& strand, 
     const double (*Bn)[3] = reinterpret_cast<const double(*)[3]>(strand.binormals());
     float* A = w.fieldA();
     float* B = w.fieldB();
-#pragma omp parallel for schedule(static) num_threads(threads)
+    // Samples near a neighbour meet many more segments than the rest: handed out in small runs.
+#pragma omp parallel for schedule(dynamic, 16) num_threads(threads)
     for (std::int64_t si = 0; si < static_cast<std::int64_t>(N); ++si) {
         const std::size_t s = static_cast<std::size_t>(si);
         double* dirs = rays.data() + static_cast<std::size_t>(omp_get_thread_num()) * 5 * n;
