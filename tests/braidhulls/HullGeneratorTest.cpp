@@ -73,6 +73,23 @@ void MakeView(View& v, const Strand& s, double factor) {
     ComputeAllPlaneOffsets(d.planeOffsets, factor, d);
 }
 
+// A query of the rays `dirs` (three values a ray) from `origin`, their bounds set to +-D.
+IntersectionData Query(const double* box, const double* origin, const double* plane, const std::vector<double>& dirs,
+                       std::vector<double>& lower, std::vector<double>& upper, double D) {
+    const std::size_t n = dirs.size() / 3;
+    lower.assign(n, -D);
+    upper.assign(n, D);
+    IntersectionData q;
+    q.box = box;
+    q.origin = origin;
+    q.planeNormal = plane;
+    q.directions = reinterpret_cast<const double(*)[3]>(dirs.data());
+    q.numRays = n;
+    q.lowerBounds = lower.data();
+    q.upperBounds = upper.data();
+    return q;
+}
+
 // Casts rays from `origin` in the plane z = origin z with directions of length `r` (the caster's
 // radius) and bounds +-D against the strand, all rays in one walk or each on its own.
 void Cast(std::vector<double>& lower, std::vector<double>& upper, const View& v, const double origin[3],
@@ -84,19 +101,10 @@ void Cast(std::vector<double>& lower, std::vector<double>& upper, const View& v,
         dirs[3 * k + 1] = r * std::sin(angles[k]);
         dirs[3 * k + 2] = 0.0;
     }
-    lower.assign(n, -D);
-    upper.assign(n, D);
     const double plane[3] = {0, 0, 1};
     const double box[6] = {origin[0] - D * r, origin[1] - D * r, origin[2] - 1e-9,
                            origin[0] + D * r, origin[1] + D * r, origin[2] + 1e-9};
-    IntersectionData q;
-    q.box = box;
-    q.origin = origin;
-    q.planeNormal = plane;
-    q.directions = reinterpret_cast<const double(*)[3]>(dirs.data());
-    q.numRays = n;
-    q.lowerBounds = lower.data();
-    q.upperBounds = upper.data();
+    IntersectionData q = Query(box, origin, plane, dirs, lower, upper, D);
     if (singleRay)
         ComputeStrandIntersectionSingleRay(q, v.data);
     else
@@ -396,18 +404,7 @@ TEST(StrandIntersection, FannedRaysNarrowExactlyAsWhenEverySegmentMeetsEveryRay)
             for (double& c : plane) c /= pl;
             std::vector<double> bounds[2][2];
             for (int fanned = 0; fanned < 2; ++fanned) {
-                std::vector<double>& lower = bounds[fanned][0];
-                std::vector<double>& upper = bounds[fanned][1];
-                lower.assign(n, -reach);
-                upper.assign(n, reach);
-                IntersectionData q;
-                q.box = big;
-                q.origin = o;
-                q.planeNormal = plane;
-                q.directions = reinterpret_cast<const double(*)[3]>(dirs.data());
-                q.numRays = n;
-                q.lowerBounds = lower.data();
-                q.upperBounds = upper.data();
+                IntersectionData q = Query(big, o, plane, dirs, bounds[fanned][0], bounds[fanned][1], reach);
                 if (fanned) {
                     q.sectionU = U;
                     q.sectionV = V;
