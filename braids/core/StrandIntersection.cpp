@@ -152,7 +152,12 @@ std::uint64_t SegmentOfLeafNode(std::uint64_t c, std::uint64_t L) {
 void ComputeAllNodeBBoxes(double (*boxes)[6], double f, const StrandData& S) {
     if (S.numSamples < 2) return;
     const std::uint64_t L = S.numSamples - 1;
-    for (std::uint64_t c = L - 1; c < 2 * L - 1; ++c) ComputeBBox(boxes[c], f, S, SegmentOfLeafNode(c, L));
+    // The leaves on their own (a long strand's thousands of octagons would keep the other threads
+    // of a hull generation waiting), then the unions.
+    const std::int64_t first = static_cast<std::int64_t>(L - 1), end = static_cast<std::int64_t>(2 * L - 1);
+#pragma omp parallel for schedule(static) if (L >= 2048)
+    for (std::int64_t c = first; c < end; ++c)
+        ComputeBBox(boxes[c], f, S, SegmentOfLeafNode(static_cast<std::uint64_t>(c), L));
     for (std::uint64_t c = L - 1; c-- > 0;) {
         for (int a = 0; a < 3; ++a) {
             boxes[c][a] = std::min(boxes[2 * c + 1][a], boxes[2 * c + 2][a]);
