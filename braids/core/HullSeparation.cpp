@@ -447,9 +447,32 @@ std::uint64_t SeparateLocalHulls(Strand* const* strands, std::uint64_t count,
                             if (other == kNoStrand) break;
                             // Step inwards until the point leaves that hull, then search the
                             // boundary between the last point inside and the first outside.
+                            // Of that hull's sections only those whose planes enclose some
+                            // point of the search's line, from the vertex (t = 1) to the centre
+                            // (t = 0), can hold a point of it or give it a depth. The planes'
+                            // offsets are affine in t; the section test's own rounding (a few
+                            // ulps of the coordinates' sizes) lies far inside the 1e-9 of them
+                            // left as room.
                             mine.clear();
-                            for (std::uint32_t item : candidates)
-                                if (S.items[item].strand == other) mine.push_back(item);
+                            for (std::uint32_t item : candidates) {
+                                const Section& sec = S.items[item];
+                                if (sec.strand != other) continue;
+                                const Strand& hullOf = *S.pool[sec.strand];
+                                double offsetAt0[2], offsetAt1[2], room[2];
+                                for (int m = 0; m < 2; ++m) {
+                                    const double* Q = hullOf.positions() + 3 * (std::size_t(sec.index) + m);
+                                    const double* T = hullOf.tangents() + 3 * (std::size_t(sec.index) + m);
+                                    const double d[3] = {o[0] - Q[0], o[1] - Q[1], o[2] - Q[2]};
+                                    offsetAt0[m] = dot3(d, T);
+                                    offsetAt1[m] = offsetAt0[m] + dot3(dir, T);
+                                    room[m] = 1e-9 * ((std::fabs(o[0]) + std::fabs(dir[0]) + std::fabs(Q[0])) * std::fabs(T[0]) +
+                                                      (std::fabs(o[1]) + std::fabs(dir[1]) + std::fabs(Q[1])) * std::fabs(T[1]) +
+                                                      (std::fabs(o[2]) + std::fabs(dir[2]) + std::fabs(Q[2])) * std::fabs(T[2]));
+                                }
+                                const bool ahead = std::max(offsetAt0[0], offsetAt1[0]) < -room[0];
+                                const bool past = std::min(offsetAt0[1], offsetAt1[1]) > room[1];
+                                if (!ahead && !past) mine.push_back(item);
+                            }
                             double in = t, out = t, gIn = 0.0, gOut = 0.0;
                             depthIn(S, mine, at(in), other, gIn);
                             bool left = false;
