@@ -316,7 +316,7 @@ std::uint64_t SeparateLocalHulls(Strand* const* strands, std::uint64_t count,
                 std::vector<std::size_t> reaching;
                 std::vector<double> planes, blockBoxes;
                 std::vector<std::uint32_t> pairVertex, pairSection, firstPair, nextPair, byVertex;
-#pragma omp for schedule(dynamic, 64)
+#pragma omp for schedule(dynamic, 16)
                 for (std::int64_t si = 0; si < N; ++si) {
                     const std::size_t i = static_cast<std::size_t>(si);
                     if ((flags && !flags[i]) || (pass > 0 && !again[i])) continue;
