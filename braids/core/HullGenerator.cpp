@@ -297,7 +297,8 @@ void HullGenerator::State::computeIntersectionsLocal(Fields& w, Strand& strand, 
     const double (*Bn)[3] = reinterpret_cast<const double(*)[3]>(strand.binormals());
     float* A = w.fieldA();
     float* B = w.fieldB();
-#pragma omp parallel for schedule(static) num_threads(threads)
+    // Samples near a neighbour meet many more segments than the rest: handed out in small runs.
+#pragma omp parallel for schedule(dynamic, 16) num_threads(threads)
     for (std::int64_t si = 0; si < static_cast<std::int64_t>(N); ++si) {
         const std::size_t s = static_cast<std::size_t>(si);
         double* dirs = rays.data() + static_cast<std::size_t>(omp_get_thread_num()) * 5 * n;
@@ -339,6 +340,11 @@ void HullGenerator::State::computeIntersectionsLocal(Fields& w, Strand& strand, 
         q.numRays = n;
         q.lowerBounds = lower;
         q.upperBounds = upper;
+        q.sectionU = Nm[s];
+        q.sectionV = Bn[s];
+        q.cosines = cosTable.data();
+        q.sines = sinTable.data();
+        q.reach = D;
         for (std::size_t o = 0; o < localData.size(); ++o)
             if (static_cast<std::int64_t>(o) != position) ComputeStrandIntersection(q, localData[o]);
         float* a = A + s * w.stride;
@@ -438,8 +444,10 @@ void HullGenerator::State::fixHullContinuity(Fields& w, Strand& strand) {
     double* set1 = strand.localHull(true);
     float* A = w.fieldA();
     float* B = w.fieldB();
-    for (std::size_t s = 0; s < N; ++s)
-        for (std::size_t v = 0; v < h; ++v) {
+    // Each sample's ring on its own.
+#pragma omp parallel for schedule(static) if (std::size_t(N) * h >= kParallelSmoothing)
+    for (std::int64_t si = 0; si < static_cast<std::int64_t>(N); ++si)
+        for (std::size_t v = 0, s = static_cast<std::size_t>(si); v < h; ++v) {
             double* p0 = set0 + 2 * (s * h + v);
             double* p1 = set1 + 2 * (s * h + v);
             if (w.tip[s]) {
@@ -585,8 +593,9 @@ void HullGenerator::State::computeHullFromRadius(Fields& w, Strand& strand) {
         for (bool set1 : {false, true}) {
             double* W = strand.worldHull(set1);
             const float* F = set1 ? B : A;
-            for (std::size_t s = 0; s < N; ++s)
-                for (std::size_t v = 0; v < h; ++v)
+#pragma omp parallel for schedule(static) if (N * h >= kParallelSmoothing)
+            for (std::int64_t si = 0; si < static_cast<std::int64_t>(N); ++si)
+                for (std::size_t v = 0, s = static_cast<std::size_t>(si); v < h; ++v)
                     for (int a = 0; a < 3; ++a) {
                         double& q = W[3 * (s * h + v) + a];
                         q = P[3 * s + a] + (q - P[3 * s + a]) * static_cast<double>(F[s * w.stride + v]);
@@ -598,7 +607,9 @@ void HullGenerator::State::computeHullFromRadius(Fields& w, Strand& strand) {
     double* set1 = strand.localHull(true);
     const float* A = w.fieldA();
     const float* B = w.fieldB();
-    for (std::size_t s = 0; s < N; ++s) {
+#pragma omp parallel for schedule(static) if (N * h >= kParallelSmoothing)
+    for (std::int64_t si = 0; si < static_cast<std::int64_t>(N); ++si) {
+        const std::size_t s = static_cast<std::size_t>(si);
         if (!w.adjustable[s]) continue;
         for (std::size_t v = 0; v < h; ++v) {
             const double a = A[s * w.stride + v], b = B[s * w.stride + v];

@@ -33,6 +33,8 @@ constexpr double kBoundaryGap = 1e-6;
 constexpr int kFalsePositionSteps = 24;
 /// Below this many samples a strand's vertices are tested on the calling thread.
 constexpr std::int64_t kParallelSamples = 256;
+/// Ring vertices whose box is tested against a section's planes before the vertices themselves.
+constexpr std::size_t kRingBlock = 16;
 constexpr std::uint32_t kNoStrand = std::numeric_limits<std::uint32_t>::max();
 
 inline double dot3(const double* a, const double* b) {
@@ -312,8 +314,9 @@ std::uint64_t SeparateLocalHulls(Strand* const* strands, std::uint64_t count,
             {
                 std::vector<std::uint32_t> candidates, enclosing, mine;
                 std::vector<std::size_t> reaching;
-                std::vector<double> planes;
-#pragma omp for schedule(dynamic, 64)
+                std::vector<double> planes, blockBoxes;
+                std::vector<std::uint32_t> pairVertex, pairSection, firstPair, nextPair, byVertex;
+#pragma omp for schedule(dynamic, 16)
                 for (std::int64_t si = 0; si < N; ++si) {
                     const std::size_t i = static_cast<std::size_t>(si);
                     if ((flags && !flags[i]) || (pass > 0 && !again[i])) continue;
@@ -365,19 +368,69 @@ std::uint64_t SeparateLocalHulls(Strand* const* strands, std::uint64_t count,
                         const bool beyond = pl[3] - s1 - 1.5e-9 * (std::fabs(pl[3]) + s1) > 0.0;
                         if (!behind && !beyond) reaching.push_back(c);
                     }
+                    // Which sections' planes enclose which vertices, section by section over
+                    // blocks of neighbouring vertices: a block whose box of ring coordinates lies
+                    // wholly behind a section's first plane or beyond its second, with room for
+                    // the rounding and margins of the vertex test (a few ulps and 1e-9 of the
+                    // sizes, covered by 4e-9 of the box's sizes), holds no vertex that passes it.
+                    // Each vertex's list comes out in section order, as testing it on its own
+                    // against every section gives.
+                    const std::size_t numBlocks = (h + kRingBlock - 1) / kRingBlock;
+                    blockBoxes.assign(4 * numBlocks, 0.0);
+                    for (std::size_t bl = 0; bl < numBlocks; ++bl) {
+                        double* box = &blockBoxes[4 * bl];
+                        box[0] = box[2] = HUGE_VAL;
+                        box[1] = box[3] = -HUGE_VAL;
+                        for (std::size_t v = bl * kRingBlock; v < std::min(h, (bl + 1) * kRingBlock); ++v) {
+                            const double* L = hull + 2 * (i * h + v);
+                            box[0] = std::min(box[0], L[0]);
+                            box[1] = std::max(box[1], L[0]);
+                            box[2] = std::min(box[2], L[1]);
+                            box[3] = std::max(box[3], L[1]);
+                        }
+                    }
+                    pairVertex.clear();
+                    pairSection.clear();
+                    for (std::size_t c : reaching) {
+                        const double* pl = &planes[6 * c];
+                        for (std::size_t bl = 0; bl < numBlocks; ++bl) {
+                            const double* box = &blockBoxes[4 * bl];
+                            const double x0 = pl[1] * box[0], x1 = pl[1] * box[1], y0 = pl[2] * box[2],
+                                         y1 = pl[2] * box[3];
+                            const double u0 = pl[4] * box[0], u1 = pl[4] * box[1], w0 = pl[5] * box[2],
+                                         w1 = pl[5] * box[3];
+                            const double size0 = std::fabs(pl[0]) + std::max(std::fabs(x0), std::fabs(x1)) +
+                                                 std::max(std::fabs(y0), std::fabs(y1));
+                            const double size1 = std::fabs(pl[3]) + std::max(std::fabs(u0), std::fabs(u1)) +
+                                                 std::max(std::fabs(w0), std::fabs(w1));
+                            const double most0 = pl[0] + std::max(x0, x1) + std::max(y0, y1);
+                            const double least1 = pl[3] + std::min(u0, u1) + std::min(w0, w1);
+                            if (most0 + 4e-9 * size0 < 0.0 || least1 - 4e-9 * size1 > 0.0) continue;
+                            for (std::size_t v = bl * kRingBlock; v < std::min(h, (bl + 1) * kRingBlock); ++v) {
+                                const double* L = hull + 2 * (i * h + v);
+                                const double a0 = pl[1] * L[0], b0 = pl[2] * L[1], a1 = pl[4] * L[0],
+                                             b1 = pl[5] * L[1];
+                                const double o0 = pl[0] + a0 + b0, o1 = pl[3] + a1 + b1;
+                                const double e0 = 1e-9 * (std::fabs(pl[0]) + std::fabs(a0) + std::fabs(b0));
+                                const double e1 = 1e-9 * (std::fabs(pl[3]) + std::fabs(a1) + std::fabs(b1));
+                                if (o0 >= -e0 && o1 < e1) {
+                                    pairVertex.push_back(static_cast<std::uint32_t>(v));
+                                    pairSection.push_back(candidates[c]);
+                                }
+                            }
+                        }
+                    }
+                    firstPair.assign(h + 1, 0);
+                    for (std::uint32_t v : pairVertex) ++firstPair[v + 1];
+                    for (std::size_t v = 0; v < h; ++v) firstPair[v + 1] += firstPair[v];
+                    byVertex.resize(pairVertex.size());
+                    nextPair.assign(firstPair.begin(), firstPair.end() - 1);
+                    for (std::size_t k = 0; k < pairVertex.size(); ++k)
+                        byVertex[nextPair[pairVertex[k]]++] = pairSection[k];
                     for (std::size_t v = 0; v < h; ++v) {
                         double* L = hull + 2 * (i * h + v);
                         if (L[0] == 0.0 && L[1] == 0.0) continue;
-                        enclosing.clear();
-                        for (std::size_t c : reaching) {
-                            const double* pl = &planes[6 * c];
-                            const double a0 = pl[1] * L[0], b0 = pl[2] * L[1], a1 = pl[4] * L[0],
-                                         b1 = pl[5] * L[1];
-                            const double o0 = pl[0] + a0 + b0, o1 = pl[3] + a1 + b1;
-                            const double e0 = 1e-9 * (std::fabs(pl[0]) + std::fabs(a0) + std::fabs(b0));
-                            const double e1 = 1e-9 * (std::fabs(pl[3]) + std::fabs(a1) + std::fabs(b1));
-                            if (o0 >= -e0 && o1 < e1) enclosing.push_back(candidates[c]);
-                        }
+                        enclosing.assign(byVertex.begin() + firstPair[v], byVertex.begin() + firstPair[v + 1]);
                         if (enclosing.empty()) continue;
                         const double dir[3] = {L[0] * Nm[3 * i] + L[1] * Bn[3 * i],
                                                L[0] * Nm[3 * i + 1] + L[1] * Bn[3 * i + 1],
@@ -394,9 +447,32 @@ std::uint64_t SeparateLocalHulls(Strand* const* strands, std::uint64_t count,
                             if (other == kNoStrand) break;
                             // Step inwards until the point leaves that hull, then search the
                             // boundary between the last point inside and the first outside.
+                            // Of that hull's sections only those whose planes enclose some
+                            // point of the search's line, from the vertex (t = 1) to the centre
+                            // (t = 0), can hold a point of it or give it a depth. The planes'
+                            // offsets are affine in t; the section test's own rounding (a few
+                            // ulps of the coordinates' sizes) lies far inside the 1e-9 of them
+                            // left as room.
                             mine.clear();
-                            for (std::uint32_t item : candidates)
-                                if (S.items[item].strand == other) mine.push_back(item);
+                            for (std::uint32_t item : candidates) {
+                                const Section& sec = S.items[item];
+                                if (sec.strand != other) continue;
+                                const Strand& hullOf = *S.pool[sec.strand];
+                                double offsetAt0[2], offsetAt1[2], room[2];
+                                for (int m = 0; m < 2; ++m) {
+                                    const double* Q = hullOf.positions() + 3 * (std::size_t(sec.index) + m);
+                                    const double* T = hullOf.tangents() + 3 * (std::size_t(sec.index) + m);
+                                    const double d[3] = {o[0] - Q[0], o[1] - Q[1], o[2] - Q[2]};
+                                    offsetAt0[m] = dot3(d, T);
+                                    offsetAt1[m] = offsetAt0[m] + dot3(dir, T);
+                                    room[m] = 1e-9 * ((std::fabs(o[0]) + std::fabs(dir[0]) + std::fabs(Q[0])) * std::fabs(T[0]) +
+                                                      (std::fabs(o[1]) + std::fabs(dir[1]) + std::fabs(Q[1])) * std::fabs(T[1]) +
+                                                      (std::fabs(o[2]) + std::fabs(dir[2]) + std::fabs(Q[2])) * std::fabs(T[2]));
+                                }
+                                const bool ahead = std::max(offsetAt0[0], offsetAt1[0]) < -room[0];
+                                const bool past = std::min(offsetAt0[1], offsetAt1[1]) > room[1];
+                                if (!ahead && !past) mine.push_back(item);
+                            }
                             double in = t, out = t, gIn = 0.0, gOut = 0.0;
                             depthIn(S, mine, at(in), other, gIn);
                             bool left = false;

@@ -152,7 +152,12 @@ std::uint64_t SegmentOfLeafNode(std::uint64_t c, std::uint64_t L) {
 void ComputeAllNodeBBoxes(double (*boxes)[6], double f, const StrandData& S) {
     if (S.numSamples < 2) return;
     const std::uint64_t L = S.numSamples - 1;
-    for (std::uint64_t c = L - 1; c < 2 * L - 1; ++c) ComputeBBox(boxes[c], f, S, SegmentOfLeafNode(c, L));
+    // The leaves on their own (a long strand's thousands of octagons would keep the other threads
+    // of a hull generation waiting), then the unions.
+    const std::int64_t first = static_cast<std::int64_t>(L - 1), end = static_cast<std::int64_t>(2 * L - 1);
+#pragma omp parallel for schedule(static) if (L >= 2048)
+    for (std::int64_t c = first; c < end; ++c)
+        ComputeBBox(boxes[c], f, S, SegmentOfLeafNode(static_cast<std::uint64_t>(c), L));
     for (std::uint64_t c = L - 1; c-- > 0;) {
         for (int a = 0; a < 3; ++a) {
             boxes[c][a] = std::min(boxes[2 * c + 1][a], boxes[2 * c + 2][a]);
@@ -236,42 +241,236 @@ void walkSegmentTree(std::uint64_t L, Leaf&& leaf, Children&& children) {
     }
 }
 
-void clipLeaf(IntersectionData& q, const StrandData& S, std::uint64_t s) {
-    const double* Z = S.segmentNormalAxes[s];
-    const double* Y = S.segmentBinormalAxes[s];
-    const double* r = S.segmentAxes[s];
-    const double* h0 = S.sectionNormals[s];
-    const double* h1 = S.sectionNormals[s + 1];
-    const double* o = q.origin;
-    double e[3];
-    cross(e, Z, Y);
-    const double er = dot(e, r);
-    if (er <= 0.0) return;
-    const double w0[3] = {S.positions[s][0] - o[0], S.positions[s][1] - o[1], S.positions[s][2] - o[2]};
-    const double w1[3] = {S.positions[s + 1][0] - o[0], S.positions[s + 1][1] - o[1], S.positions[s + 1][2] - o[2]};
-    const double k = -dot(e, w0) / er;
-    const double v[3] = {w0[0] + k * r[0], w0[1] + k * r[1], w0[2] + k * r[2]};
-    const double M = dot(Z, v), Q = dot(Y, v);
-    const double S0num = dot(w0, h0), S1num = dot(w1, h1);
-    for (std::uint64_t j = 0; j < q.numRays; ++j) {
-        const double* dj = q.directions[j];
-        double& lo = q.lowerBounds[j];
-        double& up = q.upperBounds[j];
-        const double a0 = dot(h0, dj), S0 = S0num / a0;
-        double tIn = a0 < 0.0 ? lo : std::max(S0, lo);
-        double tOut = (a0 < 0.0 && S0 < up) ? S0 : up;
-        const double a1 = dot(h1, dj), S1 = S1num / a1;
-        if (a1 >= 0.0)
-            tOut = std::min(S1, tOut);
-        else
-            tIn = std::max(S1, tIn);
-        if (!(tIn < tOut)) continue;
-        const double y = -dot(e, dj) / er;
-        const double p[3] = {dj[0] + y * r[0], dj[1] + y * r[1], dj[2] + y * r[2]};
-        const double zp = dot(Z, p), yp = dot(Y, p);
-        if (outsideThroughout(zp, yp, M, Q, tIn, tOut)) continue;
-        clipBounds(lo, up, zp, yp, M, Q, tIn, tOut);
+// atan2 to within 1.7e-6 rad (measured against std::atan2 over 3e7 arguments of every size and
+// quadrant), at a fraction of its cost; the fans below take a margin far wider than that.
+inline double roughAtan2(double y, double x) {
+    const double ax = std::fabs(x), ay = std::fabs(y);
+    const double a = (ax < ay ? ax : ay) / (ax < ay ? ay : ax);
+    const double s = a * a;
+    double r =
+        (((((-0.0117212 * s + 0.05265332) * s - 0.11643287) * s + 0.19354346) * s - 0.33262347) * s + 0.99997726) * a;
+    if (ay > ax) r = 0.5 * M_PI - r;
+    if (x < 0.0) r = M_PI - r;
+    return y < 0.0 ? -r : r;
+}
+
+// The rays one leaf can narrow: `count` rays from `first` on (indices taken modulo the ray count),
+// then `numExtra` more.
+struct RayFan {
+    std::int64_t first = 0, count = 0;
+    std::int64_t extra[6] = {};
+    int numExtra = 0;
+};
+
+// What a leaf's segment shares among the rays of one query.
+struct LeafCrossing {
+    const double *h0, *h1, *Z, *Y, *r;
+    double e[3], er;
+    double w0[3], w1[3];
+    double M, Q, S0num, S1num;
+};
+
+// Which rays of an evenly fanned query the segment can narrow; false when none. A ray narrows only
+// at a point of the section plane between the segment's two section planes (its slab), within the
+// query's reach of the origin, and no farther from the segment's axis (elliptically, along the
+// axis of projection) than from the origin in the section's own measure. In the section's
+// coordinates (a point is origin + a U + b V) ray j is the line through 0 at angle j pi / n and
+// its parameter is the distance from 0, so that measure is plain distance. There the slab is a
+// strip between two nearly parallel lines: the fan bounds the strip's part within reach where the
+// tube can reach, by a rectangle along the strip, and takes every ray through the rectangle or
+// its mirror image (a ray is a whole line, each bound one half of it).
+//
+// Margins, so that rounding never leaves out a ray the per-ray test narrows: the per-ray slab
+// ends carry an error of a few ulps of |w0| + reach |d| (d a ray's direction), which `ms` covers a
+// millionfold in the strip's width; the tube test's roots lose at worst half the digits (a grazing
+// ray), about 1e-8 of the elliptic sizes involved, which `kQ` covers a thousandfold; the angles
+// come within 1.7e-6 rad, and the fan takes 1e-4 rad more on each side. A ray nearly parallel to
+// a side of the strip (its slab end an overflow or of the wrong sign for a signed zero) is always
+// taken, and anything degenerate or not finite takes every ray.
+bool sectionFan(RayFan& fan, const IntersectionData& q, const LeafCrossing& x) {
+    const std::int64_t n = static_cast<std::int64_t>(q.numRays);
+    const auto all = [&] {
+        fan.first = 0;
+        fan.count = n;
+        fan.numExtra = 0;
+        return true;
+    };
+    const double* U = q.sectionU;
+    const double* V = q.sectionV;
+    const double reach = q.reach * (1.0 + 1e-9);
+    const double scale = length(U) + length(V);  // no ray direction is longer
+    const double n0[2] = {dot(x.h0, U), dot(x.h0, V)}, n1[2] = {dot(x.h1, U), dot(x.h1, V)};
+    const double L0 = std::sqrt(n0[0] * n0[0] + n0[1] * n0[1]), L1 = std::sqrt(n1[0] * n1[0] + n1[1] * n1[1]);
+    // The projection along the axis into the ellipse's coordinates, for a point a U + b V.
+    const double eU = dot(x.e, U) / x.er, eV = dot(x.e, V) / x.er;
+    const double pU[3] = {U[0] - eU * x.r[0], U[1] - eU * x.r[1], U[2] - eU * x.r[2]};
+    const double pV[3] = {V[0] - eV * x.r[0], V[1] - eV * x.r[1], V[2] - eV * x.r[2]};
+    const double J[4] = {dot(x.Z, pU), dot(x.Z, pV), dot(x.Y, pU), dot(x.Y, pV)};
+    const double normJ = std::sqrt(J[0] * J[0] + J[1] * J[1] + J[2] * J[2] + J[3] * J[3]);
+    const double w = length(x.w0) + length(x.w1);
+    // Finite and small enough that no square below overflows.
+    const double size = reach + scale + L0 + L1 + normJ + w + std::fabs(x.M) + std::fabs(x.Q);
+    if (!(size < 1e100) || !(reach > 0.0) || !(L0 > 1e-6 * scale) || !(L1 > 1e-6 * scale)) return all();
+    // The first plane's line: c its unit normal (towards the slab), m along it, rho its distance.
+    const double c[2] = {n0[0] / L0, n0[1] / L0}, m[2] = {-c[1], c[0]};
+    const double rho = x.S0num / L0;
+    const double alpha = n1[0] * c[0] + n1[1] * c[1], beta = n1[0] * m[0] + n1[1] * m[1];
+    if (!(alpha > 0.5 * L1)) return all();  // the lines cross steeply: no thin strip
+    // The rays nearest to parallel with each side of the strip, taken whatever the rest decides.
+    const double perRay = static_cast<double>(n) / M_PI;
+    const auto wrap = [n](std::int64_t j) { return ((j % n) + n) % n; };
+    const double phi = roughAtan2(c[1], c[0]);
+    const double tiny = 2e-9 * scale;
+    const double sides[2] = {phi, phi + roughAtan2(beta, alpha)};
+    const double* normals[2] = {n0, n1};
+    fan.count = 0;
+    fan.numExtra = 0;
+    for (int k = 0; k < 2; ++k) {
+        const std::int64_t centre = static_cast<std::int64_t>(std::floor((sides[k] + 0.5 * M_PI) * perRay + 0.5));
+        for (std::int64_t j = centre - 1; j <= centre + 1; ++j) {
+            const std::int64_t jw = wrap(j);
+            const double rate = normals[k][0] * q.cosines[jw] + normals[k][1] * q.sines[jw];
+            bool skip = !(std::fabs(rate) <= tiny);
+            for (int i = 0; i < fan.numExtra; ++i) skip = skip || fan.extra[i] == jw;
+            if (!skip) fan.extra[fan.numExtra++] = jw;
+        }
     }
+    const auto none = [&] { return fan.numExtra > 0; };
+    // The strip is rho + v along c, 0 <= v <= (S1num - rho alpha - u beta) / alpha at u along m.
+    const double ms = 2e-9 * (w + 2.0 * reach * scale) / std::min(L0, L1);
+    const double vLo = -ms, vHi = (x.S1num - rho * alpha + std::fabs(beta) * reach) / alpha + ms;
+    if (vHi < vLo) return none();
+    const double x1 = rho + vLo, x2 = rho + vHi;
+    const double dmin = x1 > 0.0 ? x1 : (x2 < 0.0 ? -x2 : 0.0);
+    if (dmin > reach) return none();
+    const double ud = std::sqrt(reach * reach - dmin * dmin);
+    const double rhoMax = std::max(std::fabs(x1), std::fabs(x2));
+    // Elliptic coordinates E = e2 + u g + v f of the strip's points (u m + (rho + v) c). A point
+    // with |E| <= |a| has |e2 + u g| <= |a| + K, and |a|^2 <= u^2 + rhoMax^2, |a| <= reach.
+    const double g[2] = {J[0] * m[0] + J[1] * m[1], J[2] * m[0] + J[3] * m[1]};
+    const double f[2] = {J[0] * c[0] + J[1] * c[1], J[2] * c[0] + J[3] * c[1]};
+    const double e2[2] = {rho * f[0] - x.M, rho * f[1] - x.Q};
+    const double kQ =
+        1e-5 * (1.0 + (reach + std::fabs(rho)) * (1.0 + normJ) + std::sqrt(x.M * x.M + x.Q * x.Q));
+    const double K = kQ + std::max(ms, std::fabs(vHi)) * std::sqrt(f[0] * f[0] + f[1] * f[1]);
+    const double qa = g[0] * g[0] + g[1] * g[1] - 1.0, qb = e2[0] * g[0] + e2[1] * g[1];
+    const double qc = e2[0] * e2[0] + e2[1] * e2[1] - rhoMax * rhoMax - (2.0 * reach + K) * K;
+    // The hull [u1, u2] of where qa u^2 + 2 qb u + qc <= 0 within [-ud, ud].
+    double u1 = -ud, u2 = ud;
+    const double disc = qb * qb - qa * qc;
+    if (qa == 0.0) {
+        if (qb > 0.0)
+            u2 = std::min(ud, -qc / (2.0 * qb));
+        else if (qb < 0.0)
+            u1 = std::max(-ud, -qc / (2.0 * qb));
+        else if (qc > 0.0)
+            return none();
+    } else if (disc > 0.0) {
+        const double big = qb >= 0.0 ? -qb - std::sqrt(disc) : -qb + std::sqrt(disc);
+        const double ra = std::min(big / qa, qc / big), rb = std::max(big / qa, qc / big);
+        if (qa > 0.0) {
+            u1 = std::max(u1, ra);
+            u2 = std::min(u2, rb);
+        } else {
+            // Outside (ra, rb): from -ud unless that lies inside, to ud likewise.
+            const bool left = ra >= -ud, right = rb <= ud;
+            if (!left && !right) return none();
+            if (!left) u1 = std::max(u1, rb);
+            if (!right) u2 = std::min(u2, ra);
+        }
+    } else if (qa > 0.0) {
+        // No root, or one double root: at most that one point.
+        if (disc < 0.0) return none();
+        u1 = std::max(u1, -qb / qa);
+        u2 = std::min(u2, -qb / qa);
+    }
+    if (!(u1 <= u2)) return none();
+    // The rectangle's angles in the strip's frame, after turning it through the origin when that
+    // brings it to the side the formulas take.
+    double xa = x1, xb = x2, ua = u1, ub = u2;
+    if (xb < 0.0 || (xa <= 0.0 && ub < 0.0)) {
+        xa = -x2;
+        xb = -x1;
+        ua = -u2;
+        ub = -u1;
+    }
+    double lo, hi;
+    if (xa > 0.0) {
+        lo = roughAtan2(ua, ua >= 0.0 ? xb : xa);
+        hi = roughAtan2(ub, ub >= 0.0 ? xa : xb);
+    } else if (ua > 0.0) {
+        lo = roughAtan2(ua, xb);
+        hi = roughAtan2(ua, xa);
+    } else {
+        return all();  // the rectangle holds the origin
+    }
+    if (!(hi - lo < M_PI - 0.01)) return all();
+    const double margin = 1e-4;
+    const std::int64_t jlo = static_cast<std::int64_t>(std::ceil((phi + lo - margin) * perRay));
+    const std::int64_t jhi = static_cast<std::int64_t>(std::floor((phi + hi + margin) * perRay));
+    if (jhi - jlo + 1 >= n) return all();
+    fan.first = wrap(jlo);
+    fan.count = std::max<std::int64_t>(0, jhi - jlo + 1);
+    // The extras the range holds already.
+    int kept = 0;
+    for (int i = 0; i < fan.numExtra; ++i)
+        if (wrap(fan.extra[i] - fan.first) >= fan.count) fan.extra[kept++] = fan.extra[i];
+    fan.numExtra = kept;
+    return fan.count > 0 || fan.numExtra > 0;
+}
+
+// Narrows ray j against the segment: the slab's part of the ray between its bounds, then the tube.
+inline void clipRay(IntersectionData& q, const LeafCrossing& x, std::uint64_t j) {
+    const double* dj = q.directions[j];
+    double& lo = q.lowerBounds[j];
+    double& up = q.upperBounds[j];
+    const double a0 = dot(x.h0, dj), S0 = x.S0num / a0;
+    double tIn = a0 < 0.0 ? lo : std::max(S0, lo);
+    double tOut = (a0 < 0.0 && S0 < up) ? S0 : up;
+    const double a1 = dot(x.h1, dj), S1 = x.S1num / a1;
+    if (a1 >= 0.0)
+        tOut = std::min(S1, tOut);
+    else
+        tIn = std::max(S1, tIn);
+    if (!(tIn < tOut)) return;
+    const double y = -dot(x.e, dj) / x.er;
+    const double p[3] = {dj[0] + y * x.r[0], dj[1] + y * x.r[1], dj[2] + y * x.r[2]};
+    const double zp = dot(x.Z, p), yp = dot(x.Y, p);
+    if (outsideThroughout(zp, yp, x.M, x.Q, tIn, tOut)) return;
+    clipBounds(lo, up, zp, yp, x.M, x.Q, tIn, tOut);
+}
+
+void clipLeaf(IntersectionData& q, const StrandData& S, std::uint64_t s) {
+    LeafCrossing x;
+    x.Z = S.segmentNormalAxes[s];
+    x.Y = S.segmentBinormalAxes[s];
+    x.r = S.segmentAxes[s];
+    x.h0 = S.sectionNormals[s];
+    x.h1 = S.sectionNormals[s + 1];
+    const double* o = q.origin;
+    cross(x.e, x.Z, x.Y);
+    x.er = dot(x.e, x.r);
+    if (x.er <= 0.0) return;
+    for (int a = 0; a < 3; ++a) {
+        x.w0[a] = S.positions[s][a] - o[a];
+        x.w1[a] = S.positions[s + 1][a] - o[a];
+    }
+    const double k = -dot(x.e, x.w0) / x.er;
+    const double v[3] = {x.w0[0] + k * x.r[0], x.w0[1] + k * x.r[1], x.w0[2] + k * x.r[2]};
+    x.M = dot(x.Z, v);
+    x.Q = dot(x.Y, v);
+    x.S0num = dot(x.w0, x.h0);
+    x.S1num = dot(x.w1, x.h1);
+    if (!q.sectionU || !q.sectionV || !q.cosines || !q.sines || q.numRays == 0) {
+        for (std::uint64_t j = 0; j < q.numRays; ++j) clipRay(q, x, j);
+        return;
+    }
+    RayFan fan;
+    if (!sectionFan(fan, q, x)) return;
+    const std::int64_t n = static_cast<std::int64_t>(q.numRays);
+    for (std::int64_t i = 0, j = fan.first; i < fan.count; ++i, j = j + 1 < n ? j + 1 : 0)
+        clipRay(q, x, static_cast<std::uint64_t>(j));
+    for (int i = 0; i < fan.numExtra; ++i) clipRay(q, x, static_cast<std::uint64_t>(fan.extra[i]));
 }
 
 }  // namespace

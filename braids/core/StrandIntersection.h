@@ -42,6 +42,15 @@ struct IntersectionData {
     std::uint64_t numRays = 0;
     double* lowerBounds = nullptr;  ///< at most 0; only raised
     double* upperBounds = nullptr;  ///< at least 0; only lowered
+    /// Optional, for rays that fan out evenly around a section: ray j has the direction
+    /// cosines[j] * sectionU + sines[j] * sectionV, the cosine and sine of j pi / numRays, and no
+    /// bound's magnitude exceeds `reach`. With them each segment meets only the rays its crossing
+    /// of the section plane can narrow; the bounds come out the same either way.
+    const double* sectionU = nullptr;
+    const double* sectionV = nullptr;
+    const double* cosines = nullptr;
+    const double* sines = nullptr;
+    double reach = 0.0;
 };
 
 /// Fills the section normals and the segments' axes and ellipse axes.

@@ -73,6 +73,23 @@ void MakeView(View& v, const Strand& s, double factor) {
     ComputeAllPlaneOffsets(d.planeOffsets, factor, d);
 }
 
+// A query of the rays `dirs` (three values a ray) from `origin`, their bounds set to +-D.
+IntersectionData Query(const double* box, const double* origin, const double* plane, const std::vector<double>& dirs,
+                       std::vector<double>& lower, std::vector<double>& upper, double D) {
+    const std::size_t n = dirs.size() / 3;
+    lower.assign(n, -D);
+    upper.assign(n, D);
+    IntersectionData q;
+    q.box = box;
+    q.origin = origin;
+    q.planeNormal = plane;
+    q.directions = reinterpret_cast<const double(*)[3]>(dirs.data());
+    q.numRays = n;
+    q.lowerBounds = lower.data();
+    q.upperBounds = upper.data();
+    return q;
+}
+
 // Casts rays from `origin` in the plane z = origin z with directions of length `r` (the caster's
 // radius) and bounds +-D against the strand, all rays in one walk or each on its own.
 void Cast(std::vector<double>& lower, std::vector<double>& upper, const View& v, const double origin[3],
@@ -84,19 +101,10 @@ void Cast(std::vector<double>& lower, std::vector<double>& upper, const View& v,
         dirs[3 * k + 1] = r * std::sin(angles[k]);
         dirs[3 * k + 2] = 0.0;
     }
-    lower.assign(n, -D);
-    upper.assign(n, D);
     const double plane[3] = {0, 0, 1};
     const double box[6] = {origin[0] - D * r, origin[1] - D * r, origin[2] - 1e-9,
                            origin[0] + D * r, origin[1] + D * r, origin[2] + 1e-9};
-    IntersectionData q;
-    q.box = box;
-    q.origin = origin;
-    q.planeNormal = plane;
-    q.directions = reinterpret_cast<const double(*)[3]>(dirs.data());
-    q.numRays = n;
-    q.lowerBounds = lower.data();
-    q.upperBounds = upper.data();
+    IntersectionData q = Query(box, origin, plane, dirs, lower, upper, D);
     if (singleRay)
         ComputeStrandIntersectionSingleRay(q, v.data);
     else
@@ -299,6 +307,122 @@ TEST(StrandIntersection, SingleRayWalkMissesNoSegmentOfACurvedStrand) {
         clipped += up < 3.0 || lo > -3.0;
     }
     EXPECT_GT(clipped, 100);
+}
+
+// Rays fanned evenly around a section meet only the rays each segment's crossing of the section
+// can narrow; the bounds must come out bit for bit as when every segment meets every ray. Sections
+// around curved, straight and wound strands and one that bends away from a stretch with frames
+// exactly on the axes, tilted every way, with axes of unequal length that need not be orthogonal, axis-aligned ones whose
+// rays run exactly parallel to the strand's section planes (signed zeros among them), origins on
+// and off the strands, short and long reaches, and ray counts from 1 to 128.
+TEST(StrandIntersection, FannedRaysNarrowExactlyAsWhenEverySegmentMeetsEveryRay) {
+    std::vector<Strand> wound;
+    mavotest::LayWoundStrands(wound, 400, 8, 1.0, 4.0);
+    // Straight along z with frames exactly on the axes up to z = 0 (sample 20), then bending
+    // towards +x.
+    Strand bent = StraightStrand(0.1, -0.2, 0.3, 0.25, 40, -2.0, 0.1, 8);
+    for (std::uint32_t i = 21; i < 40; ++i) {
+        const double angle = 0.08 * (i - 20), prev = 0.08 * (i - 21);
+        double* p = bent.positions() + 3 * i;
+        const double* q = bent.positions() + 3 * (i - 1);
+        p[0] = q[0] + 0.1 * std::sin(0.5 * (angle + prev));
+        p[2] = q[2] + 0.1 * std::cos(0.5 * (angle + prev));
+        const double t[3] = {std::sin(angle), 0.0, std::cos(angle)};
+        for (int a = 0; a < 3; ++a) {
+            bent.tangents()[3 * i + a] = t[a];
+            bent.normals()[3 * i + a] = 0.3 * (a == 0 ? t[2] : a == 2 ? -t[0] : 0.0);
+        }
+    }
+    const Strand strands[] = {Helix(200, 0.6, 0.05, 0.3, 0.3), Helix(100, 3.0, 0.4, 0.5, 0.8),
+                              StraightStrand(0.0, 0.0, 0.3, 0.3, 40, -2.0, 0.1, 8), wound[1], bent};
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    const double big[6] = {-1e9, -1e9, -1e9, 1e9, 1e9, 1e9};
+    long narrowed = 0, rays = 0;
+    for (std::size_t which = 0; which < std::size(strands); ++which) {
+        const Strand& s = strands[which];
+        View v;
+        MakeView(v, s, 2.0);
+        for (int k = 0; k < 240; ++k) {
+            const std::uint64_t n = std::array<std::uint64_t, 6>{128, 128, 33, 7, 2, 1}[k % 6];
+            const double reach = std::array<double, 3>{2.0, 0.5, 6.0}[k % 3];
+            double o[3], U[3], V[3];
+            const std::size_t at = std::size_t(std::uniform_int_distribution<int>(0, int(s.numSamples) - 1)(rng));
+            const double* p = s.positions() + 3 * at;
+            if (which == 3) {
+                // The hull generator's sections: the neighbouring wound strand's samples and frames.
+                const std::size_t i = (7 * std::size_t(k)) % wound[0].numSamples;
+                for (int a = 0; a < 3; ++a) {
+                    o[a] = wound[0].positions()[3 * i + a];
+                    U[a] = wound[0].normals()[3 * i + a];
+                    V[a] = wound[0].binormals()[3 * i + a];
+                }
+            } else if (which == 4 && k % 2 == 1) {
+                // Just below where the strand starts to bend, the section tilted about x: ray 0
+                // runs exactly parallel to the last straight section plane, its rate there a
+                // negative zero, which lets it through that plane from the wrong side.
+                const double r = 0.3, tilt = 0.2 + 0.1 * (k % 7);
+                const double across[2][3] = {{-r, -0.0, -0.0}, {0.0, -r * std::cos(tilt), -r * std::sin(tilt)}};
+                for (int a = 0; a < 3; ++a) {
+                    U[a] = across[0][a];
+                    V[a] = across[1][a];
+                }
+                o[0] = 0.1 + 0.3 + 0.3 * std::fabs(u(rng));
+                o[1] = -0.2 + 0.05 * u(rng);
+                o[2] = 0.0 - 0.01 - 0.08 * std::fabs(u(rng));
+            } else if (k % 4 == 0) {
+                // Axis-aligned, the plane through the strand's axis or across it, some axes with
+                // negative zeros.
+                const double r = 0.3, z = k % 8 == 0 ? -0.0 : 0.0;
+                const int axis = (k / 4) % 3;
+                for (int a = 0; a < 3; ++a) {
+                    U[a] = a == (axis + 1) % 3 ? -r : z;
+                    V[a] = a == (axis + 2) % 3 ? -r : z;
+                    o[a] = p[a] + (a == axis ? 0.0 : 0.4 * u(rng));
+                }
+            } else {
+                for (int a = 0; a < 3; ++a) {
+                    o[a] = p[a] + (k % 5 == 1 ? 0.0 : 1.5 * u(rng));
+                    U[a] = u(rng);
+                    V[a] = u(rng);
+                }
+                const double lu = std::sqrt(U[0] * U[0] + U[1] * U[1] + U[2] * U[2]) / (0.2 + 0.3 * std::fabs(u(rng)));
+                const double lv = std::sqrt(V[0] * V[0] + V[1] * V[1] + V[2] * V[2]) / (0.2 + 0.3 * std::fabs(u(rng)));
+                for (int a = 0; a < 3; ++a) {
+                    U[a] /= lu;
+                    V[a] /= lv;
+                }
+            }
+            std::vector<double> cosines(n), sines(n), dirs(3 * n);
+            for (std::uint64_t j = 0; j < n; ++j) {
+                cosines[j] = std::cos(double(j) * M_PI / double(n));
+                sines[j] = std::sin(double(j) * M_PI / double(n));
+                for (int a = 0; a < 3; ++a) dirs[3 * j + a] = cosines[j] * U[a] + sines[j] * V[a];
+            }
+            double plane[3] = {U[1] * V[2] - U[2] * V[1], U[2] * V[0] - U[0] * V[2], U[0] * V[1] - U[1] * V[0]};
+            const double pl = std::sqrt(plane[0] * plane[0] + plane[1] * plane[1] + plane[2] * plane[2]);
+            for (double& c : plane) c /= pl;
+            std::vector<double> bounds[2][2];
+            for (int fanned = 0; fanned < 2; ++fanned) {
+                IntersectionData q = Query(big, o, plane, dirs, bounds[fanned][0], bounds[fanned][1], reach);
+                if (fanned) {
+                    q.sectionU = U;
+                    q.sectionV = V;
+                    q.cosines = cosines.data();
+                    q.sines = sines.data();
+                    q.reach = reach;
+                }
+                ComputeStrandIntersection(q, v.data);
+            }
+            for (int side = 0; side < 2; ++side)
+                ASSERT_EQ(0, std::memcmp(bounds[0][side].data(), bounds[1][side].data(), n * sizeof(double)))
+                    << "strand " << which << " query " << k << (side ? " upper" : " lower");
+            for (std::uint64_t j = 0; j < n; ++j) narrowed += bounds[0][0][j] > -reach || bounds[0][1][j] < reach;
+            rays += long(n);
+        }
+    }
+    // Most queries meet their strand: the comparison covers narrowed rays, not only empty ones.
+    EXPECT_GT(narrowed, rays / 4);
 }
 
 TEST(StrandIntersection, RayNodeClipsToTheBoxAndBetweenThePlanes) {
