@@ -41,4 +41,7 @@ if(MAVO_BUILD_FUZZERS)
   # themselves add the libFuzzer driver.
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+  # The checks in each lane keep clang from vectorising the loops marked `omp simd` for speed, and it
+  # says so for every one; in this build those loops only have to be right, not fast.
+  add_compile_options(-Wno-pass-failed)
 endif()
