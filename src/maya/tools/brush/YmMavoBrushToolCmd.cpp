@@ -515,14 +515,19 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
         for (long k = 0; k < distinct; ++k) stroke.nearest(points[std::size_t(k)], catchNormals[std::size_t(k)]);
     }
 
-    // The targets on the trace, at the lengths along it the strands reach (the host's curve, asked on this
-    // thread only), and each strand to lay laid on the surface (on the workers). The two overlap: this
-    // thread asks the strands' questions in order and publishes how far it has come a block at a time, and a
-    // block is laid once its answers are all in. A strand's vertices are read here before its block is
+    // The targets on the trace, at the lengths along it the strands reach, and the trace's direction where
+    // it passes nearest to each strand's root target (the host's curve, asked on this thread only); each
+    // strand to lay is laid on the surface and lifted on the workers. The two overlap: this thread asks the
+    // strands' questions in order and publishes how far it has come a block at a time, and a block is laid
+    // and lifted once its answers are all in. A strand's vertices are read here before its block is
     // published and written by its worker only after, so the result is the same however the threads run.
     std::vector<std::size_t> firstAsked(m_order.size() + 1, 0);
     for (std::size_t k = 0; k < m_order.size(); ++k) firstAsked[k + 1] = firstAsked[k] + asked[k];
     std::vector<MPoint> targets(firstAsked.back());
+    // Every strand to lay gets the direction at its root target, which the lay does not move: the target
+    // set at an earlier step, or the one asked now for its first vertex. Strands caught in one step share
+    // that target; a strand the lay leaves unlaid does not use its direction.
+    std::vector<MVector> directions(m_order.size());
     // 1: laid along the trace; 0: back to its catch pose (nothing of it is laid yet).
     std::vector<std::uint8_t> layered(m_order.size(), 0);
     constexpr long kBlock = 64;
@@ -532,28 +537,55 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
         std::uint64_t lastKey = 0;
         MPoint last;
         bool haveLast = false;
+        std::unordered_map<PointKey, MVector, PointKeyHash> along;
+        PointKey lastRootKey{MPoint()};
+        MVector lastDirection;
+        bool haveLastRoot = false;
         for (std::size_t k = 0; k < m_order.size(); ++k) {
             if ((long(k) % kBlock) == 0) answered.store(long(k), std::memory_order_release);
-            if (!asked[k]) continue;
+            if (work[k] != 2) continue;
             const YMavoBrushStrand& record = m_records[m_order[k]];
             const YMavoBrushVertex* vertices = m_vertices.data() + std::size_t(m_order[k]) * n;
-            float a = 0.0f;
-            std::size_t next = firstAsked[k];
-            for (std::size_t i = 0; i < n; ++i) {
-                a += vertices[i].segmentLength;
-                if (!(double(a) < m_traceLength - record.startLength && vertices[i].state == 0)) continue;
-                // Neighbours in strand order often ask the same length: the last answer is tried first.
-                const std::uint64_t key = bitsOf(double(a) + record.startLength);
-                if (!haveLast || key != lastKey) {
-                    auto known = atLength.find(key);
-                    if (known == atLength.end())
-                        known = atLength.emplace(key, pointAtLength(trace, double(a) + record.startLength)).first;
-                    last = known->second;
-                    lastKey = key;
-                    haveLast = true;
+            MPoint root = vertices[0].target;
+            if (asked[k]) {
+                float a = 0.0f;
+                std::size_t next = firstAsked[k];
+                for (std::size_t i = 0; i < n; ++i) {
+                    a += vertices[i].segmentLength;
+                    if (!(double(a) < m_traceLength - record.startLength && vertices[i].state == 0)) continue;
+                    // Neighbours in strand order often ask the same length: the last answer is tried first.
+                    const std::uint64_t key = bitsOf(double(a) + record.startLength);
+                    if (!haveLast || key != lastKey) {
+                        auto known = atLength.find(key);
+                        if (known == atLength.end())
+                            known = atLength.emplace(key, pointAtLength(trace, double(a) + record.startLength)).first;
+                        last = known->second;
+                        lastKey = key;
+                        haveLast = true;
+                    }
+                    if (i == 0) root = last;
+                    targets[next++] = last;
                 }
-                targets[next++] = last;
             }
+            const PointKey rootKey(root);
+            if (haveLastRoot && rootKey == lastRootKey) {
+                directions[k] = lastDirection;
+                continue;
+            }
+            auto known = along.find(rootKey);
+            if (known == along.end()) {
+                double u = 0.0;
+                trace.closestPoint(root, &u, 1e-4, kTraceSpace, &status);
+                report(status, __LINE__);
+                MVector D = trace.tangent(u, kTraceSpace, &status);
+                report(status, __LINE__);
+                normalise(D);
+                known = along.emplace(rootKey, D).first;
+            }
+            directions[k] = known->second;
+            lastDirection = known->second;
+            lastRootKey = rootKey;
+            haveLastRoot = true;
         }
         answered.store(count, std::memory_order_release);
     };
@@ -580,8 +612,63 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
             for (std::size_t i = 1; i < n; ++i) v[i] = local(vertices[i - 1].restPosition, inverse);
         }
     };
+    // A laid strand lifted off its base by the offset angle, blended with its catch pose by the opacity (and
+    // the fall-off weight), then given back its segment lengths.
+    const bool inWorld = !m.isidentity();
+    const auto liftStrand = [&](long k, std::vector<Yvec3<float>>& segment, std::vector<Yvec3<float>>& placed) {
+        YMavoBrushStrand& record = m_records[m_order[std::size_t(k)]];
+        const YMavoBrushVertex* vertices = m_vertices.data() + std::size_t(m_order[std::size_t(k)]) * n;
+        YMavoStrand* s = f->strand(std::size_t(record.index));
+        Yvec3<float>* v = s->vertices();
+        // The lift at the first vertex, from how far along the trace the strand's root lies.
+        const Yvec3<double> rootW = transformed(Yvec3<double>(v[0]), m);
+        MVector E = MPoint(rootW.x, rootW.y, rootW.z) - vertices[0].target;
+        const double e = E.length();
+        normalise(E);
+        const double s1 = n > 1 ? double(vertices[1].segmentLength) : 0.0;
+        double x = (s1 * 1.0 + (E * directions[std::size_t(k)]) * e + m_reach + record.startLength) /
+                   (double(n - 1) * s1 + m_traceLength + m_reach);
+        if (x < 0.0) x = 0.01;
+        const double p = std::pow(x, 0.3);
+        const float h = float(0.01 * p + (1.0 - p) * m_offsetAngle);
+        // A start bend of 0 or below bends from the first vertex: it is clamped before it becomes a count.
+        const float span = float(n - 1) * m_startBend;
+        unsigned long K = span >= 1.0f ? (unsigned long)span : 0ul;
+        if (K == 0) K = 1;
+        const double G = std::log(double(vertices[1].segmentLength) * double(K) + 1.0);
+        for (std::size_t i = 1; i < n; ++i) {
+            const float lift = float(std::log(double(vertices[1].segmentLength) * double(i) + 1.0) * (double(h) / G));
+            v[i] = local(vertices[i - 1].layerBase + vertices[i - 1].layerNormal * lift, inverse);
+        }
+        for (std::size_t i = 1; i < n; ++i) {
+            const float o = m_opacity * m_opacityRamp.getValue(float(i) / float(n - 1));
+            v[i] = local(vertices[i - 1].restPosition, inverse) * (1.0f - o) + v[i] * o;
+        }
+        const double weight = weights[std::size_t(k)];
+        if (weight > record.maxWeight) record.maxWeight = weight;
+        if (m_fallOff != 0.0) {
+            const float w = float(record.maxWeight);
+            for (std::size_t i = 1; i < n; ++i)
+                v[i] = local(vertices[i - 1].restPosition, inverse) * (1.0f - w) + v[i] * w;
+        }
+        if (inWorld) {
+            // The segment lengths are the world ones the strand was caught with: they are given back in
+            // the world, so that a groom under a scale keeps its strands' lengths.
+            placed[0] = world(v[0], m);
+            for (std::size_t i = 1; i < n; ++i) placed[i] = world(v[i], m);
+            for (std::size_t i = 1; i < n; ++i)
+                segment[i] = (placed[i] - placed[i - 1]) / ((placed[i] - placed[i - 1]).length() + Ymath<float>::Min);
+            for (std::size_t i = 1; i < n; ++i) placed[i] = placed[i - 1] + segment[i] * vertices[i].segmentLength;
+            for (std::size_t i = 1; i < n; ++i) v[i] = local(placed[i], inverse);
+            return;
+        }
+        for (std::size_t i = 1; i < n; ++i)
+            segment[i] = (v[i] - v[i - 1]) / ((v[i] - v[i - 1]).length() + Ymath<float>::Min);
+        for (std::size_t i = 1; i < n; ++i) v[i] = v[i - 1] + segment[i] * vertices[i].segmentLength;
+    };
 #pragma omp parallel
     {
+        std::vector<Yvec3<float>> segment(n), placed(inWorld ? n : 0);
 #pragma omp master
         ask();
         for (;;) {
@@ -589,104 +676,12 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
             if (first >= count) break;
             const long last = std::min(first + kBlock, count);
             while (answered.load(std::memory_order_acquire) < last) std::this_thread::yield();
-            for (long k = first; k < last; ++k) lay(k);
+            for (long k = first; k < last; ++k) {
+                lay(k);
+                if (layered[std::size_t(k)]) liftStrand(k, segment, placed);
+            }
         }
     }
-
-    // The trace's direction where it passes nearest to each laid strand's root target (the host's curve,
-    // this thread; strands caught in one step share that target).
-    std::vector<MVector> directions(m_order.size());
-    {
-        std::unordered_map<PointKey, MVector, PointKeyHash> along;
-        PointKey lastKey{MPoint()};
-        MVector last;
-        bool haveLast = false;
-        for (std::size_t k = 0; k < m_order.size(); ++k) {
-            if (!layered[k]) continue;
-            const MPoint& target = m_vertices[std::size_t(m_order[k]) * n].target;
-            const PointKey key(target);
-            if (haveLast && key == lastKey) {
-                directions[k] = last;
-                continue;
-            }
-            auto known = along.find(key);
-            if (known == along.end()) {
-                double u = 0.0;
-                trace.closestPoint(target, &u, 1e-4, kTraceSpace, &status);
-                report(status, __LINE__);
-                MVector D = trace.tangent(u, kTraceSpace, &status);
-                report(status, __LINE__);
-                normalise(D);
-                known = along.emplace(key, D).first;
-            }
-            directions[k] = known->second;
-            last = known->second;
-            lastKey = key;
-            haveLast = true;
-        }
-    }
-
-    // Each laid strand lifted off its base by the offset angle, blended with its catch pose by the opacity
-    // (and the fall-off weight), then given back its segment lengths.
-    const bool inWorld = !m.isidentity();
-#pragma omp parallel
-    {
-        std::vector<Yvec3<float>> segment(n), placed(inWorld ? n : 0);
-#pragma omp for schedule(dynamic, 64)
-        for (long k = 0; k < count; ++k) {
-            if (!layered[std::size_t(k)]) continue;
-            YMavoBrushStrand& record = m_records[m_order[std::size_t(k)]];
-            const YMavoBrushVertex* vertices = m_vertices.data() + std::size_t(m_order[std::size_t(k)]) * n;
-            YMavoStrand* s = f->strand(std::size_t(record.index));
-            Yvec3<float>* v = s->vertices();
-            // The lift at the first vertex, from how far along the trace the strand's root lies.
-            const Yvec3<double> rootW = transformed(Yvec3<double>(v[0]), m);
-            MVector E = MPoint(rootW.x, rootW.y, rootW.z) - vertices[0].target;
-            const double e = E.length();
-            normalise(E);
-            const double s1 = n > 1 ? double(vertices[1].segmentLength) : 0.0;
-            double x = (s1 * 1.0 + (E * directions[std::size_t(k)]) * e + m_reach + record.startLength) /
-                       (double(n - 1) * s1 + m_traceLength + m_reach);
-            if (x < 0.0) x = 0.01;
-            const double p = std::pow(x, 0.3);
-            const float h = float(0.01 * p + (1.0 - p) * m_offsetAngle);
-            // A start bend of 0 or below bends from the first vertex: it is clamped before it becomes a count.
-            const float span = float(n - 1) * m_startBend;
-            unsigned long K = span >= 1.0f ? (unsigned long)span : 0ul;
-            if (K == 0) K = 1;
-            const double G = std::log(double(vertices[1].segmentLength) * double(K) + 1.0);
-            for (std::size_t i = 1; i < n; ++i) {
-                const float lift = float(std::log(double(vertices[1].segmentLength) * double(i) + 1.0) * (double(h) / G));
-                v[i] = local(vertices[i - 1].layerBase + vertices[i - 1].layerNormal * lift, inverse);
-            }
-            for (std::size_t i = 1; i < n; ++i) {
-                const float o = m_opacity * m_opacityRamp.getValue(float(i) / float(n - 1));
-                v[i] = local(vertices[i - 1].restPosition, inverse) * (1.0f - o) + v[i] * o;
-            }
-            const double weight = weights[std::size_t(k)];
-            if (weight > record.maxWeight) record.maxWeight = weight;
-            if (m_fallOff != 0.0) {
-                const float w = float(record.maxWeight);
-                for (std::size_t i = 1; i < n; ++i)
-                    v[i] = local(vertices[i - 1].restPosition, inverse) * (1.0f - w) + v[i] * w;
-            }
-            if (inWorld) {
-                // The segment lengths are the world ones the strand was caught with: they are given back in
-                // the world, so that a groom under a scale keeps its strands' lengths.
-                placed[0] = world(v[0], m);
-                for (std::size_t i = 1; i < n; ++i) placed[i] = world(v[i], m);
-                for (std::size_t i = 1; i < n; ++i)
-                    segment[i] = (placed[i] - placed[i - 1]) / ((placed[i] - placed[i - 1]).length() + Ymath<float>::Min);
-                for (std::size_t i = 1; i < n; ++i) placed[i] = placed[i - 1] + segment[i] * vertices[i].segmentLength;
-                for (std::size_t i = 1; i < n; ++i) v[i] = local(placed[i], inverse);
-                continue;
-            }
-            for (std::size_t i = 1; i < n; ++i)
-                segment[i] = (v[i] - v[i - 1]) / ((v[i] - v[i - 1]).length() + Ymath<float>::Min);
-            for (std::size_t i = 1; i < n; ++i) v[i] = v[i - 1] + segment[i] * vertices[i].segmentLength;
-        }
-    }
-
     std::vector<YMavoStrand*> changed;
     changed.reserve(m_order.size());
     for (std::size_t k = 0; k < m_order.size(); ++k)
