@@ -24,8 +24,12 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <thread>
 #include <unordered_map>
+
+#include <immintrin.h>
+#include <omp.h>
 
 namespace {
 
@@ -449,89 +453,134 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
     const long count = long(m_order.size());
     std::vector<std::uint8_t> work(m_order.size(), 0);
     std::vector<double> weights(m_order.size(), 0.0);
-    std::vector<std::uint32_t> asked(m_order.size(), 0);
+    // 1: the trace now reaches a vertex of the strand not given its target yet.
+    std::vector<std::uint8_t> asks(m_order.size(), 0);
     const std::size_t numStrands = f->numStrands();
     f->startUpdatingStrands();
-    // Which caught strands this step lays, and how many of their vertices the trace now reaches.
-#pragma omp parallel for schedule(dynamic, 64)
-    for (long k = 0; k < count; ++k) {
-        const YMavoBrushStrand& record = m_records[m_order[std::size_t(k)]];
-        if (record.index >= numStrands) continue;
-        const YMavoStrand* s = f->strand(std::size_t(record.index));
-        if (!s) continue;
-        work[std::size_t(k)] = 1;
-        const YMavoBrushVertex* vertices = m_vertices.data() + std::size_t(m_order[std::size_t(k)]) * n;
-        const Yvec3<float>* v = s->vertices();
-        const float d = (world(v[0], m) - c).length();
-        const double t = (m_reach - double(d)) / m_fallOff;
-        weights[std::size_t(k)] = t < 1.0 ? double(m_fallOffRamp.getValue(float(1.0 - t))) : 1.0;
-        if (double(d) > m_reach) {
-            bool reached = false;
-            for (std::size_t i = 0; i + 1 < n; ++i) {
-                const Yvec3<float>& b = vertices[i].layerBase;
-                if (unsetBase(b) || (b - Yvec3<float>(float(C.x), float(C.y), float(C.z))).length() < float(m_reach)) {
-                    reached = true;
-                    break;
-                }
-            }
-            if (!reached) continue;
-        }
-        work[std::size_t(k)] = 2;
-        float a = 0.0f;
-        std::uint32_t reachedNow = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            a += vertices[i].segmentLength;
-            reachedNow += double(a) < m_traceLength - record.startLength && vertices[i].state == 0;
-        }
-        asked[std::size_t(k)] = reachedNow;
-    }
+    // The step runs in one team, a block of strands at a time through each stage: the workers sort the
+    // blocks into strands to lay or not (0: not taken, 1: taken, 2: sorted); this thread asks the host's curve (only here) the questions of each
+    // sorted block in order and publishes how far it has come; the stroke normals nearest to the catch points
+    // are found on the workers meanwhile; and a block is laid and lifted once its answers and the normals
+    // are in. Each hand-over is a release of what the stage wrote and an acquire before the next reads it,
+    // so the result is the same however the threads run; a stage no worker has taken is done by whichever
+    // thread needs it, so one thread runs them all in order.
+    constexpr long kBlock = 16;
+    const long blocks = (count + kBlock - 1) / kBlock;
+    const std::unique_ptr<std::atomic<std::uint8_t>[]> sorted(new std::atomic<std::uint8_t>[std::size_t(blocks)]);
+    for (long b = 0; b < blocks; ++b) sorted[std::size_t(b)].store(0, std::memory_order_relaxed);
+    std::atomic<long> fromLast{0}, answered{0}, nextBlock{0};
 
-    // The stroke normal nearest to each catch point of the strands to lay (strands caught in one step
-    // share theirs).
+    // Which caught strands of a block this step lays, and whether the trace reaches any vertex of theirs
+    // that has no target yet.
+    const auto sortBlock = [&](long b) {
+        for (long k = b * kBlock; k < std::min(count, (b + 1) * kBlock); ++k) {
+            const YMavoBrushStrand& record = m_records[m_order[std::size_t(k)]];
+            if (record.index >= numStrands) continue;
+            const YMavoStrand* s = f->strand(std::size_t(record.index));
+            if (!s) continue;
+            work[std::size_t(k)] = 1;
+            const YMavoBrushVertex* vertices = m_vertices.data() + std::size_t(m_order[std::size_t(k)]) * n;
+            const Yvec3<float>* v = s->vertices();
+            const float d = (world(v[0], m) - c).length();
+            const double t = (m_reach - double(d)) / m_fallOff;
+            weights[std::size_t(k)] = t < 1.0 ? double(m_fallOffRamp.getValue(float(1.0 - t))) : 1.0;
+            if (double(d) > m_reach) {
+                bool reached = false;
+                for (std::size_t i = 0; i + 1 < n; ++i) {
+                    const Yvec3<float>& base = vertices[i].layerBase;
+                    if (unsetBase(base) ||
+                        (base - Yvec3<float>(float(C.x), float(C.y), float(C.z))).length() < float(m_reach)) {
+                        reached = true;
+                        break;
+                    }
+                }
+                if (!reached) continue;
+            }
+            work[std::size_t(k)] = 2;
+            float a = 0.0f;
+            bool reachedNow = false;
+            for (std::size_t i = 0; i < n && !reachedNow; ++i) {
+                a += vertices[i].segmentLength;
+                reachedNow = double(a) < m_traceLength - record.startLength && vertices[i].state == 0;
+            }
+            asks[std::size_t(k)] = reachedNow;
+        }
+        sorted[std::size_t(b)].store(2, std::memory_order_release);
+    };
+    // Sorts block b unless another thread has taken it, then waits for it to be sorted. This thread asks
+    // from the first block on and the workers sort from the last one back, so it seldom waits; when it
+    // does, it spins rather than yield its processor.
+    const auto takeBlock = [&](long b) {
+        std::uint8_t expected = 0;
+        if (sorted[std::size_t(b)].compare_exchange_strong(expected, 1, std::memory_order_relaxed)) sortBlock(b);
+    };
+    const auto waitSorted = [&](long b, bool spin) {
+        takeBlock(b);
+        for (unsigned spins = 0; sorted[std::size_t(b)].load(std::memory_order_acquire) != 2; ++spins) {
+            if (spin && spins < 16384)
+                _mm_pause();
+            else
+                std::this_thread::yield();
+        }
+    };
+
+    // The stroke normal nearest to each catch point of the strands to lay (strands caught in one step share
+    // theirs): one thread gives each strand its catch point's slot, in strand order, then the normals of the
+    // distinct points are shared out.
     std::vector<std::uint32_t> catchSlot(m_order.size(), 0);
+    std::vector<MPoint> catchPoints;
     std::vector<MVector> catchNormals;
-    {
+    std::atomic<bool> slotsTaken{false};
+    std::atomic<int> slotsReady{0};
+    std::atomic<long> nextNormal{0}, normalsDone{0};
+    const auto giveSlots = [&] {
         std::unordered_map<PointKey, std::uint32_t, PointKeyHash> slots;
-        std::vector<MPoint> points;
         PointKey lastKey{MPoint()};
         std::uint32_t lastSlot = 0;
         bool haveLast = false;
-        for (std::size_t k = 0; k < m_order.size(); ++k) {
-            if (work[k] != 2) continue;
-            const MPoint& p = m_records[m_order[k]].catchPoint;
-            const PointKey key(p);
-            if (!haveLast || !(key == lastKey)) {
-                const auto known = slots.emplace(key, std::uint32_t(points.size()));
-                if (known.second) points.push_back(p);
-                lastSlot = known.first->second;
-                lastKey = key;
-                haveLast = true;
+        for (long b = 0; b < blocks; ++b) {
+            waitSorted(b, false);
+            for (long k = b * kBlock; k < std::min(count, (b + 1) * kBlock); ++k) {
+                if (work[std::size_t(k)] != 2) continue;
+                const MPoint& p = m_records[m_order[std::size_t(k)]].catchPoint;
+                const PointKey key(p);
+                if (!haveLast || !(key == lastKey)) {
+                    const auto known = slots.emplace(key, std::uint32_t(catchPoints.size()));
+                    if (known.second) catchPoints.push_back(p);
+                    lastSlot = known.first->second;
+                    lastKey = key;
+                    haveLast = true;
+                }
+                catchSlot[std::size_t(k)] = lastSlot;
             }
-            catchSlot[k] = lastSlot;
         }
-        catchNormals.assign(points.size(), MVector(0.0, 0.0, 0.0));
-        const long distinct = long(points.size());
-#pragma omp parallel for schedule(dynamic, 1)
-        for (long k = 0; k < distinct; ++k) stroke.nearest(points[std::size_t(k)], catchNormals[std::size_t(k)]);
-    }
+        catchNormals.assign(catchPoints.size(), MVector(0.0, 0.0, 0.0));
+        slotsReady.store(1, std::memory_order_release);
+    };
+    // Waits for every catch normal, taking the slots or a share of the normals while any is left.
+    const auto waitCatchNormals = [&] {
+        bool expected = false;
+        if (slotsTaken.compare_exchange_strong(expected, true, std::memory_order_relaxed)) giveSlots();
+        while (!slotsReady.load(std::memory_order_acquire)) std::this_thread::yield();
+        const long distinct = long(catchPoints.size());
+        for (;;) {
+            const long k = nextNormal.fetch_add(1, std::memory_order_relaxed);
+            if (k >= distinct) break;
+            stroke.nearest(catchPoints[std::size_t(k)], catchNormals[std::size_t(k)]);
+            normalsDone.fetch_add(1, std::memory_order_release);
+        }
+        while (normalsDone.load(std::memory_order_acquire) < distinct) std::this_thread::yield();
+    };
 
-    // The targets on the trace, at the lengths along it the strands reach, and the trace's direction where
-    // it passes nearest to each strand's root target (the host's curve, asked on this thread only); each
-    // strand to lay is laid on the surface and lifted on the workers. The two overlap: this thread asks the
-    // strands' questions in order and publishes how far it has come a block at a time, and a block is laid
-    // and lifted once its answers are all in. A strand's vertices are read here before its block is
-    // published and written by its worker only after, so the result is the same however the threads run.
-    std::vector<std::size_t> firstAsked(m_order.size() + 1, 0);
-    for (std::size_t k = 0; k < m_order.size(); ++k) firstAsked[k + 1] = firstAsked[k] + asked[k];
-    std::vector<MPoint> targets(firstAsked.back());
+    // The targets on the trace at the lengths along it the strands reach, given to the vertices the trace
+    // now grows past, and the trace's direction where it passes nearest to each strand's root target.
     // Every strand to lay gets the direction at its root target, which the lay does not move: the target
     // set at an earlier step, or the one asked now for its first vertex. Strands caught in one step share
-    // that target; a strand the lay leaves unlaid does not use its direction.
+    // that target; a strand the lay leaves unlaid does not use its direction. A strand's records are
+    // written here before its block is published and by its worker only after.
     std::vector<MVector> directions(m_order.size());
     // 1: laid along the trace; 0: back to its catch pose (nothing of it is laid yet).
     std::vector<std::uint8_t> layered(m_order.size(), 0);
-    constexpr long kBlock = 64;
-    std::atomic<long> answered{0}, nextBlock{0};
     const auto ask = [&] {
         std::unordered_map<std::uint64_t, MPoint> atLength;
         std::uint64_t lastKey = 0;
@@ -541,35 +590,35 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
         PointKey lastRootKey{MPoint()};
         MVector lastDirection;
         bool haveLastRoot = false;
-        for (std::size_t k = 0; k < m_order.size(); ++k) {
-            if ((long(k) % kBlock) == 0) answered.store(long(k), std::memory_order_release);
-            if (work[k] != 2) continue;
-            const YMavoBrushStrand& record = m_records[m_order[k]];
-            const YMavoBrushVertex* vertices = m_vertices.data() + std::size_t(m_order[k]) * n;
-            MPoint root = vertices[0].target;
-            if (asked[k]) {
-                float a = 0.0f;
-                std::size_t next = firstAsked[k];
-                for (std::size_t i = 0; i < n; ++i) {
-                    a += vertices[i].segmentLength;
-                    if (!(double(a) < m_traceLength - record.startLength && vertices[i].state == 0)) continue;
-                    // Neighbours in strand order often ask the same length: the last answer is tried first.
-                    const std::uint64_t key = bitsOf(double(a) + record.startLength);
-                    if (!haveLast || key != lastKey) {
-                        auto known = atLength.find(key);
-                        if (known == atLength.end())
-                            known = atLength.emplace(key, pointAtLength(trace, double(a) + record.startLength)).first;
-                        last = known->second;
-                        lastKey = key;
-                        haveLast = true;
-                    }
-                    if (i == 0) root = last;
-                    targets[next++] = last;
-                }
+        for (long k = 0; k < count; ++k) {
+            if ((k % kBlock) == 0) {
+                answered.store(k, std::memory_order_release);
+                waitSorted(k / kBlock, true);
             }
+            if (work[std::size_t(k)] != 2) continue;
+            const YMavoBrushStrand& record = m_records[m_order[std::size_t(k)]];
+            YMavoBrushVertex* vertices = m_vertices.data() + std::size_t(m_order[std::size_t(k)]) * n;
+            float a = 0.0f;
+            for (std::size_t i = 0; i < n && asks[std::size_t(k)]; ++i) {
+                a += vertices[i].segmentLength;
+                if (!(double(a) < m_traceLength - record.startLength && vertices[i].state == 0)) continue;
+                // Neighbours in strand order often ask the same length: the last answer is tried first.
+                const std::uint64_t key = bitsOf(double(a) + record.startLength);
+                if (!haveLast || key != lastKey) {
+                    auto known = atLength.find(key);
+                    if (known == atLength.end())
+                        known = atLength.emplace(key, pointAtLength(trace, double(a) + record.startLength)).first;
+                    last = known->second;
+                    lastKey = key;
+                    haveLast = true;
+                }
+                vertices[i].target = last;
+                vertices[i].state = 1;
+            }
+            const MPoint& root = vertices[0].target;
             const PointKey rootKey(root);
             if (haveLastRoot && rootKey == lastRootKey) {
-                directions[k] = lastDirection;
+                directions[std::size_t(k)] = lastDirection;
                 continue;
             }
             auto known = along.find(rootKey);
@@ -582,7 +631,7 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
                 normalise(D);
                 known = along.emplace(rootKey, D).first;
             }
-            directions[k] = known->second;
+            directions[std::size_t(k)] = known->second;
             lastDirection = known->second;
             lastRootKey = rootKey;
             haveLastRoot = true;
@@ -594,17 +643,6 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
         const YMavoBrushStrand& record = m_records[m_order[std::size_t(k)]];
         YMavoBrushVertex* vertices = m_vertices.data() + std::size_t(m_order[std::size_t(k)]) * n;
         YMavoStrand* s = f->strand(std::size_t(record.index));
-        if (asked[std::size_t(k)]) {
-            float a = 0.0f;
-            std::size_t next = firstAsked[std::size_t(k)];
-            for (std::size_t i = 0; i < n; ++i) {
-                a += vertices[i].segmentLength;
-                if (double(a) < m_traceLength - record.startLength && vertices[i].state == 0) {
-                    vertices[i].target = targets[next++];
-                    vertices[i].state = 1;
-                }
-            }
-        }
         attachToSurface(s, record, vertices, n, stroke, catchNormals[catchSlot[std::size_t(k)]], m, inverse);
         layered[std::size_t(k)] = n >= 2 && anyBaseSet(vertices, n);
         if (!layered[std::size_t(k)]) {
@@ -669,8 +707,16 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
 #pragma omp parallel
     {
         std::vector<Yvec3<float>> segment(n), placed(inWorld ? n : 0);
-#pragma omp master
-        ask();
+        if (omp_get_thread_num() == 0) {
+            ask();
+        } else {
+            for (;;) {
+                const long b = blocks - 1 - fromLast.fetch_add(1, std::memory_order_relaxed);
+                if (b < 0) break;
+                takeBlock(b);
+            }
+        }
+        waitCatchNormals();
         for (;;) {
             const long first = nextBlock.fetch_add(kBlock, std::memory_order_relaxed);
             if (first >= count) break;
