@@ -458,12 +458,12 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
     const std::size_t numStrands = f->numStrands();
     f->startUpdatingStrands();
     // The step runs in one team, a block of strands at a time through each stage: the workers sort the
-    // blocks into strands to lay or not (0: not taken, 1: taken, 2: sorted); this thread asks the host's curve (only here) the questions of each
-    // sorted block in order and publishes how far it has come; the stroke normals nearest to the catch points
-    // are found on the workers meanwhile; and a block is laid and lifted once its answers and the normals
-    // are in. Each hand-over is a release of what the stage wrote and an acquire before the next reads it,
-    // so the result is the same however the threads run; a stage no worker has taken is done by whichever
-    // thread needs it, so one thread runs them all in order.
+    // blocks into strands to lay or not (0: not taken, 1: taken, 2: sorted); this thread asks the host's
+    // curve (only here) the questions of each sorted block in order and publishes how far it has come; the
+    // stroke normals nearest to the catch points are found on the workers meanwhile; and a block is laid and
+    // lifted once its answers and the normals are in. Each hand-over is a release of what the stage wrote
+    // and an acquire before the next reads it, so the result is the same however the threads run; a stage
+    // no worker has taken is done by whichever thread needs it, so one thread runs them all in order.
     constexpr long kBlock = 16;
     const long blocks = (count + kBlock - 1) / kBlock;
     const std::unique_ptr<std::atomic<std::uint8_t>[]> sorted(new std::atomic<std::uint8_t>[std::size_t(blocks)]);
@@ -507,6 +507,16 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
         }
         sorted[std::size_t(b)].store(2, std::memory_order_release);
     };
+    // Runs `task` on the first thread to come (state 0: not taken, 1: taken, 2: done), and waits until it
+    // is done.
+    const auto runOnce = [](std::atomic<int>& state, const auto& task) {
+        int expected = 0;
+        if (state.compare_exchange_strong(expected, 1, std::memory_order_relaxed)) {
+            task();
+            state.store(2, std::memory_order_release);
+        }
+        while (state.load(std::memory_order_acquire) != 2) std::this_thread::yield();
+    };
     // Sorts block b unless another thread has taken it, then waits for it to be sorted. This thread asks
     // from the first block on and the workers sort from the last one back, so it seldom waits; when it
     // does, it spins rather than yield its processor.
@@ -530,8 +540,7 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
     std::vector<std::uint32_t> catchSlot(m_order.size(), 0);
     std::vector<MPoint> catchPoints;
     std::vector<MVector> catchNormals;
-    std::atomic<bool> slotsTaken{false};
-    std::atomic<int> slotsReady{0};
+    std::atomic<int> slotsState{0};
     std::atomic<long> nextNormal{0}, normalsDone{0};
     const auto giveSlots = [&] {
         std::unordered_map<PointKey, std::uint32_t, PointKeyHash> slots;
@@ -555,13 +564,10 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
             }
         }
         catchNormals.assign(catchPoints.size(), MVector(0.0, 0.0, 0.0));
-        slotsReady.store(1, std::memory_order_release);
     };
     // Waits for every catch normal, taking the slots or a share of the normals while any is left.
     const auto waitCatchNormals = [&] {
-        bool expected = false;
-        if (slotsTaken.compare_exchange_strong(expected, true, std::memory_order_relaxed)) giveSlots();
-        while (!slotsReady.load(std::memory_order_acquire)) std::this_thread::yield();
+        runOnce(slotsState, giveSlots);
         const long distinct = long(catchPoints.size());
         for (;;) {
             const long k = nextNormal.fetch_add(1, std::memory_order_relaxed);
@@ -650,6 +656,28 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
             for (std::size_t i = 1; i < n; ++i) v[i] = local(vertices[i - 1].restPosition, inverse);
         }
     };
+    // The strands the step writes (laid, put back, or left as they were), in strand-index order, and where
+    // each one's redo pose goes, found by one worker once the blocks are sorted: each strand's pose is
+    // recorded by its worker as soon as it is final.
+    std::vector<YMavoStrand*> changed;
+    std::vector<std::uint32_t> changedAt(m_order.size(), 0);
+    std::vector<YmMavoStrandPoses::Place> redoPlaces;
+    bool redoInStep = false;
+    std::atomic<int> planState{0};
+    const auto planRedo = [&] {
+        changed.reserve(m_order.size());
+        for (long b = 0; b < blocks; ++b) {
+            waitSorted(b, false);
+            for (long k = b * kBlock; k < std::min(count, (b + 1) * kBlock); ++k) {
+                if (!work[std::size_t(k)]) continue;
+                changedAt[std::size_t(k)] = std::uint32_t(changed.size());
+                changed.push_back(f->strand(std::size_t(m_records[m_order[std::size_t(k)]].index)));
+            }
+        }
+        redoPlaces = m_redoPoses.place(*f, changed, true);
+        redoInStep = redoPlaces.size() == changed.size();
+        for (std::size_t j = 0; redoInStep && j < changed.size(); ++j) redoInStep = redoPlaces[j].strand == changed[j];
+    };
     // A laid strand lifted off its base by the offset angle, blended with its catch pose by the opacity (and
     // the fall-off weight), then given back its segment lengths.
     const bool inWorld = !m.isidentity();
@@ -717,6 +745,7 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
             }
         }
         waitCatchNormals();
+        runOnce(planState, planRedo);
         for (;;) {
             const long first = nextBlock.fetch_add(kBlock, std::memory_order_relaxed);
             if (first >= count) break;
@@ -725,15 +754,12 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
             for (long k = first; k < last; ++k) {
                 lay(k);
                 if (layered[std::size_t(k)]) liftStrand(k, segment, placed);
+                if (redoInStep && work[std::size_t(k)]) m_redoPoses.write(redoPlaces[changedAt[std::size_t(k)]], n);
             }
         }
     }
-    std::vector<YMavoStrand*> changed;
-    changed.reserve(m_order.size());
-    for (std::size_t k = 0; k < m_order.size(); ++k)
-        if (work[k]) changed.push_back(f->strand(std::size_t(m_records[m_order[k]].index)));
     f->stopUpdatingStrands(changed, YMavoFur::PositionsChanged);
     // Every strand the step re-laid gets its redo pose, not only those found under the brush now.
-    storeRedoStrandPose(changed);
+    if (!redoInStep) storeRedoStrandPose(changed);
     return MS::kSuccess;
 }
