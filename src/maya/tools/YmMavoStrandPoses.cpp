@@ -119,8 +119,8 @@ std::vector<YmMavoStrandPoses::Place> YmMavoStrandPoses::place(const YMavoFur& f
     return placeInOrder(sorted, fur.numVerticesPerStrand(), overwrite);
 }
 
-std::vector<YmMavoStrandPoses::Place> YmMavoStrandPoses::placeInOrder(const std::vector<const YMavoStrand*>& sorted,
-                                                                      std::size_t n, bool overwrite) {
+std::vector<YmMavoStrandPoses::Place> YmMavoStrandPoses::placeInOrder(
+    const std::vector<const YMavoStrand*>& sorted, std::size_t n, bool overwrite) {
     std::vector<Place> places;
     places.reserve(sorted.size());
     // A new record's vertices go at the end of the arrays; only the table is kept in index order.

@@ -466,7 +466,8 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
     // no worker has taken is done by whichever thread needs it, so one thread runs them all in order.
     constexpr long kBlock = 16;
     const long blocks = (count + kBlock - 1) / kBlock;
-    const std::unique_ptr<std::atomic<std::uint8_t>[]> sorted(new std::atomic<std::uint8_t>[std::size_t(blocks)]);
+    const std::unique_ptr<std::atomic<std::uint8_t>[]> sorted(
+        new std::atomic<std::uint8_t>[std::size_t(blocks)]);
     for (long b = 0; b < blocks; ++b) sorted[std::size_t(b)].store(0, std::memory_order_relaxed);
     std::atomic<long> fromLast{0}, answered{0}, nextBlock{0};
 
@@ -522,7 +523,8 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
     // does, it spins rather than yield its processor.
     const auto takeBlock = [&](long b) {
         std::uint8_t expected = 0;
-        if (sorted[std::size_t(b)].compare_exchange_strong(expected, 1, std::memory_order_relaxed)) sortBlock(b);
+        if (sorted[std::size_t(b)].compare_exchange_strong(expected, 1, std::memory_order_relaxed))
+            sortBlock(b);
     };
     const auto waitSorted = [&](long b, bool spin) {
         takeBlock(b);
@@ -676,12 +678,14 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
         }
         redoPlaces = m_redoPoses.place(*f, changed, true);
         redoInStep = redoPlaces.size() == changed.size();
-        for (std::size_t j = 0; redoInStep && j < changed.size(); ++j) redoInStep = redoPlaces[j].strand == changed[j];
+        for (std::size_t j = 0; redoInStep && j < changed.size(); ++j)
+            redoInStep = redoPlaces[j].strand == changed[j];
     };
     // A laid strand lifted off its base by the offset angle, blended with its catch pose by the opacity (and
     // the fall-off weight), then given back its segment lengths.
     const bool inWorld = !m.isidentity();
-    const auto liftStrand = [&](long k, std::vector<Yvec3<float>>& segment, std::vector<Yvec3<float>>& placed) {
+    const auto liftStrand = [&](long k, std::vector<Yvec3<float>>& segment,
+                                std::vector<Yvec3<float>>& placed) {
         YMavoBrushStrand& record = m_records[m_order[std::size_t(k)]];
         const YMavoBrushVertex* vertices = m_vertices.data() + std::size_t(m_order[std::size_t(k)]) * n;
         YMavoStrand* s = f->strand(std::size_t(record.index));
@@ -703,7 +707,8 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
         if (K == 0) K = 1;
         const double G = std::log(double(vertices[1].segmentLength) * double(K) + 1.0);
         for (std::size_t i = 1; i < n; ++i) {
-            const float lift = float(std::log(double(vertices[1].segmentLength) * double(i) + 1.0) * (double(h) / G));
+            const float lift =
+                float(std::log(double(vertices[1].segmentLength) * double(i) + 1.0) * (double(h) / G));
             v[i] = local(vertices[i - 1].layerBase + vertices[i - 1].layerNormal * lift, inverse);
         }
         for (std::size_t i = 1; i < n; ++i) {
@@ -723,8 +728,10 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
             placed[0] = world(v[0], m);
             for (std::size_t i = 1; i < n; ++i) placed[i] = world(v[i], m);
             for (std::size_t i = 1; i < n; ++i)
-                segment[i] = (placed[i] - placed[i - 1]) / ((placed[i] - placed[i - 1]).length() + Ymath<float>::Min);
-            for (std::size_t i = 1; i < n; ++i) placed[i] = placed[i - 1] + segment[i] * vertices[i].segmentLength;
+                segment[i] =
+                    (placed[i] - placed[i - 1]) / ((placed[i] - placed[i - 1]).length() + Ymath<float>::Min);
+            for (std::size_t i = 1; i < n; ++i)
+                placed[i] = placed[i - 1] + segment[i] * vertices[i].segmentLength;
             for (std::size_t i = 1; i < n; ++i) v[i] = local(placed[i], inverse);
             return;
         }
@@ -754,7 +761,8 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
             for (long k = first; k < last; ++k) {
                 lay(k);
                 if (layered[std::size_t(k)]) liftStrand(k, segment, placed);
-                if (redoInStep && work[std::size_t(k)]) m_redoPoses.write(redoPlaces[changedAt[std::size_t(k)]], n);
+                if (redoInStep && work[std::size_t(k)])
+                    m_redoPoses.write(redoPlaces[changedAt[std::size_t(k)]], n);
             }
         }
     }
