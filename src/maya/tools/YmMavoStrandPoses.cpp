@@ -123,11 +123,12 @@ std::vector<YmMavoStrandPoses::Place> YmMavoStrandPoses::placeInOrder(
     const std::vector<const YMavoStrand*>& sorted, std::size_t n, bool overwrite) {
     std::vector<Place> places;
     places.reserve(sorted.size());
-    // A new record's vertices go at the end of the arrays; only the table is kept in index order.
+    // A new record's vertices go at the end of the arrays, which grow once the table is walked; only the
+    // table is kept in index order.
+    std::uint64_t end = m_positions.size();
     auto append = [&](const YMavoStrand& s) {
-        const std::uint64_t offset = m_positions.size();
-        m_positions.resize(m_positions.size() + n);
-        m_colours.resize(m_colours.size() + n);
+        const std::uint64_t offset = end;
+        end += n;
         places.push_back(Place{&s, offset});
         return offset;
     };
@@ -153,6 +154,8 @@ std::vector<YmMavoStrandPoses::Place> YmMavoStrandPoses::placeInOrder(
         }
         m_entries.push_back(Entry{index, append(*s), n});
     }
+    m_positions.resize(end);
+    m_colours.resize(end);
     if (m_entries.size() > old)
         std::inplace_merge(m_entries.begin(), m_entries.begin() + std::ptrdiff_t(old), m_entries.end(),
                            [](const Entry& a, const Entry& b) { return a.index < b.index; });
