@@ -459,11 +459,11 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
     f->startUpdatingStrands();
     // The step runs in one team, a block of strands at a time through each stage: the workers sort the
     // blocks into strands to lay or not (0: not taken, 1: taken, 2: sorted); this thread asks the host's
-    // curve (only here) the questions of each sorted block in order and publishes how far it has come; the
-    // stroke normals nearest to the catch points are found on the workers meanwhile; and a block is laid and
-    // lifted once its answers and the normals are in. Each hand-over is a release of what the stage wrote
-    // and an acquire before the next reads it, so the result is the same however the threads run; a stage
-    // no worker has taken is done by whichever thread needs it, so one thread runs them all in order.
+    // curve (only here) the questions of each sorted block in order and publishes how far it has come; one
+    // worker makes room for the redo poses meanwhile; and a block is laid, lifted and its redo poses written
+    // once its answers are in. Each hand-over is a release of what the stage wrote and an acquire before the
+    // next reads it, so the result is the same however the threads run; a stage no worker has taken is done
+    // by whichever thread needs it, so one thread runs them all in order.
     constexpr long kBlock = 16;
     const long blocks = (count + kBlock - 1) / kBlock;
     const std::unique_ptr<std::atomic<std::uint8_t>[]> sorted(
@@ -536,48 +536,27 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
         }
     };
 
-    // The stroke normal nearest to each catch point of the strands to lay (strands caught in one step share
-    // theirs): one thread gives each strand its catch point's slot, in strand order, then the normals of the
-    // distinct points are shared out.
-    std::vector<std::uint32_t> catchSlot(m_order.size(), 0);
-    std::vector<MPoint> catchPoints;
-    std::vector<MVector> catchNormals;
-    std::atomic<int> slotsState{0};
-    std::atomic<long> nextNormal{0}, normalsDone{0};
-    const auto giveSlots = [&] {
-        std::unordered_map<PointKey, std::uint32_t, PointKeyHash> slots;
+    // The stroke normal nearest to a catch point, found by each worker for the catch points of the strands
+    // it lays and kept while it lays (strands caught in one step share theirs).
+    struct CatchNormals {
+        std::unordered_map<PointKey, MVector, PointKeyHash> known;
         PointKey lastKey{MPoint()};
-        std::uint32_t lastSlot = 0;
+        MVector last;
         bool haveLast = false;
-        for (long b = 0; b < blocks; ++b) {
-            waitSorted(b, false);
-            for (long k = b * kBlock; k < std::min(count, (b + 1) * kBlock); ++k) {
-                if (work[std::size_t(k)] != 2) continue;
-                const MPoint& p = m_records[m_order[std::size_t(k)]].catchPoint;
-                const PointKey key(p);
-                if (!haveLast || !(key == lastKey)) {
-                    const auto known = slots.emplace(key, std::uint32_t(catchPoints.size()));
-                    if (known.second) catchPoints.push_back(p);
-                    lastSlot = known.first->second;
-                    lastKey = key;
-                    haveLast = true;
-                }
-                catchSlot[std::size_t(k)] = lastSlot;
-            }
-        }
-        catchNormals.assign(catchPoints.size(), MVector(0.0, 0.0, 0.0));
     };
-    // Waits for every catch normal, taking the slots or a share of the normals while any is left.
-    const auto waitCatchNormals = [&] {
-        runOnce(slotsState, giveSlots);
-        const long distinct = long(catchPoints.size());
-        for (;;) {
-            const long k = nextNormal.fetch_add(1, std::memory_order_relaxed);
-            if (k >= distinct) break;
-            stroke.nearest(catchPoints[std::size_t(k)], catchNormals[std::size_t(k)]);
-            normalsDone.fetch_add(1, std::memory_order_release);
+    const auto catchNormalOf = [&](const MPoint& p, CatchNormals& normals) -> const MVector& {
+        const PointKey key(p);
+        if (normals.haveLast && key == normals.lastKey) return normals.last;
+        auto found = normals.known.find(key);
+        if (found == normals.known.end()) {
+            MVector normal(0.0, 0.0, 0.0);
+            stroke.nearest(p, normal);
+            found = normals.known.emplace(key, normal).first;
         }
-        while (normalsDone.load(std::memory_order_acquire) < distinct) std::this_thread::yield();
+        normals.lastKey = key;
+        normals.last = found->second;
+        normals.haveLast = true;
+        return normals.last;
     };
 
     // The targets on the trace at the lengths along it the strands reach, given to the vertices the trace
@@ -646,12 +625,13 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
         }
         answered.store(count, std::memory_order_release);
     };
-    const auto lay = [&](long k) {
+    const auto lay = [&](long k, CatchNormals& normals) {
         if (work[std::size_t(k)] != 2) return;
         const YMavoBrushStrand& record = m_records[m_order[std::size_t(k)]];
         YMavoBrushVertex* vertices = m_vertices.data() + std::size_t(m_order[std::size_t(k)]) * n;
         YMavoStrand* s = f->strand(std::size_t(record.index));
-        attachToSurface(s, record, vertices, n, stroke, catchNormals[catchSlot[std::size_t(k)]], m, inverse);
+        attachToSurface(s, record, vertices, n, stroke, catchNormalOf(record.catchPoint, normals), m,
+                        inverse);
         layered[std::size_t(k)] = n >= 2 && anyBaseSet(vertices, n);
         if (!layered[std::size_t(k)]) {
             Yvec3<float>* v = s->vertices();
@@ -742,6 +722,7 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
 #pragma omp parallel
     {
         std::vector<Yvec3<float>> segment(n), placed(inWorld ? n : 0);
+        CatchNormals normals;
         if (omp_get_thread_num() == 0) {
             ask();
         } else {
@@ -751,7 +732,6 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
                 takeBlock(b);
             }
         }
-        waitCatchNormals();
         runOnce(planState, planRedo);
         for (;;) {
             const long first = nextBlock.fetch_add(kBlock, std::memory_order_relaxed);
@@ -759,7 +739,7 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
             const long last = std::min(first + kBlock, count);
             while (answered.load(std::memory_order_acquire) < last) std::this_thread::yield();
             for (long k = first; k < last; ++k) {
-                lay(k);
+                lay(k, normals);
                 if (layered[std::size_t(k)]) liftStrand(k, segment, placed);
                 if (redoInStep && work[std::size_t(k)])
                     m_redoPoses.write(redoPlaces[changedAt[std::size_t(k)]], n);
