@@ -85,6 +85,7 @@ TEST_F(StrokeUndoTest, RecordsAppliedToFewerVerticesCopyOnlyWhatBothHold) {
 // The flat pose store against a strand-index map written here with the rules of a stroke's poses (the first
 // pose kept, or the last): lists in and out of index order, with repeats and null entries, short ones and
 // ones covering the groom, each followed by a move of every strand so that every record tells its step.
+// Records made room for first and written after hold the same.
 TEST_F(StrokeUndoTest, FlatPosesHoldWhatAnIndexMapOfPosesHolds) {
     YMavoFur& f = groom();
     const std::size_t n = f.numVerticesPerStrand(), count = f.numStrands();
@@ -93,7 +94,9 @@ TEST_F(StrokeUndoTest, FlatPosesHoldWhatAnIndexMapOfPosesHolds) {
         std::vector<YMavoVertexBuffer::ColourAndDist> colours;
     };
     std::map<std::uint64_t, Model> keepFirst, keepLast;
-    YmMavoStrandPoses first, last;
+    // `placedFirst` and `placedLast` are made room for first and written after, as a step that records
+    // each strand once it is final does.
+    YmMavoStrandPoses first, last, placedFirst, placedLast;
     std::mt19937 random(7);
     std::vector<YMavoStrand*> all(f.strands().begin(), f.strands().end());
     auto list = [&](int kind) {
@@ -114,6 +117,18 @@ TEST_F(StrokeUndoTest, FlatPosesHoldWhatAnIndexMapOfPosesHolds) {
         const std::vector<YMavoStrand*> strands = list(kind);
         first.store(f, strands, false);
         last.store(f, strands, true);
+        for (const auto& [poses, overwrite] :
+             {std::make_pair(&placedFirst, false), std::make_pair(&placedLast, true)}) {
+            const std::vector<YmMavoStrandPoses::Place> places = poses->place(f, strands, overwrite);
+            for (std::size_t k = 0; k < places.size(); ++k) {
+                ASSERT_TRUE(places[k].strand);
+                if (k) {
+                    ASSERT_LT(places[k - 1].strand->index(), places[k].strand->index());
+                }
+                EXPECT_TRUE(overwrite || !keepFirst.count(places[k].strand->index()));
+            }
+            for (const YmMavoStrandPoses::Place& at : places) poses->write(at, n);
+        }
         for (YMavoStrand* s : strands) {
             if (!s) continue;
             Model m{std::vector<Yvec3<float>>(s->vertices(), s->vertices() + n),
@@ -130,7 +145,7 @@ TEST_F(StrokeUndoTest, FlatPosesHoldWhatAnIndexMapOfPosesHolds) {
         f.stopUpdatingStrands(all, YMavoFur::PositionsChanged);
     }
     const std::pair<const YmMavoStrandPoses*, const std::map<std::uint64_t, Model>*> cases[] = {
-        {&first, &keepFirst}, {&last, &keepLast}};
+        {&first, &keepFirst}, {&last, &keepLast}, {&placedFirst, &keepFirst}, {&placedLast, &keepLast}};
     for (const auto& [posesOf, modelOf] : cases) {
         const YmMavoStrandPoses& poses = *posesOf;
         const std::map<std::uint64_t, Model>& model = *modelOf;

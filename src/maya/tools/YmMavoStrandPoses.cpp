@@ -79,13 +79,6 @@ void YmMavoStrandPoses::store(const YMavoFur& fur, const std::vector<YMavoStrand
     const std::size_t n = fur.numVerticesPerStrand();
     const std::vector<const YMavoStrand*> sorted = inIndexOrder(strands, fur.numStrands());
     if (sorted.empty()) return;
-    // Each new record's vertices go at the end of the arrays; only the table is kept in index order.
-    auto append = [&](const YMavoStrand& s) {
-        const std::uint64_t offset = m_positions.size();
-        m_positions.insert(m_positions.end(), s.vertices(), s.vertices() + n);
-        m_colours.insert(m_colours.end(), s.colours(), s.colours() + n);
-        return offset;
-    };
     const std::size_t old = m_entries.size();
     const bool allNew = old == 0 || m_entries.back().index < sorted.front()->index();
     if (allNew) {
@@ -110,10 +103,36 @@ void YmMavoStrandPoses::store(const YMavoFur& fur, const std::vector<YMavoStrand
         }
         return;
     }
-    // Records rewritten in place (a stroke's step re-laying the strands it caught before) are copied once
-    // the table is walked, on the workers: each goes to its own entry's vertices, and appends only add
-    // vertices past them.
-    std::vector<std::pair<const YMavoStrand*, std::uint64_t>> rewrites;
+    // Records rewritten in place (a stroke's step re-laying the strands it caught before) and new ones are
+    // copied once the table is walked, on the workers: each goes to its own entry's vertices.
+    const std::vector<Place> places = placeInOrder(sorted, n, overwrite);
+    const long count = long(places.size());
+#pragma omp parallel for schedule(static) if (count >= 2048)
+    for (long k = 0; k < count; ++k) write(places[std::size_t(k)], n);
+}
+
+std::vector<YmMavoStrandPoses::Place> YmMavoStrandPoses::place(const YMavoFur& fur,
+                                                               const std::vector<YMavoStrand*>& strands,
+                                                               bool overwrite) {
+    const std::vector<const YMavoStrand*> sorted = inIndexOrder(strands, fur.numStrands());
+    if (sorted.empty()) return {};
+    return placeInOrder(sorted, fur.numVerticesPerStrand(), overwrite);
+}
+
+std::vector<YmMavoStrandPoses::Place> YmMavoStrandPoses::placeInOrder(
+    const std::vector<const YMavoStrand*>& sorted, std::size_t n, bool overwrite) {
+    std::vector<Place> places;
+    places.reserve(sorted.size());
+    // A new record's vertices go at the end of the arrays, which grow once the table is walked; only the
+    // table is kept in index order.
+    std::uint64_t end = m_positions.size();
+    auto append = [&](const YMavoStrand& s) {
+        const std::uint64_t offset = end;
+        end += n;
+        places.push_back(Place{&s, offset});
+        return offset;
+    };
+    const std::size_t old = m_entries.size();
     std::size_t j = 0;
     for (const YMavoStrand* s : sorted) {
         const std::uint64_t index = s->index();
@@ -126,23 +145,21 @@ void YmMavoStrandPoses::store(const YMavoFur& fur, const std::vector<YMavoStrand
         if (j < old && m_entries[j].index == index) {
             if (!overwrite) continue;
             if (m_entries[j].count == n) {
-                rewrites.emplace_back(s, m_entries[j].offset);
+                places.push_back(Place{s, m_entries[j].offset});
             } else {
-                const std::uint64_t offset = append(*s);
-                m_entries[j].offset = offset;
+                m_entries[j].offset = append(*s);
                 m_entries[j].count = n;
             }
             continue;
         }
-        const std::uint64_t offset = append(*s);
-        m_entries.push_back(Entry{index, offset, n});
+        m_entries.push_back(Entry{index, append(*s), n});
     }
-    const long count = long(rewrites.size());
-#pragma omp parallel for schedule(static) if (count >= 2048)
-    for (long k = 0; k < count; ++k) copyIn(*rewrites[std::size_t(k)].first, n, rewrites[std::size_t(k)].second);
+    m_positions.resize(end);
+    m_colours.resize(end);
     if (m_entries.size() > old)
         std::inplace_merge(m_entries.begin(), m_entries.begin() + std::ptrdiff_t(old), m_entries.end(),
                            [](const Entry& a, const Entry& b) { return a.index < b.index; });
+    return places;
 }
 
 void YmMavoStrandPoses::apply(YMavoFur& fur, bool withColours) const {

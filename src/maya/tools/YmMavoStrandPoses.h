@@ -37,6 +37,18 @@ public:
     /// Records the strands' current vertices (null entries and repeats are skipped); `overwrite` false
     /// keeps a record already there.
     void store(const YMavoFur& fur, const std::vector<YMavoStrand*>& strands, bool overwrite);
+    /// Where a strand's record goes: its vertices are copied to `offset` of the arrays.
+    struct Place {
+        const YMavoStrand* strand;
+        std::uint64_t offset;
+    };
+    /// What `store` does, but the records are only made room for: the strands (in index order, once each,
+    /// those whose record `overwrite` false keeps left out) and where each one's vertices go, for `write`
+    /// to copy them there once they are final. The table is not to change in between.
+    std::vector<Place> place(const YMavoFur& fur, const std::vector<YMavoStrand*>& strands, bool overwrite);
+    void write(const Place& at, std::size_t numVerticesPerStrand) {
+        copyIn(*at.strand, numVerticesPerStrand, at.offset);
+    }
     /// Puts the recorded positions back in one edit batch closed with the positions flag. Records whose
     /// strand is gone are skipped; a record and a strand of different vertex counts share only the
     /// vertices both hold. Colours are put back only `withColours`.
@@ -57,6 +69,8 @@ private:
         std::uint64_t count;
     };
     void copyIn(const YMavoStrand& strand, std::size_t n, std::uint64_t offset);
+    std::vector<Place> placeInOrder(const std::vector<const YMavoStrand*>& sorted, std::size_t n,
+                                    bool overwrite);
 
     std::vector<Entry> m_entries;
     std::vector<Yvec3<float>> m_positions;

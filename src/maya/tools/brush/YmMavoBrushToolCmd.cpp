@@ -24,8 +24,12 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <thread>
 #include <unordered_map>
+
+#include <immintrin.h>
+#include <omp.h>
 
 namespace {
 
@@ -449,97 +453,140 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
     const long count = long(m_order.size());
     std::vector<std::uint8_t> work(m_order.size(), 0);
     std::vector<double> weights(m_order.size(), 0.0);
-    std::vector<std::uint32_t> asked(m_order.size(), 0);
+    // 1: the trace now reaches a vertex of the strand not given its target yet.
+    std::vector<std::uint8_t> asks(m_order.size(), 0);
     const std::size_t numStrands = f->numStrands();
     f->startUpdatingStrands();
-    // Which caught strands this step lays, and how many of their vertices the trace now reaches.
-#pragma omp parallel for schedule(dynamic, 64)
-    for (long k = 0; k < count; ++k) {
-        const YMavoBrushStrand& record = m_records[m_order[std::size_t(k)]];
-        if (record.index >= numStrands) continue;
-        const YMavoStrand* s = f->strand(std::size_t(record.index));
-        if (!s) continue;
-        work[std::size_t(k)] = 1;
-        const YMavoBrushVertex* vertices = m_vertices.data() + std::size_t(m_order[std::size_t(k)]) * n;
-        const Yvec3<float>* v = s->vertices();
-        const float d = (world(v[0], m) - c).length();
-        const double t = (m_reach - double(d)) / m_fallOff;
-        weights[std::size_t(k)] = t < 1.0 ? double(m_fallOffRamp.getValue(float(1.0 - t))) : 1.0;
-        if (double(d) > m_reach) {
-            bool reached = false;
-            for (std::size_t i = 0; i + 1 < n; ++i) {
-                const Yvec3<float>& b = vertices[i].layerBase;
-                if (unsetBase(b) || (b - Yvec3<float>(float(C.x), float(C.y), float(C.z))).length() < float(m_reach)) {
-                    reached = true;
-                    break;
+    // The step runs in one team, a block of strands at a time through each stage: the workers sort the
+    // blocks into strands to lay or not (0: not taken, 1: taken, 2: sorted); this thread asks the host's
+    // curve (only here) the questions of each sorted block in order and publishes how far it has come; one
+    // worker makes room for the redo poses meanwhile; and a block is laid, lifted and its redo poses written
+    // once its answers are in. Each hand-over is a release of what the stage wrote and an acquire before the
+    // next reads it, so the result is the same however the threads run; a stage no worker has taken is done
+    // by whichever thread needs it, so one thread runs them all in order.
+    constexpr long kBlock = 16;
+    const long blocks = (count + kBlock - 1) / kBlock;
+    const std::unique_ptr<std::atomic<std::uint8_t>[]> sorted(
+        new std::atomic<std::uint8_t>[std::size_t(blocks)]);
+    for (long b = 0; b < blocks; ++b) sorted[std::size_t(b)].store(0, std::memory_order_relaxed);
+    std::atomic<long> fromLast{0}, answered{0}, nextBlock{0};
+
+    // Which caught strands of a block this step lays, and whether the trace reaches any vertex of theirs
+    // that has no target yet.
+    const auto sortBlock = [&](long b) {
+        for (long k = b * kBlock; k < std::min(count, (b + 1) * kBlock); ++k) {
+            const YMavoBrushStrand& record = m_records[m_order[std::size_t(k)]];
+            if (record.index >= numStrands) continue;
+            const YMavoStrand* s = f->strand(std::size_t(record.index));
+            if (!s) continue;
+            work[std::size_t(k)] = 1;
+            const YMavoBrushVertex* vertices = m_vertices.data() + std::size_t(m_order[std::size_t(k)]) * n;
+            const Yvec3<float>* v = s->vertices();
+            const float d = (world(v[0], m) - c).length();
+            const double t = (m_reach - double(d)) / m_fallOff;
+            weights[std::size_t(k)] = t < 1.0 ? double(m_fallOffRamp.getValue(float(1.0 - t))) : 1.0;
+            if (double(d) > m_reach) {
+                bool reached = false;
+                for (std::size_t i = 0; i + 1 < n; ++i) {
+                    const Yvec3<float>& base = vertices[i].layerBase;
+                    if (unsetBase(base) ||
+                        (base - Yvec3<float>(float(C.x), float(C.y), float(C.z))).length() < float(m_reach)) {
+                        reached = true;
+                        break;
+                    }
                 }
+                if (!reached) continue;
             }
-            if (!reached) continue;
+            work[std::size_t(k)] = 2;
+            float a = 0.0f;
+            bool reachedNow = false;
+            for (std::size_t i = 0; i < n && !reachedNow; ++i) {
+                a += vertices[i].segmentLength;
+                reachedNow = double(a) < m_traceLength - record.startLength && vertices[i].state == 0;
+            }
+            asks[std::size_t(k)] = reachedNow;
         }
-        work[std::size_t(k)] = 2;
-        float a = 0.0f;
-        std::uint32_t reachedNow = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            a += vertices[i].segmentLength;
-            reachedNow += double(a) < m_traceLength - record.startLength && vertices[i].state == 0;
+        sorted[std::size_t(b)].store(2, std::memory_order_release);
+    };
+    // Runs `task` on the first thread to come (state 0: not taken, 1: taken, 2: done), and waits until it
+    // is done.
+    const auto runOnce = [](std::atomic<int>& state, const auto& task) {
+        int expected = 0;
+        if (state.compare_exchange_strong(expected, 1, std::memory_order_relaxed)) {
+            task();
+            state.store(2, std::memory_order_release);
         }
-        asked[std::size_t(k)] = reachedNow;
-    }
+        while (state.load(std::memory_order_acquire) != 2) std::this_thread::yield();
+    };
+    // Sorts block b unless another thread has taken it, then waits for it to be sorted. This thread asks
+    // from the first block on and the workers sort from the last one back, so it seldom waits; when it
+    // does, it spins rather than yield its processor.
+    const auto takeBlock = [&](long b) {
+        std::uint8_t expected = 0;
+        if (sorted[std::size_t(b)].compare_exchange_strong(expected, 1, std::memory_order_relaxed))
+            sortBlock(b);
+    };
+    const auto waitSorted = [&](long b, bool spin) {
+        takeBlock(b);
+        for (unsigned spins = 0; sorted[std::size_t(b)].load(std::memory_order_acquire) != 2; ++spins) {
+            if (spin && spins < 16384)
+                _mm_pause();
+            else
+                std::this_thread::yield();
+        }
+    };
 
-    // The stroke normal nearest to each catch point of the strands to lay (strands caught in one step
-    // share theirs).
-    std::vector<std::uint32_t> catchSlot(m_order.size(), 0);
-    std::vector<MVector> catchNormals;
-    {
-        std::unordered_map<PointKey, std::uint32_t, PointKeyHash> slots;
-        std::vector<MPoint> points;
+    // The stroke normal nearest to a catch point, found by each worker for the catch points of the strands
+    // it lays and kept while it lays (strands caught in one step share theirs).
+    struct CatchNormals {
+        std::unordered_map<PointKey, MVector, PointKeyHash> known;
         PointKey lastKey{MPoint()};
-        std::uint32_t lastSlot = 0;
+        MVector last;
         bool haveLast = false;
-        for (std::size_t k = 0; k < m_order.size(); ++k) {
-            if (work[k] != 2) continue;
-            const MPoint& p = m_records[m_order[k]].catchPoint;
-            const PointKey key(p);
-            if (!haveLast || !(key == lastKey)) {
-                const auto known = slots.emplace(key, std::uint32_t(points.size()));
-                if (known.second) points.push_back(p);
-                lastSlot = known.first->second;
-                lastKey = key;
-                haveLast = true;
-            }
-            catchSlot[k] = lastSlot;
+    };
+    const auto catchNormalOf = [&](const MPoint& p, CatchNormals& normals) -> const MVector& {
+        const PointKey key(p);
+        if (normals.haveLast && key == normals.lastKey) return normals.last;
+        auto found = normals.known.find(key);
+        if (found == normals.known.end()) {
+            MVector normal(0.0, 0.0, 0.0);
+            stroke.nearest(p, normal);
+            found = normals.known.emplace(key, normal).first;
         }
-        catchNormals.assign(points.size(), MVector(0.0, 0.0, 0.0));
-        const long distinct = long(points.size());
-#pragma omp parallel for schedule(dynamic, 1)
-        for (long k = 0; k < distinct; ++k) stroke.nearest(points[std::size_t(k)], catchNormals[std::size_t(k)]);
-    }
+        normals.lastKey = key;
+        normals.last = found->second;
+        normals.haveLast = true;
+        return normals.last;
+    };
 
-    // The targets on the trace, at the lengths along it the strands reach (the host's curve, asked on this
-    // thread only), and each strand to lay laid on the surface (on the workers). The two overlap: this
-    // thread asks the strands' questions in order and publishes how far it has come a block at a time, and a
-    // block is laid once its answers are all in. A strand's vertices are read here before its block is
-    // published and written by its worker only after, so the result is the same however the threads run.
-    std::vector<std::size_t> firstAsked(m_order.size() + 1, 0);
-    for (std::size_t k = 0; k < m_order.size(); ++k) firstAsked[k + 1] = firstAsked[k] + asked[k];
-    std::vector<MPoint> targets(firstAsked.back());
+    // The targets on the trace at the lengths along it the strands reach, given to the vertices the trace
+    // now grows past, and the trace's direction where it passes nearest to each strand's root target.
+    // Every strand to lay gets the direction at its root target, which the lay does not move: the target
+    // set at an earlier step, or the one asked now for its first vertex. Strands caught in one step share
+    // that target; a strand the lay leaves unlaid does not use its direction. A strand's records are
+    // written here before its block is published and by its worker only after.
+    std::vector<MVector> directions(m_order.size());
     // 1: laid along the trace; 0: back to its catch pose (nothing of it is laid yet).
     std::vector<std::uint8_t> layered(m_order.size(), 0);
-    constexpr long kBlock = 64;
-    std::atomic<long> answered{0}, nextBlock{0};
     const auto ask = [&] {
         std::unordered_map<std::uint64_t, MPoint> atLength;
         std::uint64_t lastKey = 0;
         MPoint last;
         bool haveLast = false;
-        for (std::size_t k = 0; k < m_order.size(); ++k) {
-            if ((long(k) % kBlock) == 0) answered.store(long(k), std::memory_order_release);
-            if (!asked[k]) continue;
-            const YMavoBrushStrand& record = m_records[m_order[k]];
-            const YMavoBrushVertex* vertices = m_vertices.data() + std::size_t(m_order[k]) * n;
+        std::unordered_map<PointKey, MVector, PointKeyHash> along;
+        PointKey lastRootKey{MPoint()};
+        MVector lastDirection;
+        bool haveLastRoot = false;
+        for (long k = 0; k < count; ++k) {
+            if ((k % kBlock) == 0) {
+                answered.store(k, std::memory_order_release);
+                waitSorted(k / kBlock, true);
+            }
+            if (work[std::size_t(k)] != 2) continue;
+            const YMavoBrushStrand& record = m_records[m_order[std::size_t(k)]];
+            YMavoBrushVertex* vertices = m_vertices.data() + std::size_t(m_order[std::size_t(k)]) * n;
             float a = 0.0f;
-            std::size_t next = firstAsked[k];
-            for (std::size_t i = 0; i < n; ++i) {
+            for (std::size_t i = 0; i < n && asks[std::size_t(k)]; ++i) {
                 a += vertices[i].segmentLength;
                 if (!(double(a) < m_traceLength - record.startLength && vertices[i].state == 0)) continue;
                 // Neighbours in strand order often ask the same length: the last answer is tried first.
@@ -552,147 +599,155 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
                     lastKey = key;
                     haveLast = true;
                 }
-                targets[next++] = last;
+                vertices[i].target = last;
+                vertices[i].state = 1;
             }
+            const MPoint& root = vertices[0].target;
+            const PointKey rootKey(root);
+            if (haveLastRoot && rootKey == lastRootKey) {
+                directions[std::size_t(k)] = lastDirection;
+                continue;
+            }
+            auto known = along.find(rootKey);
+            if (known == along.end()) {
+                double u = 0.0;
+                trace.closestPoint(root, &u, 1e-4, kTraceSpace, &status);
+                report(status, __LINE__);
+                MVector D = trace.tangent(u, kTraceSpace, &status);
+                report(status, __LINE__);
+                normalise(D);
+                known = along.emplace(rootKey, D).first;
+            }
+            directions[std::size_t(k)] = known->second;
+            lastDirection = known->second;
+            lastRootKey = rootKey;
+            haveLastRoot = true;
         }
         answered.store(count, std::memory_order_release);
     };
-    const auto lay = [&](long k) {
+    const auto lay = [&](long k, CatchNormals& normals) {
         if (work[std::size_t(k)] != 2) return;
         const YMavoBrushStrand& record = m_records[m_order[std::size_t(k)]];
         YMavoBrushVertex* vertices = m_vertices.data() + std::size_t(m_order[std::size_t(k)]) * n;
         YMavoStrand* s = f->strand(std::size_t(record.index));
-        if (asked[std::size_t(k)]) {
-            float a = 0.0f;
-            std::size_t next = firstAsked[std::size_t(k)];
-            for (std::size_t i = 0; i < n; ++i) {
-                a += vertices[i].segmentLength;
-                if (double(a) < m_traceLength - record.startLength && vertices[i].state == 0) {
-                    vertices[i].target = targets[next++];
-                    vertices[i].state = 1;
-                }
-            }
-        }
-        attachToSurface(s, record, vertices, n, stroke, catchNormals[catchSlot[std::size_t(k)]], m, inverse);
+        attachToSurface(s, record, vertices, n, stroke, catchNormalOf(record.catchPoint, normals), m,
+                        inverse);
         layered[std::size_t(k)] = n >= 2 && anyBaseSet(vertices, n);
         if (!layered[std::size_t(k)]) {
             Yvec3<float>* v = s->vertices();
             for (std::size_t i = 1; i < n; ++i) v[i] = local(vertices[i - 1].restPosition, inverse);
         }
     };
+    // The strands the step writes (laid, put back, or left as they were), in strand-index order, and where
+    // each one's redo pose goes, found by one worker once the blocks are sorted: each strand's pose is
+    // recorded by its worker as soon as it is final.
+    std::vector<YMavoStrand*> changed;
+    std::vector<std::uint32_t> changedAt(m_order.size(), 0);
+    std::vector<YmMavoStrandPoses::Place> redoPlaces;
+    bool redoInStep = false;
+    std::atomic<int> planState{0};
+    const auto planRedo = [&] {
+        changed.reserve(m_order.size());
+        for (long b = 0; b < blocks; ++b) {
+            waitSorted(b, false);
+            for (long k = b * kBlock; k < std::min(count, (b + 1) * kBlock); ++k) {
+                if (!work[std::size_t(k)]) continue;
+                changedAt[std::size_t(k)] = std::uint32_t(changed.size());
+                changed.push_back(f->strand(std::size_t(m_records[m_order[std::size_t(k)]].index)));
+            }
+        }
+        redoPlaces = m_redoPoses.place(*f, changed, true);
+        redoInStep = redoPlaces.size() == changed.size();
+        for (std::size_t j = 0; redoInStep && j < changed.size(); ++j)
+            redoInStep = redoPlaces[j].strand == changed[j];
+    };
+    // A laid strand lifted off its base by the offset angle, blended with its catch pose by the opacity (and
+    // the fall-off weight), then given back its segment lengths.
+    const bool inWorld = !m.isidentity();
+    const auto liftStrand = [&](long k, std::vector<Yvec3<float>>& segment,
+                                std::vector<Yvec3<float>>& placed) {
+        YMavoBrushStrand& record = m_records[m_order[std::size_t(k)]];
+        const YMavoBrushVertex* vertices = m_vertices.data() + std::size_t(m_order[std::size_t(k)]) * n;
+        YMavoStrand* s = f->strand(std::size_t(record.index));
+        Yvec3<float>* v = s->vertices();
+        // The lift at the first vertex, from how far along the trace the strand's root lies.
+        const Yvec3<double> rootW = transformed(Yvec3<double>(v[0]), m);
+        MVector E = MPoint(rootW.x, rootW.y, rootW.z) - vertices[0].target;
+        const double e = E.length();
+        normalise(E);
+        const double s1 = n > 1 ? double(vertices[1].segmentLength) : 0.0;
+        double x = (s1 * 1.0 + (E * directions[std::size_t(k)]) * e + m_reach + record.startLength) /
+                   (double(n - 1) * s1 + m_traceLength + m_reach);
+        if (x < 0.0) x = 0.01;
+        const double p = std::pow(x, 0.3);
+        const float h = float(0.01 * p + (1.0 - p) * m_offsetAngle);
+        // A start bend of 0 or below bends from the first vertex: it is clamped before it becomes a count.
+        const float span = float(n - 1) * m_startBend;
+        unsigned long K = span >= 1.0f ? (unsigned long)span : 0ul;
+        if (K == 0) K = 1;
+        const double G = std::log(double(vertices[1].segmentLength) * double(K) + 1.0);
+        for (std::size_t i = 1; i < n; ++i) {
+            const float lift =
+                float(std::log(double(vertices[1].segmentLength) * double(i) + 1.0) * (double(h) / G));
+            v[i] = local(vertices[i - 1].layerBase + vertices[i - 1].layerNormal * lift, inverse);
+        }
+        for (std::size_t i = 1; i < n; ++i) {
+            const float o = m_opacity * m_opacityRamp.getValue(float(i) / float(n - 1));
+            v[i] = local(vertices[i - 1].restPosition, inverse) * (1.0f - o) + v[i] * o;
+        }
+        const double weight = weights[std::size_t(k)];
+        if (weight > record.maxWeight) record.maxWeight = weight;
+        if (m_fallOff != 0.0) {
+            const float w = float(record.maxWeight);
+            for (std::size_t i = 1; i < n; ++i)
+                v[i] = local(vertices[i - 1].restPosition, inverse) * (1.0f - w) + v[i] * w;
+        }
+        if (inWorld) {
+            // The segment lengths are the world ones the strand was caught with: they are given back in
+            // the world, so that a groom under a scale keeps its strands' lengths.
+            placed[0] = world(v[0], m);
+            for (std::size_t i = 1; i < n; ++i) placed[i] = world(v[i], m);
+            for (std::size_t i = 1; i < n; ++i)
+                segment[i] =
+                    (placed[i] - placed[i - 1]) / ((placed[i] - placed[i - 1]).length() + Ymath<float>::Min);
+            for (std::size_t i = 1; i < n; ++i)
+                placed[i] = placed[i - 1] + segment[i] * vertices[i].segmentLength;
+            for (std::size_t i = 1; i < n; ++i) v[i] = local(placed[i], inverse);
+            return;
+        }
+        for (std::size_t i = 1; i < n; ++i)
+            segment[i] = (v[i] - v[i - 1]) / ((v[i] - v[i - 1]).length() + Ymath<float>::Min);
+        for (std::size_t i = 1; i < n; ++i) v[i] = v[i - 1] + segment[i] * vertices[i].segmentLength;
+    };
 #pragma omp parallel
     {
-#pragma omp master
-        ask();
+        std::vector<Yvec3<float>> segment(n), placed(inWorld ? n : 0);
+        CatchNormals normals;
+        if (omp_get_thread_num() == 0) {
+            ask();
+        } else {
+            for (;;) {
+                const long b = blocks - 1 - fromLast.fetch_add(1, std::memory_order_relaxed);
+                if (b < 0) break;
+                takeBlock(b);
+            }
+        }
+        runOnce(planState, planRedo);
         for (;;) {
             const long first = nextBlock.fetch_add(kBlock, std::memory_order_relaxed);
             if (first >= count) break;
             const long last = std::min(first + kBlock, count);
             while (answered.load(std::memory_order_acquire) < last) std::this_thread::yield();
-            for (long k = first; k < last; ++k) lay(k);
+            for (long k = first; k < last; ++k) {
+                lay(k, normals);
+                if (layered[std::size_t(k)]) liftStrand(k, segment, placed);
+                if (redoInStep && work[std::size_t(k)])
+                    m_redoPoses.write(redoPlaces[changedAt[std::size_t(k)]], n);
+            }
         }
     }
-
-    // The trace's direction where it passes nearest to each laid strand's root target (the host's curve,
-    // this thread; strands caught in one step share that target).
-    std::vector<MVector> directions(m_order.size());
-    {
-        std::unordered_map<PointKey, MVector, PointKeyHash> along;
-        PointKey lastKey{MPoint()};
-        MVector last;
-        bool haveLast = false;
-        for (std::size_t k = 0; k < m_order.size(); ++k) {
-            if (!layered[k]) continue;
-            const MPoint& target = m_vertices[std::size_t(m_order[k]) * n].target;
-            const PointKey key(target);
-            if (haveLast && key == lastKey) {
-                directions[k] = last;
-                continue;
-            }
-            auto known = along.find(key);
-            if (known == along.end()) {
-                double u = 0.0;
-                trace.closestPoint(target, &u, 1e-4, kTraceSpace, &status);
-                report(status, __LINE__);
-                MVector D = trace.tangent(u, kTraceSpace, &status);
-                report(status, __LINE__);
-                normalise(D);
-                known = along.emplace(key, D).first;
-            }
-            directions[k] = known->second;
-            last = known->second;
-            lastKey = key;
-            haveLast = true;
-        }
-    }
-
-    // Each laid strand lifted off its base by the offset angle, blended with its catch pose by the opacity
-    // (and the fall-off weight), then given back its segment lengths.
-    const bool inWorld = !m.isidentity();
-#pragma omp parallel
-    {
-        std::vector<Yvec3<float>> segment(n), placed(inWorld ? n : 0);
-#pragma omp for schedule(dynamic, 64)
-        for (long k = 0; k < count; ++k) {
-            if (!layered[std::size_t(k)]) continue;
-            YMavoBrushStrand& record = m_records[m_order[std::size_t(k)]];
-            const YMavoBrushVertex* vertices = m_vertices.data() + std::size_t(m_order[std::size_t(k)]) * n;
-            YMavoStrand* s = f->strand(std::size_t(record.index));
-            Yvec3<float>* v = s->vertices();
-            // The lift at the first vertex, from how far along the trace the strand's root lies.
-            const Yvec3<double> rootW = transformed(Yvec3<double>(v[0]), m);
-            MVector E = MPoint(rootW.x, rootW.y, rootW.z) - vertices[0].target;
-            const double e = E.length();
-            normalise(E);
-            const double s1 = n > 1 ? double(vertices[1].segmentLength) : 0.0;
-            double x = (s1 * 1.0 + (E * directions[std::size_t(k)]) * e + m_reach + record.startLength) /
-                       (double(n - 1) * s1 + m_traceLength + m_reach);
-            if (x < 0.0) x = 0.01;
-            const double p = std::pow(x, 0.3);
-            const float h = float(0.01 * p + (1.0 - p) * m_offsetAngle);
-            // A start bend of 0 or below bends from the first vertex: it is clamped before it becomes a count.
-            const float span = float(n - 1) * m_startBend;
-            unsigned long K = span >= 1.0f ? (unsigned long)span : 0ul;
-            if (K == 0) K = 1;
-            const double G = std::log(double(vertices[1].segmentLength) * double(K) + 1.0);
-            for (std::size_t i = 1; i < n; ++i) {
-                const float lift = float(std::log(double(vertices[1].segmentLength) * double(i) + 1.0) * (double(h) / G));
-                v[i] = local(vertices[i - 1].layerBase + vertices[i - 1].layerNormal * lift, inverse);
-            }
-            for (std::size_t i = 1; i < n; ++i) {
-                const float o = m_opacity * m_opacityRamp.getValue(float(i) / float(n - 1));
-                v[i] = local(vertices[i - 1].restPosition, inverse) * (1.0f - o) + v[i] * o;
-            }
-            const double weight = weights[std::size_t(k)];
-            if (weight > record.maxWeight) record.maxWeight = weight;
-            if (m_fallOff != 0.0) {
-                const float w = float(record.maxWeight);
-                for (std::size_t i = 1; i < n; ++i)
-                    v[i] = local(vertices[i - 1].restPosition, inverse) * (1.0f - w) + v[i] * w;
-            }
-            if (inWorld) {
-                // The segment lengths are the world ones the strand was caught with: they are given back in
-                // the world, so that a groom under a scale keeps its strands' lengths.
-                placed[0] = world(v[0], m);
-                for (std::size_t i = 1; i < n; ++i) placed[i] = world(v[i], m);
-                for (std::size_t i = 1; i < n; ++i)
-                    segment[i] = (placed[i] - placed[i - 1]) / ((placed[i] - placed[i - 1]).length() + Ymath<float>::Min);
-                for (std::size_t i = 1; i < n; ++i) placed[i] = placed[i - 1] + segment[i] * vertices[i].segmentLength;
-                for (std::size_t i = 1; i < n; ++i) v[i] = local(placed[i], inverse);
-                continue;
-            }
-            for (std::size_t i = 1; i < n; ++i)
-                segment[i] = (v[i] - v[i - 1]) / ((v[i] - v[i - 1]).length() + Ymath<float>::Min);
-            for (std::size_t i = 1; i < n; ++i) v[i] = v[i - 1] + segment[i] * vertices[i].segmentLength;
-        }
-    }
-
-    std::vector<YMavoStrand*> changed;
-    changed.reserve(m_order.size());
-    for (std::size_t k = 0; k < m_order.size(); ++k)
-        if (work[k]) changed.push_back(f->strand(std::size_t(m_records[m_order[k]].index)));
     f->stopUpdatingStrands(changed, YMavoFur::PositionsChanged);
     // Every strand the step re-laid gets its redo pose, not only those found under the brush now.
-    storeRedoStrandPose(changed);
+    if (!redoInStep) storeRedoStrandPose(changed);
     return MS::kSuccess;
 }
