@@ -78,11 +78,16 @@ private:
                 std::lock_guard<std::mutex> lock(m_mutex);
                 m_job.reset();
             }
-            {
-                std::lock_guard<std::mutex> lock(state->mutex);
-                state->done = true;
-            }
-            state->ended.notify_all();
+            // The job's owner holds the state until it sees the job done, so this thread lets go of
+            // its reference first and, once it has said so, touches the state no more (the wake-up
+            // is sent under the lock for that reason). When the wait returns, nothing here holds the
+            // state: a process forked then inherits no state that only this thread, which the
+            // child does not have, would free.
+            YMavoOverlappedJob::State* const ended = state.get();
+            state.reset();
+            std::lock_guard<std::mutex> lock(ended->mutex);
+            ended->done = true;
+            ended->ended.notify_all();
         }
     }
 
