@@ -243,6 +243,30 @@ void SumHullRows(float* const* out, const float* const* q0, const float* w, std:
         SumHullRowsSse<Sets>(out, q0, w, h, N, m);
 }
 
+/// A strand's fiber spots, kept between updates: the seeds follow from the strand's seed, its
+/// first fiber and its fiber count alone, their hull coordinates (and each fiber's dominant ring
+/// vertex) from the seeds and the ring size, and the nearest reference fibers from the seeds.
+/// None of them moves with the pose, so a strand made again takes them as they are.
+struct FiberSpots {
+    std::uint32_t seedValue = 0;
+    std::size_t firstFiber = 0, numFibers = 0;
+    bool seedsKnown = false;
+    std::uint32_t coordsRing = 0;  // the ring size the hull coordinates are for, 0 for none
+    bool nearestKnown = false;
+    bool inUse = false;
+    std::uint64_t lastUse = 0;
+    std::vector<double> seeds, hullCoords;
+    std::vector<std::uint32_t> dominantVertex, referenceFiber;
+
+    std::size_t bytes() const {
+        return sizeof(double) * (seeds.capacity() + hullCoords.capacity()) +
+               sizeof(std::uint32_t) * (dominantVertex.capacity() + referenceFiber.capacity());
+    }
+};
+
+/// Spots kept beyond this many bytes make way for those used longest ago.
+constexpr std::size_t kKeptSpotBytes = std::size_t(320) << 20;
+
 }  // namespace
 
 struct FibersGenerator::Internals {
@@ -265,6 +289,11 @@ struct FibersGenerator::Internals {
     void computeRoomTerms(std::uint32_t h);
     std::size_t numReferenceFibers = 0;
     std::vector<float> deformerXforms;  // 12 per transform
+    /// Fiber spots of the strands made so far, and the count of updates that stamps their use.
+    std::vector<FiberSpots> keptSpots;
+    std::uint64_t spotUpdates = 0;
+    void takeSpots(Internals& lane);
+    void keepSpots(Internals& lane);
 
     bool flyAwaysActive() const {
         return flyAwayEnabled && (properties.FlyAwayLoopProbability > 0 || properties.FlyAwayTipProbability > 0);
@@ -335,6 +364,13 @@ struct FibersGenerator::Internals {
     std::uint32_t seedValue = 0;
     /// Whether the patch lane's fused strand has the block's samples.
     bool fusedMatches = false;
+    /// The kept spots the lane fills from (or -1), and what of them it found already made: the
+    /// seeds, the hull coordinates for a ring of this size (0 for none), the nearest references.
+    std::ptrdiff_t spotsEntry = -1;
+    bool seedsKnown = false;
+    std::uint32_t knownRing = 0;
+    bool coordsKnown = false;
+    bool nearestKnown = false;
 
     void startLane(const Internals& master, FiberBundle& bundle, std::size_t block, std::size_t first);
     void prepareLane();
@@ -1063,6 +1099,72 @@ void FibersGenerator::Internals::startLane(const Internals& master, FiberBundle&
     wordsPerFiber = (std::size_t(numSamples) + 31) / 32;
     seedBlocks = 0;
     fusedMatches = false;
+    spotsEntry = -1;
+    seedsKnown = false;
+    knownRing = 0;
+    coordsKnown = false;
+    nearestKnown = false;
+}
+
+void FibersGenerator::Internals::takeSpots(Internals& lane) {
+    std::size_t at = keptSpots.size();
+    for (std::size_t i = 0; i < keptSpots.size() && at == keptSpots.size(); ++i) {
+        const FiberSpots& e = keptSpots[i];
+        if (!e.inUse && e.numFibers > 0 && e.seedValue == lane.seedValue && e.firstFiber == lane.firstFiber &&
+            e.numFibers == lane.numFibers)
+            at = i;
+    }
+    if (at == keptSpots.size()) {
+        // New spots: those used longest ago are let go while the kept ones pass the bound, and a
+        // free entry is taken before a new one is added.
+        std::size_t total = 0;
+        for (const FiberSpots& e : keptSpots) total += e.bytes();
+        while (total > kKeptSpotBytes) {
+            std::size_t oldest = keptSpots.size();
+            for (std::size_t i = 0; i < keptSpots.size(); ++i) {
+                const FiberSpots& e = keptSpots[i];
+                if (!e.inUse && e.numFibers > 0 && (oldest == keptSpots.size() || e.lastUse < keptSpots[oldest].lastUse))
+                    oldest = i;
+            }
+            if (oldest == keptSpots.size()) break;
+            total -= keptSpots[oldest].bytes();
+            keptSpots[oldest] = FiberSpots();
+        }
+        for (std::size_t i = 0; i < keptSpots.size() && at == keptSpots.size(); ++i)
+            if (!keptSpots[i].inUse && keptSpots[i].numFibers == 0) at = i;
+        if (at == keptSpots.size()) keptSpots.emplace_back();
+        FiberSpots& e = keptSpots[at];
+        e = FiberSpots();
+        e.seedValue = lane.seedValue;
+        e.firstFiber = lane.firstFiber;
+        e.numFibers = lane.numFibers;
+    }
+    FiberSpots& e = keptSpots[at];
+    e.inUse = true;
+    e.lastUse = spotUpdates;
+    lane.spotsEntry = static_cast<std::ptrdiff_t>(at);
+    lane.seedsKnown = e.seedsKnown;
+    lane.knownRing = e.coordsRing;
+    lane.nearestKnown = e.nearestKnown;
+    lane.seeds = std::move(e.seeds);
+    lane.hullCoords = std::move(e.hullCoords);
+    lane.dominantVertex = std::move(e.dominantVertex);
+    lane.referenceFiber = std::move(e.referenceFiber);
+}
+
+void FibersGenerator::Internals::keepSpots(Internals& lane) {
+    if (lane.spotsEntry < 0) return;
+    FiberSpots& e = keptSpots[static_cast<std::size_t>(lane.spotsEntry)];
+    lane.spotsEntry = -1;
+    e.inUse = false;
+    // What the lane made is known from now on; what it did not make stays as it was.
+    e.seedsKnown = lane.seedsKnown || lane.fill != Fill::None;
+    e.coordsRing = lane.fill == Fill::Hull ? lane.ringSize : lane.knownRing;
+    e.nearestKnown = lane.nearestKnown || (lane.fill == Fill::Hull && lane.flyAways);
+    e.seeds = std::move(lane.seeds);
+    e.hullCoords = std::move(lane.hullCoords);
+    e.dominantVertex = std::move(lane.dominantVertex);
+    e.referenceFiber = std::move(lane.referenceFiber);
 }
 
 void FibersGenerator::Internals::prepareLane() {
@@ -1089,13 +1191,14 @@ void FibersGenerator::Internals::prepareFill(const Strand& s, const Strand* pare
     strand = &s;
     reference = parent ? parent : &s;
     seeds.resize(2 * F);
-    if (!SeedsInBlocks(F))
+    if (!seedsKnown && !SeedsInBlocks(F))
         WalkSeeds(reinterpret_cast<double(*)[2]>(seeds.data()), 0, F, SeedCounter(seedValue, firstFiber));
     computePerFiberIndexRange(F, N);
     numReferenceFibers = std::min<std::size_t>(F, 15);
     computeRefLengthFromTip();
     const std::uint32_t h = s.numHullVertices;
     ringSize = h;
+    coordsKnown = h > 0 && knownRing == h;
     // The world hull needs two samples; a one-sample strand takes its fibers from the frame.
     if (h == 0 || N < 2) {
         fill = Fill::Frame;
@@ -1159,7 +1262,7 @@ void FibersGenerator::Internals::setReferencesAside() {
     float(*refOuter)[3] = refPos + numBent * N;
     for (std::size_t r = 0; r < numBent; ++r) {
         const std::size_t o = r * N;
-        fiberHullCoordinates(r, h);
+        if (!coordsKnown) fiberHullCoordinates(r, h);
         if (splitSamples.empty()) {
             positionsFromHull(refPos + o, r, N, h, hullVertices, true, refOuter + o, &outerHullVertices);
         } else {
@@ -1202,7 +1305,7 @@ void FibersGenerator::Internals::makeFiber(std::size_t f, FiberBender& bender, c
     // fly-aways, widths, tips and tangents. With fly-aways the fiber's place on the outer hull goes
     // into its tangents for the time being; the tangent step overwrites them.
     const std::size_t K = numBent;
-    if (f >= K) fiberHullCoordinates(f, h);
+    if (f >= K && !coordsKnown) fiberHullCoordinates(f, h);
     fiberTipPosition(f, h, streams.tip);
     // Without junctions the hull and the outer hull are summed in one pass.
     const bool together = flyAways && splitSamples.empty();
@@ -1212,7 +1315,7 @@ void FibersGenerator::Internals::makeFiber(std::size_t f, FiberBender& bender, c
         positionsFromHull(pos + o, f, N, h, hullVertices, true);
     if (flyAways) {
         if (!together) positionsFromHull(tg + o, f, N, h, outerHullVertices, false);
-        const std::uint32_t r = nearestReferenceFiber(f);
+        const std::uint32_t r = nearestKnown ? referenceFiber[f] : nearestReferenceFiber(f);
         referenceFiber[f] = r;
         // A reference fiber is its own reference and bends in place.
         const bool own = f < K;
@@ -1295,26 +1398,40 @@ void FibersGenerator::Internals::fillLanes(FiberBundle& bundle, std::size_t numL
     // One team makes the fibers of every block: the lanes are prepared, the seeds of the large
     // blocks are made in blocks of candidates (counted, placed, then written), the reference
     // fibers are set aside, and then all fibers are shared out in runs.
-    std::size_t totalSeedBlocks = 0, maxSamples = 0;
+    std::size_t totalSeedBlocks = 0, maxSamples = 0, totalFibers = 0;
     struct Run {
         std::size_t lane, begin, end;
     };
     std::vector<Run> runs;
+    ++spotUpdates;
     const int threads = std::min(std::max(1, omp_get_max_threads()), 64);
     const bool team = bundle.numVertices >= kParallelVertices && threads > 1;
     for (std::size_t l = 0; l < numLanes; ++l) {
         Internals& lane = lanes[l];
         if (lane.numFibers == 0 || lane.numSamples == 0) continue;
         maxSamples = std::max<std::size_t>(maxSamples, lane.numSamples);
-        if (SeedsInBlocks(lane.numFibers)) {
+        takeSpots(lane);
+        if (!lane.seedsKnown && SeedsInBlocks(lane.numFibers)) {
             lane.seedBlockBase = totalSeedBlocks;
             lane.seedBlocks = SeedBlocks(lane.numFibers);
             lane.seedKept.assign(lane.seedBlocks + 1, 0);
             totalSeedBlocks += lane.seedBlocks;
         }
-        const std::size_t per = std::clamp<std::size_t>(lane.numFibers / (16 * std::size_t(threads)), 8, 256);
-        for (std::size_t f = 0; f < lane.numFibers; f += per)
-            runs.push_back({l, f, std::min(lane.numFibers, f + per)});
+        totalFibers += lane.numFibers;
+    }
+    // Runs shrink as the work left does, so that the team's threads finish close together: a
+    // thread that takes one of the last runs holds the others up by little.
+    std::size_t fibersLeft = totalFibers;
+    for (std::size_t l = 0; l < numLanes; ++l) {
+        const Internals& lane = lanes[l];
+        if (lane.numFibers == 0 || lane.numSamples == 0) continue;
+        for (std::size_t f = 0; f < lane.numFibers;) {
+            const std::size_t per = std::clamp<std::size_t>(fibersLeft / (8 * std::size_t(threads)), 8, 256);
+            const std::size_t end = std::min(lane.numFibers, f + per);
+            runs.push_back({l, f, end});
+            fibersLeft -= end - f;
+            f = end;
+        }
     }
     if (benders.size() < static_cast<std::size_t>(threads)) benders.resize(static_cast<std::size_t>(threads));
     for (FiberBender& b : benders) {
@@ -1391,6 +1508,7 @@ void FibersGenerator::Internals::fillLanes(FiberBundle& bundle, std::size_t numL
             }
         }
     }
+    for (std::size_t l = 0; l < numLanes; ++l) keepSpots(lanes[l]);
 }
 
 void FibersGenerator::update(FiberBundle& bundle, std::size_t numStrands, const Strand* const* strands,

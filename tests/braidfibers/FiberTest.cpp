@@ -513,6 +513,50 @@ TEST(BraidSetFibers, FibersStayBitForBitWhatTheyWere) {
     }
 }
 
+TEST(BraidSetFibers, AGeneratorMakingTheFibersAgainGivesTheSameBits) {
+    // A generator keeps each strand's seeds, hull coordinates and nearest reference fibers
+    // between updates; whatever it kept, made again by the same generator the fibers match those
+    // of a fresh one. The order makes the second update find hull coordinates but no nearest
+    // references, the third find everything, the fourth go without fly-aways again.
+    BraidSet set;
+    const int fibers[2] = {33000, 3000}, strands[2] = {2, 5};
+    for (int i = 0; i < 2; ++i) {
+        InputBraidData* d = set.editBraidData(i);
+        d->curve.cvs = {3.0 * i,       0,   0,   1, 3.0 * i + 0.3, 0, 2.5,  1,
+                        3.0 * i - 0.3, 0.2, 5.0, 1, 3.0 * i,       0, 7.75, 1};
+        d->curve.knots = {0, 0, 0, 1, 1, 1};
+        d->layoutParameters.NumStrands = strands[i];
+        d->fiberProperties.NumFibers = fibers[i];
+        d->fiberProperties.FlyAwayLoopProbability = 4.0;
+        d->fiberProperties.FlyAwayTipProbability = 3.0;
+        d->fiberProperties.FlyAwayTipLength = 0.5;
+    }
+    set.updateAllEmptyBraidStrands(false, false);
+    const std::uint64_t freshMask = BundleHash(SetFibers(set, true, true));
+    const std::uint64_t freshPlain = BundleHash(SetFibers(set, false, false));
+    ASSERT_NE(freshMask, freshPlain);
+    for (int threads : {1, 16}) {
+        const int saved = omp_get_max_threads();
+        omp_set_num_threads(threads);
+        FibersGenerator g;
+        std::vector<std::unique_ptr<FiberBundle>> bundles;
+        const bool flyAways[4] = {false, true, true, false};
+        for (int pass = 0; pass < 4; ++pass) {
+            g.setFlyAwayEnabled(flyAways[pass]);
+            g.setFlyAwayMaskEnabled(flyAways[pass]);
+            set.computeAllBraidFibers(bundles, g, 0);
+            EXPECT_EQ(BundleHash(bundles), flyAways[pass] ? freshMask : freshPlain)
+                << "threads " << threads << ", pass " << pass;
+        }
+        // One braid made alone in between: the other's kept spots still serve it.
+        FiberBundle alone;
+        set.computeBraidFibers(alone, g, 1, 0);
+        set.computeBraidFibers(*bundles[0], g, 0, 0);
+        EXPECT_EQ(BundleHash(bundles), freshPlain) << "threads " << threads;
+        omp_set_num_threads(saved);
+    }
+}
+
 TEST(FibersGenerator, FlyAwaysLeaveTheHullOnlyWhereTheHullHasRoom) {
     // No free room on a synthetic strand (its fly-away ranges are all 0): fly-aways change nothing.
     const Strand s = StraightStrand(40, 8, [](std::uint32_t) { return 0.4; });
