@@ -264,6 +264,28 @@ struct FiberSpots {
     }
 };
 
+/// A loop's shape along its window of w samples, sin^4(pi i / w) at sample i, for windows of up
+/// to kLoopShapeWidths samples: the same float steps as the direct form, taken once for all fibers.
+constexpr std::int64_t kLoopShapeWidths = 128;
+
+struct LoopShapes {
+    std::vector<float> values;  // window w from w (w - 1) / 2 on
+    LoopShapes() {
+        values.reserve(std::size_t(kLoopShapeWidths * (kLoopShapeWidths + 1) / 2));
+        for (std::int64_t w = 1; w <= kLoopShapeWidths; ++w)
+            for (std::int64_t i = 0; i < w; ++i) {
+                const float sn = std::sin(3.1415927f * static_cast<float>(i) / static_cast<float>(w));
+                values.push_back(sn * sn * sn * sn);
+            }
+    }
+    const float* window(std::int64_t w) const { return values.data() + w * (w - 1) / 2; }
+};
+
+const LoopShapes& Shapes() {
+    static const LoopShapes shapes;
+    return shapes;
+}
+
 /// Spots kept beyond this many bytes make way for those used longest ago.
 constexpr std::size_t kKeptSpotBytes = std::size_t(320) << 20;
 
@@ -350,6 +372,9 @@ struct FibersGenerator::Internals {
     bool densities = false;
     float densityScale = 0.0f;
     std::size_t numBent = 0;  // reference fibers made before the others (with fly-aways)
+    /// Whether the strand's parameters never fall (none NaN), and samples per unit of them.
+    bool paramsRising = false;
+    double samplesPerParam = 0.0;
     float (*pos)[3] = nullptr;
     float (*tg)[3] = nullptr;
     float* wd = nullptr;
@@ -841,7 +866,19 @@ void FibersGenerator::Internals::blendFlyAway(float (*pos)[3], const float (*out
         for (std::uint32_t v = 0; v < h; ++v) r += static_cast<float>(lambda[v]) * terms[v];
         return r;
     };
+    const double par0 = par[0];
+    const LoopShapes& shapes = Shapes();
     auto search = [&](double target, std::int64_t I, std::int64_t J) {
+        // On rising parameters one place in [I, J - 2] has par[lo] <= target < par[lo + 1], short
+        // of the ends, and the halving below finds it; a guess from the mean spacing steps to it
+        // in a step or two. A NaN target (no such place) goes by the halving.
+        if (paramsRising && !std::isnan(target)) {
+            const double t = (target - par0) * samplesPerParam;
+            std::int64_t lo = !(t > double(I)) ? I : (t >= double(J - 2) ? J - 2 : static_cast<std::int64_t>(t));
+            while (lo < J - 2 && par[lo + 1] <= target) ++lo;
+            while (lo > I && par[lo] > target) --lo;
+            return lo;
+        }
         std::int64_t lo = I, hi = J - 1;
         while (hi - lo > 1) {
             const std::int64_t mid = (lo + hi) >> 1;
@@ -872,11 +909,21 @@ void FibersGenerator::Internals::blendFlyAway(float (*pos)[3], const float (*out
             x = LcgStep(s);
             double a = Y > 0 ? -std::log(1 - loopScale * U(x)) * Y : 0.0;
             a = std::clamp(a, 0.0, 1.0);
-            const float width = static_cast<float>(std::max<std::int64_t>(e1 - s1, 1));
-            for (std::int64_t k = std::max(I, s1); k < std::min(e1, J); ++k) {
-                const float sn = std::sin(3.1415927f * static_cast<float>(k - s1) / width);
-                const float beta = sn * sn * sn * sn * rm * static_cast<float>(a);
-                for (int c = 0; c < 3; ++c) pos[k][c] = pos[k][c] * (1 - beta) + outer[k][c] * beta;
+            const std::int64_t w = std::max<std::int64_t>(e1 - s1, 1);
+            const std::int64_t k0 = std::max(I, s1), k1 = std::min(e1, J);
+            if (w <= kLoopShapeWidths) {
+                const float* shape = shapes.window(w);
+                for (std::int64_t k = k0; k < k1; ++k) {
+                    const float beta = shape[k - s1] * rm * static_cast<float>(a);
+                    for (int c = 0; c < 3; ++c) pos[k][c] = pos[k][c] * (1 - beta) + outer[k][c] * beta;
+                }
+            } else {
+                const float width = static_cast<float>(w);
+                for (std::int64_t k = k0; k < k1; ++k) {
+                    const float sn = std::sin(3.1415927f * static_cast<float>(k - s1) / width);
+                    const float beta = sn * sn * sn * sn * rm * static_cast<float>(a);
+                    for (int c = 0; c < 3; ++c) pos[k][c] = pos[k][c] * (1 - beta) + outer[k][c] * beta;
+                }
             }
         }
         // Tips: broken fiber ends bent out of the bundle.
@@ -1224,6 +1271,10 @@ void FibersGenerator::Internals::prepareFill(const Strand& s, const Strand* pare
         outerHullVertices.assign(3 * std::size_t(h) * N + kHullPointPadding, 0.0f);
         s.computeHullVerticesWorld(reinterpret_cast<float(*)[3]>(outerHullVertices.data()), nullptr, nullptr,
                                    true, 0);
+        const double* par = s.params();
+        paramsRising = true;
+        for (std::uint32_t k = 1; k < N && paramsRising; ++k) paramsRising = par[k - 1] <= par[k];
+        samplesPerParam = double(N - 1) / (par[N - 1] - par[0]);
         centreline.resize(3 * std::size_t(N));
         for (std::size_t k = 0; k < 3 * std::size_t(N); ++k)
             centreline[k] = static_cast<float>(s.positions()[k]);
