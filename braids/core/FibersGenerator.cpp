@@ -209,6 +209,7 @@ template <typename Vec, int Sets>
 
 typedef float Float4 __attribute__((vector_size(16)));
 typedef float Float8 __attribute__((vector_size(32)));
+typedef float Float16 __attribute__((vector_size(64)));
 
 /// One set of hull points, or two under the same weights (a fiber's place in the hull and in the
 /// outer hull), each summed as alone.
@@ -226,6 +227,20 @@ __attribute__((target("avx"))) void SumHullRowsAvx(float* const* out, const floa
     SumHullRowsWith<Float8, Sets>(out, q0, w, h, N, m);
 }
 
+// Sixteen lanes, a whole padding block in one register, where the processor has them.
+template <int Sets>
+__attribute__((target("avx512f"))) void SumHullRowsAvx512(float* const* out, const float* const* q0, const float* w,
+                                                         std::uint32_t h, std::uint32_t N, std::uint32_t m) {
+    SumHullRowsWith<Float16, Sets>(out, q0, w, h, N, m);
+}
+
+bool HasAvx512() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f");
+}
+
+const bool kHasAvx512 = HasAvx512();
+
 bool HasAvx() {
     // The feature table may not be filled yet when static initialisers run.
     __builtin_cpu_init();
@@ -237,7 +252,9 @@ const bool kHasAvx = HasAvx();
 template <int Sets>
 void SumHullRows(float* const* out, const float* const* q0, const float* w, std::uint32_t h, std::uint32_t N,
                  std::uint32_t m) {
-    if (kHasAvx)
+    if (kHasAvx512)
+        SumHullRowsAvx512<Sets>(out, q0, w, h, N, m);
+    else if (kHasAvx)
         SumHullRowsAvx<Sets>(out, q0, w, h, N, m);
     else
         SumHullRowsSse<Sets>(out, q0, w, h, N, m);
