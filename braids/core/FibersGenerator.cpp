@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <thread>
 #include <vector>
 
+#include <immintrin.h>
 #include <omp.h>
 
 #include "core/BraidRandom.h"
@@ -229,8 +233,9 @@ __attribute__((target("avx"))) void SumHullRowsAvx(float* const* out, const floa
 
 // Sixteen lanes, a whole padding block in one register, where the processor has them.
 template <int Sets>
-__attribute__((target("avx512f"))) void SumHullRowsAvx512(float* const* out, const float* const* q0, const float* w,
-                                                         std::uint32_t h, std::uint32_t N, std::uint32_t m) {
+__attribute__((target("avx512f"))) void SumHullRowsAvx512(float* const* out, const float* const* q0,
+                                                          const float* w, std::uint32_t h, std::uint32_t N,
+                                                          std::uint32_t m) {
     SumHullRowsWith<Float16, Sets>(out, q0, w, h, N, m);
 }
 
@@ -891,7 +896,8 @@ void FibersGenerator::Internals::blendFlyAway(float (*pos)[3], const float (*out
         // in a step or two. A NaN target (no such place) goes by the halving.
         if (paramsRising && !std::isnan(target)) {
             const double t = (target - par0) * samplesPerParam;
-            std::int64_t lo = !(t > double(I)) ? I : (t >= double(J - 2) ? J - 2 : static_cast<std::int64_t>(t));
+            std::int64_t lo =
+                !(t > double(I)) ? I : (t >= double(J - 2) ? J - 2 : static_cast<std::int64_t>(t));
             while (lo < J - 2 && par[lo + 1] <= target) ++lo;
             while (lo > I && par[lo] > target) --lo;
             return lo;
@@ -1187,7 +1193,8 @@ void FibersGenerator::Internals::takeSpots(Internals& lane) {
             std::size_t oldest = keptSpots.size();
             for (std::size_t i = 0; i < keptSpots.size(); ++i) {
                 const FiberSpots& e = keptSpots[i];
-                if (!e.inUse && e.numFibers > 0 && (oldest == keptSpots.size() || e.lastUse < keptSpots[oldest].lastUse))
+                if (!e.inUse && e.numFibers > 0 &&
+                    (oldest == keptSpots.size() || e.lastUse < keptSpots[oldest].lastUse))
                     oldest = i;
             }
             if (oldest == keptSpots.size()) break;
@@ -1517,56 +1524,86 @@ void FibersGenerator::Internals::fillLanes(FiberBundle& bundle, std::size_t numL
         k = std::size_t(b) - lanes[l].seedBlockBase;
         return SeedCounter(lanes[l].seedValue, lanes[l].firstFiber) + std::uint64_t(k) * kSeedBlock;
     };
+    // Without seed blocks (every lane's seeds kept or walked in its preparation) the lanes'
+    // preparations are handed out first and their runs after them in one schedule: a thread that
+    // takes a run of a lane still being prepared waits for that lane alone, and no thread waits
+    // for the whole team between the two (one held up elsewhere holds up nobody).
+    std::unique_ptr<std::atomic<bool>[]> prepared(new std::atomic<bool>[numLanes]);
+    for (std::size_t l = 0; l < numLanes; ++l) prepared[l].store(false, std::memory_order_relaxed);
+    const auto makeRun = [&](const Run& run, FiberBender& bender) {
+        Internals& lane = lanes[run.lane];
+        FiberStreams streams = lane.streamsAt(run.begin);
+        for (std::size_t f = run.begin; f < run.end; ++f, streams = streams.next())
+            lane.makeFiber(f, bender, streams);
+    };
 #pragma omp parallel num_threads(threads) if (team)
     {
-        // Lanes are prepared while other threads count the seed candidates; a lane whose seeds
-        // its preparation walked sets its reference fibers aside at once.
-#pragma omp for schedule(dynamic, 1)
-        for (long long i = 0; i < L + B; ++i) {
-            if (i < L) {
-                Internals& lane = lanes[std::size_t(i)];
-                lane.prepareLane();
-                if (lane.seedBlocks == 0) lane.setReferencesAside();
-                continue;
-            }
-            std::size_t l, k;
-            const std::uint64_t c0 = blockCounter(i - L, l, k);
-            lanes[l].seedKept[k + 1] = CountSeedBlock(c0);
-        }
-        // Each block's points go after those its lane's earlier blocks keep. The writer of a
-        // lane's first block sets the reference fibers aside when that block holds their seeds,
-        // and the writer of its last block walks on where the blocks fall short.
-        bool referencesLeft = false;
-        for (std::size_t l = 0; l < numLanes; ++l)
-            referencesLeft = referencesLeft || (lanes[l].fill != Fill::None && !lanes[l].referencesInFirstBlock());
-#pragma omp for schedule(dynamic, 1)
-        for (long long b = 0; b < B; ++b) {
-            std::size_t l, k;
-            const std::uint64_t c0 = blockCounter(b, l, k);
-            Internals& lane = lanes[l];
-            if (lane.fill == Fill::None) continue;
-            WriteSeedBlock(reinterpret_cast<double(*)[2]>(lane.seeds.data()), lane.seedsBefore(k), lane.numFibers,
-                           c0);
-            if (k + 1 == lane.seedBlocks) lane.walkSeedShortfall();
-            if (k == 0 && lane.referencesInFirstBlock()) lane.setReferencesAside();
-        }
-        // Reference fibers whose seeds lie past the first block wait for all the seeds.
-        if (referencesLeft) {
-#pragma omp for schedule(dynamic, 1)
-            for (long long l = 0; l < L; ++l)
-                if (!lanes[std::size_t(l)].referencesInFirstBlock()) lanes[std::size_t(l)].setReferencesAside();
-        }
         FiberBender& bender = benders[static_cast<std::size_t>(omp_get_thread_num())];
+        if (B == 0) {
+#pragma omp for schedule(dynamic, 1) nowait
+            for (long long i = 0; i < L + R; ++i) {
+                if (i < L) {
+                    Internals& lane = lanes[std::size_t(i)];
+                    lane.prepareLane();
+                    lane.setReferencesAside();
+                    prepared[std::size_t(i)].store(true, std::memory_order_release);
+                    continue;
+                }
+                const Run& run = runs[std::size_t(i - L)];
+                for (unsigned spins = 0; !prepared[run.lane].load(std::memory_order_acquire); ++spins) {
+                    if (spins < 4096)
+                        _mm_pause();
+                    else
+                        std::this_thread::yield();
+                }
+                makeRun(run, bender);
+            }
+        } else {
+            // Lanes are prepared while other threads count the seed candidates; a lane whose seeds
+            // its preparation walked sets its reference fibers aside at once.
 #pragma omp for schedule(dynamic, 1)
-        for (long long r = 0; r < R; ++r) {
-            const Run& run = runs[std::size_t(r)];
-            Internals& lane = lanes[run.lane];
-            FiberStreams streams = lane.streamsAt(run.begin);
-            for (std::size_t f = run.begin; f < run.end; ++f, streams = streams.next())
-                lane.makeFiber(f, bender, streams);
+            for (long long i = 0; i < L + B; ++i) {
+                if (i < L) {
+                    Internals& lane = lanes[std::size_t(i)];
+                    lane.prepareLane();
+                    if (lane.seedBlocks == 0) lane.setReferencesAside();
+                    continue;
+                }
+                std::size_t l, k;
+                const std::uint64_t c0 = blockCounter(i - L, l, k);
+                lanes[l].seedKept[k + 1] = CountSeedBlock(c0);
+            }
+            // Each block's points go after those its lane's earlier blocks keep. The writer of a
+            // lane's first block sets the reference fibers aside when that block holds their seeds,
+            // and the writer of its last block walks on where the blocks fall short.
+            bool referencesLeft = false;
+            for (std::size_t l = 0; l < numLanes; ++l)
+                referencesLeft =
+                    referencesLeft || (lanes[l].fill != Fill::None && !lanes[l].referencesInFirstBlock());
+#pragma omp for schedule(dynamic, 1)
+            for (long long b = 0; b < B; ++b) {
+                std::size_t l, k;
+                const std::uint64_t c0 = blockCounter(b, l, k);
+                Internals& lane = lanes[l];
+                if (lane.fill == Fill::None) continue;
+                WriteSeedBlock(reinterpret_cast<double(*)[2]>(lane.seeds.data()), lane.seedsBefore(k),
+                               lane.numFibers, c0);
+                if (k + 1 == lane.seedBlocks) lane.walkSeedShortfall();
+                if (k == 0 && lane.referencesInFirstBlock()) lane.setReferencesAside();
+            }
+            // Reference fibers whose seeds lie past the first block wait for all the seeds.
+            if (referencesLeft) {
+#pragma omp for schedule(dynamic, 1)
+                for (long long l = 0; l < L; ++l)
+                    if (!lanes[std::size_t(l)].referencesInFirstBlock())
+                        lanes[std::size_t(l)].setReferencesAside();
+            }
+#pragma omp for schedule(dynamic, 1) nowait
+            for (long long r = 0; r < R; ++r) makeRun(runs[std::size_t(r)], bender);
         }
         // Each strand's densities are scaled to a mean of 0.25 once all its fibers are made.
         if (densitiesEnabled) {
+#pragma omp barrier
 #pragma omp for schedule(dynamic, 1)
             for (long long l = 0; l < L; ++l) lanes[std::size_t(l)].findDensityScale();
 #pragma omp for schedule(dynamic, 1)
