@@ -481,6 +481,16 @@ std::uint64_t BundleHash(const std::vector<std::unique_ptr<FiberBundle>>& bundle
     return h;
 }
 
+/// Braid i of the set along a slightly bent curve 7.75 long, beside the others (3 apart).
+InputBraidData* AddBentBraid(BraidSet& set, int i, int strands, int fibers) {
+    InputBraidData* d = set.editBraidData(i);
+    d->curve.cvs = {3.0 * i, 0, 0, 1, 3.0 * i + 0.3, 0, 2.5, 1, 3.0 * i - 0.3, 0.2, 5.0, 1, 3.0 * i, 0, 7.75, 1};
+    d->curve.knots = {0, 0, 0, 1, 1, 1};
+    d->layoutParameters.NumStrands = strands;
+    d->fiberProperties.NumFibers = fibers;
+    return d;
+}
+
 // The fibers of a set with loops and tips leaving their hulls, seeds walked one by one and in
 // blocks (a strand of 16,384 fibers or more), are the ones this generator has always made: a
 // change of speed may not move a single bit. The hashes are of the fibers as first made; both
@@ -491,12 +501,7 @@ TEST(BraidSetFibers, FibersStayBitForBitWhatTheyWere) {
     // The first braid's two strands take 16,500 fibers each.
     const int fibers[3] = {33000, 3000, 1500}, strands[3] = {2, 5, 4};
     for (int i = 0; i < 3; ++i) {
-        InputBraidData* d = set.editBraidData(i);
-        d->curve.cvs = {3.0 * i,       0,   0,   1, 3.0 * i + 0.3, 0, 2.5,  1,
-                        3.0 * i - 0.3, 0.2, 5.0, 1, 3.0 * i,       0, 7.75, 1};
-        d->curve.knots = {0, 0, 0, 1, 1, 1};
-        d->layoutParameters.NumStrands = strands[i];
-        d->fiberProperties.NumFibers = fibers[i];
+        InputBraidData* d = AddBentBraid(set, i, strands[i], fibers[i]);
         d->fiberProperties.FlyAwayLoopProbability = loops[i];
         d->fiberProperties.FlyAwayTipProbability = tips[i];
         d->fiberProperties.FlyAwayTipLength = 0.5 * i;
@@ -521,12 +526,7 @@ TEST(BraidSetFibers, AGeneratorMakingTheFibersAgainGivesTheSameBits) {
     BraidSet set;
     const int fibers[2] = {33000, 3000}, strands[2] = {2, 5};
     for (int i = 0; i < 2; ++i) {
-        InputBraidData* d = set.editBraidData(i);
-        d->curve.cvs = {3.0 * i,       0,   0,   1, 3.0 * i + 0.3, 0, 2.5,  1,
-                        3.0 * i - 0.3, 0.2, 5.0, 1, 3.0 * i,       0, 7.75, 1};
-        d->curve.knots = {0, 0, 0, 1, 1, 1};
-        d->layoutParameters.NumStrands = strands[i];
-        d->fiberProperties.NumFibers = fibers[i];
+        InputBraidData* d = AddBentBraid(set, i, strands[i], fibers[i]);
         d->fiberProperties.FlyAwayLoopProbability = 4.0;
         d->fiberProperties.FlyAwayTipProbability = 3.0;
         d->fiberProperties.FlyAwayTipLength = 0.5;
