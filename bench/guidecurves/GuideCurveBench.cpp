@@ -4,7 +4,9 @@
 // x_memcpy (its time over the copy's in the same run) and speedup (the one-thread frame's time
 // over its own). Beside them, the frame's blend kernel alone on data that stays in each core's
 // cache: its speedup is what the machine gives a compute-bound loop of the frame's size at that
-// moment (clock rates and other work on the machine included), the ceiling for the frame's own.
+// moment (clock rates and other work on the machine included), the ceiling for the frame's own;
+// and the frame's memory traffic alone (its vertex and bind streams with no blend), whose speedup
+// is what the machine gives the part of the frame that waits on memory.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 #include <sys/resource.h>
@@ -185,6 +187,55 @@ void BM_MemcpyVertexBytes(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<long>(positions.size() * sizeof(positions[0])));
 }
 
+// The frame's memory traffic alone: every strand's moved vertices read and written in place and
+// its bind vertices read (a flat copy of the rest pose in strand order, as the frame's binding
+// keeps them), in runs of 256 strands handed out as the frame hands them out, with one add per
+// coordinate and no other arithmetic. Its speedup is what the machine gives the streams the frame
+// cannot do without; the part of the frame's time they take that its arithmetic does not hide
+// scales by that, not by the kernel's speedup.
+double g_oneThreadBytesSeconds = 0.0;
+
+void BM_FrameBytes(benchmark::State& state) {
+    Scene& s = scene();
+    mavobench::Threads threads(state.range(0));
+    auto& positions = s.fur.vertexBuffer().positions;
+    static std::vector<Yvec3<float>> bind;
+    if (bind.size() != s.rest.size()) bind.assign(s.rest.begin(), s.rest.end());
+    const std::size_t n = s.fur.numVerticesPerStrand();
+    const std::size_t numStrands = positions.size() / n;
+    const long runs = long((numStrands + 255) / 256);
+    double seconds = 0.0, processor = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::memcpy(positions.data(), s.rest.data(), s.rest.size() * sizeof(s.rest[0]));
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        const double processorStart = processorSeconds();
+        Yvec3<float>* const p = positions.data();
+        const Yvec3<float>* const b = bind.data();
+#pragma omp parallel for schedule(dynamic, 1)
+        for (long run = 0; run < runs; ++run)
+            for (std::size_t k = std::size_t(run) * 256; k < std::min(numStrands, std::size_t(run + 1) * 256); ++k)
+                for (std::size_t i = 1; i < n; ++i) {
+                    Yvec3<float>& v = p[k * n + i];
+                    const Yvec3<float>& w = b[k * n + i];
+                    v.x += w.x * 1e-30f;
+                    v.y += w.y * 1e-30f;
+                    v.z += w.z * 1e-30f;
+                }
+        benchmark::ClobberMemory();
+        seconds += secondsSince(start);
+        processor += processorSeconds() - processorStart;
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<long>(3 * s.rest.size() * sizeof(s.rest[0])));
+    const double pass = seconds / double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    if (state.range(0) == 1) g_oneThreadBytesSeconds = pass;
+    if (g_oneThreadBytesSeconds > 0.0) state.counters["speedup"] = g_oneThreadBytesSeconds / pass;
+    if (g_copySeconds > 0.0) state.counters["x_memcpy"] = pass / g_copySeconds;
+    state.counters["cpu_ms"] =
+        1e3 * processor / double(std::max<benchmark::IterationCount>(1, state.iterations()));
+}
+
 // The frame's blend for every strand on its own (11 moved vertices against a 12-point curve, as
 // in the frame), with each thread's vertices in its own arrays: no vertex traffic, the same
 // instructions. Strands are handed out in runs of 256, as in the frame. The second argument is
@@ -269,6 +320,7 @@ void BM_KernelCeiling(benchmark::State& state) {
 BENCHMARK(BM_MemcpyVertexBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GuideCurveBind)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GuideCurveDeform)->Arg(1)->Arg(4)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FrameBytes)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_KernelCeiling)
     ->Args({1, 1})
     ->Args({16, 1})
