@@ -129,6 +129,21 @@ double processorSeconds() {
            1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
 }
 
+// The counters of a row from its passes' summed wall and processor seconds (the first argument is
+// the thread count): speedup over the one-thread row of its kind, whose time per pass is kept in
+// oneThread when this is that row; with againstCopy, x_memcpy, the pass over the copy measured in
+// this run; and cpu_ms, the processor time of all threads per pass in ms: the work (and the
+// waiting the threads spin through), which other processes on the machine do not stretch the way
+// they stretch the wall time by taking the threads' processors.
+void reportPass(benchmark::State& state, double seconds, double processor, double& oneThread, bool againstCopy) {
+    const double passes = double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    const double pass = seconds / passes;
+    if (state.range(0) == 1) oneThread = pass;
+    if (oneThread > 0.0) state.counters["speedup"] = oneThread / pass;
+    if (againstCopy && g_copySeconds > 0.0) state.counters["x_memcpy"] = pass / g_copySeconds;
+    state.counters["cpu_ms"] = 1e3 * processor / passes;
+}
+
 void BM_GuideCurveBind(benchmark::State& state) {
     Scene& s = scene();
     mavobench::Threads threads(state.range(0));
@@ -162,15 +177,7 @@ void BM_GuideCurveDeform(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<long>(s.rest.size() * sizeof(s.rest[0])));
     // The frame against the copy measured in this run (the memory floor), and the speed-up over
     // the one-thread frame.
-    const double frame = seconds / double(std::max<benchmark::IterationCount>(1, state.iterations()));
-    if (state.range(0) == 1) g_oneThreadFrameSeconds = frame;
-    if (g_copySeconds > 0.0) state.counters["x_memcpy"] = frame / g_copySeconds;
-    if (g_oneThreadFrameSeconds > 0.0) state.counters["speedup"] = g_oneThreadFrameSeconds / frame;
-    // The processor time of all threads per frame, in ms: the work (and the waiting the threads
-    // spin through), which other processes on the machine do not stretch the way they stretch the
-    // frame's wall time by taking its threads' processors.
-    state.counters["cpu_ms"] =
-        1e3 * processor / double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    reportPass(state, seconds, processor, g_oneThreadFrameSeconds, true);
 }
 
 // The memory floor: one copy of the groom's vertex bytes into a buffer already touched.
@@ -228,12 +235,7 @@ void BM_FrameBytes(benchmark::State& state) {
         processor += processorSeconds() - processorStart;
     }
     state.SetBytesProcessed(state.iterations() * static_cast<long>(3 * s.rest.size() * sizeof(s.rest[0])));
-    const double pass = seconds / double(std::max<benchmark::IterationCount>(1, state.iterations()));
-    if (state.range(0) == 1) g_oneThreadBytesSeconds = pass;
-    if (g_oneThreadBytesSeconds > 0.0) state.counters["speedup"] = g_oneThreadBytesSeconds / pass;
-    if (g_copySeconds > 0.0) state.counters["x_memcpy"] = pass / g_copySeconds;
-    state.counters["cpu_ms"] =
-        1e3 * processor / double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    reportPass(state, seconds, processor, g_oneThreadBytesSeconds, true);
 }
 
 // The frame's blend for every strand on its own (11 moved vertices against a 12-point curve, as
@@ -306,13 +308,7 @@ void BM_KernelCeiling(benchmark::State& state) {
         sink += total;
     }
     benchmark::DoNotOptimize(sink);
-    const double pass = seconds / double(std::max<benchmark::IterationCount>(1, state.iterations()));
-    double& oneThread = g_oneThreadKernelSeconds[numCurves > 1 ? 1 : 0];
-    if (state.range(0) == 1) oneThread = pass;
-    if (oneThread > 0.0) state.counters["speedup"] = oneThread / pass;
-    // All threads' processor time per pass, as the frame's cpu_ms.
-    state.counters["cpu_ms"] =
-        1e3 * processor / double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    reportPass(state, seconds, processor, g_oneThreadKernelSeconds[numCurves > 1 ? 1 : 0], false);
 }
 
 }  // namespace
