@@ -4,7 +4,9 @@
 // x_memcpy (its time over the copy's in the same run) and speedup (the one-thread frame's time
 // over its own). Beside them, the frame's blend kernel alone on data that stays in each core's
 // cache: its speedup is what the machine gives a compute-bound loop of the frame's size at that
-// moment (clock rates and other work on the machine included), the ceiling for the frame's own.
+// moment (clock rates and other work on the machine included), the ceiling for the frame's own;
+// and the frame's memory traffic alone (its vertex and bind streams with no blend), whose speedup
+// is what the machine gives the part of the frame that waits on memory.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 #include <sys/resource.h>
@@ -127,6 +129,21 @@ double processorSeconds() {
            1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
 }
 
+// The counters of a row from its passes' summed wall and processor seconds (the first argument is
+// the thread count): speedup over the one-thread row of its kind, whose time per pass is kept in
+// oneThread when this is that row; with againstCopy, x_memcpy, the pass over the copy measured in
+// this run; and cpu_ms, the processor time of all threads per pass in ms: the work (and the
+// waiting the threads spin through), which other processes on the machine do not stretch the way
+// they stretch the wall time by taking the threads' processors.
+void reportPass(benchmark::State& state, double seconds, double processor, double& oneThread, bool againstCopy) {
+    const double passes = double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    const double pass = seconds / passes;
+    if (state.range(0) == 1) oneThread = pass;
+    if (oneThread > 0.0) state.counters["speedup"] = oneThread / pass;
+    if (againstCopy && g_copySeconds > 0.0) state.counters["x_memcpy"] = pass / g_copySeconds;
+    state.counters["cpu_ms"] = 1e3 * processor / passes;
+}
+
 void BM_GuideCurveBind(benchmark::State& state) {
     Scene& s = scene();
     mavobench::Threads threads(state.range(0));
@@ -160,15 +177,7 @@ void BM_GuideCurveDeform(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<long>(s.rest.size() * sizeof(s.rest[0])));
     // The frame against the copy measured in this run (the memory floor), and the speed-up over
     // the one-thread frame.
-    const double frame = seconds / double(std::max<benchmark::IterationCount>(1, state.iterations()));
-    if (state.range(0) == 1) g_oneThreadFrameSeconds = frame;
-    if (g_copySeconds > 0.0) state.counters["x_memcpy"] = frame / g_copySeconds;
-    if (g_oneThreadFrameSeconds > 0.0) state.counters["speedup"] = g_oneThreadFrameSeconds / frame;
-    // The processor time of all threads per frame, in ms: the work (and the waiting the threads
-    // spin through), which other processes on the machine do not stretch the way they stretch the
-    // frame's wall time by taking its threads' processors.
-    state.counters["cpu_ms"] =
-        1e3 * processor / double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    reportPass(state, seconds, processor, g_oneThreadFrameSeconds, true);
 }
 
 // The memory floor: one copy of the groom's vertex bytes into a buffer already touched.
@@ -183,6 +192,50 @@ void BM_MemcpyVertexBytes(benchmark::State& state) {
     }
     g_copySeconds = secondsSince(start) / double(std::max<benchmark::IterationCount>(1, state.iterations()));
     state.SetBytesProcessed(state.iterations() * static_cast<long>(positions.size() * sizeof(positions[0])));
+}
+
+// The frame's memory traffic alone: every strand's moved vertices read and written in place and
+// its bind vertices read (a flat copy of the rest pose in strand order, as the frame's binding
+// keeps them), in runs of 256 strands handed out as the frame hands them out, with one add per
+// coordinate and no other arithmetic. Its speedup is what the machine gives the streams the frame
+// cannot do without; the part of the frame's time they take that its arithmetic does not hide
+// scales by that, not by the kernel's speedup.
+double g_oneThreadBytesSeconds = 0.0;
+
+void BM_FrameBytes(benchmark::State& state) {
+    Scene& s = scene();
+    mavobench::Threads threads(state.range(0));
+    auto& positions = s.fur.vertexBuffer().positions;
+    static std::vector<Yvec3<float>> bind;
+    if (bind.size() != s.rest.size()) bind.assign(s.rest.begin(), s.rest.end());
+    const std::size_t n = s.fur.numVerticesPerStrand();
+    const std::size_t numStrands = positions.size() / n;
+    const long runs = long((numStrands + 255) / 256);
+    double seconds = 0.0, processor = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::memcpy(positions.data(), s.rest.data(), s.rest.size() * sizeof(s.rest[0]));
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        const double processorStart = processorSeconds();
+        Yvec3<float>* const p = positions.data();
+        const Yvec3<float>* const b = bind.data();
+#pragma omp parallel for schedule(dynamic, 1)
+        for (long run = 0; run < runs; ++run)
+            for (std::size_t k = std::size_t(run) * 256; k < std::min(numStrands, std::size_t(run + 1) * 256); ++k)
+                for (std::size_t i = 1; i < n; ++i) {
+                    Yvec3<float>& v = p[k * n + i];
+                    const Yvec3<float>& w = b[k * n + i];
+                    v.x += w.x * 1e-30f;
+                    v.y += w.y * 1e-30f;
+                    v.z += w.z * 1e-30f;
+                }
+        benchmark::ClobberMemory();
+        seconds += secondsSince(start);
+        processor += processorSeconds() - processorStart;
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<long>(3 * s.rest.size() * sizeof(s.rest[0])));
+    reportPass(state, seconds, processor, g_oneThreadBytesSeconds, true);
 }
 
 // The frame's blend for every strand on its own (11 moved vertices against a 12-point curve, as
@@ -255,13 +308,7 @@ void BM_KernelCeiling(benchmark::State& state) {
         sink += total;
     }
     benchmark::DoNotOptimize(sink);
-    const double pass = seconds / double(std::max<benchmark::IterationCount>(1, state.iterations()));
-    double& oneThread = g_oneThreadKernelSeconds[numCurves > 1 ? 1 : 0];
-    if (state.range(0) == 1) oneThread = pass;
-    if (oneThread > 0.0) state.counters["speedup"] = oneThread / pass;
-    // All threads' processor time per pass, as the frame's cpu_ms.
-    state.counters["cpu_ms"] =
-        1e3 * processor / double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    reportPass(state, seconds, processor, g_oneThreadKernelSeconds[numCurves > 1 ? 1 : 0], false);
 }
 
 }  // namespace
@@ -269,6 +316,7 @@ void BM_KernelCeiling(benchmark::State& state) {
 BENCHMARK(BM_MemcpyVertexBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GuideCurveBind)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GuideCurveDeform)->Arg(1)->Arg(4)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FrameBytes)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_KernelCeiling)
     ->Args({1, 1})
     ->Args({16, 1})
