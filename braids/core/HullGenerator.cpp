@@ -273,7 +273,17 @@ void HullGenerator::State::computeIntersectionsWorld(Fields& w, Strand& strand, 
 void HullGenerator::State::resizeRadiusBuffer(Fields& w, std::uint32_t N, std::uint32_t h) {
     w.stride = pad4(h);
     w.rows = pad4(N);
-    w.fields.assign(3 * w.stride * w.rows, 0.0f);
+    // A long strand's fields are megabytes: cleared by the team rather than the calling thread
+    // while the others wait for the rays (the size seldom changes from one strand to the next).
+    const std::size_t size = 3 * w.stride * w.rows;
+    w.fields.resize(size);
+    float* fields = w.fields.data();
+    const std::int64_t blocks = static_cast<std::int64_t>((size + 4095) / 4096);
+#pragma omp parallel for schedule(static) if (size >= 4 * kParallelSmoothing)
+    for (std::int64_t k = 0; k < blocks; ++k) {
+        const std::size_t from = static_cast<std::size_t>(k) * 4096;
+        std::fill(fields + from, fields + std::min(size, from + 4096), 0.0f);
+    }
     w.adjustable.assign(w.rows, 0);
     w.tip.assign(w.rows, 0);
 }

@@ -63,12 +63,15 @@ void clipAndGrow(double box[6], const P3* poly, int count, const double* plane, 
 }  // namespace
 
 void ComputeSegmentNormals(StrandData& S) {
-    const std::uint64_t N = S.numSamples;
-    for (std::uint64_t i = 0; i < N; ++i) {
+    const std::int64_t N = static_cast<std::int64_t>(S.numSamples);
+    // Each sample and segment on its own: a long strand's run in parallel, as its boxes do.
+#pragma omp parallel for schedule(static) if (N >= 2048)
+    for (std::int64_t i = 0; i < N; ++i) {
         cross(S.sectionNormals[i], S.normals[i], S.binormals[i]);
         normalise(S.sectionNormals[i]);
     }
-    for (std::uint64_t i = 0; i + 1 < N; ++i) {
+#pragma omp parallel for schedule(static) if (N >= 2048)
+    for (std::int64_t i = 0; i < N - 1; ++i) {
         double d[3] = {S.positions[i + 1][0] - S.positions[i][0], S.positions[i + 1][1] - S.positions[i][1],
                        S.positions[i + 1][2] - S.positions[i][2]};
         normalise(d);
@@ -262,11 +265,77 @@ struct RayFan {
     int numExtra = 0;
 };
 
+// An index within a few ray counts of [0, n) brought into it with a step rather than two integer
+// divisions; anything farther out (the conversion of a value that is not finite) takes them.
+inline std::int64_t wrapIndex(std::int64_t j, std::int64_t n) {
+    if (j < -4 * n || j >= 4 * n) return ((j % n) + n) % n;
+    while (j < 0) j += n;
+    while (j >= n) j -= n;
+    return j;
+}
+
+// What one sample's section plane of the strand gives a query. Two neighbouring leaves share
+// their common sample's plane, and the walk meets neighbouring leaves one after the other, so a
+// plane is measured once for both.
+struct PlaneCrossing {
+    std::uint64_t sample = std::numeric_limits<std::uint64_t>::max();
+    const double* h = nullptr;  // the plane's unit normal
+    double w[3] = {};           // the sample's position from the origin
+    double Snum = 0.0;          // w . h
+    // For a fanned query only: h in the section's coordinates, its length, and when that length
+    // is usable (the fan takes every ray otherwise), its direction, the direction's angle and the
+    // rays nearest to parallel with the plane's line that are taken whatever the rest decides.
+    double n[2] = {}, L = 0.0, wlen = 0.0;
+    bool usable = false;
+    double c[2] = {}, phi = 0.0;
+    int numExtra = 0;
+    std::int64_t extra[3] = {};
+};
+
+// What one query shares among its leaves: the fan's sizes and the last two planes measured.
+struct QueryCrossing {
+    bool fanned = false;
+    double reach = 0.0, scale = 0.0, tiny = 0.0, perRay = 0.0;
+    PlaneCrossing planes[2];  // by the parity of their sample
+};
+
+const PlaneCrossing& planeCrossing(QueryCrossing& qc, const IntersectionData& q, const StrandData& S,
+                                   std::uint64_t i) {
+    PlaneCrossing& P = qc.planes[i & 1];
+    if (P.sample == i) return P;
+    P.sample = i;
+    P.h = S.sectionNormals[i];
+    for (int a = 0; a < 3; ++a) P.w[a] = S.positions[i][a] - q.origin[a];
+    P.Snum = dot(P.w, P.h);
+    if (!qc.fanned) return P;
+    P.n[0] = dot(P.h, q.sectionU);
+    P.n[1] = dot(P.h, q.sectionV);
+    P.L = std::sqrt(P.n[0] * P.n[0] + P.n[1] * P.n[1]);
+    P.wlen = length(P.w);
+    P.numExtra = 0;
+    P.usable = P.L > 1e-6 * qc.scale && P.L < 1e100;
+    if (!P.usable) return P;
+    P.c[0] = P.n[0] / P.L;
+    P.c[1] = P.n[1] / P.L;
+    P.phi = roughAtan2(P.c[1], P.c[0]);
+    // A ray parallel to the plane's line lies a quarter turn from its normal; the angle is good to
+    // far better than a ray's spacing, so that ray is the nearest to it or one beside.
+    const std::int64_t n = static_cast<std::int64_t>(q.numRays);
+    const std::int64_t centre = static_cast<std::int64_t>(std::floor((P.phi + 0.5 * M_PI) * qc.perRay + 0.5));
+    for (std::int64_t j = centre - 1; j <= centre + 1; ++j) {
+        const std::int64_t jw = wrapIndex(j, n);
+        const double rate = P.n[0] * q.cosines[jw] + P.n[1] * q.sines[jw];
+        bool skip = !(std::fabs(rate) <= qc.tiny);
+        for (int k = 0; k < P.numExtra; ++k) skip = skip || P.extra[k] == jw;
+        if (!skip) P.extra[P.numExtra++] = jw;
+    }
+    return P;
+}
+
 // What a leaf's segment shares among the rays of one query.
 struct LeafCrossing {
     const double *h0, *h1, *Z, *Y, *r;
     double e[3], er;
-    double w0[3], w1[3];
     double M, Q, S0num, S1num;
 };
 
@@ -287,7 +356,8 @@ struct LeafCrossing {
 // come within 1.7e-6 rad, and the fan takes 1e-4 rad more on each side. A ray nearly parallel to
 // a side of the strip (its slab end an overflow or of the wrong sign for a signed zero) is always
 // taken, and anything degenerate or not finite takes every ray.
-bool sectionFan(RayFan& fan, const IntersectionData& q, const LeafCrossing& x) {
+bool sectionFan(RayFan& fan, const IntersectionData& q, const QueryCrossing& query, const LeafCrossing& x,
+                const PlaneCrossing& P0, const PlaneCrossing& P1) {
     const std::int64_t n = static_cast<std::int64_t>(q.numRays);
     const auto all = [&] {
         fan.first = 0;
@@ -297,44 +367,38 @@ bool sectionFan(RayFan& fan, const IntersectionData& q, const LeafCrossing& x) {
     };
     const double* U = q.sectionU;
     const double* V = q.sectionV;
-    const double reach = q.reach * (1.0 + 1e-9);
-    const double scale = length(U) + length(V);  // no ray direction is longer
-    const double n0[2] = {dot(x.h0, U), dot(x.h0, V)}, n1[2] = {dot(x.h1, U), dot(x.h1, V)};
-    const double L0 = std::sqrt(n0[0] * n0[0] + n0[1] * n0[1]), L1 = std::sqrt(n1[0] * n1[0] + n1[1] * n1[1]);
+    const double reach = query.reach;
+    const double scale = query.scale;
+    const double* n1 = P1.n;
+    const double L0 = P0.L, L1 = P1.L;
     // The projection along the axis into the ellipse's coordinates, for a point a U + b V.
     const double eU = dot(x.e, U) / x.er, eV = dot(x.e, V) / x.er;
     const double pU[3] = {U[0] - eU * x.r[0], U[1] - eU * x.r[1], U[2] - eU * x.r[2]};
     const double pV[3] = {V[0] - eV * x.r[0], V[1] - eV * x.r[1], V[2] - eV * x.r[2]};
     const double J[4] = {dot(x.Z, pU), dot(x.Z, pV), dot(x.Y, pU), dot(x.Y, pV)};
     const double normJ = std::sqrt(J[0] * J[0] + J[1] * J[1] + J[2] * J[2] + J[3] * J[3]);
-    const double w = length(x.w0) + length(x.w1);
+    const double w = P0.wlen + P1.wlen;
     // Finite and small enough that no square below overflows.
     const double size = reach + scale + L0 + L1 + normJ + w + std::fabs(x.M) + std::fabs(x.Q);
     if (!(size < 1e100) || !(reach > 0.0) || !(L0 > 1e-6 * scale) || !(L1 > 1e-6 * scale)) return all();
     // The first plane's line: c its unit normal (towards the slab), m along it, rho its distance.
-    const double c[2] = {n0[0] / L0, n0[1] / L0}, m[2] = {-c[1], c[0]};
+    const double* c = P0.c;
+    const double m[2] = {-c[1], c[0]};
     const double rho = x.S0num / L0;
     const double alpha = n1[0] * c[0] + n1[1] * c[1], beta = n1[0] * m[0] + n1[1] * m[1];
     if (!(alpha > 0.5 * L1)) return all();  // the lines cross steeply: no thin strip
     // The rays nearest to parallel with each side of the strip, taken whatever the rest decides.
-    const double perRay = static_cast<double>(n) / M_PI;
-    const auto wrap = [n](std::int64_t j) { return ((j % n) + n) % n; };
-    const double phi = roughAtan2(c[1], c[0]);
-    const double tiny = 2e-9 * scale;
-    const double sides[2] = {phi, phi + roughAtan2(beta, alpha)};
-    const double* normals[2] = {n0, n1};
-    fan.count = 0;
-    fan.numExtra = 0;
-    for (int k = 0; k < 2; ++k) {
-        const std::int64_t centre = static_cast<std::int64_t>(std::floor((sides[k] + 0.5 * M_PI) * perRay + 0.5));
-        for (std::int64_t j = centre - 1; j <= centre + 1; ++j) {
-            const std::int64_t jw = wrap(j);
-            const double rate = normals[k][0] * q.cosines[jw] + normals[k][1] * q.sines[jw];
-            bool skip = !(std::fabs(rate) <= tiny);
-            for (int i = 0; i < fan.numExtra; ++i) skip = skip || fan.extra[i] == jw;
-            if (!skip) fan.extra[fan.numExtra++] = jw;
-        }
+    const double perRay = query.perRay;
+    const double phi = P0.phi;
+    const auto wrap = [n](std::int64_t j) { return wrapIndex(j, n); };
+    fan.numExtra = P0.numExtra;
+    for (int i = 0; i < P0.numExtra; ++i) fan.extra[i] = P0.extra[i];
+    for (int k = 0; k < P1.numExtra; ++k) {
+        bool skip = false;
+        for (int i = 0; i < P0.numExtra; ++i) skip = skip || fan.extra[i] == P1.extra[k];
+        if (!skip) fan.extra[fan.numExtra++] = P1.extra[k];
     }
+    fan.count = 0;
     const auto none = [&] { return fan.numExtra > 0; };
     // The strip is rho + v along c, 0 <= v <= (S1num - rho alpha - u beta) / alpha at u along m.
     const double ms = 2e-9 * (w + 2.0 * reach * scale) / std::min(L0, L1);
@@ -440,49 +504,76 @@ inline void clipRay(IntersectionData& q, const LeafCrossing& x, std::uint64_t j)
     clipBounds(lo, up, zp, yp, x.M, x.Q, tIn, tOut);
 }
 
-void clipLeaf(IntersectionData& q, const StrandData& S, std::uint64_t s) {
-    LeafCrossing x;
-    x.Z = S.segmentNormalAxes[s];
-    x.Y = S.segmentBinormalAxes[s];
-    x.r = S.segmentAxes[s];
-    x.h0 = S.sectionNormals[s];
-    x.h1 = S.sectionNormals[s + 1];
-    const double* o = q.origin;
-    cross(x.e, x.Z, x.Y);
-    x.er = dot(x.e, x.r);
-    if (x.er <= 0.0) return;
-    for (int a = 0; a < 3; ++a) {
-        x.w0[a] = S.positions[s][a] - o[a];
-        x.w1[a] = S.positions[s + 1][a] - o[a];
-    }
-    const double k = -dot(x.e, x.w0) / x.er;
-    const double v[3] = {x.w0[0] + k * x.r[0], x.w0[1] + k * x.r[1], x.w0[2] + k * x.r[2]};
-    x.M = dot(x.Z, v);
-    x.Q = dot(x.Y, v);
-    x.S0num = dot(x.w0, x.h0);
-    x.S1num = dot(x.w1, x.h1);
-    if (!q.sectionU || !q.sectionV || !q.cosines || !q.sines || q.numRays == 0) {
-        for (std::uint64_t j = 0; j < q.numRays; ++j) clipRay(q, x, j);
-        return;
-    }
-    RayFan fan;
-    if (!sectionFan(fan, q, x)) return;
+// The leaves met by a fanned query, held until a batch is full: their fans are measured one
+// after another and their rays clipped after, so that the processor overlaps the fans' long
+// chains of divisions and roots, which no bound feeds, instead of waiting on each between the
+// rays' hard-to-predict branches. Bounds narrow to the same values in any order.
+struct LeafBatch {
+    static constexpr int kSize = 16;
+    LeafCrossing leaves[kSize];
+    RayFan fans[kSize];
+    int count = 0;
+};
+
+void clipFan(IntersectionData& q, const LeafCrossing& x, const RayFan& fan) {
     const std::int64_t n = static_cast<std::int64_t>(q.numRays);
     for (std::int64_t i = 0, j = fan.first; i < fan.count; ++i, j = j + 1 < n ? j + 1 : 0)
         clipRay(q, x, static_cast<std::uint64_t>(j));
     for (int i = 0; i < fan.numExtra; ++i) clipRay(q, x, static_cast<std::uint64_t>(fan.extra[i]));
 }
 
+void flushLeaves(IntersectionData& q, LeafBatch& batch) {
+    for (int k = 0; k < batch.count; ++k) clipFan(q, batch.leaves[k], batch.fans[k]);
+    batch.count = 0;
+}
+
+void clipLeaf(IntersectionData& q, QueryCrossing& qc, LeafBatch& batch, const StrandData& S, std::uint64_t s) {
+    LeafCrossing& x = batch.leaves[batch.count];
+    x.Z = S.segmentNormalAxes[s];
+    x.Y = S.segmentBinormalAxes[s];
+    x.r = S.segmentAxes[s];
+    cross(x.e, x.Z, x.Y);
+    x.er = dot(x.e, x.r);
+    if (x.er <= 0.0) return;
+    const PlaneCrossing& P0 = planeCrossing(qc, q, S, s);
+    const PlaneCrossing& P1 = planeCrossing(qc, q, S, s + 1);
+    x.h0 = P0.h;
+    x.h1 = P1.h;
+    const double* w0 = P0.w;
+    const double k = -dot(x.e, w0) / x.er;
+    const double v[3] = {w0[0] + k * x.r[0], w0[1] + k * x.r[1], w0[2] + k * x.r[2]};
+    x.M = dot(x.Z, v);
+    x.Q = dot(x.Y, v);
+    x.S0num = P0.Snum;
+    x.S1num = P1.Snum;
+    if (!qc.fanned) {
+        for (std::uint64_t j = 0; j < q.numRays; ++j) clipRay(q, x, j);
+        return;
+    }
+    if (!sectionFan(batch.fans[batch.count], q, qc, x, P0, P1)) return;
+    if (++batch.count == LeafBatch::kSize) flushLeaves(q, batch);
+}
+
 }  // namespace
 
 void ComputeStrandIntersection(IntersectionData& q, const StrandData& S) {
     if (S.numSamples < 2) return;
+    QueryCrossing qc;
+    qc.fanned = q.sectionU && q.sectionV && q.cosines && q.sines && q.numRays > 0;
+    if (qc.fanned) {
+        qc.reach = q.reach * (1.0 + 1e-9);
+        qc.scale = length(q.sectionU) + length(q.sectionV);  // no ray direction is longer
+        qc.tiny = 2e-9 * qc.scale;
+        qc.perRay = static_cast<double>(q.numRays) / M_PI;
+    }
+    LeafBatch batch;
     walkSegmentTree(
-        S.numSamples - 1, [&](std::uint64_t, std::uint64_t segment) { clipLeaf(q, S, segment); },
+        S.numSamples - 1, [&](std::uint64_t, std::uint64_t segment) { clipLeaf(q, qc, batch, S, segment); },
         [&](std::uint64_t c, auto&& push) {
             for (std::uint64_t child : {2 * c + 1, 2 * c + 2})
                 if (childPasses(S.nodeBoxes[child], q)) push(child);
         });
+    flushLeaves(q, batch);
 }
 
 namespace {

@@ -315,6 +315,28 @@ TEST(StrandIntersection, SingleRayWalkMissesNoSegmentOfACurvedStrand) {
 // exactly on the axes, tilted every way, with axes of unequal length that need not be orthogonal, axis-aligned ones whose
 // rays run exactly parallel to the strand's section planes (signed zeros among them), origins on
 // and off the strands, short and long reaches, and ray counts from 1 to 128.
+// The one-segment strand of `v`'s segment `s`: its two samples and what lies between them, its
+// tree a single leaf with the segment's box. A walk over it shares nothing with any other segment.
+StrandData SegmentView(const View& v, std::uint64_t s, double (*box)[6], double factor) {
+    const StrandData& d = v.data;
+    StrandData one;
+    one.positions = d.positions + s;
+    one.tangents = d.tangents + s;
+    one.normals = d.normals + s;
+    one.binormals = d.binormals + s;
+    one.numSamples = 2;
+    one.sectionNormals = d.sectionNormals + s;
+    one.segmentAxes = d.segmentAxes + s;
+    one.segmentNormalAxes = d.segmentNormalAxes + s;
+    one.segmentBinormalAxes = d.segmentBinormalAxes + s;
+    ComputeBBox(*box, factor, d, s);
+    one.nodeBoxes = box;
+    return one;
+}
+
+// The fanned rays narrow as the plain ones, and a whole strand's walk (which measures each sample
+// plane once for the two segments beside it and clips a batch of segments' rays together) as its
+// segments met one at a time, in the opposite order.
 TEST(StrandIntersection, FannedRaysNarrowExactlyAsWhenEverySegmentMeetsEveryRay) {
     std::vector<Strand> wound;
     mavotest::LayWoundStrands(wound, 400, 8, 1.0, 4.0);
@@ -414,9 +436,33 @@ TEST(StrandIntersection, FannedRaysNarrowExactlyAsWhenEverySegmentMeetsEveryRay)
                 }
                 ComputeStrandIntersection(q, v.data);
             }
-            for (int side = 0; side < 2; ++side)
+            std::vector<double> single[2];
+            {
+                IntersectionData q = Query(big, o, plane, dirs, single[0], single[1], reach);
+                q.sectionU = U;
+                q.sectionV = V;
+                q.cosines = cosines.data();
+                q.sines = sines.data();
+                q.reach = reach;
+                for (std::uint64_t seg = 0; seg + 1 < s.numSamples; ++seg) {
+                    double box[1][6];
+                    const StrandData one = SegmentView(v, seg, box, 2.0);
+                    // The walk reaches the leaves whose boxes the section plane cuts.
+                    double far = 0.0, near = 0.0;
+                    for (int a = 0; a < 3; ++a) {
+                        const bool up = plane[a] >= 0.0;
+                        far += ((up ? box[0][3 + a] : box[0][a]) - o[a]) * plane[a];
+                        near += ((up ? box[0][a] : box[0][3 + a]) - o[a]) * plane[a];
+                    }
+                    if (far * near < 0.0) ComputeStrandIntersection(q, one);
+                }
+            }
+            for (int side = 0; side < 2; ++side) {
                 ASSERT_EQ(0, std::memcmp(bounds[0][side].data(), bounds[1][side].data(), n * sizeof(double)))
                     << "strand " << which << " query " << k << (side ? " upper" : " lower");
+                ASSERT_EQ(0, std::memcmp(single[side].data(), bounds[1][side].data(), n * sizeof(double)))
+                    << "strand " << which << " query " << k << (side ? " upper" : " lower") << ", one segment at a time";
+            }
             for (std::uint64_t j = 0; j < n; ++j) narrowed += bounds[0][0][j] > -reach || bounds[0][1][j] < reach;
             rays += long(n);
         }
