@@ -502,6 +502,97 @@ SmoothingParams HullGenerator::State::computeWorldSmoothingParams(const Strand& 
     return p;
 }
 
+namespace {
+
+// The smoothing's passes, written once and compiled twice: for the plain instruction set and, where
+// the processor has it, for sixteen-float registers. Each value comes from the same expression on
+// the same inputs in either form (no fused multiply-adds in this library), so both give the same
+// bits; the wide form only does more of them per instruction.
+#define MAVO_SMOOTHING_BODY __attribute__((always_inline)) inline
+#define MAVO_SMOOTHING_WIDE __attribute__((target("avx512f,avx512vl,prefer-vector-width=512")))
+
+bool haveWideSmoothing() {
+    static const bool have = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+    return have;
+}
+
+/// The passes along the strand of `count` ring vertices from `v0` on, W side by side in `a` and
+/// `b` (W N floats each); lanes past `count` run on zeros and are not written back.
+template <int W>
+MAVO_SMOOTHING_BODY void alongTheStrandBody(float* field, std::size_t stride, std::size_t v0, std::size_t count,
+                                            std::int64_t N, const std::int32_t* adjust, std::uint64_t K, float c,
+                                            float keep, float* a, float* b) {
+    for (std::int64_t j = 0; j < N; ++j)
+        for (int l = 0; l < W; ++l)
+            a[W * j + l] = static_cast<std::size_t>(l) < count ? field[j * stride + v0 + l] : 0.0f;
+    for (std::uint64_t it = 0; it < K; ++it) {
+        const float* in = a;
+        float* out = b;
+        for (std::int64_t j = 0; j < N; ++j) {
+            const float* r = in + W * j;
+            const float* prev = in + W * (j > 0 ? j - 1 : j);
+            const float* next = in + W * (j + 1 < N ? j + 1 : j);
+            float* o = out + W * j;
+            if (!adjust[j]) {
+                for (int l = 0; l < W; ++l) o[l] = r[l];
+                continue;
+            }
+#pragma omp simd
+            for (int l = 0; l < W; ++l) o[l] = lowerOf(c * (prev[l] + next[l]) + keep * r[l], r[l]);
+        }
+        std::swap(a, b);
+    }
+    for (std::int64_t j = 0; j < N; ++j)
+        for (std::size_t l = 0; l < count; ++l) field[j * stride + v0 + l] = a[W * j + l];
+}
+
+/// K passes around a ring of h values from `a`, `b` the scratch; returns the buffer holding the
+/// result. The ring closes over its first and last value; the run between them is contiguous.
+MAVO_SMOOTHING_BODY float* aroundTheRingBody(float* a, float* b, std::int64_t h, std::uint64_t K, float c,
+                                              float keep) {
+    for (std::uint64_t it = 0; it < K; ++it) {
+        const float* in = a;
+        float* out = b;
+        const auto step = [&](std::int64_t v, std::int64_t vp, std::int64_t vn) {
+            return lowerOf(notBelowZero(c * (in[vp] + in[vn]) + keep * in[v]), in[v]);
+        };
+        out[0] = step(0, h - 1, h > 1 ? 1 : 0);
+#pragma omp simd
+        for (std::int64_t v = 1; v < h - 1; ++v)
+            out[v] = lowerOf(notBelowZero(c * (in[v - 1] + in[v + 1]) + keep * in[v]), in[v]);
+        if (h > 1) out[h - 1] = step(h - 1, h - 2, 0);
+        std::swap(a, b);
+    }
+    return a;
+}
+
+template <int W>
+void alongTheStrand(float* field, std::size_t stride, std::size_t v0, std::size_t count, std::int64_t N,
+                    const std::int32_t* adjust, std::uint64_t K, float c, float keep, float* a, float* b) {
+    alongTheStrandBody<W>(field, stride, v0, count, N, adjust, K, c, keep, a, b);
+}
+
+template <int W>
+MAVO_SMOOTHING_WIDE void alongTheStrandWide(float* field, std::size_t stride, std::size_t v0, std::size_t count,
+                                            std::int64_t N, const std::int32_t* adjust, std::uint64_t K, float c,
+                                            float keep, float* a, float* b) {
+    alongTheStrandBody<W>(field, stride, v0, count, N, adjust, K, c, keep, a, b);
+}
+
+float* aroundTheRing(float* a, float* b, std::int64_t h, std::uint64_t K, float c, float keep) {
+    return aroundTheRingBody(a, b, h, K, c, keep);
+}
+
+MAVO_SMOOTHING_WIDE float* aroundTheRingWide(float* a, float* b, std::int64_t h, std::uint64_t K, float c,
+                                             float keep) {
+    return aroundTheRingBody(a, b, h, K, c, keep);
+}
+
+#undef MAVO_SMOOTHING_BODY
+#undef MAVO_SMOOTHING_WIDE
+
+}  // namespace
+
 void HullGenerator::State::smoothenRadiusBuffer(Fields& w, float* field, const Strand& strand, const SmoothingParams& p) {
     const std::int64_t N = strand.numSamples;
     const std::int64_t h = strand.numHullVertices;
@@ -510,6 +601,7 @@ void HullGenerator::State::smoothenRadiusBuffer(Fields& w, float* field, const S
     const float keep1 = 1.0f - 2.0f * c1, keep2 = 1.0f - 2.0f * c2;
     const std::size_t total = w.stride * static_cast<std::size_t>(N);
     const std::int32_t* adjust = w.adjustable.data();
+    const bool wide = haveWideSmoothing();
     // Along the strand a ring vertex's column only meets itself, and around the ring a sample's
     // row only meets itself: each thread runs every iteration of its own columns (then rows) in one
     // parallel region, and a value never feeds its neighbours within an iteration.
@@ -517,69 +609,37 @@ void HullGenerator::State::smoothenRadiusBuffer(Fields& w, float* field, const S
     {
         // Along the strand several ring vertices at a time, side by side, so each pass works on
         // whole vectors (the row padding takes part and is never read as a result). Eight lanes
-        // (two groups of four) give the vector units more to do per sample than its branch and
-        // neighbour lookups cost, but only while every thread still gets groups of its own.
+        // (two groups of four; sixteen, one wide register, where the processor has them) give the
+        // vector units more to do per sample than its branch and neighbour lookups cost, but only
+        // while every thread still gets groups of its own.
         const std::int64_t groups = static_cast<std::int64_t>(w.stride / 4);
-        const int lanes = groups >= 2 * static_cast<std::int64_t>(omp_get_num_threads()) ? 8 : 4;
-        std::vector<float> a(8 * static_cast<std::size_t>(N)), b(8 * static_cast<std::size_t>(N));
-        const auto alongTheStrand = [&](auto width, std::size_t v0, std::size_t count) {
-            constexpr int W = decltype(width)::value;
-            for (std::int64_t j = 0; j < N; ++j)
-                for (int l = 0; l < W; ++l)
-                    a[W * j + l] = static_cast<std::size_t>(l) < count ? field[j * w.stride + v0 + l] : 0.0f;
-            for (std::uint64_t it = 0; it < p.K1; ++it) {
-                const float* in = a.data();
-                float* out = b.data();
-                for (std::int64_t j = 0; j < N; ++j) {
-                    const float* r = in + W * j;
-                    const float* prev = in + W * (j > 0 ? j - 1 : j);
-                    const float* next = in + W * (j + 1 < N ? j + 1 : j);
-                    float* o = out + W * j;
-                    if (!adjust[j]) {
-                        for (int l = 0; l < W; ++l) o[l] = r[l];
-                        continue;
-                    }
-#pragma omp simd
-                    for (int l = 0; l < W; ++l) o[l] = lowerOf(c1 * (prev[l] + next[l]) + keep1 * r[l], r[l]);
-                }
-                a.swap(b);
-            }
-            for (std::int64_t j = 0; j < N; ++j)
-                for (std::size_t l = 0; l < count; ++l) field[j * w.stride + v0 + l] = a[W * j + l];
-        };
+        const std::int64_t team = omp_get_num_threads();
+        const int lanes = wide && groups >= 4 * team ? 16 : groups >= 2 * team ? 8 : 4;
+        std::vector<float> a(16 * static_cast<std::size_t>(N)), b(16 * static_cast<std::size_t>(N));
         const std::int64_t tasks = (groups * 4 + lanes - 1) / lanes;
 #pragma omp for schedule(static)
         for (std::int64_t t = 0; t < tasks; ++t) {
             if (p.K1 == 0) continue;
             const std::size_t v0 = static_cast<std::size_t>(t * lanes);
             const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(lanes), w.stride - v0);
-            if (lanes == 8)
-                alongTheStrand(std::integral_constant<int, 8>(), v0, count);
+            if (lanes == 16)
+                alongTheStrandWide<16>(field, w.stride, v0, count, N, adjust, p.K1, c1, keep1, a.data(), b.data());
+            else if (lanes == 8 && wide)
+                alongTheStrandWide<8>(field, w.stride, v0, count, N, adjust, p.K1, c1, keep1, a.data(), b.data());
+            else if (lanes == 8)
+                alongTheStrand<8>(field, w.stride, v0, count, N, adjust, p.K1, c1, keep1, a.data(), b.data());
             else
-                alongTheStrand(std::integral_constant<int, 4>(), v0, count);
+                alongTheStrand<4>(field, w.stride, v0, count, N, adjust, p.K1, c1, keep1, a.data(), b.data());
         }
         std::vector<float> ra(static_cast<std::size_t>(h)), rb(static_cast<std::size_t>(h));
-        auto ringStep = [&](const float* in, std::int64_t v, std::int64_t vp, std::int64_t vn) {
-            return lowerOf(notBelowZero(c2 * (in[vp] + in[vn]) + keep2 * in[v]), in[v]);
-        };
 #pragma omp for schedule(static)
         for (std::int64_t j = 0; j < N; ++j) {
             if (!adjust[j] || p.K2 == 0 || h == 0) continue;
             float* row = field + j * w.stride;
             std::copy(row, row + h, ra.begin());
-            for (std::uint64_t it = 0; it < p.K2; ++it) {
-                const float* in = ra.data();
-                float* out = rb.data();
-                // The ring closes over its first and last vertex; the run between them is
-                // contiguous.
-                out[0] = ringStep(in, 0, h - 1, h > 1 ? 1 : 0);
-#pragma omp simd
-                for (std::int64_t v = 1; v < h - 1; ++v)
-                    out[v] = lowerOf(notBelowZero(c2 * (in[v - 1] + in[v + 1]) + keep2 * in[v]), in[v]);
-                if (h > 1) out[h - 1] = ringStep(in, h - 1, h - 2, 0);
-                ra.swap(rb);
-            }
-            std::copy(ra.begin(), ra.end(), row);
+            const float* result = wide ? aroundTheRingWide(ra.data(), rb.data(), h, p.K2, c2, keep2)
+                                       : aroundTheRing(ra.data(), rb.data(), h, p.K2, c2, keep2);
+            std::copy(result, result + h, row);
         }
     }
 }
