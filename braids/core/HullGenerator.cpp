@@ -87,14 +87,13 @@ struct HullGenerator::State {
     /// The radius fields of the strand being hulled and what goes with them. Small world strands
     /// are hulled several at once, each thread in its own.
     struct Fields {
-        std::vector<float> fields;  // A, B and the smoothing's scratch, pad4(h) floats a row, pad4(N) rows
+        std::vector<float> fields;  // A and B, pad4(h) floats a row, pad4(N) rows (kept as large as needed)
         std::size_t stride = 0, rows = 0;
         std::vector<std::int32_t> adjustable, tip;
         std::vector<std::uint64_t> excluded;  // bit set over the world list
 
         float* fieldA() { return fields.data(); }
         float* fieldB() { return fields.data() + stride * rows; }
-        float* scratch() { return fields.data() + 2 * stride * rows; }
     };
     std::vector<Fields> fieldsPerThread = std::vector<Fields>(1);
 
@@ -273,7 +272,14 @@ void HullGenerator::State::computeIntersectionsWorld(Fields& w, Strand& strand, 
 void HullGenerator::State::resizeRadiusBuffer(Fields& w, std::uint32_t N, std::uint32_t h) {
     w.stride = pad4(h);
     w.rows = pad4(N);
-    w.fields.assign(3 * w.stride * w.rows, 0.0f);
+    // Cleared over rows in parallel: at the largest rings the two fields are tens of megabytes,
+    // which one thread takes milliseconds to write while the others wait.
+    const std::size_t count = 2 * w.stride * w.rows;
+    if (w.fields.size() < count) w.fields.resize(count);
+    float* fields = w.fields.data();
+    const std::int64_t rows = static_cast<std::int64_t>(2 * w.rows);
+#pragma omp parallel for schedule(static) if (count >= kParallelSmoothing)
+    for (std::int64_t r = 0; r < rows; ++r) std::fill_n(fields + static_cast<std::size_t>(r) * w.stride, w.stride, 0.0f);
     w.adjustable.assign(w.rows, 0);
     w.tip.assign(w.rows, 0);
 }
@@ -367,8 +373,11 @@ void HullGenerator::State::computeFlyAwayIndexRange(Fields& w, Strand& strand, s
     const double g = kTwoPi / static_cast<double>(numOthers);
     const float* A = w.fieldA();
     // Every range of an adjustable sample starts at 0.
-    for (std::size_t s = 0; s < N; ++s)
+#pragma omp parallel for schedule(static) if (N * h >= kParallelSmoothing)
+    for (std::int64_t si = 0; si < static_cast<std::int64_t>(N); ++si) {
+        const std::size_t s = static_cast<std::size_t>(si);
         if (w.adjustable[s]) std::fill(ranges + 2 * s * h, ranges + 2 * (s + 1) * h, 0.0);
+    }
     auto back = [&](std::size_t s, std::size_t v) -> double& { return ranges[2 * (s * h + v)]; };
     auto fwd = [&](std::size_t s, std::size_t v) -> double& { return ranges[2 * (s * h + v) + 1]; };
     // A ring vertex's sweep reads only its own ranges at the neighbouring samples, so the vertices
