@@ -107,7 +107,8 @@ struct HullGenerator::State {
     void fixHullContinuityRange(Fields& w, Strand& strand, std::uint32_t first, std::uint32_t end);
     SmoothingParams computeSmoothingParams(const Strand& strand, std::uint64_t numOthers) const;
     SmoothingParams computeWorldSmoothingParams(const Strand& strand) const;
-    void smoothenRadiusBuffer(Fields& w, float* field, const Strand& strand, const SmoothingParams& p);
+    /// Smooths field A, and field B too when `both`.
+    void smoothenRadiusBuffer(Fields& w, bool both, const Strand& strand, const SmoothingParams& p);
     void computeHullFromRadius(Fields& w, Strand& strand);
 };
 
@@ -372,36 +373,40 @@ void HullGenerator::State::computeFlyAwayIndexRange(Fields& w, Strand& strand, s
     const double* param = strand.params();
     const double g = kTwoPi / static_cast<double>(numOthers);
     const float* A = w.fieldA();
-    // Every range of an adjustable sample starts at 0.
-#pragma omp parallel for schedule(static) if (N * h >= kParallelSmoothing)
-    for (std::int64_t si = 0; si < static_cast<std::int64_t>(N); ++si) {
-        const std::size_t s = static_cast<std::size_t>(si);
-        if (w.adjustable[s]) std::fill(ranges + 2 * s * h, ranges + 2 * (s + 1) * h, 0.0);
-    }
     auto back = [&](std::size_t s, std::size_t v) -> double& { return ranges[2 * (s * h + v)]; };
     auto fwd = [&](std::size_t s, std::size_t v) -> double& { return ranges[2 * (s * h + v) + 1]; };
-    // A ring vertex's sweep reads only its own ranges at the neighbouring samples, so the vertices
-    // sweep side by side.
-    const std::int64_t numVertices = static_cast<std::int64_t>(h);
-#pragma omp parallel for schedule(static) if (N * h >= kParallelSmoothing)
-    for (std::int64_t vi = 0; vi < numVertices; ++vi) {
-        const std::size_t v = static_cast<std::size_t>(vi);
+    // Every range of an adjustable sample starts at 0; a sweep reads a range only after its own
+    // step at that sample, so each step clears its range first. A ring vertex's sweep reads only
+    // its own ranges at the neighbouring samples, so the vertices sweep side by side, a block of
+    // neighbouring vertices together (their ranges share cache lines) sample by sample.
+    constexpr std::size_t kBlock = 8;
+    const std::int64_t numBlocks = static_cast<std::int64_t>((h + kBlock - 1) / kBlock);
+#pragma omp parallel for schedule(dynamic, 1) if (N * h >= kParallelSmoothing)
+    for (std::int64_t bi = 0; bi < numBlocks; ++bi) {
+        const std::size_t v0 = static_cast<std::size_t>(bi) * kBlock, v1 = std::min(h, v0 + kBlock);
         for (std::size_t j = 0; j < N; ++j) {
             const std::size_t k = N - 1 - j;
-            if (A[j * w.stride + v] >= 1.0f && w.adjustable[j]) {
-                const std::size_t prev = j > 0 ? j - 1 : 0;
-                const double start = static_cast<double>(prev) - back(prev, v);
-                std::size_t c = start > 0.0 ? static_cast<std::size_t>(start) : 0;
-                while (c < j && param[j] - param[c] > g) ++c;
-                back(j, v) = static_cast<double>(j - c);
-            }
-            if (A[k * w.stride + v] >= 1.0f && w.adjustable[k]) {
-                const std::size_t next = k + 1 < N ? k + 1 : N - 1;
-                const double end = static_cast<double>(next) + fwd(next, v);
-                std::size_t c = end < static_cast<double>(N - 1) ? static_cast<std::size_t>(std::max(end, 0.0)) : N - 1;
-                while (c > k && param[c] - param[k] > g) --c;
-                fwd(k, v) = static_cast<double>(c) - static_cast<double>(k);
-            }
+            if (w.adjustable[j])
+                for (std::size_t v = v0; v < v1; ++v) {
+                    back(j, v) = 0.0;
+                    if (!(A[j * w.stride + v] >= 1.0f)) continue;
+                    const std::size_t prev = j > 0 ? j - 1 : 0;
+                    const double start = static_cast<double>(prev) - back(prev, v);
+                    std::size_t c = start > 0.0 ? static_cast<std::size_t>(start) : 0;
+                    while (c < j && param[j] - param[c] > g) ++c;
+                    back(j, v) = static_cast<double>(j - c);
+                }
+            if (w.adjustable[k])
+                for (std::size_t v = v0; v < v1; ++v) {
+                    fwd(k, v) = 0.0;
+                    if (!(A[k * w.stride + v] >= 1.0f)) continue;
+                    const std::size_t next = k + 1 < N ? k + 1 : N - 1;
+                    const double end = static_cast<double>(next) + fwd(next, v);
+                    std::size_t c =
+                        end < static_cast<double>(N - 1) ? static_cast<std::size_t>(std::max(end, 0.0)) : N - 1;
+                    while (c > k && param[c] - param[k] > g) --c;
+                    fwd(k, v) = static_cast<double>(c) - static_cast<double>(k);
+                }
         }
     }
 }
@@ -602,18 +607,21 @@ MAVO_SMOOTHING_WIDE float* aroundTheRingWide(float* a, float* b, std::int64_t h,
 
 }  // namespace
 
-void HullGenerator::State::smoothenRadiusBuffer(Fields& w, float* field, const Strand& strand, const SmoothingParams& p) {
+void HullGenerator::State::smoothenRadiusBuffer(Fields& w, bool both, const Strand& strand, const SmoothingParams& p) {
     const std::int64_t N = strand.numSamples;
     const std::int64_t h = strand.numHullVertices;
     if (N < 3) return;
     const float c1 = static_cast<float>(p.c1), c2 = static_cast<float>(p.c2);
     const float keep1 = 1.0f - 2.0f * c1, keep2 = 1.0f - 2.0f * c2;
-    const std::size_t total = w.stride * static_cast<std::size_t>(N);
+    const std::int64_t numFields = both ? 2 : 1;
+    float* const fields[2] = {w.fieldA(), w.fieldB()};
+    const std::size_t total = w.stride * static_cast<std::size_t>(N) * static_cast<std::size_t>(numFields);
     const std::int32_t* adjust = w.adjustable.data();
     const bool wide = haveWideSmoothing();
     // Along the strand a ring vertex's column only meets itself, and around the ring a sample's
-    // row only meets itself: each thread runs every iteration of its own columns (then rows) in one
-    // parallel region, and a value never feeds its neighbours within an iteration.
+    // row only meets itself, in either field: each thread runs every iteration of its own columns
+    // (then rows) of both fields in one parallel region, and a value never feeds its neighbours
+    // within an iteration.
 #pragma omp parallel if (total >= kParallelSmoothing)
     {
         // Along the strand several ring vertices at a time, side by side, so each pass works on
@@ -623,12 +631,14 @@ void HullGenerator::State::smoothenRadiusBuffer(Fields& w, float* field, const S
         // while every thread still gets groups of its own.
         const std::int64_t groups = static_cast<std::int64_t>(w.stride / 4);
         const std::int64_t team = omp_get_num_threads();
-        const int lanes = wide && groups >= 4 * team ? 16 : groups >= 2 * team ? 8 : 4;
+        const int lanes = wide && groups * numFields >= 4 * team ? 16 : groups * numFields >= 2 * team ? 8 : 4;
         std::vector<float> a(16 * static_cast<std::size_t>(N)), b(16 * static_cast<std::size_t>(N));
         const std::int64_t tasks = (groups * 4 + lanes - 1) / lanes;
-#pragma omp for schedule(static)
-        for (std::int64_t t = 0; t < tasks; ++t) {
+#pragma omp for schedule(dynamic, 1)
+        for (std::int64_t ft = 0; ft < numFields * tasks; ++ft) {
             if (p.K1 == 0) continue;
+            float* field = fields[ft / tasks];
+            const std::int64_t t = ft % tasks;
             const std::size_t v0 = static_cast<std::size_t>(t * lanes);
             const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(lanes), w.stride - v0);
             if (lanes == 16)
@@ -641,10 +651,12 @@ void HullGenerator::State::smoothenRadiusBuffer(Fields& w, float* field, const S
                 alongTheStrand<4>(field, w.stride, v0, count, N, adjust, p.K1, c1, keep1, a.data(), b.data());
         }
         std::vector<float> ra(static_cast<std::size_t>(h)), rb(static_cast<std::size_t>(h));
-#pragma omp for schedule(static)
-        for (std::int64_t j = 0; j < N; ++j) {
+        // Rows whose sample is not free cost nothing: handed out in runs, not in equal shares.
+#pragma omp for schedule(dynamic, 64)
+        for (std::int64_t fj = 0; fj < numFields * N; ++fj) {
+            const std::int64_t j = fj % N;
             if (!adjust[j] || p.K2 == 0 || h == 0) continue;
-            float* row = field + j * w.stride;
+            float* row = fields[fj / N] + j * w.stride;
             std::copy(row, row + h, ra.begin());
             const float* result = wide ? aroundTheRingWide(ra.data(), rb.data(), h, p.K2, c2, keep2)
                                        : aroundTheRing(ra.data(), rb.data(), h, p.K2, c2, keep2);
@@ -736,7 +748,7 @@ void HullGenerator::computeHulls(Strand* const* strands, std::uint64_t count, co
         S.computeIntersectionsWorld(w, strand, positionIn(S.world, &strand), list, n);
         if (!last) return;
         if (flyAwayRanges) S.computeFlyAwayIndexRange(w, strand, numOthers);
-        S.smoothenRadiusBuffer(w, w.fieldA(), strand, S.computeWorldSmoothingParams(strand));
+        S.smoothenRadiusBuffer(w, false, strand, S.computeWorldSmoothingParams(strand));
         S.computeHullFromRadius(w, strand);
     };
     auto worldPass = [&](bool last) {
@@ -767,8 +779,7 @@ void HullGenerator::computeHulls(Strand* const* strands, std::uint64_t count, co
         if (flyAwayRanges) S.computeFlyAwayIndexRange(w, *strand, numOthers);
         S.fixHullContinuity(w, *strand);
         const SmoothingParams p = S.computeSmoothingParams(*strand, numOthers);
-        S.smoothenRadiusBuffer(w, w.fieldA(), *strand, p);
-        S.smoothenRadiusBuffer(w, w.fieldB(), *strand, p);
+        S.smoothenRadiusBuffer(w, true, *strand, p);
         S.computeHullFromRadius(w, *strand);
         adjustable[i].assign(w.adjustable.begin(), w.adjustable.begin() + strand->numSamples);
         movable[i] = adjustable[i].data();
