@@ -81,6 +81,28 @@ struct Sections {
     }
 };
 
+/// The largest std::hypot of a ring's h vertices (from 0, NaN values left out). Only the vertices
+/// whose squared radius comes within a millionth of the largest can hold it: hypot and the square
+/// root of the rounded sum of squares each lie within a few ulps of the true radius. Where squares
+/// could overflow, underflow or be NaN every vertex takes hypot.
+double ringRadius(const double* ring, std::size_t h) {
+    double most = 0.0;
+    bool plain = true;
+    for (std::size_t v = 0; v < h; ++v) {
+        const double x = ring[2 * v], y = ring[2 * v + 1], q = x * x + y * y;
+        plain = plain && q <= 1e300;
+        most = q > most ? q : most;
+    }
+    double reach = 0.0;
+    const bool tiny = !(most >= 1e-280);
+    for (std::size_t v = 0; v < h; ++v) {
+        const double x = ring[2 * v], y = ring[2 * v + 1];
+        if (plain && !tiny && !(x * x + y * y >= most * (1.0 - 1e-6))) continue;
+        reach = std::max(reach, std::hypot(x, y));
+    }
+    return reach;
+}
+
 void buildSections(Sections& S, const Strand* const* others, std::uint64_t numOthers) {
     for (std::uint64_t k = 0; k < numOthers; ++k) {
         const Strand* s = others ? others[k] : nullptr;
@@ -88,7 +110,7 @@ void buildSections(Sections& S, const Strand* const* others, std::uint64_t numOt
         if (std::find(S.pool.begin(), S.pool.end(), s) != S.pool.end()) continue;
         S.pool.push_back(s);
     }
-    std::vector<double> circle, reaches, boxes;
+    std::vector<double> circle, reaches, boxes, ringReach;
     std::vector<char> radials, kept;
     for (std::uint32_t k = 0; k < S.pool.size(); ++k) {
         const Strand& s = *S.pool[k];
@@ -106,14 +128,16 @@ void buildSections(Sections& S, const Strand* const* others, std::uint64_t numOt
         boxes.assign(6 * std::size_t(count), 0.0);
         radials.assign(std::size_t(count), 0);
         kept.assign(std::size_t(count), 0);
+        ringReach.assign(std::size_t(count) + 1, 0.0);
+        // The largest vertex radius of each ring once (a section's reach is the larger of its two
+        // rings'; the maximum of values that are not NaN does not depend on their order).
+#pragma omp parallel for schedule(static) if (count >= kParallelSamples)
+        for (std::int64_t jj = 0; jj <= count; ++jj)
+            ringReach[std::size_t(jj)] = ringRadius(ring + 2 * std::size_t(jj) * h, h);
 #pragma omp parallel for schedule(static) if (count >= kParallelSamples)
         for (std::int64_t jj = 0; jj < count; ++jj) {
             const std::uint32_t j = static_cast<std::uint32_t>(jj);
-            double reach = 0.0;
-            for (std::size_t v = 0; v < 2 * h; ++v) {
-                const double* r = ring + 2 * (std::size_t(j) * h + v);
-                reach = std::max(reach, std::hypot(r[0], r[1]));
-            }
+            const double reach = std::max(ringReach[std::size_t(j)], ringReach[std::size_t(j) + 1]);
             const double* Q0 = s.positions() + 3 * std::size_t(j);
             const double* Q1 = Q0 + 3;
             const double* N0 = s.normals() + 3 * std::size_t(j);
@@ -653,6 +677,11 @@ std::uint64_t SeparateLocalHulls(Strand* const* strands, std::uint64_t count,
         }
         total += moved;
         if (moved == 0) break;
+        // Only samples near a ring that is not radial are visited again.
+        bool anyAgain = false;
+        for (const std::vector<char>& again : recheck)
+            anyAgain = anyAgain || std::find(again.begin(), again.end(), char(1)) != again.end();
+        if (!anyAgain) break;
     }
     return total;
 }
