@@ -386,27 +386,53 @@ void HullGenerator::State::computeFlyAwayIndexRange(Fields& w, Strand& strand, s
         const std::size_t v0 = static_cast<std::size_t>(bi) * kBlock, v1 = std::min(h, v0 + kBlock);
         for (std::size_t j = 0; j < N; ++j) {
             const std::size_t k = N - 1 - j;
-            if (w.adjustable[j])
+            // A step's range depends only on the sample and the neighbour's range, which
+            // neighbouring vertices mostly share: a vertex whose neighbour's range equals the
+            // last one stepped takes that step's result (equal doubles, or zeros of either sign,
+            // give the same start and end).
+            if (w.adjustable[j]) {
+                double lastIn = 0.0, lastOut = 0.0;
+                bool last = false;
                 for (std::size_t v = v0; v < v1; ++v) {
                     back(j, v) = 0.0;
                     if (!(A[j * w.stride + v] >= 1.0f)) continue;
                     const std::size_t prev = j > 0 ? j - 1 : 0;
-                    const double start = static_cast<double>(prev) - back(prev, v);
+                    const double in = back(prev, v);
+                    if (last && in == lastIn) {
+                        back(j, v) = lastOut;
+                        continue;
+                    }
+                    const double start = static_cast<double>(prev) - in;
                     std::size_t c = start > 0.0 ? static_cast<std::size_t>(start) : 0;
                     while (c < j && param[j] - param[c] > g) ++c;
                     back(j, v) = static_cast<double>(j - c);
+                    lastIn = in;
+                    lastOut = back(j, v);
+                    last = true;
                 }
-            if (w.adjustable[k])
+            }
+            if (w.adjustable[k]) {
+                double lastIn = 0.0, lastOut = 0.0;
+                bool last = false;
                 for (std::size_t v = v0; v < v1; ++v) {
                     fwd(k, v) = 0.0;
                     if (!(A[k * w.stride + v] >= 1.0f)) continue;
                     const std::size_t next = k + 1 < N ? k + 1 : N - 1;
-                    const double end = static_cast<double>(next) + fwd(next, v);
+                    const double in = fwd(next, v);
+                    if (last && in == lastIn) {
+                        fwd(k, v) = lastOut;
+                        continue;
+                    }
+                    const double end = static_cast<double>(next) + in;
                     std::size_t c =
                         end < static_cast<double>(N - 1) ? static_cast<std::size_t>(std::max(end, 0.0)) : N - 1;
                     while (c > k && param[c] - param[k] > g) --c;
                     fwd(k, v) = static_cast<double>(c) - static_cast<double>(k);
+                    lastIn = in;
+                    lastOut = fwd(k, v);
+                    last = true;
                 }
+            }
         }
     }
 }
