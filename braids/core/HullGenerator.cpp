@@ -545,16 +545,15 @@ SmoothingParams HullGenerator::State::computeWorldSmoothingParams(const Strand& 
 namespace {
 
 // The smoothing's passes, written once and compiled twice: for the plain instruction set and, where
-// the processor has it, for sixteen-float registers. Each value comes from the same expression on
+// the processor has it (WideHullKernels), for sixteen-float registers. Each value comes from the same expression on
 // the same inputs in either form (no fused multiply-adds in this library), so both give the same
 // bits; the wide form only does more of them per instruction.
 #define MAVO_SMOOTHING_BODY __attribute__((always_inline)) inline
+#if defined(__x86_64__)
 #define MAVO_SMOOTHING_WIDE __attribute__((target("avx512f,avx512vl,prefer-vector-width=512")))
-
-bool haveWideSmoothing() {
-    static const bool have = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
-    return have;
-}
+#else
+#define MAVO_SMOOTHING_WIDE
+#endif
 
 /// The passes along the strand of `count` ring vertices from `v0` on, W side by side in `a` and
 /// `b` (W N floats each); lanes past `count` run on zeros and are not written back.
@@ -643,7 +642,7 @@ void HullGenerator::State::smoothenRadiusBuffer(Fields& w, bool both, const Stra
     float* const fields[2] = {w.fieldA(), w.fieldB()};
     const std::size_t total = w.stride * static_cast<std::size_t>(N) * static_cast<std::size_t>(numFields);
     const std::int32_t* adjust = w.adjustable.data();
-    const bool wide = haveWideSmoothing();
+    const bool wide = WideHullKernels();
     // Along the strand a ring vertex's column only meets itself, and around the ring a sample's
     // row only meets itself, in either field: each thread runs every iteration of its own columns
     // (then rows) of both fields in one parallel region, and a value never feeds its neighbours

@@ -41,6 +41,11 @@ constexpr std::int64_t kParallelSamples = 256;
 constexpr std::size_t kRingBlock = 16;
 constexpr std::uint32_t kNoStrand = std::numeric_limits<std::uint32_t>::max();
 
+bool& wideHullKernelsAllowed() {
+    static bool allowed = true;
+    return allowed;
+}
+
 inline double dot3(const double* a, const double* b) {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
@@ -374,6 +379,14 @@ void enclosedVerticesWide(const RingBlocks& R, const double* pl, std::uint16_t* 
 
 }  // namespace
 
+void AllowWideHullKernels(bool allow) {
+    wideHullKernelsAllowed() = allow;
+}
+
+bool WideHullKernels() {
+    return wideHullKernelsAllowed() && haveWideSeparation();
+}
+
 bool PointInsideLocalHullSection(const Strand& strand, std::uint32_t j, double reach, const double point[3]) {
     return insideSection(strand, j, reach, false, point);
 }
@@ -466,7 +479,7 @@ std::uint64_t SeparateLocalHulls(Strand* const* strands, std::uint64_t count,
             const double* P = strand->positions();
             const double* Nm = strand->normals();
             const double* Bn = strand->binormals();
-            const bool wide = haveWideSeparation();
+            const bool wide = WideHullKernels();
 #pragma omp parallel if (N >= kParallelSamples) reduction(+ : moved)
             {
                 std::vector<std::uint32_t> candidates, enclosing, mine;
