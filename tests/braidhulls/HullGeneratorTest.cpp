@@ -752,6 +752,22 @@ std::uint64_t HashOf(const std::vector<Strand>& strands) {
     return hash;
 }
 
+// The hulls of three wound local strands, or of three world strands side by side (two iterations
+// of their moving meshes), with fly-away ranges.
+std::vector<Strand> SmoothedHulls(std::uint32_t N, std::uint32_t h, bool world) {
+    std::vector<Strand> strands;
+    if (world)
+        for (double x : {0.0, 1.5, 3.2}) strands.push_back(WorldStrand(x, N, h));
+    else
+        strands = WoundStrands(N, h);
+    std::vector<Strand*> list;
+    for (Strand& s : strands) list.push_back(&s);
+    HullGenerator gen;
+    gen.setNumIntersectorIterations(world ? 2 : 0);
+    gen.computeHulls(list.data(), list.size(), list.data(), list.size(), true, nullptr, nullptr);
+    return strands;
+}
+
 // The hulls of strands whose smoothing was never cut keep the values they had before the
 // smoothing was vectorised, bit for bit, on one thread and on sixteen: local strands at ring
 // sizes 5 (odd, the padding takes part), 16 and 64, and world strands (the ring pass closes the
@@ -777,16 +793,7 @@ TEST(HullGenerator, SmoothedHullsKeepTheirBitsOnOneAndSixteenThreads) {
                                             << ", " << threads << " threads");
             const int saved = omp_get_max_threads();
             omp_set_num_threads(threads);
-            std::vector<Strand> strands;
-            if (c.world)
-                for (double x : {0.0, 1.5, 3.2}) strands.push_back(WorldStrand(x, c.N, c.h));
-            else
-                strands = WoundStrands(c.N, c.h);
-            std::vector<Strand*> list;
-            for (Strand& s : strands) list.push_back(&s);
-            HullGenerator gen;
-            gen.setNumIntersectorIterations(c.world ? 2 : 0);
-            gen.computeHulls(list.data(), list.size(), list.data(), list.size(), true, nullptr, nullptr);
+            const std::vector<Strand> strands = SmoothedHulls(c.N, c.h, c.world);
             omp_set_num_threads(saved);
             EXPECT_EQ(HashOf(strands), c.hash);
         }
@@ -808,16 +815,7 @@ TEST(HullGenerator, PlainAndWideRegisterFormsGiveTheSameHulls) {
     };
     auto hulls = [](const Case& c, bool wide) {
         AllowWideHullKernels(wide);
-        std::vector<Strand> strands;
-        if (c.world)
-            for (double x : {0.0, 1.5, 3.2}) strands.push_back(WorldStrand(x, c.N, c.h));
-        else
-            strands = WoundStrands(c.N, c.h);
-        std::vector<Strand*> list;
-        for (Strand& s : strands) list.push_back(&s);
-        HullGenerator gen;
-        gen.setNumIntersectorIterations(c.world ? 2 : 0);
-        gen.computeHulls(list.data(), list.size(), list.data(), list.size(), true, nullptr, nullptr);
+        std::vector<Strand> strands = SmoothedHulls(c.N, c.h, c.world);
         AllowWideHullKernels(true);
         return strands;
     };
