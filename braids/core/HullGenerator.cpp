@@ -549,8 +549,11 @@ namespace {
 // the same inputs in either form (no fused multiply-adds in this library), so both give the same
 // bits; the wide form only does more of them per instruction.
 #define MAVO_SMOOTHING_BODY __attribute__((always_inline)) inline
-#if defined(__x86_64__)
+#if defined(__x86_64__) && !defined(__clang__)
+// This compiler otherwise prefers half-width vectors for loops it vectorises on its own.
 #define MAVO_SMOOTHING_WIDE __attribute__((target("avx512f,avx512vl,prefer-vector-width=512")))
+#elif defined(__x86_64__)
+#define MAVO_SMOOTHING_WIDE __attribute__((target("avx512f,avx512vl")))
 #else
 #define MAVO_SMOOTHING_WIDE
 #endif
