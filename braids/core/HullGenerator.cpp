@@ -87,14 +87,13 @@ struct HullGenerator::State {
     /// The radius fields of the strand being hulled and what goes with them. Small world strands
     /// are hulled several at once, each thread in its own.
     struct Fields {
-        std::vector<float> fields;  // A, B and the smoothing's scratch, pad4(h) floats a row, pad4(N) rows
+        std::vector<float> fields;  // A and B, pad4(h) floats a row, pad4(N) rows (kept as large as needed)
         std::size_t stride = 0, rows = 0;
         std::vector<std::int32_t> adjustable, tip;
         std::vector<std::uint64_t> excluded;  // bit set over the world list
 
         float* fieldA() { return fields.data(); }
         float* fieldB() { return fields.data() + stride * rows; }
-        float* scratch() { return fields.data() + 2 * stride * rows; }
     };
     std::vector<Fields> fieldsPerThread = std::vector<Fields>(1);
 
@@ -108,7 +107,8 @@ struct HullGenerator::State {
     void fixHullContinuityRange(Fields& w, Strand& strand, std::uint32_t first, std::uint32_t end);
     SmoothingParams computeSmoothingParams(const Strand& strand, std::uint64_t numOthers) const;
     SmoothingParams computeWorldSmoothingParams(const Strand& strand) const;
-    void smoothenRadiusBuffer(Fields& w, float* field, const Strand& strand, const SmoothingParams& p);
+    /// Smooths field A, and field B too when `both`.
+    void smoothenRadiusBuffer(Fields& w, bool both, const Strand& strand, const SmoothingParams& p);
     void computeHullFromRadius(Fields& w, Strand& strand);
 };
 
@@ -273,17 +273,14 @@ void HullGenerator::State::computeIntersectionsWorld(Fields& w, Strand& strand, 
 void HullGenerator::State::resizeRadiusBuffer(Fields& w, std::uint32_t N, std::uint32_t h) {
     w.stride = pad4(h);
     w.rows = pad4(N);
-    // A long strand's fields are megabytes: cleared by the team rather than the calling thread
-    // while the others wait for the rays (the size seldom changes from one strand to the next).
-    const std::size_t size = 3 * w.stride * w.rows;
-    w.fields.resize(size);
+    // Cleared over rows in parallel: at the largest rings the two fields are tens of megabytes,
+    // which one thread takes milliseconds to write while the others wait.
+    const std::size_t count = 2 * w.stride * w.rows;
+    if (w.fields.size() < count) w.fields.resize(count);
     float* fields = w.fields.data();
-    const std::int64_t blocks = static_cast<std::int64_t>((size + 4095) / 4096);
-#pragma omp parallel for schedule(static) if (size >= 4 * kParallelSmoothing)
-    for (std::int64_t k = 0; k < blocks; ++k) {
-        const std::size_t from = static_cast<std::size_t>(k) * 4096;
-        std::fill(fields + from, fields + std::min(size, from + 4096), 0.0f);
-    }
+    const std::int64_t rows = static_cast<std::int64_t>(2 * w.rows);
+#pragma omp parallel for schedule(static) if (count >= kParallelSmoothing)
+    for (std::int64_t r = 0; r < rows; ++r) std::fill_n(fields + static_cast<std::size_t>(r) * w.stride, w.stride, 0.0f);
     w.adjustable.assign(w.rows, 0);
     w.tip.assign(w.rows, 0);
 }
@@ -376,32 +373,65 @@ void HullGenerator::State::computeFlyAwayIndexRange(Fields& w, Strand& strand, s
     const double* param = strand.params();
     const double g = kTwoPi / static_cast<double>(numOthers);
     const float* A = w.fieldA();
-    // Every range of an adjustable sample starts at 0.
-    for (std::size_t s = 0; s < N; ++s)
-        if (w.adjustable[s]) std::fill(ranges + 2 * s * h, ranges + 2 * (s + 1) * h, 0.0);
     auto back = [&](std::size_t s, std::size_t v) -> double& { return ranges[2 * (s * h + v)]; };
     auto fwd = [&](std::size_t s, std::size_t v) -> double& { return ranges[2 * (s * h + v) + 1]; };
-    // A ring vertex's sweep reads only its own ranges at the neighbouring samples, so the vertices
-    // sweep side by side.
-    const std::int64_t numVertices = static_cast<std::int64_t>(h);
-#pragma omp parallel for schedule(static) if (N * h >= kParallelSmoothing)
-    for (std::int64_t vi = 0; vi < numVertices; ++vi) {
-        const std::size_t v = static_cast<std::size_t>(vi);
+    // Every range of an adjustable sample starts at 0; a sweep reads a range only after its own
+    // step at that sample, so each step clears its range first. A ring vertex's sweep reads only
+    // its own ranges at the neighbouring samples, so the vertices sweep side by side, a block of
+    // neighbouring vertices together (their ranges share cache lines) sample by sample.
+    constexpr std::size_t kBlock = 8;
+    const std::int64_t numBlocks = static_cast<std::int64_t>((h + kBlock - 1) / kBlock);
+#pragma omp parallel for schedule(dynamic, 1) if (N * h >= kParallelSmoothing)
+    for (std::int64_t bi = 0; bi < numBlocks; ++bi) {
+        const std::size_t v0 = static_cast<std::size_t>(bi) * kBlock, v1 = std::min(h, v0 + kBlock);
         for (std::size_t j = 0; j < N; ++j) {
             const std::size_t k = N - 1 - j;
-            if (A[j * w.stride + v] >= 1.0f && w.adjustable[j]) {
-                const std::size_t prev = j > 0 ? j - 1 : 0;
-                const double start = static_cast<double>(prev) - back(prev, v);
-                std::size_t c = start > 0.0 ? static_cast<std::size_t>(start) : 0;
-                while (c < j && param[j] - param[c] > g) ++c;
-                back(j, v) = static_cast<double>(j - c);
+            // A step's range depends only on the sample and the neighbour's range, which
+            // neighbouring vertices mostly share: a vertex whose neighbour's range equals the
+            // last one stepped takes that step's result (equal doubles, or zeros of either sign,
+            // give the same start and end).
+            if (w.adjustable[j]) {
+                double lastIn = 0.0, lastOut = 0.0;
+                bool last = false;
+                for (std::size_t v = v0; v < v1; ++v) {
+                    back(j, v) = 0.0;
+                    if (!(A[j * w.stride + v] >= 1.0f)) continue;
+                    const std::size_t prev = j > 0 ? j - 1 : 0;
+                    const double in = back(prev, v);
+                    if (last && in == lastIn) {
+                        back(j, v) = lastOut;
+                        continue;
+                    }
+                    const double start = static_cast<double>(prev) - in;
+                    std::size_t c = start > 0.0 ? static_cast<std::size_t>(start) : 0;
+                    while (c < j && param[j] - param[c] > g) ++c;
+                    back(j, v) = static_cast<double>(j - c);
+                    lastIn = in;
+                    lastOut = back(j, v);
+                    last = true;
+                }
             }
-            if (A[k * w.stride + v] >= 1.0f && w.adjustable[k]) {
-                const std::size_t next = k + 1 < N ? k + 1 : N - 1;
-                const double end = static_cast<double>(next) + fwd(next, v);
-                std::size_t c = end < static_cast<double>(N - 1) ? static_cast<std::size_t>(std::max(end, 0.0)) : N - 1;
-                while (c > k && param[c] - param[k] > g) --c;
-                fwd(k, v) = static_cast<double>(c) - static_cast<double>(k);
+            if (w.adjustable[k]) {
+                double lastIn = 0.0, lastOut = 0.0;
+                bool last = false;
+                for (std::size_t v = v0; v < v1; ++v) {
+                    fwd(k, v) = 0.0;
+                    if (!(A[k * w.stride + v] >= 1.0f)) continue;
+                    const std::size_t next = k + 1 < N ? k + 1 : N - 1;
+                    const double in = fwd(next, v);
+                    if (last && in == lastIn) {
+                        fwd(k, v) = lastOut;
+                        continue;
+                    }
+                    const double end = static_cast<double>(next) + in;
+                    std::size_t c =
+                        end < static_cast<double>(N - 1) ? static_cast<std::size_t>(std::max(end, 0.0)) : N - 1;
+                    while (c > k && param[c] - param[k] > g) --c;
+                    fwd(k, v) = static_cast<double>(c) - static_cast<double>(k);
+                    lastIn = in;
+                    lastOut = fwd(k, v);
+                    last = true;
+                }
             }
         }
     }
@@ -512,84 +542,153 @@ SmoothingParams HullGenerator::State::computeWorldSmoothingParams(const Strand& 
     return p;
 }
 
-void HullGenerator::State::smoothenRadiusBuffer(Fields& w, float* field, const Strand& strand, const SmoothingParams& p) {
+namespace {
+
+// The smoothing's passes, written once and compiled twice: for the plain instruction set and, where
+// the processor has it (WideHullKernels), for sixteen-float registers. Each value comes from the same expression on
+// the same inputs in either form (no fused multiply-adds in this library), so both give the same
+// bits; the wide form only does more of them per instruction.
+#define MAVO_SMOOTHING_BODY __attribute__((always_inline)) inline
+#if defined(__x86_64__) && !defined(__clang__)
+// This compiler otherwise prefers half-width vectors for loops it vectorises on its own.
+#define MAVO_SMOOTHING_WIDE __attribute__((target("avx512f,avx512vl,prefer-vector-width=512")))
+#elif defined(__x86_64__)
+#define MAVO_SMOOTHING_WIDE __attribute__((target("avx512f,avx512vl")))
+#else
+#define MAVO_SMOOTHING_WIDE
+#endif
+
+/// The passes along the strand of `count` ring vertices from `v0` on, W side by side in `a` and
+/// `b` (W N floats each); lanes past `count` run on zeros and are not written back.
+template <int W>
+MAVO_SMOOTHING_BODY void alongTheStrandBody(float* field, std::size_t stride, std::size_t v0, std::size_t count,
+                                            std::int64_t N, const std::int32_t* adjust, std::uint64_t K, float c,
+                                            float keep, float* a, float* b) {
+    for (std::int64_t j = 0; j < N; ++j)
+        for (int l = 0; l < W; ++l)
+            a[W * j + l] = static_cast<std::size_t>(l) < count ? field[j * stride + v0 + l] : 0.0f;
+    for (std::uint64_t it = 0; it < K; ++it) {
+        const float* in = a;
+        float* out = b;
+        for (std::int64_t j = 0; j < N; ++j) {
+            const float* r = in + W * j;
+            const float* prev = in + W * (j > 0 ? j - 1 : j);
+            const float* next = in + W * (j + 1 < N ? j + 1 : j);
+            float* o = out + W * j;
+            if (!adjust[j]) {
+                for (int l = 0; l < W; ++l) o[l] = r[l];
+                continue;
+            }
+#pragma omp simd
+            for (int l = 0; l < W; ++l) o[l] = lowerOf(c * (prev[l] + next[l]) + keep * r[l], r[l]);
+        }
+        std::swap(a, b);
+    }
+    for (std::int64_t j = 0; j < N; ++j)
+        for (std::size_t l = 0; l < count; ++l) field[j * stride + v0 + l] = a[W * j + l];
+}
+
+/// K passes around a ring of h values from `a`, `b` the scratch; returns the buffer holding the
+/// result. The ring closes over its first and last value; the run between them is contiguous.
+MAVO_SMOOTHING_BODY float* aroundTheRingBody(float* a, float* b, std::int64_t h, std::uint64_t K, float c,
+                                              float keep) {
+    for (std::uint64_t it = 0; it < K; ++it) {
+        const float* in = a;
+        float* out = b;
+        const auto step = [&](std::int64_t v, std::int64_t vp, std::int64_t vn) {
+            return lowerOf(notBelowZero(c * (in[vp] + in[vn]) + keep * in[v]), in[v]);
+        };
+        out[0] = step(0, h - 1, h > 1 ? 1 : 0);
+#pragma omp simd
+        for (std::int64_t v = 1; v < h - 1; ++v)
+            out[v] = lowerOf(notBelowZero(c * (in[v - 1] + in[v + 1]) + keep * in[v]), in[v]);
+        if (h > 1) out[h - 1] = step(h - 1, h - 2, 0);
+        std::swap(a, b);
+    }
+    return a;
+}
+
+template <int W>
+void alongTheStrand(float* field, std::size_t stride, std::size_t v0, std::size_t count, std::int64_t N,
+                    const std::int32_t* adjust, std::uint64_t K, float c, float keep, float* a, float* b) {
+    alongTheStrandBody<W>(field, stride, v0, count, N, adjust, K, c, keep, a, b);
+}
+
+template <int W>
+MAVO_SMOOTHING_WIDE void alongTheStrandWide(float* field, std::size_t stride, std::size_t v0, std::size_t count,
+                                            std::int64_t N, const std::int32_t* adjust, std::uint64_t K, float c,
+                                            float keep, float* a, float* b) {
+    alongTheStrandBody<W>(field, stride, v0, count, N, adjust, K, c, keep, a, b);
+}
+
+float* aroundTheRing(float* a, float* b, std::int64_t h, std::uint64_t K, float c, float keep) {
+    return aroundTheRingBody(a, b, h, K, c, keep);
+}
+
+MAVO_SMOOTHING_WIDE float* aroundTheRingWide(float* a, float* b, std::int64_t h, std::uint64_t K, float c,
+                                             float keep) {
+    return aroundTheRingBody(a, b, h, K, c, keep);
+}
+
+#undef MAVO_SMOOTHING_BODY
+#undef MAVO_SMOOTHING_WIDE
+
+}  // namespace
+
+void HullGenerator::State::smoothenRadiusBuffer(Fields& w, bool both, const Strand& strand, const SmoothingParams& p) {
     const std::int64_t N = strand.numSamples;
     const std::int64_t h = strand.numHullVertices;
     if (N < 3) return;
     const float c1 = static_cast<float>(p.c1), c2 = static_cast<float>(p.c2);
     const float keep1 = 1.0f - 2.0f * c1, keep2 = 1.0f - 2.0f * c2;
-    const std::size_t total = w.stride * static_cast<std::size_t>(N);
+    const std::int64_t numFields = both ? 2 : 1;
+    float* const fields[2] = {w.fieldA(), w.fieldB()};
+    const std::size_t total = w.stride * static_cast<std::size_t>(N) * static_cast<std::size_t>(numFields);
     const std::int32_t* adjust = w.adjustable.data();
+    const bool wide = WideHullKernels();
     // Along the strand a ring vertex's column only meets itself, and around the ring a sample's
-    // row only meets itself: each thread runs every iteration of its own columns (then rows) in one
-    // parallel region, and a value never feeds its neighbours within an iteration.
+    // row only meets itself, in either field: each thread runs every iteration of its own columns
+    // (then rows) of both fields in one parallel region, and a value never feeds its neighbours
+    // within an iteration.
 #pragma omp parallel if (total >= kParallelSmoothing)
     {
         // Along the strand several ring vertices at a time, side by side, so each pass works on
         // whole vectors (the row padding takes part and is never read as a result). Eight lanes
-        // (two groups of four) give the vector units more to do per sample than its branch and
-        // neighbour lookups cost, but only while every thread still gets groups of its own.
+        // (two groups of four; sixteen, one wide register, where the processor has them) give the
+        // vector units more to do per sample than its branch and neighbour lookups cost, but only
+        // while every thread still gets groups of its own.
         const std::int64_t groups = static_cast<std::int64_t>(w.stride / 4);
-        const int lanes = groups >= 2 * static_cast<std::int64_t>(omp_get_num_threads()) ? 8 : 4;
-        std::vector<float> a(8 * static_cast<std::size_t>(N)), b(8 * static_cast<std::size_t>(N));
-        const auto alongTheStrand = [&](auto width, std::size_t v0, std::size_t count) {
-            constexpr int W = decltype(width)::value;
-            for (std::int64_t j = 0; j < N; ++j)
-                for (int l = 0; l < W; ++l)
-                    a[W * j + l] = static_cast<std::size_t>(l) < count ? field[j * w.stride + v0 + l] : 0.0f;
-            for (std::uint64_t it = 0; it < p.K1; ++it) {
-                const float* in = a.data();
-                float* out = b.data();
-                for (std::int64_t j = 0; j < N; ++j) {
-                    const float* r = in + W * j;
-                    const float* prev = in + W * (j > 0 ? j - 1 : j);
-                    const float* next = in + W * (j + 1 < N ? j + 1 : j);
-                    float* o = out + W * j;
-                    if (!adjust[j]) {
-                        for (int l = 0; l < W; ++l) o[l] = r[l];
-                        continue;
-                    }
-#pragma omp simd
-                    for (int l = 0; l < W; ++l) o[l] = lowerOf(c1 * (prev[l] + next[l]) + keep1 * r[l], r[l]);
-                }
-                a.swap(b);
-            }
-            for (std::int64_t j = 0; j < N; ++j)
-                for (std::size_t l = 0; l < count; ++l) field[j * w.stride + v0 + l] = a[W * j + l];
-        };
+        const std::int64_t team = omp_get_num_threads();
+        const int lanes = wide && groups * numFields >= 4 * team ? 16 : groups * numFields >= 2 * team ? 8 : 4;
+        std::vector<float> a(16 * static_cast<std::size_t>(N)), b(16 * static_cast<std::size_t>(N));
         const std::int64_t tasks = (groups * 4 + lanes - 1) / lanes;
-#pragma omp for schedule(static)
-        for (std::int64_t t = 0; t < tasks; ++t) {
+#pragma omp for schedule(dynamic, 1)
+        for (std::int64_t ft = 0; ft < numFields * tasks; ++ft) {
             if (p.K1 == 0) continue;
+            float* field = fields[ft / tasks];
+            const std::int64_t t = ft % tasks;
             const std::size_t v0 = static_cast<std::size_t>(t * lanes);
             const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(lanes), w.stride - v0);
-            if (lanes == 8)
-                alongTheStrand(std::integral_constant<int, 8>(), v0, count);
+            if (lanes == 16)
+                alongTheStrandWide<16>(field, w.stride, v0, count, N, adjust, p.K1, c1, keep1, a.data(), b.data());
+            else if (lanes == 8 && wide)
+                alongTheStrandWide<8>(field, w.stride, v0, count, N, adjust, p.K1, c1, keep1, a.data(), b.data());
+            else if (lanes == 8)
+                alongTheStrand<8>(field, w.stride, v0, count, N, adjust, p.K1, c1, keep1, a.data(), b.data());
             else
-                alongTheStrand(std::integral_constant<int, 4>(), v0, count);
+                alongTheStrand<4>(field, w.stride, v0, count, N, adjust, p.K1, c1, keep1, a.data(), b.data());
         }
         std::vector<float> ra(static_cast<std::size_t>(h)), rb(static_cast<std::size_t>(h));
-        auto ringStep = [&](const float* in, std::int64_t v, std::int64_t vp, std::int64_t vn) {
-            return lowerOf(notBelowZero(c2 * (in[vp] + in[vn]) + keep2 * in[v]), in[v]);
-        };
-#pragma omp for schedule(static)
-        for (std::int64_t j = 0; j < N; ++j) {
+        // Rows whose sample is not free cost nothing: handed out in runs, not in equal shares.
+#pragma omp for schedule(dynamic, 64)
+        for (std::int64_t fj = 0; fj < numFields * N; ++fj) {
+            const std::int64_t j = fj % N;
             if (!adjust[j] || p.K2 == 0 || h == 0) continue;
-            float* row = field + j * w.stride;
+            float* row = fields[fj / N] + j * w.stride;
             std::copy(row, row + h, ra.begin());
-            for (std::uint64_t it = 0; it < p.K2; ++it) {
-                const float* in = ra.data();
-                float* out = rb.data();
-                // The ring closes over its first and last vertex; the run between them is
-                // contiguous.
-                out[0] = ringStep(in, 0, h - 1, h > 1 ? 1 : 0);
-#pragma omp simd
-                for (std::int64_t v = 1; v < h - 1; ++v)
-                    out[v] = lowerOf(notBelowZero(c2 * (in[v - 1] + in[v + 1]) + keep2 * in[v]), in[v]);
-                if (h > 1) out[h - 1] = ringStep(in, h - 1, h - 2, 0);
-                ra.swap(rb);
-            }
-            std::copy(ra.begin(), ra.end(), row);
+            const float* result = wide ? aroundTheRingWide(ra.data(), rb.data(), h, p.K2, c2, keep2)
+                                       : aroundTheRing(ra.data(), rb.data(), h, p.K2, c2, keep2);
+            std::copy(result, result + h, row);
         }
     }
 }
@@ -677,7 +776,7 @@ void HullGenerator::computeHulls(Strand* const* strands, std::uint64_t count, co
         S.computeIntersectionsWorld(w, strand, positionIn(S.world, &strand), list, n);
         if (!last) return;
         if (flyAwayRanges) S.computeFlyAwayIndexRange(w, strand, numOthers);
-        S.smoothenRadiusBuffer(w, w.fieldA(), strand, S.computeWorldSmoothingParams(strand));
+        S.smoothenRadiusBuffer(w, false, strand, S.computeWorldSmoothingParams(strand));
         S.computeHullFromRadius(w, strand);
     };
     auto worldPass = [&](bool last) {
@@ -708,8 +807,7 @@ void HullGenerator::computeHulls(Strand* const* strands, std::uint64_t count, co
         if (flyAwayRanges) S.computeFlyAwayIndexRange(w, *strand, numOthers);
         S.fixHullContinuity(w, *strand);
         const SmoothingParams p = S.computeSmoothingParams(*strand, numOthers);
-        S.smoothenRadiusBuffer(w, w.fieldA(), *strand, p);
-        S.smoothenRadiusBuffer(w, w.fieldB(), *strand, p);
+        S.smoothenRadiusBuffer(w, true, *strand, p);
         S.computeHullFromRadius(w, *strand);
         adjustable[i].assign(w.adjustable.begin(), w.adjustable.begin() + strand->numSamples);
         movable[i] = adjustable[i].data();

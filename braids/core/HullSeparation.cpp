@@ -7,6 +7,10 @@
 #include <limits>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "core/BVH.h"
 #include "core/Strand.h"
 
@@ -36,6 +40,11 @@ constexpr std::int64_t kParallelSamples = 256;
 /// Ring vertices whose box is tested against a section's planes before the vertices themselves.
 constexpr std::size_t kRingBlock = 16;
 constexpr std::uint32_t kNoStrand = std::numeric_limits<std::uint32_t>::max();
+
+bool& wideHullKernelsAllowed() {
+    static bool allowed = true;
+    return allowed;
+}
 
 inline double dot3(const double* a, const double* b) {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
@@ -77,6 +86,28 @@ struct Sections {
     }
 };
 
+/// The largest std::hypot of a ring's h vertices (from 0, NaN values left out). Only the vertices
+/// whose squared radius comes within a millionth of the largest can hold it: hypot and the square
+/// root of the rounded sum of squares each lie within a few ulps of the true radius. Where squares
+/// could overflow, underflow or be NaN every vertex takes hypot.
+double ringRadius(const double* ring, std::size_t h) {
+    double most = 0.0;
+    bool plain = true;
+    for (std::size_t v = 0; v < h; ++v) {
+        const double x = ring[2 * v], y = ring[2 * v + 1], q = x * x + y * y;
+        plain = plain && q <= 1e300;
+        most = q > most ? q : most;
+    }
+    double reach = 0.0;
+    const bool tiny = !(most >= 1e-280);
+    for (std::size_t v = 0; v < h; ++v) {
+        const double x = ring[2 * v], y = ring[2 * v + 1];
+        if (plain && !tiny && !(x * x + y * y >= most * (1.0 - 1e-6))) continue;
+        reach = std::max(reach, std::hypot(x, y));
+    }
+    return reach;
+}
+
 void buildSections(Sections& S, const Strand* const* others, std::uint64_t numOthers) {
     for (std::uint64_t k = 0; k < numOthers; ++k) {
         const Strand* s = others ? others[k] : nullptr;
@@ -84,7 +115,7 @@ void buildSections(Sections& S, const Strand* const* others, std::uint64_t numOt
         if (std::find(S.pool.begin(), S.pool.end(), s) != S.pool.end()) continue;
         S.pool.push_back(s);
     }
-    std::vector<double> circle, reaches, boxes;
+    std::vector<double> circle, reaches, boxes, ringReach;
     std::vector<char> radials, kept;
     for (std::uint32_t k = 0; k < S.pool.size(); ++k) {
         const Strand& s = *S.pool[k];
@@ -102,14 +133,16 @@ void buildSections(Sections& S, const Strand* const* others, std::uint64_t numOt
         boxes.assign(6 * std::size_t(count), 0.0);
         radials.assign(std::size_t(count), 0);
         kept.assign(std::size_t(count), 0);
+        ringReach.assign(std::size_t(count) + 1, 0.0);
+        // The largest vertex radius of each ring once (a section's reach is the larger of its two
+        // rings'; the maximum of values that are not NaN does not depend on their order).
+#pragma omp parallel for schedule(static) if (count >= kParallelSamples)
+        for (std::int64_t jj = 0; jj <= count; ++jj)
+            ringReach[std::size_t(jj)] = ringRadius(ring + 2 * std::size_t(jj) * h, h);
 #pragma omp parallel for schedule(static) if (count >= kParallelSamples)
         for (std::int64_t jj = 0; jj < count; ++jj) {
             const std::uint32_t j = static_cast<std::uint32_t>(jj);
-            double reach = 0.0;
-            for (std::size_t v = 0; v < 2 * h; ++v) {
-                const double* r = ring + 2 * (std::size_t(j) * h + v);
-                reach = std::max(reach, std::hypot(r[0], r[1]));
-            }
+            const double reach = std::max(ringReach[std::size_t(j)], ringReach[std::size_t(j) + 1]);
             const double* Q0 = s.positions() + 3 * std::size_t(j);
             const double* Q1 = Q0 + 3;
             const double* N0 = s.normals() + 3 * std::size_t(j);
@@ -216,7 +249,143 @@ bool depthIn(const Sections& S, const std::vector<std::uint32_t>& candidates, co
     return in;
 }
 
+/// One ring's vertices in blocks of kRingBlock: their coordinates apart (zeros past the ring's
+/// `h` vertices) and each block's box, as four runs of `numBlocks` values (least and most first
+/// coordinate, least and most second).
+struct RingBlocks {
+    const double *x, *y, *boxes;
+    std::size_t h, numBlocks;
+};
+
+/// Which vertices of each block the two planes of one section enclose, as the vertex test below
+/// judges (bit v - the block's first vertex of masks[block]). `pl` holds the offsets of the ring's
+/// centre from the section's two planes and the planes' slopes along the ring's two axes. A block
+/// whose box lies wholly behind the first plane or beyond the second, with room for the rounding
+/// and margins of the vertex test (a few ulps and 1e-9 of the sizes, covered by 4e-9 of the box's
+/// sizes), holds no vertex that passes it.
+void enclosedVertices(const RingBlocks& R, const double* pl, std::uint16_t* masks) {
+    const std::size_t m = R.numBlocks;
+    for (std::size_t bl = 0; bl < m; ++bl) {
+        masks[bl] = 0;
+        const double bx0 = R.boxes[bl], bx1 = R.boxes[m + bl], by0 = R.boxes[2 * m + bl], by1 = R.boxes[3 * m + bl];
+        const double x0 = pl[1] * bx0, x1 = pl[1] * bx1, y0 = pl[2] * by0, y1 = pl[2] * by1;
+        const double u0 = pl[4] * bx0, u1 = pl[4] * bx1, w0 = pl[5] * by0, w1 = pl[5] * by1;
+        const double size0 =
+            std::fabs(pl[0]) + std::max(std::fabs(x0), std::fabs(x1)) + std::max(std::fabs(y0), std::fabs(y1));
+        const double size1 =
+            std::fabs(pl[3]) + std::max(std::fabs(u0), std::fabs(u1)) + std::max(std::fabs(w0), std::fabs(w1));
+        const double most0 = pl[0] + std::max(x0, x1) + std::max(y0, y1);
+        const double least1 = pl[3] + std::min(u0, u1) + std::min(w0, w1);
+        if (most0 + 4e-9 * size0 < 0.0 || least1 - 4e-9 * size1 > 0.0) continue;
+        for (std::size_t v = bl * kRingBlock; v < std::min(R.h, (bl + 1) * kRingBlock); ++v) {
+            const double a0 = pl[1] * R.x[v], b0 = pl[2] * R.y[v], a1 = pl[4] * R.x[v], b1 = pl[5] * R.y[v];
+            const double o0 = pl[0] + a0 + b0, o1 = pl[3] + a1 + b1;
+            const double e0 = 1e-9 * (std::fabs(pl[0]) + std::fabs(a0) + std::fabs(b0));
+            const double e1 = 1e-9 * (std::fabs(pl[3]) + std::fabs(a1) + std::fabs(b1));
+            if (o0 >= -e0 && o1 < e1) masks[bl] |= static_cast<std::uint16_t>(1u << (v - bl * kRingBlock));
+        }
+    }
+}
+
+#if defined(__x86_64__)
+#define MAVO_SEPARATION_WIDE __attribute__((target("avx512f,avx512vl,avx512dq")))
+
+bool haveWideSeparation() {
+    static const bool have = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+                             __builtin_cpu_supports("avx512dq");
+    return have;
+}
+
+/// enclosedVertices on eight-double registers: eight blocks' boxes, then eight vertices, at a
+/// time, each lane by the same operations in the same order. std::max(a, b) is (a < b ? b : a),
+/// which is the instruction's max(b, a) (its second operand where the lanes compare unordered or
+/// equal), and std::min(a, b) likewise min(b, a).
+MAVO_SEPARATION_WIDE __attribute__((always_inline)) inline __m512d abs(__m512d x) {
+    return _mm512_andnot_pd(_mm512_set1_pd(-0.0), x);
+}
+
+// The max and min instructions in their forms with a zeroing mask of all lanes (the same
+// instruction): their plain forms start from an undefined register, which this compiler reports
+// as used uninitialised.
+MAVO_SEPARATION_WIDE __attribute__((always_inline)) inline __m512d larger(__m512d x, __m512d y) {
+    return _mm512_maskz_max_pd(__mmask8(0xff), x, y);
+}
+MAVO_SEPARATION_WIDE __attribute__((always_inline)) inline __m512d smaller(__m512d x, __m512d y) {
+    return _mm512_maskz_min_pd(__mmask8(0xff), x, y);
+}
+
+MAVO_SEPARATION_WIDE void enclosedVerticesWide(const RingBlocks& R, const double* pl, std::uint16_t* masks) {
+    static_assert(kRingBlock == 16, "a block is two registers of vertices");
+    const std::size_t m = R.numBlocks;
+    const __m512d signBit = _mm512_set1_pd(-0.0), zero = _mm512_setzero_pd();
+    const __m512d p0 = _mm512_set1_pd(pl[0]), p1 = _mm512_set1_pd(pl[1]), p2 = _mm512_set1_pd(pl[2]);
+    const __m512d p3 = _mm512_set1_pd(pl[3]), p4 = _mm512_set1_pd(pl[4]), p5 = _mm512_set1_pd(pl[5]);
+    const __m512d abs0 = abs(p0), abs3 = abs(p3);
+    const __m512d blockRoom = _mm512_set1_pd(4e-9), vertexRoom = _mm512_set1_pd(1e-9);
+    for (std::size_t first = 0; first < m; first += 8) {
+        const __mmask8 lanes = static_cast<__mmask8>(m - first >= 8 ? 0xff : (1u << (m - first)) - 1);
+        const __m512d bx0 = _mm512_maskz_loadu_pd(lanes, R.boxes + first);
+        const __m512d bx1 = _mm512_maskz_loadu_pd(lanes, R.boxes + m + first);
+        const __m512d by0 = _mm512_maskz_loadu_pd(lanes, R.boxes + 2 * m + first);
+        const __m512d by1 = _mm512_maskz_loadu_pd(lanes, R.boxes + 3 * m + first);
+        const __m512d x0 = _mm512_mul_pd(p1, bx0), x1 = _mm512_mul_pd(p1, bx1);
+        const __m512d y0 = _mm512_mul_pd(p2, by0), y1 = _mm512_mul_pd(p2, by1);
+        const __m512d u0 = _mm512_mul_pd(p4, bx0), u1 = _mm512_mul_pd(p4, bx1);
+        const __m512d w0 = _mm512_mul_pd(p5, by0), w1 = _mm512_mul_pd(p5, by1);
+        const __m512d size0 = _mm512_add_pd(_mm512_add_pd(abs0, larger(abs(x1), abs(x0))),
+                                            larger(abs(y1), abs(y0)));
+        const __m512d size1 = _mm512_add_pd(_mm512_add_pd(abs3, larger(abs(u1), abs(u0))),
+                                            larger(abs(w1), abs(w0)));
+        const __m512d most0 = _mm512_add_pd(_mm512_add_pd(p0, larger(x1, x0)), larger(y1, y0));
+        const __m512d least1 = _mm512_add_pd(_mm512_add_pd(p3, smaller(u1, u0)), smaller(w1, w0));
+        const __mmask8 behind =
+            _mm512_cmp_pd_mask(_mm512_add_pd(most0, _mm512_mul_pd(blockRoom, size0)), zero, _CMP_LT_OQ);
+        const __mmask8 beyond =
+            _mm512_cmp_pd_mask(_mm512_sub_pd(least1, _mm512_mul_pd(blockRoom, size1)), zero, _CMP_GT_OQ);
+        const unsigned open = static_cast<unsigned>(lanes & ~(behind | beyond));
+        for (std::size_t k = 0; k < 8 && first + k < m; ++k) masks[first + k] = 0;
+        for (unsigned bits = open; bits != 0; bits &= bits - 1) {
+            const std::size_t bl = first + static_cast<std::size_t>(__builtin_ctz(bits));
+            unsigned mask = 0;
+            for (std::size_t half = 0; half < 2; ++half) {
+                const std::size_t v = bl * kRingBlock + 8 * half;
+                if (v >= R.h) break;
+                const __mmask8 valid = static_cast<__mmask8>(R.h - v >= 8 ? 0xff : (1u << (R.h - v)) - 1);
+                const __m512d x = _mm512_loadu_pd(R.x + v), y = _mm512_loadu_pd(R.y + v);
+                const __m512d a0 = _mm512_mul_pd(p1, x), b0 = _mm512_mul_pd(p2, y);
+                const __m512d a1 = _mm512_mul_pd(p4, x), b1 = _mm512_mul_pd(p5, y);
+                const __m512d o0 = _mm512_add_pd(_mm512_add_pd(p0, a0), b0);
+                const __m512d o1 = _mm512_add_pd(_mm512_add_pd(p3, a1), b1);
+                const __m512d e0 = _mm512_mul_pd(vertexRoom, _mm512_add_pd(_mm512_add_pd(abs0, abs(a0)), abs(b0)));
+                const __m512d e1 = _mm512_mul_pd(vertexRoom, _mm512_add_pd(_mm512_add_pd(abs3, abs(a1)), abs(b1)));
+                const __mmask8 in = _mm512_mask_cmp_pd_mask(valid, o0, _mm512_xor_pd(e0, signBit), _CMP_GE_OQ) &
+                                    _mm512_cmp_pd_mask(o1, e1, _CMP_LT_OQ);
+                mask |= static_cast<unsigned>(in) << (8 * half);
+            }
+            masks[bl] = static_cast<std::uint16_t>(mask);
+        }
+    }
+}
+
+#undef MAVO_SEPARATION_WIDE
+#else
+bool haveWideSeparation() {
+    return false;
+}
+void enclosedVerticesWide(const RingBlocks& R, const double* pl, std::uint16_t* masks) {
+    enclosedVertices(R, pl, masks);
+}
+#endif
+
 }  // namespace
+
+void AllowWideHullKernels(bool allow) {
+    wideHullKernelsAllowed() = allow;
+}
+
+bool WideHullKernels() {
+    return wideHullKernelsAllowed() && haveWideSeparation();
+}
 
 bool PointInsideLocalHullSection(const Strand& strand, std::uint32_t j, double reach, const double point[3]) {
     return insideSection(strand, j, reach, false, point);
@@ -310,11 +479,13 @@ std::uint64_t SeparateLocalHulls(Strand* const* strands, std::uint64_t count,
             const double* P = strand->positions();
             const double* Nm = strand->normals();
             const double* Bn = strand->binormals();
+            const bool wide = WideHullKernels();
 #pragma omp parallel if (N >= kParallelSamples) reduction(+ : moved)
             {
                 std::vector<std::uint32_t> candidates, enclosing, mine;
                 std::vector<std::size_t> reaching;
-                std::vector<double> planes, blockBoxes;
+                std::vector<double> planes, blockBoxes, ringX, ringY;
+                std::vector<std::uint16_t> vertexMasks;
                 std::vector<std::uint32_t> pairVertex, pairSection, firstPair, nextPair, byVertex;
 #pragma omp for schedule(dynamic, 16)
                 for (std::int64_t si = 0; si < N; ++si) {
@@ -376,49 +547,40 @@ std::uint64_t SeparateLocalHulls(Strand* const* strands, std::uint64_t count,
                     // Each vertex's list comes out in section order, as testing it on its own
                     // against every section gives.
                     const std::size_t numBlocks = (h + kRingBlock - 1) / kRingBlock;
+                    ringX.resize(numBlocks * kRingBlock);
+                    ringY.resize(numBlocks * kRingBlock);
+                    for (std::size_t v = 0; v < numBlocks * kRingBlock; ++v) {
+                        ringX[v] = v < h ? hull[2 * (i * h + v)] : 0.0;
+                        ringY[v] = v < h ? hull[2 * (i * h + v) + 1] : 0.0;
+                    }
                     blockBoxes.assign(4 * numBlocks, 0.0);
                     for (std::size_t bl = 0; bl < numBlocks; ++bl) {
-                        double* box = &blockBoxes[4 * bl];
-                        box[0] = box[2] = HUGE_VAL;
-                        box[1] = box[3] = -HUGE_VAL;
+                        double* box = &blockBoxes[bl];
+                        const std::size_t m = numBlocks;
+                        box[0] = box[2 * m] = HUGE_VAL;
+                        box[m] = box[3 * m] = -HUGE_VAL;
                         for (std::size_t v = bl * kRingBlock; v < std::min(h, (bl + 1) * kRingBlock); ++v) {
-                            const double* L = hull + 2 * (i * h + v);
-                            box[0] = std::min(box[0], L[0]);
-                            box[1] = std::max(box[1], L[0]);
-                            box[2] = std::min(box[2], L[1]);
-                            box[3] = std::max(box[3], L[1]);
+                            box[0] = std::min(box[0], ringX[v]);
+                            box[m] = std::max(box[m], ringX[v]);
+                            box[2 * m] = std::min(box[2 * m], ringY[v]);
+                            box[3 * m] = std::max(box[3 * m], ringY[v]);
                         }
                     }
+                    const RingBlocks ringBlocks{ringX.data(), ringY.data(), blockBoxes.data(), h, numBlocks};
+                    vertexMasks.resize(numBlocks);
                     pairVertex.clear();
                     pairSection.clear();
                     for (std::size_t c : reaching) {
-                        const double* pl = &planes[6 * c];
-                        for (std::size_t bl = 0; bl < numBlocks; ++bl) {
-                            const double* box = &blockBoxes[4 * bl];
-                            const double x0 = pl[1] * box[0], x1 = pl[1] * box[1], y0 = pl[2] * box[2],
-                                         y1 = pl[2] * box[3];
-                            const double u0 = pl[4] * box[0], u1 = pl[4] * box[1], w0 = pl[5] * box[2],
-                                         w1 = pl[5] * box[3];
-                            const double size0 = std::fabs(pl[0]) + std::max(std::fabs(x0), std::fabs(x1)) +
-                                                 std::max(std::fabs(y0), std::fabs(y1));
-                            const double size1 = std::fabs(pl[3]) + std::max(std::fabs(u0), std::fabs(u1)) +
-                                                 std::max(std::fabs(w0), std::fabs(w1));
-                            const double most0 = pl[0] + std::max(x0, x1) + std::max(y0, y1);
-                            const double least1 = pl[3] + std::min(u0, u1) + std::min(w0, w1);
-                            if (most0 + 4e-9 * size0 < 0.0 || least1 - 4e-9 * size1 > 0.0) continue;
-                            for (std::size_t v = bl * kRingBlock; v < std::min(h, (bl + 1) * kRingBlock); ++v) {
-                                const double* L = hull + 2 * (i * h + v);
-                                const double a0 = pl[1] * L[0], b0 = pl[2] * L[1], a1 = pl[4] * L[0],
-                                             b1 = pl[5] * L[1];
-                                const double o0 = pl[0] + a0 + b0, o1 = pl[3] + a1 + b1;
-                                const double e0 = 1e-9 * (std::fabs(pl[0]) + std::fabs(a0) + std::fabs(b0));
-                                const double e1 = 1e-9 * (std::fabs(pl[3]) + std::fabs(a1) + std::fabs(b1));
-                                if (o0 >= -e0 && o1 < e1) {
-                                    pairVertex.push_back(static_cast<std::uint32_t>(v));
-                                    pairSection.push_back(candidates[c]);
-                                }
+                        if (wide)
+                            enclosedVerticesWide(ringBlocks, &planes[6 * c], vertexMasks.data());
+                        else
+                            enclosedVertices(ringBlocks, &planes[6 * c], vertexMasks.data());
+                        for (std::size_t bl = 0; bl < numBlocks; ++bl)
+                            for (std::uint32_t bits = vertexMasks[bl]; bits != 0; bits &= bits - 1) {
+                                pairVertex.push_back(static_cast<std::uint32_t>(bl * kRingBlock) +
+                                                     static_cast<std::uint32_t>(__builtin_ctz(bits)));
+                                pairSection.push_back(candidates[c]);
                             }
-                        }
                     }
                     firstPair.assign(h + 1, 0);
                     for (std::uint32_t v : pairVertex) ++firstPair[v + 1];
@@ -528,6 +690,11 @@ std::uint64_t SeparateLocalHulls(Strand* const* strands, std::uint64_t count,
         }
         total += moved;
         if (moved == 0) break;
+        // Only samples near a ring that is not radial are visited again.
+        bool anyAgain = false;
+        for (const std::vector<char>& again : recheck)
+            anyAgain = anyAgain || std::find(again.begin(), again.end(), char(1)) != again.end();
+        if (!anyAgain) break;
     }
     return total;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/HullGenerator.h"
+#include "core/HullSeparation.h"
 #include "core/Strand.h"
 #include "core/StrandIntersection.h"
 #include "mavotest/BitHash.h"
@@ -797,6 +798,22 @@ std::uint64_t HashOf(const std::vector<Strand>& strands) {
     return hash;
 }
 
+// The hulls of three wound local strands, or of three world strands side by side (two iterations
+// of their moving meshes), with fly-away ranges.
+std::vector<Strand> SmoothedHulls(std::uint32_t N, std::uint32_t h, bool world) {
+    std::vector<Strand> strands;
+    if (world)
+        for (double x : {0.0, 1.5, 3.2}) strands.push_back(WorldStrand(x, N, h));
+    else
+        strands = WoundStrands(N, h);
+    std::vector<Strand*> list;
+    for (Strand& s : strands) list.push_back(&s);
+    HullGenerator gen;
+    gen.setNumIntersectorIterations(world ? 2 : 0);
+    gen.computeHulls(list.data(), list.size(), list.data(), list.size(), true, nullptr, nullptr);
+    return strands;
+}
+
 // The hulls of strands whose smoothing was never cut keep the values they had before the
 // smoothing was vectorised, bit for bit, on one thread and on sixteen: local strands at ring
 // sizes 5 (odd, the padding takes part), 16 and 64, and world strands (the ring pass closes the
@@ -822,19 +839,47 @@ TEST(HullGenerator, SmoothedHullsKeepTheirBitsOnOneAndSixteenThreads) {
                                             << ", " << threads << " threads");
             const int saved = omp_get_max_threads();
             omp_set_num_threads(threads);
-            std::vector<Strand> strands;
-            if (c.world)
-                for (double x : {0.0, 1.5, 3.2}) strands.push_back(WorldStrand(x, c.N, c.h));
-            else
-                strands = WoundStrands(c.N, c.h);
-            std::vector<Strand*> list;
-            for (Strand& s : strands) list.push_back(&s);
-            HullGenerator gen;
-            gen.setNumIntersectorIterations(c.world ? 2 : 0);
-            gen.computeHulls(list.data(), list.size(), list.data(), list.size(), true, nullptr, nullptr);
+            const std::vector<Strand> strands = SmoothedHulls(c.N, c.h, c.world);
             omp_set_num_threads(saved);
             EXPECT_EQ(HashOf(strands), c.hash);
         }
+}
+
+// The smoothing and the separation have forms for the wide registers, which run where the
+// processor has them; with them turned off the plain forms give the same hulls to the bit: the
+// cases above (their hashes) and a ring of 256, where the separation's ring blocks all take part.
+TEST(HullGenerator, PlainAndWideRegisterFormsGiveTheSameHulls) {
+    struct Case {
+        std::uint32_t N, h;
+        bool world;
+        std::uint64_t hash;  // 0: compared between the forms only
+    };
+    const Case cases[] = {
+        {300, 5, false, 0x1920542f414f9581ull},  {300, 16, false, 0xad7b8fc4b48f9f56ull},
+        {200, 64, false, 0xa543d1f3f73fcc8dull}, {120, 12, true, 0x8b525cffdb41b6e3ull},
+        {600, 128, false, 0x22d5289a940beab4ull}, {400, 256, false, 0},
+    };
+    auto hulls = [](const Case& c, bool wide) {
+        AllowWideHullKernels(wide);
+        std::vector<Strand> strands = SmoothedHulls(c.N, c.h, c.world);
+        AllowWideHullKernels(true);
+        return strands;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.N << " samples, ring " << c.h << (c.world ? " world" : " local"));
+        const std::vector<Strand> plain = hulls(c, false), wide = hulls(c, true);
+        ASSERT_EQ(plain.size(), wide.size());
+        for (std::size_t k = 0; k < plain.size(); ++k) EXPECT_TRUE(plain[k].hullData == wide[k].hullData) << k;
+        if (c.hash != 0) {
+            EXPECT_EQ(HashOf(plain), c.hash);
+        }
+    }
+    const bool have = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+                      __builtin_cpu_supports("avx512dq");
+    EXPECT_EQ(WideHullKernels(), have);
+    AllowWideHullKernels(false);
+    EXPECT_FALSE(WideHullKernels());
+    AllowWideHullKernels(true);
 }
 
 }  // namespace
