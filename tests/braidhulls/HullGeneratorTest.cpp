@@ -356,8 +356,27 @@ TEST(StrandIntersection, FannedRaysNarrowExactlyAsWhenEverySegmentMeetsEveryRay)
             bent.normals()[3 * i + a] = 0.3 * (a == 0 ? t[2] : a == 2 ? -t[0] : 0.0);
         }
     }
-    const Strand strands[] = {Helix(200, 0.6, 0.05, 0.3, 0.3), Helix(100, 3.0, 0.4, 0.5, 0.8),
-                              StraightStrand(0.0, 0.0, 0.3, 0.3, 40, -2.0, 0.1, 8), wound[1], bent};
+    // Likewise straight from z = 0 (sample 20) on, bending towards +x below it, so that the last
+    // straight section plane is the second plane of the bent segment below it.
+    Strand bentBelow = StraightStrand(0.1, -0.2, 0.3, 0.25, 40, -2.0, 0.1, 8);
+    for (std::uint32_t i = 20; i-- > 0;) {
+        const double angle = 0.08 * (20 - i), prev = 0.08 * (19 - i);
+        double* p = bentBelow.positions() + 3 * i;
+        const double* q = bentBelow.positions() + 3 * (i + 1);
+        p[0] = q[0] + 0.1 * std::sin(0.5 * (angle + prev));
+        p[2] = q[2] - 0.1 * std::cos(0.5 * (angle + prev));
+        const double t[3] = {-std::sin(angle), 0.0, std::cos(angle)};
+        for (int a = 0; a < 3; ++a) {
+            bentBelow.tangents()[3 * i + a] = t[a];
+            bentBelow.normals()[3 * i + a] = 0.3 * (a == 0 ? t[2] : a == 2 ? -t[0] : 0.0);
+        }
+    }
+    const Strand strands[] = {Helix(200, 0.6, 0.05, 0.3, 0.3),
+                              Helix(100, 3.0, 0.4, 0.5, 0.8),
+                              StraightStrand(0.0, 0.0, 0.3, 0.3, 40, -2.0, 0.1, 8),
+                              wound[1],
+                              bent,
+                              bentBelow};
     std::mt19937 rng(11);
     std::uniform_real_distribution<double> u(-1.0, 1.0);
     const double big[6] = {-1e9, -1e9, -1e9, 1e9, 1e9, 1e9};
@@ -393,6 +412,20 @@ TEST(StrandIntersection, FannedRaysNarrowExactlyAsWhenEverySegmentMeetsEveryRay)
                 o[0] = 0.1 + 0.3 + 0.3 * std::fabs(u(rng));
                 o[1] = -0.2 + 0.05 * u(rng);
                 o[2] = 0.0 - 0.01 - 0.08 * std::fabs(u(rng));
+            } else if (which == 5 && k % 2 == 1) {
+                // The same section just above the last straight plane, near the strand's axis: ray
+                // 0 runs exactly parallel to that plane, its rate a negative zero, which lets it
+                // through the plane from beyond as the second plane of the bent segment below (the
+                // straight segments above let it through none of theirs).
+                const double r = 0.3, tilt = 0.2 + 0.1 * (k % 7);
+                const double across[2][3] = {{-r, -0.0, -0.0}, {0.0, -r * std::cos(tilt), -r * std::sin(tilt)}};
+                for (int a = 0; a < 3; ++a) {
+                    U[a] = across[0][a];
+                    V[a] = across[1][a];
+                }
+                o[0] = 0.1 - 0.35 + 0.3 * std::fabs(u(rng));
+                o[1] = -0.2 + 0.05 * u(rng);
+                o[2] = 0.0 + 0.01 + 0.08 * std::fabs(u(rng));
             } else if (k % 4 == 0) {
                 // Axis-aligned, the plane through the strand's axis or across it, some axes with
                 // negative zeros.
