@@ -12,6 +12,7 @@
 #endif
 
 #include "core/BVH.h"
+#include "core/CpuFeatures.h"
 #include "core/Strand.h"
 
 namespace orvo::trelix {
@@ -291,9 +292,7 @@ void enclosedVertices(const RingBlocks& R, const double* pl, std::uint16_t* mask
 #define MAVO_SEPARATION_WIDE __attribute__((target("avx512f,avx512vl,avx512dq")))
 
 bool haveWideSeparation() {
-    static const bool have = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
-                             __builtin_cpu_supports("avx512dq");
-    return have;
+    return CpuHas(kCpuAvx512F | kCpuAvx512VL | kCpuAvx512DQ);
 }
 
 /// enclosedVertices on eight-double registers: eight blocks' boxes, then eight vertices, at a
