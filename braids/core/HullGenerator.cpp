@@ -385,8 +385,11 @@ void HullGenerator::State::computeFlyAwayIndexRange(Fields& w, Strand& strand, s
     // neighbour's range, which neighbouring vertices mostly share: a vertex whose neighbour's
     // range equals the last one stepped takes that step's result (equal doubles, or zeros of
     // either sign, give the same start and end).
-    auto step = [&](bool forward, std::size_t s, std::size_t v0, std::size_t v1) {
-        if (!w.adjustable[s]) return;
+    // `forward` is a std::bool_constant, so each direction compiles to its own loop.
+    const auto* adjustable = w.adjustable.data();
+    const std::size_t stride = w.stride;
+    auto step = [=](auto forward, std::size_t s, std::size_t v0, std::size_t v1) {
+        if (!adjustable[s]) return;
         const std::size_t slot = forward ? 1 : 0;
         const std::size_t from = forward ? (s + 1 < N ? s + 1 : N - 1) : (s > 0 ? s - 1 : 0);
         double lastIn = 0.0, lastOut = 0.0;
@@ -394,13 +397,13 @@ void HullGenerator::State::computeFlyAwayIndexRange(Fields& w, Strand& strand, s
         for (std::size_t v = v0; v < v1; ++v) {
             double& range = ranges[2 * (s * h + v) + slot];
             range = 0.0;
-            if (!(A[s * w.stride + v] >= 1.0f)) continue;
+            if (!(A[s * stride + v] >= 1.0f)) continue;
             const double in = ranges[2 * (from * h + v) + slot];
             if (last && in == lastIn) {
                 range = lastOut;
                 continue;
             }
-            if (forward) {
+            if constexpr (decltype(forward)::value) {
                 const double end = static_cast<double>(from) + in;
                 std::size_t c =
                     end < static_cast<double>(N - 1) ? static_cast<std::size_t>(std::max(end, 0.0)) : N - 1;
@@ -421,8 +424,8 @@ void HullGenerator::State::computeFlyAwayIndexRange(Fields& w, Strand& strand, s
     for (std::int64_t bi = 0; bi < numBlocks; ++bi) {
         const std::size_t v0 = static_cast<std::size_t>(bi) * kBlock, v1 = std::min(h, v0 + kBlock);
         for (std::size_t j = 0; j < N; ++j) {
-            step(false, j, v0, v1);
-            step(true, N - 1 - j, v0, v1);
+            step(std::false_type{}, j, v0, v1);
+            step(std::true_type{}, N - 1 - j, v0, v1);
         }
     }
 }
