@@ -13,6 +13,7 @@
 #include <omp.h>
 
 #include "core/BraidRandom.h"
+#include "core/CpuFeatures.h"
 #include "core/FiberBender.h"
 #include "core/FiberBundle.h"
 #include "core/Scalp.h"
@@ -239,20 +240,8 @@ __attribute__((target("avx512f"))) void SumHullRowsAvx512(float* const* out, con
     SumHullRowsWith<Float16, Sets>(out, q0, w, h, N, m);
 }
 
-bool HasAvx512() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f");
-}
-
-const bool kHasAvx512 = HasAvx512();
-
-bool HasAvx() {
-    // The feature table may not be filled yet when static initialisers run.
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx");
-}
-
-const bool kHasAvx = HasAvx();
+const bool kHasAvx512 = CpuHas(kCpuAvx512F);
+const bool kHasAvx = CpuHas(kCpuAvx);
 
 template <int Sets>
 void SumHullRows(float* const* out, const float* const* q0, const float* w, std::uint32_t h, std::uint32_t N,

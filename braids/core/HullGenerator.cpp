@@ -373,66 +373,59 @@ void HullGenerator::State::computeFlyAwayIndexRange(Fields& w, Strand& strand, s
     const double* param = strand.params();
     const double g = kTwoPi / static_cast<double>(numOthers);
     const float* A = w.fieldA();
-    auto back = [&](std::size_t s, std::size_t v) -> double& { return ranges[2 * (s * h + v)]; };
-    auto fwd = [&](std::size_t s, std::size_t v) -> double& { return ranges[2 * (s * h + v) + 1]; };
     // Every range of an adjustable sample starts at 0; a sweep reads a range only after its own
     // step at that sample, so each step clears its range first. A ring vertex's sweep reads only
     // its own ranges at the neighbouring samples, so the vertices sweep side by side, a block of
     // neighbouring vertices together (their ranges share cache lines) sample by sample.
     constexpr std::size_t kBlock = 8;
     const std::int64_t numBlocks = static_cast<std::int64_t>((h + kBlock - 1) / kBlock);
+    // One step of the sweep at sample s for the vertices [v0, v1): backward, each vertex's range
+    // reaching towards the strand's start (slot 0, continued from sample s - 1), or forward
+    // towards its end (slot 1, from s + 1). A step's range depends only on the sample and the
+    // neighbour's range, which neighbouring vertices mostly share: a vertex whose neighbour's
+    // range equals the last one stepped takes that step's result (equal doubles, or zeros of
+    // either sign, give the same start and end).
+    // `forward` is a std::bool_constant, so each direction compiles to its own loop.
+    const auto* adjustable = w.adjustable.data();
+    const std::size_t stride = w.stride;
+    auto step = [=](auto forward, std::size_t s, std::size_t v0, std::size_t v1) {
+        if (!adjustable[s]) return;
+        const std::size_t slot = forward ? 1 : 0;
+        const std::size_t from = forward ? (s + 1 < N ? s + 1 : N - 1) : (s > 0 ? s - 1 : 0);
+        double lastIn = 0.0, lastOut = 0.0;
+        bool last = false;
+        for (std::size_t v = v0; v < v1; ++v) {
+            double& range = ranges[2 * (s * h + v) + slot];
+            range = 0.0;
+            if (!(A[s * stride + v] >= 1.0f)) continue;
+            const double in = ranges[2 * (from * h + v) + slot];
+            if (last && in == lastIn) {
+                range = lastOut;
+                continue;
+            }
+            if constexpr (decltype(forward)::value) {
+                const double end = static_cast<double>(from) + in;
+                std::size_t c =
+                    end < static_cast<double>(N - 1) ? static_cast<std::size_t>(std::max(end, 0.0)) : N - 1;
+                while (c > s && param[c] - param[s] > g) --c;
+                range = static_cast<double>(c) - static_cast<double>(s);
+            } else {
+                const double start = static_cast<double>(from) - in;
+                std::size_t c = start > 0.0 ? static_cast<std::size_t>(start) : 0;
+                while (c < s && param[s] - param[c] > g) ++c;
+                range = static_cast<double>(s - c);
+            }
+            lastIn = in;
+            lastOut = range;
+            last = true;
+        }
+    };
 #pragma omp parallel for schedule(dynamic, 1) if (N * h >= kParallelSmoothing)
     for (std::int64_t bi = 0; bi < numBlocks; ++bi) {
         const std::size_t v0 = static_cast<std::size_t>(bi) * kBlock, v1 = std::min(h, v0 + kBlock);
         for (std::size_t j = 0; j < N; ++j) {
-            const std::size_t k = N - 1 - j;
-            // A step's range depends only on the sample and the neighbour's range, which
-            // neighbouring vertices mostly share: a vertex whose neighbour's range equals the
-            // last one stepped takes that step's result (equal doubles, or zeros of either sign,
-            // give the same start and end).
-            if (w.adjustable[j]) {
-                double lastIn = 0.0, lastOut = 0.0;
-                bool last = false;
-                for (std::size_t v = v0; v < v1; ++v) {
-                    back(j, v) = 0.0;
-                    if (!(A[j * w.stride + v] >= 1.0f)) continue;
-                    const std::size_t prev = j > 0 ? j - 1 : 0;
-                    const double in = back(prev, v);
-                    if (last && in == lastIn) {
-                        back(j, v) = lastOut;
-                        continue;
-                    }
-                    const double start = static_cast<double>(prev) - in;
-                    std::size_t c = start > 0.0 ? static_cast<std::size_t>(start) : 0;
-                    while (c < j && param[j] - param[c] > g) ++c;
-                    back(j, v) = static_cast<double>(j - c);
-                    lastIn = in;
-                    lastOut = back(j, v);
-                    last = true;
-                }
-            }
-            if (w.adjustable[k]) {
-                double lastIn = 0.0, lastOut = 0.0;
-                bool last = false;
-                for (std::size_t v = v0; v < v1; ++v) {
-                    fwd(k, v) = 0.0;
-                    if (!(A[k * w.stride + v] >= 1.0f)) continue;
-                    const std::size_t next = k + 1 < N ? k + 1 : N - 1;
-                    const double in = fwd(next, v);
-                    if (last && in == lastIn) {
-                        fwd(k, v) = lastOut;
-                        continue;
-                    }
-                    const double end = static_cast<double>(next) + in;
-                    std::size_t c =
-                        end < static_cast<double>(N - 1) ? static_cast<std::size_t>(std::max(end, 0.0)) : N - 1;
-                    while (c > k && param[c] - param[k] > g) --c;
-                    fwd(k, v) = static_cast<double>(c) - static_cast<double>(k);
-                    lastIn = in;
-                    lastOut = fwd(k, v);
-                    last = true;
-                }
-            }
+            step(std::false_type{}, j, v0, v1);
+            step(std::true_type{}, N - 1 - j, v0, v1);
         }
     }
 }

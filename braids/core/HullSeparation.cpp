@@ -12,6 +12,7 @@
 #endif
 
 #include "core/BVH.h"
+#include "core/CpuFeatures.h"
 #include "core/Strand.h"
 
 namespace orvo::trelix {
@@ -176,8 +177,13 @@ void buildSections(Sections& S, const Strand* const* others, std::uint64_t numOt
             S.boxes.insert(S.boxes.end(), &boxes[6 * std::size_t(j)], &boxes[6 * std::size_t(j)] + 6);
         }
     }
+    // A braid's few thousand boxes build in well under a millisecond on one thread; a whole team
+    // takes several times that in waking and joining (the tree is the same on any number).
+    const int team = omp_get_max_threads();
+    omp_set_num_threads(1);
     BVHBuildFromBBoxes(S.bvh, reinterpret_cast<const double(*)[2][3]>(S.boxes.data()), S.items.size(), 4,
                        true);
+    omp_set_num_threads(team);
 }
 
 /// The sections of strands other than `self` whose boxes meet [lo, hi], in leaf order.
@@ -291,9 +297,7 @@ void enclosedVertices(const RingBlocks& R, const double* pl, std::uint16_t* mask
 #define MAVO_SEPARATION_WIDE __attribute__((target("avx512f,avx512vl,avx512dq")))
 
 bool haveWideSeparation() {
-    static const bool have = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
-                             __builtin_cpu_supports("avx512dq");
-    return have;
+    return CpuHas(kCpuAvx512F | kCpuAvx512VL | kCpuAvx512DQ);
 }
 
 /// enclosedVertices on eight-double registers: eight blocks' boxes, then eight vertices, at a
