@@ -21,6 +21,7 @@
 #include "YMavoFur.h"
 #include "YMavoGuideCurveDeformer.h"
 #include "YMavoStrand.h"
+#include "YMavoStrandAttributes.h"
 #include "YMavoSubd.h"
 #include "detail/YMavoGuideCurveKernel.h"
 #include "mavotest/QuadGrid.h"
@@ -200,9 +201,12 @@ void BM_MemcpyVertexBytes(benchmark::State& state) {
 // coordinate and no other arithmetic. Its speedup is what the machine gives the streams the frame
 // cannot do without; the part of the frame's time they take that its arithmetic does not hide
 // scales by that, not by the kernel's speedup.
-double g_oneThreadBytesSeconds = 0.0;
+// With `records`, each strand's vertices are found as the frame finds them, through its record
+// in the groom, and its flag, flexibility and wetness read: the per-strand streams the frame reads
+// besides the vertex and bind streams (its binding's own per-strand lists are not reachable here).
+double g_oneThreadBytesSeconds[2] = {0.0, 0.0};
 
-void BM_FrameBytes(benchmark::State& state) {
+void frameBytesPass(benchmark::State& state, bool records) {
     Scene& s = scene();
     mavobench::Threads threads(state.range(0));
     auto& positions = s.fur.vertexBuffer().positions;
@@ -220,22 +224,41 @@ void BM_FrameBytes(benchmark::State& state) {
         const double processorStart = processorSeconds();
         Yvec3<float>* const p = positions.data();
         const Yvec3<float>* const b = bind.data();
+        YMavoStrandAttributes& attributes = s.fur.attributes();
+        const unsigned char* const flags = attributes.flagsAttr()->values().data();
+        const YFraction1* const flexibility = attributes.flexibilityAttr()->values().data();
+        const YFraction1* const wetness = attributes.wetnessAttr()->values().data();
 #pragma omp parallel for schedule(dynamic, 1)
         for (long run = 0; run < runs; ++run)
-            for (std::size_t k = std::size_t(run) * 256; k < std::min(numStrands, std::size_t(run + 1) * 256); ++k)
+            for (std::size_t k = std::size_t(run) * 256; k < std::min(numStrands, std::size_t(run + 1) * 256); ++k) {
+                Yvec3<float>* const vertices = records ? s.fur.strand(k)->vertices() : p + k * n;
+                // The attributes' bytes go into the add, so that they are read; they are all
+                // far below a vertex's last bit.
+                const float carried =
+                    records ? 1e-30f * float(1 + (flags[k] & 1) + flexibility[k].asFloat() + wetness[k].asFloat())
+                            : 1e-30f;
                 for (std::size_t i = 1; i < n; ++i) {
-                    Yvec3<float>& v = p[k * n + i];
+                    Yvec3<float>& v = vertices[i];
                     const Yvec3<float>& w = b[k * n + i];
-                    v.x += w.x * 1e-30f;
-                    v.y += w.y * 1e-30f;
-                    v.z += w.z * 1e-30f;
+                    v.x += w.x * carried;
+                    v.y += w.y * carried;
+                    v.z += w.z * carried;
                 }
+            }
         benchmark::ClobberMemory();
         seconds += secondsSince(start);
         processor += processorSeconds() - processorStart;
     }
     state.SetBytesProcessed(state.iterations() * static_cast<long>(3 * s.rest.size() * sizeof(s.rest[0])));
-    reportPass(state, seconds, processor, g_oneThreadBytesSeconds, true);
+    reportPass(state, seconds, processor, g_oneThreadBytesSeconds[records ? 1 : 0], true);
+}
+
+void BM_FrameBytes(benchmark::State& state) {
+    frameBytesPass(state, false);
+}
+
+void BM_FrameBytesWithRecords(benchmark::State& state) {
+    frameBytesPass(state, true);
 }
 
 // The frame's blend for every strand on its own (11 moved vertices against a 12-point curve, as
@@ -317,6 +340,7 @@ BENCHMARK(BM_MemcpyVertexBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GuideCurveBind)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GuideCurveDeform)->Arg(1)->Arg(4)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FrameBytes)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FrameBytesWithRecords)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_KernelCeiling)
     ->Args({1, 1})
     ->Args({16, 1})

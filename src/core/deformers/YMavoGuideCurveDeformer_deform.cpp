@@ -434,22 +434,35 @@ void YMavoGuideCurveDeformer::doDeform(bool curvesToFurSpace) {
         }
         flat.curveKeys.clear();
         flat.clumpCurves.clear();
+        flat.links.clear();
         flat.built = true;
         m_bindingChanged = false;
     }
-    if (flat.curveKeys != keys || flat.clumpCurves.size() != flat.clumpKeys.size()) {
+    if (flat.curveKeys != keys || flat.clumpCurves.size() != flat.clumpKeys.size() ||
+        flat.links.size() != numStrands) {
         flat.clumpCurves.resize(flat.clumpKeys.size());
         const long count = static_cast<long>(flat.clumpKeys.size());
 #pragma omp parallel for schedule(static)
         for (long k = 0; k < count; ++k)
             flat.clumpCurves[std::size_t(k)] = slotOf(flat.clumpKeys[std::size_t(k)]);
+        flat.links.resize(numStrands);
+        const long strandCount = static_cast<long>(numStrands);
+#pragma omp parallel for schedule(static)
+        for (long s = 0; s < strandCount; ++s) {
+            PassStorage::FlatBinding::StrandLink& link = flat.links[std::size_t(s)];
+            link = PassStorage::FlatBinding::StrandLink();
+            link.entry = flat.entry[std::size_t(s)];
+            if (link.entry < 0) continue;
+            link.clumpFirst = flat.clumpStart[std::size_t(link.entry)];
+            link.numClumps = flat.clumpStart[std::size_t(link.entry) + 1] - link.clumpFirst;
+            if (link.numClumps > 0) link.principal = flat.clumpCurves[link.clumpFirst];
+        }
         flat.curveKeys = keys;
     }
-    const int* const entries = flat.entry.data();
+    const PassStorage::FlatBinding::StrandLink* const links = flat.links.data();
     const Yvec3<float>* const bindVertices = flat.bind.data();
-    const std::size_t* const clumpStart = flat.clumpStart.data();
     const int* const clumpCurves = flat.clumpCurves.data();
-    const std::size_t numEntries = flat.clumpStart.size() - 1;
+    const std::size_t numClumpCurves = flat.clumpCurves.size();
 
     YMavoStrandAttributes& attributes = fur.attributes();
     const unsigned char* flags = attributes.flagsAttr()->values().data();
@@ -554,9 +567,9 @@ void YMavoGuideCurveDeformer::doDeform(bool curvesToFurSpace) {
             const std::size_t last = std::min(numStrands, first + kRun);
             // Asks for strand s's principal curve kernel and its record in the groom.
             auto fetch = [&](std::size_t s) {
-                if (s >= last || entries[s] < 0) return;
+                if (s >= last || links[s].entry < 0) return;
                 __builtin_prefetch(fur.strand(s));
-                const int c = clumpCurves[clumpStart[std::size_t(entries[s])]];
+                const int c = links[s].principal;
                 if (c >= 0) {
                     const LaneCurve& lane = laneCurves[std::size_t(c)];
                     prefetchKernel(lane.lanes ? nullptr : &kernels[std::size_t(c)], lane.packed, lane.m);
@@ -565,45 +578,45 @@ void YMavoGuideCurveDeformer::doDeform(bool curvesToFurSpace) {
             // Asks for strand s's vertices in the groom, through its record asked for earlier, and
             // its bind vertices.
             auto fetchGroom = [&](std::size_t s) {
-                if (s < last && entries[s] >= 0) {
+                if (s < last && links[s].entry >= 0) {
                     if (const YMavoStrand* strand = fur.strand(s)) prefetchLines(strand->vertices(), n);
-                    prefetchLines(bindVertices + std::size_t(entries[s]) * n, n);
+                    prefetchLines(bindVertices + std::size_t(links[s].entry) * n, n);
                 }
             };
-            // Asks for the per-strand arrays' entries of strand s and, through the entry of the
-            // strand computed (entries rise with the strands), its clump lists: fetch reads them
-            // for the lookahead, where a miss would hold the strand loop up. With a dozen arrays
-            // streamed by every thread, the processor's own prefetching does not keep up.
+            // Asks for the per-strand arrays' entries of strand s and, through the clumps of the
+            // strand computed (clump lists rise with the strands), the clump lists further on:
+            // fetch reads them for the lookahead, where a miss would hold the strand loop up.
+            // With a dozen arrays streamed by every thread, the processor's own prefetching does
+            // not keep up.
             YMavoStrand* const* const strandRecords = fur.strands().data();
-            auto fetchStreams = [&](std::size_t s, int entry) {
+            auto fetchStreams = [&](std::size_t s, const PassStorage::FlatBinding::StrandLink& link) {
                 if (s >= numStrands) return;
-                __builtin_prefetch(entries + s);
+                __builtin_prefetch(links + s);
                 __builtin_prefetch(flags + s);
                 __builtin_prefetch(flexibility + s);
                 __builtin_prefetch(wetnessValues + s);
                 __builtin_prefetch(strandRecords + s);
-                if (entry < 0) return;
-                const std::size_t e = std::min(numEntries, std::size_t(entry) + kStreamAhead);
-                __builtin_prefetch(clumpStart + e);
-                __builtin_prefetch(clumpCurves + clumpStart[e]);
+                if (link.entry < 0 || numClumpCurves == 0) return;
+                __builtin_prefetch(clumpCurves + std::min(numClumpCurves - 1, link.clumpFirst + kStreamAhead));
             };
             for (std::size_t k = 0; k < kFetchAhead; ++k) fetch(first + k);
             for (std::size_t k = 0; k < kGroomAhead; ++k) fetchGroom(first + k);
             for (std::size_t s = first; s < last; ++s) {
-                const int e = entries[s];
-                fetchStreams(s + kStreamAhead, e);
+                const PassStorage::FlatBinding::StrandLink& link = links[s];
+                const int e = link.entry;
+                fetchStreams(s + kStreamAhead, link);
                 fetch(s + kFetchAhead);
                 fetchGroom(s + kGroomAhead);
                 if (e < 0 || (flags[s] & 0x13) != 0x13) continue;
                 YMavoStrand& strand = *fur.strand(s);
                 const Yvec3<float>* const bind = bindVertices + std::size_t(e) * n;
-                const int* const clumps = clumpCurves + clumpStart[std::size_t(e)];
-                const std::size_t numClumps = clumpStart[std::size_t(e) + 1] - clumpStart[std::size_t(e)];
+                const int* const clumps = clumpCurves + link.clumpFirst;
+                const std::size_t numClumps = link.numClumps;
                 const float wetness = wetnessValues[s].asFloat();
                 // One curve without a pull on a processor with vertex lanes: the lanes take the
                 // bind positions as they are stored, with no widened copy.
-                const bool lanes = numClumps == 1 && !pulled(settings, wetness) && clumps[0] >= 0 &&
-                                   laneCurves[std::size_t(clumps[0])].lanes;
+                const bool lanes = numClumps == 1 && !pulled(settings, wetness) && link.principal >= 0 &&
+                                   laneCurves[std::size_t(link.principal)].lanes;
                 bool widened = false;
                 auto widenBind = [&]() {
                     for (std::size_t i = 0; i < n; ++i) strandData.bindVertices[i] = widen(bind[i]);
@@ -619,7 +632,7 @@ void YMavoGuideCurveDeformer::doDeform(bool curvesToFurSpace) {
                 if (lanes) {
                     // The loop below for one clump of weight 1 on the lanes, with the same
                     // operations on each vertex and none of its bookkeeping.
-                    const LaneCurve& curve = laneCurves[std::size_t(clumps[0])];
+                    const LaneCurve& curve = laneCurves[std::size_t(link.principal)];
                     std::size_t count = 0;
                     bool held = false;  // a vertex of strength 0
                     for (std::size_t i = 1; i < n; ++i) {

@@ -35,6 +35,16 @@ struct YMavoGuideCurveDeformer::PassStorage {
         std::vector<int> clumpCurves;
         /// The curve keys, in order, that clumpCurves was found against.
         std::vector<int> curveKeys;
+        /// What the strand loop reads of the above for one strand, in one record: one stream
+        /// instead of the entry, clump start and first clump's curve read apart.
+        struct StrandLink {
+            std::size_t clumpFirst = 0;  ///< where its clumps start in clumpCurves
+            int entry = -1;              ///< as in `entry`
+            int principal = -1;          ///< its first clump's curve, -1 without clumps
+            std::size_t numClumps = 0;
+        };
+        /// Per strand of the groom, found with clumpCurves.
+        std::vector<StrandLink> links;
     };
     FlatBinding flat;
 };
