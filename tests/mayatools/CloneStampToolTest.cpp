@@ -527,13 +527,13 @@ TEST_F(StrokeTest, EnteringTheViewSetsTheHelpLine) {
     }
 }
 
-// A groom dense enough that a stamp hands the workers thousands of strands.
+// A groom dense enough that a stamp hands the workers a thousand strands or more.
 class DenseCloneStampToolTest : public CloneStampToolTest {
 protected:
     void SetUp() override {
         CloneStampToolTest::SetUp();
         ASSERT_FALSE(HasFatalFailure());
-        ASSERT_TRUE(plug("masterDensity").setValue(3000.0));
+        ASSERT_TRUE(plug("masterDensity").setValue(10000.0));
         pull();
     }
 };
@@ -547,10 +547,10 @@ TEST_F(DenseCloneStampToolTest, StampsGiveTheSameGroomOnOneAndSixteenThreads) {
     for (int k = 0; k <= 12; ++k) path.push_back({short(50 + 8 * k), short(70 + 5 * k)});
     expectStrokesAndFloodsAlikeOnOneAndSixteenThreads(
         "ymMavoCloneStampContext", "denseStamp",
-        {"-radius 0.15 -fallOff 0 -rotate 40",
-         "-radius 0.12 -fallOff 0.08 -rotate 120 -flip true -scaleStrands false",
-         "-radius 0.1 -fallOff 0.05 -opacity 0.6 -rotate 75",
-         "-radius 0.12 -fallOff 0.04 -reflect 1"},
+        {"-radius 0.25 -fallOff 0 -rotate 40",
+         "-radius 0.2 -fallOff 0.08 -rotate 120 -flip true -scaleStrands false",
+         "-radius 0.2 -fallOff 0.06 -opacity 0.6 -rotate 75",
+         "-radius 0.2 -fallOff 0.04 -reflect 1"},
         path, false);
 }
 

@@ -167,7 +167,6 @@ protected:
     // The same groom after an action on one thread and on sixteen (`hashes[0]` and `[1]`), and after their
     // redos; each undo gives back the groom hashed `start`, and the action changes it.
     static void expectAlike(const ActionHashes (&hashes)[2], std::uint64_t start, const std::string& name) {
-        std::printf("TMPHASH %s %llx %llx\n", name.c_str(), (unsigned long long)hashes[0].done, (unsigned long long)hashes[1].done);
         EXPECT_NE(hashes[0].done, start) << name;
         EXPECT_EQ(hashes[1].done, hashes[0].done) << name;
         EXPECT_TRUE(bitEqual(hashes[1].after, hashes[0].after)) << name;

@@ -451,18 +451,28 @@ MStatus YmMavoLengthContext::applyStrokeToStrands() {
         m_targetFur->nearestStrandsWorld(mirrored, radius, -1, m_stepStrands, YMavoSelectMode(1), false);
         m_targetFur->subdPartition().update();
     }
-    // The lengths are measured on the workers; the records, their draws and strengths are made on the
-    // calling thread in the search's order.
+    // Each strand's length, whether it is enabled and the brush's strength at its root are found on the
+    // workers; the records and their draws are made on the calling thread in the search's order.
     const long found = long(m_stepStrands.size());
-    std::vector<float> lengths(m_stepStrands.size());
+    std::vector<float> lengths(m_stepStrands.size()), strengths(m_stepStrands.size());
+    std::vector<unsigned char> enabled(m_stepStrands.size());
 #pragma omp parallel for schedule(static) if (found >= kParallelStrands)
-    for (long k = 0; k < found; ++k) lengths[std::size_t(k)] = m_stepStrands[std::size_t(k)]->length();
+    for (long k = 0; k < found; ++k) {
+        const YMavoStrand& s = *m_stepStrands[std::size_t(k)];
+        lengths[std::size_t(k)] = s.length();
+        enabled[std::size_t(k)] = s.isEnabled();
+        if (!enabled[std::size_t(k)]) continue;
+        const Yvec3<float> root = rootInWorld(s);
+        float g = m_brushManip->getBrushStrength((root - centre).length());
+        if (reflect > 0) g = std::max(g, m_brushManip->getBrushStrength((root - mirrored).length()));
+        strengths[std::size_t(k)] = g;
+    }
     if (m_slots.size() < m_targetFur->numStrands()) m_slots.resize(m_targetFur->numStrands(), 0);
     const std::size_t before = m_records.size();
     for (std::size_t k = 0; k < m_stepStrands.size(); ++k) {
         YMavoStrand* s = m_stepStrands[k];
         const float len = lengths[k];
-        if (!s->isEnabled()) continue;
+        if (!enabled[k]) continue;
         const std::uint64_t index = s->index();
         if (index >= m_slots.size()) m_slots.resize(std::size_t(index) + 1, 0);
         std::uint32_t& slot = m_slots[std::size_t(index)];
@@ -482,20 +492,24 @@ MStatus YmMavoLengthContext::applyStrokeToStrands() {
             slot = std::uint32_t(m_records.size());
         }
         PerStrandData& data = m_records[slot - 1];
-        const Yvec3<float> root = rootInWorld(*s);
-        float g = m_brushManip->getBrushStrength((root - centre).length());
-        if (reflect > 0) g = std::max(g, m_brushManip->getBrushStrength((root - mirrored).length()));
-        if (g > data.strength) data.strength = g;
+        if (strengths[k] > data.strength) data.strength = strengths[k];
     }
-    // The stroke's records in strand-index order: this step's new ones sorted and merged in.
-    const auto byIndex = [this](std::uint32_t a, std::uint32_t b) { return m_recordIndex[a] < m_recordIndex[b]; };
-    for (std::size_t r = before; r < m_records.size(); ++r) m_order.push_back(std::uint32_t(r));
-    std::sort(m_order.begin() + std::ptrdiff_t(before), m_order.end(), byIndex);
-    std::inplace_merge(m_order.begin(), m_order.begin() + std::ptrdiff_t(before), m_order.end(), byIndex);
+    // The stroke's records in strand-index order: many new ones by one pass over the slots, a few sorted and
+    // merged in.
+    if ((m_records.size() - before) * 32 >= m_slots.size()) {
+        m_order.clear();
+        for (const std::uint32_t slot : m_slots)
+            if (slot) m_order.push_back(slot - 1);
+    } else {
+        const auto byIndex = [this](std::uint32_t a, std::uint32_t b) { return m_recordIndex[a] < m_recordIndex[b]; };
+        for (std::size_t r = before; r < m_records.size(); ++r) m_order.push_back(std::uint32_t(r));
+        std::sort(m_order.begin() + std::ptrdiff_t(before), m_order.end(), byIndex);
+        std::inplace_merge(m_order.begin(), m_order.begin() + std::ptrdiff_t(before), m_order.end(), byIndex);
+    }
     // Every strand of the stroke so far is rewritten: all of them go into the poses and the edit batch, this
     // step's strands first (in address order, once each), then the stroke's others in index order.
     std::vector<YMavoStrand*> rewritten(m_stepStrands.begin(), m_stepStrands.end());
-    std::sort(rewritten.begin(), rewritten.end());
+    if (!std::is_sorted(rewritten.begin(), rewritten.end())) std::sort(rewritten.begin(), rewritten.end());
     rewritten.erase(std::unique(rewritten.begin(), rewritten.end()), rewritten.end());
     if (m_listed.size() < m_targetFur->numStrands()) m_listed.resize(m_targetFur->numStrands(), 0);
     for (const YMavoStrand* s : rewritten)
