@@ -527,5 +527,32 @@ TEST_F(StrokeTest, EnteringTheViewSetsTheHelpLine) {
     }
 }
 
+// A groom dense enough that a stamp hands the workers a thousand strands or more.
+class DenseCloneStampToolTest : public CloneStampToolTest {
+protected:
+    void SetUp() override {
+        CloneStampToolTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(plug("masterDensity").setValue(10000.0));
+        pull();
+    }
+};
+
+// Stamps dragged away from their source and mirror strokes through the context under settings that reach
+// every part of a stamp (fall-off with its per-segment lean, a turn and the flip, scaled or kept
+// lengths, the mirror), each by a fresh context: the groom after each, after undo and after redo is the same
+// on one thread and on sixteen.
+TEST_F(DenseCloneStampToolTest, StampsGiveTheSameGroomOnOneAndSixteenThreads) {
+    std::vector<mayasim::PointerEvent> path;
+    for (int k = 0; k <= 12; ++k) path.push_back({short(50 + 8 * k), short(70 + 5 * k)});
+    expectStrokesAndFloodsAlikeOnOneAndSixteenThreads(
+        "ymMavoCloneStampContext", "denseStamp",
+        {"-radius 0.25 -fallOff 0 -rotate 40",
+         "-radius 0.2 -fallOff 0.08 -rotate 120 -flip true -scaleStrands false",
+         "-radius 0.2 -fallOff 0.06 -opacity 0.6 -rotate 75",
+         "-radius 0.2 -fallOff 0.04 -reflect 1"},
+        path, false);
+}
+
 }  // namespace
 }  // namespace tooltest

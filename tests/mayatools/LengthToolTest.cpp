@@ -312,5 +312,32 @@ TEST_F(VariedLengthTest, RefitModeShortensAlongTheStrandsOwnCurve) {
     }
 }
 
+// A groom dense enough that a stroke's steps hand the workers thousands of strands.
+class DenseLengthToolTest : public LengthToolTest {
+protected:
+    void SetUp() override {
+        LengthToolTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(plug("masterDensity").setValue(3000.0));
+        pull();
+    }
+};
+
+// Strokes through the context under settings that reach every part of a step (fall-off and its ramp, each
+// length operation that draws nothing at random, the refit mode, the mirror), each by a fresh context: the groom after each, after undo and after redo is the same on one thread and on sixteen.
+TEST_F(DenseLengthToolTest, StrokesGiveTheSameGroomOnOneAndSixteenThreads) {
+    std::vector<mayasim::PointerEvent> path;
+    for (int k = 0; k <= 12; ++k) path.push_back({short(50 + 8 * k), short(70 + 5 * k)});
+    expectStrokesAndFloodsAlikeOnOneAndSixteenThreads(
+        "ymMavoLengthContext", "denseLen",
+        {"-radius 0.15 -fallOff 0 -selectionMode 1 -scale 1.3",
+         "-radius 0.12 -fallOff 0.08 -fallOffRamp \"1,0,2,0.4,1,2\" -selectionMode 0 -length 0.3",
+         "-radius 0.1 -fallOff 0.05 -selectionMode 1 -scale 0.6 -toolMode 1",
+         "-radius 0.1 -fallOff 0.02 -selectionMode 4 -reflect 1 -opacity 0.7",
+         "-radius 0.12 -fallOff 0.03 -selectionMode 2 -toolMode 1",
+         "-radius 0.08 -fallOff 0.04 -selectionMode 5 -length 0.2"},
+        path, false);
+}
+
 }  // namespace
 }  // namespace tooltest

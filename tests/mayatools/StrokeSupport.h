@@ -175,16 +175,17 @@ protected:
         EXPECT_EQ(hashes[0].redone, hashes[0].done) << name;
         EXPECT_EQ(hashes[1].redone, hashes[0].done) << name;
     }
-    // For each setting of a context command, a stroke along `path` and then a flood, each by a fresh context
-    // (named `prefix` and a number) on one thread and on sixteen: the groom after each, after undo and after
-    // redo is the same on both, undo gives the groom back and each changes it.
+    // For each setting of a context command, a stroke along `path` and then (unless `floods` is false) a flood,
+    // each by a fresh context (named `prefix` and a number) on one thread and on sixteen: the groom after each,
+    // after undo and after redo is the same on both, undo gives the groom back and each changes it.
     void expectStrokesAndFloodsAlikeOnOneAndSixteenThreads(const std::string& command, const std::string& prefix,
                                                            const std::vector<std::string>& settings,
-                                                           const std::vector<mayasim::PointerEvent>& path) {
+                                                           const std::vector<mayasim::PointerEvent>& path,
+                                                           bool floods = true) {
         const std::uint64_t start = groomHash();
         const int threads[2] = {1, 16};
         int contexts = 0;
-        for (int flood = 0; flood < 2; ++flood)
+        for (int flood = 0; flood < (floods ? 2 : 1); ++flood)
             for (const std::string& setting : settings) {
                 const std::string name = setting + (flood ? " flood" : " stroke");
                 ActionHashes hashes[2];

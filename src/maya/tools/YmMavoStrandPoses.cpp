@@ -82,25 +82,16 @@ void YmMavoStrandPoses::store(const YMavoFur& fur, const std::vector<YMavoStrand
     const std::size_t old = m_entries.size();
     const bool allNew = old == 0 || m_entries.back().index < sorted.front()->index();
     if (allNew) {
+        // The new records follow each other at the arrays' end, in index order; the vertices are copied
+        // there on the workers (so a large record's fresh pages are first touched there too).
         makeRoom(m_entries, sorted.size());
-        makeRoom(m_positions, sorted.size() * n);
-        makeRoom(m_colours, sorted.size() * n);
-        // Strands of consecutive entries whose vertices and colours follow each other in memory are one run,
-        // appended with one copy each.
-        std::size_t k = 0;
-        while (k < sorted.size()) {
-            const YMavoStrand& first = *sorted[k];
-            std::size_t end = k + 1;
-            while (end < sorted.size() && sorted[end]->vertices() == first.vertices() + (end - k) * n &&
-                   sorted[end]->colours() == first.colours() + (end - k) * n)
-                ++end;
-            const std::uint64_t offset = m_positions.size();
-            m_positions.insert(m_positions.end(), first.vertices(), first.vertices() + (end - k) * n);
-            m_colours.insert(m_colours.end(), first.colours(), first.colours() + (end - k) * n);
-            for (std::size_t j = k; j < end; ++j)
-                m_entries.push_back(Entry{sorted[j]->index(), offset + (j - k) * n, n});
-            k = end;
-        }
+        const std::uint64_t base = m_positions.size();
+        for (std::size_t j = 0; j < sorted.size(); ++j) m_entries.push_back(Entry{sorted[j]->index(), base + j * n, n});
+        m_positions.resize(std::size_t(base) + sorted.size() * n);
+        m_colours.resize(std::size_t(base) + sorted.size() * n);
+        const long count = long(sorted.size());
+#pragma omp parallel for schedule(static) if (count >= 2048)
+        for (long k = 0; k < count; ++k) copyIn(*sorted[std::size_t(k)], n, base + std::uint64_t(k) * n);
         return;
     }
     // Records rewritten in place (a stroke's step re-laying the strands it caught before) and new ones are

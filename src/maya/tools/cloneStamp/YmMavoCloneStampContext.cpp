@@ -33,6 +33,8 @@ const char* const kThisFile = "src/maya/tools/cloneStamp/YmMavoCloneStampContext
 const YmMavoToolIdentity& kIdentity = YmMavoToolIdentities::kTools[YmMavoToolIdentities::CloneStamp];
 const char* const kValuesCommand = " ymMavoCloneStampContextValues( `currentCtx`) ";
 const YMavoSelectMode kEnabled = YMavoSelectMode(1);
+// Fewer strands than this are weighed, stored and stamped on the calling thread alone.
+constexpr long kParallelStrands = 256;
 
 // The selection callback of the active clone-stamp context; one for the whole plug-in.
 MCallbackId YmMavoCloneStampCb = 0;
@@ -190,6 +192,7 @@ void YmMavoCloneStampContext::updateMayaWidgets() { MGlobal::executeCommand(kVal
 
 MStatus YmMavoCloneStampContext::clearStoredStrandData() {
     m_storedStrands.clear();
+    m_storedAt.clear();
     m_strokeSlots.clear();
     m_startLengths.clear();
     m_clonedLengths.clear();
@@ -607,28 +610,45 @@ void YmMavoCloneStampContext::findTargetArea(const MPoint& target, float R, bool
     const Yvec3<float> surfaceNormal = furSurfaceNormalNear(*m_fur, toFur(target));
     if (clearFirst) m_targetStrands.clear();
     m_fur->nearestStrandsWorld(wt, R, -1, m_targetStrands, kEnabled, false);
-    inArea.clear();
-    for (YMavoStrand* t : m_targetStrands) {
-        if (!t) continue;
-        if (YMavoFur::strandToStrandWeight(R, worldDistance(t->vertices()[0], wt),
-                                           y_dot(surfaceNormal, t->rootSubdMatrix().yAxis)) > 0.0f)
-            inArea.push_back(t);
+    // Each candidate is weighed on a worker; the list keeps the search's order.
+    const long count = long(m_targetStrands.size());
+    std::vector<unsigned char> weighted(m_targetStrands.size(), 0);
+#pragma omp parallel for schedule(static) if (count >= kParallelStrands)
+    for (long k = 0; k < count; ++k) {
+        const YMavoStrand* t = m_targetStrands[std::size_t(k)];
+        weighted[std::size_t(k)] = t && YMavoFur::strandToStrandWeight(R, worldDistance(t->vertices()[0], wt),
+                                                                       y_dot(surfaceNormal, t->rootSubdMatrix().yAxis)) > 0.0f;
     }
+    inArea.clear();
+    for (std::size_t k = 0; k < m_targetStrands.size(); ++k)
+        if (weighted[k]) inArea.push_back(m_targetStrands[k]);
 }
 
 MStatus YmMavoCloneStampContext::applyStoredStrandData() {
     if (!m_fur || m_storedStrands.empty()) return MS::kSuccess;
     const std::size_t n = m_fur->numVerticesPerStrand();
     std::vector<YMavoStrand*> restored;
-    m_fur->startUpdatingStrands();
-    for (const auto& [index, record] : m_storedStrands) {
-        if (index >= m_fur->numStrands()) continue;
-        YMavoStrand* s = m_fur->strand(std::size_t(index));
+    std::vector<const YMavoVertexBuffer*> records;
+    restored.reserve(m_storedStrands.size());
+    records.reserve(m_storedStrands.size());
+    // In index order, as the map holds them.
+    const std::size_t end = std::min(m_storedAt.size(), m_fur->numStrands());
+    for (std::size_t index = 0; index < end; ++index) {
+        if (!m_storedAt[index]) continue;
+        YMavoStrand* s = m_fur->strand(index);
         if (!s) continue;
-        const std::size_t count = std::min(n, record.size());
-        std::copy_n(record.positions.begin(), count, s->vertices());
-        std::copy_n(record.colours.begin(), count, s->colours());
         restored.push_back(s);
+        records.push_back(m_storedAt[index]);
+    }
+    m_fur->startUpdatingStrands();
+    const long count = long(restored.size());
+#pragma omp parallel for schedule(static) if (count >= kParallelStrands)
+    for (long k = 0; k < count; ++k) {
+        const YMavoVertexBuffer& record = *records[std::size_t(k)];
+        YMavoStrand* s = restored[std::size_t(k)];
+        const std::size_t c = std::min(n, record.size());
+        std::copy_n(record.positions.begin(), c, s->vertices());
+        std::copy_n(record.colours.begin(), c, s->colours());
     }
     m_fur->stopUpdatingStrands(restored, YMavoFur::PositionsChanged);
     return MS::kSuccess;
@@ -640,9 +660,25 @@ MStatus YmMavoCloneStampContext::storeStrandLengthData() {
     std::vector<YMavoStrand*> inArea;
     findTargetArea(m_brushManip->position(), R, false, inArea);
     const std::size_t n = m_fur->numVerticesPerStrand();
+    // The records are made in the map on the calling thread; their vertices are sized and copied on the workers.
+    // A strand already recorded is found by its index, without a walk down the map.
+    std::vector<const YMavoStrand*> fresh;
+    std::vector<YMavoVertexBuffer*> records;
+    if (m_storedAt.size() < m_fur->numStrands()) m_storedAt.resize(m_fur->numStrands(), nullptr);
     for (const YMavoStrand* t : inArea) {
-        if (m_storedStrands.count(t->index())) continue;
-        YMavoVertexBuffer& record = m_storedStrands[t->index()];
+        const std::uint64_t index = t->index();
+        if (index >= m_storedAt.size()) m_storedAt.resize(std::size_t(index) + 1, nullptr);
+        if (m_storedAt[std::size_t(index)]) continue;
+        YMavoVertexBuffer* record = &m_storedStrands[index];
+        m_storedAt[std::size_t(index)] = record;
+        fresh.push_back(t);
+        records.push_back(record);
+    }
+    const long count = long(fresh.size());
+#pragma omp parallel for schedule(static) if (count >= kParallelStrands)
+    for (long k = 0; k < count; ++k) {
+        YMavoVertexBuffer& record = *records[std::size_t(k)];
+        const YMavoStrand* t = fresh[std::size_t(k)];
         record.resize(n);
         std::copy_n(t->vertices(), n, record.positions.begin());
         std::copy_n(t->colours(), n, record.colours.begin());
@@ -691,56 +727,75 @@ MStatus YmMavoCloneStampContext::cloneStrandData() {
     findTargetArea(T, R, true, inArea);
     const Yvec3<float> wt = cartesian(T);
     m_fur->startUpdatingStrands();
-    std::vector<Yvec3<float>> newPositions;
-    std::vector<float> newLengths;
-    std::vector<YMavoStrand*> changed;
-    newPositions.reserve(inArea.size() * (n ? n - 1 : 0));
-    newLengths.reserve(inArea.size());
-    m_carried.resize(n);
-    m_blended.resize(n);
     const bool scaleStrands = m_options.getscaleStrands();
-    for (YMavoStrand* t : inArea) {
-        if (n == 0) break;
-        const Yvec3<float>* tv = t->vertices();
-        const Yvec3<float> root = tv[0];
-        Yvec3<float> sample;
-        if (stampMode) {
-            const Yvec3<double> offset(Yvec3<float>(root - lt));
-            sample = Yvec3<float>(Yvec3<double>(ls) + (offset * k) * toSource);
-        } else {
-            sample = mirrorPoint(root);
-        }
-        YMavoStrand* src = nullptr;
-        if (!m_fur->nearestStrandLocal(sample, src, kEnabled) || !src) continue;
-        const float sigma = m_brushManip->getBrushStrength(worldDistance(root, wt));
-        const Yvec3<float>* sv = src->vertices();
-        m_carried[0] = Yvec3<double>(root);
-        for (std::size_t i = 1; i < n; ++i) {
-            const Yvec3<double> d(sv[i] - sv[0]);
-            m_carried[i] = Yvec3<double>(root) + (stampMode ? d * fromSource : mirrorDirection(d));
-        }
-        if (std::fabs(sigma - 1.0f) < 1e-5f) {
-            m_blended = m_carried;
-        } else {
-            for (std::size_t i = 0; i < n; ++i) m_blended[i] = Yvec3<double>(tv[i]);
-            for (std::size_t p = 1; p < n; ++p) {
-                const MVector a = toMVector(unitOrSelf(m_blended[p] - m_blended[p - 1]));
-                const MVector b = toMVector(unitOrSelf(m_carried[p] - m_carried[p - 1]));
-                const MQuaternion q(a, b, double(sigma));
-                for (std::size_t j = p; j < n; ++j)
-                    m_blended[j] = m_blended[p - 1] + toYvec(toMVector(m_blended[j] - m_blended[p - 1]).rotateBy(q));
+    // Every target strand is stamped on a worker from the groom as it stands (the sources are read, nothing
+    // is written until all are stamped), into its own place; the strands found a source are then written in
+    // the area's order.
+    const long count = n ? long(inArea.size()) : 0;
+    const std::size_t segments = n ? n - 1 : 0;
+    std::vector<Yvec3<float>> newPositions(inArea.size() * segments);
+    std::vector<float> newLengths(inArea.size());
+    std::vector<unsigned char> stamped(inArea.size(), 0);
+#pragma omp parallel if (count >= kParallelStrands)
+    {
+        std::vector<Yvec3<double>> carried(n), blended(n);
+#pragma omp for schedule(dynamic, 64)
+        for (long c = 0; c < count; ++c) {
+            YMavoStrand* t = inArea[std::size_t(c)];
+            const Yvec3<float>* tv = t->vertices();
+            const Yvec3<float> root = tv[0];
+            Yvec3<float> sample;
+            if (stampMode) {
+                const Yvec3<double> offset(Yvec3<float>(root - lt));
+                sample = Yvec3<float>(Yvec3<double>(ls) + (offset * k) * toSource);
+            } else {
+                sample = mirrorPoint(root);
             }
+            YMavoStrand* src = nullptr;
+            if (!m_fur->nearestStrandLocal(sample, src, kEnabled) || !src) continue;
+            const float sigma = m_brushManip->getBrushStrength(worldDistance(root, wt));
+            const Yvec3<float>* sv = src->vertices();
+            carried[0] = Yvec3<double>(root);
+            for (std::size_t i = 1; i < n; ++i) {
+                const Yvec3<double> d(sv[i] - sv[0]);
+                carried[i] = Yvec3<double>(root) + (stampMode ? d * fromSource : mirrorDirection(d));
+            }
+            if (std::fabs(sigma - 1.0f) < 1e-5f) {
+                blended = carried;
+            } else {
+                for (std::size_t i = 0; i < n; ++i) blended[i] = Yvec3<double>(tv[i]);
+                for (std::size_t p = 1; p < n; ++p) {
+                    const MVector a = toMVector(unitOrSelf(blended[p] - blended[p - 1]));
+                    const MVector b = toMVector(unitOrSelf(carried[p] - carried[p - 1]));
+                    const MQuaternion q(a, b, double(sigma));
+                    for (std::size_t j = p; j < n; ++j)
+                        blended[j] = blended[p - 1] + toYvec(toMVector(blended[j] - blended[p - 1]).rotateBy(q));
+                }
+            }
+            const float length = t->length();
+            const float L = scaleStrands ? float(double(length) / k) : src->length();
+            newLengths[std::size_t(c)] = length * (1.0f - sigma) + sigma * L;
+            Yvec3<float>* out = newPositions.data() + std::size_t(c) * segments;
+            for (std::size_t i = 1; i < n; ++i) out[i - 1] = Yvec3<float>(blended[i]);
+            stamped[std::size_t(c)] = 1;
         }
-        const float length = t->length();
-        const float L = scaleStrands ? float(double(length) / k) : src->length();
-        newLengths.push_back(length * (1.0f - sigma) + sigma * L);
-        for (std::size_t i = 1; i < n; ++i) newPositions.push_back(Yvec3<float>(m_blended[i]));
-        changed.push_back(t);
     }
-    for (std::size_t c = 0; c < changed.size(); ++c) {
-        Yvec3<float>* v = changed[c]->vertices();
-        std::copy_n(newPositions.begin() + std::ptrdiff_t(c * (n - 1)), n - 1, v + 1);
-        changed[c]->length(newLengths[c]);
+    std::vector<YMavoStrand*> changed;
+    std::vector<std::size_t> from;
+    changed.reserve(inArea.size());
+    from.reserve(inArea.size());
+    for (std::size_t c = 0; c < inArea.size(); ++c) {
+        if (!stamped[c]) continue;
+        changed.push_back(inArea[c]);
+        from.push_back(c);
+    }
+    const long written = long(changed.size());
+#pragma omp parallel for schedule(static) if (written >= kParallelStrands)
+    for (long c = 0; c < written; ++c) {
+        const std::size_t at = from[std::size_t(c)];
+        Yvec3<float>* v = changed[std::size_t(c)]->vertices();
+        std::copy_n(newPositions.begin() + std::ptrdiff_t(at * segments), segments, v + 1);
+        changed[std::size_t(c)]->length(newLengths[at]);
     }
     m_fur->stopUpdatingStrands(changed, YMavoFur::PositionsChanged);
     return MS::kSuccess;

@@ -232,8 +232,10 @@ private:
     std::vector<YMavoStrand*> m_targetStrands;
     YmMavoCloneStampToolCommand* m_toolCommand = nullptr;
     std::map<std::uint64_t, YMavoVertexBuffer> m_storedStrands;
-    // Per-strand scratch shapes of the stamp and the flood, reused from strand to strand.
-    std::vector<Yvec3<double>> m_carried, m_blended;
+    // Per strand index, its record in m_storedStrands or null (kept with the map: every key has its slot).
+    std::vector<YMavoVertexBuffer*> m_storedAt;
+    // The flood's per-strand scratch shape, reused from strand to strand (the stamp's workers keep their own).
+    std::vector<Yvec3<double>> m_carried;
 };
 
 class YmMavoCloneStampContextCommand : public YmMavoToolContextCommand<YmMavoCloneStampContext> {

@@ -24,13 +24,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <set>
 
 namespace {
 
 const char* const kThisFile = "src/maya/tools/length/YmMavoLengthContext";
 const YmMavoToolIdentity& kIdentity = YmMavoToolIdentities::kTools[YmMavoToolIdentities::Length];
 constexpr float kShortest = 0.001f;
+// Fewer strands than this are measured and laid on the calling thread alone.
+constexpr long kParallelStrands = 256;
 
 // The selection callback of the length context set up last.
 MCallbackId s_selectionCallback = 0;
@@ -144,7 +145,10 @@ void YmMavoLengthContext::setObjects(const MObjectArray& objects) {
 }
 
 MStatus YmMavoLengthContext::clearStoredStrandData() {
-    m_strokeStrands.clear();
+    m_records.clear();
+    m_recordIndex.clear();
+    m_order.clear();
+    std::fill(m_slots.begin(), m_slots.end(), 0u);
     m_stepStrands.clear();
     m_stepWeights.clear();
     return MS::kSuccess;
@@ -447,11 +451,32 @@ MStatus YmMavoLengthContext::applyStrokeToStrands() {
         m_targetFur->nearestStrandsWorld(mirrored, radius, -1, m_stepStrands, YMavoSelectMode(1), false);
         m_targetFur->subdPartition().update();
     }
-    for (YMavoStrand* s : m_stepStrands) {
-        const float len = s->length();
-        if (!s->isEnabled()) continue;
-        auto found = m_strokeStrands.find(s->index());
-        if (found == m_strokeStrands.end()) {
+    // Each strand's length, whether it is enabled and the brush's strength at its root are found on the
+    // workers; the records and their draws are made on the calling thread in the search's order.
+    const long found = long(m_stepStrands.size());
+    std::vector<float> lengths(m_stepStrands.size()), strengths(m_stepStrands.size());
+    std::vector<unsigned char> enabled(m_stepStrands.size());
+#pragma omp parallel for schedule(static) if (found >= kParallelStrands)
+    for (long k = 0; k < found; ++k) {
+        const YMavoStrand& s = *m_stepStrands[std::size_t(k)];
+        lengths[std::size_t(k)] = s.length();
+        enabled[std::size_t(k)] = s.isEnabled();
+        if (!enabled[std::size_t(k)]) continue;
+        const Yvec3<float> root = rootInWorld(s);
+        float g = m_brushManip->getBrushStrength((root - centre).length());
+        if (reflect > 0) g = std::max(g, m_brushManip->getBrushStrength((root - mirrored).length()));
+        strengths[std::size_t(k)] = g;
+    }
+    if (m_slots.size() < m_targetFur->numStrands()) m_slots.resize(m_targetFur->numStrands(), 0);
+    const std::size_t before = m_records.size();
+    for (std::size_t k = 0; k < m_stepStrands.size(); ++k) {
+        YMavoStrand* s = m_stepStrands[k];
+        const float len = lengths[k];
+        if (!enabled[k]) continue;
+        const std::uint64_t index = s->index();
+        if (index >= m_slots.size()) m_slots.resize(std::size_t(index) + 1, 0);
+        std::uint32_t& slot = m_slots[std::size_t(index)];
+        if (!slot) {
             PerStrandData data;
             data.startLength = len;
             data.targetLength = len;
@@ -462,31 +487,64 @@ MStatus YmMavoLengthContext::applyStrokeToStrands() {
                 const float neighbours = op.mode == 4 ? neighbourAverage(*s) : len;
                 data.targetLength = targetLength(op, len, sample, c, neighbours);
             }
-            found = m_strokeStrands.emplace(s->index(), data).first;
+            m_records.push_back(data);
+            m_recordIndex.push_back(index);
+            slot = std::uint32_t(m_records.size());
         }
-        const Yvec3<float> root = rootInWorld(*s);
-        float g = m_brushManip->getBrushStrength((root - centre).length());
-        if (reflect > 0) g = std::max(g, m_brushManip->getBrushStrength((root - mirrored).length()));
-        if (g > found->second.strength) found->second.strength = g;
+        PerStrandData& data = m_records[slot - 1];
+        if (strengths[k] > data.strength) data.strength = strengths[k];
     }
-    // Every strand of the stroke so far is rewritten: all of them go into the poses and the edit batch.
-    std::vector<YMavoStrand*> rewritten;
-    std::set<YMavoStrand*> listed(m_stepStrands.begin(), m_stepStrands.end());
-    rewritten.assign(listed.begin(), listed.end());
-    for (const auto& [index, data] : m_strokeStrands) {
-        if (data.skipped || index >= m_targetFur->numStrands()) continue;
-        YMavoStrand* s = m_targetFur->strand(std::size_t(index));
-        if (s && listed.insert(s).second) rewritten.push_back(s);
+    // The stroke's records in strand-index order: many new ones by one pass over the slots, a few sorted and
+    // merged in.
+    if ((m_records.size() - before) * 32 >= m_slots.size()) {
+        m_order.clear();
+        for (const std::uint32_t slot : m_slots)
+            if (slot) m_order.push_back(slot - 1);
+    } else {
+        const auto byIndex = [this](std::uint32_t a, std::uint32_t b) { return m_recordIndex[a] < m_recordIndex[b]; };
+        for (std::size_t r = before; r < m_records.size(); ++r) m_order.push_back(std::uint32_t(r));
+        std::sort(m_order.begin() + std::ptrdiff_t(before), m_order.end(), byIndex);
+        std::inplace_merge(m_order.begin(), m_order.begin() + std::ptrdiff_t(before), m_order.end(), byIndex);
     }
-    if (m_toolCommand) m_toolCommand->storeUndoStrandPose(rewritten);
-    m_targetFur->startUpdatingStrands();
-    for (auto& [index, data] : m_strokeStrands) {
-        if (data.skipped || index >= m_targetFur->numStrands()) continue;
+    // Every strand of the stroke so far is rewritten: all of them go into the poses and the edit batch, this
+    // step's strands first (in address order, once each), then the stroke's others in index order.
+    std::vector<YMavoStrand*> rewritten(m_stepStrands.begin(), m_stepStrands.end());
+    if (!std::is_sorted(rewritten.begin(), rewritten.end())) std::sort(rewritten.begin(), rewritten.end());
+    rewritten.erase(std::unique(rewritten.begin(), rewritten.end()), rewritten.end());
+    if (m_listed.size() < m_targetFur->numStrands()) m_listed.resize(m_targetFur->numStrands(), 0);
+    for (const YMavoStrand* s : rewritten)
+        if (s && s->index() < m_listed.size()) m_listed[std::size_t(s->index())] = 1;
+    std::vector<YMavoStrand*> applied;
+    applied.reserve(m_order.size());
+    for (const std::uint32_t r : m_order) {
+        const std::uint64_t index = m_recordIndex[r];
+        if (m_records[r].skipped || index >= m_targetFur->numStrands()) continue;
         YMavoStrand* s = m_targetFur->strand(std::size_t(index));
         if (!s) continue;
+        applied.push_back(s);
+        if (!m_listed[std::size_t(index)]) rewritten.push_back(s);
+    }
+    for (const YMavoStrand* s : rewritten)
+        if (s && s->index() < m_listed.size()) m_listed[std::size_t(s->index())] = 0;
+    if (m_toolCommand) m_toolCommand->storeUndoStrandPose(rewritten);
+    m_targetFur->startUpdatingStrands();
+    // Each strand is laid to its length on a worker; the records are its own.
+    std::vector<PerStrandData*> records;
+    records.reserve(applied.size());
+    for (const std::uint32_t r : m_order) {
+        const std::uint64_t index = m_recordIndex[r];
+        if (m_records[r].skipped || index >= m_targetFur->numStrands() || !m_targetFur->strand(std::size_t(index)))
+            continue;
+        records.push_back(&m_records[r]);
+    }
+    const long count = long(applied.size());
+#pragma omp parallel for schedule(dynamic, 64) if (count >= kParallelStrands)
+    for (long k = 0; k < count; ++k) {
+        PerStrandData& data = *records[std::size_t(k)];
         const float g = data.strength;
-        applyLength(*s, toolMode == 0 ? (1.0f - g) * data.startLength + g * data.targetLength
-                                      : g * data.targetLength + (1.0f - g) * data.startLength,
+        applyLength(*applied[std::size_t(k)],
+                    toolMode == 0 ? (1.0f - g) * data.startLength + g * data.targetLength
+                                  : g * data.targetLength + (1.0f - g) * data.startLength,
                     toolMode);
         data.applied = true;
     }

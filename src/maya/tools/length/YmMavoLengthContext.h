@@ -171,7 +171,6 @@ public:
 
     YmMavoLengthContext_NS::Options& options() { return m_options; }
     YmMavoBrushManip* manipulator() const { return m_brushManip; }
-    const std::map<std::uint64_t, PerStrandData>& strokeStrands() const { return m_strokeStrands; }
 
 private:
     MStatus pressImpl(MEvent& event);
@@ -199,8 +198,15 @@ private:
     MVector m_brushNormal;
     MObject m_targetObject;
     YMavoFur* m_targetFur = nullptr;
-    // Keyed by strand index, so that a regrowth while the tool is active leaves no dangling key.
-    std::map<std::uint64_t, PerStrandData> m_strokeStrands;
+    // The stroke's records in first-touch order with their strand indices (an index, not a strand, so that
+    // a regrowth while the tool is active leaves nothing dangling), found through one slot per strand index
+    // (the record's place plus one, 0 for none), and their places in index order.
+    std::vector<PerStrandData> m_records;
+    std::vector<std::uint64_t> m_recordIndex;
+    std::vector<std::uint32_t> m_slots;
+    std::vector<std::uint32_t> m_order;
+    // Per strand index, whether the step's strands hold it (all clear between steps).
+    std::vector<unsigned char> m_listed;
     std::vector<YMavoStrand*> m_stepStrands;
     std::vector<float> m_stepWeights;
     YmMavoLengthToolCommand* m_toolCommand = nullptr;
