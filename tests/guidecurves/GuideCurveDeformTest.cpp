@@ -3,6 +3,7 @@
 #include <omp.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -327,31 +328,50 @@ TEST(GuideCurveDeform, NotReady) {
         capture.errors());
 }
 
+namespace {
+
+// A frame with every pass on (expanded binding, wetness, smoothing), the curves turned and moved, on the
+// given number of threads; the groom's positions after it.
+std::vector<Yvec3<float>> deformedOn(int threads) {
+    Bound b;
+    b.deformer.expandedBindingRadius() = 2.0f;
+    b.deformer.expandedBindingCount() = 3;
+    b.deformer.wetnessPower() = 2.0f;
+    b.deformer.wetnessScragglePower() = 0.7f;
+    b.deformer.smoothingRadius() = 0.8f;
+    b.deformer.smoothingThreads() = static_cast<unsigned long>(threads);
+    auto& wet = b.fur->attributes().wetnessAttr()->values();
+    for (std::size_t s = 0; s < wet.size(); ++s) wet[s] = YFraction1(static_cast<unsigned char>(s * 37 % 256));
+    gcdtest::moveCurves(b.deformer, gcdtest::rotationZ(0.35f), Yvec3<float>(0.1f, -0.05f, 0.2f));
+    const int saved = omp_get_max_threads();
+    omp_set_num_threads(threads);
+    mavotest::FdCapture quiet(2);
+    EXPECT_TRUE(b.deformer.deform());
+    quiet.finish();
+    omp_set_num_threads(saved);
+    return gcdtest::positions(*b.fur);
+}
+
+// FNV-1a over the positions' bytes.
+std::uint64_t hashOf(const std::vector<Yvec3<float>>& v) {
+    std::uint64_t h = 14695981039346656037ull;
+    const auto* p = reinterpret_cast<const unsigned char*>(v.data());
+    for (std::size_t i = 0; i < v.size() * sizeof(v[0]); ++i) h = (h ^ p[i]) * 1099511628211ull;
+    return h;
+}
+
+}  // namespace
+
 TEST(GuideCurveDeform, SameResultOnOneAndSixteenThreads) {
-    auto run = [](int threads) {
-        Bound b;
-        b.deformer.expandedBindingRadius() = 2.0f;
-        b.deformer.expandedBindingCount() = 3;
-        b.deformer.wetnessPower() = 2.0f;
-        b.deformer.wetnessScragglePower() = 0.7f;
-        b.deformer.smoothingRadius() = 0.8f;
-        b.deformer.smoothingThreads() = static_cast<unsigned long>(threads);
-        auto& wet = b.fur->attributes().wetnessAttr()->values();
-        for (std::size_t s = 0; s < wet.size(); ++s)
-            wet[s] = YFraction1(static_cast<unsigned char>(s * 37 % 256));
-        gcdtest::moveCurves(b.deformer, gcdtest::rotationZ(0.35f), Yvec3<float>(0.1f, -0.05f, 0.2f));
-        const int saved = omp_get_max_threads();
-        omp_set_num_threads(threads);
-        mavotest::FdCapture quiet(2);
-        EXPECT_TRUE(b.deformer.deform());
-        quiet.finish();
-        omp_set_num_threads(saved);
-        return gcdtest::positions(*b.fur);
-    };
-    const auto one = run(1);
-    const auto sixteen = run(16);
+    const auto one = deformedOn(1);
+    const auto sixteen = deformedOn(16);
     ASSERT_EQ(one.size(), sixteen.size());
     EXPECT_EQ(0, std::memcmp(one.data(), sixteen.data(), one.size() * sizeof(one[0])));
+}
+
+// The frame's result, bit for bit, as it was when the deformer's frame was last reworked for speed.
+TEST(GuideCurveDeform, AFrameKeepsItsBitsOnOneAndSixteenThreads) {
+    for (int threads : {1, 16}) EXPECT_EQ(0x4731f1f51c9e7728ull, hashOf(deformedOn(threads))) << threads << " threads";
 }
 
 TEST(GuideCurveSmoothing, ProgressOfSingleStrandChunks) {
