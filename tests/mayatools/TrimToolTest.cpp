@@ -246,5 +246,80 @@ TEST_F(TrimLineTest, HiddenEdgesRescaleTheCutLength) {
     EXPECT_GT(cut, 0u);
 }
 
+// A groom dense enough that one cut hands the workers thousands of strands, each leaning along x by its own
+// segment length and waving across y, so that the strands cross the swept plane at different segments.
+class DenseTrimToolTest : public StrokeTest {
+protected:
+    void SetUp() override {
+        StrokeTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(plug("masterDensity").setValue(3000.0));
+        pull();
+        YMavoFur& f = groom();
+        f.startUpdatingStrands();
+        std::vector<YMavoStrand*> all(f.strands().begin(), f.strands().end());
+        const Yvec3<float> lean = Yvec3<float>(1.0f, 0.0f, 1.0f) / std::sqrt(2.0f);
+        for (YMavoStrand* s : all) {
+            Yvec3<float>* p = s->vertices();
+            const float segment = 0.03f + 0.004f * float(s->index() % 7);
+            for (std::size_t i = 1; i < s->numVertices(); ++i)
+                p[i] = p[0] + lean * (segment * float(i)) +
+                       Yvec3<float>(0.0f, 0.01f * std::sin(float(i) * 1.3f + float(s->index())), 0.0f);
+        }
+        f.stopUpdatingStrands(all, YMavoFur::PositionsChanged);
+        mayasim::Image image;
+        ASSERT_TRUE(mayasim::renderView(0, image));
+    }
+};
+
+// Cuts through the context (straight lines with and without back-face culling, a slanted one, a freehand path
+// crossing the same strands twice, a line over strands drawn with hidden edges), each by a fresh context: the
+// groom after each, after undo and after redo is the same on one thread and on sixteen, and its hash after the
+// cut is the one these cuts have always given.
+TEST_F(DenseTrimToolTest, CutsGiveTheSameGroomOnOneAndSixteenThreads) {
+    struct Case {
+        const char* setting;
+        std::vector<mayasim::PointerEvent> path;
+        bool hiddenEdges;
+        std::uint64_t done;
+    };
+    const auto M = MEvent::kMiddleMouse;
+    const Case cases[] = {
+        {"-backFaceCull false", {{100, 10, M}, {100, 190, M}}, false, 16759998704163677444ull},
+        {"-backFaceCull true", {{70, 15, M}, {130, 185, M}}, false, 5528330041731747529ull},
+        {"-backFaceCull true", {{105, 20}, {106, 60}, {105, 180}, {102, 180}, {103, 100}, {102, 20}}, false,
+         6205846614054626580ull},
+        {"-backFaceCull false", {{90, 10, M}, {90, 190, M}}, true, 2002350902434948104ull},
+    };
+    const int threads[2] = {1, 16};
+    int contexts = 0;
+    for (const Case& c : cases) {
+        if (c.hiddenEdges) {
+            ASSERT_TRUE(mayasim::executeMel("setAttr furShape.hideEdgesPerStrand 2"));
+            mayasim::Image image;
+            ASSERT_TRUE(mayasim::renderView(0, image));
+        }
+        const std::uint64_t start = groomHash();
+        const std::vector<Yvec3<float>> before = positions();
+        const std::string name = std::string(c.setting) + " path " + std::to_string(c.path.size()) +
+                                 (c.hiddenEdges ? " hidden edges" : "");
+        ActionHashes hashes[2];
+        for (int k = 0; k < 2; ++k) {
+            const std::string context = "denseTrim" + std::to_string(++contexts);
+            ASSERT_TRUE(mayasim::executeMel("ymMavoTrimContext " + context + "; setToolTo " + context +
+                                            "; ymMavoTrimContext -e " + c.setting + " " + context))
+                << name;
+            ASSERT_TRUE(hashesOf(threads[k], [&] { return mayasim::stroke(c.path); }, hashes[k])) << name;
+        }
+        expectAlike(hashes, start, name);
+        const std::size_t n = groom().numVerticesPerStrand();
+        std::size_t cut = 0;
+        for (std::size_t k = 0; k + n <= before.size(); k += n)
+            cut += std::memcmp(&before[k], &hashes[0].after[k], n * sizeof(Yvec3<float>)) != 0;
+        EXPECT_GT(cut, 600u) << name << ": enough strands for the workers";
+        EXPECT_EQ(hashes[0].done, c.done) << name;
+    }
+}
+
 }  // namespace
 }  // namespace tooltest
