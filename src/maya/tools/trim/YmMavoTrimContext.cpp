@@ -56,6 +56,25 @@ Yvec3<double> toLocal(const MPoint& p, const Yhmat3<double>& inverse) {
     return Yvec3<double>(h.x / h.w, h.y / h.w, h.z / h.w);
 }
 
+constexpr long kParallelStrands = 256;
+constexpr std::size_t kNotSaved = ~std::size_t(0);
+
+// The first segment i >= from (of v[i - 1] to v[i]) that crosses the plane through a with the unit normal, and
+// its crossing point; 0 when none does.
+std::size_t nextCrossing(const Yvec3<float>* v, std::size_t n, std::size_t from, const Yvec3<double>& normal,
+                         const Yvec3<double>& a, Yvec3<double>& crossing) {
+    for (std::size_t i = from; i < n; ++i) {
+        const Yvec3<double> q(v[i - 1]), p(v[i]);
+        const double den = y_dot(normal, p - q);
+        if (std::fabs(den) < 1.1920929e-7) continue;
+        const double t = -y_dot(q - a, normal) / den;
+        if (t < 0.0 || t > 1.0) continue;
+        crossing = q + (p - q) * t;
+        return i;
+    }
+    return 0;
+}
+
 }  // namespace
 
 namespace YmMavoTrimContext_NS {
@@ -207,12 +226,6 @@ MStatus YmMavoTrimContext::releaseImpl(MEvent& event) {
     return MS::kSuccess;
 }
 
-void YmMavoTrimContext::saveStrand(const YMavoStrand& strand, std::size_t count, const Yvec3<float>* positions) {
-    if (m_savedStrands.count(strand.index())) return;
-    m_savedStrands.emplace(strand.index(), m_savedPositions.size());
-    m_savedPositions.insert(m_savedPositions.end(), positions, positions + count);
-}
-
 void YmMavoTrimContext::trim() {
     if (!m_fur || !m_furNode) return;
     std::vector<YMavoStrand*> candidates;
@@ -251,40 +264,78 @@ void YmMavoTrimContext::trim(const std::vector<YMavoStrand*>& candidates) {
     m_fur->startUpdatingStrands();
     std::vector<YMavoStrand*> changed;
     const std::size_t n = m_fur->numVerticesPerStrand();
+    if (n < 2) {
+        m_fur->stopUpdatingStrands(changed, YMavoFur::PositionsChanged);
+        return;
+    }
     const bool cull = m_options.getbackFaceCull();
-    YGLMavoFur* drawer = m_furNode->furGpi();
-    for (YMavoStrand* s : candidates) {
+    const long count = long(candidates.size());
+    // Each candidate's first crossing of the swept plane (its segment, 0 for none, and the point), found on
+    // the workers; a culled strand has none.
+    std::vector<std::uint32_t> segments(candidates.size());
+    std::vector<Yvec3<double>> crossings(candidates.size());
+    if (m_listed.size() < m_fur->numStrands()) m_listed.resize(m_fur->numStrands(), 0);
+#pragma omp parallel for schedule(static) if (count >= kParallelStrands)
+    for (long k = 0; k < count; ++k) {
+        YMavoStrand* s = candidates[std::size_t(k)];
+        std::uint32_t& segment = segments[std::size_t(k)];
+        segment = 0;
         if (!s) continue;
         const Yvec3<float>* v = s->vertices();
         if (cull && y_dot(localEye - Yvec3<double>(v[0]), Yvec3<double>(s->rootSubdMatrix().yAxis)) < 0.0) continue;
-        if (n < 2) continue;
-        std::size_t cut = 0;
-        Yvec3<double> crossing;
-        for (std::size_t i = 1; i < n && !cut; ++i) {
-            const Yvec3<double> q(v[i - 1]), p(v[i]);
-            const double den = y_dot(normal, p - q);
-            if (std::fabs(den) < 1.1920929e-7) continue;
-            const double t = -y_dot(q - A, normal) / den;
-            if (t < 0.0 || t > 1.0) continue;
-            const Yvec3<double> X = q + (p - q) * t;
-            const Yhvec3<double> w = Yhvec3<double>(X, 1.0) * world;
-            short px = 0, py = 0;
-            if (!m_view.worldToView(MPoint(w.x / w.w, w.y / w.w, w.z / w.w), px, py)) continue;
-            const bool inside = endX != startX ? (px >= std::min(startX, endX) && px <= std::max(startX, endX))
-                                               : (py >= std::min(startY, endY) && py <= std::max(startY, endY));
-            if (!inside) continue;
-            cut = i;
-            crossing = X;
+        segment = std::uint32_t(nextCrossing(v, n, 1, normal, A, crossings[std::size_t(k)]));
+    }
+    // In candidate order on this thread: the host's pixel of each crossing, checked against the line (the next
+    // crossing along the strand asked when it falls outside), and the cut strands' undo places.
+    const auto inside = [&](const Yvec3<double>& X) {
+        const Yhvec3<double> w = Yhvec3<double>(X, 1.0) * world;
+        short px = 0, py = 0;
+        if (!m_view.worldToView(MPoint(w.x / w.w, w.y / w.w, w.z / w.w), px, py)) return false;
+        return endX != startX ? (px >= std::min(startX, endX) && px <= std::max(startX, endX))
+                              : (py >= std::min(startY, endY) && py <= std::max(startY, endY));
+    };
+    std::vector<std::size_t> cuts, saved;
+    const std::size_t firstSaved = m_savedPositions.size();
+    std::size_t fresh = 0;
+    for (std::size_t k = 0; k < candidates.size(); ++k) {
+        YMavoStrand* s = candidates[k];
+        std::size_t segment = segments[k];
+        if (!segment) continue;
+        const std::uint64_t index = s->index();
+        if (index < m_listed.size()) {
+            if (m_listed[std::size_t(index)]) continue;
+            m_listed[std::size_t(index)] = 1;
         }
-        if (!cut) continue;
-        saveStrand(*s, n, v);
-        const float L = s->length();
-        float length = float(cut - 1) * (L / float(n - 1)) +
-                       (Yvec3<float>(crossing) - v[cut - 1]).length();
-        if (drawer && drawer->numHiddenEdgesPerStrand() != 0)
-            length = length / float(drawer->numVisibleEdgesPerStrand()) * float(n - 1);
-        s->fitToLength(double(length), double(0.35f));
+        while (segment && !inside(crossings[k]))
+            segment = nextCrossing(s->vertices(), n, segment + 1, normal, A, crossings[k]);
+        if (!segment) continue;
+        segments[k] = std::uint32_t(segment);
+        const auto [entry, made] = m_savedStrands.emplace(index, firstSaved + fresh * n);
+        saved.push_back(made ? firstSaved + fresh * n : kNotSaved);
+        fresh += made;
+        cuts.push_back(k);
         changed.push_back(s);
+    }
+    for (const YMavoStrand* s : candidates)
+        if (s && s->index() < m_listed.size()) m_listed[std::size_t(s->index())] = 0;
+    m_savedPositions.resize(firstSaved + fresh * n);
+    // Each cut strand's shape before its first cut in the stroke kept and its new length fitted, on the workers.
+    YGLMavoFur* drawer = m_furNode->furGpi();
+    const bool hidden = drawer && drawer->numHiddenEdgesPerStrand() != 0;
+    const float visible = hidden ? float(drawer->numVisibleEdgesPerStrand()) : 1.0f;
+    const long cutCount = long(cuts.size());
+#pragma omp parallel for schedule(dynamic, 64) if (cutCount >= kParallelStrands)
+    for (long c = 0; c < cutCount; ++c) {
+        const std::size_t k = cuts[std::size_t(c)];
+        YMavoStrand* s = candidates[k];
+        const Yvec3<float>* v = s->vertices();
+        if (saved[std::size_t(c)] != kNotSaved)
+            std::copy(v, v + n, m_savedPositions.begin() + std::ptrdiff_t(saved[std::size_t(c)]));
+        const std::size_t cut = segments[k];
+        const float L = s->length();
+        float length = float(cut - 1) * (L / float(n - 1)) + (Yvec3<float>(crossings[k]) - v[cut - 1]).length();
+        if (hidden) length = length / visible * float(n - 1);
+        s->fitToLength(double(length), double(0.35f));
     }
     m_fur->stopUpdatingStrands(changed, YMavoFur::PositionsChanged);
 }

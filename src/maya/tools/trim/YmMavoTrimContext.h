@@ -70,10 +70,10 @@ public:
     void setObjects(const MObjectArray& objects);
     /// Cuts the strands along the line from (startX, startY) to (endX, endY).
     void trim();
-    /// The same cut among `candidates`, the strands the screen search finds in the line's rectangle.
+    /// The same cut among `candidates`, the strands the screen search finds in the line's rectangle (a strand
+    /// listed twice is cut once, at its first listing). The plane tests, the undo copies and the length fits
+    /// run on OpenMP workers; the host's pixel of each crossing is asked on the calling thread, in order.
     void trim(const std::vector<YMavoStrand*>& candidates);
-    /// Keeps a strand's vertices from before its first cut in the stroke.
-    void saveStrand(const YMavoStrand& strand, std::size_t count, const Yvec3<float>* positions);
 
     static void resetAction(MPxContext* context);
     static constexpr const char* kCommandSource = "src/maya/tools/trim/YmMavoTrimContextCommand";
@@ -102,6 +102,8 @@ private:
     YMavoFur* m_fur = nullptr;
     std::map<std::uint64_t, std::uint64_t> m_savedStrands;
     std::vector<Yvec3<float>> m_savedPositions;
+    // One flag per strand index while a cut runs: the candidates already taken.
+    std::vector<unsigned char> m_listed;
 };
 
 class YmMavoTrimContextCommand : public YmMavoToolContextCommand<YmMavoTrimContext> {
