@@ -28,8 +28,8 @@ constexpr std::size_t kParallelSmoothing = 1 << 16;
 /// patches and colliders are short, and waking a team for each of them costs more than the rays.
 constexpr std::size_t kParallelWorldRays = 2048;
 /// The radius fields of local strands whose rays are cast together stay within this many floats
-/// (256 MB) beyond the first strand's.
-constexpr std::size_t kLocalBatchFloats = std::size_t(1) << 26;
+/// (64 MB) beyond the first strand's: the generator keeps them between calls.
+constexpr std::size_t kLocalBatchFloats = std::size_t(1) << 24;
 
 inline std::size_t pad4(std::size_t x) {
     return (x + 3) & ~std::size_t(3);
