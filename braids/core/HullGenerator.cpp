@@ -27,6 +27,9 @@ constexpr std::size_t kParallelSmoothing = 1 << 16;
 /// Below this many ring vertices a world strand's rays are cast on the calling thread: the scalp's
 /// patches and colliders are short, and waking a team for each of them costs more than the rays.
 constexpr std::size_t kParallelWorldRays = 2048;
+/// The radius fields of local strands whose rays are cast together stay within this many floats
+/// (64 MB) beyond the first strand's: the generator keeps them between calls.
+constexpr std::size_t kLocalBatchFloats = std::size_t(1) << 24;
 
 inline std::size_t pad4(std::size_t x) {
     return (x + 3) & ~std::size_t(3);
@@ -96,10 +99,14 @@ struct HullGenerator::State {
         float* fieldB() { return fields.data() + stride * rows; }
     };
     std::vector<Fields> fieldsPerThread = std::vector<Fields>(1);
+    std::vector<Fields> fieldsPerLocalStrand;  // a batch of local strands' fields (kept as large as needed)
 
     void initStrandsData(const Strand* const* others, std::uint64_t numOthers);
     void resizeRadiusBuffer(Fields& w, std::uint32_t N, std::uint32_t h);
-    void computeIntersectionsLocal(Fields& w, Strand& strand, std::int64_t position);
+    /// Casts the section rays of `count` local strands of one ring size in one parallel loop over
+    /// all their samples, strand k into `w[k]` (its place in the local list `positions[k]`).
+    void computeIntersectionsLocal(Fields* w, Strand* const* strands, const std::int64_t* positions,
+                                   std::size_t count);
     void computeIntersectionsWorld(Fields& w, Strand& strand, std::int64_t position, const std::uint64_t* exclusions,
                                    std::uint64_t numExclusions);
     void computeFlyAwayIndexRange(Fields& w, Strand& strand, std::uint64_t numOthers);
@@ -285,9 +292,16 @@ void HullGenerator::State::resizeRadiusBuffer(Fields& w, std::uint32_t N, std::u
     w.tip.assign(w.rows, 0);
 }
 
-void HullGenerator::State::computeIntersectionsLocal(Fields& w, Strand& strand, std::int64_t position) {
-    const std::uint32_t N = strand.numSamples, h = strand.numHullVertices;
-    resizeRadiusBuffer(w, N, h);
+void HullGenerator::State::computeIntersectionsLocal(Fields* w, Strand* const* strands,
+                                                     const std::int64_t* positions, std::size_t count) {
+    if (count == 0) return;
+    // The strands share one ring size, so one angle table serves them all.
+    const std::uint32_t h = strands[0]->numHullVertices;
+    std::vector<std::int64_t> firstSample(count + 1, 0);
+    for (std::size_t k = 0; k < count; ++k) {
+        resizeRadiusBuffer(w[k], strands[k]->numSamples, h);
+        firstSample[k + 1] = firstSample[k] + strands[k]->numSamples;
+    }
     const std::size_t n = (h + 1) / 2;
     const double D = properties.FlyAwayLoopOffset;
     const int threads = std::max(1, omp_get_max_threads());
@@ -298,25 +312,30 @@ void HullGenerator::State::computeIntersectionsLocal(Fields& w, Strand& strand, 
         cosTable[k] = std::cos(static_cast<double>(k) * M_PI / static_cast<double>(n));
         sinTable[k] = std::sin(static_cast<double>(k) * M_PI / static_cast<double>(n));
     }
-    const double* hull0 = strand.localHull(false);
-    const double (*P)[3] = reinterpret_cast<const double(*)[3]>(strand.positions());
-    const double (*Nm)[3] = reinterpret_cast<const double(*)[3]>(strand.normals());
-    const double (*Bn)[3] = reinterpret_cast<const double(*)[3]>(strand.binormals());
-    float* A = w.fieldA();
-    float* B = w.fieldB();
-    // Samples near a neighbour meet many more segments than the rest: handed out in small runs.
+    // A sample's rays read only its own strand's first ring and the tubes of the others, which the
+    // hulls do not change: the strands' samples form one loop, so the team waits for its slowest
+    // run once for them all rather than once a strand. Samples near a neighbour meet many more
+    // segments than the rest: handed out in small runs.
 #pragma omp parallel for schedule(dynamic, 16) num_threads(threads)
-    for (std::int64_t si = 0; si < static_cast<std::int64_t>(N); ++si) {
-        const std::size_t s = static_cast<std::size_t>(si);
+    for (std::int64_t gi = 0; gi < firstSample[count]; ++gi) {
+        const std::size_t which = static_cast<std::size_t>(
+            std::upper_bound(firstSample.begin() + 1, firstSample.end(), gi) - (firstSample.begin() + 1));
+        Strand& strand = *strands[which];
+        Fields& f = w[which];
+        const std::size_t s = static_cast<std::size_t>(gi - firstSample[which]);
+        const double* hull0 = strand.localHull(false);
+        const double (*P)[3] = reinterpret_cast<const double(*)[3]>(strand.positions());
+        const double (*Nm)[3] = reinterpret_cast<const double(*)[3]>(strand.normals());
+        const double (*Bn)[3] = reinterpret_cast<const double(*)[3]>(strand.binormals());
         double* dirs = rays.data() + static_cast<std::size_t>(omp_get_thread_num()) * 5 * n;
         double* lower = dirs + 3 * n;
         double* upper = lower + n;
-        w.adjustable[s] = 0;
-        w.tip[s] = 0;
+        f.adjustable[s] = 0;
+        f.tip[s] = 0;
         const double u0 = hull0[2 * s * h], v0 = hull0[2 * s * h + 1];
         if (u0 == 0.0 && v0 == 0.0) {
-            w.adjustable[s] = -1;
-            if (std::signbit(u0)) w.tip[s] = -1;
+            f.adjustable[s] = -1;
+            if (std::signbit(u0)) f.tip[s] = -1;
         }
         double plane[3] = {Nm[s][1] * Bn[s][2] - Nm[s][2] * Bn[s][1], Nm[s][2] * Bn[s][0] - Nm[s][0] * Bn[s][2],
                            Nm[s][0] * Bn[s][1] - Nm[s][1] * Bn[s][0]};
@@ -353,9 +372,9 @@ void HullGenerator::State::computeIntersectionsLocal(Fields& w, Strand& strand, 
         q.sines = sinTable.data();
         q.reach = D;
         for (std::size_t o = 0; o < localData.size(); ++o)
-            if (static_cast<std::int64_t>(o) != position) ComputeStrandIntersection(q, localData[o]);
-        float* a = A + s * w.stride;
-        float* b = B + s * w.stride;
+            if (static_cast<std::int64_t>(o) != positions[which]) ComputeStrandIntersection(q, localData[o]);
+        float* a = f.fieldA() + s * f.stride;
+        float* b = f.fieldB() + s * f.stride;
         for (std::size_t k = 0; k < n; ++k) {
             // With an odd ring size the last negative side lands in the row's padding.
             a[k] = static_cast<float>(std::min(upper[k], 1.0));
@@ -792,19 +811,51 @@ void HullGenerator::computeHulls(Strand* const* strands, std::uint64_t count, co
     std::vector<std::vector<std::int32_t>> adjustable(count);
     std::vector<const std::int32_t*> movable(count, nullptr);
     bool anyLocal = false;
+    // Neighbouring local strands of one ring size cast their rays together, as many at a time as
+    // keep their fields within kLocalBatchFloats (at least one strand); then each strand's
+    // remaining phases run in the list's order.
+    std::vector<std::uint64_t> localOrder;
     for (std::uint64_t i = 0; i < count; ++i) {
         Strand* strand = strands ? strands[i] : nullptr;
-        if (!strand || !isLocal(strand)) continue;
-        State::Fields& w = S.fieldsPerThread[0];
-        S.computeIntersectionsLocal(w, *strand, positionIn(S.local, strand));
-        if (flyAwayRanges) S.computeFlyAwayIndexRange(w, *strand, numOthers);
-        S.fixHullContinuity(w, *strand);
-        const SmoothingParams p = S.computeSmoothingParams(*strand, numOthers);
-        S.smoothenRadiusBuffer(w, true, *strand, p);
-        S.computeHullFromRadius(w, *strand);
-        adjustable[i].assign(w.adjustable.begin(), w.adjustable.begin() + strand->numSamples);
-        movable[i] = adjustable[i].data();
-        anyLocal = true;
+        if (strand && isLocal(strand)) localOrder.push_back(i);
+    }
+    std::vector<Strand*> batch;
+    std::vector<std::int64_t> batchPositions;
+    for (std::size_t first = 0; first < localOrder.size();) {
+        batch.clear();
+        batchPositions.clear();
+        std::size_t floats = 0;
+        std::size_t end = first;
+        for (; end < localOrder.size(); ++end) {
+            Strand* strand = strands[localOrder[end]];
+            const std::size_t size = 2 * pad4(strand->numHullVertices) * pad4(strand->numSamples);
+            // A strand listed twice is hulled again from its first hulling's rings, so it starts
+            // a batch of its own.
+            if (end > first &&
+                (strand->numHullVertices != batch[0]->numHullVertices || floats + size > kLocalBatchFloats ||
+                 std::find(batch.begin(), batch.end(), strand) != batch.end()))
+                break;
+            floats += size;
+            batch.push_back(strand);
+            batchPositions.push_back(positionIn(S.local, strand));
+        }
+        if (S.fieldsPerLocalStrand.size() < batch.size()) S.fieldsPerLocalStrand.resize(batch.size());
+        S.computeIntersectionsLocal(S.fieldsPerLocalStrand.data(), batch.data(), batchPositions.data(),
+                                    batch.size());
+        for (std::size_t k = 0; k < batch.size(); ++k) {
+            Strand* strand = batch[k];
+            const std::uint64_t i = localOrder[first + k];
+            State::Fields& w = S.fieldsPerLocalStrand[k];
+            if (flyAwayRanges) S.computeFlyAwayIndexRange(w, *strand, numOthers);
+            S.fixHullContinuity(w, *strand);
+            const SmoothingParams p = S.computeSmoothingParams(*strand, numOthers);
+            S.smoothenRadiusBuffer(w, true, *strand, p);
+            S.computeHullFromRadius(w, *strand);
+            adjustable[i].assign(w.adjustable.begin(), w.adjustable.begin() + strand->numSamples);
+            movable[i] = adjustable[i].data();
+            anyLocal = true;
+        }
+        first = end;
     }
     // The rays stop each ring vertex in its own sample plane; between samples a neighbour's
     // blended hull can still reach past it, so the vertices inside another hull are pulled back.

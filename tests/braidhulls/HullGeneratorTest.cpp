@@ -878,6 +878,29 @@ TEST(HullGenerator, SmoothedHullsKeepTheirBitsOnOneAndSixteenThreads) {
         }
 }
 
+// A list of local strands of two ring sizes, one strand named twice in a row of its ring size (it
+// is hulled again from the rings its first hulling gave), keeps its hulls' bits on one thread and
+// on sixteen: three wound strands at ring size 16 and three wound the other way at ring size 12,
+// interleaved.
+TEST(HullGenerator, MixedRingSizesAndARepeatedStrandKeepTheirBitsOnOneAndSixteenThreads) {
+    for (int threads : {1, 16}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        std::vector<Strand> a, b;
+        mavotest::LayWoundStrands(a, 300, 16, 3.0, 10.0);
+        mavotest::LayWoundStrands(b, 240, 12, -2.0, 9.0);
+        std::vector<Strand*> list = {&a[0], &a[1], &a[0], &b[0], &b[1], &a[2], &b[2]};
+        std::vector<Strand*> others = {&a[0], &a[1], &a[2], &b[0], &b[1], &b[2]};
+        const int saved = omp_get_max_threads();
+        omp_set_num_threads(threads);
+        HullGenerator gen;
+        gen.computeHulls(list.data(), list.size(), others.data(), others.size(), true, nullptr, nullptr);
+        omp_set_num_threads(saved);
+        std::uint64_t hash = HashOf(a);
+        for (const Strand& s : b) hash = mavotest::HashBits(s.hullData.data(), s.hullData.size(), hash);
+        EXPECT_EQ(hash, 0x7e87abe80f72c46bull);
+    }
+}
+
 // The smoothing and the separation have forms for the wide registers, which run where the
 // processor has them; with them turned off the plain forms give the same hulls to the bit: the
 // cases above (their hashes) and a ring of 256, where the separation's ring blocks all take part.
