@@ -554,6 +554,8 @@ MStatus YmMavoLengthContext::applyStrokeToStrands() {
 }
 
 MStatus YmMavoLengthContext::setAllStrands() {
+    // A flood may come before any event has set the tool up: the groom is then the selection's, as at set-up.
+    if (!hasTarget()) activeListChanged(this);
     if (!m_targetFur) return MS::kFailure;
     YmMavoLengthToolCommand* command = static_cast<YmMavoLengthToolCommand*>(newToolCommand());
     if (command) command->furNodeObj(m_targetObject);
