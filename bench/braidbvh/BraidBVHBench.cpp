@@ -95,6 +95,35 @@ void BM_BraidBVHPoints(benchmark::State& state) {
 }
 BENCHMARK(BM_BraidBVHPoints)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond);
 
+/// `n` boxes of side 0.01 to 0.05 about centres drawn in the unit cube.
+std::vector<double> Boxes(std::size_t n) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> centre(0.0, 1.0), side(0.01, 0.05);
+    std::vector<double> b(6 * n);
+    for (std::size_t i = 0; i < n; ++i)
+        for (int k = 0; k < 3; ++k) {
+            const double c = centre(rng), h = 0.5 * side(rng);
+            b[6 * i + k] = c - h;
+            b[6 * i + 3 + k] = c + h;
+        }
+    return b;
+}
+
+// A fitted build over boxes, the sizes the braid passes give it (a braid's sections, a strand's
+// segments, a whole groom's strands): arguments are the count and the threads.
+void BM_BraidBVHBoxes(benchmark::State& state) {
+    mavobench::Threads threads(state.range(1));
+    const std::vector<double> b = Boxes(std::size_t(state.range(0)));
+    BVH bvh;
+    for (auto _ : state) {
+        BVHBuildFromBBoxes(bvh, reinterpret_cast<const double(*)[2][3]>(b.data()), b.size() / 6, 4, true);
+        benchmark::DoNotOptimize(bvh.nodes.data());
+    }
+}
+BENCHMARK(BM_BraidBVHBoxes)
+    ->ArgsProduct({{1000, 4000, 15000, 30000, 60000, 120000, 250000, 1000000}, {1, 16}})
+    ->Unit(benchmark::kMicrosecond);
+
 void BM_NanoflannKdTreePoints(benchmark::State& state) {
     const auto& p = Points();
     Cloud cloud{p};

@@ -72,7 +72,7 @@ void GridSetup(int position[3], double& scale, const double min[3], const double
 void ComputeSpatialHashes(std::uint64_t* keys, const double min[3], const double (*positions)[3], std::size_t n,
                           double scale, const int position[3]) {
     const long long count = static_cast<long long>(n);
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (n >= kParallelPrimitives)
     for (long long i = 0; i < count; ++i) {
         std::uint32_t code = 0;
         for (int a = 0; a < 3; ++a) {
@@ -109,7 +109,7 @@ void SortHashes(std::vector<std::uint64_t>& keys) {
     std::uint64_t* dst = scratch.data();
     for (int pass = 0; pass < 3; ++pass) {
         const int shift = 32 + 10 * pass;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (n >= kParallelPrimitives)
         for (int c = 0; c < 8; ++c) {
             std::uint32_t* cnt = &counts[1024 * c];
             std::fill(cnt, cnt + 1024, 0u);
@@ -123,7 +123,7 @@ void SortHashes(std::vector<std::uint64_t>& keys) {
                 counts[1024 * c + g] = static_cast<std::uint32_t>(acc);
                 acc += k;
             }
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (n >= kParallelPrimitives)
         for (int c = 0; c < 8; ++c) {
             std::uint32_t* off = &counts[1024 * c];
             const std::size_t b = std::min(n, c * chunk), e = std::min(n, (c + 1) * chunk);
@@ -222,7 +222,7 @@ void BVHUpdateBBoxesGeneric(BVH& bvh, LeafBox leafBox) {
         stack[top++] = {nd.leftOrBegin, e.depth + 1};
     }
     const long long numRoots = static_cast<long long>(roots.size());
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (bvh.primitives.size() >= kParallelPrimitives)
     for (long long r = 0; r < numRoots; ++r) {
         const std::uint32_t root = roots[r], last = subtreeEnd(bvh, root);
         for (std::uint32_t k = last + 1; k-- > root;) {
@@ -323,7 +323,7 @@ void BVHBuildFromMesh(BVH& bvh, const Mesh& mesh, std::size_t leafSize) {
     }
     std::vector<double> boxes(6 * n);
     const long long count = static_cast<long long>(n);
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (n >= kParallelPrimitives)
     for (long long t = 0; t < count; ++t) {
         const std::uint32_t* tri = &mesh.triangles[3 * t];
         for (int k = 0; k < 3; ++k) {

@@ -49,6 +49,9 @@ void BVHClear(BVH& bvh);
 bool BVHCheckSanity(const BVH& bvh);
 
 namespace bvhdetail {
+/// Builds and refits of fewer primitives than this run their loops on the calling thread alone: below
+/// it a team costs more in waking and joining than it saves. The tree is the same either way.
+constexpr std::size_t kParallelPrimitives = 65536;
 /// Grid of the bounds: the interleave position (0, 1, 2) of each axis, and the scale that maps
 /// the largest extent just below 2^53.
 void GridSetup(int position[3], double& scale, const double min[3], const double max[3]);

@@ -1,7 +1,5 @@
 #include "core/HullSeparation.h"
 
-#include <omp.h>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -177,13 +175,9 @@ void buildSections(Sections& S, const Strand* const* others, std::uint64_t numOt
             S.boxes.insert(S.boxes.end(), &boxes[6 * std::size_t(j)], &boxes[6 * std::size_t(j)] + 6);
         }
     }
-    // A braid's few thousand boxes build in well under a millisecond on one thread; a whole team
-    // takes several times that in waking and joining (the tree is the same on any number).
-    const int team = omp_get_max_threads();
-    omp_set_num_threads(1);
+    // A braid's few thousand boxes are below the build's parallel threshold: it runs on this thread.
     BVHBuildFromBBoxes(S.bvh, reinterpret_cast<const double(*)[2][3]>(S.boxes.data()), S.items.size(), 4,
                        true);
-    omp_set_num_threads(team);
 }
 
 /// The sections of strands other than `self` whose boxes meet [lo, hi], in leaf order.

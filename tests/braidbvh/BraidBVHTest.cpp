@@ -272,6 +272,41 @@ TEST(BraidBVHBuild, MeshAndThreadCounts) {
     checkBoxes(one, lo, hi);
 }
 
+// Fitted builds over boxes on either side of the size where the loops go parallel, with the radix sort and
+// without: the tree, its order and its boxes are the same bits on one thread and on sixteen.
+TEST(BraidBVHBuild, BoxesGiveTheSameTreeOnOneAndSixteenThreads) {
+    std::mt19937 rng(11);
+    const std::size_t threshold = bvhdetail::kParallelPrimitives;
+    for (const std::size_t n : {std::size_t(3000), std::size_t(15000), threshold - 1, threshold, 3 * threshold}) {
+        SCOPED_TRACE(n);
+        const std::vector<double> c = randomPoints(rng, n, 1, 2, 0.5);
+        std::uniform_real_distribution<double> side(0.001, 0.05);
+        std::vector<double> boxes(6 * n);
+        for (std::size_t i = 0; i < n; ++i)
+            for (int a = 0; a < 3; ++a) {
+                boxes[6 * i + a] = c[3 * i + a] - side(rng);
+                boxes[6 * i + 3 + a] = c[3 * i + a] + side(rng);
+            }
+        BVH one, many;
+        {
+            mavotest::OmpThreads t(1);
+            BVHBuildFromBBoxes(one, reinterpret_cast<const B6*>(boxes.data()), n, 4, true);
+        }
+        {
+            mavotest::OmpThreads t(16);
+            BVHBuildFromBBoxes(many, reinterpret_cast<const B6*>(boxes.data()), n, 4, true);
+        }
+        ASSERT_FALSE(one.nodes.empty());
+        ASSERT_EQ(one.primitives, many.primitives);
+        ASSERT_EQ(one.bboxes, many.bboxes);
+        ASSERT_EQ(one.nodes.size(), many.nodes.size());
+        for (std::size_t k = 0; k < one.nodes.size(); ++k) {
+            ASSERT_EQ(one.nodes[k].leftOrBegin, many.nodes[k].leftOrBegin) << k;
+            ASSERT_EQ(one.nodes[k].rightOrEnd, many.nodes[k].rightOrEnd) << k;
+        }
+    }
+}
+
 TEST(BraidBVHSanity, Texts) {
     BVH bvh;
     {

@@ -457,6 +457,38 @@ TEST_F(DebrisToolTest, FloodAndTrimAreOneStepEach) {
     EXPECT_TRUE(counts().empty());
 }
 
+// A flood, a clearing of the manual edits and a trim from MEL, each on a context no event has set up yet
+// (made current, but never under the pointer), find the selected node as a set-up context does: each is one
+// undo step that undo takes back.
+TEST_F(DebrisToolTest, ActionsBeforeAnyEventAreOneUndoStepEach) {
+    makeDebrisNode();
+    ASSERT_FALSE(HasFatalFailure());
+    const std::size_t n = groom().numStrands();
+    // Runs one action on a fresh context and checks it leaves one more undo step.
+    int contexts = 0;
+    const auto fresh = [&](const std::string& setting, const std::string& action) {
+        const std::string name = "debFresh" + std::to_string(++contexts);
+        ASSERT_TRUE(mayasim::executeMel("ymMavoDebrisContext " + name + "; setToolTo " + name +
+                                        "; ymMavoDebrisContext -e " + setting + " " + name));
+        const std::size_t steps = mayasim::undoQueuePosition();
+        ASSERT_TRUE(mayasim::executeMel("ymMavoDebrisContext -e " + action + " " + name));
+        EXPECT_EQ(mayasim::undoQueuePosition(), steps + 1) << action;
+    };
+    fresh("-opacity 1", "-flood");
+    ASSERT_EQ(counts().size(), n);
+    for (const auto& [s, c] : counts()) EXPECT_EQ(c, 1) << s;
+    fresh("-opacity 1", "-clearManualEdits");
+    EXPECT_TRUE(counts().empty());
+    ASSERT_TRUE(mayasim::undo());
+    EXPECT_EQ(counts().size(), n);
+    fresh("-maxInstancesPerStrand 0", "-applyMaxInstancesPerStrand");
+    EXPECT_TRUE(counts().empty());
+    ASSERT_TRUE(mayasim::undo());
+    EXPECT_EQ(counts().size(), n);
+    ASSERT_TRUE(mayasim::undo());
+    EXPECT_TRUE(counts().empty());
+}
+
 // The debris stroke as a row of the tools' end-to-end table: one undo step, undo leaves the groom and the node
 // as they were, redo gives the result again, the journal line replays it, and the scene keeps it.
 TEST_F(DebrisToolTest, AStrokeIsOneUndoStepThatTheSceneKeeps) {

@@ -324,7 +324,9 @@ protected:
 };
 
 // Strokes through the context under settings that reach every part of a step (fall-off and its ramp, each
-// length operation that draws nothing at random, the refit mode, the mirror), each by a fresh context: the groom after each, after undo and after redo is the same on one thread and on sixteen.
+// length operation that draws nothing at random, the refit mode, the mirror), then floods under the same
+// settings, each by a fresh context (the floods' contexts see no event first): the groom after each, after
+// undo and after redo is the same on one thread and on sixteen.
 TEST_F(DenseLengthToolTest, StrokesGiveTheSameGroomOnOneAndSixteenThreads) {
     std::vector<mayasim::PointerEvent> path;
     for (int k = 0; k <= 12; ++k) path.push_back({short(50 + 8 * k), short(70 + 5 * k)});
@@ -336,7 +338,7 @@ TEST_F(DenseLengthToolTest, StrokesGiveTheSameGroomOnOneAndSixteenThreads) {
          "-radius 0.1 -fallOff 0.02 -selectionMode 4 -reflect 1 -opacity 0.7",
          "-radius 0.12 -fallOff 0.03 -selectionMode 2 -toolMode 1",
          "-radius 0.08 -fallOff 0.04 -selectionMode 5 -length 0.2"},
-        path, false);
+        path);
 }
 
 }  // namespace

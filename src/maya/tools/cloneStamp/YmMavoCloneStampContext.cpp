@@ -877,7 +877,10 @@ MStatus YmMavoCloneStampContext::brushApplyStoredStrandData() {
 }
 
 void YmMavoCloneStampContext::flood(int mirror) {
-    if (!m_fur || !m_brushManip) return;
+    // A flood may come before any event has set the tool up: the groom is then the selection's, as at set-up,
+    // and the opacity the option's (the brush's own when it exists).
+    if (!hasTarget()) activeListChanged(this);
+    if (!m_fur) return;
     const std::vector<YMavoStrand*> strands = m_fur->enabledStrands();
     const int count = int(strands.size());
     // A session without a progress window (batch) floods without one.
@@ -896,7 +899,7 @@ void YmMavoCloneStampContext::flood(int mirror) {
     const Yhmat3<double>& M = m_fur->surfaceMatrix();
     Yhmat3<double> inverse;
     inverse.assign_inverse(M);
-    const float o = m_brushManip->opacity();
+    const float o = m_brushManip ? m_brushManip->opacity() : float(m_options.getopacity());
     const std::size_t n = m_fur->numVerticesPerStrand();
     const bool known = mirror >= 0 && mirror <= 5;
     const int axis = mirror / 2;

@@ -123,6 +123,7 @@ void YmMavoDebrisContext::applyMaxInstancesPerStrandAction(MPxContext* context) 
 void YmMavoDebrisContext::clearManualEditsAction(MPxContext* context) {
     if (!context) return;
     YmMavoDebrisContext* c = self(context);
+    if (!c->hasTarget()) activeListChanged(c);
     auto* command = static_cast<YmMavoDebrisToolCommand*>(c->newToolCommand());
     if (!command) return;
     command->setDebrisNode(c->m_debrisNodeObject);
@@ -430,6 +431,8 @@ void YmMavoDebrisContext::runCommand(bool additions, MIntArray& strands, bool ap
 }
 
 void YmMavoDebrisContext::floodStrands() {
+    // A flood may come before any event has set the tool up: the nodes are then the selection's, as at set-up.
+    if (!hasTarget()) activeListChanged(this);
     if (!m_fur || !m_debrisNode) return;
     const float opacity = float(m_options.getopacity());
     const long long mode = m_options.getmode();
@@ -443,6 +446,7 @@ void YmMavoDebrisContext::floodStrands() {
 }
 
 void YmMavoDebrisContext::trimStrands() {
+    if (!hasTarget()) activeListChanged(this);
     if (!m_fur || !m_debrisNode || !m_debrisNode->debris()) return;
     const long long limit = m_options.getmaxInstancesPerStrand();
     MIntArray list;

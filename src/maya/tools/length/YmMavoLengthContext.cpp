@@ -514,29 +514,24 @@ MStatus YmMavoLengthContext::applyStrokeToStrands() {
     if (m_listed.size() < m_targetFur->numStrands()) m_listed.resize(m_targetFur->numStrands(), 0);
     for (const YMavoStrand* s : rewritten)
         if (s && s->index() < m_listed.size()) m_listed[std::size_t(s->index())] = 1;
+    // The strands laid to their lengths, each with its record (the records are its own on the worker).
     std::vector<YMavoStrand*> applied;
+    std::vector<PerStrandData*> records;
     applied.reserve(m_order.size());
+    records.reserve(m_order.size());
     for (const std::uint32_t r : m_order) {
         const std::uint64_t index = m_recordIndex[r];
         if (m_records[r].skipped || index >= m_targetFur->numStrands()) continue;
         YMavoStrand* s = m_targetFur->strand(std::size_t(index));
         if (!s) continue;
         applied.push_back(s);
+        records.push_back(&m_records[r]);
         if (!m_listed[std::size_t(index)]) rewritten.push_back(s);
     }
     for (const YMavoStrand* s : rewritten)
         if (s && s->index() < m_listed.size()) m_listed[std::size_t(s->index())] = 0;
     if (m_toolCommand) m_toolCommand->storeUndoStrandPose(rewritten);
     m_targetFur->startUpdatingStrands();
-    // Each strand is laid to its length on a worker; the records are its own.
-    std::vector<PerStrandData*> records;
-    records.reserve(applied.size());
-    for (const std::uint32_t r : m_order) {
-        const std::uint64_t index = m_recordIndex[r];
-        if (m_records[r].skipped || index >= m_targetFur->numStrands() || !m_targetFur->strand(std::size_t(index)))
-            continue;
-        records.push_back(&m_records[r]);
-    }
     const long count = long(applied.size());
 #pragma omp parallel for schedule(dynamic, 64) if (count >= kParallelStrands)
     for (long k = 0; k < count; ++k) {
@@ -554,6 +549,8 @@ MStatus YmMavoLengthContext::applyStrokeToStrands() {
 }
 
 MStatus YmMavoLengthContext::setAllStrands() {
+    // A flood may come before any event has set the tool up: the groom is then the selection's, as at set-up.
+    if (!hasTarget()) activeListChanged(this);
     if (!m_targetFur) return MS::kFailure;
     YmMavoLengthToolCommand* command = static_cast<YmMavoLengthToolCommand*>(newToolCommand());
     if (command) command->furNodeObj(m_targetObject);
