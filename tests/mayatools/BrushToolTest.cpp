@@ -154,7 +154,7 @@ protected:
 // ramp, opacity and its ramp, the offset angle and its ramp, the start bend, tangent variation and its
 // mirror), along straight, curved and doubling-back paths, each stroke by a fresh context so that its
 // seeds are the same: the groom after each stroke, after undo and after redo is the same on one thread and
-// on sixteen, and the stroke lays strands.
+// on sixteen, the stroke lays strands, and the groom after it keeps the bits pinned for the setting.
 TEST_F(DenseBrushToolTest, StrokesGiveTheSameGroomOnOneAndSixteenThreads) {
     struct Setting {
         double radius, fallOff;
@@ -166,14 +166,15 @@ TEST_F(DenseBrushToolTest, StrokesGiveTheSameGroomOnOneAndSixteenThreads) {
         double startBend, tangentMin, tangentMax;
         bool mirror;
         int path;
+        std::uint64_t pinned;
     };
     const char* const plain = "0,1,2,1,0,2";
     const Setting settings[] = {
-        {0.1, 0.0, plain, 1.0, plain, 0.0, plain, 0.0, 0.0, 0.0, false, 0},
-        {0.12, 0.08, "0,1,2,1,0.3,2", 0.6, "0,0.3,2,1,1,2", 0.0, plain, 0.0, 0.0, 0.0, false, 1},
-        {0.08, 0.05, plain, 1.0, plain, 12.0, "0,1,2,1,0.2,2", 0.4, 0.0, 0.0, false, 2},
-        {0.1, 0.0, plain, 1.0, plain, 0.0, plain, 0.2, 4.0, 25.0, true, 1},
-        {0.15, 0.1, plain, 0.9, plain, -8.0, plain, 0.0, 0.0, 10.0, false, 2},
+        {0.1, 0.0, plain, 1.0, plain, 0.0, plain, 0.0, 0.0, 0.0, false, 0, 0x12afe4bed0b326dfull},
+        {0.12, 0.08, "0,1,2,1,0.3,2", 0.6, "0,0.3,2,1,1,2", 0.0, plain, 0.0, 0.0, 0.0, false, 1, 0x67c7618ffe0c4e33ull},
+        {0.08, 0.05, plain, 1.0, plain, 12.0, "0,1,2,1,0.2,2", 0.4, 0.0, 0.0, false, 2, 0x2dfc062e0f82b803ull},
+        {0.1, 0.0, plain, 1.0, plain, 0.0, plain, 0.2, 4.0, 25.0, true, 1, 0xa40c3b6eb6ee1ed9ull},
+        {0.15, 0.1, plain, 0.9, plain, -8.0, plain, 0.0, 0.0, 10.0, false, 2, 0x7d4dc883c3b6baebull},
     };
     const auto path = [](int shape) {
         std::vector<mayasim::PointerEvent> events;
@@ -212,6 +213,7 @@ TEST_F(DenseBrushToolTest, StrokesGiveTheSameGroomOnOneAndSixteenThreads) {
                 << name.str();
         }
         expectAlike(hashes, start, name.str());
+        EXPECT_EQ(hashes[0].done, setting.pinned) << name.str();
         std::size_t laid = 0;
         for (std::size_t v = 0; v < before.size(); ++v)
             laid += std::memcmp(&before[v], &hashes[0].after[v], sizeof(before[v])) != 0;

@@ -453,8 +453,21 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
     const long count = long(m_order.size());
     std::vector<std::uint8_t> work(m_order.size(), 0);
     std::vector<double> weights(m_order.size(), 0.0);
-    // 1: the trace now reaches a vertex of the strand not given its target yet.
-    std::vector<std::uint8_t> asks(m_order.size(), 0);
+    // The questions of each strand to lay, written by the worker that sorts its block and read by this
+    // thread: how many, and for each the vertex the trace now reaches without a target yet and its length
+    // along the trace (n places for each strand); and the root target the strand already has, for one
+    // that does not ask its first vertex now. This thread reads these in order instead of walking every
+    // strand's vertex records, which the sorting workers have just read into their own caches.
+    const std::size_t places = m_order.size() * n;
+    const std::unique_ptr<std::uint32_t[]> askCount(new std::uint32_t[m_order.size()]);
+    const std::unique_ptr<std::uint32_t[]> askVertex(new std::uint32_t[places]);
+    const std::unique_ptr<double[]> askLength(new double[places]);
+    const std::unique_ptr<MPoint[]> rootTarget(new MPoint[m_order.size()]);
+    // The distinct answers in the order asked (a point's four coordinates, left unset until written, so
+    // that only the pages written are touched), and which answer each question got: a strand's worker
+    // gives them to its vertices once its block is answered.
+    const std::unique_ptr<double[]> answers(new double[places * 4]);
+    const std::unique_ptr<std::uint32_t[]> answerOf(new std::uint32_t[places]);
     const std::size_t numStrands = f->numStrands();
     f->startUpdatingStrands();
     // The step runs in one team, a block of strands at a time through each stage: the workers sort the
@@ -498,13 +511,18 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
                 if (!reached) continue;
             }
             work[std::size_t(k)] = 2;
+            const double room = m_traceLength - record.startLength;
+            std::uint32_t q = 0;
             float a = 0.0f;
-            bool reachedNow = false;
-            for (std::size_t i = 0; i < n && !reachedNow; ++i) {
+            for (std::size_t i = 0; i < n; ++i) {
                 a += vertices[i].segmentLength;
-                reachedNow = double(a) < m_traceLength - record.startLength && vertices[i].state == 0;
+                if (!(double(a) < room && vertices[i].state == 0)) continue;
+                askVertex[std::size_t(k) * n + q] = std::uint32_t(i);
+                askLength[std::size_t(k) * n + q] = double(a) + record.startLength;
+                ++q;
             }
-            asks[std::size_t(k)] = reachedNow;
+            askCount[std::size_t(k)] = q;
+            if (q == 0 || askVertex[std::size_t(k) * n] != 0) rootTarget[std::size_t(k)] = vertices[0].target;
         }
         sorted[std::size_t(b)].store(2, std::memory_order_release);
     };
@@ -569,9 +587,11 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
     // 1: laid along the trace; 0: back to its catch pose (nothing of it is laid yet).
     std::vector<std::uint8_t> layered(m_order.size(), 0);
     const auto ask = [&] {
-        std::unordered_map<std::uint64_t, MPoint> atLength;
+        std::unordered_map<std::uint64_t, std::uint32_t> atLength;
+        atLength.reserve(std::size_t(count));
+        std::uint32_t distinct = 0;
         std::uint64_t lastKey = 0;
-        MPoint last;
+        std::uint32_t last = 0;
         bool haveLast = false;
         std::unordered_map<PointKey, MVector, PointKeyHash> along;
         PointKey lastRootKey{MPoint()};
@@ -583,26 +603,33 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
                 waitSorted(k / kBlock, true);
             }
             if (work[std::size_t(k)] != 2) continue;
-            const YMavoBrushStrand& record = m_records[m_order[std::size_t(k)]];
-            YMavoBrushVertex* vertices = m_vertices.data() + std::size_t(m_order[std::size_t(k)]) * n;
-            float a = 0.0f;
-            for (std::size_t i = 0; i < n && asks[std::size_t(k)]; ++i) {
-                a += vertices[i].segmentLength;
-                if (!(double(a) < m_traceLength - record.startLength && vertices[i].state == 0)) continue;
+            const std::size_t first = std::size_t(k) * n;
+            const std::uint32_t questions = askCount[std::size_t(k)];
+            for (std::size_t j = first; j < first + questions; ++j) {
                 // Neighbours in strand order often ask the same length: the last answer is tried first.
-                const std::uint64_t key = bitsOf(double(a) + record.startLength);
+                const std::uint64_t key = bitsOf(askLength[j]);
                 if (!haveLast || key != lastKey) {
                     auto known = atLength.find(key);
-                    if (known == atLength.end())
-                        known = atLength.emplace(key, pointAtLength(trace, double(a) + record.startLength)).first;
+                    if (known == atLength.end()) {
+                        const MPoint p = pointAtLength(trace, askLength[j]);
+                        double* to = answers.get() + std::size_t(distinct) * 4;
+                        to[0] = p.x;
+                        to[1] = p.y;
+                        to[2] = p.z;
+                        to[3] = p.w;
+                        known = atLength.emplace(key, distinct++).first;
+                    }
                     last = known->second;
                     lastKey = key;
                     haveLast = true;
                 }
-                vertices[i].target = last;
-                vertices[i].state = 1;
+                answerOf[j] = last;
             }
-            const MPoint& root = vertices[0].target;
+            MPoint root = rootTarget[std::size_t(k)];
+            if (questions != 0 && askVertex[first] == 0) {
+                const double* asked = answers.get() + std::size_t(answerOf[first]) * 4;
+                root = MPoint(asked[0], asked[1], asked[2], asked[3]);
+            }
             const PointKey rootKey(root);
             if (haveLastRoot && rootKey == lastRootKey) {
                 directions[std::size_t(k)] = lastDirection;
@@ -629,6 +656,14 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
         if (work[std::size_t(k)] != 2) return;
         const YMavoBrushStrand& record = m_records[m_order[std::size_t(k)]];
         YMavoBrushVertex* vertices = m_vertices.data() + std::size_t(m_order[std::size_t(k)]) * n;
+        // The answers this thread's block got, given to the vertices they were asked for.
+        const std::size_t first = std::size_t(k) * n;
+        for (std::size_t j = first; j < first + askCount[std::size_t(k)]; ++j) {
+            const double* p = answers.get() + std::size_t(answerOf[j]) * 4;
+            YMavoBrushVertex& vertex = vertices[askVertex[j]];
+            vertex.target = MPoint(p[0], p[1], p[2], p[3]);
+            vertex.state = 1;
+        }
         YMavoStrand* s = f->strand(std::size_t(record.index));
         attachToSurface(s, record, vertices, n, stroke, catchNormalOf(record.catchPoint, normals), m,
                         inverse);
