@@ -9,8 +9,10 @@ bool byIndex(const YMavoStrand* a, const YMavoStrand* b) { return a->index() < b
 
 // The strands in index order, once each. A list covering a good share of the groom (a flood) is put in
 // order by index in one pass over the groom's indices (cheaper than sorting from a thirty-second of the groom
-// on); a short one is sorted.
-std::vector<const YMavoStrand*> inIndexOrder(const std::vector<YMavoStrand*>& strands, std::size_t numStrands) {
+// on): a list of the groom's own strands by one bit per index, read back through the groom's strand list;
+// any other by a slot per index. A short one is sorted.
+std::vector<const YMavoStrand*> inIndexOrder(const std::vector<YMavoStrand*>& strands, const YMavoFur& fur) {
+    const std::size_t numStrands = fur.numStrands();
     std::vector<const YMavoStrand*> out;
     out.reserve(strands.size());
     bool indexed = true;
@@ -24,6 +26,21 @@ std::vector<const YMavoStrand*> inIndexOrder(const std::vector<YMavoStrand*>& st
     }
     if (!std::is_sorted(out.begin(), out.end(), byIndex)) {
         if (indexed && out.size() * 32 >= numStrands) {
+            const YMavoFur::StrandList& list = fur.strands();
+            std::vector<std::uint64_t> bits((numStrands + 63) / 64, 0);
+            bool own = true;
+            for (const YMavoStrand* s : out) {
+                const std::size_t i = std::size_t(s->index());
+                own = own && list[i] == s;
+                bits[i >> 6] |= std::uint64_t(1) << (i & 63);
+            }
+            if (own) {
+                out.clear();
+                for (std::size_t w = 0; w < bits.size(); ++w)
+                    for (std::uint64_t word = bits[w]; word != 0; word &= word - 1)
+                        out.push_back(list[w * 64 + std::size_t(__builtin_ctzll(word))]);
+                return out;
+            }
             std::vector<const YMavoStrand*> slots(numStrands, nullptr);
             for (const YMavoStrand* s : out)
                 if (!slots[std::size_t(s->index())]) slots[std::size_t(s->index())] = s;
@@ -77,7 +94,7 @@ void YmMavoStrandPoses::copyIn(const YMavoStrand& strand, std::size_t n, std::ui
 
 void YmMavoStrandPoses::store(const YMavoFur& fur, const std::vector<YMavoStrand*>& strands, bool overwrite) {
     const std::size_t n = fur.numVerticesPerStrand();
-    const std::vector<const YMavoStrand*> sorted = inIndexOrder(strands, fur.numStrands());
+    const std::vector<const YMavoStrand*> sorted = inIndexOrder(strands, fur);
     if (sorted.empty()) return;
     const std::size_t old = m_entries.size();
     const bool allNew = old == 0 || m_entries.back().index < sorted.front()->index();
@@ -105,7 +122,7 @@ void YmMavoStrandPoses::store(const YMavoFur& fur, const std::vector<YMavoStrand
 std::vector<YmMavoStrandPoses::Place> YmMavoStrandPoses::place(const YMavoFur& fur,
                                                                const std::vector<YMavoStrand*>& strands,
                                                                bool overwrite) {
-    const std::vector<const YMavoStrand*> sorted = inIndexOrder(strands, fur.numStrands());
+    const std::vector<const YMavoStrand*> sorted = inIndexOrder(strands, fur);
     if (sorted.empty()) return {};
     return placeInOrder(sorted, fur.numVerticesPerStrand(), overwrite);
 }
