@@ -23,8 +23,9 @@ protected:
         furtest::setGrid(fur, 4, 3);
     }
     YMavoStrand* add(const V3& root, unsigned char flags = 0x1B) {
-        return fur.addStrand(furtest::line(5, root, V3(0.0f, 0.25f, 0.0f)), YSubdF1Index(1, 2),
-                             Yvec2<double>(0.25, 0.75), Yvec2<float>(0.5f, 0.125f), flags, 0.5f, 0.25f);
+        return fur.addStrand(furtest::line(fur.numVerticesPerStrand(), root, V3(0.0f, 0.25f, 0.0f)),
+                             YSubdF1Index(1, 2), Yvec2<double>(0.25, 0.75), Yvec2<float>(0.5f, 0.125f), flags,
+                             0.5f, 0.25f);
     }
     furtest::RecordingOwner owner;
     YMavoFur fur{&owner, 5};
@@ -235,3 +236,36 @@ TEST_F(StrandSet, NumEnabledStrandsCountsRootAndMaskTogether) {
 }
 
 }  // namespace
+
+// Passes over every strand may take strand k's vertices at k * n without its record, but only
+// while the fur says they lie so: a strand appended elsewhere in the buffer withdraws that until
+// every strand is laid out afresh.
+TEST_F(StrandSet, VerticesInStrandOrderOnlyWhileEveryStrandIsAtItsPlace) {
+    EXPECT_EQ(fur.vertexBuffer().positions.data(), fur.verticesInStrandOrder()) << "no strands";
+    for (int k = 0; k < 3; ++k) add(V3(1.0f + 0.5f * k, 0, 1));
+    EXPECT_EQ(fur.vertexBuffer().positions.data(), fur.verticesInStrandOrder());
+    // Vertices the strands do not own before the next strand's: it lands past its place.
+    fur.vertexBuffer().positions.resize(20);
+    fur.vertexBuffer().colours.resize(20);
+    YMavoStrand* off = add(V3(2.5f, 0, 1));
+    ASSERT_NE(nullptr, off);
+    EXPECT_EQ(20u, off->firstVertex());
+    EXPECT_EQ(nullptr, fur.verticesInStrandOrder());
+    // Growth in bulk needs the buffer in order and takes the one-strand-at-a-time path here: still off.
+    ASSERT_TRUE(fur.resetNumStrands(5));
+    EXPECT_EQ(nullptr, fur.verticesInStrandOrder());
+    // Resampling lays every strand out at its place again.
+    fur.numVerticesPerStrand(7);
+    EXPECT_EQ(fur.vertexBuffer().positions.data(), fur.verticesInStrandOrder());
+    for (std::size_t k = 0; k < fur.numStrands(); ++k) EXPECT_EQ(k * 7, fur.strand(k)->firstVertex());
+    fur.vertexBuffer().positions.resize(5 * 7 + 3);
+    fur.vertexBuffer().colours.resize(5 * 7 + 3);
+    add(V3(1, 0, 2));
+    EXPECT_EQ(nullptr, fur.verticesInStrandOrder());
+    // A fur emptied starts in order; so does one whose buffer holds too few vertices for its strands.
+    fur.deleteStrands(0, false);
+    EXPECT_EQ(fur.vertexBuffer().positions.data(), fur.verticesInStrandOrder());
+    add(V3(1, 0, 1));
+    fur.vertexBuffer().positions.resize(3);
+    EXPECT_EQ(nullptr, fur.verticesInStrandOrder());
+}

@@ -374,6 +374,67 @@ TEST(GuideCurveDeform, AFrameKeepsItsBitsOnOneAndSixteenThreads) {
     for (int threads : {1, 16}) EXPECT_EQ(0x4731f1f51c9e7728ull, hashOf(deformedOn(threads))) << threads << " threads";
 }
 
+// A strand whose vertices lie elsewhere than at its index * n (appended after vertices no strand
+// owns) is moved where its record says, as the same groom laid out in order is, on the vertex
+// lanes (one curve, no pull) and with every pass on; the vertices no strand owns stay.
+TEST(GuideCurveDeform, AStrandOffItsPlaceInTheBufferMovesAsInOrder) {
+    struct Case {
+        const char* name;
+        bool everyPass;
+    };
+    const Case cases[] = {{"lanes", false}, {"every pass", true}};
+    auto deformed = [](long offPlace, bool everyPass, int threads) {
+        auto fur = gcdtest::makeGroom(3, 3, 2, 12, offPlace);
+        YMavoGuideCurveDeformer deformer;
+        EXPECT_TRUE(gcdtest::bind(deformer, *fur, gcdtest::kRoots, 6));
+        deformer.smoothingRadius() = 0.0f;
+        if (everyPass) {
+            deformer.expandedBindingRadius() = 2.0f;
+            deformer.expandedBindingCount() = 3;
+            deformer.wetnessPower() = 2.0f;
+            auto& wet = fur->attributes().wetnessAttr()->values();
+            for (std::size_t s = 0; s < wet.size(); ++s)
+                wet[s] = YFraction1(static_cast<unsigned char>(s * 37 % 256));
+        }
+        gcdtest::moveCurves(deformer, gcdtest::rotationZ(0.35f), Yvec3<float>(0.1f, -0.05f, 0.2f));
+        const int saved = omp_get_max_threads();
+        omp_set_num_threads(threads);
+        EXPECT_TRUE(deformer.deform());
+        omp_set_num_threads(saved);
+        std::vector<Yvec3<float>> strands;
+        for (std::size_t k = 0; k < fur->numStrands(); ++k)
+            strands.insert(strands.end(), fur->strand(k)->vertices(), fur->strand(k)->vertices() + 12);
+        // The vertices no strand owns, after the ones of the strand before the one off its place.
+        std::vector<Yvec3<float>> unowned;
+        if (offPlace >= 0) {
+            const Yvec3<float>* p = fur->vertexBuffer().positions.data() + std::size_t(offPlace) * 12;
+            unowned.assign(p, p + 12);
+        }
+        if (offPlace >= 0)
+            EXPECT_EQ(nullptr, fur->verticesInStrandOrder());
+        else
+            EXPECT_EQ(fur->vertexBuffer().positions.data(), fur->verticesInStrandOrder());
+        return std::make_pair(strands, unowned);
+    };
+    const auto rest = gcdtest::positions(*gcdtest::makeGroom(3, 3, 2));
+    for (const Case& c : cases)
+        for (int threads : {1, 16}) {
+            const auto inOrder = deformed(-1, c.everyPass, threads).first;
+            ASSERT_EQ(rest.size(), inOrder.size());
+            EXPECT_GT(maxDistance(inOrder, rest), 0.05) << c.name << ": the frame moves the strands";
+            for (long offPlace : {0L, 17L, 35L}) {
+                const auto off = deformed(offPlace, c.everyPass, threads);
+                ASSERT_EQ(inOrder.size(), off.first.size());
+                EXPECT_EQ(0,
+                          std::memcmp(inOrder.data(), off.first.data(), inOrder.size() * sizeof(inOrder[0])))
+                    << c.name << ", strand " << offPlace << " off its place, " << threads << " threads";
+                for (const Yvec3<float>& v : off.second)
+                    EXPECT_EQ(Yvec3<float>(9, 9, 9), v)
+                        << c.name << ", strand " << offPlace << " off its place";
+            }
+        }
+}
+
 TEST(GuideCurveSmoothing, ProgressOfSingleStrandChunks) {
     // 17 strands on 16 workers: one chunk of two, fifteen of one strand each.
     auto fur = gcdtest::makeGroom(17, 1, 1);

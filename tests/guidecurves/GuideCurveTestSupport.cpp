@@ -12,7 +12,8 @@
 
 namespace gcdtest {
 
-std::unique_ptr<YMavoFur> makeGroom(unsigned nx, unsigned nz, unsigned perSide, std::size_t vertices) {
+std::unique_ptr<YMavoFur> makeGroom(unsigned nx, unsigned nz, unsigned perSide, std::size_t vertices,
+                                    long offPlace) {
     auto fur = std::make_unique<YMavoFur>(nullptr, vertices);
     furtest::setGrid(*fur, nx, nz);
     fur->startUpdatingStrands();
@@ -26,6 +27,11 @@ std::unique_ptr<YMavoFur> makeGroom(unsigned nx, unsigned nz, unsigned perSide, 
                     for (std::size_t i = 0; i < vertices; ++i) {
                         const float h = float(i) / float(vertices - 1);
                         v[i].position = Yvec3<float>(x + 0.2f * h * h, 1.5f * h, z + 0.05f * h);
+                    }
+                    if (static_cast<long>(fur->numStrands()) == offPlace) {
+                        auto& buffer = fur->vertexBuffer();
+                        buffer.positions.resize(buffer.positions.size() + vertices, Yvec3<float>(9, 9, 9));
+                        buffer.colours.resize(buffer.colours.size() + vertices);
                     }
                     fur->addStrand(v, 0x13, 1.0f, 1.0f);
                 }

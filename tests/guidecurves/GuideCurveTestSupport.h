@@ -16,8 +16,10 @@ namespace gcdtest {
 using MessageCapture = furtest::MessageCapture;
 
 /// A groom on a flat nx x nz grid of unit quads at y = 0: `perSide` x `perSide` strands per quad
-/// of `vertices` vertices rising along +y and bending a little towards +x, flags 0x13.
-std::unique_ptr<YMavoFur> makeGroom(unsigned nx, unsigned nz, unsigned perSide, std::size_t vertices = 12);
+/// of `vertices` vertices rising along +y and bending a little towards +x, flags 0x13. The strand
+/// numbered `offPlace`, if any, is appended after `vertices` entries of the buffer no strand owns.
+std::unique_ptr<YMavoFur> makeGroom(unsigned nx, unsigned nz, unsigned perSide, std::size_t vertices = 12,
+                                    long offPlace = -1);
 
 /// Control points of a curve rooted at (x, 0, z) rising 2 units along +y with a bend towards +x
 /// in the plane z = const.

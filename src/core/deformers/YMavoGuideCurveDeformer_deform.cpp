@@ -506,6 +506,14 @@ void YMavoGuideCurveDeformer::doDeform(bool curvesToFurSpace) {
     std::size_t largest = 0;
     for (const YMavoGCDCurve* curve : curves) largest = std::max<std::size_t>(largest, curve->numCVs());
     const long numRuns = static_cast<long>((numStrands + kRun - 1) / kRun);
+    // Strand s's vertices at s * n when the groom lays them out so (as every groom it builds):
+    // no strand's record is read then, which was a chain of two dependent loads a strand (its
+    // pointer, then its offset) on streams of their own.
+    Yvec3<float>* const ordered = fur.verticesInStrandOrder();
+    YMavoStrand* const* const strandRecords = fur.strands().data();
+    auto verticesOf = [&](std::size_t s) -> Yvec3<float>* {
+        return ordered ? ordered + s * n : strandRecords[s]->vertices();
+    };
     // The curves whose kernels are made: the strands start once all are.
     std::atomic<long> curvesDone(0);
     // One team for the curves and the strands: the threads are woken once per pass, and each
@@ -568,7 +576,7 @@ void YMavoGuideCurveDeformer::doDeform(bool curvesToFurSpace) {
             // Asks for strand s's principal curve kernel and its record in the groom.
             auto fetch = [&](std::size_t s) {
                 if (s >= last || links[s].entry < 0) return;
-                __builtin_prefetch(fur.strand(s));
+                if (!ordered) __builtin_prefetch(strandRecords[s]);
                 const int c = links[s].principal;
                 if (c >= 0) {
                     const LaneCurve& lane = laneCurves[std::size_t(c)];
@@ -579,7 +587,7 @@ void YMavoGuideCurveDeformer::doDeform(bool curvesToFurSpace) {
             // its bind vertices.
             auto fetchGroom = [&](std::size_t s) {
                 if (s < last && links[s].entry >= 0) {
-                    if (const YMavoStrand* strand = fur.strand(s)) prefetchLines(strand->vertices(), n);
+                    if (ordered || strandRecords[s]) prefetchLines(verticesOf(s), n);
                     prefetchLines(bindVertices + std::size_t(links[s].entry) * n, n);
                 }
             };
@@ -588,14 +596,13 @@ void YMavoGuideCurveDeformer::doDeform(bool curvesToFurSpace) {
             // fetch reads them for the lookahead, where a miss would hold the strand loop up.
             // With a dozen arrays streamed by every thread, the processor's own prefetching does
             // not keep up.
-            YMavoStrand* const* const strandRecords = fur.strands().data();
             auto fetchStreams = [&](std::size_t s, const PassStorage::FlatBinding::StrandLink& link) {
                 if (s >= numStrands) return;
                 __builtin_prefetch(links + s);
                 __builtin_prefetch(flags + s);
                 __builtin_prefetch(flexibility + s);
                 __builtin_prefetch(wetnessValues + s);
-                __builtin_prefetch(strandRecords + s);
+                if (!ordered) __builtin_prefetch(strandRecords + s);
                 if (link.entry < 0 || numClumpCurves == 0) return;
                 __builtin_prefetch(clumpCurves + std::min(numClumpCurves - 1, link.clumpFirst + kStreamAhead));
             };
@@ -608,7 +615,7 @@ void YMavoGuideCurveDeformer::doDeform(bool curvesToFurSpace) {
                 fetch(s + kFetchAhead);
                 fetchGroom(s + kGroomAhead);
                 if (e < 0 || (flags[s] & 0x13) != 0x13) continue;
-                YMavoStrand& strand = *fur.strand(s);
+                Yvec3<float>* const vertices = verticesOf(s);
                 const Yvec3<float>* const bind = bindVertices + std::size_t(e) * n;
                 const int* const clumps = clumpCurves + link.clumpFirst;
                 const std::size_t numClumps = link.numClumps;
@@ -626,7 +633,7 @@ void YMavoGuideCurveDeformer::doDeform(bool curvesToFurSpace) {
                 };
                 if (!lanes) widenBind();
                 const Yvec3<float>* cached = fur.getTransformedStrandCache(s);
-                const Yvec3<float>* current = cached ? cached : strand.vertices();
+                const Yvec3<float>* current = cached ? cached : vertices;
                 const double flex = static_cast<double>(flexibility[s].asFloat()) * envelope;
                 const bool separated = (flags[s] & 0x4) != 0;
                 if (lanes) {
@@ -649,7 +656,7 @@ void YMavoGuideCurveDeformer::doDeform(bool curvesToFurSpace) {
                     if (count == 0 || YMavoGuideCurveInternal::blendPackedLanes(
                                           curve.packed, curve.m, lx, ly, lz, count, settings.logSensitivity,
                                           lsum, lrx, lry, lrz)) {
-                        Yvec3<float>* out = strand.vertices();
+                        Yvec3<float>* out = vertices;
                         // The clump's weight is the whole of each moved vertex's weight sum.
                         const double cw = 1.0;
                         const float share = static_cast<float>(1.0 / (0.0 + cw));
@@ -748,7 +755,7 @@ void YMavoGuideCurveDeformer::doDeform(bool curvesToFurSpace) {
                                          static_cast<float>(change.z));
                     }
                 }
-                Yvec3<float>* out = strand.vertices();
+                Yvec3<float>* out = vertices;
                 for (std::size_t i = 1; i < n; ++i)
                     if (weightSum[i] > 0.0)
                         out[i] += displacement[i] * static_cast<float>(1.0 / weightSum[i]);

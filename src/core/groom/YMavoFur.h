@@ -91,6 +91,10 @@ public:
     /// The strands in strand order; strand k has index k.
     const StrandList& strands() const { return m_strands; }
     YMavoStrand* strand(std::size_t k) const { return m_strands[k]; }
+    /// The vertex positions when strand k's vertices are the n entries from k * n for every strand,
+    /// so that a pass over the strands finds them without reading each strand's record; null when
+    /// some strand was appended elsewhere in the buffer (or the buffer holds too few vertices).
+    Yvec3<float>* verticesInStrandOrder() const;
     /// Strands whose root and mask are both enabled.
     std::size_t numEnabledStrands() const;
     std::size_t numVerticesPerStrand() const { return m_numVerticesPerStrand; }
@@ -341,8 +345,12 @@ public:
     /// The deformers' position cache, sized to the vertex buffer, for a caller that writes every
     /// entry itself (a pass that moves the strands copies each one while it is still in cache).
     Yvec3<float>* transformedStrandCacheToFill();
-    /// Strand k's first cached vertex, or null when the cache does not hold it.
-    const Yvec3<float>* getTransformedStrandCache(std::size_t strand) const;
+    /// Strand k's first cached vertex, or null when the cache does not hold it. Inline: passes over
+    /// every strand ask it once a strand.
+    const Yvec3<float>* getTransformedStrandCache(std::size_t strand) const {
+        const std::size_t first = strand * m_numVerticesPerStrand;
+        return first < m_transformedStrandCache.size() ? m_transformedStrandCache.data() + first : nullptr;
+    }
 
     // ---- Derived-data state ----
     bool& strandsChangedSinceDraw() { return m_strandsChangedSinceDraw; }
@@ -389,6 +397,9 @@ private:
     float m_rootExtensionMinSurfaceAngle = 0.0f;
     bool m_rootExtensionsDirty = false;
     bool m_strandsChangedSinceDraw = false;
+    /// Every strand's first vertex is its index * n: false once a strand was appended at another
+    /// place in the buffer, true again when every strand is laid out afresh.
+    bool m_verticesInStrandOrder = true;
     float m_density = 20.0f;
     float m_renderDensity = 20.0f;
     float m_displayDensityScale = 1.0f;

@@ -106,8 +106,3 @@ Yvec3<float>* YMavoFur::transformedStrandCacheToFill() {
     if (m_transformedStrandCache.size() != size) TransformedStrandCache(size).swap(m_transformedStrandCache);
     return m_transformedStrandCache.data();
 }
-
-const Yvec3<float>* YMavoFur::getTransformedStrandCache(std::size_t strand) const {
-    const std::size_t first = strand * m_numVerticesPerStrand;
-    return first < m_transformedStrandCache.size() ? m_transformedStrandCache.data() + first : nullptr;
-}

@@ -133,6 +133,13 @@ bool appendsInBulk(const AppendedAttributes& appended, const YMavoVertexBuffer& 
 
 }  // namespace
 
+Yvec3<float>* YMavoFur::verticesInStrandOrder() const {
+    return m_verticesInStrandOrder &&
+                   m_vertexBuffer->positions.size() >= m_strands.size() * m_numVerticesPerStrand
+               ? m_vertexBuffer->positions.data()
+               : nullptr;
+}
+
 std::size_t YMavoFur::deleteStrands(std::size_t first, bool groomFileOnly) {
     const std::size_t old = m_strands.size();
     if (first >= old) return old;
@@ -142,6 +149,7 @@ std::size_t YMavoFur::deleteStrands(std::size_t first, bool groomFileOnly) {
 #pragma omp parallel for schedule(static) if (parallel)
     for (long k = from; k < last; ++k) delete m_strands[static_cast<std::size_t>(k)];
     m_strands.resize(first);
+    if (first == 0) m_verticesInStrandOrder = true;
     m_attributes->updateNumStrands(first, groomFileOnly);
     m_vertexBuffer->resize(first * m_numVerticesPerStrand);
     m_rootExtensionBuffer->resize(first * m_numRootExtensionVerticesPerStrand);
@@ -218,6 +226,7 @@ YMavoStrand* YMavoFur::addStrand(const std::vector<YMavoVertex>& vertices, const
 
     std::unique_ptr<YMavoStrand> strand(new YMavoStrand(k, *m_strandFurData, vertices));
     m_strands.push_back(strand.get());
+    if (strand->firstVertex() != k * m_numVerticesPerStrand) m_verticesInStrandOrder = false;
     m_strandsSnapshot->clear();
     strandSetChanged();
     return strand.release();
@@ -418,6 +427,7 @@ void YMavoFur::numVerticesPerStrand(std::size_t count) {
         YMavoStrandInternal::Paint(m_strands[k]->colours(), gradient);
         m_strands[k]->updateDistancesFromRoot();
     }
+    m_verticesInStrandOrder = true;
     stopUpdatingStrands(StrandSetChanged | PositionsChanged | ColoursChanged | TextureCoordinatesChanged |
                         VerifyStrands);
 }
