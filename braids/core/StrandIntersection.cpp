@@ -4,6 +4,11 @@
 #include <cmath>
 #include <limits>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+#include "core/HullSeparation.h"
 #include "core/detail/Vector3.h"
 
 namespace orvo::trelix {
@@ -513,9 +518,149 @@ struct LeafBatch {
     LeafCrossing leaves[kSize];
     RayFan fans[kSize];
     int count = 0;
+    bool wide = false;  // the fans' rays eight at a time (clipFanWide)
 };
 
-void clipFan(IntersectionData& q, const LeafCrossing& x, const RayFan& fan) {
+#if defined(__x86_64__)
+#define MAVO_RAYS_WIDE __attribute__((target("avx512f,avx512dq")))
+
+// a[0] x + a[1] y + a[2] z in each lane, summed in Dot3's order.
+MAVO_RAYS_WIDE __attribute__((always_inline)) inline __m512d dotLanes(const double* a, __m512d x, __m512d y,
+                                                                      __m512d z) {
+    return _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(_mm512_set1_pd(a[0]), x), _mm512_mul_pd(_mm512_set1_pd(a[1]), y)),
+                         _mm512_mul_pd(_mm512_set1_pd(a[2]), z));
+}
+
+// outsideThroughout's test of one end, value < -1e-6 size, in each lane.
+MAVO_RAYS_WIDE __attribute__((always_inline)) inline __mmask8 clearlyOutsideLanes(__m512d A, __m512d B, double C,
+                                                                                  __m512d t) {
+    const __m512d signBit = _mm512_set1_pd(-0.0);
+    const __m512d two = _mm512_set1_pd(2.0);
+    const __m512d at = _mm512_andnot_pd(signBit, t);
+    const __m512d value =
+        _mm512_add_pd(_mm512_mul_pd(_mm512_add_pd(_mm512_mul_pd(A, t), _mm512_mul_pd(two, B)), t), _mm512_set1_pd(C));
+    const __m512d size = _mm512_add_pd(
+        _mm512_mul_pd(_mm512_add_pd(_mm512_mul_pd(A, at), _mm512_mul_pd(two, _mm512_andnot_pd(signBit, B))), at),
+        _mm512_set1_pd(std::fabs(C)));
+    return _mm512_cmp_pd_mask(value, _mm512_mul_pd(_mm512_set1_pd(-1e-6), size), _CMP_LT_OQ);
+}
+
+// clipRay for the `count` (at most eight) consecutive rays from `first` of one leaf, in the lanes
+// of one register: the slab, the tube's coordinates, the outside test and clipBounds, each lane by
+// the same operations in the same order as there (a ? b : c as a blend on the same comparison,
+// std::max(a, b) as a < b ? b : a, each root its own division), so every bound comes out the
+// same. The branches that made the one-ray form slow to vectorise become masks: the square root
+// and the roots' divisions run once for the lanes that reach the tube (after the slab and the
+// outside test, a few of a fan's rays), whatever their number. A ray's bounds are read before and
+// written only by its own lane, so the rays narrow as they would one after another.
+MAVO_RAYS_WIDE void clipEightRays(IntersectionData& q, const LeafCrossing& x, std::int64_t first, int count) {
+    const __mmask8 valid = static_cast<__mmask8>((1u << count) - 1u);
+    const __m512d zero = _mm512_setzero_pd();
+    // The rays' directions, 3 count values in three registers, each component's lanes picked out.
+    alignas(64) static const std::int64_t pick[3][2][8] = {
+        {{0, 3, 6, 9, 12, 15, 0, 0}, {0, 1, 2, 3, 4, 5, 10, 13}},
+        {{1, 4, 7, 10, 13, 0, 0, 0}, {0, 1, 2, 3, 4, 8, 11, 14}},
+        {{2, 5, 8, 11, 14, 0, 0, 0}, {0, 1, 2, 3, 4, 9, 12, 15}},
+    };
+    const double* d = q.directions[first];
+    const int values = 3 * count;
+    const auto maskOf = [](int k) { return static_cast<__mmask8>(k >= 8 ? 0xff : k <= 0 ? 0 : (1u << k) - 1u); };
+    const __m512d v0 = _mm512_maskz_loadu_pd(maskOf(values), d);
+    const __m512d v1 = _mm512_maskz_loadu_pd(maskOf(values - 8), d + 8);
+    const __m512d v2 = _mm512_maskz_loadu_pd(maskOf(values - 16), d + 16);
+    __m512d comp[3];
+    for (int c = 0; c < 3; ++c) {
+        const __m512d low = _mm512_permutex2var_pd(v0, _mm512_load_si512(pick[c][0]), v1);
+        comp[c] = _mm512_maskz_mov_pd(valid, _mm512_permutex2var_pd(low, _mm512_load_si512(pick[c][1]), v2));
+    }
+    const __m512d dx = comp[0], dy = comp[1], dz = comp[2];
+    const __m512d lo = _mm512_maskz_loadu_pd(valid, q.lowerBounds + first);
+    const __m512d up = _mm512_maskz_loadu_pd(valid, q.upperBounds + first);
+    // The slab's part of the ray between its bounds.
+    const __m512d a0 = dotLanes(x.h0, dx, dy, dz);
+    const __m512d S0 = _mm512_div_pd(_mm512_set1_pd(x.S0num), a0);
+    const __mmask8 back0 = _mm512_cmp_pd_mask(a0, zero, _CMP_LT_OQ);
+    const __m512d maxS0 = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(S0, lo, _CMP_LT_OQ), S0, lo);
+    __m512d tIn = _mm512_mask_blend_pd(back0, maxS0, lo);
+    __m512d tOut = _mm512_mask_blend_pd(back0 & _mm512_cmp_pd_mask(S0, up, _CMP_LT_OQ), up, S0);
+    const __m512d a1 = dotLanes(x.h1, dx, dy, dz);
+    const __m512d S1 = _mm512_div_pd(_mm512_set1_pd(x.S1num), a1);
+    const __mmask8 ahead1 = _mm512_cmp_pd_mask(a1, zero, _CMP_GE_OQ);
+    const __m512d minS1 = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(tOut, S1, _CMP_LT_OQ), S1, tOut);
+    const __m512d maxS1 = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(S1, tIn, _CMP_LT_OQ), S1, tIn);
+    tOut = _mm512_mask_blend_pd(ahead1, tOut, minS1);
+    tIn = _mm512_mask_blend_pd(ahead1, maxS1, tIn);
+    const __mmask8 live = valid & _mm512_cmp_pd_mask(tIn, tOut, _CMP_LT_OQ);
+    if (!live) return;
+    // The tube's elliptic coordinates of the direction, and the outside test.
+    const __m512d signBit = _mm512_set1_pd(-0.0);
+    const __m512d y = _mm512_div_pd(_mm512_xor_pd(dotLanes(x.e, dx, dy, dz), signBit), _mm512_set1_pd(x.er));
+    const __m512d px = _mm512_add_pd(dx, _mm512_mul_pd(y, _mm512_set1_pd(x.r[0])));
+    const __m512d py = _mm512_add_pd(dy, _mm512_mul_pd(y, _mm512_set1_pd(x.r[1])));
+    const __m512d pz = _mm512_add_pd(dz, _mm512_mul_pd(y, _mm512_set1_pd(x.r[2])));
+    const __m512d zp = dotLanes(x.Z, px, py, pz), yp = dotLanes(x.Y, px, py, pz);
+    const __m512d A =
+        _mm512_sub_pd(_mm512_sub_pd(_mm512_set1_pd(1.0), _mm512_mul_pd(zp, zp)), _mm512_mul_pd(yp, yp));
+    const __m512d B = _mm512_add_pd(_mm512_mul_pd(zp, _mm512_set1_pd(x.M)), _mm512_mul_pd(yp, _mm512_set1_pd(x.Q)));
+    const double C = -(x.M * x.M + x.Q * x.Q);
+    const __mmask8 outside = _mm512_cmp_pd_mask(A, zero, _CMP_GE_OQ) & clearlyOutsideLanes(A, B, C, tIn) &
+                             clearlyOutsideLanes(A, B, C, tOut);
+    const __mmask8 need = live & static_cast<__mmask8>(~outside);
+    if (!need) return;
+    // clipBounds in the lanes that reach the tube, each root by its own division as there.
+    const __m512d Cv = _mm512_set1_pd(C);
+    const __m512d disc = _mm512_sub_pd(_mm512_mul_pd(B, B), _mm512_mul_pd(A, Cv));
+    const __mmask8 roots = need & _mm512_cmp_pd_mask(disc, zero, _CMP_NLT_UQ);  // !(disc < 0)
+    if (!roots) return;
+    const __m512d rt = _mm512_maskz_sqrt_pd(roots, disc);
+    const __m512d negRtB = _mm512_sub_pd(_mm512_xor_pd(rt, signBit), B);  // -rt - B
+    const __m512d rtB = _mm512_sub_pd(rt, B);                             // rt - B
+    const __mmask8 bPos = _mm512_cmp_pd_mask(B, zero, _CMP_GE_OQ);
+    // plus: B >= 0 ? C / (-rt - B) : (rt - B) / A; minus: B >= 0 ? (-rt - B) / A : C / (rt - B).
+    const __m512d plus = _mm512_maskz_div_pd(roots, _mm512_mask_blend_pd(bPos, rtB, Cv), _mm512_mask_blend_pd(bPos, A, negRtB));
+    const __m512d minus =
+        _mm512_maskz_div_pd(roots, _mm512_mask_blend_pd(bPos, Cv, negRtB), _mm512_mask_blend_pd(bPos, rtB, A));
+    // t1 = std::max(plus, tIn), t2 = std::min(minus, tOut).
+    const __m512d t1 = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(plus, tIn, _CMP_LT_OQ), plus, tIn);
+    const __m512d t2 = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(tOut, minus, _CMP_LT_OQ), minus, tOut);
+    const __mmask8 opens = _mm512_cmp_pd_mask(A, zero, _CMP_GE_OQ);
+    const __mmask8 between = _mm512_cmp_pd_mask(t1, t2, _CMP_LE_OQ);
+    const __mmask8 upper = roots & ((opens & _mm512_cmp_pd_mask(tOut, t1, _CMP_GT_OQ)) |
+                                    (~opens & between & _mm512_cmp_pd_mask(t1, zero, _CMP_GT_OQ)));
+    const __mmask8 lower = roots & ((opens & _mm512_cmp_pd_mask(tIn, t2, _CMP_LT_OQ)) |
+                                    (~opens & between & _mm512_cmp_pd_mask(t2, zero, _CMP_LT_OQ)));
+    // up = std::min(up, t1) is t1 < up ? t1 : up; lo = std::max(lo, t2) is lo < t2 ? t2 : lo.
+    const __mmask8 lowerUp = upper & _mm512_cmp_pd_mask(t1, up, _CMP_LT_OQ);
+    const __mmask8 raiseLo = lower & _mm512_cmp_pd_mask(lo, t2, _CMP_LT_OQ);
+    _mm512_mask_storeu_pd(q.upperBounds + first, lowerUp, t1);
+    _mm512_mask_storeu_pd(q.lowerBounds + first, raiseLo, t2);
+}
+
+// clipFan's run of rays eight at a time, each register's rays consecutive (a register ends where
+// the run wraps round), then its extras one at a time.
+MAVO_RAYS_WIDE void clipFanWide(IntersectionData& q, const LeafCrossing& x, const RayFan& fan) {
+    const std::int64_t n = static_cast<std::int64_t>(q.numRays);
+    for (std::int64_t i = 0, j = fan.first; i < fan.count;) {
+        const int count = static_cast<int>(std::min<std::int64_t>({8, fan.count - i, n - j}));
+        clipEightRays(q, x, j, count);
+        i += count;
+        j = j + count < n ? j + count : 0;
+    }
+    for (int i = 0; i < fan.numExtra; ++i) clipRay(q, x, static_cast<std::uint64_t>(fan.extra[i]));
+}
+
+#undef MAVO_RAYS_WIDE
+#endif
+
+void clipFan(IntersectionData& q, const LeafCrossing& x, const RayFan& fan, bool wide) {
+#if defined(__x86_64__)
+    if (wide) {
+        clipFanWide(q, x, fan);
+        return;
+    }
+#else
+    (void)wide;
+#endif
     const std::int64_t n = static_cast<std::int64_t>(q.numRays);
     for (std::int64_t i = 0, j = fan.first; i < fan.count; ++i, j = j + 1 < n ? j + 1 : 0)
         clipRay(q, x, static_cast<std::uint64_t>(j));
@@ -523,7 +668,7 @@ void clipFan(IntersectionData& q, const LeafCrossing& x, const RayFan& fan) {
 }
 
 void flushLeaves(IntersectionData& q, LeafBatch& batch) {
-    for (int k = 0; k < batch.count; ++k) clipFan(q, batch.leaves[k], batch.fans[k]);
+    for (int k = 0; k < batch.count; ++k) clipFan(q, batch.leaves[k], batch.fans[k], batch.wide);
     batch.count = 0;
 }
 
@@ -567,6 +712,7 @@ void ComputeStrandIntersection(IntersectionData& q, const StrandData& S) {
         qc.perRay = static_cast<double>(q.numRays) / M_PI;
     }
     LeafBatch batch;
+    batch.wide = qc.fanned && WideHullKernels();
     walkSegmentTree(
         S.numSamples - 1, [&](std::uint64_t, std::uint64_t segment) { clipLeaf(q, qc, batch, S, segment); },
         [&](std::uint64_t c, auto&& push) {

@@ -335,7 +335,8 @@ StrandData SegmentView(const View& v, std::uint64_t s, double (*box)[6], double 
     return one;
 }
 
-// The fanned rays narrow as the plain ones, and a whole strand's walk (which measures each sample
+// The fanned rays narrow as the plain ones in either form of their clipping (eight rays to a
+// register or one at a time), and a whole strand's walk (which measures each sample
 // plane once for the two segments beside it and clips a batch of segments' rays together) as its
 // segments met one at a time, in the opposite order.
 TEST(StrandIntersection, FannedRaysNarrowExactlyAsWhenEverySegmentMeetsEveryRay) {
@@ -458,17 +459,21 @@ TEST(StrandIntersection, FannedRaysNarrowExactlyAsWhenEverySegmentMeetsEveryRay)
             double plane[3] = {U[1] * V[2] - U[2] * V[1], U[2] * V[0] - U[0] * V[2], U[0] * V[1] - U[1] * V[0]};
             const double pl = std::sqrt(plane[0] * plane[0] + plane[1] * plane[1] + plane[2] * plane[2]);
             for (double& c : plane) c /= pl;
-            std::vector<double> bounds[2][2];
-            for (int fanned = 0; fanned < 2; ++fanned) {
-                IntersectionData q = Query(big, o, plane, dirs, bounds[fanned][0], bounds[fanned][1], reach);
-                if (fanned) {
+            // Every ray, the fans (their rays eight to a register where the processor has it),
+            // and the fans with the wide forms turned off.
+            std::vector<double> bounds[3][2];
+            for (int form = 0; form < 3; ++form) {
+                IntersectionData q = Query(big, o, plane, dirs, bounds[form][0], bounds[form][1], reach);
+                if (form > 0) {
                     q.sectionU = U;
                     q.sectionV = V;
                     q.cosines = cosines.data();
                     q.sines = sines.data();
                     q.reach = reach;
                 }
+                AllowWideHullKernels(form != 2);
                 ComputeStrandIntersection(q, v.data);
+                AllowWideHullKernels(true);
             }
             std::vector<double> single[2];
             {
@@ -494,6 +499,8 @@ TEST(StrandIntersection, FannedRaysNarrowExactlyAsWhenEverySegmentMeetsEveryRay)
             for (int side = 0; side < 2; ++side) {
                 ASSERT_EQ(0, std::memcmp(bounds[0][side].data(), bounds[1][side].data(), n * sizeof(double)))
                     << "strand " << which << " query " << k << (side ? " upper" : " lower");
+                ASSERT_EQ(0, std::memcmp(bounds[0][side].data(), bounds[2][side].data(), n * sizeof(double)))
+                    << "strand " << which << " query " << k << (side ? " upper" : " lower") << ", plain form";
                 ASSERT_EQ(0, std::memcmp(single[side].data(), bounds[1][side].data(), n * sizeof(double)))
                     << "strand " << which << " query " << k << (side ? " upper" : " lower") << ", one segment at a time";
             }
