@@ -155,19 +155,16 @@ void BM_GuideCurveBind(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<long>(kStrands));
 }
 
-// One frame: the curves take a new pose and every strand follows. The rest pose is put back
-// outside the timing so that each frame deforms the same input.
-void BM_GuideCurveDeform(benchmark::State& state) {
-    Scene& s = scene();
+// Frames on state.range(0) threads, each after `before` (untimed: the rest pose is put back
+// first, so that each frame deforms the same input); their summed wall and processor seconds.
+template <class Before>
+void timeFrames(benchmark::State& state, Scene& s, Before before, double& seconds, double& processor) {
     mavobench::Threads threads(state.range(0));
     auto& positions = s.fur.vertexBuffer().positions;
-    float bend = 0.1f;
-    double seconds = 0.0, processor = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
         std::memcpy(positions.data(), s.rest.data(), s.rest.size() * sizeof(s.rest[0]));
-        s.setCurves(bend);
-        bend = bend > 0.5f ? 0.1f : bend + 0.05f;
+        before();
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         const double processorStart = processorSeconds();
@@ -175,10 +172,41 @@ void BM_GuideCurveDeform(benchmark::State& state) {
         seconds += secondsSince(start);
         processor += processorSeconds() - processorStart;
     }
+}
+
+// One frame: the curves take a new pose and every strand follows.
+void BM_GuideCurveDeform(benchmark::State& state) {
+    Scene& s = scene();
+    float bend = 0.1f;
+    double seconds = 0.0, processor = 0.0;
+    timeFrames(
+        state, s,
+        [&]() {
+            s.setCurves(bend);
+            bend = bend > 0.5f ? 0.1f : bend + 0.05f;
+        },
+        seconds, processor);
     state.SetBytesProcessed(state.iterations() * static_cast<long>(s.rest.size() * sizeof(s.rest[0])));
     // The frame against the copy measured in this run (the memory floor), and the speed-up over
     // the one-thread frame.
     reportPass(state, seconds, processor, g_oneThreadFrameSeconds, true);
+}
+
+// The first frame after the strands are bound again: the frame lays the binding out afresh (its
+// bind vertices, clump lists and links) before it moves the strands. The binding is made outside
+// the timing; the frame is against the copy as the others are.
+void BM_GuideCurveRebindFrame(benchmark::State& state) {
+    Scene& s = scene();
+    double seconds = 0.0, processor = 0.0, unused = 0.0;
+    timeFrames(
+        state, s,
+        [&]() {
+            s.setCurves(0.0f);
+            if (!s.bind()) state.SkipWithError("bind failed");
+            s.setCurves(0.3f);
+        },
+        seconds, processor);
+    reportPass(state, seconds, processor, unused, true);
 }
 
 // The memory floor: one copy of the groom's vertex bytes into a buffer already touched.
@@ -339,6 +367,7 @@ void BM_KernelCeiling(benchmark::State& state) {
 BENCHMARK(BM_MemcpyVertexBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GuideCurveBind)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GuideCurveDeform)->Arg(1)->Arg(4)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GuideCurveRebindFrame)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FrameBytes)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FrameBytesWithRecords)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_KernelCeiling)

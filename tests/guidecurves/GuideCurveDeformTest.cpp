@@ -374,6 +374,39 @@ TEST(GuideCurveDeform, AFrameKeepsItsBitsOnOneAndSixteenThreads) {
     for (int threads : {1, 16}) EXPECT_EQ(0x4731f1f51c9e7728ull, hashOf(deformedOn(threads))) << threads << " threads";
 }
 
+// A groom of thousands of strands, many of them unbound (every seventh, and a run of keys across
+// the middle), bound to its curves with every pass on: the frame right after the binding lays out
+// the bound strands in key order, whatever the thread count, and keeps its bits.
+TEST(GuideCurveDeform, AFrameOfAThousandsStrandBindingWithGapsKeepsItsBits) {
+    auto deformed = [](int threads) {
+        auto fur = gcdtest::makeGroom(3, 3, 24);
+        YMavoGuideCurveDeformer deformer;
+        EXPECT_TRUE(gcdtest::bind(deformer, *fur, gcdtest::kRoots, 6));
+        EXPECT_EQ(5184u, fur->numStrands());
+        auto& bound = deformer.gcdStrands();
+        for (int key = 0; key < 5184; ++key)
+            if (key % 7 == 3 || (key >= 2500 && key < 2800)) bound.erase(key);
+        deformer.smoothingRadius() = 0.0f;
+        deformer.expandedBindingRadius() = 2.0f;
+        deformer.expandedBindingCount() = 3;
+        gcdtest::moveCurves(deformer, gcdtest::rotationZ(0.35f), Yvec3<float>(0.1f, -0.05f, 0.2f));
+        const int saved = omp_get_max_threads();
+        omp_set_num_threads(threads);
+        EXPECT_TRUE(deformer.deform());
+        omp_set_num_threads(saved);
+        return gcdtest::positions(*fur);
+    };
+    const auto rest = gcdtest::positions(*gcdtest::makeGroom(3, 3, 24));
+    for (int threads : {1, 16}) {
+        const auto moved = deformed(threads);
+        ASSERT_EQ(rest.size(), moved.size());
+        // An unbound strand stays; a bound one moves.
+        EXPECT_EQ(0, std::memcmp(&rest[3 * 12], &moved[3 * 12], 12 * sizeof(rest[0]))) << threads;
+        EXPECT_NE(0, std::memcmp(&rest[4 * 12], &moved[4 * 12], 12 * sizeof(rest[0]))) << threads;
+        EXPECT_EQ(0x5e87c92ce568b043ull, hashOf(moved)) << threads << " threads";
+    }
+}
+
 // A strand whose vertices lie elsewhere than at its index * n (appended after vertices no strand
 // owns) is moved where its record says, as the same groom laid out in order is, on the vertex
 // lanes (one curve, no pull) and with every pass on; the vertices no strand owns stay.

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdint>
 #include <iterator>
+#include <limits>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -411,26 +413,59 @@ void YMavoGuideCurveDeformer::doDeform(bool curvesToFurSpace) {
         flat.numVertices = n;
         flat.numStrands = numStrands;
         flat.entry.assign(numStrands, -1);
-        std::vector<const YMavoGCDStrand*> taken;
-        flat.clumpStart.assign(1, 0);
-        for (auto at = m_gcdStrands.lower_bound(0);
-             at != m_gcdStrands.end() && static_cast<std::size_t>(at->first) < numStrands; ++at) {
-            const YMavoGCDStrand& b = at->second;
-            if (b.principleClumpIndex() == -1 || b.numVertices() != n) continue;
-            flat.entry[std::size_t(at->first)] = static_cast<int>(taken.size());
-            taken.push_back(&b);
-            flat.clumpStart.push_back(flat.clumpStart.back() + b.clumpIndices().size());
+        // The bound strands are laid out in key order by parts of the key range, each walked by
+        // one thread: first to count its strands and clumps, then, from the counts of the parts
+        // before it, to write them. One thread walking the tree of a million bound strands was
+        // the first frame's longest serial step after the binding changed.
+        const std::size_t numParts =
+            std::min<std::size_t>(std::max(1, omp_get_max_threads()) * std::size_t(8), numStrands / 1024 + 1);
+        using BoundIt = std::map<int, YMavoGCDStrand>::const_iterator;
+        const std::map<int, YMavoGCDStrand>& bound = m_gcdStrands;
+        // Part p walks the keys from its first (0 for the first part) below the next part's.
+        auto partStart = [&](std::size_t p) -> BoundIt {
+            const std::size_t key = p * numStrands / numParts;
+            if (key > std::size_t(std::numeric_limits<int>::max())) return bound.end();
+            return bound.lower_bound(static_cast<int>(key));
+        };
+        auto laidOut = [&](const YMavoGCDStrand& b) {
+            return b.principleClumpIndex() != -1 && b.numVertices() == n;
+        };
+        std::vector<std::size_t> partEntries(numParts + 1, 0), partClumps(numParts + 1, 0);
+        const long partCount = static_cast<long>(numParts);
+#pragma omp parallel for schedule(dynamic, 1)
+        for (long p = 0; p < partCount; ++p) {
+            const BoundIt end = partStart(std::size_t(p) + 1);
+            for (BoundIt at = partStart(std::size_t(p)); at != end; ++at)
+                if (laidOut(at->second)) {
+                    ++partEntries[std::size_t(p) + 1];
+                    partClumps[std::size_t(p) + 1] += at->second.clumpIndices().size();
+                }
         }
-        flat.bind.resize(taken.size() * n);
-        flat.clumpKeys.resize(flat.clumpStart.back());
-        const long count = static_cast<long>(taken.size());
-#pragma omp parallel for schedule(static)
-        for (long e = 0; e < count; ++e) {
-            const YMavoGCDStrand& b = *taken[std::size_t(e)];
-            std::copy(b.vertices().begin(), b.vertices().end(),
-                      flat.bind.begin() + std::ptrdiff_t(std::size_t(e) * n));
-            std::copy(b.clumpIndices().begin(), b.clumpIndices().end(),
-                      flat.clumpKeys.begin() + std::ptrdiff_t(flat.clumpStart[std::size_t(e)]));
+        for (std::size_t p = 0; p < numParts; ++p) {
+            partEntries[p + 1] += partEntries[p];
+            partClumps[p + 1] += partClumps[p];
+        }
+        const std::size_t count = partEntries[numParts];
+        flat.bind.resize(count * n);
+        flat.clumpStart.resize(count + 1);
+        flat.clumpStart[0] = 0;
+        flat.clumpKeys.resize(partClumps[numParts]);
+#pragma omp parallel for schedule(dynamic, 1)
+        for (long p = 0; p < partCount; ++p) {
+            std::size_t e = partEntries[std::size_t(p)];
+            std::size_t clumps = partClumps[std::size_t(p)];
+            const BoundIt end = partStart(std::size_t(p) + 1);
+            for (BoundIt at = partStart(std::size_t(p)); at != end; ++at) {
+                const YMavoGCDStrand& b = at->second;
+                if (!laidOut(b)) continue;
+                flat.entry[std::size_t(at->first)] = static_cast<int>(e);
+                std::copy(b.vertices().begin(), b.vertices().end(),
+                          flat.bind.begin() + std::ptrdiff_t(e * n));
+                std::copy(b.clumpIndices().begin(), b.clumpIndices().end(),
+                          flat.clumpKeys.begin() + std::ptrdiff_t(clumps));
+                clumps += b.clumpIndices().size();
+                flat.clumpStart[++e] = clumps;
+            }
         }
         flat.curveKeys.clear();
         flat.clumpCurves.clear();

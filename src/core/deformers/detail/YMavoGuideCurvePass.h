@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "YAlignedAllocator.h"
 #include "YMavoGuideCurveDeformer.h"
 #include "detail/YMavoGuideCurveKernel.h"
 
@@ -24,8 +25,9 @@ struct YMavoGuideCurveDeformer::PassStorage {
         /// Per strand of the groom: its entry, or -1 when the pass leaves it (no bound strand,
         /// no principal clump, or another vertex count).
         std::vector<int> entry;
-        /// Per entry: numVertices bind vertices.
-        std::vector<Yvec3<float>> bind;
+        /// Per entry: numVertices bind vertices. Growing it leaves the new entries unset: the
+        /// threads that copy the bound strands in write (and so first touch) every one of them.
+        std::vector<Yvec3<float>, YAlignedAllocator<Yvec3<float>>> bind;
         /// Per entry and one more: where its clumps start in clumpKeys and clumpCurves.
         std::vector<std::size_t> clumpStart;
         /// The clump lists, principal clump first.
