@@ -30,6 +30,15 @@ constexpr std::size_t kParallelWorldRays = 2048;
 /// The radius fields of local strands whose rays are cast together stay within this many floats
 /// (64 MB) beyond the first strand's: the generator keeps them between calls.
 constexpr std::size_t kLocalBatchFloats = std::size_t(1) << 24;
+/// Ring vertices swept together by the fly-away sweep (their ranges share cache lines).
+constexpr std::size_t kFlyAwayBlock = 8;
+
+/// Which strand's run holds `r`, where strand k's runs of one loop begin at first[k] and the
+/// last entry is their total.
+inline std::size_t runOwner(const std::vector<std::int64_t>& first, std::int64_t r) {
+    return static_cast<std::size_t>(std::upper_bound(first.begin() + 1, first.end(), r) -
+                                    (first.begin() + 1));
+}
 
 inline std::size_t pad4(std::size_t x) {
     return (x + 3) & ~std::size_t(3);
@@ -103,20 +112,36 @@ struct HullGenerator::State {
 
     void initStrandsData(const Strand* const* others, std::uint64_t numOthers);
     void resizeRadiusBuffer(Fields& w, std::uint32_t N, std::uint32_t h);
+    /// Sizes and clears the fields of `count` strands of ring size h, `N[k]` samples for w[k].
+    void resizeRadiusBuffers(Fields* w, const std::uint32_t* N, std::size_t count, std::uint32_t h);
     /// Casts the section rays of `count` local strands of one ring size in one parallel loop over
     /// all their samples, strand k into `w[k]` (its place in the local list `positions[k]`).
     void computeIntersectionsLocal(Fields* w, Strand* const* strands, const std::int64_t* positions,
                                    std::size_t count);
     void computeIntersectionsWorld(Fields& w, Strand& strand, std::int64_t position, const std::uint64_t* exclusions,
                                    std::uint64_t numExclusions);
-    void computeFlyAwayIndexRange(Fields& w, Strand& strand, std::uint64_t numOthers);
-    void fixHullContinuity(Fields& w, Strand& strand);
+    /// The fly-away sweep of the ring vertices [kFlyAwayBlock block, kFlyAwayBlock (block + 1)).
+    void flyAwayBlock(Fields& w, Strand& strand, std::uint64_t numOthers, std::size_t block);
+    /// Blends each run of tuft-end samples into the next real hull (or drops its tuft marks).
+    void blendTuftEnds(Fields& w, Strand& strand);
     void fixHullContinuityRange(Fields& w, Strand& strand, std::uint32_t first, std::uint32_t end);
+    /// Sample s's rings become unit directions and its lengths go into the fields.
+    void fixHullContinuitySample(Fields& w, Strand& strand, std::size_t s);
     SmoothingParams computeSmoothingParams(const Strand& strand, std::uint64_t numOthers) const;
     SmoothingParams computeWorldSmoothingParams(const Strand& strand) const;
-    /// Smooths field A, and field B too when `both`.
-    void smoothenRadiusBuffer(Fields& w, bool both, const Strand& strand, const SmoothingParams& p);
-    void computeHullFromRadius(Fields& w, Strand& strand);
+    /// Scales sample s's rings by its smoothed fields.
+    void scaleSample(Fields& w, Strand& strand, std::size_t s);
+    /// A strand whose rays are cast, to finish: a local one (both fields smoothed, its tuft ends
+    /// blended) or a world one (field A smoothed).
+    struct Finish {
+        Fields* w;
+        Strand* strand;
+        SmoothingParams p;
+        bool local;
+    };
+    /// The phases after the rays of `count` strands (local ones of one ring size): the fly-away
+    /// sweep when `flyAwayRanges`, the tuft ends' blend, the smoothing and the scaling.
+    void finishHulls(const Finish* jobs, std::size_t count, bool flyAwayRanges, std::uint64_t numOthers);
 };
 
 HullGenerator::HullGenerator() : m_state(new State()) {}
@@ -278,18 +303,31 @@ void HullGenerator::State::computeIntersectionsWorld(Fields& w, Strand& strand, 
 }
 
 void HullGenerator::State::resizeRadiusBuffer(Fields& w, std::uint32_t N, std::uint32_t h) {
-    w.stride = pad4(h);
-    w.rows = pad4(N);
-    // Cleared over rows in parallel: at the largest rings the two fields are tens of megabytes,
-    // which one thread takes milliseconds to write while the others wait.
-    const std::size_t count = 2 * w.stride * w.rows;
-    if (w.fields.size() < count) w.fields.resize(count);
-    float* fields = w.fields.data();
-    const std::int64_t rows = static_cast<std::int64_t>(2 * w.rows);
-#pragma omp parallel for schedule(static) if (count >= kParallelSmoothing)
-    for (std::int64_t r = 0; r < rows; ++r) std::fill_n(fields + static_cast<std::size_t>(r) * w.stride, w.stride, 0.0f);
-    w.adjustable.assign(w.rows, 0);
-    w.tip.assign(w.rows, 0);
+    resizeRadiusBuffers(&w, &N, 1, h);
+}
+
+void HullGenerator::State::resizeRadiusBuffers(Fields* w, const std::uint32_t* N, std::size_t count,
+                                               std::uint32_t h) {
+    std::vector<std::int64_t> firstRow(count + 1, 0);
+    for (std::size_t k = 0; k < count; ++k) {
+        w[k].stride = pad4(h);
+        w[k].rows = pad4(N[k]);
+        const std::size_t size = 2 * w[k].stride * w[k].rows;
+        if (w[k].fields.size() < size) w[k].fields.resize(size);
+        w[k].adjustable.assign(w[k].rows, 0);
+        w[k].tip.assign(w[k].rows, 0);
+        firstRow[k + 1] = firstRow[k] + static_cast<std::int64_t>(2 * w[k].rows);
+    }
+    // Cleared over rows in parallel, every strand's in one loop: at the largest rings the two
+    // fields are tens of megabytes, which one thread takes milliseconds to write while the others
+    // wait.
+    const std::size_t floats = static_cast<std::size_t>(firstRow[count]) * pad4(h);
+#pragma omp parallel for schedule(static) if (floats >= kParallelSmoothing)
+    for (std::int64_t r = 0; r < firstRow[count]; ++r) {
+        const std::size_t k = runOwner(firstRow, r);
+        std::fill_n(w[k].fields.data() + static_cast<std::size_t>(r - firstRow[k]) * w[k].stride, w[k].stride,
+                    0.0f);
+    }
 }
 
 void HullGenerator::State::computeIntersectionsLocal(Fields* w, Strand* const* strands,
@@ -298,10 +336,12 @@ void HullGenerator::State::computeIntersectionsLocal(Fields* w, Strand* const* s
     // The strands share one ring size, so one angle table serves them all.
     const std::uint32_t h = strands[0]->numHullVertices;
     std::vector<std::int64_t> firstSample(count + 1, 0);
+    std::vector<std::uint32_t> lengths(count);
     for (std::size_t k = 0; k < count; ++k) {
-        resizeRadiusBuffer(w[k], strands[k]->numSamples, h);
+        lengths[k] = strands[k]->numSamples;
         firstSample[k + 1] = firstSample[k] + strands[k]->numSamples;
     }
+    resizeRadiusBuffers(w, lengths.data(), count, h);
     const std::size_t n = (h + 1) / 2;
     const double D = properties.FlyAwayLoopOffset;
     const int threads = std::max(1, omp_get_max_threads());
@@ -318,8 +358,7 @@ void HullGenerator::State::computeIntersectionsLocal(Fields* w, Strand* const* s
     // segments than the rest: handed out in small runs.
 #pragma omp parallel for schedule(dynamic, 16) num_threads(threads)
     for (std::int64_t gi = 0; gi < firstSample[count]; ++gi) {
-        const std::size_t which = static_cast<std::size_t>(
-            std::upper_bound(firstSample.begin() + 1, firstSample.end(), gi) - (firstSample.begin() + 1));
+        const std::size_t which = runOwner(firstSample, gi);
         Strand& strand = *strands[which];
         Fields& f = w[which];
         const std::size_t s = static_cast<std::size_t>(gi - firstSample[which]);
@@ -385,9 +424,9 @@ void HullGenerator::State::computeIntersectionsLocal(Fields* w, Strand* const* s
     }
 }
 
-void HullGenerator::State::computeFlyAwayIndexRange(Fields& w, Strand& strand, std::uint64_t numOthers) {
+void HullGenerator::State::flyAwayBlock(Fields& w, Strand& strand, std::uint64_t numOthers,
+                                        std::size_t block) {
     const std::size_t N = strand.numSamples, h = strand.numHullVertices;
-    if (N == 0 || h == 0) return;
     double* ranges = strand.flyAwayRanges();
     const double* param = strand.params();
     const double g = kTwoPi / static_cast<double>(numOthers);
@@ -396,8 +435,6 @@ void HullGenerator::State::computeFlyAwayIndexRange(Fields& w, Strand& strand, s
     // step at that sample, so each step clears its range first. A ring vertex's sweep reads only
     // its own ranges at the neighbouring samples, so the vertices sweep side by side, a block of
     // neighbouring vertices together (their ranges share cache lines) sample by sample.
-    constexpr std::size_t kBlock = 8;
-    const std::int64_t numBlocks = static_cast<std::int64_t>((h + kBlock - 1) / kBlock);
     // One step of the sweep at sample s for the vertices [v0, v1): backward, each vertex's range
     // reaching towards the strand's start (slot 0, continued from sample s - 1), or forward
     // towards its end (slot 1, from s + 1). A step's range depends only on the sample and the
@@ -439,13 +476,10 @@ void HullGenerator::State::computeFlyAwayIndexRange(Fields& w, Strand& strand, s
             last = true;
         }
     };
-#pragma omp parallel for schedule(dynamic, 1) if (N * h >= kParallelSmoothing)
-    for (std::int64_t bi = 0; bi < numBlocks; ++bi) {
-        const std::size_t v0 = static_cast<std::size_t>(bi) * kBlock, v1 = std::min(h, v0 + kBlock);
-        for (std::size_t j = 0; j < N; ++j) {
-            step(std::false_type{}, j, v0, v1);
-            step(std::true_type{}, N - 1 - j, v0, v1);
-        }
+    const std::size_t v0 = block * kFlyAwayBlock, v1 = std::min(h, v0 + kFlyAwayBlock);
+    for (std::size_t j = 0; j < N; ++j) {
+        step(std::false_type{}, j, v0, v1);
+        step(std::true_type{}, N - 1 - j, v0, v1);
     }
 }
 
@@ -470,15 +504,8 @@ void HullGenerator::State::fixHullContinuityRange(Fields& w, Strand& strand, std
     }
 }
 
-void HullGenerator::State::fixHullContinuity(Fields& w, Strand& strand) {
+void HullGenerator::State::blendTuftEnds(Fields& w, Strand& strand) {
     const std::uint32_t N = strand.numSamples;
-    const std::size_t h = strand.numHullVertices;
-    unitCircle.resize(2 * h);
-    for (std::size_t v = 0; v < h; ++v) {
-        const double angle = kTwoPi * static_cast<double>(v) / static_cast<double>(h);
-        unitCircle[v] = std::cos(angle);
-        unitCircle[h + v] = std::sin(angle);
-    }
     for (std::uint32_t i = 0; i < N;) {
         if (!w.tip[i]) {
             ++i;
@@ -492,38 +519,39 @@ void HullGenerator::State::fixHullContinuity(Fields& w, Strand& strand) {
             for (std::uint32_t j = i; j < k; ++j) w.tip[j] = 0;
         i = k;
     }
+}
+
+void HullGenerator::State::fixHullContinuitySample(Fields& w, Strand& strand, std::size_t s) {
+    const std::size_t h = strand.numHullVertices;
     double* set0 = strand.localHull(false);
     double* set1 = strand.localHull(true);
     float* A = w.fieldA();
     float* B = w.fieldB();
-    // Each sample's ring on its own.
-#pragma omp parallel for schedule(static) if (std::size_t(N) * h >= kParallelSmoothing)
-    for (std::int64_t si = 0; si < static_cast<std::int64_t>(N); ++si)
-        for (std::size_t v = 0, s = static_cast<std::size_t>(si); v < h; ++v) {
-            double* p0 = set0 + 2 * (s * h + v);
-            double* p1 = set1 + 2 * (s * h + v);
-            if (w.tip[s]) {
-                // A blended tuft end: unit directions, the lengths into the fields. A vertex of
-                // length 0 takes its circle direction, so nothing divides by zero.
-                for (auto [p, f] : {std::pair<double*, float*>{p0, A}, std::pair<double*, float*>{p1, B}}) {
-                    const double l = std::hypot(p[0], p[1]);
-                    f[s * w.stride + v] = static_cast<float>(l);
-                    if (l > 0.0) {
-                        p[0] /= l;
-                        p[1] /= l;
-                    } else {
-                        p[0] = unitCircle[v];
-                        p[1] = unitCircle[h + v];
-                    }
+    for (std::size_t v = 0; v < h; ++v) {
+        double* p0 = set0 + 2 * (s * h + v);
+        double* p1 = set1 + 2 * (s * h + v);
+        if (w.tip[s]) {
+            // A blended tuft end: unit directions, the lengths into the fields. A vertex of
+            // length 0 takes its circle direction, so nothing divides by zero.
+            for (auto [p, f] : {std::pair<double*, float*>{p0, A}, std::pair<double*, float*>{p1, B}}) {
+                const double l = std::hypot(p[0], p[1]);
+                f[s * w.stride + v] = static_cast<float>(l);
+                if (l > 0.0) {
+                    p[0] /= l;
+                    p[1] /= l;
+                } else {
+                    p[0] = unitCircle[v];
+                    p[1] = unitCircle[h + v];
                 }
-            } else if (w.adjustable[s]) {
-                p0[0] = p1[0] = unitCircle[v];
-                p0[1] = p1[1] = unitCircle[h + v];
-            } else {
-                A[s * w.stride + v] = static_cast<float>(std::hypot(p0[0], p0[1]));
-                B[s * w.stride + v] = static_cast<float>(std::hypot(p1[0], p1[1]));
             }
+        } else if (w.adjustable[s]) {
+            p0[0] = p1[0] = unitCircle[v];
+            p0[1] = p1[1] = unitCircle[h + v];
+        } else {
+            A[s * w.stride + v] = static_cast<float>(std::hypot(p0[0], p0[1]));
+            B[s * w.stride + v] = static_cast<float>(std::hypot(p1[0], p1[1]));
         }
+    }
 }
 
 SmoothingParams HullGenerator::State::computeSmoothingParams(const Strand& strand, std::uint64_t numOthers) const {
@@ -647,97 +675,163 @@ MAVO_SMOOTHING_WIDE float* aroundTheRingWide(float* a, float* b, std::int64_t h,
 
 }  // namespace
 
-void HullGenerator::State::smoothenRadiusBuffer(Fields& w, bool both, const Strand& strand, const SmoothingParams& p) {
-    const std::int64_t N = strand.numSamples;
-    const std::int64_t h = strand.numHullVertices;
-    if (N < 3) return;
-    const float c1 = static_cast<float>(p.c1), c2 = static_cast<float>(p.c2);
-    const float keep1 = 1.0f - 2.0f * c1, keep2 = 1.0f - 2.0f * c2;
-    const std::int64_t numFields = both ? 2 : 1;
-    float* const fields[2] = {w.fieldA(), w.fieldB()};
-    const std::size_t total = w.stride * static_cast<std::size_t>(N) * static_cast<std::size_t>(numFields);
-    const std::int32_t* adjust = w.adjustable.data();
-    const bool wide = WideHullKernels();
-    // Along the strand a ring vertex's column only meets itself, and around the ring a sample's
-    // row only meets itself, in either field: each thread runs every iteration of its own columns
-    // (then rows) of both fields in one parallel region, and a value never feeds its neighbours
-    // within an iteration.
-#pragma omp parallel if (total >= kParallelSmoothing)
-    {
-        // Along the strand several ring vertices at a time, side by side, so each pass works on
-        // whole vectors (the row padding takes part and is never read as a result). Eight lanes
-        // (two groups of four; sixteen, one wide register, where the processor has them) give the
-        // vector units more to do per sample than its branch and neighbour lookups cost, but only
-        // while every thread still gets groups of its own.
-        const std::int64_t groups = static_cast<std::int64_t>(w.stride / 4);
-        const std::int64_t team = omp_get_num_threads();
-        const int lanes = wide && groups * numFields >= 4 * team ? 16 : groups * numFields >= 2 * team ? 8 : 4;
-        std::vector<float> a(16 * static_cast<std::size_t>(N)), b(16 * static_cast<std::size_t>(N));
-        const std::int64_t tasks = (groups * 4 + lanes - 1) / lanes;
-#pragma omp for schedule(dynamic, 1)
-        for (std::int64_t ft = 0; ft < numFields * tasks; ++ft) {
-            if (p.K1 == 0) continue;
-            float* field = fields[ft / tasks];
-            const std::int64_t t = ft % tasks;
-            const std::size_t v0 = static_cast<std::size_t>(t * lanes);
-            const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(lanes), w.stride - v0);
-            if (lanes == 16)
-                alongTheStrandWide<16>(field, w.stride, v0, count, N, adjust, p.K1, c1, keep1, a.data(), b.data());
-            else if (lanes == 8 && wide)
-                alongTheStrandWide<8>(field, w.stride, v0, count, N, adjust, p.K1, c1, keep1, a.data(), b.data());
-            else if (lanes == 8)
-                alongTheStrand<8>(field, w.stride, v0, count, N, adjust, p.K1, c1, keep1, a.data(), b.data());
-            else
-                alongTheStrand<4>(field, w.stride, v0, count, N, adjust, p.K1, c1, keep1, a.data(), b.data());
-        }
-        std::vector<float> ra(static_cast<std::size_t>(h)), rb(static_cast<std::size_t>(h));
-        // Rows whose sample is not free cost nothing: handed out in runs, not in equal shares.
-#pragma omp for schedule(dynamic, 64)
-        for (std::int64_t fj = 0; fj < numFields * N; ++fj) {
-            const std::int64_t j = fj % N;
-            if (!adjust[j] || p.K2 == 0 || h == 0) continue;
-            float* row = fields[fj / N] + j * w.stride;
-            std::copy(row, row + h, ra.begin());
-            const float* result = wide ? aroundTheRingWide(ra.data(), rb.data(), h, p.K2, c2, keep2)
-                                       : aroundTheRing(ra.data(), rb.data(), h, p.K2, c2, keep2);
-            std::copy(result, result + h, row);
-        }
-    }
-}
-
-void HullGenerator::State::computeHullFromRadius(Fields& w, Strand& strand) {
-    const std::size_t N = strand.numSamples, h = strand.numHullVertices;
+void HullGenerator::State::scaleSample(Fields& w, Strand& strand, std::size_t s) {
+    const std::size_t h = strand.numHullVertices;
+    const float* A = w.fieldA();
+    const float* B = w.fieldB();
     if (strand.hullTypes == 2 || strand.hullTypes == 3) {
-        const float* A = w.fieldA();
-        const float* B = w.fieldB();
         const double* P = strand.positions();
         for (bool set1 : {false, true}) {
             double* W = strand.worldHull(set1);
             const float* F = set1 ? B : A;
-#pragma omp parallel for schedule(static) if (N * h >= kParallelSmoothing)
-            for (std::int64_t si = 0; si < static_cast<std::int64_t>(N); ++si)
-                for (std::size_t v = 0, s = static_cast<std::size_t>(si); v < h; ++v)
-                    for (int a = 0; a < 3; ++a) {
-                        double& q = W[3 * (s * h + v) + a];
-                        q = P[3 * s + a] + (q - P[3 * s + a]) * static_cast<double>(F[s * w.stride + v]);
-                    }
+            for (std::size_t v = 0; v < h; ++v)
+                for (int a = 0; a < 3; ++a) {
+                    double& q = W[3 * (s * h + v) + a];
+                    q = P[3 * s + a] + (q - P[3 * s + a]) * static_cast<double>(F[s * w.stride + v]);
+                }
         }
         return;
     }
+    if (!w.adjustable[s]) return;
     double* set0 = strand.localHull(false);
     double* set1 = strand.localHull(true);
-    const float* A = w.fieldA();
-    const float* B = w.fieldB();
-#pragma omp parallel for schedule(static) if (N * h >= kParallelSmoothing)
-    for (std::int64_t si = 0; si < static_cast<std::int64_t>(N); ++si) {
-        const std::size_t s = static_cast<std::size_t>(si);
-        if (!w.adjustable[s]) continue;
+    for (std::size_t v = 0; v < h; ++v) {
+        const double a = A[s * w.stride + v], b = B[s * w.stride + v];
+        set0[2 * (s * h + v)] *= a;
+        set0[2 * (s * h + v) + 1] *= a;
+        set1[2 * (s * h + v)] *= b;
+        set1[2 * (s * h + v) + 1] *= b;
+    }
+}
+
+void HullGenerator::State::finishHulls(const Finish* jobs, std::size_t count, bool flyAwayRanges,
+                                       std::uint64_t numOthers) {
+    if (count == 0) return;
+    // Each phase's work over all the strands at once, as runs of one list: `first[k]` is where
+    // strand k's runs begin (its runs are `first[k + 1] - first[k]`).
+    auto runsOf = [&](std::vector<std::int64_t>& first, auto runs) {
+        first.assign(count + 1, 0);
+        for (std::size_t k = 0; k < count; ++k) first[k + 1] = first[k] + runs(jobs[k]);
+    };
+    std::vector<std::int64_t> blocks, samples, rows;
+    std::size_t work = 0, longest = 0, widest = 0;
+    std::int64_t groups = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        const Strand& s = *jobs[k].strand;
+        work += jobs[k].w->stride * s.numSamples * (jobs[k].local ? 2 : 1);
+        longest = std::max<std::size_t>(longest, s.numSamples);
+        widest = std::max<std::size_t>(widest, s.numHullVertices);
+        if (s.numSamples >= 3)
+            groups += static_cast<std::int64_t>(jobs[k].w->stride / 4) * (jobs[k].local ? 2 : 1);
+    }
+    runsOf(blocks, [&](const Finish& f) {
+        const std::size_t N = f.strand->numSamples, h = f.strand->numHullVertices;
+        return flyAwayRanges && N > 0 && h > 0
+                   ? static_cast<std::int64_t>((h + kFlyAwayBlock - 1) / kFlyAwayBlock)
+                   : std::int64_t(0);
+    });
+    runsOf(samples, [](const Finish& f) { return static_cast<std::int64_t>(f.strand->numSamples); });
+    runsOf(rows, [](const Finish& f) {
+        const std::int64_t N = f.strand->numSamples;
+        return N >= 3 && f.p.K2 != 0 && f.strand->numHullVertices != 0 ? N * (f.local ? 2 : 1)
+                                                                       : std::int64_t(0);
+    });
+    bool anyLocal = false;
+    for (std::size_t k = 0; k < count; ++k) anyLocal = anyLocal || jobs[k].local;
+    if (anyLocal) {
+        // The local strands finished together share one ring size (the rays' batches end at a
+        // change of size), so one circle serves them.
+        const std::size_t h = jobs[0].strand->numHullVertices;
+        unitCircle.resize(2 * h);
         for (std::size_t v = 0; v < h; ++v) {
-            const double a = A[s * w.stride + v], b = B[s * w.stride + v];
-            set0[2 * (s * h + v)] *= a;
-            set0[2 * (s * h + v) + 1] *= a;
-            set1[2 * (s * h + v)] *= b;
-            set1[2 * (s * h + v) + 1] *= b;
+            const double angle = kTwoPi * static_cast<double>(v) / static_cast<double>(h);
+            unitCircle[v] = std::cos(angle);
+            unitCircle[h + v] = std::sin(angle);
+        }
+    }
+    const bool wide = WideHullKernels();
+    // Every phase reads only its own strand's fields and rings, and within a strand the fly-away
+    // sweep, the blend of tuft ends, each sample's ring, the smoothing along the strand and around
+    // the ring and the scaling follow each other: one team runs the phases of all the strands, a
+    // barrier between phases, so each value comes from the same inputs in the same order as when
+    // each strand's phase was a team of its own.
+#pragma omp parallel if (work >= kParallelSmoothing)
+    {
+#pragma omp for schedule(dynamic, 1)
+        for (std::int64_t r = 0; r < blocks[count]; ++r) {
+            const std::size_t k = runOwner(blocks, r);
+            flyAwayBlock(*jobs[k].w, *jobs[k].strand, numOthers, static_cast<std::size_t>(r - blocks[k]));
+        }
+        if (anyLocal) {
+#pragma omp for schedule(dynamic, 1)
+            for (std::int64_t k = 0; k < static_cast<std::int64_t>(count); ++k)
+                if (jobs[k].local) blendTuftEnds(*jobs[k].w, *jobs[k].strand);
+#pragma omp for schedule(static)
+            for (std::int64_t r = 0; r < samples[count]; ++r) {
+                const std::size_t k = runOwner(samples, r);
+                if (jobs[k].local)
+                    fixHullContinuitySample(*jobs[k].w, *jobs[k].strand,
+                                            static_cast<std::size_t>(r - samples[k]));
+            }
+        }
+        // Along the strand several ring vertices at a time, side by side, so each pass works on
+        // whole vectors (the row padding takes part and is never read as a result). Eight lanes
+        // (two groups of four; sixteen, one wide register, where the processor has them) give the
+        // vector units more to do per sample than its branch and neighbour lookups cost, but only
+        // while every thread still gets groups of its own. A ring vertex's column only meets
+        // itself, and around the ring a sample's row only meets itself, in either field: a value
+        // never feeds its neighbours within an iteration.
+        const std::int64_t team = omp_get_num_threads();
+        const int lanes = wide && groups >= 4 * team ? 16 : groups >= 2 * team ? 8 : 4;
+        std::vector<std::int64_t> columns;
+        runsOf(columns, [&](const Finish& f) {
+            if (f.strand->numSamples < 3 || f.p.K1 == 0) return std::int64_t(0);
+            return static_cast<std::int64_t>((f.w->stride + lanes - 1) / lanes) * (f.local ? 2 : 1);
+        });
+        std::vector<float> a(16 * longest), b(16 * longest);
+#pragma omp for schedule(dynamic, 1)
+        for (std::int64_t r = 0; r < columns[count]; ++r) {
+            const std::size_t k = runOwner(columns, r);
+            Fields& w = *jobs[k].w;
+            const SmoothingParams& p = jobs[k].p;
+            const std::int64_t N = jobs[k].strand->numSamples;
+            const std::int64_t tasks = static_cast<std::int64_t>((w.stride + lanes - 1) / lanes);
+            const std::int64_t ft = r - columns[k];
+            float* field = ft / tasks == 0 ? w.fieldA() : w.fieldB();
+            const std::size_t v0 = static_cast<std::size_t>((ft % tasks) * lanes);
+            const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(lanes), w.stride - v0);
+            const float c = static_cast<float>(p.c1), keep = 1.0f - 2.0f * c;
+            const std::int32_t* adjust = w.adjustable.data();
+            if (lanes == 16)
+                alongTheStrandWide<16>(field, w.stride, v0, n, N, adjust, p.K1, c, keep, a.data(), b.data());
+            else if (lanes == 8 && wide)
+                alongTheStrandWide<8>(field, w.stride, v0, n, N, adjust, p.K1, c, keep, a.data(), b.data());
+            else if (lanes == 8)
+                alongTheStrand<8>(field, w.stride, v0, n, N, adjust, p.K1, c, keep, a.data(), b.data());
+            else
+                alongTheStrand<4>(field, w.stride, v0, n, N, adjust, p.K1, c, keep, a.data(), b.data());
+        }
+        std::vector<float> ra(widest), rb(widest);
+        // Rows whose sample is not free cost nothing: handed out in runs, not in equal shares.
+#pragma omp for schedule(dynamic, 64)
+        for (std::int64_t r = 0; r < rows[count]; ++r) {
+            const std::size_t k = runOwner(rows, r);
+            Fields& w = *jobs[k].w;
+            const SmoothingParams& p = jobs[k].p;
+            const std::int64_t N = jobs[k].strand->numSamples, h = jobs[k].strand->numHullVertices;
+            const std::int64_t fj = r - rows[k], j = fj % N;
+            if (!w.adjustable[j]) continue;
+            float* row = (fj / N == 0 ? w.fieldA() : w.fieldB()) + j * w.stride;
+            const float c = static_cast<float>(p.c2), keep = 1.0f - 2.0f * c;
+            std::copy(row, row + h, ra.begin());
+            const float* result = wide ? aroundTheRingWide(ra.data(), rb.data(), h, p.K2, c, keep)
+                                       : aroundTheRing(ra.data(), rb.data(), h, p.K2, c, keep);
+            std::copy(result, result + h, row);
+        }
+#pragma omp for schedule(static)
+        for (std::int64_t r = 0; r < samples[count]; ++r) {
+            const std::size_t k = runOwner(samples, r);
+            scaleSample(*jobs[k].w, *jobs[k].strand, static_cast<std::size_t>(r - samples[k]));
         }
     }
 }
@@ -787,9 +881,8 @@ void HullGenerator::computeHulls(Strand* const* strands, std::uint64_t count, co
         const std::uint64_t* list = exclusionsOf(i, n);
         S.computeIntersectionsWorld(w, strand, positionIn(S.world, &strand), list, n);
         if (!last) return;
-        if (flyAwayRanges) S.computeFlyAwayIndexRange(w, strand, numOthers);
-        S.smoothenRadiusBuffer(w, false, strand, S.computeWorldSmoothingParams(strand));
-        S.computeHullFromRadius(w, strand);
+        const State::Finish job{&w, &strand, S.computeWorldSmoothingParams(strand), false};
+        S.finishHulls(&job, 1, flyAwayRanges, numOthers);
     };
     auto worldPass = [&](bool last) {
         for (std::uint64_t i : large) hullWorld(S.fieldsPerThread[0], i, last);
@@ -812,8 +905,8 @@ void HullGenerator::computeHulls(Strand* const* strands, std::uint64_t count, co
     std::vector<const std::int32_t*> movable(count, nullptr);
     bool anyLocal = false;
     // Neighbouring local strands of one ring size cast their rays together, as many at a time as
-    // keep their fields within kLocalBatchFloats (at least one strand); then each strand's
-    // remaining phases run in the list's order.
+    // keep their fields within kLocalBatchFloats (at least one strand); then one team runs the
+    // batch's remaining phases, each strand's in its own order.
     std::vector<std::uint64_t> localOrder;
     for (std::uint64_t i = 0; i < count; ++i) {
         Strand* strand = strands ? strands[i] : nullptr;
@@ -821,6 +914,7 @@ void HullGenerator::computeHulls(Strand* const* strands, std::uint64_t count, co
     }
     std::vector<Strand*> batch;
     std::vector<std::int64_t> batchPositions;
+    std::vector<State::Finish> finishing;
     for (std::size_t first = 0; first < localOrder.size();) {
         batch.clear();
         batchPositions.clear();
@@ -842,16 +936,15 @@ void HullGenerator::computeHulls(Strand* const* strands, std::uint64_t count, co
         if (S.fieldsPerLocalStrand.size() < batch.size()) S.fieldsPerLocalStrand.resize(batch.size());
         S.computeIntersectionsLocal(S.fieldsPerLocalStrand.data(), batch.data(), batchPositions.data(),
                                     batch.size());
+        finishing.clear();
+        for (std::size_t k = 0; k < batch.size(); ++k)
+            finishing.push_back(
+                {&S.fieldsPerLocalStrand[k], batch[k], S.computeSmoothingParams(*batch[k], numOthers), true});
+        S.finishHulls(finishing.data(), finishing.size(), flyAwayRanges, numOthers);
         for (std::size_t k = 0; k < batch.size(); ++k) {
-            Strand* strand = batch[k];
             const std::uint64_t i = localOrder[first + k];
-            State::Fields& w = S.fieldsPerLocalStrand[k];
-            if (flyAwayRanges) S.computeFlyAwayIndexRange(w, *strand, numOthers);
-            S.fixHullContinuity(w, *strand);
-            const SmoothingParams p = S.computeSmoothingParams(*strand, numOthers);
-            S.smoothenRadiusBuffer(w, true, *strand, p);
-            S.computeHullFromRadius(w, *strand);
-            adjustable[i].assign(w.adjustable.begin(), w.adjustable.begin() + strand->numSamples);
+            adjustable[i].assign(S.fieldsPerLocalStrand[k].adjustable.begin(),
+                                 S.fieldsPerLocalStrand[k].adjustable.begin() + batch[k]->numSamples);
             movable[i] = adjustable[i].data();
             anyLocal = true;
         }

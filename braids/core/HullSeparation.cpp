@@ -34,7 +34,7 @@ constexpr double kLongestStep = 1.0 / 8.0;
 constexpr double kBoundaryGap = 1e-6;
 /// False-position steps before the search falls back to halving.
 constexpr int kFalsePositionSteps = 24;
-/// Below this many samples a strand's vertices are tested on the calling thread.
+/// Below this many samples in every strand the vertices are tested on the calling thread.
 constexpr std::int64_t kParallelSamples = 256;
 /// Ring vertices whose box is tested against a section's planes before the vertices themselves.
 constexpr std::size_t kRingBlock = 16;
@@ -462,29 +462,38 @@ std::uint64_t SeparateLocalHulls(Strand* const* strands, std::uint64_t count,
     std::uint64_t total = 0;
     for (int pass = 0; pass < kMaxPasses; ++pass) {
         std::uint64_t moved = 0;
+        bool parallel = false;
         for (std::uint64_t k = 0; k < count; ++k) {
-            Strand* strand = strands[k];
+            const Strand* strand = strands[k];
             if (!strand || strand->hullTypes != 1 || strand->numHullVertices == 0) continue;
-            const auto it = std::find(S.pool.begin(), S.pool.end(), strand);
-            const std::uint32_t self =
-                it == S.pool.end() ? kNoStrand : static_cast<std::uint32_t>(it - S.pool.begin());
-            const std::int32_t* flags = movable ? movable[k] : nullptr;
-            const std::int64_t N = strand->numSamples;
-            if (pass == 0) recheck[k].assign(static_cast<std::size_t>(N), 0);
-            char* again = recheck[k].data();
-            const std::size_t h = strand->numHullVertices;
-            double* hull = strand->localHull(false);
-            const double* P = strand->positions();
-            const double* Nm = strand->normals();
-            const double* Bn = strand->binormals();
-            const bool wide = WideHullKernels();
-#pragma omp parallel if (N >= kParallelSamples) reduction(+ : moved)
-            {
-                std::vector<std::uint32_t> candidates, enclosing, mine;
-                std::vector<std::size_t> reaching;
-                std::vector<double> planes, blockBoxes, ringX, ringY;
-                std::vector<std::uint16_t> vertexMasks;
-                std::vector<std::uint32_t> pairVertex, pairSection, firstPair, nextPair, byVertex;
+            if (pass == 0) recheck[k].assign(static_cast<std::size_t>(strand->numSamples), 0);
+            parallel = parallel || std::int64_t(strand->numSamples) >= kParallelSamples;
+        }
+        const bool wide = WideHullKernels();
+        // The strands follow each other (each reads the rings the ones before it moved), but a
+        // sample's rings move only by the other strands' hulls: one team takes the strands in
+        // turn, its loop's barrier between them, rather than a team woken and joined a strand.
+#pragma omp parallel if (parallel) reduction(+ : moved)
+        {
+            std::vector<std::uint32_t> candidates, enclosing, mine;
+            std::vector<std::size_t> reaching;
+            std::vector<double> planes, blockBoxes, ringX, ringY;
+            std::vector<std::uint16_t> vertexMasks;
+            std::vector<std::uint32_t> pairVertex, pairSection, firstPair, nextPair, byVertex;
+            for (std::uint64_t k = 0; k < count; ++k) {
+                Strand* strand = strands[k];
+                if (!strand || strand->hullTypes != 1 || strand->numHullVertices == 0) continue;
+                const auto it = std::find(S.pool.begin(), S.pool.end(), strand);
+                const std::uint32_t self =
+                    it == S.pool.end() ? kNoStrand : static_cast<std::uint32_t>(it - S.pool.begin());
+                const std::int32_t* flags = movable ? movable[k] : nullptr;
+                const std::int64_t N = strand->numSamples;
+                char* again = recheck[k].data();
+                const std::size_t h = strand->numHullVertices;
+                double* hull = strand->localHull(false);
+                const double* P = strand->positions();
+                const double* Nm = strand->normals();
+                const double* Bn = strand->binormals();
 #pragma omp for schedule(dynamic, 16)
                 for (std::int64_t si = 0; si < N; ++si) {
                     const std::size_t i = static_cast<std::size_t>(si);

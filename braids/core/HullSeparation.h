@@ -30,9 +30,9 @@ std::uint64_t SeparateLocalHulls(Strand* const* strands, std::uint64_t count,
                                  const std::int32_t* const* movable, const Strand* const* others,
                                  std::uint64_t numOthers);
 
-/// Whether the hull generator's smoothing and the separation may run their forms for the wide
-/// registers where the processor has them (the default); both forms give the same bits, which
-/// tests check by turning the wide forms off.
+/// Whether the hull generator's smoothing, the section rays' fans and the separation may run their
+/// forms for the wide registers where the processor has them (the default); both forms give the
+/// same bits, which tests check by turning the wide forms off.
 void AllowWideHullKernels(bool allow);
 /// Whether those wide forms run: allowed and the processor has them.
 bool WideHullKernels();

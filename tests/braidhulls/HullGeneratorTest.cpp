@@ -908,6 +908,53 @@ TEST(HullGenerator, MixedRingSizesAndARepeatedStrandKeepTheirBitsOnOneAndSixteen
     }
 }
 
+// Three wound local strands of 600 samples at ring size 64 with runs of tuft ends (negative zeros)
+// in each: strand 0's run 100-104 and strand 1's run 300-303 lead into fixed rings (blended);
+// strand 2's run 595-597 ends with fewer than two fixed samples after it (not blended). Fixed
+// rings are ellipses of their own size, off centre.
+std::vector<Strand> TuftedWoundStrands() {
+    std::vector<Strand> strands;
+    mavotest::LayWoundStrands(strands, 600, 64, 3.0, 10.0);
+    const std::uint32_t h = 64;
+    auto ring = [&](Strand& s, std::uint32_t i, double scale, bool tuft) {
+        for (bool set1 : {false, true})
+            for (std::uint32_t v = 0; v < h; ++v) {
+                const double angle = 6.283185307179586 * v / h;
+                double* p = s.localHull(set1) + 2 * (i * h + v);
+                p[0] = tuft ? -0.0 : scale * (0.7 * std::cos(angle) + 0.05);
+                p[1] = tuft ? 0.0 : scale * 0.6 * std::sin(angle);
+            }
+    };
+    struct Run {
+        int strand;
+        std::uint32_t first, end, fixedEnd;
+    };
+    for (const Run& r : {Run{0, 100, 105, 111}, Run{1, 300, 304, 308}, Run{2, 595, 598, 599}}) {
+        for (std::uint32_t i = r.first; i < r.end; ++i) ring(strands[std::size_t(r.strand)], i, 0.0, true);
+        for (std::uint32_t i = r.end; i < r.fixedEnd; ++i)
+            ring(strands[std::size_t(r.strand)], i, 0.8 + 0.02 * (i - r.end), false);
+    }
+    std::vector<Strand*> list;
+    for (Strand& s : strands) list.push_back(&s);
+    HullGenerator gen;
+    gen.computeHulls(list.data(), list.size(), list.data(), list.size(), true, nullptr, nullptr);
+    return strands;
+}
+
+// Strands whose tuft ends blend into fixed rings, finished together after their rays, keep their
+// hulls' and fly-away ranges' bits on one thread and on sixteen (the value the strands gave when
+// each one's phases ran in turn).
+TEST(HullGenerator, TuftedStrandsFinishedTogetherKeepTheirBitsOnOneAndSixteenThreads) {
+    for (int threads : {1, 16}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        const int saved = omp_get_max_threads();
+        omp_set_num_threads(threads);
+        const std::vector<Strand> strands = TuftedWoundStrands();
+        omp_set_num_threads(saved);
+        EXPECT_EQ(HashOf(strands), 0x4453a618008ccc0dull);
+    }
+}
+
 // The smoothing and the separation have forms for the wide registers, which run where the
 // processor has them; with them turned off the plain forms give the same hulls to the bit: the
 // cases above (their hashes) and a ring of 256, where the separation's ring blocks all take part.
