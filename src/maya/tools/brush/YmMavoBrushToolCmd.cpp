@@ -273,6 +273,60 @@ struct PointKeyHash {
     }
 };
 
+// The place of each distinct length a step asks, by the length's bits: open addressing in one flat array
+// (no node per answer), grown to keep it at most half full. A place is stored plus one; 0 is a free slot.
+class AnswerPlaces {
+public:
+    explicit AnswerPlaces(std::size_t expected) {
+        std::size_t size = 64;
+        while (size < 2 * expected) size *= 2;
+        m_slots.assign(size, Slot{0, 0});
+    }
+    // The place of `key`, or `next` given to it when it is new (`isNew` then set).
+    std::uint32_t find(std::uint64_t key, std::uint32_t next, bool& isNew) {
+        isNew = false;
+        std::size_t mask = m_slots.size() - 1;
+        for (std::size_t k = spread(key) & mask;; k = (k + 1) & mask) {
+            Slot& slot = m_slots[k];
+            if (slot.place == 0) break;
+            if (slot.key == key) return slot.place - 1;
+        }
+        if (2 * (m_used + 1) > m_slots.size()) grow();
+        mask = m_slots.size() - 1;
+        std::size_t k = spread(key) & mask;
+        while (m_slots[k].place != 0) k = (k + 1) & mask;
+        m_slots[k] = Slot{key, next + 1};
+        ++m_used;
+        isNew = true;
+        return next;
+    }
+
+private:
+    struct Slot {
+        std::uint64_t key;
+        std::uint32_t place;
+    };
+    static std::size_t spread(std::uint64_t key) {
+        key ^= key >> 33;
+        key *= 0xff51afd7ed558ccdull;
+        key ^= key >> 33;
+        return std::size_t(key);
+    }
+    void grow() {
+        std::vector<Slot> old(m_slots.size() * 2, Slot{0, 0});
+        old.swap(m_slots);  // `old` now holds the slots to move into the doubled table.
+        const std::size_t mask = m_slots.size() - 1;
+        for (const Slot& slot : old) {
+            if (slot.place == 0) continue;
+            std::size_t k = spread(slot.key) & mask;
+            while (m_slots[k].place != 0) k = (k + 1) & mask;
+            m_slots[k] = slot;
+        }
+    }
+    std::vector<Slot> m_slots;
+    std::size_t m_used = 0;
+};
+
 // Lays the vertices given targets since the last step on the surface: each from the root, turned about
 // the root normal by the strand's tangent angle, its lift direction the stroke normal nearest to its
 // target, turned from the catch's normal to the root's; the vertices after it follow along the same
@@ -391,12 +445,12 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
         freshStrands.push_back(s);
     }
     const long fresh = long(m_records.size() - firstFresh);
+    // A fresh record's vertex records are made by the worker that sorts its block (below), which reads
+    // them first.
     m_vertices.resize(m_records.size() * n);
-#pragma omp parallel for schedule(dynamic, 64)
-    for (long k = 0; k < fresh; ++k) {
-        const std::size_t r = firstFresh + std::size_t(k);
+    const auto makeFreshRecord = [&](std::size_t r) {
         YMavoBrushVertex* vertices = m_vertices.data() + r * n;
-        const Yvec3<float>* v = freshStrands[std::size_t(k)]->vertices();
+        const Yvec3<float>* v = freshStrands[r - firstFresh]->vertices();
         for (std::size_t i = 0; i < n; ++i)
             ::new (static_cast<void*>(vertices + i))
                 YMavoBrushVertex{0.0f, 0, {}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, YMavoBrushInfPoint};
@@ -405,7 +459,7 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
             vertices[i].segmentLength =
                 float(y_length(transformed(Yvec3<double>(v[i]), m) - transformed(Yvec3<double>(v[i - 1]), m)));
         }
-    }
+    };
     // The fresh strands' undo poses, and the records in strand-index order. Every strand found now that is
     // not fresh was caught, and recorded, at an earlier step. A catch covering a good share of the groom
     // is put in order by one pass over the slots; a small one is sorted and merged.
@@ -438,7 +492,14 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
         for (const std::uint32_t r : added)
             freshInOrder.push_back(freshStrands[r - firstFresh]);
     }
-    storeUndoStrandPose(freshInOrder);
+    // The fresh strands' undo poses, taken before any of them is laid. A catch the poses copy on one thread
+    // anyway (as a stroke's later steps catch) is recorded by a worker beside the questions; a large one
+    // here, where the copy runs on the workers.
+    constexpr std::size_t kUndoBesideQuestions = 2048;
+    const bool undoBeside = freshInOrder.size() < kUndoBesideQuestions;
+    if (!undoBeside) m_undoPoses.store(*f, freshInOrder, false);
+    std::atomic<int> undoState{undoBeside ? 0 : 2};
+    const auto storeUndo = [&] { m_undoPoses.store(*f, freshInOrder, false); };
 
     StrokeNormals stroke;
     const unsigned int strokeCount = std::min(m_strokePoints.length(), m_strokeNormals.length());
@@ -455,17 +516,23 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
     std::vector<double> weights(m_order.size(), 0.0);
     // The questions of each strand to lay, written by the worker that sorts its block and read by this
     // thread: how many, and for each the vertex the trace now reaches without a target yet and its length
-    // along the trace (n places for each strand); and the root target the strand already has, for one
-    // that does not ask its first vertex now. This thread reads these in order instead of walking every
-    // strand's vertex records, which the sorting workers have just read into their own caches.
+    // along the trace, packed in strand order from the block's first place (a block has n places for each
+    // of its strands), so that this thread reads a block's lengths as one run instead of a few lines of
+    // every strand, which the sorting workers have just written in their own caches. Where each strand's
+    // questions start is for its worker only. How each strand to lay finds its root target: the answer to
+    // its first question (it asks its first vertex now), the same target as the block's strand to lay
+    // before it, or the target it already has (copied for this thread).
+    enum RootFrom : std::uint8_t { kNotLaid = 0, kRootAskedNow = 1, kRootAsBefore = 2, kRootKept = 3 };
     const std::size_t places = m_order.size() * n;
     const std::unique_ptr<std::uint32_t[]> askCount(new std::uint32_t[m_order.size()]);
+    const std::unique_ptr<std::uint32_t[]> askFrom(new std::uint32_t[m_order.size()]);
+    const std::unique_ptr<std::uint8_t[]> rootFrom(new std::uint8_t[m_order.size()]);
     const std::unique_ptr<std::uint32_t[]> askVertex(new std::uint32_t[places]);
     const std::unique_ptr<double[]> askLength(new double[places]);
     const std::unique_ptr<MPoint[]> rootTarget(new MPoint[m_order.size()]);
     // The distinct answers in the order asked (a point's four coordinates, left unset until written, so
-    // that only the pages written are touched), and which answer each question got: a strand's worker
-    // gives them to its vertices once its block is answered.
+    // that only the pages written are touched), and which answer each question got, in the questions'
+    // places: a strand's worker gives them to its vertices once its block is answered.
     const std::unique_ptr<double[]> answers(new double[places * 4]);
     const std::unique_ptr<std::uint32_t[]> answerOf(new std::uint32_t[places]);
     const std::size_t numStrands = f->numStrands();
@@ -482,12 +549,27 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
     const std::unique_ptr<std::atomic<std::uint8_t>[]> sorted(
         new std::atomic<std::uint8_t>[std::size_t(blocks)]);
     for (long b = 0; b < blocks; ++b) sorted[std::size_t(b)].store(0, std::memory_order_relaxed);
-    std::atomic<long> fromLast{0}, answered{0}, nextBlock{0};
+    // Each counter on a cache line of its own: the workers waiting for answers read `answered` over and
+    // over, and no write of this thread's other variables, nor the workers' taking of blocks, should
+    // take that line from them (nor they it from this thread between its questions).
+    struct alignas(64) Counter {
+        std::atomic<long> value{0};
+    };
+    Counter fromLastCounter, answeredCounter, nextBlockCounter;
+    std::atomic<long>& fromLast = fromLastCounter.value;
+    std::atomic<long>& answered = answeredCounter.value;
+    std::atomic<long>& nextBlock = nextBlockCounter.value;
 
     // Which caught strands of a block this step lays, and whether the trace reaches any vertex of theirs
     // that has no target yet.
     const auto sortBlock = [&](long b) {
+        std::size_t to = std::size_t(b) * std::size_t(kBlock) * n;
+        // The root target of the block's last strand to lay, when it kept the one it had.
+        PointKey keptKey{MPoint()};
+        bool haveKept = false;
         for (long k = b * kBlock; k < std::min(count, (b + 1) * kBlock); ++k) {
+            rootFrom[std::size_t(k)] = kNotLaid;
+            if (m_order[std::size_t(k)] >= firstFresh) makeFreshRecord(m_order[std::size_t(k)]);
             const YMavoBrushStrand& record = m_records[m_order[std::size_t(k)]];
             if (record.index >= numStrands) continue;
             const YMavoStrand* s = f->strand(std::size_t(record.index));
@@ -517,23 +599,36 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
             for (std::size_t i = 0; i < n; ++i) {
                 a += vertices[i].segmentLength;
                 if (!(double(a) < room && vertices[i].state == 0)) continue;
-                askVertex[std::size_t(k) * n + q] = std::uint32_t(i);
-                askLength[std::size_t(k) * n + q] = double(a) + record.startLength;
+                askVertex[to + q] = std::uint32_t(i);
+                askLength[to + q] = double(a) + record.startLength;
                 ++q;
             }
             askCount[std::size_t(k)] = q;
-            if (q == 0 || askVertex[std::size_t(k) * n] != 0) rootTarget[std::size_t(k)] = vertices[0].target;
+            askFrom[std::size_t(k)] = std::uint32_t(to);
+            if (q != 0 && askVertex[to] == 0) {
+                rootFrom[std::size_t(k)] = kRootAskedNow;
+                haveKept = false;
+            } else {
+                const PointKey key(vertices[0].target);
+                rootFrom[std::size_t(k)] = haveKept && key == keptKey ? kRootAsBefore : kRootKept;
+                rootTarget[std::size_t(k)] = vertices[0].target;
+                keptKey = key;
+                haveKept = true;
+            }
+            to += q;
         }
         sorted[std::size_t(b)].store(2, std::memory_order_release);
     };
-    // Runs `task` on the first thread to come (state 0: not taken, 1: taken, 2: done), and waits until it
-    // is done.
-    const auto runOnce = [](std::atomic<int>& state, const auto& task) {
+    // Runs `task` on the first thread to come (state 0: not taken, 1: taken, 2: done); `runOnce` also
+    // waits until it is done.
+    const auto tryOnce = [](std::atomic<int>& state, const auto& task) {
         int expected = 0;
-        if (state.compare_exchange_strong(expected, 1, std::memory_order_relaxed)) {
-            task();
-            state.store(2, std::memory_order_release);
-        }
+        if (!state.compare_exchange_strong(expected, 1, std::memory_order_relaxed)) return;
+        task();
+        state.store(2, std::memory_order_release);
+    };
+    const auto runOnce = [&tryOnce](std::atomic<int>& state, const auto& task) {
+        tryOnce(state, task);
         while (state.load(std::memory_order_acquire) != 2) std::this_thread::yield();
     };
     // Sorts block b unless another thread has taken it, then waits for it to be sorted. This thread asks
@@ -583,56 +678,67 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
     // set at an earlier step, or the one asked now for its first vertex. Strands caught in one step share
     // that target; a strand the lay leaves unlaid does not use its direction. A strand's records are
     // written here before its block is published and by its worker only after.
-    std::vector<MVector> directions(m_order.size());
+    // The distinct directions in the order found (three coordinates each, unset until written) and which
+    // one each strand to lay got.
+    const std::unique_ptr<double[]> directionTable(new double[m_order.size() * 3]);
+    const std::unique_ptr<std::uint32_t[]> directionOf(new std::uint32_t[m_order.size()]);
     // 1: laid along the trace; 0: back to its catch pose (nothing of it is laid yet).
     std::vector<std::uint8_t> layered(m_order.size(), 0);
     const auto ask = [&] {
-        std::unordered_map<std::uint64_t, std::uint32_t> atLength;
-        atLength.reserve(std::size_t(count));
+        AnswerPlaces atLength{std::size_t(count)};
         std::uint32_t distinct = 0;
         std::uint64_t lastKey = 0;
         std::uint32_t last = 0;
         bool haveLast = false;
-        std::unordered_map<PointKey, MVector, PointKeyHash> along;
+        std::unordered_map<PointKey, std::uint32_t, PointKeyHash> along;
+        std::uint32_t directionCount = 0;
         PointKey lastRootKey{MPoint()};
-        MVector lastDirection;
+        std::uint32_t lastDirection = 0;
         bool haveLastRoot = false;
+        std::size_t first = 0;
         for (long k = 0; k < count; ++k) {
             if ((k % kBlock) == 0) {
                 answered.store(k, std::memory_order_release);
                 waitSorted(k / kBlock, true);
+                first = std::size_t(k) * n;
             }
-            if (work[std::size_t(k)] != 2) continue;
-            const std::size_t first = std::size_t(k) * n;
+            const std::uint8_t from = rootFrom[std::size_t(k)];
+            if (from == kNotLaid) continue;
             const std::uint32_t questions = askCount[std::size_t(k)];
             for (std::size_t j = first; j < first + questions; ++j) {
                 // Neighbours in strand order often ask the same length: the last answer is tried first.
                 const std::uint64_t key = bitsOf(askLength[j]);
                 if (!haveLast || key != lastKey) {
-                    auto known = atLength.find(key);
-                    if (known == atLength.end()) {
+                    bool isNew = false;
+                    last = atLength.find(key, distinct, isNew);
+                    if (isNew) {
                         const MPoint p = pointAtLength(trace, askLength[j]);
-                        double* to = answers.get() + std::size_t(distinct) * 4;
+                        double* to = answers.get() + std::size_t(distinct++) * 4;
                         to[0] = p.x;
                         to[1] = p.y;
                         to[2] = p.z;
                         to[3] = p.w;
-                        known = atLength.emplace(key, distinct++).first;
                     }
-                    last = known->second;
                     lastKey = key;
                     haveLast = true;
                 }
                 answerOf[j] = last;
             }
+            const std::size_t asked = first;
+            first += questions;
+            // The block's strand to lay before this one had the same kept target, hence the last root.
+            if (from == kRootAsBefore) {
+                directionOf[std::size_t(k)] = lastDirection;
+                continue;
+            }
             MPoint root = rootTarget[std::size_t(k)];
-            if (questions != 0 && askVertex[first] == 0) {
-                const double* asked = answers.get() + std::size_t(answerOf[first]) * 4;
-                root = MPoint(asked[0], asked[1], asked[2], asked[3]);
+            if (from == kRootAskedNow) {
+                const double* p = answers.get() + std::size_t(answerOf[asked]) * 4;
+                root = MPoint(p[0], p[1], p[2], p[3]);
             }
             const PointKey rootKey(root);
             if (haveLastRoot && rootKey == lastRootKey) {
-                directions[std::size_t(k)] = lastDirection;
+                directionOf[std::size_t(k)] = lastDirection;
                 continue;
             }
             auto known = along.find(rootKey);
@@ -643,9 +749,13 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
                 MVector D = trace.tangent(u, kTraceSpace, &status);
                 report(status, __LINE__);
                 normalise(D);
-                known = along.emplace(rootKey, D).first;
+                double* to = directionTable.get() + std::size_t(directionCount) * 3;
+                to[0] = D.x;
+                to[1] = D.y;
+                to[2] = D.z;
+                known = along.emplace(rootKey, directionCount++).first;
             }
-            directions[std::size_t(k)] = known->second;
+            directionOf[std::size_t(k)] = known->second;
             lastDirection = known->second;
             lastRootKey = rootKey;
             haveLastRoot = true;
@@ -657,7 +767,7 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
         const YMavoBrushStrand& record = m_records[m_order[std::size_t(k)]];
         YMavoBrushVertex* vertices = m_vertices.data() + std::size_t(m_order[std::size_t(k)]) * n;
         // The answers this thread's block got, given to the vertices they were asked for.
-        const std::size_t first = std::size_t(k) * n;
+        const std::size_t first = askFrom[std::size_t(k)];
         for (std::size_t j = first; j < first + askCount[std::size_t(k)]; ++j) {
             const double* p = answers.get() + std::size_t(answerOf[j]) * 4;
             YMavoBrushVertex& vertex = vertices[askVertex[j]];
@@ -711,7 +821,8 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
         const double e = E.length();
         normalise(E);
         const double s1 = n > 1 ? double(vertices[1].segmentLength) : 0.0;
-        double x = (s1 * 1.0 + (E * directions[std::size_t(k)]) * e + m_reach + record.startLength) /
+        const double* d = directionTable.get() + std::size_t(directionOf[std::size_t(k)]) * 3;
+        double x = (s1 * 1.0 + (E * MVector(d[0], d[1], d[2])) * e + m_reach + record.startLength) /
                    (double(n - 1) * s1 + m_traceLength + m_reach);
         if (x < 0.0) x = 0.01;
         const double p = std::pow(x, 0.3);
@@ -761,6 +872,7 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
         if (omp_get_thread_num() == 0) {
             ask();
         } else {
+            tryOnce(undoState, storeUndo);
             for (;;) {
                 const long b = blocks - 1 - fromLast.fetch_add(1, std::memory_order_relaxed);
                 if (b < 0) break;
@@ -768,6 +880,7 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
             }
         }
         runOnce(planState, planRedo);
+        runOnce(undoState, storeUndo);
         for (;;) {
             const long first = nextBlock.fetch_add(kBlock, std::memory_order_relaxed);
             if (first >= count) break;
