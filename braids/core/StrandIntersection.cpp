@@ -282,51 +282,36 @@ inline std::int64_t wrapIndex(std::int64_t j, std::int64_t n) {
 // What one sample's section plane of the strand gives a query. Two neighbouring leaves share
 // their common sample's plane, and the walk meets neighbouring leaves one after the other, so a
 // plane is measured once for both.
+// Filled only by measurePlane (or its wide form), which sets every member a reader takes: chunks
+// of them are held uncleared.
 struct PlaneCrossing {
-    std::uint64_t sample = std::numeric_limits<std::uint64_t>::max();
-    const double* h = nullptr;  // the plane's unit normal
-    double w[3] = {};           // the sample's position from the origin
-    double Snum = 0.0;          // w . h
+    std::uint64_t sample;
+    const double* h;  // the plane's unit normal
+    double w[3];      // the sample's position from the origin
+    double Snum;      // w . h
     // For a fanned query only: h in the section's coordinates, its length, and when that length
     // is usable (the fan takes every ray otherwise), its direction, the direction's angle and the
     // rays nearest to parallel with the plane's line that are taken whatever the rest decides.
-    double n[2] = {}, L = 0.0, wlen = 0.0;
-    bool usable = false;
-    double c[2] = {}, phi = 0.0;
-    int numExtra = 0;
-    std::int64_t extra[3] = {};
+    double n[2], L, wlen;
+    bool usable;
+    double c[2], phi;
+    int numExtra;
+    std::int64_t extra[3];
 };
 
 // What one query shares among its leaves: the fan's sizes and the last two planes measured.
 struct QueryCrossing {
     bool fanned = false;
     double reach = 0.0, scale = 0.0, tiny = 0.0, perRay = 0.0;
-    PlaneCrossing planes[2];  // by the parity of their sample
+    // The every-ray form's last two planes, by the parity of their sample.
+    PlaneCrossing planes[2] = {{std::numeric_limits<std::uint64_t>::max()}, {std::numeric_limits<std::uint64_t>::max()}};
 };
 
-const PlaneCrossing& planeCrossing(QueryCrossing& qc, const IntersectionData& q, const StrandData& S,
-                                   std::uint64_t i) {
-    PlaneCrossing& P = qc.planes[i & 1];
-    if (P.sample == i) return P;
-    P.sample = i;
-    P.h = S.sectionNormals[i];
-    for (int a = 0; a < 3; ++a) P.w[a] = S.positions[i][a] - q.origin[a];
-    P.Snum = dot(P.w, P.h);
-    if (!qc.fanned) return P;
-    P.n[0] = dot(P.h, q.sectionU);
-    P.n[1] = dot(P.h, q.sectionV);
-    P.L = std::sqrt(P.n[0] * P.n[0] + P.n[1] * P.n[1]);
-    P.wlen = length(P.w);
-    P.numExtra = 0;
-    P.usable = P.L > 1e-6 * qc.scale && P.L < 1e100;
-    if (!P.usable) return P;
-    P.c[0] = P.n[0] / P.L;
-    P.c[1] = P.n[1] / P.L;
-    P.phi = roughAtan2(P.c[1], P.c[0]);
-    // A ray parallel to the plane's line lies a quarter turn from its normal; the angle is good to
-    // far better than a ray's spacing, so that ray is the nearest to it or one beside.
+// The rays of the fan nearest to parallel with the plane's line, from the ray `centre` a quarter
+// turn from the plane's normal (the angle is good to far better than a ray's spacing, so that ray
+// is the nearest to it or one beside).
+void parallelRays(PlaneCrossing& P, const QueryCrossing& qc, const IntersectionData& q, std::int64_t centre) {
     const std::int64_t n = static_cast<std::int64_t>(q.numRays);
-    const std::int64_t centre = static_cast<std::int64_t>(std::floor((P.phi + 0.5 * M_PI) * qc.perRay + 0.5));
     for (std::int64_t j = centre - 1; j <= centre + 1; ++j) {
         const std::int64_t jw = wrapIndex(j, n);
         const double rate = P.n[0] * q.cosines[jw] + P.n[1] * q.sines[jw];
@@ -334,6 +319,37 @@ const PlaneCrossing& planeCrossing(QueryCrossing& qc, const IntersectionData& q,
         for (int k = 0; k < P.numExtra; ++k) skip = skip || P.extra[k] == jw;
         if (!skip) P.extra[P.numExtra++] = jw;
     }
+}
+
+// Measures sample i's plane for the query into P.
+void measurePlane(PlaneCrossing& P, const QueryCrossing& qc, const IntersectionData& q, const StrandData& S,
+                  std::uint64_t i) {
+    P.sample = i;
+    P.h = S.sectionNormals[i];
+    for (int a = 0; a < 3; ++a) P.w[a] = S.positions[i][a] - q.origin[a];
+    P.Snum = dot(P.w, P.h);
+    if (!qc.fanned) return;
+    P.n[0] = dot(P.h, q.sectionU);
+    P.n[1] = dot(P.h, q.sectionV);
+    P.L = std::sqrt(P.n[0] * P.n[0] + P.n[1] * P.n[1]);
+    P.wlen = length(P.w);
+    P.numExtra = 0;
+    P.usable = P.L > 1e-6 * qc.scale && P.L < 1e100;
+    if (!P.usable) {
+        P.c[0] = P.c[1] = P.phi = 0.0;
+        return;
+    }
+    P.c[0] = P.n[0] / P.L;
+    P.c[1] = P.n[1] / P.L;
+    P.phi = roughAtan2(P.c[1], P.c[0]);
+    // A ray parallel to the plane's line lies a quarter turn from its normal.
+    parallelRays(P, qc, q, static_cast<std::int64_t>(std::floor((P.phi + 0.5 * M_PI) * qc.perRay + 0.5)));
+}
+
+const PlaneCrossing& planeCrossing(QueryCrossing& qc, const IntersectionData& q, const StrandData& S,
+                                   std::uint64_t i) {
+    PlaneCrossing& P = qc.planes[i & 1];
+    if (P.sample != i) measurePlane(P, qc, q, S, i);
     return P;
 }
 
@@ -672,16 +688,18 @@ void flushLeaves(IntersectionData& q, LeafBatch& batch) {
     batch.count = 0;
 }
 
-void clipLeaf(IntersectionData& q, QueryCrossing& qc, LeafBatch& batch, const StrandData& S, std::uint64_t s) {
-    LeafCrossing& x = batch.leaves[batch.count];
+// The leaf's frame, from its segment alone; false when the segment is degenerate.
+bool leafFrame(LeafCrossing& x, const StrandData& S, std::uint64_t s) {
     x.Z = S.segmentNormalAxes[s];
     x.Y = S.segmentBinormalAxes[s];
     x.r = S.segmentAxes[s];
     cross(x.e, x.Z, x.Y);
     x.er = dot(x.e, x.r);
-    if (x.er <= 0.0) return;
-    const PlaneCrossing& P0 = planeCrossing(qc, q, S, s);
-    const PlaneCrossing& P1 = planeCrossing(qc, q, S, s + 1);
+    return !(x.er <= 0.0);
+}
+
+// The leaf's slab and its axis point from its two planes.
+void leafCrossing(LeafCrossing& x, const PlaneCrossing& P0, const PlaneCrossing& P1) {
     x.h0 = P0.h;
     x.h1 = P1.h;
     const double* w0 = P0.w;
@@ -691,12 +709,162 @@ void clipLeaf(IntersectionData& q, QueryCrossing& qc, LeafBatch& batch, const St
     x.Q = dot(x.Y, v);
     x.S0num = P0.Snum;
     x.S1num = P1.Snum;
+}
+
+// A query that is not fanned: every ray meets every leaf.
+void clipLeafEveryRay(IntersectionData& q, QueryCrossing& qc, const StrandData& S, std::uint64_t s) {
+    LeafCrossing x;
+    if (!leafFrame(x, S, s)) return;
+    leafCrossing(x, planeCrossing(qc, q, S, s), planeCrossing(qc, q, S, s + 1));
+    for (std::uint64_t j = 0; j < q.numRays; ++j) clipRay(q, x, j);
+}
+
+// The leaves a fanned query meets, held until a chunk is full so that the planes they need are
+// measured together (eight to a register with the wide kernels). The walk meets neighbouring
+// leaves one after the other, nearly always the higher segment first, so each plane a leaf shares
+// with the one before is listed once.
+struct PendingLeaves {
+    static constexpr int kSize = 16;
+    LeafCrossing leaves[kSize];
+    std::uint64_t segments[kSize];
+    int slot0[kSize], slot1[kSize];
+    std::uint64_t samples[2 * kSize];
+    PlaneCrossing planes[2 * kSize];
+    int count = 0;
+};
+
+#if defined(__x86_64__)
+#define MAVO_RAYS_WIDE __attribute__((target("avx512f,avx512dq")))
+
+// roughAtan2 in each lane, by the same operations in the same order.
+MAVO_RAYS_WIDE __attribute__((always_inline)) inline __m512d roughAtan2Lanes(__m512d y, __m512d x) {
+    const __m512d signBit = _mm512_set1_pd(-0.0);
+    const __m512d zero = _mm512_setzero_pd();
+    const __m512d ax = _mm512_andnot_pd(signBit, x), ay = _mm512_andnot_pd(signBit, y);
+    const __mmask8 lt = _mm512_cmp_pd_mask(ax, ay, _CMP_LT_OQ);
+    // (ax < ay ? ax : ay) / (ax < ay ? ay : ax)
+    const __m512d a = _mm512_div_pd(_mm512_mask_blend_pd(lt, ay, ax), _mm512_mask_blend_pd(lt, ax, ay));
+    const __m512d s = _mm512_mul_pd(a, a);
+    __m512d r = _mm512_mul_pd(_mm512_set1_pd(-0.0117212), s);
+    r = _mm512_mul_pd(_mm512_add_pd(r, _mm512_set1_pd(0.05265332)), s);
+    r = _mm512_mul_pd(_mm512_sub_pd(r, _mm512_set1_pd(0.11643287)), s);
+    r = _mm512_mul_pd(_mm512_add_pd(r, _mm512_set1_pd(0.19354346)), s);
+    r = _mm512_mul_pd(_mm512_sub_pd(r, _mm512_set1_pd(0.33262347)), s);
+    r = _mm512_mul_pd(_mm512_add_pd(r, _mm512_set1_pd(0.99997726)), a);
+    r = _mm512_mask_sub_pd(r, _mm512_cmp_pd_mask(ay, ax, _CMP_GT_OQ), _mm512_set1_pd(0.5 * M_PI), r);
+    r = _mm512_mask_sub_pd(r, _mm512_cmp_pd_mask(x, zero, _CMP_LT_OQ), _mm512_set1_pd(M_PI), r);
+    return _mm512_mask_xor_pd(r, _mm512_cmp_pd_mask(y, zero, _CMP_LT_OQ), r, signBit);
+}
+
+// measurePlane for `count` (at most eight) samples of a fanned query, one to a lane: each value by
+// the same operations in the same order, so each plane comes out as measurePlane gives it.
+MAVO_RAYS_WIDE void measurePlanesWide(PlaneCrossing* P, const std::uint64_t* samples, int count,
+                                      const QueryCrossing& qc, const IntersectionData& q, const StrandData& S) {
+    const __mmask8 valid = static_cast<__mmask8>((1u << count) - 1u);
+    const __m512d zero = _mm512_setzero_pd();
+    const __m512i i1 = _mm512_maskz_loadu_epi64(valid, samples);
+    const __m512i i3 = _mm512_add_epi64(_mm512_add_epi64(i1, i1), i1);
+    const __m512i one = _mm512_set1_epi64(1), two = _mm512_set1_epi64(2);
+    const double* pos = S.positions[0];
+    const double* nrm = S.sectionNormals[0];
+    const __m512i ia[3] = {i3, _mm512_add_epi64(i3, one), _mm512_add_epi64(i3, two)};
+    __m512d w[3], h[3];
+    for (int a = 0; a < 3; ++a) {
+        w[a] = _mm512_sub_pd(_mm512_mask_i64gather_pd(zero, valid, ia[a], pos, 8), _mm512_set1_pd(q.origin[a]));
+        h[a] = _mm512_mask_i64gather_pd(zero, valid, ia[a], nrm, 8);
+    }
+    const __m512d Snum =
+        _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(w[0], h[0]), _mm512_mul_pd(w[1], h[1])), _mm512_mul_pd(w[2], h[2]));
+    const __m512d n0 = dotLanes(q.sectionU, h[0], h[1], h[2]);
+    const __m512d n1 = dotLanes(q.sectionV, h[0], h[1], h[2]);
+    const __m512d L = _mm512_sqrt_pd(_mm512_add_pd(_mm512_mul_pd(n0, n0), _mm512_mul_pd(n1, n1)));
+    const __m512d wlen = _mm512_sqrt_pd(
+        _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(w[0], w[0]), _mm512_mul_pd(w[1], w[1])), _mm512_mul_pd(w[2], w[2])));
+    const __mmask8 usable = valid & _mm512_cmp_pd_mask(L, _mm512_set1_pd(1e-6 * qc.scale), _CMP_GT_OQ) &
+                            _mm512_cmp_pd_mask(L, _mm512_set1_pd(1e100), _CMP_LT_OQ);
+    const __m512d c0 = _mm512_maskz_div_pd(usable, n0, L), c1 = _mm512_maskz_div_pd(usable, n1, L);
+    const __m512d phi = roughAtan2Lanes(c1, c0);
+    const __m512d centreAt = _mm512_add_pd(
+        _mm512_mul_pd(_mm512_add_pd(phi, _mm512_set1_pd(0.5 * M_PI)), _mm512_set1_pd(qc.perRay)), _mm512_set1_pd(0.5));
+    const __m512i centre = _mm512_cvttpd_epi64(_mm512_roundscale_pd(centreAt, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
+    alignas(64) double out[12][8];
+    alignas(64) std::int64_t centres[8];
+    _mm512_store_pd(out[0], w[0]);
+    _mm512_store_pd(out[1], w[1]);
+    _mm512_store_pd(out[2], w[2]);
+    _mm512_store_pd(out[3], Snum);
+    _mm512_store_pd(out[4], n0);
+    _mm512_store_pd(out[5], n1);
+    _mm512_store_pd(out[6], L);
+    _mm512_store_pd(out[7], wlen);
+    _mm512_store_pd(out[8], c0);
+    _mm512_store_pd(out[9], c1);
+    _mm512_store_pd(out[10], phi);
+    _mm512_store_si512(centres, centre);
+    for (int k = 0; k < count; ++k) {
+        PlaneCrossing& p = P[k];
+        p.sample = samples[k];
+        p.h = S.sectionNormals[samples[k]];
+        for (int a = 0; a < 3; ++a) p.w[a] = out[a][k];
+        p.Snum = out[3][k];
+        p.n[0] = out[4][k];
+        p.n[1] = out[5][k];
+        p.L = out[6][k];
+        p.wlen = out[7][k];
+        p.numExtra = 0;
+        p.usable = (usable >> k) & 1u;
+        if (!p.usable) continue;
+        p.c[0] = out[8][k];
+        p.c[1] = out[9][k];
+        p.phi = out[10][k];
+        parallelRays(p, qc, q, centres[k]);
+    }
+}
+
+#undef MAVO_RAYS_WIDE
+#endif
+
+// Measures the chunk's planes, then each leaf's fan, handing the leaves with a fan to the batch.
+void flushPending(IntersectionData& q, QueryCrossing& qc, LeafBatch& batch, const StrandData& S,
+                  PendingLeaves& pending) {
+    int numSamples = 0;
+    for (int k = 0; k < pending.count; ++k) {
+        const std::uint64_t s = pending.segments[k];
+        if (numSamples == 0 || pending.samples[numSamples - 1] != s + 1) pending.samples[numSamples++] = s + 1;
+        pending.slot1[k] = numSamples - 1;
+        pending.samples[numSamples++] = s;
+        pending.slot0[k] = numSamples - 1;
+    }
+#if defined(__x86_64__)
+    if (batch.wide) {
+        for (int i = 0; i < numSamples; i += 8)
+            measurePlanesWide(pending.planes + i, pending.samples + i, std::min(8, numSamples - i), qc, q, S);
+    } else
+#endif
+    {
+        for (int i = 0; i < numSamples; ++i) measurePlane(pending.planes[i], qc, q, S, pending.samples[i]);
+    }
+    for (int k = 0; k < pending.count; ++k) {
+        LeafCrossing& x = pending.leaves[k];
+        const PlaneCrossing& P0 = pending.planes[pending.slot0[k]];
+        const PlaneCrossing& P1 = pending.planes[pending.slot1[k]];
+        leafCrossing(x, P0, P1);
+        if (!sectionFan(batch.fans[batch.count], q, qc, x, P0, P1)) continue;
+        batch.leaves[batch.count] = x;
+        if (++batch.count == LeafBatch::kSize) flushLeaves(q, batch);
+    }
+    pending.count = 0;
+}
+
+void clipLeaf(IntersectionData& q, QueryCrossing& qc, LeafBatch& batch, PendingLeaves& pending,
+              const StrandData& S, std::uint64_t s) {
     if (!qc.fanned) {
-        for (std::uint64_t j = 0; j < q.numRays; ++j) clipRay(q, x, j);
+        clipLeafEveryRay(q, qc, S, s);
         return;
     }
-    if (!sectionFan(batch.fans[batch.count], q, qc, x, P0, P1)) return;
-    if (++batch.count == LeafBatch::kSize) flushLeaves(q, batch);
+    if (!leafFrame(pending.leaves[pending.count], S, s)) return;
+    pending.segments[pending.count] = s;
+    if (++pending.count == PendingLeaves::kSize) flushPending(q, qc, batch, S, pending);
 }
 
 }  // namespace
@@ -713,12 +881,15 @@ void ComputeStrandIntersection(IntersectionData& q, const StrandData& S) {
     }
     LeafBatch batch;
     batch.wide = qc.fanned && WideHullKernels();
+    PendingLeaves pending;
     walkSegmentTree(
-        S.numSamples - 1, [&](std::uint64_t, std::uint64_t segment) { clipLeaf(q, qc, batch, S, segment); },
+        S.numSamples - 1,
+        [&](std::uint64_t, std::uint64_t segment) { clipLeaf(q, qc, batch, pending, S, segment); },
         [&](std::uint64_t c, auto&& push) {
             for (std::uint64_t child : {2 * c + 1, 2 * c + 2})
                 if (childPasses(S.nodeBoxes[child], q)) push(child);
         });
+    flushPending(q, qc, batch, S, pending);
     flushLeaves(q, batch);
 }
 
