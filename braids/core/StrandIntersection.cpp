@@ -304,7 +304,7 @@ struct QueryCrossing {
     bool fanned = false;
     double reach = 0.0, scale = 0.0, tiny = 0.0, perRay = 0.0;
     // The every-ray form's last two planes, by the parity of their sample.
-    PlaneCrossing planes[2] = {{std::numeric_limits<std::uint64_t>::max()}, {std::numeric_limits<std::uint64_t>::max()}};
+    PlaneCrossing planes[2];
 };
 
 // The rays of the fan nearest to parallel with the plane's line, from the ray `centre` a quarter
@@ -377,15 +377,44 @@ struct LeafCrossing {
 // come within 1.7e-6 rad, and the fan takes 1e-4 rad more on each side. A ray nearly parallel to
 // a side of the strip (its slab end an overflow or of the wrong sign for a signed zero) is always
 // taken, and anything degenerate or not finite takes every ray.
+// A fan that takes every ray.
+inline bool fanAll(RayFan& fan, std::int64_t n) {
+    fan.first = 0;
+    fan.count = n;
+    fan.numExtra = 0;
+    return true;
+}
+
+// The fan's extras, the rays nearest to parallel with each side of the strip, taken whatever the
+// rest decides; its run empty until fanRange sets it.
+inline void fanExtras(RayFan& fan, const PlaneCrossing& P0, const PlaneCrossing& P1) {
+    fan.numExtra = P0.numExtra;
+    for (int i = 0; i < P0.numExtra; ++i) fan.extra[i] = P0.extra[i];
+    for (int k = 0; k < P1.numExtra; ++k) {
+        bool skip = false;
+        for (int i = 0; i < P0.numExtra; ++i) skip = skip || fan.extra[i] == P1.extra[k];
+        if (!skip) fan.extra[fan.numExtra++] = P1.extra[k];
+    }
+    fan.count = 0;
+}
+
+// The run of rays jlo to jhi (the extras set already); false when the fan is empty.
+inline bool fanRange(RayFan& fan, std::int64_t n, std::int64_t jlo, std::int64_t jhi) {
+    if (jhi - jlo + 1 >= n) return fanAll(fan, n);
+    fan.first = wrapIndex(jlo, n);
+    fan.count = std::max<std::int64_t>(0, jhi - jlo + 1);
+    // The extras the range holds already.
+    int kept = 0;
+    for (int i = 0; i < fan.numExtra; ++i)
+        if (wrapIndex(fan.extra[i] - fan.first, n) >= fan.count) fan.extra[kept++] = fan.extra[i];
+    fan.numExtra = kept;
+    return fan.count > 0 || fan.numExtra > 0;
+}
+
 bool sectionFan(RayFan& fan, const IntersectionData& q, const QueryCrossing& query, const LeafCrossing& x,
                 const PlaneCrossing& P0, const PlaneCrossing& P1) {
     const std::int64_t n = static_cast<std::int64_t>(q.numRays);
-    const auto all = [&] {
-        fan.first = 0;
-        fan.count = n;
-        fan.numExtra = 0;
-        return true;
-    };
+    const auto all = [&] { return fanAll(fan, n); };
     const double* U = q.sectionU;
     const double* V = q.sectionV;
     const double reach = query.reach;
@@ -411,15 +440,7 @@ bool sectionFan(RayFan& fan, const IntersectionData& q, const QueryCrossing& que
     // The rays nearest to parallel with each side of the strip, taken whatever the rest decides.
     const double perRay = query.perRay;
     const double phi = P0.phi;
-    const auto wrap = [n](std::int64_t j) { return wrapIndex(j, n); };
-    fan.numExtra = P0.numExtra;
-    for (int i = 0; i < P0.numExtra; ++i) fan.extra[i] = P0.extra[i];
-    for (int k = 0; k < P1.numExtra; ++k) {
-        bool skip = false;
-        for (int i = 0; i < P0.numExtra; ++i) skip = skip || fan.extra[i] == P1.extra[k];
-        if (!skip) fan.extra[fan.numExtra++] = P1.extra[k];
-    }
-    fan.count = 0;
+    fanExtras(fan, P0, P1);
     const auto none = [&] { return fan.numExtra > 0; };
     // The strip is rho + v along c, 0 <= v <= (S1num - rho alpha - u beta) / alpha at u along m.
     const double ms = 2e-9 * (w + 2.0 * reach * scale) / std::min(L0, L1);
@@ -493,15 +514,7 @@ bool sectionFan(RayFan& fan, const IntersectionData& q, const QueryCrossing& que
     const double margin = 1e-4;
     const std::int64_t jlo = static_cast<std::int64_t>(std::ceil((phi + lo - margin) * perRay));
     const std::int64_t jhi = static_cast<std::int64_t>(std::floor((phi + hi + margin) * perRay));
-    if (jhi - jlo + 1 >= n) return all();
-    fan.first = wrap(jlo);
-    fan.count = std::max<std::int64_t>(0, jhi - jlo + 1);
-    // The extras the range holds already.
-    int kept = 0;
-    for (int i = 0; i < fan.numExtra; ++i)
-        if (wrap(fan.extra[i] - fan.first) >= fan.count) fan.extra[kept++] = fan.extra[i];
-    fan.numExtra = kept;
-    return fan.count > 0 || fan.numExtra > 0;
+    return fanRange(fan, n, jlo, jhi);
 }
 
 // Narrows ray j against the segment: the slab's part of the ray between its bounds, then the tube.
@@ -777,8 +790,8 @@ MAVO_RAYS_WIDE void measurePlanesWide(PlaneCrossing* P, const std::uint64_t* sam
         _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(w[0], h[0]), _mm512_mul_pd(w[1], h[1])), _mm512_mul_pd(w[2], h[2]));
     const __m512d n0 = dotLanes(q.sectionU, h[0], h[1], h[2]);
     const __m512d n1 = dotLanes(q.sectionV, h[0], h[1], h[2]);
-    const __m512d L = _mm512_sqrt_pd(_mm512_add_pd(_mm512_mul_pd(n0, n0), _mm512_mul_pd(n1, n1)));
-    const __m512d wlen = _mm512_sqrt_pd(
+    const __m512d L = _mm512_maskz_sqrt_pd(valid, _mm512_add_pd(_mm512_mul_pd(n0, n0), _mm512_mul_pd(n1, n1)));
+    const __m512d wlen = _mm512_maskz_sqrt_pd(valid, 
         _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(w[0], w[0]), _mm512_mul_pd(w[1], w[1])), _mm512_mul_pd(w[2], w[2])));
     const __mmask8 usable = valid & _mm512_cmp_pd_mask(L, _mm512_set1_pd(1e-6 * qc.scale), _CMP_GT_OQ) &
                             _mm512_cmp_pd_mask(L, _mm512_set1_pd(1e100), _CMP_LT_OQ);
@@ -786,7 +799,7 @@ MAVO_RAYS_WIDE void measurePlanesWide(PlaneCrossing* P, const std::uint64_t* sam
     const __m512d phi = roughAtan2Lanes(c1, c0);
     const __m512d centreAt = _mm512_add_pd(
         _mm512_mul_pd(_mm512_add_pd(phi, _mm512_set1_pd(0.5 * M_PI)), _mm512_set1_pd(qc.perRay)), _mm512_set1_pd(0.5));
-    const __m512i centre = _mm512_cvttpd_epi64(_mm512_roundscale_pd(centreAt, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
+    const __m512i centre = _mm512_cvttpd_epi64(_mm512_maskz_roundscale_pd(valid, centreAt, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
     alignas(64) double out[12][8];
     alignas(64) std::int64_t centres[8];
     _mm512_store_pd(out[0], w[0]);
@@ -821,6 +834,149 @@ MAVO_RAYS_WIDE void measurePlanesWide(PlaneCrossing* P, const std::uint64_t* sam
     }
 }
 
+// What sectionFan decides for a leaf, with the run's ends where it takes a run.
+enum FanOutcome : unsigned char { kFanAll, kFanNone, kFanRun };
+
+// sectionFan's inputs of one chunk of leaves, a row of the chunk's leaves per value.
+enum FanInput { kE0, kE1, kE2, kEr, kR0, kR1, kR2, kZ0, kZ1, kZ2, kY0, kY1, kY2, kM, kQ, kS0, kS1, kL0, kC0, kC1,
+                kPhi, kW0, kN10, kN11, kL1, kW1, kFanInputs };
+
+#define MAVO_LANE MAVO_RAYS_WIDE __attribute__((always_inline)) inline
+MAVO_LANE __m512d vAdd(__m512d a, __m512d b) { return _mm512_add_pd(a, b); }
+MAVO_LANE __m512d vSub(__m512d a, __m512d b) { return _mm512_sub_pd(a, b); }
+MAVO_LANE __m512d vMul(__m512d a, __m512d b) { return _mm512_mul_pd(a, b); }
+MAVO_LANE __m512d vDiv(__m512d a, __m512d b) { return _mm512_div_pd(a, b); }
+MAVO_LANE __m512d vNeg(__m512d a) { return _mm512_xor_pd(a, _mm512_set1_pd(-0.0)); }
+MAVO_LANE __m512d vAbs(__m512d a) { return _mm512_andnot_pd(_mm512_set1_pd(-0.0), a); }
+MAVO_LANE __mmask8 vLt(__m512d a, __m512d b) { return _mm512_cmp_pd_mask(a, b, _CMP_LT_OQ); }
+MAVO_LANE __mmask8 vGt(__m512d a, __m512d b) { return _mm512_cmp_pd_mask(a, b, _CMP_GT_OQ); }
+// std::min(a, b), which is b < a ? b : a, and std::max(a, b), which is a < b ? b : a.
+MAVO_LANE __m512d vMin(__m512d a, __m512d b) { return _mm512_mask_blend_pd(vLt(b, a), a, b); }
+MAVO_LANE __m512d vMax(__m512d a, __m512d b) { return _mm512_mask_blend_pd(vLt(a, b), a, b); }
+// Dot3(a, b) in each lane.
+MAVO_LANE __m512d vDot3(__m512d a0, __m512d a1, __m512d a2, __m512d b0, __m512d b1, __m512d b2) {
+    return vAdd(vAdd(vMul(a0, b0), vMul(a1, b1)), vMul(a2, b2));
+}
+#undef MAVO_LANE
+
+// sectionFan for `count` (at most eight) leaves from `first`, one to a lane, up to the run's ends:
+// every value by the same operations in the same order (a ? b : c as a blend on the same
+// comparison, std::min(a, b) as b < a ? b : a, std::max(a, b) as a < b ? b : a), each lane's
+// outcome the first that sectionFan's order of tests reaches. What follows the ends (the extras,
+// the wrap) is fanRange's, one leaf at a time.
+MAVO_RAYS_WIDE void sectionFanLanes(const double (*in)[PendingLeaves::kSize], int first, int count,
+                                    const QueryCrossing& qc, const IntersectionData& q, unsigned char* outcome,
+                                    std::int64_t* jlo, std::int64_t* jhi) {
+    const __mmask8 valid = static_cast<__mmask8>((1u << count) - 1u);
+    const __m512d zero = _mm512_setzero_pd();
+#define LD(f) _mm512_maskz_loadu_pd(valid, in[f] + first)
+    const double reach = qc.reach, scale = qc.scale;
+    __mmask8 all = 0, none = 0, decided = static_cast<__mmask8>(~valid);
+    const auto decide = [&](__mmask8& into, __mmask8 lanes) {
+        lanes &= static_cast<__mmask8>(~decided);
+        into |= lanes;
+        decided |= lanes;
+    };
+    if (!(reach > 0.0)) decide(all, valid);
+    const double* U = q.sectionU;
+    const double* V = q.sectionV;
+    const __m512d E0 = LD(kE0), E1 = LD(kE1), E2 = LD(kE2), Er = LD(kEr);
+    const __m512d R0 = LD(kR0), R1 = LD(kR1), R2 = LD(kR2);
+    const __m512d M = LD(kM), Q = LD(kQ), L0 = LD(kL0), L1 = LD(kL1), C0 = LD(kC0), C1 = LD(kC1);
+    const __m512d N10 = LD(kN10), N11 = LD(kN11);
+    const __m512d eU = vDiv(dotLanes(U, E0, E1, E2), Er), eV = vDiv(dotLanes(V, E0, E1, E2), Er);
+    const __m512d pU0 = vSub(_mm512_set1_pd(U[0]), vMul(eU, R0)), pU1 = vSub(_mm512_set1_pd(U[1]), vMul(eU, R1)),
+                  pU2 = vSub(_mm512_set1_pd(U[2]), vMul(eU, R2));
+    const __m512d pV0 = vSub(_mm512_set1_pd(V[0]), vMul(eV, R0)), pV1 = vSub(_mm512_set1_pd(V[1]), vMul(eV, R1)),
+                  pV2 = vSub(_mm512_set1_pd(V[2]), vMul(eV, R2));
+    const __m512d Z0 = LD(kZ0), Z1 = LD(kZ1), Z2 = LD(kZ2), Y0 = LD(kY0), Y1 = LD(kY1), Y2 = LD(kY2);
+    const __m512d J0 = vDot3(Z0, Z1, Z2, pU0, pU1, pU2), J1 = vDot3(Z0, Z1, Z2, pV0, pV1, pV2);
+    const __m512d J2 = vDot3(Y0, Y1, Y2, pU0, pU1, pU2), J3 = vDot3(Y0, Y1, Y2, pV0, pV1, pV2);
+    const __m512d normJ = _mm512_maskz_sqrt_pd(valid, vAdd(vAdd(vAdd(vMul(J0, J0), vMul(J1, J1)), vMul(J2, J2)), vMul(J3, J3)));
+    const __m512d w = vAdd(LD(kW0), LD(kW1));
+    const __m512d size = vAdd(vAdd(vAdd(vAdd(vAdd(vAdd(_mm512_set1_pd(reach + scale), L0), L1), normJ), w), vAbs(M)), vAbs(Q));
+    const __m512d tinyL = _mm512_set1_pd(1e-6 * scale);
+    decide(all, static_cast<__mmask8>(~(vLt(size, _mm512_set1_pd(1e100)) & vGt(L0, tinyL) & vGt(L1, tinyL))));
+    const __m512d m0 = vNeg(C1), m1 = C0;
+    const __m512d rho = vDiv(LD(kS0), L0);
+    const __m512d alpha = vAdd(vMul(N10, C0), vMul(N11, C1)), beta = vAdd(vMul(N10, m0), vMul(N11, m1));
+    decide(all, static_cast<__mmask8>(~vGt(alpha, vMul(_mm512_set1_pd(0.5), L1))));
+    const __m512d ms = vDiv(vMul(_mm512_set1_pd(2e-9), vAdd(w, _mm512_set1_pd(2.0 * reach * scale))), vMin(L0, L1));
+    const __m512d vLo = vNeg(ms);
+    const __m512d vHi = vAdd(vDiv(vAdd(vSub(LD(kS1), vMul(rho, alpha)), vMul(vAbs(beta), _mm512_set1_pd(reach))), alpha), ms);
+    decide(none, vLt(vHi, vLo));
+    const __m512d x1 = vAdd(rho, vLo), x2 = vAdd(rho, vHi);
+    const __m512d dmin = _mm512_mask_blend_pd(vGt(x1, zero), _mm512_mask_blend_pd(vLt(x2, zero), zero, vNeg(x2)), x1);
+    decide(none, vGt(dmin, _mm512_set1_pd(reach)));
+    const __m512d ud = _mm512_maskz_sqrt_pd(valid, vSub(_mm512_set1_pd(reach * reach), vMul(dmin, dmin)));
+    const __m512d rhoMax = vMax(vAbs(x1), vAbs(x2));
+    const __m512d g0 = vAdd(vMul(J0, m0), vMul(J1, m1)), g1 = vAdd(vMul(J2, m0), vMul(J3, m1));
+    const __m512d f0 = vAdd(vMul(J0, C0), vMul(J1, C1)), f1 = vAdd(vMul(J2, C0), vMul(J3, C1));
+    const __m512d e20 = vSub(vMul(rho, f0), M), e21 = vSub(vMul(rho, f1), Q);
+    const __m512d one = _mm512_set1_pd(1.0);
+    const __m512d kQ = vMul(_mm512_set1_pd(1e-5), vAdd(vAdd(one, vMul(vAdd(_mm512_set1_pd(reach), vAbs(rho)), vAdd(one, normJ))),
+                                          _mm512_maskz_sqrt_pd(valid, vAdd(vMul(M, M), vMul(Q, Q)))));
+    const __m512d K = vAdd(kQ, vMul(vMax(ms, vAbs(vHi)), _mm512_maskz_sqrt_pd(valid, vAdd(vMul(f0, f0), vMul(f1, f1)))));
+    const __m512d qa = vSub(vAdd(vMul(g0, g0), vMul(g1, g1)), one), qb = vAdd(vMul(e20, g0), vMul(e21, g1));
+    const __m512d qc2 = vSub(vSub(vAdd(vMul(e20, e20), vMul(e21, e21)), vMul(rhoMax, rhoMax)), vMul(vAdd(_mm512_set1_pd(2.0 * reach), K), K));
+    // The hull [u1, u2] of where qa u^2 + 2 qb u + qc <= 0 within [-ud, ud].
+    const __m512d negUd = vNeg(ud);
+    __m512d u1 = negUd, u2 = ud;
+    const __m512d disc = vSub(vMul(qb, qb), vMul(qa, qc2));
+    const __mmask8 flat = _mm512_cmp_pd_mask(qa, zero, _CMP_EQ_OQ);
+    const __mmask8 qbUp = vGt(qb, zero), qbDown = vLt(qb, zero), qaUp = vGt(qa, zero);
+    {
+        const __m512d t = vDiv(vNeg(qc2), vMul(_mm512_set1_pd(2.0), qb));
+        u2 = _mm512_mask_mov_pd(u2, flat & qbUp, vMin(ud, t));
+        u1 = _mm512_mask_mov_pd(u1, flat & ~qbUp & qbDown, vMax(negUd, t));
+        decide(none, flat & ~qbUp & ~qbDown & vGt(qc2, zero));
+    }
+    const __mmask8 twoRoots = ~flat & vGt(disc, zero);
+    {
+        const __m512d root = _mm512_maskz_sqrt_pd(valid, disc), negQb = vNeg(qb);
+        const __m512d big =
+            _mm512_mask_blend_pd(_mm512_cmp_pd_mask(qb, zero, _CMP_GE_OQ), vAdd(negQb, root), vSub(negQb, root));
+        const __m512d bq = vDiv(big, qa), cb = vDiv(qc2, big);
+        const __m512d ra = vMin(bq, cb), rb = vMax(bq, cb);
+        const __mmask8 opens = twoRoots & qaUp, closes = twoRoots & ~qaUp;
+        const __mmask8 left = _mm512_cmp_pd_mask(ra, negUd, _CMP_GE_OQ), right = _mm512_cmp_pd_mask(rb, ud, _CMP_LE_OQ);
+        decide(none, closes & ~left & ~right);
+        const __m512d u1a = _mm512_mask_mov_pd(u1, opens, vMax(u1, ra));
+        const __m512d u2a = _mm512_mask_mov_pd(u2, opens, vMin(u2, rb));
+        u1 = _mm512_mask_mov_pd(u1a, closes & ~left, vMax(u1, rb));
+        u2 = _mm512_mask_mov_pd(u2a, closes & ~right, vMin(u2, ra));
+    }
+    {
+        const __mmask8 single = ~flat & ~twoRoots & qaUp;
+        decide(none, single & vLt(disc, zero));
+        const __m512d t = vDiv(vNeg(qb), qa);
+        u1 = _mm512_mask_mov_pd(u1, single, vMax(u1, t));
+        u2 = _mm512_mask_mov_pd(u2, single, vMin(u2, t));
+    }
+    decide(none, static_cast<__mmask8>(~_mm512_cmp_pd_mask(u1, u2, _CMP_LE_OQ)));
+    // The rectangle's angles, after turning it through the origin where sectionFan does.
+    const __mmask8 turn = vLt(x2, zero) | (_mm512_cmp_pd_mask(x1, zero, _CMP_LE_OQ) & vLt(u2, zero));
+    const __m512d xa = _mm512_mask_blend_pd(turn, x1, vNeg(x2)), xb = _mm512_mask_blend_pd(turn, x2, vNeg(x1));
+    const __m512d ua = _mm512_mask_blend_pd(turn, u1, vNeg(u2)), ub = _mm512_mask_blend_pd(turn, u2, vNeg(u1));
+    const __mmask8 ahead = vGt(xa, zero), above = vGt(ua, zero);
+    decide(all, static_cast<__mmask8>(~ahead & ~above));  // the rectangle holds the origin
+    const __m512d xLo = _mm512_mask_blend_pd(
+        ahead, xb, _mm512_mask_blend_pd(_mm512_cmp_pd_mask(ua, zero, _CMP_GE_OQ), xa, xb));
+    const __m512d yHi = _mm512_mask_blend_pd(ahead, ua, ub);
+    const __m512d xHi = _mm512_mask_blend_pd(
+        ahead, xa, _mm512_mask_blend_pd(_mm512_cmp_pd_mask(ub, zero, _CMP_GE_OQ), xb, xa));
+    const __m512d lo = roughAtan2Lanes(ua, xLo), hi = roughAtan2Lanes(yHi, xHi);
+    decide(all, static_cast<__mmask8>(~vLt(vSub(hi, lo), _mm512_set1_pd(M_PI - 0.01))));
+    const __m512d phi = LD(kPhi), perRay = _mm512_set1_pd(qc.perRay), margin = _mm512_set1_pd(1e-4);
+    const __m512d jl = _mm512_maskz_roundscale_pd(valid, vMul(vSub(vAdd(phi, lo), margin), perRay), _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC);
+    const __m512d jh = _mm512_maskz_roundscale_pd(valid, vMul(vAdd(vAdd(phi, hi), margin), perRay), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+    _mm512_mask_storeu_epi64(jlo + first, valid, _mm512_cvttpd_epi64(jl));
+    _mm512_mask_storeu_epi64(jhi + first, valid, _mm512_cvttpd_epi64(jh));
+    for (int k = 0; k < count; ++k)
+        outcome[first + k] = (all >> k) & 1u ? kFanAll : (none >> k) & 1u ? kFanNone : kFanRun;
+#undef LD
+}
+
 #undef MAVO_RAYS_WIDE
 #endif
 
@@ -844,12 +1000,63 @@ void flushPending(IntersectionData& q, QueryCrossing& qc, LeafBatch& batch, cons
     {
         for (int i = 0; i < numSamples; ++i) measurePlane(pending.planes[i], qc, q, S, pending.samples[i]);
     }
+    for (int k = 0; k < pending.count; ++k)
+        leafCrossing(pending.leaves[k], pending.planes[pending.slot0[k]], pending.planes[pending.slot1[k]]);
+#if defined(__x86_64__)
+    if (batch.wide) {
+        alignas(64) double in[kFanInputs][PendingLeaves::kSize];
+        for (int k = 0; k < pending.count; ++k) {
+            const LeafCrossing& x = pending.leaves[k];
+            const PlaneCrossing& P0 = pending.planes[pending.slot0[k]];
+            const PlaneCrossing& P1 = pending.planes[pending.slot1[k]];
+            for (int a = 0; a < 3; ++a) {
+                in[kE0 + a][k] = x.e[a];
+                in[kR0 + a][k] = x.r[a];
+                in[kZ0 + a][k] = x.Z[a];
+                in[kY0 + a][k] = x.Y[a];
+            }
+            in[kEr][k] = x.er;
+            in[kM][k] = x.M;
+            in[kQ][k] = x.Q;
+            in[kS0][k] = x.S0num;
+            in[kS1][k] = x.S1num;
+            in[kL0][k] = P0.L;
+            in[kC0][k] = P0.c[0];
+            in[kC1][k] = P0.c[1];
+            in[kPhi][k] = P0.phi;
+            in[kW0][k] = P0.wlen;
+            in[kN10][k] = P1.n[0];
+            in[kN11][k] = P1.n[1];
+            in[kL1][k] = P1.L;
+            in[kW1][k] = P1.wlen;
+        }
+        unsigned char outcome[PendingLeaves::kSize];
+        std::int64_t jlo[PendingLeaves::kSize], jhi[PendingLeaves::kSize];
+        for (int i = 0; i < pending.count; i += 8)
+            sectionFanLanes(in, i, std::min(8, pending.count - i), qc, q, outcome, jlo, jhi);
+        const std::int64_t n = static_cast<std::int64_t>(q.numRays);
+        for (int k = 0; k < pending.count; ++k) {
+            RayFan& fan = batch.fans[batch.count];
+            bool keep = true;
+            if (outcome[k] == kFanAll) {
+                fanAll(fan, n);
+            } else {
+                fanExtras(fan, pending.planes[pending.slot0[k]], pending.planes[pending.slot1[k]]);
+                keep = outcome[k] == kFanNone ? fan.numExtra > 0 : fanRange(fan, n, jlo[k], jhi[k]);
+            }
+            if (!keep) continue;
+            batch.leaves[batch.count] = pending.leaves[k];
+            if (++batch.count == LeafBatch::kSize) flushLeaves(q, batch);
+        }
+        pending.count = 0;
+        return;
+    }
+#endif
     for (int k = 0; k < pending.count; ++k) {
-        LeafCrossing& x = pending.leaves[k];
-        const PlaneCrossing& P0 = pending.planes[pending.slot0[k]];
-        const PlaneCrossing& P1 = pending.planes[pending.slot1[k]];
-        leafCrossing(x, P0, P1);
-        if (!sectionFan(batch.fans[batch.count], q, qc, x, P0, P1)) continue;
+        const LeafCrossing& x = pending.leaves[k];
+        if (!sectionFan(batch.fans[batch.count], q, qc, x, pending.planes[pending.slot0[k]],
+                        pending.planes[pending.slot1[k]]))
+            continue;
         batch.leaves[batch.count] = x;
         if (++batch.count == LeafBatch::kSize) flushLeaves(q, batch);
     }
@@ -872,6 +1079,7 @@ void clipLeaf(IntersectionData& q, QueryCrossing& qc, LeafBatch& batch, PendingL
 void ComputeStrandIntersection(IntersectionData& q, const StrandData& S) {
     if (S.numSamples < 2) return;
     QueryCrossing qc;
+    qc.planes[0].sample = qc.planes[1].sample = std::numeric_limits<std::uint64_t>::max();
     qc.fanned = q.sectionU && q.sectionV && q.cosines && q.sines && q.numRays > 0;
     if (qc.fanned) {
         qc.reach = q.reach * (1.0 + 1e-9);
