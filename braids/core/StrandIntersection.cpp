@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -548,6 +549,8 @@ struct LeafBatch {
     RayFan fans[kSize];
     int count = 0;
     bool wide = false;  // the fans' rays eight at a time (clipFanWide)
+    // With `wide`, the rays' directions by component: x of every ray, then y, then z.
+    const double* components = nullptr;
 };
 
 #if defined(__x86_64__)
@@ -582,27 +585,15 @@ MAVO_RAYS_WIDE __attribute__((always_inline)) inline __mmask8 clearlyOutsideLane
 // and the roots' divisions run once for the lanes that reach the tube (after the slab and the
 // outside test, a few of a fan's rays), whatever their number. A ray's bounds are read before and
 // written only by its own lane, so the rays narrow as they would one after another.
-MAVO_RAYS_WIDE void clipEightRays(IntersectionData& q, const LeafCrossing& x, std::int64_t first, int count) {
+MAVO_RAYS_WIDE void clipEightRays(IntersectionData& q, const LeafCrossing& x, const double* components,
+                                   std::int64_t first, int count) {
     const __mmask8 valid = static_cast<__mmask8>((1u << count) - 1u);
     const __m512d zero = _mm512_setzero_pd();
-    // The rays' directions, 3 count values in three registers, each component's lanes picked out.
-    alignas(64) static const std::int64_t pick[3][2][8] = {
-        {{0, 3, 6, 9, 12, 15, 0, 0}, {0, 1, 2, 3, 4, 5, 10, 13}},
-        {{1, 4, 7, 10, 13, 0, 0, 0}, {0, 1, 2, 3, 4, 8, 11, 14}},
-        {{2, 5, 8, 11, 14, 0, 0, 0}, {0, 1, 2, 3, 4, 9, 12, 15}},
-    };
-    const double* d = q.directions[first];
-    const int values = 3 * count;
-    const auto maskOf = [](int k) { return static_cast<__mmask8>(k >= 8 ? 0xff : k <= 0 ? 0 : (1u << k) - 1u); };
-    const __m512d v0 = _mm512_maskz_loadu_pd(maskOf(values), d);
-    const __m512d v1 = _mm512_maskz_loadu_pd(maskOf(values - 8), d + 8);
-    const __m512d v2 = _mm512_maskz_loadu_pd(maskOf(values - 16), d + 16);
-    __m512d comp[3];
-    for (int c = 0; c < 3; ++c) {
-        const __m512d low = _mm512_permutex2var_pd(v0, _mm512_load_si512(pick[c][0]), v1);
-        comp[c] = _mm512_maskz_mov_pd(valid, _mm512_permutex2var_pd(low, _mm512_load_si512(pick[c][1]), v2));
-    }
-    const __m512d dx = comp[0], dy = comp[1], dz = comp[2];
+    // The rays' directions, each component's run of consecutive rays one register.
+    const std::size_t n = static_cast<std::size_t>(q.numRays);
+    const __m512d dx = _mm512_maskz_loadu_pd(valid, components + first);
+    const __m512d dy = _mm512_maskz_loadu_pd(valid, components + n + first);
+    const __m512d dz = _mm512_maskz_loadu_pd(valid, components + 2 * n + first);
     const __m512d lo = _mm512_maskz_loadu_pd(valid, q.lowerBounds + first);
     const __m512d up = _mm512_maskz_loadu_pd(valid, q.upperBounds + first);
     // The slab's part of the ray between its bounds.
@@ -667,11 +658,12 @@ MAVO_RAYS_WIDE void clipEightRays(IntersectionData& q, const LeafCrossing& x, st
 
 // clipFan's run of rays eight at a time, each register's rays consecutive (a register ends where
 // the run wraps round), then its extras one at a time.
-MAVO_RAYS_WIDE void clipFanWide(IntersectionData& q, const LeafCrossing& x, const RayFan& fan) {
+MAVO_RAYS_WIDE void clipFanWide(IntersectionData& q, const LeafCrossing& x, const double* components,
+                                 const RayFan& fan) {
     const std::int64_t n = static_cast<std::int64_t>(q.numRays);
     for (std::int64_t i = 0, j = fan.first; i < fan.count;) {
         const int count = static_cast<int>(std::min<std::int64_t>({8, fan.count - i, n - j}));
-        clipEightRays(q, x, j, count);
+        clipEightRays(q, x, components, j, count);
         i += count;
         j = j + count < n ? j + count : 0;
     }
@@ -681,14 +673,15 @@ MAVO_RAYS_WIDE void clipFanWide(IntersectionData& q, const LeafCrossing& x, cons
 #undef MAVO_RAYS_WIDE
 #endif
 
-void clipFan(IntersectionData& q, const LeafCrossing& x, const RayFan& fan, bool wide) {
+void clipFan(IntersectionData& q, const LeafCrossing& x, const RayFan& fan, bool wide, const double* components) {
 #if defined(__x86_64__)
     if (wide) {
-        clipFanWide(q, x, fan);
+        clipFanWide(q, x, components, fan);
         return;
     }
 #else
     (void)wide;
+    (void)components;
 #endif
     const std::int64_t n = static_cast<std::int64_t>(q.numRays);
     for (std::int64_t i = 0, j = fan.first; i < fan.count; ++i, j = j + 1 < n ? j + 1 : 0)
@@ -697,7 +690,7 @@ void clipFan(IntersectionData& q, const LeafCrossing& x, const RayFan& fan, bool
 }
 
 void flushLeaves(IntersectionData& q, LeafBatch& batch) {
-    for (int k = 0; k < batch.count; ++k) clipFan(q, batch.leaves[k], batch.fans[k], batch.wide);
+    for (int k = 0; k < batch.count; ++k) clipFan(q, batch.leaves[k], batch.fans[k], batch.wide, batch.components);
     batch.count = 0;
 }
 
@@ -1089,6 +1082,15 @@ void ComputeStrandIntersection(IntersectionData& q, const StrandData& S) {
     }
     LeafBatch batch;
     batch.wide = qc.fanned && WideHullKernels();
+    if (batch.wide) {
+        // The fans load their rays' directions a component at a time.
+        thread_local std::vector<double> components;
+        const std::size_t n = static_cast<std::size_t>(q.numRays);
+        if (components.size() < 3 * n) components.resize(3 * n);
+        for (std::size_t j = 0; j < n; ++j)
+            for (std::size_t a = 0; a < 3; ++a) components[a * n + j] = q.directions[j][a];
+        batch.components = components.data();
+    }
     PendingLeaves pending;
     walkSegmentTree(
         S.numSamples - 1,
