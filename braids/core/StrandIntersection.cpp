@@ -793,6 +793,27 @@ MAVO_RAYS_WIDE void measurePlanesWide(PlaneCrossing* P, const std::uint64_t* sam
     const __m512d centreAt = _mm512_add_pd(
         _mm512_mul_pd(_mm512_add_pd(phi, _mm512_set1_pd(0.5 * M_PI)), _mm512_set1_pd(qc.perRay)), _mm512_set1_pd(0.5));
     const __m512i centre = _mm512_cvttpd_epi64(_mm512_maskz_roundscale_pd(valid, centreAt, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
+    // The rays beside the centre, wrapped by one step where that brings them into [0, n) (as
+    // wrapIndex does there), and whether each is near enough to parallel; other lanes go through
+    // parallelRays. With three rays or more the three are distinct, so none repeats another.
+    const std::int64_t numRays = static_cast<std::int64_t>(q.numRays);
+    const __m512i nv = _mm512_set1_epi64(numRays), twoN = _mm512_set1_epi64(2 * numRays);
+    const __m512i negN = _mm512_set1_epi64(-numRays), zeroI = _mm512_setzero_si512();
+    __mmask8 stepped = numRays >= 3 ? usable : 0;
+    alignas(64) std::int64_t beside[3][8];
+    __mmask8 taken[3];
+    for (int d = 0; d < 3; ++d) {
+        const __m512i j = _mm512_add_epi64(centre, _mm512_set1_epi64(d - 1));
+        stepped &= _mm512_cmpge_epi64_mask(j, negN) & _mm512_cmplt_epi64_mask(j, twoN);
+        const __m512i jw = _mm512_mask_sub_epi64(_mm512_mask_add_epi64(j, _mm512_cmplt_epi64_mask(j, zeroI), j, nv),
+                                                 _mm512_cmpge_epi64_mask(j, nv), j, nv);
+        _mm512_store_si512(beside[d], jw);
+        const __m512d cs = _mm512_mask_i64gather_pd(zero, stepped, jw, q.cosines, 8);
+        const __m512d sn = _mm512_mask_i64gather_pd(zero, stepped, jw, q.sines, 8);
+        const __m512d rate = _mm512_add_pd(_mm512_mul_pd(n0, cs), _mm512_mul_pd(n1, sn));
+        taken[d] = _mm512_cmp_pd_mask(_mm512_andnot_pd(_mm512_set1_pd(-0.0), rate), _mm512_set1_pd(qc.tiny),
+                                      _CMP_LE_OQ);
+    }
     alignas(64) double out[12][8];
     alignas(64) std::int64_t centres[8];
     _mm512_store_pd(out[0], w[0]);
@@ -823,7 +844,12 @@ MAVO_RAYS_WIDE void measurePlanesWide(PlaneCrossing* P, const std::uint64_t* sam
         p.c[0] = out[8][k];
         p.c[1] = out[9][k];
         p.phi = out[10][k];
-        parallelRays(p, qc, q, centres[k]);
+        if ((stepped >> k) & 1u) {
+            for (int d = 0; d < 3; ++d)
+                if ((taken[d] >> k) & 1u) p.extra[p.numExtra++] = beside[d][k];
+        } else {
+            parallelRays(p, qc, q, centres[k]);
+        }
     }
 }
 
