@@ -734,9 +734,13 @@ struct PendingLeaves {
     LeafCrossing leaves[kSize];
     std::uint64_t segments[kSize];
     int slot0[kSize], slot1[kSize];
-    std::uint64_t samples[2 * kSize];
-    PlaneCrossing planes[2 * kSize];
+    std::uint64_t samples[2 * kSize + 1];
+    PlaneCrossing planes[2 * kSize + 1];
     int count = 0;
+    // The last chunk's last plane, which the next chunk's first leaf shares when the walk runs on
+    // down the strand.
+    PlaneCrossing carried;
+    bool haveCarried = false;
 };
 
 #if defined(__x86_64__)
@@ -1002,7 +1006,14 @@ MAVO_RAYS_WIDE void sectionFanLanes(const double (*in)[PendingLeaves::kSize], in
 // Measures the chunk's planes, then each leaf's fan, handing the leaves with a fan to the batch.
 void flushPending(IntersectionData& q, QueryCrossing& qc, LeafBatch& batch, const StrandData& S,
                   PendingLeaves& pending) {
+    if (pending.count == 0) return;
     int numSamples = 0;
+    if (pending.haveCarried && pending.carried.sample == pending.segments[0] + 1) {
+        pending.planes[0] = pending.carried;
+        pending.samples[0] = pending.carried.sample;
+        numSamples = 1;
+    }
+    const int measureFrom = numSamples;
     for (int k = 0; k < pending.count; ++k) {
         const std::uint64_t s = pending.segments[k];
         if (numSamples == 0 || pending.samples[numSamples - 1] != s + 1) pending.samples[numSamples++] = s + 1;
@@ -1012,13 +1023,15 @@ void flushPending(IntersectionData& q, QueryCrossing& qc, LeafBatch& batch, cons
     }
 #if defined(__x86_64__)
     if (batch.wide) {
-        for (int i = 0; i < numSamples; i += 8)
+        for (int i = measureFrom; i < numSamples; i += 8)
             measurePlanesWide(pending.planes + i, pending.samples + i, std::min(8, numSamples - i), qc, q, S);
     } else
 #endif
     {
-        for (int i = 0; i < numSamples; ++i) measurePlane(pending.planes[i], qc, q, S, pending.samples[i]);
+        for (int i = measureFrom; i < numSamples; ++i) measurePlane(pending.planes[i], qc, q, S, pending.samples[i]);
     }
+    pending.carried = pending.planes[numSamples - 1];
+    pending.haveCarried = true;
     for (int k = 0; k < pending.count; ++k)
         leafCrossing(pending.leaves[k], pending.planes[pending.slot0[k]], pending.planes[pending.slot1[k]]);
 #if defined(__x86_64__)
