@@ -282,9 +282,8 @@ inline std::int64_t wrapIndex(std::int64_t j, std::int64_t n) {
 
 // What one sample's section plane of the strand gives a query. Two neighbouring leaves share
 // their common sample's plane, and the walk meets neighbouring leaves one after the other, so a
-// plane is measured once for both.
-// Filled only by measurePlane (or its wide form), which sets every member a reader takes: chunks
-// of them are held uncleared.
+// plane is measured once for both. Filled only by measurePlane (or its wide form), which sets
+// every member a reader takes, so chunks of them are held uncleared.
 struct PlaneCrossing {
     std::uint64_t sample;
     const double* h;  // the plane's unit normal
@@ -361,23 +360,6 @@ struct LeafCrossing {
     double M, Q, S0num, S1num;
 };
 
-// Which rays of an evenly fanned query the segment can narrow; false when none. A ray narrows only
-// at a point of the section plane between the segment's two section planes (its slab), within the
-// query's reach of the origin, and no farther from the segment's axis (elliptically, along the
-// axis of projection) than from the origin in the section's own measure. In the section's
-// coordinates (a point is origin + a U + b V) ray j is the line through 0 at angle j pi / n and
-// its parameter is the distance from 0, so that measure is plain distance. There the slab is a
-// strip between two nearly parallel lines: the fan bounds the strip's part within reach where the
-// tube can reach, by a rectangle along the strip, and takes every ray through the rectangle or
-// its mirror image (a ray is a whole line, each bound one half of it).
-//
-// Margins, so that rounding never leaves out a ray the per-ray test narrows: the per-ray slab
-// ends carry an error of a few ulps of |w0| + reach |d| (d a ray's direction), which `ms` covers a
-// millionfold in the strip's width; the tube test's roots lose at worst half the digits (a grazing
-// ray), about 1e-8 of the elliptic sizes involved, which `kQ` covers a thousandfold; the angles
-// come within 1.7e-6 rad, and the fan takes 1e-4 rad more on each side. A ray nearly parallel to
-// a side of the strip (its slab end an overflow or of the wrong sign for a signed zero) is always
-// taken, and anything degenerate or not finite takes every ray.
 // A fan that takes every ray.
 inline bool fanAll(RayFan& fan, std::int64_t n) {
     fan.first = 0;
@@ -412,6 +394,23 @@ inline bool fanRange(RayFan& fan, std::int64_t n, std::int64_t jlo, std::int64_t
     return fan.count > 0 || fan.numExtra > 0;
 }
 
+// Which rays of an evenly fanned query the segment can narrow; false when none. A ray narrows only
+// at a point of the section plane between the segment's two section planes (its slab), within the
+// query's reach of the origin, and no farther from the segment's axis (elliptically, along the
+// axis of projection) than from the origin in the section's own measure. In the section's
+// coordinates (a point is origin + a U + b V) ray j is the line through 0 at angle j pi / n and
+// its parameter is the distance from 0, so that measure is plain distance. There the slab is a
+// strip between two nearly parallel lines: the fan bounds the strip's part within reach where the
+// tube can reach, by a rectangle along the strip, and takes every ray through the rectangle or
+// its mirror image (a ray is a whole line, each bound one half of it).
+//
+// Margins, so that rounding never leaves out a ray the per-ray test narrows: the per-ray slab
+// ends carry an error of a few ulps of |w0| + reach |d| (d a ray's direction), which `ms` covers a
+// millionfold in the strip's width; the tube test's roots lose at worst half the digits (a grazing
+// ray), about 1e-8 of the elliptic sizes involved, which `kQ` covers a thousandfold; the angles
+// come within 1.7e-6 rad, and the fan takes 1e-4 rad more on each side. A ray nearly parallel to
+// a side of the strip (its slab end an overflow or of the wrong sign for a signed zero) is always
+// taken, and anything degenerate or not finite takes every ray.
 bool sectionFan(RayFan& fan, const IntersectionData& q, const QueryCrossing& query, const LeafCrossing& x,
                 const PlaneCrossing& P0, const PlaneCrossing& P1) {
     const std::int64_t n = static_cast<std::int64_t>(q.numRays);
@@ -586,7 +585,7 @@ MAVO_RAYS_WIDE __attribute__((always_inline)) inline __mmask8 clearlyOutsideLane
 // outside test, a few of a fan's rays), whatever their number. A ray's bounds are read before and
 // written only by its own lane, so the rays narrow as they would one after another.
 MAVO_RAYS_WIDE void clipEightRays(IntersectionData& q, const LeafCrossing& x, const double* components,
-                                   std::int64_t first, int count) {
+                                  std::int64_t first, int count) {
     const __mmask8 valid = static_cast<__mmask8>((1u << count) - 1u);
     const __m512d zero = _mm512_setzero_pd();
     // The rays' directions, each component's run of consecutive rays one register.
@@ -659,7 +658,7 @@ MAVO_RAYS_WIDE void clipEightRays(IntersectionData& q, const LeafCrossing& x, co
 // clipFan's run of rays eight at a time, each register's rays consecutive (a register ends where
 // the run wraps round), then its extras one at a time.
 MAVO_RAYS_WIDE void clipFanWide(IntersectionData& q, const LeafCrossing& x, const double* components,
-                                 const RayFan& fan) {
+                                const RayFan& fan) {
     const std::int64_t n = static_cast<std::int64_t>(q.numRays);
     for (std::int64_t i = 0, j = fan.first; i < fan.count;) {
         const int count = static_cast<int>(std::min<std::int64_t>({8, fan.count - i, n - j}));
@@ -673,7 +672,8 @@ MAVO_RAYS_WIDE void clipFanWide(IntersectionData& q, const LeafCrossing& x, cons
 #undef MAVO_RAYS_WIDE
 #endif
 
-void clipFan(IntersectionData& q, const LeafCrossing& x, const RayFan& fan, bool wide, const double* components) {
+void clipFan(IntersectionData& q, const LeafCrossing& x, const RayFan& fan, bool wide,
+             const double* components) {
 #if defined(__x86_64__)
     if (wide) {
         clipFanWide(q, x, components, fan);
@@ -690,7 +690,8 @@ void clipFan(IntersectionData& q, const LeafCrossing& x, const RayFan& fan, bool
 }
 
 void flushLeaves(IntersectionData& q, LeafBatch& batch) {
-    for (int k = 0; k < batch.count; ++k) clipFan(q, batch.leaves[k], batch.fans[k], batch.wide, batch.components);
+    for (int k = 0; k < batch.count; ++k)
+        clipFan(q, batch.leaves[k], batch.fans[k], batch.wide, batch.components);
     batch.count = 0;
 }
 
@@ -769,7 +770,8 @@ MAVO_RAYS_WIDE __attribute__((always_inline)) inline __m512d roughAtan2Lanes(__m
 // measurePlane for `count` (at most eight) samples of a fanned query, one to a lane: each value by
 // the same operations in the same order, so each plane comes out as measurePlane gives it.
 MAVO_RAYS_WIDE void measurePlanesWide(PlaneCrossing* P, const std::uint64_t* samples, int count,
-                                      const QueryCrossing& qc, const IntersectionData& q, const StrandData& S) {
+                                      const QueryCrossing& qc, const IntersectionData& q,
+                                      const StrandData& S) {
     const __mmask8 valid = static_cast<__mmask8>((1u << count) - 1u);
     const __m512d zero = _mm512_setzero_pd();
     const __m512i i1 = _mm512_maskz_loadu_epi64(valid, samples);
@@ -780,23 +782,28 @@ MAVO_RAYS_WIDE void measurePlanesWide(PlaneCrossing* P, const std::uint64_t* sam
     const __m512i ia[3] = {i3, _mm512_add_epi64(i3, one), _mm512_add_epi64(i3, two)};
     __m512d w[3], h[3];
     for (int a = 0; a < 3; ++a) {
-        w[a] = _mm512_sub_pd(_mm512_mask_i64gather_pd(zero, valid, ia[a], pos, 8), _mm512_set1_pd(q.origin[a]));
+        w[a] =
+            _mm512_sub_pd(_mm512_mask_i64gather_pd(zero, valid, ia[a], pos, 8), _mm512_set1_pd(q.origin[a]));
         h[a] = _mm512_mask_i64gather_pd(zero, valid, ia[a], nrm, 8);
     }
-    const __m512d Snum =
-        _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(w[0], h[0]), _mm512_mul_pd(w[1], h[1])), _mm512_mul_pd(w[2], h[2]));
+    const __m512d Snum = _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(w[0], h[0]), _mm512_mul_pd(w[1], h[1])),
+                                       _mm512_mul_pd(w[2], h[2]));
     const __m512d n0 = dotLanes(q.sectionU, h[0], h[1], h[2]);
     const __m512d n1 = dotLanes(q.sectionV, h[0], h[1], h[2]);
-    const __m512d L = _mm512_maskz_sqrt_pd(valid, _mm512_add_pd(_mm512_mul_pd(n0, n0), _mm512_mul_pd(n1, n1)));
-    const __m512d wlen = _mm512_maskz_sqrt_pd(valid, 
-        _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(w[0], w[0]), _mm512_mul_pd(w[1], w[1])), _mm512_mul_pd(w[2], w[2])));
+    const __m512d L =
+        _mm512_maskz_sqrt_pd(valid, _mm512_add_pd(_mm512_mul_pd(n0, n0), _mm512_mul_pd(n1, n1)));
+    const __m512d wlen = _mm512_maskz_sqrt_pd(
+        valid, _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(w[0], w[0]), _mm512_mul_pd(w[1], w[1])),
+                             _mm512_mul_pd(w[2], w[2])));
     const __mmask8 usable = valid & _mm512_cmp_pd_mask(L, _mm512_set1_pd(1e-6 * qc.scale), _CMP_GT_OQ) &
                             _mm512_cmp_pd_mask(L, _mm512_set1_pd(1e100), _CMP_LT_OQ);
     const __m512d c0 = _mm512_maskz_div_pd(usable, n0, L), c1 = _mm512_maskz_div_pd(usable, n1, L);
     const __m512d phi = roughAtan2Lanes(c1, c0);
     const __m512d centreAt = _mm512_add_pd(
-        _mm512_mul_pd(_mm512_add_pd(phi, _mm512_set1_pd(0.5 * M_PI)), _mm512_set1_pd(qc.perRay)), _mm512_set1_pd(0.5));
-    const __m512i centre = _mm512_cvttpd_epi64(_mm512_maskz_roundscale_pd(valid, centreAt, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
+        _mm512_mul_pd(_mm512_add_pd(phi, _mm512_set1_pd(0.5 * M_PI)), _mm512_set1_pd(qc.perRay)),
+        _mm512_set1_pd(0.5));
+    const __m512i centre = _mm512_cvttpd_epi64(
+        _mm512_maskz_roundscale_pd(valid, centreAt, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
     // The rays beside the centre, wrapped by one step where that brings them into [0, n) (as
     // wrapIndex does there), and whether each is near enough to parallel; other lanes go through
     // parallelRays. With three rays or more the three are distinct, so none repeats another.
@@ -809,8 +816,9 @@ MAVO_RAYS_WIDE void measurePlanesWide(PlaneCrossing* P, const std::uint64_t* sam
     for (int d = 0; d < 3; ++d) {
         const __m512i j = _mm512_add_epi64(centre, _mm512_set1_epi64(d - 1));
         stepped &= _mm512_cmpge_epi64_mask(j, negN) & _mm512_cmplt_epi64_mask(j, twoN);
-        const __m512i jw = _mm512_mask_sub_epi64(_mm512_mask_add_epi64(j, _mm512_cmplt_epi64_mask(j, zeroI), j, nv),
-                                                 _mm512_cmpge_epi64_mask(j, nv), j, nv);
+        const __m512i jw =
+            _mm512_mask_sub_epi64(_mm512_mask_add_epi64(j, _mm512_cmplt_epi64_mask(j, zeroI), j, nv),
+                                  _mm512_cmpge_epi64_mask(j, nv), j, nv);
         _mm512_store_si512(beside[d], jw);
         const __m512d cs = _mm512_mask_i64gather_pd(zero, stepped, jw, q.cosines, 8);
         const __m512d sn = _mm512_mask_i64gather_pd(zero, stepped, jw, q.sines, 8);
@@ -861,21 +869,68 @@ MAVO_RAYS_WIDE void measurePlanesWide(PlaneCrossing* P, const std::uint64_t* sam
 enum FanOutcome : unsigned char { kFanAll, kFanNone, kFanRun };
 
 // sectionFan's inputs of one chunk of leaves, a row of the chunk's leaves per value.
-enum FanInput { kE0, kE1, kE2, kEr, kR0, kR1, kR2, kZ0, kZ1, kZ2, kY0, kY1, kY2, kM, kQ, kS0, kS1, kL0, kC0, kC1,
-                kPhi, kW0, kN10, kN11, kL1, kW1, kFanInputs };
+enum FanInput {
+    kE0,
+    kE1,
+    kE2,
+    kEr,
+    kR0,
+    kR1,
+    kR2,
+    kZ0,
+    kZ1,
+    kZ2,
+    kY0,
+    kY1,
+    kY2,
+    kM,
+    kQ,
+    kS0,
+    kS1,
+    kL0,
+    kC0,
+    kC1,
+    kPhi,
+    kW0,
+    kN10,
+    kN11,
+    kL1,
+    kW1,
+    kFanInputs
+};
 
 #define MAVO_LANE MAVO_RAYS_WIDE __attribute__((always_inline)) inline
-MAVO_LANE __m512d vAdd(__m512d a, __m512d b) { return _mm512_add_pd(a, b); }
-MAVO_LANE __m512d vSub(__m512d a, __m512d b) { return _mm512_sub_pd(a, b); }
-MAVO_LANE __m512d vMul(__m512d a, __m512d b) { return _mm512_mul_pd(a, b); }
-MAVO_LANE __m512d vDiv(__m512d a, __m512d b) { return _mm512_div_pd(a, b); }
-MAVO_LANE __m512d vNeg(__m512d a) { return _mm512_xor_pd(a, _mm512_set1_pd(-0.0)); }
-MAVO_LANE __m512d vAbs(__m512d a) { return _mm512_andnot_pd(_mm512_set1_pd(-0.0), a); }
-MAVO_LANE __mmask8 vLt(__m512d a, __m512d b) { return _mm512_cmp_pd_mask(a, b, _CMP_LT_OQ); }
-MAVO_LANE __mmask8 vGt(__m512d a, __m512d b) { return _mm512_cmp_pd_mask(a, b, _CMP_GT_OQ); }
+MAVO_LANE __m512d vAdd(__m512d a, __m512d b) {
+    return _mm512_add_pd(a, b);
+}
+MAVO_LANE __m512d vSub(__m512d a, __m512d b) {
+    return _mm512_sub_pd(a, b);
+}
+MAVO_LANE __m512d vMul(__m512d a, __m512d b) {
+    return _mm512_mul_pd(a, b);
+}
+MAVO_LANE __m512d vDiv(__m512d a, __m512d b) {
+    return _mm512_div_pd(a, b);
+}
+MAVO_LANE __m512d vNeg(__m512d a) {
+    return _mm512_xor_pd(a, _mm512_set1_pd(-0.0));
+}
+MAVO_LANE __m512d vAbs(__m512d a) {
+    return _mm512_andnot_pd(_mm512_set1_pd(-0.0), a);
+}
+MAVO_LANE __mmask8 vLt(__m512d a, __m512d b) {
+    return _mm512_cmp_pd_mask(a, b, _CMP_LT_OQ);
+}
+MAVO_LANE __mmask8 vGt(__m512d a, __m512d b) {
+    return _mm512_cmp_pd_mask(a, b, _CMP_GT_OQ);
+}
 // std::min(a, b), which is b < a ? b : a, and std::max(a, b), which is a < b ? b : a.
-MAVO_LANE __m512d vMin(__m512d a, __m512d b) { return _mm512_mask_blend_pd(vLt(b, a), a, b); }
-MAVO_LANE __m512d vMax(__m512d a, __m512d b) { return _mm512_mask_blend_pd(vLt(a, b), a, b); }
+MAVO_LANE __m512d vMin(__m512d a, __m512d b) {
+    return _mm512_mask_blend_pd(vLt(b, a), a, b);
+}
+MAVO_LANE __m512d vMax(__m512d a, __m512d b) {
+    return _mm512_mask_blend_pd(vLt(a, b), a, b);
+}
 // Dot3(a, b) in each lane.
 MAVO_LANE __m512d vDot3(__m512d a0, __m512d a1, __m512d a2, __m512d b0, __m512d b1, __m512d b2) {
     return vAdd(vAdd(vMul(a0, b0), vMul(a1, b1)), vMul(a2, b2));
@@ -888,8 +943,8 @@ MAVO_LANE __m512d vDot3(__m512d a0, __m512d a1, __m512d a2, __m512d b0, __m512d 
 // outcome the first that sectionFan's order of tests reaches. What follows the ends (the extras,
 // the wrap) is fanRange's, one leaf at a time.
 MAVO_RAYS_WIDE void sectionFanLanes(const double (*in)[PendingLeaves::kSize], int first, int count,
-                                    const QueryCrossing& qc, const IntersectionData& q, unsigned char* outcome,
-                                    std::int64_t* jlo, std::int64_t* jhi) {
+                                    const QueryCrossing& qc, const IntersectionData& q,
+                                    unsigned char* outcome, std::int64_t* jlo, std::int64_t* jhi) {
     const __mmask8 valid = static_cast<__mmask8>((1u << count) - 1u);
     const __m512d zero = _mm512_setzero_pd();
 #define LD(f) _mm512_maskz_loadu_pd(valid, in[f] + first)
@@ -908,28 +963,35 @@ MAVO_RAYS_WIDE void sectionFanLanes(const double (*in)[PendingLeaves::kSize], in
     const __m512d M = LD(kM), Q = LD(kQ), L0 = LD(kL0), L1 = LD(kL1), C0 = LD(kC0), C1 = LD(kC1);
     const __m512d N10 = LD(kN10), N11 = LD(kN11);
     const __m512d eU = vDiv(dotLanes(U, E0, E1, E2), Er), eV = vDiv(dotLanes(V, E0, E1, E2), Er);
-    const __m512d pU0 = vSub(_mm512_set1_pd(U[0]), vMul(eU, R0)), pU1 = vSub(_mm512_set1_pd(U[1]), vMul(eU, R1)),
+    const __m512d pU0 = vSub(_mm512_set1_pd(U[0]), vMul(eU, R0)),
+                  pU1 = vSub(_mm512_set1_pd(U[1]), vMul(eU, R1)),
                   pU2 = vSub(_mm512_set1_pd(U[2]), vMul(eU, R2));
-    const __m512d pV0 = vSub(_mm512_set1_pd(V[0]), vMul(eV, R0)), pV1 = vSub(_mm512_set1_pd(V[1]), vMul(eV, R1)),
+    const __m512d pV0 = vSub(_mm512_set1_pd(V[0]), vMul(eV, R0)),
+                  pV1 = vSub(_mm512_set1_pd(V[1]), vMul(eV, R1)),
                   pV2 = vSub(_mm512_set1_pd(V[2]), vMul(eV, R2));
     const __m512d Z0 = LD(kZ0), Z1 = LD(kZ1), Z2 = LD(kZ2), Y0 = LD(kY0), Y1 = LD(kY1), Y2 = LD(kY2);
     const __m512d J0 = vDot3(Z0, Z1, Z2, pU0, pU1, pU2), J1 = vDot3(Z0, Z1, Z2, pV0, pV1, pV2);
     const __m512d J2 = vDot3(Y0, Y1, Y2, pU0, pU1, pU2), J3 = vDot3(Y0, Y1, Y2, pV0, pV1, pV2);
-    const __m512d normJ = _mm512_maskz_sqrt_pd(valid, vAdd(vAdd(vAdd(vMul(J0, J0), vMul(J1, J1)), vMul(J2, J2)), vMul(J3, J3)));
+    const __m512d normJ =
+        _mm512_maskz_sqrt_pd(valid, vAdd(vAdd(vAdd(vMul(J0, J0), vMul(J1, J1)), vMul(J2, J2)), vMul(J3, J3)));
     const __m512d w = vAdd(LD(kW0), LD(kW1));
-    const __m512d size = vAdd(vAdd(vAdd(vAdd(vAdd(vAdd(_mm512_set1_pd(reach + scale), L0), L1), normJ), w), vAbs(M)), vAbs(Q));
+    const __m512d size =
+        vAdd(vAdd(vAdd(vAdd(vAdd(vAdd(_mm512_set1_pd(reach + scale), L0), L1), normJ), w), vAbs(M)), vAbs(Q));
     const __m512d tinyL = _mm512_set1_pd(1e-6 * scale);
     decide(all, static_cast<__mmask8>(~(vLt(size, _mm512_set1_pd(1e100)) & vGt(L0, tinyL) & vGt(L1, tinyL))));
     const __m512d m0 = vNeg(C1), m1 = C0;
     const __m512d rho = vDiv(LD(kS0), L0);
     const __m512d alpha = vAdd(vMul(N10, C0), vMul(N11, C1)), beta = vAdd(vMul(N10, m0), vMul(N11, m1));
     decide(all, static_cast<__mmask8>(~vGt(alpha, vMul(_mm512_set1_pd(0.5), L1))));
-    const __m512d ms = vDiv(vMul(_mm512_set1_pd(2e-9), vAdd(w, _mm512_set1_pd(2.0 * reach * scale))), vMin(L0, L1));
+    const __m512d ms =
+        vDiv(vMul(_mm512_set1_pd(2e-9), vAdd(w, _mm512_set1_pd(2.0 * reach * scale))), vMin(L0, L1));
     const __m512d vLo = vNeg(ms);
-    const __m512d vHi = vAdd(vDiv(vAdd(vSub(LD(kS1), vMul(rho, alpha)), vMul(vAbs(beta), _mm512_set1_pd(reach))), alpha), ms);
+    const __m512d vHi =
+        vAdd(vDiv(vAdd(vSub(LD(kS1), vMul(rho, alpha)), vMul(vAbs(beta), _mm512_set1_pd(reach))), alpha), ms);
     decide(none, vLt(vHi, vLo));
     const __m512d x1 = vAdd(rho, vLo), x2 = vAdd(rho, vHi);
-    const __m512d dmin = _mm512_mask_blend_pd(vGt(x1, zero), _mm512_mask_blend_pd(vLt(x2, zero), zero, vNeg(x2)), x1);
+    const __m512d dmin =
+        _mm512_mask_blend_pd(vGt(x1, zero), _mm512_mask_blend_pd(vLt(x2, zero), zero, vNeg(x2)), x1);
     decide(none, vGt(dmin, _mm512_set1_pd(reach)));
     const __m512d ud = _mm512_maskz_sqrt_pd(valid, vSub(_mm512_set1_pd(reach * reach), vMul(dmin, dmin)));
     const __m512d rhoMax = vMax(vAbs(x1), vAbs(x2));
@@ -937,11 +999,14 @@ MAVO_RAYS_WIDE void sectionFanLanes(const double (*in)[PendingLeaves::kSize], in
     const __m512d f0 = vAdd(vMul(J0, C0), vMul(J1, C1)), f1 = vAdd(vMul(J2, C0), vMul(J3, C1));
     const __m512d e20 = vSub(vMul(rho, f0), M), e21 = vSub(vMul(rho, f1), Q);
     const __m512d one = _mm512_set1_pd(1.0);
-    const __m512d kQ = vMul(_mm512_set1_pd(1e-5), vAdd(vAdd(one, vMul(vAdd(_mm512_set1_pd(reach), vAbs(rho)), vAdd(one, normJ))),
-                                          _mm512_maskz_sqrt_pd(valid, vAdd(vMul(M, M), vMul(Q, Q)))));
-    const __m512d K = vAdd(kQ, vMul(vMax(ms, vAbs(vHi)), _mm512_maskz_sqrt_pd(valid, vAdd(vMul(f0, f0), vMul(f1, f1)))));
+    const __m512d kQ = vMul(_mm512_set1_pd(1e-5),
+                            vAdd(vAdd(one, vMul(vAdd(_mm512_set1_pd(reach), vAbs(rho)), vAdd(one, normJ))),
+                                 _mm512_maskz_sqrt_pd(valid, vAdd(vMul(M, M), vMul(Q, Q)))));
+    const __m512d K =
+        vAdd(kQ, vMul(vMax(ms, vAbs(vHi)), _mm512_maskz_sqrt_pd(valid, vAdd(vMul(f0, f0), vMul(f1, f1)))));
     const __m512d qa = vSub(vAdd(vMul(g0, g0), vMul(g1, g1)), one), qb = vAdd(vMul(e20, g0), vMul(e21, g1));
-    const __m512d qc2 = vSub(vSub(vAdd(vMul(e20, e20), vMul(e21, e21)), vMul(rhoMax, rhoMax)), vMul(vAdd(_mm512_set1_pd(2.0 * reach), K), K));
+    const __m512d qc2 = vSub(vSub(vAdd(vMul(e20, e20), vMul(e21, e21)), vMul(rhoMax, rhoMax)),
+                             vMul(vAdd(_mm512_set1_pd(2.0 * reach), K), K));
     // The hull [u1, u2] of where qa u^2 + 2 qb u + qc <= 0 within [-ud, ud].
     const __m512d negUd = vNeg(ud);
     __m512d u1 = negUd, u2 = ud;
@@ -957,12 +1022,13 @@ MAVO_RAYS_WIDE void sectionFanLanes(const double (*in)[PendingLeaves::kSize], in
     const __mmask8 twoRoots = ~flat & vGt(disc, zero);
     {
         const __m512d root = _mm512_maskz_sqrt_pd(valid, disc), negQb = vNeg(qb);
-        const __m512d big =
-            _mm512_mask_blend_pd(_mm512_cmp_pd_mask(qb, zero, _CMP_GE_OQ), vAdd(negQb, root), vSub(negQb, root));
+        const __m512d big = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(qb, zero, _CMP_GE_OQ), vAdd(negQb, root),
+                                                 vSub(negQb, root));
         const __m512d bq = vDiv(big, qa), cb = vDiv(qc2, big);
         const __m512d ra = vMin(bq, cb), rb = vMax(bq, cb);
         const __mmask8 opens = twoRoots & qaUp, closes = twoRoots & ~qaUp;
-        const __mmask8 left = _mm512_cmp_pd_mask(ra, negUd, _CMP_GE_OQ), right = _mm512_cmp_pd_mask(rb, ud, _CMP_LE_OQ);
+        const __mmask8 left = _mm512_cmp_pd_mask(ra, negUd, _CMP_GE_OQ),
+                       right = _mm512_cmp_pd_mask(rb, ud, _CMP_LE_OQ);
         decide(none, closes & ~left & ~right);
         const __m512d u1a = _mm512_mask_mov_pd(u1, opens, vMax(u1, ra));
         const __m512d u2a = _mm512_mask_mov_pd(u2, opens, vMin(u2, rb));
@@ -979,8 +1045,10 @@ MAVO_RAYS_WIDE void sectionFanLanes(const double (*in)[PendingLeaves::kSize], in
     decide(none, static_cast<__mmask8>(~_mm512_cmp_pd_mask(u1, u2, _CMP_LE_OQ)));
     // The rectangle's angles, after turning it through the origin where sectionFan does.
     const __mmask8 turn = vLt(x2, zero) | (_mm512_cmp_pd_mask(x1, zero, _CMP_LE_OQ) & vLt(u2, zero));
-    const __m512d xa = _mm512_mask_blend_pd(turn, x1, vNeg(x2)), xb = _mm512_mask_blend_pd(turn, x2, vNeg(x1));
-    const __m512d ua = _mm512_mask_blend_pd(turn, u1, vNeg(u2)), ub = _mm512_mask_blend_pd(turn, u2, vNeg(u1));
+    const __m512d xa = _mm512_mask_blend_pd(turn, x1, vNeg(x2)),
+                  xb = _mm512_mask_blend_pd(turn, x2, vNeg(x1));
+    const __m512d ua = _mm512_mask_blend_pd(turn, u1, vNeg(u2)),
+                  ub = _mm512_mask_blend_pd(turn, u2, vNeg(u1));
     const __mmask8 ahead = vGt(xa, zero), above = vGt(ua, zero);
     decide(all, static_cast<__mmask8>(~ahead & ~above));  // the rectangle holds the origin
     const __m512d xLo = _mm512_mask_blend_pd(
@@ -991,8 +1059,10 @@ MAVO_RAYS_WIDE void sectionFanLanes(const double (*in)[PendingLeaves::kSize], in
     const __m512d lo = roughAtan2Lanes(ua, xLo), hi = roughAtan2Lanes(yHi, xHi);
     decide(all, static_cast<__mmask8>(~vLt(vSub(hi, lo), _mm512_set1_pd(M_PI - 0.01))));
     const __m512d phi = LD(kPhi), perRay = _mm512_set1_pd(qc.perRay), margin = _mm512_set1_pd(1e-4);
-    const __m512d jl = _mm512_maskz_roundscale_pd(valid, vMul(vSub(vAdd(phi, lo), margin), perRay), _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC);
-    const __m512d jh = _mm512_maskz_roundscale_pd(valid, vMul(vAdd(vAdd(phi, hi), margin), perRay), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+    const __m512d jl = _mm512_maskz_roundscale_pd(valid, vMul(vSub(vAdd(phi, lo), margin), perRay),
+                                                  _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC);
+    const __m512d jh = _mm512_maskz_roundscale_pd(valid, vMul(vAdd(vAdd(phi, hi), margin), perRay),
+                                                  _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
     _mm512_mask_storeu_epi64(jlo + first, valid, _mm512_cvttpd_epi64(jl));
     _mm512_mask_storeu_epi64(jhi + first, valid, _mm512_cvttpd_epi64(jh));
     for (int k = 0; k < count; ++k)
@@ -1016,7 +1086,8 @@ void flushPending(IntersectionData& q, QueryCrossing& qc, LeafBatch& batch, cons
     const int measureFrom = numSamples;
     for (int k = 0; k < pending.count; ++k) {
         const std::uint64_t s = pending.segments[k];
-        if (numSamples == 0 || pending.samples[numSamples - 1] != s + 1) pending.samples[numSamples++] = s + 1;
+        if (numSamples == 0 || pending.samples[numSamples - 1] != s + 1)
+            pending.samples[numSamples++] = s + 1;
         pending.slot1[k] = numSamples - 1;
         pending.samples[numSamples++] = s;
         pending.slot0[k] = numSamples - 1;
@@ -1028,7 +1099,8 @@ void flushPending(IntersectionData& q, QueryCrossing& qc, LeafBatch& batch, cons
     } else
 #endif
     {
-        for (int i = measureFrom; i < numSamples; ++i) measurePlane(pending.planes[i], qc, q, S, pending.samples[i]);
+        for (int i = measureFrom; i < numSamples; ++i)
+            measurePlane(pending.planes[i], qc, q, S, pending.samples[i]);
     }
     pending.carried = pending.planes[numSamples - 1];
     pending.haveCarried = true;
