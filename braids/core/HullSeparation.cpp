@@ -223,9 +223,10 @@ inline bool boxHolds(const double* b, const double* p) {
     return p[0] >= b[0] && p[1] >= b[1] && p[2] >= b[2] && p[0] <= b[3] && p[1] <= b[4] && p[2] <= b[5];
 }
 
-/// The pool position of the strand of the first candidate whose section holds `p`, or kNoStrand.
-std::uint32_t insideOf(const Candidate* near, std::size_t n, const double* p) {
-    for (std::size_t k = 0; k < n; ++k) {
+/// The pool position of the strand of the first candidate among near[list[...]] whose section
+/// holds `p`, or kNoStrand.
+std::uint32_t insideOf(const Candidate* near, const std::vector<std::uint32_t>& list, const double* p) {
+    for (std::uint32_t k : list) {
         const Candidate& c = near[k];
         if (!boxHolds(c.box, p)) continue;
         if (insideSection(*c.strand, c.index, c.reach, c.radial, p)) return c.owner;
@@ -519,7 +520,7 @@ std::uint64_t SeparateLocalHulls(Strand* const* strands, std::uint64_t count,
         // turn, its loop's barrier between them, rather than a team woken and joined a strand.
 #pragma omp parallel if (parallel) reduction(+ : moved)
         {
-            std::vector<std::uint32_t> candidates, mine, byOwner, ownerStart, ownerNext;
+            std::vector<std::uint32_t> candidates, line;
             std::vector<Candidate> near;
             std::vector<SectionPlace> places;
             std::vector<char> placed;
@@ -575,9 +576,6 @@ std::uint64_t SeparateLocalHulls(Strand* const* strands, std::uint64_t count,
                         nc.index = sec.index;
                         nc.radial = sec.radial;
                     }
-                    // The candidates' positions grouped by strand (in their order within each),
-                    // made when a vertex first needs them.
-                    bool grouped = false;
                     // The offsets of a ring vertex from a section's two planes are affine in its
                     // ring coordinates: a vertex is only tested against the sections whose planes
                     // enclose it (with room for rounding; the section test decides).
@@ -703,6 +701,7 @@ std::uint64_t SeparateLocalHulls(Strand* const* strands, std::uint64_t count,
                             return q;
                         };
                         double t = 1.0;
+                        bool lineKnown = false;
                         for (int round = 0; round < kMaxRounds; ++round) {
                             std::uint32_t other = kNoStrand;
                             if (round == 0) {
@@ -712,52 +711,45 @@ std::uint64_t SeparateLocalHulls(Strand* const* strands, std::uint64_t count,
                                     if (placed[pair] && insideRing(places[pair], c.radial, nullptr)) other = c.owner;
                                 }
                             } else {
-                                other = insideOf(near.data(), near.size(), at(t));
+                                other = insideOf(near.data(), line, at(t));
                             }
                             if (other == kNoStrand) break;
+                            // Of the candidates only those whose planes enclose some point of the
+                            // vertex's line, from the vertex (t = 1) to the centre (t = 0), can
+                            // hold a point of it or give it a depth: the boundary search and the
+                            // later rounds' tests, which take points of that line, read only them
+                            // (in the candidates' order). The planes' offsets are affine in t; the
+                            // section test's own rounding (a few ulps of the coordinates' sizes)
+                            // lies far inside the 1e-9 of them left as room.
+                            if (!lineKnown) {
+                                line.clear();
+                                for (std::uint32_t c = 0; c < near.size(); ++c) {
+                                    double offsetAt0[2], offsetAt1[2], room[2];
+                                    for (int m = 0; m < 2; ++m) {
+                                        const double* Q = near[c].positions + 3 * m;
+                                        const double* T = near[c].tangents + 3 * m;
+                                        // The offset of the sample's centre, as measured above.
+                                        offsetAt0[m] = planes[6 * std::size_t(c) + 3 * std::size_t(m)];
+                                        offsetAt1[m] = offsetAt0[m] + dot3(dir, T);
+                                        room[m] = 1e-9 * ((std::fabs(o[0]) + std::fabs(dir[0]) + std::fabs(Q[0])) * std::fabs(T[0]) +
+                                                          (std::fabs(o[1]) + std::fabs(dir[1]) + std::fabs(Q[1])) * std::fabs(T[1]) +
+                                                          (std::fabs(o[2]) + std::fabs(dir[2]) + std::fabs(Q[2])) * std::fabs(T[2]));
+                                    }
+                                    const bool ahead = std::max(offsetAt0[0], offsetAt1[0]) < -room[0];
+                                    const bool past = std::min(offsetAt0[1], offsetAt1[1]) > room[1];
+                                    if (!ahead && !past) line.push_back(c);
+                                }
+                                lineKnown = true;
+                            }
                             // Step inwards until the point leaves that hull, then search the
                             // boundary between the last point inside and the first outside.
-                            // Of that hull's sections only those whose planes enclose some
-                            // point of the search's line, from the vertex (t = 1) to the centre
-                            // (t = 0), can hold a point of it or give it a depth. The planes'
-                            // offsets are affine in t; the section test's own rounding (a few
-                            // ulps of the coordinates' sizes) lies far inside the 1e-9 of them
-                            // left as room.
-                            if (!grouped) {
-                                ownerStart.assign(S.pool.size() + 1, 0);
-                                for (const Candidate& c : near) ++ownerStart[c.owner + 1];
-                                for (std::size_t k = 0; k < S.pool.size(); ++k) ownerStart[k + 1] += ownerStart[k];
-                                byOwner.resize(near.size());
-                                ownerNext.assign(ownerStart.begin(), ownerStart.end() - 1);
-                                for (std::size_t c = 0; c < near.size(); ++c)
-                                    byOwner[ownerNext[near[c].owner]++] = static_cast<std::uint32_t>(c);
-                                grouped = true;
-                            }
-                            mine.clear();
-                            for (std::uint32_t k = ownerStart[other]; k < ownerStart[other + 1]; ++k) {
-                                const std::uint32_t c = byOwner[k];
-                                double offsetAt0[2], offsetAt1[2], room[2];
-                                for (int m = 0; m < 2; ++m) {
-                                    const double* Q = near[c].positions + 3 * m;
-                                    const double* T = near[c].tangents + 3 * m;
-                                    // The offset of the sample's centre, as measured above.
-                                    offsetAt0[m] = planes[6 * std::size_t(c) + 3 * std::size_t(m)];
-                                    offsetAt1[m] = offsetAt0[m] + dot3(dir, T);
-                                    room[m] = 1e-9 * ((std::fabs(o[0]) + std::fabs(dir[0]) + std::fabs(Q[0])) * std::fabs(T[0]) +
-                                                      (std::fabs(o[1]) + std::fabs(dir[1]) + std::fabs(Q[1])) * std::fabs(T[1]) +
-                                                      (std::fabs(o[2]) + std::fabs(dir[2]) + std::fabs(Q[2])) * std::fabs(T[2]));
-                                }
-                                const bool ahead = std::max(offsetAt0[0], offsetAt1[0]) < -room[0];
-                                const bool past = std::min(offsetAt0[1], offsetAt1[1]) > room[1];
-                                if (!ahead && !past) mine.push_back(c);
-                            }
                             double in = t, out = t, gIn = 0.0, gOut = 0.0;
-                            depthIn(near.data(), mine, at(in), other, gIn);
+                            depthIn(near.data(), line, at(in), other, gIn);
                             bool left = false;
                             for (double step = kMarchStep; out > 0.0;
                                  step = std::min(2.0 * step, kLongestStep)) {
                                 out = std::max(0.0, out - step);
-                                if (!depthIn(near.data(), mine, at(out), other, gOut)) {
+                                if (!depthIn(near.data(), line, at(out), other, gOut)) {
                                     left = true;
                                     break;
                                 }
@@ -780,7 +772,7 @@ std::uint64_t SeparateLocalHulls(Strand* const* strands, std::uint64_t count,
                                     if (!(mid > out && mid < in)) mid = 0.5 * (in + out);
                                 }
                                 double g = 0.0;
-                                if (depthIn(near.data(), mine, at(mid), other, g)) {
+                                if (depthIn(near.data(), line, at(mid), other, g)) {
                                     in = mid;
                                     gIn = g;
                                     if (kept > 0) gOut *= 0.5;
