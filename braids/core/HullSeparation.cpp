@@ -234,6 +234,33 @@ std::uint32_t insideOf(const Candidate* near, const std::vector<std::uint32_t>& 
     return kNoStrand;
 }
 
+/// What the choice of a vertex's line sections reads of one sample's candidates, as runs of
+/// `stride` values: for each of the two planes the centre's offset, then the plane normal's three
+/// components, then the magnitudes of the plane point's three coordinates.
+struct LinePlanes {
+    std::vector<double> runs;
+    std::size_t stride = 0, n = 0;
+
+    const double* run(int m, int r) const { return runs.data() + (7 * std::size_t(m) + std::size_t(r)) * stride; }
+
+    void assign(const std::vector<Candidate>& near, const std::vector<double>& planes) {
+        n = near.size();
+        stride = (n + 7) / 8 * 8;
+        runs.assign(14 * stride, 0.0);
+        for (int m = 0; m < 2; ++m)
+            for (std::size_t c = 0; c < n; ++c) {
+                double* at = runs.data() + 7 * std::size_t(m) * stride + c;
+                at[0] = planes[6 * c + 3 * std::size_t(m)];
+                for (int a = 0; a < 3; ++a) {
+                    at[(1 + a) * stride] = near[c].tangents[3 * m + a];
+                    at[(4 + a) * stride] = std::fabs(near[c].positions[3 * m + a]);
+                }
+            }
+    }
+};
+
+void lineSectionsWide(const LinePlanes& P, const double* o, const double* dir, std::vector<std::uint32_t>& line);
+
 /// Whether the hull of pool strand `only` holds `p` (its sections among near[list[0 .. n)]), with
 /// a signed depth for the root search: positive inside, negative outside, NaN where a section
 /// that decides is not radial or none encloses the point near its ring.
@@ -375,6 +402,43 @@ MAVO_SEPARATION_WIDE void enclosedVerticesWide(const RingBlocks& R, const double
     }
 }
 
+/// The choice of a vertex's line sections (the candidates whose planes can enclose a point of
+/// the line from the ring's centre `o` to o + dir) on eight candidates a register, each lane by
+/// the plain form's operations in its order; std::max(a, b) is the instruction's max(b, a) and
+/// std::min(a, b) its min(b, a), as above.
+MAVO_SEPARATION_WIDE void lineSectionsWide(const LinePlanes& P, const double* o, const double* dir,
+                                           std::vector<std::uint32_t>& line) {
+    line.clear();
+    const __m512d signBit = _mm512_set1_pd(-0.0), room = _mm512_set1_pd(1e-9);
+    const __m512d d0 = _mm512_set1_pd(dir[0]), d1 = _mm512_set1_pd(dir[1]), d2 = _mm512_set1_pd(dir[2]);
+    const __m512d s0 = _mm512_set1_pd(std::fabs(o[0]) + std::fabs(dir[0]));
+    const __m512d s1 = _mm512_set1_pd(std::fabs(o[1]) + std::fabs(dir[1]));
+    const __m512d s2 = _mm512_set1_pd(std::fabs(o[2]) + std::fabs(dir[2]));
+    for (std::size_t first = 0; first < P.n; first += 8) {
+        const __mmask8 lanes = static_cast<__mmask8>(P.n - first >= 8 ? 0xff : (1u << (P.n - first)) - 1);
+        __m512d at0[2], at1[2], rooms[2];
+        for (int m = 0; m < 2; ++m) {
+            const __m512d t0 = _mm512_loadu_pd(P.run(m, 1) + first), t1 = _mm512_loadu_pd(P.run(m, 2) + first),
+                          t2 = _mm512_loadu_pd(P.run(m, 3) + first);
+            at0[m] = _mm512_loadu_pd(P.run(m, 0) + first);
+            const __m512d along =
+                _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(d0, t0), _mm512_mul_pd(d1, t1)), _mm512_mul_pd(d2, t2));
+            at1[m] = _mm512_add_pd(at0[m], along);
+            const __m512d q0 = _mm512_add_pd(s0, _mm512_loadu_pd(P.run(m, 4) + first));
+            const __m512d q1 = _mm512_add_pd(s1, _mm512_loadu_pd(P.run(m, 5) + first));
+            const __m512d q2 = _mm512_add_pd(s2, _mm512_loadu_pd(P.run(m, 6) + first));
+            const __m512d sum = _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(q0, abs(t0)), _mm512_mul_pd(q1, abs(t1))),
+                                              _mm512_mul_pd(q2, abs(t2)));
+            rooms[m] = _mm512_mul_pd(room, sum);
+        }
+        const __mmask8 ahead =
+            _mm512_cmp_pd_mask(larger(at1[0], at0[0]), _mm512_xor_pd(rooms[0], signBit), _CMP_LT_OQ);
+        const __mmask8 past = _mm512_cmp_pd_mask(smaller(at1[1], at0[1]), rooms[1], _CMP_GT_OQ);
+        for (unsigned bits = static_cast<unsigned>(lanes & ~(ahead | past)); bits != 0; bits &= bits - 1)
+            line.push_back(static_cast<std::uint32_t>(first) + static_cast<std::uint32_t>(__builtin_ctz(bits)));
+    }
+}
+
 #undef MAVO_SEPARATION_WIDE
 #else
 bool haveWideSeparation() {
@@ -383,6 +447,7 @@ bool haveWideSeparation() {
 void enclosedVerticesWide(const RingBlocks& R, const double* pl, std::uint16_t* masks) {
     enclosedVertices(R, pl, masks);
 }
+void lineSectionsWide(const LinePlanes&, const double*, const double*, std::vector<std::uint32_t>&) {}
 #endif
 
 }  // namespace
@@ -522,6 +587,7 @@ std::uint64_t SeparateLocalHulls(Strand* const* strands, std::uint64_t count,
         {
             std::vector<std::uint32_t> candidates, line;
             std::vector<Candidate> near;
+            LinePlanes linePlanes;
             std::vector<SectionPlace> places;
             std::vector<char> placed;
             std::vector<std::size_t> reaching;
@@ -663,6 +729,7 @@ std::uint64_t SeparateLocalHulls(Strand* const* strands, std::uint64_t count,
                     // read, the second reads them and decides. The tests read only the other
                     // strands' hulls, which the moves of this strand's vertices leave as they are,
                     // so the pairs do not depend on each other and their loads overlap.
+                    bool linePlanesMade = false;  // made when a vertex of this ring first needs them
                     places.resize(byVertex.size());
                     placed.resize(byVertex.size());
                     for (std::size_t v = 0; v < h; ++v) {
@@ -721,6 +788,12 @@ std::uint64_t SeparateLocalHulls(Strand* const* strands, std::uint64_t count,
                             // (in the candidates' order). The planes' offsets are affine in t; the
                             // section test's own rounding (a few ulps of the coordinates' sizes)
                             // lies far inside the 1e-9 of them left as room.
+                            if (!lineKnown && wide) {
+                                if (!linePlanesMade) linePlanes.assign(near, planes);
+                                linePlanesMade = true;
+                                lineSectionsWide(linePlanes, o, dir, line);
+                                lineKnown = true;
+                            }
                             if (!lineKnown) {
                                 line.clear();
                                 for (std::uint32_t c = 0; c < near.size(); ++c) {
