@@ -78,11 +78,6 @@ struct Sections {
     std::vector<Section> items;
     std::vector<double> boxes;  ///< 6 per item: min xyz, max xyz
     BVH bvh;
-
-    bool contains(std::uint32_t item, const double* p) const {
-        const double* b = &boxes[6 * std::size_t(item)];
-        return p[0] >= b[0] && p[1] >= b[1] && p[2] >= b[2] && p[0] <= b[3] && p[1] <= b[4] && p[2] <= b[5];
-    }
 };
 
 /// The largest std::hypot of a ring's h vertices (from 0, NaN values left out). Only the vertices
@@ -211,31 +206,73 @@ void gatherSections(const Sections& S, const double* lo, const double* hi, std::
     }
 }
 
-/// The pool position of the first strand among `candidates` whose hull holds `p` (only `only`
-/// when given), or kNoStrand.
-std::uint32_t insideOf(const Sections& S, const std::vector<std::uint32_t>& candidates, const double* p,
-                       std::uint32_t only) {
-    for (std::uint32_t item : candidates) {
-        const Section& c = S.items[item];
-        if (only != kNoStrand && c.strand != only) continue;
-        if (!S.contains(item, p)) continue;
-        if (insideSection(*S.pool[c.strand], c.index, c.reach, c.radial, p)) return c.strand;
+/// A section met by one sample's ring, with what that sample's tests read of it in one place:
+/// its box, its strand and sample, and where its two planes' points and normals start.
+struct Candidate {
+    double box[6];
+    const Strand* strand;
+    const double* positions;  ///< the section's first sample's position, then the second's
+    const double* tangents;   ///< likewise the planes' normals
+    double reach;
+    std::uint32_t owner;  ///< the strand's position in the pool
+    std::uint32_t index;
+    bool radial;
+};
+
+inline bool boxHolds(const double* b, const double* p) {
+    return p[0] >= b[0] && p[1] >= b[1] && p[2] >= b[2] && p[0] <= b[3] && p[1] <= b[4] && p[2] <= b[5];
+}
+
+/// The pool position of the strand of the first candidate among near[list[...]] whose section
+/// holds `p`, or kNoStrand.
+std::uint32_t insideOf(const Candidate* near, const std::vector<std::uint32_t>& list, const double* p) {
+    for (std::uint32_t k : list) {
+        const Candidate& c = near[k];
+        if (!boxHolds(c.box, p)) continue;
+        if (insideSection(*c.strand, c.index, c.reach, c.radial, p)) return c.owner;
     }
     return kNoStrand;
 }
 
-/// Whether the hull of pool strand `only` holds `p` (its sections among `candidates`), with a
-/// signed depth for the root search: positive inside, negative outside, NaN where a section
+/// What the choice of a vertex's line sections reads of one sample's candidates, as runs of
+/// `stride` values: for each of the two planes the centre's offset, then the plane normal's three
+/// components, then the magnitudes of the plane point's three coordinates.
+struct LinePlanes {
+    std::vector<double> runs;
+    std::size_t stride = 0, n = 0;
+
+    const double* run(int m, int r) const { return runs.data() + (7 * std::size_t(m) + std::size_t(r)) * stride; }
+
+    void assign(const std::vector<Candidate>& near, const std::vector<double>& planes) {
+        n = near.size();
+        stride = (n + 7) / 8 * 8;
+        runs.assign(14 * stride, 0.0);
+        for (int m = 0; m < 2; ++m)
+            for (std::size_t c = 0; c < n; ++c) {
+                double* at = runs.data() + 7 * std::size_t(m) * stride + c;
+                at[0] = planes[6 * c + 3 * std::size_t(m)];
+                for (int a = 0; a < 3; ++a) {
+                    at[(1 + a) * stride] = near[c].tangents[3 * m + a];
+                    at[(4 + a) * stride] = std::fabs(near[c].positions[3 * m + a]);
+                }
+            }
+    }
+};
+
+void lineSectionsWide(const LinePlanes& P, const double* o, const double* dir, std::vector<std::uint32_t>& line);
+
+/// Whether the hull of pool strand `only` holds `p` (its sections among near[list[0 .. n)]), with
+/// a signed depth for the root search: positive inside, negative outside, NaN where a section
 /// that decides is not radial or none encloses the point near its ring.
-bool depthIn(const Sections& S, const std::vector<std::uint32_t>& candidates, const double* p,
-             std::uint32_t only, double& depth) {
+bool depthIn(const Candidate* near, const std::vector<std::uint32_t>& list, const double* p, std::uint32_t only,
+             double& depth) {
     double inside = -HUGE_VAL, outside = -HUGE_VAL;
     bool known = true, in = false;
-    for (std::uint32_t item : candidates) {
-        const Section& c = S.items[item];
-        if (c.strand != only || !S.contains(item, p)) continue;
+    for (std::uint32_t k : list) {
+        const Candidate& c = near[k];
+        if (c.owner != only || !boxHolds(c.box, p)) continue;
         double d = std::numeric_limits<double>::quiet_NaN();
-        const bool hit = insideSection(*S.pool[c.strand], c.index, c.reach, c.radial, p, &d);
+        const bool hit = insideSection(*c.strand, c.index, c.reach, c.radial, p, &d);
         if (hit) {
             in = true;
             if (std::isnan(d)) known = false;
@@ -365,6 +402,43 @@ MAVO_SEPARATION_WIDE void enclosedVerticesWide(const RingBlocks& R, const double
     }
 }
 
+/// The choice of a vertex's line sections (the candidates whose planes can enclose a point of
+/// the line from the ring's centre `o` to o + dir) on eight candidates a register, each lane by
+/// the plain form's operations in its order; std::max(a, b) is the instruction's max(b, a) and
+/// std::min(a, b) its min(b, a), as above.
+MAVO_SEPARATION_WIDE void lineSectionsWide(const LinePlanes& P, const double* o, const double* dir,
+                                           std::vector<std::uint32_t>& line) {
+    line.clear();
+    const __m512d signBit = _mm512_set1_pd(-0.0), room = _mm512_set1_pd(1e-9);
+    const __m512d d0 = _mm512_set1_pd(dir[0]), d1 = _mm512_set1_pd(dir[1]), d2 = _mm512_set1_pd(dir[2]);
+    const __m512d s0 = _mm512_set1_pd(std::fabs(o[0]) + std::fabs(dir[0]));
+    const __m512d s1 = _mm512_set1_pd(std::fabs(o[1]) + std::fabs(dir[1]));
+    const __m512d s2 = _mm512_set1_pd(std::fabs(o[2]) + std::fabs(dir[2]));
+    for (std::size_t first = 0; first < P.n; first += 8) {
+        const __mmask8 lanes = static_cast<__mmask8>(P.n - first >= 8 ? 0xff : (1u << (P.n - first)) - 1);
+        __m512d at0[2], at1[2], rooms[2];
+        for (int m = 0; m < 2; ++m) {
+            const __m512d t0 = _mm512_loadu_pd(P.run(m, 1) + first), t1 = _mm512_loadu_pd(P.run(m, 2) + first),
+                          t2 = _mm512_loadu_pd(P.run(m, 3) + first);
+            at0[m] = _mm512_loadu_pd(P.run(m, 0) + first);
+            const __m512d along =
+                _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(d0, t0), _mm512_mul_pd(d1, t1)), _mm512_mul_pd(d2, t2));
+            at1[m] = _mm512_add_pd(at0[m], along);
+            const __m512d q0 = _mm512_add_pd(s0, _mm512_loadu_pd(P.run(m, 4) + first));
+            const __m512d q1 = _mm512_add_pd(s1, _mm512_loadu_pd(P.run(m, 5) + first));
+            const __m512d q2 = _mm512_add_pd(s2, _mm512_loadu_pd(P.run(m, 6) + first));
+            const __m512d sum = _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(q0, abs(t0)), _mm512_mul_pd(q1, abs(t1))),
+                                              _mm512_mul_pd(q2, abs(t2)));
+            rooms[m] = _mm512_mul_pd(room, sum);
+        }
+        const __mmask8 ahead =
+            _mm512_cmp_pd_mask(larger(at1[0], at0[0]), _mm512_xor_pd(rooms[0], signBit), _CMP_LT_OQ);
+        const __mmask8 past = _mm512_cmp_pd_mask(smaller(at1[1], at0[1]), rooms[1], _CMP_GT_OQ);
+        for (unsigned bits = static_cast<unsigned>(lanes & ~(ahead | past)); bits != 0; bits &= bits - 1)
+            line.push_back(static_cast<std::uint32_t>(first) + static_cast<std::uint32_t>(__builtin_ctz(bits)));
+    }
+}
+
 #undef MAVO_SEPARATION_WIDE
 #else
 bool haveWideSeparation() {
@@ -373,6 +447,7 @@ bool haveWideSeparation() {
 void enclosedVerticesWide(const RingBlocks& R, const double* pl, std::uint16_t* masks) {
     enclosedVertices(R, pl, masks);
 }
+void lineSectionsWide(const LinePlanes&, const double*, const double*, std::vector<std::uint32_t>&) {}
 #endif
 
 }  // namespace
@@ -391,10 +466,20 @@ bool PointInsideLocalHullSection(const Strand& strand, std::uint32_t j, double r
 
 namespace {
 
-/// PointInsideLocalHullSection; on radial rings the even-odd count is replaced by the one edge
-/// of the sector the point's angle falls in (the polygon is star-shaped about the centre).
-bool insideSection(const Strand& strand, std::uint32_t j, double reach, bool radial, const double point[3],
-                   double* depth) {
+/// Where a point lies in one section, as far as the section test goes before it reads the ring
+/// vertices: the blend's weight, the point's coordinates in the blended frame and, on radial
+/// rings, the sector its angle falls in.
+struct SectionPlace {
+    const double* ring0;  ///< the section's first ring; the second follows it
+    std::size_t h;
+    std::size_t k;  ///< the sector's first vertex (radial rings)
+    double f, x, y;
+};
+
+/// The section test up to the ring: false where the point lies outside the section without the
+/// polygon test, else the place the polygon test takes.
+inline bool placeInSection(const Strand& strand, std::uint32_t j, double reach, bool radial, const double point[3],
+                           SectionPlace& at) {
     if (std::size_t(j) + 1 >= strand.numSamples || strand.numHullVertices == 0) return false;
     const std::size_t h = strand.numHullVertices;
     const double* Q0 = strand.positions() + 3 * std::size_t(j);
@@ -418,12 +503,30 @@ bool insideSection(const Strand& strand, std::uint32_t j, double reach, bool rad
     if (!(det > 0.0)) return false;
     const double x = (rn * bb - rb * nb) / det, y = (rb * nn - rn * nb) / det;
     if (!(x * x + y * y <= reach * reach)) return false;
-    const double* ring0 = strand.localHull(false) + 2 * std::size_t(j) * h;
-    const double* ring1 = ring0 + 2 * h;
+    at.ring0 = strand.localHull(false) + 2 * std::size_t(j) * h;
+    at.h = h;
+    at.f = f;
+    at.x = x;
+    at.y = y;
+    at.k = 0;
     if (radial) {
         double sector = std::atan2(y, x) * (double(h) / 6.283185307179586476925286766559);
         if (sector < 0.0) sector += double(h);
-        const std::size_t k = std::min(h - 1, static_cast<std::size_t>(sector)), l = k + 1 < h ? k + 1 : 0;
+        at.k = std::min(h - 1, static_cast<std::size_t>(sector));
+    }
+    return true;
+}
+
+/// The rest of the section test: whether the place lies inside the blended ring polygon. On
+/// radial rings the even-odd count is replaced by the one edge of the sector the point's angle
+/// falls in (the polygon is star-shaped about the centre), which also gives the depth.
+inline bool insideRing(const SectionPlace& at, bool radial, double* depth) {
+    const std::size_t h = at.h;
+    const double f = at.f, x = at.x, y = at.y;
+    const double* ring0 = at.ring0;
+    const double* ring1 = ring0 + 2 * h;
+    if (radial) {
+        const std::size_t k = at.k, l = k + 1 < h ? k + 1 : 0;
         const double xk = (1 - f) * ring0[2 * k] + f * ring1[2 * k],
                      yk = (1 - f) * ring0[2 * k + 1] + f * ring1[2 * k + 1];
         const double xl = (1 - f) * ring0[2 * l] + f * ring1[2 * l],
@@ -443,6 +546,13 @@ bool insideSection(const Strand& strand, std::uint32_t j, double reach, bool rad
         if ((yk > y) != (yl > y) && x < (xl - xk) * (y - yk) / (yl - yk) + xk) inside = !inside;
     }
     return inside;
+}
+
+/// PointInsideLocalHullSection, with the radial rings' sector test.
+bool insideSection(const Strand& strand, std::uint32_t j, double reach, bool radial, const double point[3],
+                   double* depth) {
+    SectionPlace at;
+    return placeInSection(strand, j, reach, radial, point, at) && insideRing(at, radial, depth);
 }
 
 }  // namespace
@@ -475,7 +585,11 @@ std::uint64_t SeparateLocalHulls(Strand* const* strands, std::uint64_t count,
         // turn, its loop's barrier between them, rather than a team woken and joined a strand.
 #pragma omp parallel if (parallel) reduction(+ : moved)
         {
-            std::vector<std::uint32_t> candidates, enclosing, mine;
+            std::vector<std::uint32_t> candidates, line;
+            std::vector<Candidate> near;
+            LinePlanes linePlanes;
+            std::vector<SectionPlace> places;
+            std::vector<char> placed;
             std::vector<std::size_t> reaching;
             std::vector<double> planes, blockBoxes, ringX, ringY;
             std::vector<std::uint16_t> vertexMasks;
@@ -513,16 +627,29 @@ std::uint64_t SeparateLocalHulls(Strand* const* strands, std::uint64_t count,
                     if (pass == 0)
                         for (std::uint32_t item : candidates)
                             if (!S.items[item].radial) again[i] = 1;
+                    // What the tests below read of each candidate, packed in the candidates' order.
+                    near.resize(candidates.size());
+                    for (std::size_t c = 0; c < candidates.size(); ++c) {
+                        const Section& sec = S.items[candidates[c]];
+                        const Strand& other = *S.pool[sec.strand];
+                        Candidate& nc = near[c];
+                        std::copy_n(&S.boxes[6 * std::size_t(candidates[c])], 6, nc.box);
+                        nc.strand = &other;
+                        nc.positions = other.positions() + 3 * std::size_t(sec.index);
+                        nc.tangents = other.tangents() + 3 * std::size_t(sec.index);
+                        nc.reach = sec.reach;
+                        nc.owner = sec.strand;
+                        nc.index = sec.index;
+                        nc.radial = sec.radial;
+                    }
                     // The offsets of a ring vertex from a section's two planes are affine in its
                     // ring coordinates: a vertex is only tested against the sections whose planes
                     // enclose it (with room for rounding; the section test decides).
                     planes.resize(6 * candidates.size());
                     for (std::size_t c = 0; c < candidates.size(); ++c) {
-                        const Section& sec = S.items[candidates[c]];
-                        const Strand& other = *S.pool[sec.strand];
                         for (int m = 0; m < 2; ++m) {
-                            const double* Q = other.positions() + 3 * (std::size_t(sec.index) + m);
-                            const double* T = other.tangents() + 3 * (std::size_t(sec.index) + m);
+                            const double* Q = near[c].positions + 3 * m;
+                            const double* T = near[c].tangents + 3 * m;
                             const double d[3] = {o[0] - Q[0], o[1] - Q[1], o[2] - Q[2]};
                             planes[6 * c + 3 * m] = dot3(d, T);
                             planes[6 * c + 3 * m + 1] = dot3(Nm + 3 * i, T);
@@ -586,7 +713,7 @@ std::uint64_t SeparateLocalHulls(Strand* const* strands, std::uint64_t count,
                             for (std::uint32_t bits = vertexMasks[bl]; bits != 0; bits &= bits - 1) {
                                 pairVertex.push_back(static_cast<std::uint32_t>(bl * kRingBlock) +
                                                      static_cast<std::uint32_t>(__builtin_ctz(bits)));
-                                pairSection.push_back(candidates[c]);
+                                pairSection.push_back(static_cast<std::uint32_t>(c));
                             }
                     }
                     firstPair.assign(h + 1, 0);
@@ -596,11 +723,42 @@ std::uint64_t SeparateLocalHulls(Strand* const* strands, std::uint64_t count,
                     nextPair.assign(firstPair.begin(), firstPair.end() - 1);
                     for (std::size_t k = 0; k < pairVertex.size(); ++k)
                         byVertex[nextPair[pairVertex[k]]++] = pairSection[k];
+                    // Each vertex's first test against the sections enclosing it runs in two
+                    // sweeps: the first takes every pair as far as the section test goes before
+                    // it reads the ring's vertices and asks for the lines of the sector it will
+                    // read, the second reads them and decides. The tests read only the other
+                    // strands' hulls, which the moves of this strand's vertices leave as they are,
+                    // so the pairs do not depend on each other and their loads overlap.
+                    bool linePlanesMade = false;  // made when a vertex of this ring first needs them
+                    places.resize(byVertex.size());
+                    placed.resize(byVertex.size());
+                    for (std::size_t v = 0; v < h; ++v) {
+                        const double* L = hull + 2 * (i * h + v);
+                        if ((L[0] == 0.0 && L[1] == 0.0) || firstPair[v] == firstPair[v + 1]) continue;
+                        const double dir[3] = {L[0] * Nm[3 * i] + L[1] * Bn[3 * i],
+                                               L[0] * Nm[3 * i + 1] + L[1] * Bn[3 * i + 1],
+                                               L[0] * Nm[3 * i + 2] + L[1] * Bn[3 * i + 2]};
+                        const double q[3] = {o[0] + 1.0 * dir[0], o[1] + 1.0 * dir[1], o[2] + 1.0 * dir[2]};
+                        for (std::uint32_t k = firstPair[v]; k < firstPair[v + 1]; ++k) {
+                            const Candidate& c = near[byVertex[k]];
+                            placed[k] = boxHolds(c.box, q) &&
+                                        placeInSection(*c.strand, c.index, c.reach, c.radial, q, places[k]);
+                            if (placed[k] && c.radial) {
+                                const double* r0 = places[k].ring0 + 2 * places[k].k;
+                                const double* r1 = r0 + 2 * places[k].h;
+                                __builtin_prefetch(r0);
+                                __builtin_prefetch(r0 + 3);
+                                __builtin_prefetch(r1);
+                                __builtin_prefetch(r1 + 3);
+                            }
+                        }
+                    }
                     for (std::size_t v = 0; v < h; ++v) {
                         double* L = hull + 2 * (i * h + v);
                         if (L[0] == 0.0 && L[1] == 0.0) continue;
-                        enclosing.assign(byVertex.begin() + firstPair[v], byVertex.begin() + firstPair[v + 1]);
-                        if (enclosing.empty()) continue;
+                        const std::uint32_t* enclosing = byVertex.data() + firstPair[v];
+                        const std::size_t numEnclosing = firstPair[v + 1] - firstPair[v];
+                        if (numEnclosing == 0) continue;
                         const double dir[3] = {L[0] * Nm[3 * i] + L[1] * Bn[3 * i],
                                                L[0] * Nm[3 * i + 1] + L[1] * Bn[3 * i + 1],
                                                L[0] * Nm[3 * i + 2] + L[1] * Bn[3 * i + 2]};
@@ -610,45 +768,61 @@ std::uint64_t SeparateLocalHulls(Strand* const* strands, std::uint64_t count,
                             return q;
                         };
                         double t = 1.0;
+                        bool lineKnown = false;
                         for (int round = 0; round < kMaxRounds; ++round) {
-                            const std::uint32_t other =
-                                insideOf(S, round == 0 ? enclosing : candidates, at(t), kNoStrand);
+                            std::uint32_t other = kNoStrand;
+                            if (round == 0) {
+                                for (std::size_t k = 0; k < numEnclosing && other == kNoStrand; ++k) {
+                                    const std::size_t pair = firstPair[v] + k;
+                                    const Candidate& c = near[enclosing[k]];
+                                    if (placed[pair] && insideRing(places[pair], c.radial, nullptr)) other = c.owner;
+                                }
+                            } else {
+                                other = insideOf(near.data(), line, at(t));
+                            }
                             if (other == kNoStrand) break;
+                            // Of the candidates only those whose planes enclose some point of the
+                            // vertex's line, from the vertex (t = 1) to the centre (t = 0), can
+                            // hold a point of it or give it a depth: the boundary search and the
+                            // later rounds' tests, which take points of that line, read only them
+                            // (in the candidates' order). The planes' offsets are affine in t; the
+                            // section test's own rounding (a few ulps of the coordinates' sizes)
+                            // lies far inside the 1e-9 of them left as room.
+                            if (!lineKnown && wide) {
+                                if (!linePlanesMade) linePlanes.assign(near, planes);
+                                linePlanesMade = true;
+                                lineSectionsWide(linePlanes, o, dir, line);
+                                lineKnown = true;
+                            }
+                            if (!lineKnown) {
+                                line.clear();
+                                for (std::uint32_t c = 0; c < near.size(); ++c) {
+                                    double offsetAt0[2], offsetAt1[2], room[2];
+                                    for (int m = 0; m < 2; ++m) {
+                                        const double* Q = near[c].positions + 3 * m;
+                                        const double* T = near[c].tangents + 3 * m;
+                                        // The offset of the sample's centre, as measured above.
+                                        offsetAt0[m] = planes[6 * std::size_t(c) + 3 * std::size_t(m)];
+                                        offsetAt1[m] = offsetAt0[m] + dot3(dir, T);
+                                        room[m] = 1e-9 * ((std::fabs(o[0]) + std::fabs(dir[0]) + std::fabs(Q[0])) * std::fabs(T[0]) +
+                                                          (std::fabs(o[1]) + std::fabs(dir[1]) + std::fabs(Q[1])) * std::fabs(T[1]) +
+                                                          (std::fabs(o[2]) + std::fabs(dir[2]) + std::fabs(Q[2])) * std::fabs(T[2]));
+                                    }
+                                    const bool ahead = std::max(offsetAt0[0], offsetAt1[0]) < -room[0];
+                                    const bool past = std::min(offsetAt0[1], offsetAt1[1]) > room[1];
+                                    if (!ahead && !past) line.push_back(c);
+                                }
+                                lineKnown = true;
+                            }
                             // Step inwards until the point leaves that hull, then search the
                             // boundary between the last point inside and the first outside.
-                            // Of that hull's sections only those whose planes enclose some
-                            // point of the search's line, from the vertex (t = 1) to the centre
-                            // (t = 0), can hold a point of it or give it a depth. The planes'
-                            // offsets are affine in t; the section test's own rounding (a few
-                            // ulps of the coordinates' sizes) lies far inside the 1e-9 of them
-                            // left as room.
-                            mine.clear();
-                            for (std::uint32_t item : candidates) {
-                                const Section& sec = S.items[item];
-                                if (sec.strand != other) continue;
-                                const Strand& hullOf = *S.pool[sec.strand];
-                                double offsetAt0[2], offsetAt1[2], room[2];
-                                for (int m = 0; m < 2; ++m) {
-                                    const double* Q = hullOf.positions() + 3 * (std::size_t(sec.index) + m);
-                                    const double* T = hullOf.tangents() + 3 * (std::size_t(sec.index) + m);
-                                    const double d[3] = {o[0] - Q[0], o[1] - Q[1], o[2] - Q[2]};
-                                    offsetAt0[m] = dot3(d, T);
-                                    offsetAt1[m] = offsetAt0[m] + dot3(dir, T);
-                                    room[m] = 1e-9 * ((std::fabs(o[0]) + std::fabs(dir[0]) + std::fabs(Q[0])) * std::fabs(T[0]) +
-                                                      (std::fabs(o[1]) + std::fabs(dir[1]) + std::fabs(Q[1])) * std::fabs(T[1]) +
-                                                      (std::fabs(o[2]) + std::fabs(dir[2]) + std::fabs(Q[2])) * std::fabs(T[2]));
-                                }
-                                const bool ahead = std::max(offsetAt0[0], offsetAt1[0]) < -room[0];
-                                const bool past = std::min(offsetAt0[1], offsetAt1[1]) > room[1];
-                                if (!ahead && !past) mine.push_back(item);
-                            }
                             double in = t, out = t, gIn = 0.0, gOut = 0.0;
-                            depthIn(S, mine, at(in), other, gIn);
+                            depthIn(near.data(), line, at(in), other, gIn);
                             bool left = false;
                             for (double step = kMarchStep; out > 0.0;
                                  step = std::min(2.0 * step, kLongestStep)) {
                                 out = std::max(0.0, out - step);
-                                if (!depthIn(S, mine, at(out), other, gOut)) {
+                                if (!depthIn(near.data(), line, at(out), other, gOut)) {
                                     left = true;
                                     break;
                                 }
@@ -671,7 +845,7 @@ std::uint64_t SeparateLocalHulls(Strand* const* strands, std::uint64_t count,
                                     if (!(mid > out && mid < in)) mid = 0.5 * (in + out);
                                 }
                                 double g = 0.0;
-                                if (depthIn(S, mine, at(mid), other, g)) {
+                                if (depthIn(near.data(), line, at(mid), other, g)) {
                                     in = mid;
                                     gIn = g;
                                     if (kept > 0) gOut *= 0.5;
