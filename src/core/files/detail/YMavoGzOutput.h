@@ -3,7 +3,10 @@
 #include <zlib.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <cstddef>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -18,7 +21,9 @@ class ParallelGzip;
 ///
 /// The stream the writers see is zlib's own gzFile, so every tagged-value writer works on it
 /// unchanged; it passes the bytes uncompressed through a pipe to a thread that compresses them in
-/// blocks on all cores (ParallelGzip) into one standard gzip member.
+/// blocks on all cores (ParallelGzip) into one standard gzip member. Writers that know the stream
+/// is an output's (owning()) hand their bytes to put() instead, straight into the compressor's
+/// blocks without the pipe; both ways mix in one stream, the bytes in the order they were given.
 class GzOutput {
 public:
     GzOutput();
@@ -40,9 +45,18 @@ public:
     /// Closes the stream and removes the temporary file.
     void discard();
 
+    /// The output whose open stream `stream` is; null for any other stream.
+    static GzOutput* owning(gzFile stream);
+    /// Writes `count` bytes after every byte given to the stream before, into the compressor's
+    /// blocks on the calling thread (the one that writes the stream). False when the compression
+    /// has failed, as a write to the stream then would; commit() reports why.
+    bool put(const void* bytes, std::size_t count);
+
 private:
     /// Moves the pipe's bytes into the compressor until the stream closes it.
     void pump(int pipeIn);
+    void registerStream();
+    void unregisterStream();
     /// Closes the stream and waits for the pump; false, with the reason, when either failed.
     bool closeStream(std::string& error);
 
@@ -56,6 +70,17 @@ private:
     // Written by the pump, read once it is joined.
     bool m_pumpOk = false;
     std::string m_pumpError;
+
+    // The compressor takes bytes from one thread at a time: the pump's from the pipe, put()'s
+    // straight. m_piped counts the stream's bytes the pump has moved; put() waits for it to reach
+    // what the stream was given before it writes.
+    std::mutex m_sink;
+    std::condition_variable m_pipeDrained;
+    unsigned long long m_piped = 0;
+    bool m_pumpEnded = false;
+    bool m_sinkFailed = false;  // the compressor threw: later bytes are dropped
+    std::string m_sinkError;
+    unsigned long long m_streamSynced = 0;  // the stream's byte count the compressor has had
 };
 
 }  // namespace YMavoFilesInternal
