@@ -26,7 +26,9 @@ std::string systemError(const char* what) {
 // The pipe and zlib's buffer in front of it move a megabyte at a time: few wake-ups of the pump.
 constexpr unsigned kPipeBytes = 1u << 20;
 
-// The open outputs by their streams, for the writers that hand bytes over without the pipe.
+// The open outputs by their streams, for the writers that hand bytes over without the pipe. The
+// generation changes with every entry added or removed (under the lock): a thread's last answer
+// stands while it is unchanged, so a writer of many small records finds its output without the lock.
 std::mutex& registryLock() {
     static std::mutex lock;
     return lock;
@@ -37,19 +39,31 @@ std::vector<std::pair<gzFile, GzOutput*>>& registry() {
     return entries;
 }
 
+std::atomic<unsigned long> g_registryGeneration{0};
+
 }  // namespace
 
 GzOutput* GzOutput::owning(gzFile stream) {
     if (!stream) return nullptr;
+    thread_local gzFile lastStream = nullptr;
+    thread_local GzOutput* lastOutput = nullptr;
+    thread_local unsigned long lastGeneration = ~0ul;
+    if (g_registryGeneration.load(std::memory_order_acquire) == lastGeneration && stream == lastStream)
+        return lastOutput;
     std::lock_guard<std::mutex> lock(registryLock());
+    GzOutput* found = nullptr;
     for (const auto& entry : registry())
-        if (entry.first == stream) return entry.second;
-    return nullptr;
+        if (entry.first == stream) found = entry.second;
+    lastStream = stream;
+    lastOutput = found;
+    lastGeneration = g_registryGeneration.load(std::memory_order_relaxed);
+    return found;
 }
 
 void GzOutput::registerStream() {
     std::lock_guard<std::mutex> lock(registryLock());
     registry().emplace_back(m_stream, this);
+    g_registryGeneration.fetch_add(1, std::memory_order_release);
 }
 
 void GzOutput::unregisterStream() {
@@ -59,6 +73,7 @@ void GzOutput::unregisterStream() {
         if (entries[k].second == this) {
             entries[k] = entries.back();
             entries.pop_back();
+            g_registryGeneration.fetch_add(1, std::memory_order_release);
             return;
         }
 }
