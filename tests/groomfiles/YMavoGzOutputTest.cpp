@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "GroomFileTestSupport.h"
+#include "YMavoFile.h"
 #include "YMavoFur.h"
 #include "YMavoGroomFileIO.h"
 #include "YMavoGzInput.h"
@@ -139,6 +140,36 @@ TEST(GzOutput, FilesAreTheSerialBlockLayout) {
             ASSERT_TRUE(save(dir.file("f.gz"), bytes, c.mode, threads, error)) << error;
             EXPECT_TRUE(mavotest::readFile(dir.file("f.gz")) == expected) << threads << " threads";
         }
+    }
+}
+
+// The tagged writers hand their bytes to the output straight (YMavoFile::writeAny); bytes given to
+// zlib's stream itself go through the pipe. Mixed in one stream, in runs from a byte to several
+// blocks, they reach the file in the order they were given, for every thread count.
+TEST(GzOutput, StraightAndStreamedBytesKeepTheirOrder) {
+    mavotest::TempDir dir;
+    const std::string bytes = payload(9 * kBlock + 4321, 11);
+    const std::string expected = serialBlocks(bytes, 6, Z_DEFAULT_STRATEGY);
+    for (unsigned threads : {1u, 3u, 16u}) {
+        SCOPED_TRACE(threads);
+        const std::string path = dir.file("mixed.gz");
+        GzOutput out;
+        std::string error;
+        ASSERT_TRUE(out.open(path, "wb6", error, threads)) << error;
+        ASSERT_EQ(&out, GzOutput::owning(out.stream()));
+        std::size_t at = 0;
+        for (std::size_t k = 0; at < bytes.size(); ++k) {
+            const std::size_t piece = k % 5 == 4 ? 2 * kBlock + 17 : (k * 7919) % 70001 + 1;
+            const std::size_t n = std::min(piece, bytes.size() - at);
+            if (k % 2 == 0) {
+                ASSERT_EQ(n, YMavoFile::writeAny(bytes.data() + at, n, &out.stream()));
+            } else {
+                ASSERT_EQ(int(n), gzwrite(out.stream(), bytes.data() + at, unsigned(n)));
+            }
+            at += n;
+        }
+        ASSERT_TRUE(out.commit(error)) << error;
+        EXPECT_TRUE(mavotest::readFile(path) == expected);
     }
 }
 

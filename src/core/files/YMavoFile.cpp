@@ -10,6 +10,7 @@
 #include "YMavoMsg.h"
 #include "YMavoSubd.h"
 #include "YMavoSubd_IO.h"
+#include "detail/YMavoGzOutput.h"
 
 static_assert(sizeof(long) == 8 && sizeof(unsigned long) == 8, "file values assume 64-bit longs");
 static_assert(sizeof(Yvec2<float>) == 8 && sizeof(Yvec2<double>) == 16, "vectors are packed");
@@ -270,6 +271,9 @@ unsigned long inPieces(Byte* bytes, unsigned long count, Transfer transfer) {
 
 unsigned long YMavoFile::writeAny(const void* bytes, unsigned long count, void* stream) {
     gzFile file = *static_cast<gzFile*>(stream);
+    // A save's stream takes the bytes straight into its compressor.
+    if (YMavoFilesInternal::GzOutput* output = YMavoFilesInternal::GzOutput::owning(file))
+        return output->put(bytes, count) ? count : 0;
     return inPieces(static_cast<const char*>(bytes), count,
                     [file](const char* at, unsigned int n) { return gzwrite(file, at, n); });
 }

@@ -104,8 +104,9 @@ public:
     static bool readSubdInfo(YMavoSubd& surface, gzFile& stream, bool* allDecoded = nullptr);
     static bool readSubdInfo(YMavoSubd& surface, YMavoGzInput& stream, bool* allDecoded = nullptr);
 
-    /// Raw write callback (the context is a gzFile*): writes `count` bytes in pieces zlib accepts;
-    /// returns the bytes written, 0 on an error.
+    /// Raw write callback (the context is a gzFile*): writes `count` bytes in pieces zlib accepts,
+    /// or straight into the compressor when the stream is a save's output; returns the bytes
+    /// written, 0 on an error.
     static unsigned long writeAny(const void* bytes, unsigned long count, void* stream);
     /// Raw read callback (the context is a gzFile*): reads up to `count` bytes in pieces; returns
     /// the bytes read (fewer at the end of the stream), 0 on an error.

@@ -225,8 +225,9 @@ int YMavoGroomFileFormat24::write(gzFile& s, YMavoFur& fur) {
         }
     }
 
-    // Positions go out through the surface transformation in blocks of 64, never as a copy of
-    // the whole array: linear part narrowed to float, translation divided by m(3,3) in double.
+    // Positions go out through the surface transformation a piece at a time, never as a copy of
+    // the whole array: linear part narrowed to float, translation divided by m(3,3) in double. The
+    // pass counts the vertices that are not finite on the way.
     const auto& positions = fur.vertexBuffer().positions;
     YMavoFile::write(kVrtxData, static_cast<unsigned long>(positions.size() * sizeof(Yvec3<float>)), s);
     const Yhmat3<double>& m = fur.surfaceMatrix();
@@ -234,16 +235,21 @@ int YMavoGroomFileFormat24::write(gzFile& s, YMavoFur& fur) {
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c) a[r][c] = static_cast<float>(m(r, c));
     for (int c = 0; c < 3; ++c) t[c] = static_cast<float>(m(3, c) / m(3, 3));
-    Yvec3<float> block[64];
-    for (std::size_t first = 0; first < positions.size(); first += 64) {
-        const std::size_t n = positions.size() - first < 64 ? positions.size() - first : 64;
+    // 48 KiB: the piece is still in cache when the compressor's block takes it.
+    constexpr std::size_t kPiece = 4096;
+    std::vector<Yvec3<float>> block(positions.empty() ? 0 : kPiece);
+    std::size_t bad = 0;
+    for (std::size_t first = 0; first < positions.size(); first += kPiece) {
+        const std::size_t n = positions.size() - first < kPiece ? positions.size() - first : kPiece;
+        const Yvec3<float>* p = positions.data() + first;
+        Yvec3<float>* out = block.data();
         for (std::size_t i = 0; i < n; ++i) {
-            const Yvec3<float>& p = positions[first + i];
-            for (int c = 0; c < 3; ++c) block[i][c] = a[0][c] * p.x + a[1][c] * p.y + a[2][c] * p.z + t[c];
+            const float x = p[i].x, y = p[i].y, z = p[i].z;
+            bad += !(std::isfinite(x) && std::isfinite(y) && std::isfinite(z));
+            for (int c = 0; c < 3; ++c) out[i][c] = a[0][c] * x + a[1][c] * y + a[2][c] * z + t[c];
         }
-        YMavoFile::writeAny(block, n * sizeof(Yvec3<float>), &s);
+        YMavoFile::writeAny(out, n * sizeof(Yvec3<float>), &s);
     }
-    const std::size_t bad = countBadVertices(positions.data(), positions.size());
     if (bad)
         yMavoMsg << yMavoError << "Wrote " << bad << " invalid vertices (NaNs) to groom file." << std::endl;
     return 0;

@@ -1,6 +1,7 @@
 #include "YMavoGzOutput.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,8 @@
 #include <cstring>
 #include <exception>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "detail/YMavoParallelGzip.h"
 
@@ -23,7 +26,57 @@ std::string systemError(const char* what) {
 // The pipe and zlib's buffer in front of it move a megabyte at a time: few wake-ups of the pump.
 constexpr unsigned kPipeBytes = 1u << 20;
 
+// The open outputs by their streams, for the writers that hand bytes over without the pipe. The
+// generation changes with every entry added or removed (under the lock): a thread's last answer
+// stands while it is unchanged, so a writer of many small records finds its output without the lock.
+std::mutex& registryLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::vector<std::pair<gzFile, GzOutput*>>& registry() {
+    static std::vector<std::pair<gzFile, GzOutput*>> entries;
+    return entries;
+}
+
+std::atomic<unsigned long> g_registryGeneration{0};
+
 }  // namespace
+
+GzOutput* GzOutput::owning(gzFile stream) {
+    if (!stream) return nullptr;
+    thread_local gzFile lastStream = nullptr;
+    thread_local GzOutput* lastOutput = nullptr;
+    thread_local unsigned long lastGeneration = ~0ul;
+    if (g_registryGeneration.load(std::memory_order_acquire) == lastGeneration && stream == lastStream)
+        return lastOutput;
+    std::lock_guard<std::mutex> lock(registryLock());
+    GzOutput* found = nullptr;
+    for (const auto& entry : registry())
+        if (entry.first == stream) found = entry.second;
+    lastStream = stream;
+    lastOutput = found;
+    lastGeneration = g_registryGeneration.load(std::memory_order_relaxed);
+    return found;
+}
+
+void GzOutput::registerStream() {
+    std::lock_guard<std::mutex> lock(registryLock());
+    registry().emplace_back(m_stream, this);
+    g_registryGeneration.fetch_add(1, std::memory_order_release);
+}
+
+void GzOutput::unregisterStream() {
+    std::lock_guard<std::mutex> lock(registryLock());
+    auto& entries = registry();
+    for (std::size_t k = 0; k < entries.size(); ++k)
+        if (entries[k].second == this) {
+            entries[k] = entries.back();
+            entries.pop_back();
+            g_registryGeneration.fetch_add(1, std::memory_order_release);
+            return;
+        }
+}
 
 GzOutput::GzOutput() = default;
 
@@ -69,6 +122,8 @@ bool GzOutput::open(const std::string& path, const std::string& mode, std::strin
     if (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
         (void)::fchmod(m_fd, existing.st_mode & 07777);
     m_target = path;
+    // A reference to the file the rename will replace (not a link: the name itself is replaced).
+    m_replaced = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
 
     int pipeEnds[2];
     if (::pipe2(pipeEnds, O_CLOEXEC) != 0) {
@@ -82,6 +137,11 @@ bool GzOutput::open(const std::string& path, const std::string& mode, std::strin
         m_discarding = false;
         m_pumpOk = false;
         m_pumpError.clear();
+        m_piped = 0;
+        m_pumpEnded = false;
+        m_sinkFailed = false;
+        m_sinkError.clear();
+        m_streamSynced = 0;
         m_pump = std::thread(&GzOutput::pump, this, pipeEnds[0]);
     } catch (const std::exception&) {
         ::close(pipeEnds[0]);
@@ -102,30 +162,57 @@ bool GzOutput::open(const std::string& path, const std::string& mode, std::strin
         discard();
         return false;
     }
+    registerStream();
     return true;
 }
 
 void GzOutput::pump(int pipeIn) {
     bool ok = true;
     std::string error;
-    try {
-        for (;;) {
+    for (;;) {
+        // The compressor is taken only once bytes wait in the pipe: put() may hold it meanwhile.
+        pollfd ready{pipeIn, POLLIN, 0};
+        if (::poll(&ready, 1, -1) < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+            error = systemError("waiting on the stream's pipe failed");
+            break;
+        }
+        std::lock_guard<std::mutex> lock(m_sink);
+        if (m_sinkFailed) {
+            ok = false;
+            error = m_sinkError;
+            break;
+        }
+        try {
             std::size_t size = 0;
             char* at = m_gzip->room(size);
             const ssize_t n = ::read(pipeIn, at, size);
             if (n > 0) {
                 m_gzip->added(static_cast<std::size_t>(n));
+                m_piped += static_cast<unsigned long long>(n);
+                m_pipeDrained.notify_all();
             } else if (n == 0) {
                 break;
-            } else if (errno != EINTR) {
+            } else if (errno != EINTR && errno != EAGAIN) {
                 ok = false;
                 error = systemError("reading the stream's pipe failed");
                 break;
             }
+        } catch (const std::exception& e) {
+            ok = false;
+            error = std::string("the compression failed: ") + e.what();
+            break;
         }
-    } catch (const std::exception& e) {
-        ok = false;
-        error = std::string("the compression failed: ") + e.what();
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_sink);
+        if (!ok && !m_sinkFailed) {
+            m_sinkFailed = true;
+            m_sinkError = error;
+        }
+        m_pumpEnded = true;
+        m_pipeDrained.notify_all();
     }
     if (!ok) {
         // The writer must never meet a closed pipe: its bytes are read and dropped to the end.
@@ -148,6 +235,32 @@ void GzOutput::pump(int pipeIn) {
     m_pumpOk = ok;
 }
 
+bool GzOutput::put(const void* bytes, std::size_t count) {
+    if (!m_stream) return false;
+    // Bytes given to the stream itself go first: out of zlib's buffer into the pipe, and through
+    // the pump into the compressor.
+    const z_off_t given = gztell(m_stream);
+    if (given < 0) return false;
+    const bool behind = static_cast<unsigned long long>(given) != m_streamSynced;
+    if (behind && gzflush(m_stream, Z_SYNC_FLUSH) != Z_OK) return false;
+    std::unique_lock<std::mutex> lock(m_sink);
+    if (behind) {
+        m_pipeDrained.wait(lock, [&] {
+            return m_piped >= static_cast<unsigned long long>(given) || m_pumpEnded || m_sinkFailed;
+        });
+        m_streamSynced = static_cast<unsigned long long>(given);
+    }
+    if (m_sinkFailed || m_pumpEnded) return false;
+    try {
+        m_gzip->write(bytes, count);
+    } catch (const std::exception& e) {
+        m_sinkFailed = true;
+        m_sinkError = std::string("the compression failed: ") + e.what();
+        return false;
+    }
+    return true;
+}
+
 bool GzOutput::closeStream(std::string& error) {
     int zlibError = Z_OK;
     const char* zlibText = gzerror(m_stream, &zlibError);
@@ -155,6 +268,7 @@ bool GzOutput::closeStream(std::string& error) {
         error = std::string("zlib write error: ") + (zlibText ? zlibText : "");
         return false;
     }
+    unregisterStream();
     const int closed = gzclose(m_stream);
     m_stream = nullptr;
     if (m_pump.joinable()) m_pump.join();
@@ -198,11 +312,22 @@ bool GzOutput::commit(std::string& error) {
         return false;
     }
     m_temporary.clear();
+    if (m_replaced >= 0) {
+        // The last reference to the replaced file: closing it frees its blocks and cached pages.
+        const int replaced = m_replaced;
+        m_replaced = -1;
+        try {
+            std::thread([replaced] { ::close(replaced); }).detach();
+        } catch (const std::exception&) {
+            ::close(replaced);
+        }
+    }
     return true;
 }
 
 void GzOutput::discard() {
     m_discarding = true;
+    unregisterStream();
     if (m_stream) gzclose(m_stream);
     m_stream = nullptr;
     if (m_pump.joinable()) m_pump.join();
@@ -211,6 +336,9 @@ void GzOutput::discard() {
     m_fd = -1;
     if (!m_temporary.empty()) ::unlink(m_temporary.c_str());
     m_temporary.clear();
+    // Not replaced: the target still names the file, closing frees nothing.
+    if (m_replaced >= 0) ::close(m_replaced);
+    m_replaced = -1;
 }
 
 }  // namespace YMavoFilesInternal

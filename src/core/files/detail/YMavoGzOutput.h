@@ -3,7 +3,10 @@
 #include <zlib.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <cstddef>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -18,7 +21,9 @@ class ParallelGzip;
 ///
 /// The stream the writers see is zlib's own gzFile, so every tagged-value writer works on it
 /// unchanged; it passes the bytes uncompressed through a pipe to a thread that compresses them in
-/// blocks on all cores (ParallelGzip) into one standard gzip member.
+/// blocks on all cores (ParallelGzip) into one standard gzip member. Writers that know the stream
+/// is an output's (owning()) hand their bytes to put() instead, straight into the compressor's
+/// blocks without the pipe; both ways mix in one stream, the bytes in the order they were given.
 class GzOutput {
 public:
     GzOutput();
@@ -35,19 +40,32 @@ public:
     gzFile& stream() { return m_stream; }
     /// Checks the stream's error state, ends the stream, waits for the compression, flushes the
     /// file to disk and renames it over the target; false, with the reason, when any step fails
-    /// (the target is then untouched).
+    /// (the target is then untouched). The file replaced is freed on a thread of its own after the
+    /// rename: a large one takes the file system tens of milliseconds that the save need not wait.
     bool commit(std::string& error);
     /// Closes the stream and removes the temporary file.
     void discard();
 
+    /// The output whose open stream `stream` is; null for any other stream.
+    static GzOutput* owning(gzFile stream);
+    /// Writes `count` bytes after every byte given to the stream before, into the compressor's
+    /// blocks on the calling thread (the one that writes the stream). False when the compression
+    /// has failed, as a write to the stream then would; commit() reports why.
+    bool put(const void* bytes, std::size_t count);
+
 private:
     /// Moves the pipe's bytes into the compressor until the stream closes it.
     void pump(int pipeIn);
+    void registerStream();
+    void unregisterStream();
     /// Closes the stream and waits for the pump; false, with the reason, when either failed.
     bool closeStream(std::string& error);
 
     gzFile m_stream = nullptr;
     int m_fd = -1;
+    // The file the target named when the output opened (O_PATH, -1 if none): the rename leaves
+    // it to this descriptor, whose close frees it after the save instead of inside the rename.
+    int m_replaced = -1;
     std::string m_target;
     std::string m_temporary;
     std::unique_ptr<ParallelGzip> m_gzip;
@@ -56,6 +74,17 @@ private:
     // Written by the pump, read once it is joined.
     bool m_pumpOk = false;
     std::string m_pumpError;
+
+    // The compressor takes bytes from one thread at a time: the pump's from the pipe, put()'s
+    // straight. m_piped counts the stream's bytes the pump has moved; put() waits for it to reach
+    // what the stream was given before it writes.
+    std::mutex m_sink;
+    std::condition_variable m_pipeDrained;
+    unsigned long long m_piped = 0;
+    bool m_pumpEnded = false;
+    bool m_sinkFailed = false;  // the compressor threw: later bytes are dropped
+    std::string m_sinkError;
+    unsigned long long m_streamSynced = 0;  // the stream's byte count the compressor has had
 };
 
 }  // namespace YMavoFilesInternal
