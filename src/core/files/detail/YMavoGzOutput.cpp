@@ -122,8 +122,6 @@ bool GzOutput::open(const std::string& path, const std::string& mode, std::strin
     if (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
         (void)::fchmod(m_fd, existing.st_mode & 07777);
     m_target = path;
-    // A reference to the file the rename will replace (not a link: the name itself is replaced).
-    m_replaced = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
 
     int pipeEnds[2];
     if (::pipe2(pipeEnds, O_CLOEXEC) != 0) {
@@ -312,16 +310,6 @@ bool GzOutput::commit(std::string& error) {
         return false;
     }
     m_temporary.clear();
-    if (m_replaced >= 0) {
-        // The last reference to the replaced file: closing it frees its blocks and cached pages.
-        const int replaced = m_replaced;
-        m_replaced = -1;
-        try {
-            std::thread([replaced] { ::close(replaced); }).detach();
-        } catch (const std::exception&) {
-            ::close(replaced);
-        }
-    }
     return true;
 }
 
@@ -336,9 +324,6 @@ void GzOutput::discard() {
     m_fd = -1;
     if (!m_temporary.empty()) ::unlink(m_temporary.c_str());
     m_temporary.clear();
-    // Not replaced: the target still names the file, closing frees nothing.
-    if (m_replaced >= 0) ::close(m_replaced);
-    m_replaced = -1;
 }
 
 }  // namespace YMavoFilesInternal

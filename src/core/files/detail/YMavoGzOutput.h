@@ -40,8 +40,7 @@ public:
     gzFile& stream() { return m_stream; }
     /// Checks the stream's error state, ends the stream, waits for the compression, flushes the
     /// file to disk and renames it over the target; false, with the reason, when any step fails
-    /// (the target is then untouched). The file replaced is freed on a thread of its own after the
-    /// rename: a large one takes the file system tens of milliseconds that the save need not wait.
+    /// (the target is then untouched).
     bool commit(std::string& error);
     /// Closes the stream and removes the temporary file.
     void discard();
@@ -63,9 +62,6 @@ private:
 
     gzFile m_stream = nullptr;
     int m_fd = -1;
-    // The file the target named when the output opened (O_PATH, -1 if none): the rename leaves
-    // it to this descriptor, whose close frees it after the save instead of inside the rename.
-    int m_replaced = -1;
     std::string m_target;
     std::string m_temporary;
     std::unique_ptr<ParallelGzip> m_gzip;
