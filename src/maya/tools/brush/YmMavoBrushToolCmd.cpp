@@ -676,89 +676,173 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
     // now grows past, and the trace's direction where it passes nearest to each strand's root target.
     // Every strand to lay gets the direction at its root target, which the lay does not move: the target
     // set at an earlier step, or the one asked now for its first vertex. Strands caught in one step share
-    // that target; a strand the lay leaves unlaid does not use its direction. A strand's records are
-    // written here before its block is published and by its worker only after.
-    // The distinct directions in the order found (three coordinates each, unset until written) and which
+    // that target; a strand the lay leaves unlaid does not use its direction.
+    // The distinct directions in the order asked (three coordinates each, unset until written) and which
     // one each strand to lay got.
     const std::unique_ptr<double[]> directionTable(new double[m_order.size() * 3]);
     const std::unique_ptr<std::uint32_t[]> directionOf(new std::uint32_t[m_order.size()]);
     // 1: laid along the trace; 0: back to its catch pose (nothing of it is laid yet).
     std::vector<std::uint8_t> layered(m_order.size(), 0);
-    const auto ask = [&] {
-        AnswerPlaces atLength{std::size_t(count)};
+    // The host's questions in the order this thread asks them, planned a block at a time (in block order)
+    // by whichever thread holds the plan: a length not asked before in the step (its answer is the next
+    // distinct answer), the direction at a root target (the answer to a question of the step, or a target
+    // kept from an earlier step; its direction is the next distinct direction), or the end of a block,
+    // after which that block's strands have all their answers. The plan gives each question its answer's
+    // place and each strand its direction's, so that this thread reads one run of questions and writes
+    // one run of answers, and does nothing else between the host's calls.
+    enum Asked : std::uint32_t { kAskLength = 0, kAskDirectionAtAnswer = 1, kAskDirectionAtKept = 2, kBlockAnswered = 3 };
+    struct Question {
+        double length;
+        std::uint32_t kind;
+        std::uint32_t ref;
+    };
+    const std::unique_ptr<Question[]> questions(new Question[places + std::size_t(count) + std::size_t(blocks) + 1]);
+    Counter plannedCounter;
+    std::atomic<long>& planned = plannedCounter.value;
+    std::atomic<int> planToken{0};
+    // The plan's own state, read and written only by the thread holding the plan.
+    struct Plan {
+        explicit Plan(std::size_t expected) : atLength(expected) {}
+        AnswerPlaces atLength;
+        long nextBlock = 0;
+        std::size_t size = 0;
         std::uint32_t distinct = 0;
         std::uint64_t lastKey = 0;
         std::uint32_t last = 0;
         bool haveLast = false;
-        std::unordered_map<PointKey, std::uint32_t, PointKeyHash> along;
+        // Directions by where their root comes from: the answer to a question of the step, or a kept target.
+        std::unordered_map<std::uint32_t, std::uint32_t> atAnswer;
+        std::unordered_map<PointKey, std::uint32_t, PointKeyHash> atKept;
         std::uint32_t directionCount = 0;
+        bool lastFromAnswer = false;
+        std::uint32_t lastAnswer = 0;
         PointKey lastRootKey{MPoint()};
         std::uint32_t lastDirection = 0;
         bool haveLastRoot = false;
-        std::size_t first = 0;
-        for (long k = 0; k < count; ++k) {
-            if ((k % kBlock) == 0) {
-                answered.store(k, std::memory_order_release);
-                waitSorted(k / kBlock, true);
-                first = std::size_t(k) * n;
-            }
+    };
+    Plan plan{std::size_t(count)};
+    const auto planBlock = [&](long b) {
+        waitSorted(b, true);
+        std::size_t first = std::size_t(b) * std::size_t(kBlock) * n;
+        const long end = std::min(count, (b + 1) * kBlock);
+        for (long k = b * kBlock; k < end; ++k) {
             const std::uint8_t from = rootFrom[std::size_t(k)];
             if (from == kNotLaid) continue;
-            const std::uint32_t questions = askCount[std::size_t(k)];
-            for (std::size_t j = first; j < first + questions; ++j) {
+            const std::uint32_t asks = askCount[std::size_t(k)];
+            for (std::size_t j = first; j < first + asks; ++j) {
                 // Neighbours in strand order often ask the same length: the last answer is tried first.
                 const std::uint64_t key = bitsOf(askLength[j]);
-                if (!haveLast || key != lastKey) {
+                if (!plan.haveLast || key != plan.lastKey) {
                     bool isNew = false;
-                    last = atLength.find(key, distinct, isNew);
+                    plan.last = plan.atLength.find(key, plan.distinct, isNew);
                     if (isNew) {
-                        const MPoint p = pointAtLength(trace, askLength[j]);
-                        double* to = answers.get() + std::size_t(distinct++) * 4;
-                        to[0] = p.x;
-                        to[1] = p.y;
-                        to[2] = p.z;
-                        to[3] = p.w;
+                        questions[plan.size++] = Question{askLength[j], kAskLength, plan.distinct};
+                        ++plan.distinct;
                     }
-                    lastKey = key;
-                    haveLast = true;
+                    plan.lastKey = key;
+                    plan.haveLast = true;
                 }
-                answerOf[j] = last;
+                answerOf[j] = plan.last;
             }
             const std::size_t asked = first;
-            first += questions;
+            first += asks;
             // The block's strand to lay before this one had the same kept target, hence the last root.
             if (from == kRootAsBefore) {
-                directionOf[std::size_t(k)] = lastDirection;
+                directionOf[std::size_t(k)] = plan.lastDirection;
                 continue;
             }
-            MPoint root = rootTarget[std::size_t(k)];
             if (from == kRootAskedNow) {
-                const double* p = answers.get() + std::size_t(answerOf[asked]) * 4;
-                root = MPoint(p[0], p[1], p[2], p[3]);
+                const std::uint32_t answer = answerOf[asked];
+                if (!(plan.haveLastRoot && plan.lastFromAnswer && plan.lastAnswer == answer)) {
+                    auto known = plan.atAnswer.find(answer);
+                    if (known == plan.atAnswer.end()) {
+                        questions[plan.size++] = Question{0.0, kAskDirectionAtAnswer, answer};
+                        known = plan.atAnswer.emplace(answer, plan.directionCount++).first;
+                    }
+                    plan.lastDirection = known->second;
+                    plan.lastFromAnswer = true;
+                    plan.lastAnswer = answer;
+                    plan.haveLastRoot = true;
+                }
+            } else {
+                const PointKey rootKey(rootTarget[std::size_t(k)]);
+                if (!(plan.haveLastRoot && !plan.lastFromAnswer && plan.lastRootKey == rootKey)) {
+                    auto known = plan.atKept.find(rootKey);
+                    if (known == plan.atKept.end()) {
+                        questions[plan.size++] = Question{0.0, kAskDirectionAtKept, std::uint32_t(k)};
+                        known = plan.atKept.emplace(rootKey, plan.directionCount++).first;
+                    }
+                    plan.lastDirection = known->second;
+                    plan.lastFromAnswer = false;
+                    plan.lastRootKey = rootKey;
+                    plan.haveLastRoot = true;
+                }
             }
-            const PointKey rootKey(root);
-            if (haveLastRoot && rootKey == lastRootKey) {
-                directionOf[std::size_t(k)] = lastDirection;
+            directionOf[std::size_t(k)] = plan.lastDirection;
+        }
+        questions[plan.size++] = Question{0.0, kBlockAnswered, std::uint32_t(end)};
+        planned.store(long(plan.size), std::memory_order_release);
+    };
+    // Plans the next block unless another thread holds the plan; false when every block is planned.
+    const auto planNext = [&]() -> bool {
+        int expected = 0;
+        if (!planToken.compare_exchange_strong(expected, 1, std::memory_order_acquire)) return true;
+        const long b = plan.nextBlock;
+        if (b < blocks) {
+            planBlock(b);
+            plan.nextBlock = b + 1;
+        }
+        planToken.store(0, std::memory_order_release);
+        return b + 1 < blocks;
+    };
+    // The host's questions, asked on this thread only, in the plan's order. When it runs out of planned
+    // questions it plans the next block itself if no other thread is planning one.
+    const auto ask = [&] {
+        std::uint32_t answerCount = 0;
+        std::uint32_t directionCount = 0;
+        std::size_t i = 0;
+        long done = 0;
+        while (done < count) {
+            const std::size_t available = std::size_t(planned.load(std::memory_order_acquire));
+            if (i == available) {
+                if (planToken.load(std::memory_order_relaxed) == 0)
+                    planNext();
+                else
+                    _mm_pause();
                 continue;
             }
-            auto known = along.find(rootKey);
-            if (known == along.end()) {
-                double u = 0.0;
-                trace.closestPoint(root, &u, 1e-4, kTraceSpace, &status);
-                report(status, __LINE__);
-                MVector D = trace.tangent(u, kTraceSpace, &status);
-                report(status, __LINE__);
-                normalise(D);
-                double* to = directionTable.get() + std::size_t(directionCount) * 3;
-                to[0] = D.x;
-                to[1] = D.y;
-                to[2] = D.z;
-                known = along.emplace(rootKey, directionCount++).first;
+            for (; i < available; ++i) {
+                const Question& q = questions[i];
+                if (q.kind == kAskLength) {
+                    const MPoint p = pointAtLength(trace, q.length);
+                    double* to = answers.get() + std::size_t(answerCount++) * 4;
+                    to[0] = p.x;
+                    to[1] = p.y;
+                    to[2] = p.z;
+                    to[3] = p.w;
+                } else if (q.kind == kBlockAnswered) {
+                    done = long(q.ref);
+                    answered.store(done, std::memory_order_release);
+                } else {
+                    MPoint root;
+                    if (q.kind == kAskDirectionAtAnswer) {
+                        const double* p = answers.get() + std::size_t(q.ref) * 4;
+                        root = MPoint(p[0], p[1], p[2], p[3]);
+                    } else {
+                        root = rootTarget[q.ref];
+                    }
+                    double u = 0.0;
+                    trace.closestPoint(root, &u, 1e-4, kTraceSpace, &status);
+                    report(status, __LINE__);
+                    MVector D = trace.tangent(u, kTraceSpace, &status);
+                    report(status, __LINE__);
+                    normalise(D);
+                    double* to = directionTable.get() + std::size_t(directionCount++) * 3;
+                    to[0] = D.x;
+                    to[1] = D.y;
+                    to[2] = D.z;
+                }
             }
-            directionOf[std::size_t(k)] = known->second;
-            lastDirection = known->second;
-            lastRootKey = rootKey;
-            haveLastRoot = true;
         }
         answered.store(count, std::memory_order_release);
     };
@@ -871,6 +955,10 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
         CatchNormals normals;
         if (omp_get_thread_num() == 0) {
             ask();
+        } else if (omp_get_thread_num() == 1) {
+            // One worker plans the questions ahead of this thread, block by block.
+            while (planNext()) {
+            }
         } else {
             tryOnce(undoState, storeUndo);
             for (;;) {
