@@ -468,14 +468,18 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
         std::vector<std::uint32_t> added;
         if (std::size_t(fresh) * 16 >= m_slots.size()) {
             std::vector<std::uint32_t> order;
+            std::vector<std::uint64_t> orderIndex;
             order.reserve(m_records.size());
+            orderIndex.reserve(m_records.size());
             for (std::size_t index = 0; index < m_slots.size(); ++index) {
                 const std::uint32_t slot = m_slots[index];
                 if (!slot) continue;
                 order.push_back(slot - 1);
+                orderIndex.push_back(index);
                 if (slot > firstFresh) added.push_back(slot - 1);
             }
             m_order.swap(order);
+            m_orderIndex.swap(orderIndex);
         } else {
             added.resize(static_cast<std::size_t>(fresh));
             for (std::size_t k = 0; k < added.size(); ++k) added[k] = std::uint32_t(firstFresh + k);
@@ -483,10 +487,28 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
                 return m_records[a].index < m_records[b].index;
             };
             std::sort(added.begin(), added.end(), byIndex);
+            // Merged by the strand indices kept beside the order, read in turn, rather than through the
+            // records (scattered in catch order); the strands are distinct, so the order is std::merge's.
             std::vector<std::uint32_t> order;
-            order.reserve(m_order.size() + added.size());
-            std::merge(m_order.begin(), m_order.end(), added.begin(), added.end(), std::back_inserter(order), byIndex);
+            std::vector<std::uint64_t> orderIndex;
+            order.resize(m_order.size() + added.size());
+            orderIndex.resize(order.size());
+            std::size_t i = 0, j = 0;
+            for (std::size_t k = 0; k < order.size(); ++k) {
+                const bool fromAdded =
+                    j < added.size() && (i == m_order.size() || m_records[added[j]].index < m_orderIndex[i]);
+                if (fromAdded) {
+                    order[k] = added[j];
+                    orderIndex[k] = m_records[added[j]].index;
+                    ++j;
+                } else {
+                    order[k] = m_order[i];
+                    orderIndex[k] = m_orderIndex[i];
+                    ++i;
+                }
+            }
             m_order.swap(order);
+            m_orderIndex.swap(orderIndex);
         }
         freshInOrder.reserve(added.size());
         for (const std::uint32_t r : added)
@@ -969,10 +991,13 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
         }
         runOnce(planState, planRedo);
         runOnce(undoState, storeUndo);
+        // Laid a few strands at a time, so that the strands of the last block answered are shared out
+        // and the step ends soon after its last question.
+        constexpr long kLay = 4;
         for (;;) {
-            const long first = nextBlock.fetch_add(kBlock, std::memory_order_relaxed);
+            const long first = nextBlock.fetch_add(kLay, std::memory_order_relaxed);
             if (first >= count) break;
-            const long last = std::min(first + kBlock, count);
+            const long last = std::min(first + kLay, count);
             while (answered.load(std::memory_order_acquire) < last) std::this_thread::yield();
             for (long k = first; k < last; ++k) {
                 lay(k, normals);
