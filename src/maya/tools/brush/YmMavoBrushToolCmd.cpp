@@ -543,8 +543,15 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
     // every strand, which the sorting workers have just written in their own caches. Where each strand's
     // questions start is for its worker only. How each strand to lay finds its root target: the answer to
     // its first question (it asks its first vertex now), the same target as the block's strand to lay
-    // before it, or the target it already has (copied for this thread).
-    enum RootFrom : std::uint8_t { kNotLaid = 0, kRootAskedNow = 1, kRootAsBefore = 2, kRootKept = 3 };
+    // before it, or the target it already has (copied for this thread); or it needs none, being left
+    // unlaid by this step (see below).
+    enum RootFrom : std::uint8_t {
+        kNotLaid = 0,
+        kRootAskedNow = 1,
+        kRootAsBefore = 2,
+        kRootKept = 3,
+        kNoDirection = 4
+    };
     const std::size_t places = m_order.size() * n;
     const std::unique_ptr<std::uint32_t[]> askCount(new std::uint32_t[m_order.size()]);
     const std::unique_ptr<std::uint32_t[]> askFrom(new std::uint32_t[m_order.size()]);
@@ -627,7 +634,13 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
             }
             askCount[std::size_t(k)] = q;
             askFrom[std::size_t(k)] = std::uint32_t(to);
-            if (q != 0 && askVertex[to] == 0) {
+            // A strand whose vertices after the root get no target now and none of which was laid before
+            // is put back to its catch pose by the lay (its root's target, if asked now, is kept for later
+            // steps): the trace's direction at its root target would change no vertex, so it is not asked.
+            const bool laysAny = q > 1 || (q == 1 && askVertex[to] != 0) || anyBaseSet(vertices, n);
+            if (!laysAny) {
+                rootFrom[std::size_t(k)] = kNoDirection;
+            } else if (q != 0 && askVertex[to] == 0) {
                 rootFrom[std::size_t(k)] = kRootAskedNow;
                 haveKept = false;
             } else {
@@ -768,6 +781,7 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
             }
             const std::size_t asked = first;
             first += asks;
+            if (from == kNoDirection) continue;
             // The block's strand to lay before this one had the same kept target, hence the last root.
             if (from == kRootAsBefore) {
                 directionOf[std::size_t(k)] = plan.lastDirection;
