@@ -725,13 +725,19 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
     // after which that block's strands have all their answers. The plan gives each question its answer's
     // place and each strand its direction's, so that this thread reads one run of questions and writes
     // one run of answers, and does nothing else between the host's calls.
-    enum Asked : std::uint32_t { kAskLength = 0, kAskDirectionAtAnswer = 1, kAskDirectionAtKept = 2, kBlockAnswered = 3 };
+    enum Asked : std::uint32_t {
+        kAskLength = 0,
+        kAskDirectionAtAnswer = 1,
+        kAskDirectionAtKept = 2,
+        kBlockAnswered = 3
+    };
     struct Question {
         double length;
         std::uint32_t kind;
         std::uint32_t ref;
     };
-    const std::unique_ptr<Question[]> questions(new Question[places + std::size_t(count) + std::size_t(blocks) + 1]);
+    const std::unique_ptr<Question[]> questions(
+        new Question[places + std::size_t(count) + std::size_t(blocks) + 1]);
     Counter plannedCounter;
     std::atomic<long>& planned = plannedCounter.value;
     std::atomic<int> planToken{0};
