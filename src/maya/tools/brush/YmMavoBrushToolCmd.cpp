@@ -825,17 +825,18 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
         questions[plan.size++] = Question{0.0, kBlockAnswered, std::uint32_t(end)};
         planned.store(long(plan.size), std::memory_order_release);
     };
-    // Plans the next block unless another thread holds the plan; false when every block is planned.
-    const auto planNext = [&]() -> bool {
+    // Plans the next block unless another thread holds the plan: the first block not planned after it
+    // (`blocks` once every block is planned), or -1 when the plan was held.
+    const auto planNext = [&]() -> long {
         int expected = 0;
-        if (!planToken.compare_exchange_strong(expected, 1, std::memory_order_acquire)) return true;
+        if (!planToken.compare_exchange_strong(expected, 1, std::memory_order_acquire)) return -1;
         const long b = plan.nextBlock;
         if (b < blocks) {
             planBlock(b);
             plan.nextBlock = b + 1;
         }
         planToken.store(0, std::memory_order_release);
-        return b + 1 < blocks;
+        return std::min(b + 1, blocks);
     };
     // The host's questions, asked on this thread only, in the plan's order. When it runs out of planned
     // questions it plans the next block itself if no other thread is planning one.
@@ -998,8 +999,20 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
         if (omp_get_thread_num() == 0) {
             ask();
         } else if (omp_get_thread_num() == 1) {
-            // One worker plans the questions ahead of this thread, block by block.
-            while (planNext()) {
+            // One worker plans the questions ahead of this thread, block by block, and no more than a few
+            // blocks ahead of its answers: a planner further ahead gives its processor up, so that on a
+            // busy machine it does not keep this thread from a processor they share.
+            constexpr long kPlanAhead = 8;
+            for (long next = 0; next < blocks;) {
+                if (next - answered.load(std::memory_order_relaxed) / kBlock > kPlanAhead) {
+                    std::this_thread::yield();
+                    continue;
+                }
+                const long after = planNext();
+                if (after < 0)
+                    _mm_pause();
+                else
+                    next = after;
             }
         } else {
             tryOnce(undoState, storeUndo);
