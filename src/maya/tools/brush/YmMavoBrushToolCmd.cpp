@@ -468,14 +468,18 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
         std::vector<std::uint32_t> added;
         if (std::size_t(fresh) * 16 >= m_slots.size()) {
             std::vector<std::uint32_t> order;
+            std::vector<std::uint64_t> orderIndex;
             order.reserve(m_records.size());
+            orderIndex.reserve(m_records.size());
             for (std::size_t index = 0; index < m_slots.size(); ++index) {
                 const std::uint32_t slot = m_slots[index];
                 if (!slot) continue;
                 order.push_back(slot - 1);
+                orderIndex.push_back(index);
                 if (slot > firstFresh) added.push_back(slot - 1);
             }
             m_order.swap(order);
+            m_orderIndex.swap(orderIndex);
         } else {
             added.resize(static_cast<std::size_t>(fresh));
             for (std::size_t k = 0; k < added.size(); ++k) added[k] = std::uint32_t(firstFresh + k);
@@ -483,10 +487,28 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
                 return m_records[a].index < m_records[b].index;
             };
             std::sort(added.begin(), added.end(), byIndex);
+            // Merged by the strand indices kept beside the order, read in turn, rather than through the
+            // records (scattered in catch order); the strands are distinct, so the order is std::merge's.
             std::vector<std::uint32_t> order;
-            order.reserve(m_order.size() + added.size());
-            std::merge(m_order.begin(), m_order.end(), added.begin(), added.end(), std::back_inserter(order), byIndex);
+            std::vector<std::uint64_t> orderIndex;
+            order.resize(m_order.size() + added.size());
+            orderIndex.resize(order.size());
+            std::size_t i = 0, j = 0;
+            for (std::size_t k = 0; k < order.size(); ++k) {
+                const bool fromAdded =
+                    j < added.size() && (i == m_order.size() || m_records[added[j]].index < m_orderIndex[i]);
+                if (fromAdded) {
+                    order[k] = added[j];
+                    orderIndex[k] = m_records[added[j]].index;
+                    ++j;
+                } else {
+                    order[k] = m_order[i];
+                    orderIndex[k] = m_orderIndex[i];
+                    ++i;
+                }
+            }
             m_order.swap(order);
+            m_orderIndex.swap(orderIndex);
         }
         freshInOrder.reserve(added.size());
         for (const std::uint32_t r : added)
@@ -521,8 +543,15 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
     // every strand, which the sorting workers have just written in their own caches. Where each strand's
     // questions start is for its worker only. How each strand to lay finds its root target: the answer to
     // its first question (it asks its first vertex now), the same target as the block's strand to lay
-    // before it, or the target it already has (copied for this thread).
-    enum RootFrom : std::uint8_t { kNotLaid = 0, kRootAskedNow = 1, kRootAsBefore = 2, kRootKept = 3 };
+    // before it, or the target it already has (copied for this thread); or it needs none, being left
+    // unlaid by this step (see below).
+    enum RootFrom : std::uint8_t {
+        kNotLaid = 0,
+        kRootAskedNow = 1,
+        kRootAsBefore = 2,
+        kRootKept = 3,
+        kNoDirection = 4
+    };
     const std::size_t places = m_order.size() * n;
     const std::unique_ptr<std::uint32_t[]> askCount(new std::uint32_t[m_order.size()]);
     const std::unique_ptr<std::uint32_t[]> askFrom(new std::uint32_t[m_order.size()]);
@@ -605,7 +634,13 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
             }
             askCount[std::size_t(k)] = q;
             askFrom[std::size_t(k)] = std::uint32_t(to);
-            if (q != 0 && askVertex[to] == 0) {
+            // A strand whose vertices after the root get no target now and none of which was laid before
+            // is put back to its catch pose by the lay (its root's target, if asked now, is kept for later
+            // steps): the trace's direction at its root target would change no vertex, so it is not asked.
+            const bool laysAny = q > 1 || (q == 1 && askVertex[to] != 0) || anyBaseSet(vertices, n);
+            if (!laysAny) {
+                rootFrom[std::size_t(k)] = kNoDirection;
+            } else if (q != 0 && askVertex[to] == 0) {
                 rootFrom[std::size_t(k)] = kRootAskedNow;
                 haveKept = false;
             } else {
@@ -676,89 +711,181 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
     // now grows past, and the trace's direction where it passes nearest to each strand's root target.
     // Every strand to lay gets the direction at its root target, which the lay does not move: the target
     // set at an earlier step, or the one asked now for its first vertex. Strands caught in one step share
-    // that target; a strand the lay leaves unlaid does not use its direction. A strand's records are
-    // written here before its block is published and by its worker only after.
-    // The distinct directions in the order found (three coordinates each, unset until written) and which
+    // that target; a strand the lay leaves unlaid does not use its direction.
+    // The distinct directions in the order asked (three coordinates each, unset until written) and which
     // one each strand to lay got.
     const std::unique_ptr<double[]> directionTable(new double[m_order.size() * 3]);
     const std::unique_ptr<std::uint32_t[]> directionOf(new std::uint32_t[m_order.size()]);
     // 1: laid along the trace; 0: back to its catch pose (nothing of it is laid yet).
     std::vector<std::uint8_t> layered(m_order.size(), 0);
-    const auto ask = [&] {
-        AnswerPlaces atLength{std::size_t(count)};
+    // The host's questions in the order this thread asks them, planned a block at a time (in block order)
+    // by whichever thread holds the plan: a length not asked before in the step (its answer is the next
+    // distinct answer), the direction at a root target (the answer to a question of the step, or a target
+    // kept from an earlier step; its direction is the next distinct direction), or the end of a block,
+    // after which that block's strands have all their answers. The plan gives each question its answer's
+    // place and each strand its direction's, so that this thread reads one run of questions and writes
+    // one run of answers, and does nothing else between the host's calls.
+    enum Asked : std::uint32_t {
+        kAskLength = 0,
+        kAskDirectionAtAnswer = 1,
+        kAskDirectionAtKept = 2,
+        kBlockAnswered = 3
+    };
+    struct Question {
+        double length;
+        std::uint32_t kind;
+        std::uint32_t ref;
+    };
+    const std::unique_ptr<Question[]> questions(
+        new Question[places + std::size_t(count) + std::size_t(blocks) + 1]);
+    Counter plannedCounter;
+    std::atomic<long>& planned = plannedCounter.value;
+    std::atomic<int> planToken{0};
+    // The plan's own state, read and written only by the thread holding the plan.
+    struct Plan {
+        explicit Plan(std::size_t expected) : atLength(expected) {}
+        AnswerPlaces atLength;
+        long nextBlock = 0;
+        std::size_t size = 0;
         std::uint32_t distinct = 0;
         std::uint64_t lastKey = 0;
         std::uint32_t last = 0;
         bool haveLast = false;
-        std::unordered_map<PointKey, std::uint32_t, PointKeyHash> along;
+        // Directions by where their root comes from: the answer to a question of the step, or a kept target.
+        std::unordered_map<std::uint32_t, std::uint32_t> atAnswer;
+        std::unordered_map<PointKey, std::uint32_t, PointKeyHash> atKept;
         std::uint32_t directionCount = 0;
+        bool lastFromAnswer = false;
+        std::uint32_t lastAnswer = 0;
         PointKey lastRootKey{MPoint()};
         std::uint32_t lastDirection = 0;
         bool haveLastRoot = false;
-        std::size_t first = 0;
-        for (long k = 0; k < count; ++k) {
-            if ((k % kBlock) == 0) {
-                answered.store(k, std::memory_order_release);
-                waitSorted(k / kBlock, true);
-                first = std::size_t(k) * n;
-            }
+    };
+    Plan plan{std::size_t(count)};
+    const auto planBlock = [&](long b) {
+        waitSorted(b, true);
+        std::size_t first = std::size_t(b) * std::size_t(kBlock) * n;
+        const long end = std::min(count, (b + 1) * kBlock);
+        for (long k = b * kBlock; k < end; ++k) {
             const std::uint8_t from = rootFrom[std::size_t(k)];
             if (from == kNotLaid) continue;
-            const std::uint32_t questions = askCount[std::size_t(k)];
-            for (std::size_t j = first; j < first + questions; ++j) {
+            const std::uint32_t asks = askCount[std::size_t(k)];
+            for (std::size_t j = first; j < first + asks; ++j) {
                 // Neighbours in strand order often ask the same length: the last answer is tried first.
                 const std::uint64_t key = bitsOf(askLength[j]);
-                if (!haveLast || key != lastKey) {
+                if (!plan.haveLast || key != plan.lastKey) {
                     bool isNew = false;
-                    last = atLength.find(key, distinct, isNew);
+                    plan.last = plan.atLength.find(key, plan.distinct, isNew);
                     if (isNew) {
-                        const MPoint p = pointAtLength(trace, askLength[j]);
-                        double* to = answers.get() + std::size_t(distinct++) * 4;
-                        to[0] = p.x;
-                        to[1] = p.y;
-                        to[2] = p.z;
-                        to[3] = p.w;
+                        questions[plan.size++] = Question{askLength[j], kAskLength, plan.distinct};
+                        ++plan.distinct;
                     }
-                    lastKey = key;
-                    haveLast = true;
+                    plan.lastKey = key;
+                    plan.haveLast = true;
                 }
-                answerOf[j] = last;
+                answerOf[j] = plan.last;
             }
             const std::size_t asked = first;
-            first += questions;
+            first += asks;
+            if (from == kNoDirection) continue;
             // The block's strand to lay before this one had the same kept target, hence the last root.
             if (from == kRootAsBefore) {
-                directionOf[std::size_t(k)] = lastDirection;
+                directionOf[std::size_t(k)] = plan.lastDirection;
                 continue;
             }
-            MPoint root = rootTarget[std::size_t(k)];
             if (from == kRootAskedNow) {
-                const double* p = answers.get() + std::size_t(answerOf[asked]) * 4;
-                root = MPoint(p[0], p[1], p[2], p[3]);
+                const std::uint32_t answer = answerOf[asked];
+                if (!(plan.haveLastRoot && plan.lastFromAnswer && plan.lastAnswer == answer)) {
+                    auto known = plan.atAnswer.find(answer);
+                    if (known == plan.atAnswer.end()) {
+                        questions[plan.size++] = Question{0.0, kAskDirectionAtAnswer, answer};
+                        known = plan.atAnswer.emplace(answer, plan.directionCount++).first;
+                    }
+                    plan.lastDirection = known->second;
+                    plan.lastFromAnswer = true;
+                    plan.lastAnswer = answer;
+                    plan.haveLastRoot = true;
+                }
+            } else {
+                const PointKey rootKey(rootTarget[std::size_t(k)]);
+                if (!(plan.haveLastRoot && !plan.lastFromAnswer && plan.lastRootKey == rootKey)) {
+                    auto known = plan.atKept.find(rootKey);
+                    if (known == plan.atKept.end()) {
+                        questions[plan.size++] = Question{0.0, kAskDirectionAtKept, std::uint32_t(k)};
+                        known = plan.atKept.emplace(rootKey, plan.directionCount++).first;
+                    }
+                    plan.lastDirection = known->second;
+                    plan.lastFromAnswer = false;
+                    plan.lastRootKey = rootKey;
+                    plan.haveLastRoot = true;
+                }
             }
-            const PointKey rootKey(root);
-            if (haveLastRoot && rootKey == lastRootKey) {
-                directionOf[std::size_t(k)] = lastDirection;
+            directionOf[std::size_t(k)] = plan.lastDirection;
+        }
+        questions[plan.size++] = Question{0.0, kBlockAnswered, std::uint32_t(end)};
+        planned.store(long(plan.size), std::memory_order_release);
+    };
+    // Plans the next block unless another thread holds the plan: the first block not planned after it
+    // (`blocks` once every block is planned), or -1 when the plan was held.
+    const auto planNext = [&]() -> long {
+        int expected = 0;
+        if (!planToken.compare_exchange_strong(expected, 1, std::memory_order_acquire)) return -1;
+        const long b = plan.nextBlock;
+        if (b < blocks) {
+            planBlock(b);
+            plan.nextBlock = b + 1;
+        }
+        planToken.store(0, std::memory_order_release);
+        return std::min(b + 1, blocks);
+    };
+    // The host's questions, asked on this thread only, in the plan's order. When it runs out of planned
+    // questions it plans the next block itself if no other thread is planning one.
+    const auto ask = [&] {
+        std::uint32_t answerCount = 0;
+        std::uint32_t directionCount = 0;
+        std::size_t i = 0;
+        long done = 0;
+        while (done < count) {
+            const std::size_t available = std::size_t(planned.load(std::memory_order_acquire));
+            if (i == available) {
+                if (planToken.load(std::memory_order_relaxed) == 0)
+                    planNext();
+                else
+                    _mm_pause();
                 continue;
             }
-            auto known = along.find(rootKey);
-            if (known == along.end()) {
-                double u = 0.0;
-                trace.closestPoint(root, &u, 1e-4, kTraceSpace, &status);
-                report(status, __LINE__);
-                MVector D = trace.tangent(u, kTraceSpace, &status);
-                report(status, __LINE__);
-                normalise(D);
-                double* to = directionTable.get() + std::size_t(directionCount) * 3;
-                to[0] = D.x;
-                to[1] = D.y;
-                to[2] = D.z;
-                known = along.emplace(rootKey, directionCount++).first;
+            for (; i < available; ++i) {
+                const Question& q = questions[i];
+                if (q.kind == kAskLength) {
+                    const MPoint p = pointAtLength(trace, q.length);
+                    double* to = answers.get() + std::size_t(answerCount++) * 4;
+                    to[0] = p.x;
+                    to[1] = p.y;
+                    to[2] = p.z;
+                    to[3] = p.w;
+                } else if (q.kind == kBlockAnswered) {
+                    done = long(q.ref);
+                    answered.store(done, std::memory_order_release);
+                } else {
+                    MPoint root;
+                    if (q.kind == kAskDirectionAtAnswer) {
+                        const double* p = answers.get() + std::size_t(q.ref) * 4;
+                        root = MPoint(p[0], p[1], p[2], p[3]);
+                    } else {
+                        root = rootTarget[q.ref];
+                    }
+                    double u = 0.0;
+                    trace.closestPoint(root, &u, 1e-4, kTraceSpace, &status);
+                    report(status, __LINE__);
+                    MVector D = trace.tangent(u, kTraceSpace, &status);
+                    report(status, __LINE__);
+                    normalise(D);
+                    double* to = directionTable.get() + std::size_t(directionCount++) * 3;
+                    to[0] = D.x;
+                    to[1] = D.y;
+                    to[2] = D.z;
+                }
             }
-            directionOf[std::size_t(k)] = known->second;
-            lastDirection = known->second;
-            lastRootKey = rootKey;
-            haveLastRoot = true;
         }
         answered.store(count, std::memory_order_release);
     };
@@ -871,6 +998,22 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
         CatchNormals normals;
         if (omp_get_thread_num() == 0) {
             ask();
+        } else if (omp_get_thread_num() == 1) {
+            // One worker plans the questions ahead of this thread, block by block, and no more than a few
+            // blocks ahead of its answers: a planner further ahead gives its processor up, so that on a
+            // busy machine it does not keep this thread from a processor they share.
+            constexpr long kPlanAhead = 8;
+            for (long next = 0; next < blocks;) {
+                if (next - answered.load(std::memory_order_relaxed) / kBlock > kPlanAhead) {
+                    std::this_thread::yield();
+                    continue;
+                }
+                const long after = planNext();
+                if (after < 0)
+                    _mm_pause();
+                else
+                    next = after;
+            }
         } else {
             tryOnce(undoState, storeUndo);
             for (;;) {
@@ -881,10 +1024,13 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
         }
         runOnce(planState, planRedo);
         runOnce(undoState, storeUndo);
+        // Laid a few strands at a time, so that the strands of the last block answered are shared out
+        // and the step ends soon after its last question.
+        constexpr long kLay = 4;
         for (;;) {
-            const long first = nextBlock.fetch_add(kBlock, std::memory_order_relaxed);
+            const long first = nextBlock.fetch_add(kLay, std::memory_order_relaxed);
             if (first >= count) break;
-            const long last = std::min(first + kBlock, count);
+            const long last = std::min(first + kLay, count);
             while (answered.load(std::memory_order_acquire) < last) std::this_thread::yield();
             for (long k = first; k < last; ++k) {
                 lay(k, normals);

@@ -126,6 +126,8 @@ private:
     std::vector<YMavoBrushVertex, YMavoBrushStorage<YMavoBrushVertex>> m_vertices;
     std::vector<std::uint32_t> m_slots;
     std::vector<std::uint32_t> m_order;
+    // The strand index of each record of m_order, in the same order.
+    std::vector<std::uint64_t> m_orderIndex;
     std::size_t m_vertexCount = 0;
     MPointArray m_strokePoints;
     MVectorArray m_strokeNormals;
