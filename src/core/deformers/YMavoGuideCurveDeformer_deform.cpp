@@ -215,7 +215,6 @@ struct StrandLanes {
     std::size_t n = 0, count = 0;  ///< vertices, and moved vertices (n - 1)
     alignas(64) int take[3][16];   ///< float of the strand's first 64 taken into lane w, per coordinate
     __mmask16 takeHigh[3];         ///< lanes taken from floats 32 to 63
-    __mmask16 loaded[4];           ///< floats of each of the four registers that belong to the strand
     alignas(64) double preservation[16];
     /// Per register of 16 floats: which coordinate register (0 x, 1 y, 2 z) and lane each float
     /// comes from on the way back (x and y through one two-source permute, z through another).
@@ -244,7 +243,6 @@ void prepareStrandLanes(StrandLanes& L, std::size_t n, const std::vector<double>
     }
     for (std::size_t w = 0; w < 16; ++w) L.preservation[w] = w < L.count ? preservation[w + 1] : 1.0;
     for (std::size_t r = 0; r < 4; ++r) {
-        L.loaded[r] = 0;
         L.fromZ[r] = 0;
         L.moved[r] = 0;
         for (std::size_t b = 0; b < 16; ++b) {
@@ -252,7 +250,6 @@ void prepareStrandLanes(StrandLanes& L, std::size_t n, const std::vector<double>
             L.putXY[r][b] = 0;
             L.putZ[r][b] = 0;
             L.lane[r][b] = 255;
-            if (f < floats) L.loaded[r] = __mmask16(L.loaded[r] | (1u << b));
             if (f < 3 || f >= floats) continue;
             const std::size_t w = f / 3 - 1, c = f % 3;
             L.lane[r][b] = static_cast<unsigned char>(w);
@@ -267,9 +264,81 @@ void prepareStrandLanes(StrandLanes& L, std::size_t n, const std::vector<double>
     }
 }
 
+// Quarter q of v, and v with quarter q replaced by x.
+MAVO_AVX512_STRAND inline __m128 quarter(__m512 v, std::size_t q) {
+    switch (q) {
+        case 0: return _mm512_maskz_extractf32x4_ps(__mmask8(0xff), v, 0);
+        case 1: return _mm512_maskz_extractf32x4_ps(__mmask8(0xff), v, 1);
+        case 2: return _mm512_maskz_extractf32x4_ps(__mmask8(0xff), v, 2);
+        default: return _mm512_maskz_extractf32x4_ps(__mmask8(0xff), v, 3);
+    }
+}
+MAVO_AVX512_STRAND inline __m512 withQuarter(__m512 v, std::size_t q, __m128 x) {
+    switch (q) {
+        case 0: return _mm512_maskz_insertf32x4(__mmask16(0xffff), v, x, 0);
+        case 1: return _mm512_maskz_insertf32x4(__mmask16(0xffff), v, x, 1);
+        case 2: return _mm512_maskz_insertf32x4(__mmask16(0xffff), v, x, 2);
+        default: return _mm512_maskz_insertf32x4(__mmask16(0xffff), v, x, 3);
+    }
+}
+
+// The first `count` floats from p (1 to 16), the rest zero, read with loads that end where the
+// strand ends. A load reaching past it (a masked register load) overlaps the next strand's
+// vertices, and a masked store of the strand before reaching into this one: the processor then
+// holds the load until the store has left, whatever the masks.
+MAVO_AVX512_STRAND inline __m512 loadFloats(const float* p, std::size_t count) {
+    if (count >= 16) return _mm512_loadu_ps(p);
+    __m512 r = _mm512_setzero_ps();
+    for (std::size_t q = 0; 4 * q < count; ++q) {
+        const float* at = p + 4 * q;
+        const std::size_t left = count - 4 * q;
+        __m128 x;
+        if (left >= 4)
+            x = _mm_loadu_ps(at);
+        else if (left == 1)
+            x = _mm_load_ss(at);
+        else if (left == 2)
+            x = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)));
+        else
+            x = _mm_insert_ps(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at))),
+                              _mm_load_ss(at + 2), 0x20);
+        r = withQuarter(r, q, x);
+    }
+    return r;
+}
+
+// Stores the first `count` floats of v at p, with stores that end there.
+MAVO_AVX512_STRAND inline void storeFloats(float* p, __m512 v, std::size_t count) {
+    if (count >= 16) {
+        _mm512_storeu_ps(p, v);
+        return;
+    }
+    for (std::size_t q = 0; 4 * q < count; ++q) {
+        float* at = p + 4 * q;
+        const std::size_t left = count - 4 * q;
+        const __m128 x = quarter(v, q);
+        if (left >= 4) {
+            _mm_storeu_ps(at, x);
+        } else if (left == 1) {
+            _mm_store_ss(at, x);
+        } else {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(at), _mm_castps_si128(x));
+            if (left == 3) _mm_store_ss(at + 2, _mm_movehl_ps(x, x));
+        }
+    }
+}
+
+// Floats of register k of a strand of `floats` floats.
+inline std::size_t floatsOf(std::size_t floats, std::size_t k) {
+    return floats > 16 * k ? std::min<std::size_t>(16, floats - 16 * k) : 0;
+}
+
 // The strand's floats (3n from p) in four registers, those past its end zero.
 MAVO_AVX512_STRAND inline void loadStrand(const StrandLanes& L, const float* p, __m512* r) {
-    for (std::size_t k = 0; k < 4; ++k) r[k] = _mm512_maskz_loadu_ps(L.loaded[k], p + 16 * k);
+    for (std::size_t k = 0; k < 4; ++k) {
+        const std::size_t count = floatsOf(3 * L.n, k);
+        r[k] = count ? loadFloats(p + 16 * k, count) : _mm512_setzero_ps();
+    }
 }
 
 // Coordinate c of moved vertices 1 to 16 on 16 float lanes.
@@ -388,7 +457,8 @@ MAVO_AVX512_STRAND void writeStrandLanes(const StrandLanes& L, double flex, bool
         if (!write) continue;
         __m512 v = _mm512_permutex2var_ps(next[0], _mm512_load_si512(L.putXY[k]), next[1]);
         v = _mm512_mask_permutexvar_ps(v, L.fromZ[k], _mm512_load_si512(L.putZ[k]), next[2]);
-        _mm512_mask_storeu_ps(to + 16 * k, write, v);
+        // The floats not moved (the root's, those without a target) keep what they hold.
+        storeFloats(to + 16 * k, _mm512_mask_mov_ps(o[k], write, v), floatsOf(3 * L.n, k));
     }
 }
 #endif
