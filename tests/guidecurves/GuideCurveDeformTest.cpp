@@ -407,6 +407,56 @@ TEST(GuideCurveDeform, AFrameOfAThousandsStrandBindingWithGapsKeepsItsBits) {
     }
 }
 
+// Grooms of 2 to 20 vertices a strand on the vertex lanes (one curve, no pull): separated strands,
+// strengths of 0 for whole strands and (through the ramp) at some vertices, vertices too far from
+// every curve to take any weight, and, in half the cases, the deformers' position cache standing
+// apart from the vertices the frame moves. Every case keeps its bits on 1 and 16 threads.
+TEST(GuideCurveDeform, StrandsOfEveryLengthOnTheLanesKeepTheirBits) {
+    auto deformed = [](std::size_t n, bool ramp, bool cached, int threads) {
+        auto fur = gcdtest::makeGroom(3, 3, 3, n);
+        // Strand 5's tip and strand 11's vertex 1 lie so far above the curves that no control
+        // point weighs anything there: they take no target.
+        fur->strand(5)->vertices()[n - 1].y += 4000.0f;
+        fur->strand(11)->vertices()[1].y += 4000.0f;
+        YMavoGuideCurveDeformer deformer;
+        EXPECT_TRUE(gcdtest::bind(deformer, *fur, gcdtest::kRoots, 6));
+        deformer.smoothingRadius() = 0.0f;
+        if (ramp) {
+            std::vector<float>& table = deformer.clumpPreservationCurveTable();
+            for (std::size_t k = 0; k < table.size(); ++k) table[k] = k >= 100 && k < 160 ? 0.0f : 0.25f + float(k) / 400.0f;
+        }
+        auto& flags = fur->attributes().flagsAttr()->values();
+        auto& flexibility = fur->attributes().flexibilityAttr()->values();
+        for (std::size_t s = 0; s < flags.size(); ++s) {
+            if (s % 5 == 1) flags[s] |= 0x4;
+            flexibility[s] = YFraction1(static_cast<unsigned char>(s % 9 == 4 ? 0 : 255 - s * 29 % 200));
+        }
+        gcdtest::moveCurves(deformer, gcdtest::rotationZ(0.35f), Yvec3<float>(0.1f, -0.05f, 0.2f));
+        if (cached) {
+            // The cache keeps the positions the frame starts from; the vertices it moves are
+            // elsewhere by then.
+            fur->captureTransformedStrandsForDeformers();
+            auto& p = fur->vertexBuffer().positions;
+            for (std::size_t v = 0; v < p.size(); ++v) p[v] += Yvec3<float>(0.01f * float(v % 7), -0.02f, 0.003f * float(v % 5));
+        }
+        const int saved = omp_get_max_threads();
+        omp_set_num_threads(threads);
+        EXPECT_TRUE(deformer.deform());
+        omp_set_num_threads(saved);
+        return gcdtest::positions(*fur);
+    };
+    for (int threads : {1, 16}) {
+        std::uint64_t h = 14695981039346656037ull;
+        for (std::size_t n : {2, 3, 4, 5, 8, 9, 10, 12, 13, 14, 16, 17, 18, 20})
+            for (bool ramp : {false, true})
+                for (bool cached : {false, true}) {
+                    const auto moved = deformed(n, ramp, cached, threads);
+                    h = (h ^ hashOf(moved)) * 1099511628211ull;
+                }
+        EXPECT_EQ(0x3d940a6dc341d138ull, h) << std::hex << h << std::dec << " on " << threads << " threads";
+    }
+}
+
 // A strand whose vertices lie elsewhere than at its index * n (appended after vertices no strand
 // owns) is moved where its record says, as the same groom laid out in order is, on the vertex
 // lanes (one curve, no pull) and with every pass on; the vertices no strand owns stay.

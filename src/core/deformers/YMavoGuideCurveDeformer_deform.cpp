@@ -196,6 +196,272 @@ void flexibleTargetPair(const FlexibleSettings& f, const std::size_t* i, std::si
     }
 }
 
+
+#if defined(__x86_64__)
+#define MAVO_STRAND_LANES 1
+#define MAVO_AVX512_STRAND __attribute__((target("avx512f,avx512vl")))
+
+static_assert(sizeof(Yvec3<float>) == 3 * sizeof(float), "a strand's vertices are packed floats");
+
+// A strand of n <= 17 vertices on the vertex lanes when each of its moved vertices 1 to n - 1 has a
+// strength above 0 (every strand of a groom without zeroes in its preservation ramp): its bind
+// positions are taken into the lanes and its moved vertices written back a register at a time,
+// 16 vertices (48 floats, up to four registers) at once. The per-vertex loop took each vertex
+// and coordinate on its own (five stores and a test to stage it, a dozen scalar steps to write
+// it), and the kernel's register loads that followed the staging's narrow stores could not be
+// forwarded from them. Each coordinate takes the per-vertex loop's operations in its order.
+struct StrandLanes {
+    bool usable = false;
+    std::size_t n = 0, count = 0;  ///< vertices, and moved vertices (n - 1)
+    alignas(64) int take[3][16];   ///< float of the strand's first 64 taken into lane w, per coordinate
+    __mmask16 takeHigh[3];         ///< lanes taken from floats 32 to 63
+    alignas(64) double preservation[16];
+    /// Per register of 16 floats: which coordinate register (0 x, 1 y, 2 z) and lane each float
+    /// comes from on the way back (x and y through one two-source permute, z through another).
+    alignas(64) int putXY[4][16];
+    alignas(64) int putZ[4][16];
+    __mmask16 fromZ[4];
+    __mmask16 moved[4];            ///< floats of vertices 1 to n - 1
+    alignas(64) unsigned char lane[4][16];  ///< moved vertex of each float (255: none)
+    std::size_t registers = 0;     ///< registers of 16 floats the strand spans
+};
+
+void prepareStrandLanes(StrandLanes& L, std::size_t n, const std::vector<double>& preservation) {
+    L.usable = n >= 2 && n <= 17 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+    if (!L.usable) return;
+    L.n = n;
+    L.count = n - 1;
+    const std::size_t floats = 3 * n;
+    L.registers = (floats + 15) / 16;
+    for (int c = 0; c < 3; ++c) {
+        L.takeHigh[c] = 0;
+        for (std::size_t w = 0; w < 16; ++w) {
+            const std::size_t f = w < L.count ? 3 * (w + 1) + std::size_t(c) : 0;
+            L.take[c][w] = static_cast<int>(f & 31);
+            if (f >= 32) L.takeHigh[c] = __mmask16(L.takeHigh[c] | (1u << w));
+        }
+    }
+    for (std::size_t w = 0; w < 16; ++w) L.preservation[w] = w < L.count ? preservation[w + 1] : 1.0;
+    for (std::size_t r = 0; r < 4; ++r) {
+        L.fromZ[r] = 0;
+        L.moved[r] = 0;
+        for (std::size_t b = 0; b < 16; ++b) {
+            const std::size_t f = 16 * r + b;
+            L.putXY[r][b] = 0;
+            L.putZ[r][b] = 0;
+            L.lane[r][b] = 255;
+            if (f < 3 || f >= floats) continue;
+            const std::size_t w = f / 3 - 1, c = f % 3;
+            L.lane[r][b] = static_cast<unsigned char>(w);
+            L.moved[r] = __mmask16(L.moved[r] | (1u << b));
+            if (c == 2) {
+                L.putZ[r][b] = static_cast<int>(w);
+                L.fromZ[r] = __mmask16(L.fromZ[r] | (1u << b));
+            } else {
+                L.putXY[r][b] = static_cast<int>(w + 16 * c);
+            }
+        }
+    }
+}
+
+// Quarter q of v, and v with quarter q replaced by x.
+MAVO_AVX512_STRAND inline __m128 quarter(__m512 v, std::size_t q) {
+    switch (q) {
+        case 0: return _mm512_maskz_extractf32x4_ps(__mmask8(0xff), v, 0);
+        case 1: return _mm512_maskz_extractf32x4_ps(__mmask8(0xff), v, 1);
+        case 2: return _mm512_maskz_extractf32x4_ps(__mmask8(0xff), v, 2);
+        default: return _mm512_maskz_extractf32x4_ps(__mmask8(0xff), v, 3);
+    }
+}
+MAVO_AVX512_STRAND inline __m512 withQuarter(__m512 v, std::size_t q, __m128 x) {
+    switch (q) {
+        case 0: return _mm512_maskz_insertf32x4(__mmask16(0xffff), v, x, 0);
+        case 1: return _mm512_maskz_insertf32x4(__mmask16(0xffff), v, x, 1);
+        case 2: return _mm512_maskz_insertf32x4(__mmask16(0xffff), v, x, 2);
+        default: return _mm512_maskz_insertf32x4(__mmask16(0xffff), v, x, 3);
+    }
+}
+
+// The first `count` floats from p (1 to 16), the rest zero, read with loads that end where the
+// strand ends. A load reaching past it (a masked register load) overlaps the next strand's
+// vertices, and a masked store of the strand before reaching into this one: the processor then
+// holds the load until the store has left, whatever the masks.
+MAVO_AVX512_STRAND inline __m512 loadFloats(const float* p, std::size_t count) {
+    if (count >= 16) return _mm512_loadu_ps(p);
+    __m512 r = _mm512_setzero_ps();
+    for (std::size_t q = 0; 4 * q < count; ++q) {
+        const float* at = p + 4 * q;
+        const std::size_t left = count - 4 * q;
+        __m128 x;
+        if (left >= 4)
+            x = _mm_loadu_ps(at);
+        else if (left == 1)
+            x = _mm_load_ss(at);
+        else if (left == 2)
+            x = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)));
+        else
+            x = _mm_insert_ps(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at))),
+                              _mm_load_ss(at + 2), 0x20);
+        r = withQuarter(r, q, x);
+    }
+    return r;
+}
+
+// Stores the first `count` floats of v at p, with stores that end there.
+MAVO_AVX512_STRAND inline void storeFloats(float* p, __m512 v, std::size_t count) {
+    if (count >= 16) {
+        _mm512_storeu_ps(p, v);
+        return;
+    }
+    for (std::size_t q = 0; 4 * q < count; ++q) {
+        float* at = p + 4 * q;
+        const std::size_t left = count - 4 * q;
+        const __m128 x = quarter(v, q);
+        if (left >= 4) {
+            _mm_storeu_ps(at, x);
+        } else if (left == 1) {
+            _mm_store_ss(at, x);
+        } else {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(at), _mm_castps_si128(x));
+            if (left == 3) _mm_store_ss(at + 2, _mm_movehl_ps(x, x));
+        }
+    }
+}
+
+// Floats of register k of a strand of `floats` floats.
+inline std::size_t floatsOf(std::size_t floats, std::size_t k) {
+    return floats > 16 * k ? std::min<std::size_t>(16, floats - 16 * k) : 0;
+}
+
+// The strand's floats (3n from p) in four registers, those past its end zero.
+MAVO_AVX512_STRAND inline void loadStrand(const StrandLanes& L, const float* p, __m512* r) {
+    for (std::size_t k = 0; k < 4; ++k) {
+        const std::size_t count = floatsOf(3 * L.n, k);
+        r[k] = count ? loadFloats(p + 16 * k, count) : _mm512_setzero_ps();
+    }
+}
+
+// Coordinate c of moved vertices 1 to 16 on 16 float lanes.
+MAVO_AVX512_STRAND inline __m512 coordinate(const StrandLanes& L, const __m512* r, int c) {
+    const __m512i take = _mm512_load_si512(L.take[c]);
+    const __m512 low = _mm512_permutex2var_ps(r[0], take, r[1]);
+    if (!L.takeHigh[c]) return low;
+    return _mm512_mask_mov_ps(low, L.takeHigh[c], _mm512_permutex2var_ps(r[2], take, r[3]));
+}
+
+MAVO_AVX512_STRAND inline __m512d lowHalf(__m512 v) {
+    return _mm512_maskz_cvtps_pd(
+        __mmask8(0xff), _mm256_castpd_ps(_mm512_maskz_extractf64x4_pd(__mmask8(0xff), _mm512_castps_pd(v), 0)));
+}
+MAVO_AVX512_STRAND inline __m512d highHalf(__m512 v) {
+    return _mm512_maskz_cvtps_pd(
+        __mmask8(0xff), _mm256_castpd_ps(_mm512_maskz_extractf64x4_pd(__mmask8(0xff), _mm512_castps_pd(v), 1)));
+}
+
+// Stages the strand's moved vertices' bind positions into the lanes (16, or 8 for a strand of up to
+// 9 vertices) and their strengths; false, with nothing staged, when one strength is not above 0.
+MAVO_AVX512_STRAND bool stageStrandLanes(const StrandLanes& L, const Yvec3<float>* bind, double flex,
+                                         bool separated, double* x, double* y, double* z) {
+    const __m512d f = _mm512_set1_pd(flex);
+    const __m512d a0 = _mm512_mul_pd(separated ? _mm512_set1_pd(1.0) : _mm512_load_pd(L.preservation), f);
+    const __m512d a1 = _mm512_mul_pd(separated ? _mm512_set1_pd(1.0) : _mm512_load_pd(L.preservation + 8), f);
+    const unsigned notAbove = unsigned(_mm512_cmp_pd_mask(a0, _mm512_setzero_pd(), _CMP_LE_OQ)) |
+                              unsigned(_mm512_cmp_pd_mask(a1, _mm512_setzero_pd(), _CMP_LE_OQ)) << 8;
+    if ((notAbove & ((1u << L.count) - 1)) != 0) return false;
+    __m512 r[4];
+    loadStrand(L, reinterpret_cast<const float*>(bind), r);
+    double* const out[3] = {x, y, z};
+    for (int c = 0; c < 3; ++c) {
+        const __m512 v = coordinate(L, r, c);
+        _mm512_storeu_pd(out[c], lowHalf(v));
+        if (L.count > 8) _mm512_storeu_pd(out[c] + 8, highHalf(v));
+    }
+    return true;
+}
+
+// Results of 8 lanes from p (the blend stores 4 at p for a block of up to 12 vertices: a wider load
+// would span that store and older memory, which cannot be forwarded).
+MAVO_AVX512_STRAND inline __m512d results(const double* p, bool four) {
+    return four ? _mm512_maskz_insertf64x4(__mmask8(0xff), _mm512_setzero_pd(), _mm256_loadu_pd(p), 0)
+                : _mm512_loadu_pd(p);
+}
+
+// Writes the moved vertices of the blend's results back into out, as the per-vertex loop does
+// for one clump of weight 1: a vertex without a weight above 0 or with a result that is not
+// finite is left as it is.
+MAVO_AVX512_STRAND void writeStrandLanes(const StrandLanes& L, double flex, bool separated, const double* sum,
+                                         const double* rx, const double* ry, const double* rz,
+                                         const Yvec3<float>* current, Yvec3<float>* out) {
+    const __m512d f = _mm512_set1_pd(flex);
+    const __m512d one = _mm512_set1_pd(1.0);
+    const __m512d zero = _mm512_setzero_pd();
+    const __m512d infinity = _mm512_set1_pd(std::numeric_limits<double>::infinity());
+    const __m512 zeroF = _mm512_setzero_ps();
+    // The clump's weight is the whole of each moved vertex's weight sum.
+    const __m512d cw = _mm512_set1_pd(1.0);
+    const __m512 share = _mm512_set1_ps(static_cast<float>(1.0 / (0.0 + 1.0)));
+    __m512 r[4], o[4];
+    loadStrand(L, reinterpret_cast<const float*>(current), r);
+    if (current != out)
+        loadStrand(L, reinterpret_cast<const float*>(out), o);
+    else
+        for (int k = 0; k < 4; ++k) o[k] = r[k];
+    __m512 p[3], old[3];
+    for (int c = 0; c < 3; ++c) {
+        p[c] = coordinate(L, r, c);
+        old[c] = current != out ? coordinate(L, o, c) : p[c];
+    }
+    const std::size_t halves = L.count > 8 ? 2 : 1;
+    const bool four = L.count <= 12;
+    __m512 next[3];
+    unsigned found = 0;
+    for (std::size_t h = 0; h < halves; ++h) {
+        const std::size_t at = 8 * h;
+        const bool narrow = h == 1 && four;
+        const __m512d a = _mm512_mul_pd(separated ? one : _mm512_load_pd(L.preservation + at), f);
+        const __m512d s = results(sum + at, narrow);
+        const __m512d t[3] = {results(rx + at, narrow), results(ry + at, narrow), results(rz + at, narrow)};
+        const __m512d total = _mm512_add_pd(_mm512_add_pd(t[0], t[1]), t[2]);
+        const __m512d magnitude = _mm512_castsi512_pd(
+            _mm512_and_si512(_mm512_castpd_si512(total), _mm512_set1_epi64(0x7fffffffffffffffll)));
+        const unsigned halfFound = unsigned(_mm512_cmp_pd_mask(s, zero, _CMP_GT_OQ) &
+                                            _mm512_cmp_pd_mask(magnitude, infinity, _CMP_LT_OQ));
+        found |= halfFound << at;
+        const __m512d keep = _mm512_sub_pd(one, a);
+        for (int c = 0; c < 3; ++c) {
+            const __m512d pc = h == 0 ? lowHalf(p[c]) : highHalf(p[c]);
+            const __m512d change =
+                _mm512_mul_pd(_mm512_sub_pd(_mm512_add_pd(_mm512_mul_pd(t[c], a), _mm512_mul_pd(pc, keep)), pc), cw);
+            const __m256 narrowed = _mm512_maskz_cvtpd_ps(__mmask8(0xff), change);
+            const __m512 wide = _mm512_castpd_ps(
+                _mm512_maskz_insertf64x4(__mmask8(0xff), _mm512_setzero_pd(), _mm256_castps_pd(narrowed), 0));
+            if (h == 0)
+                next[c] = wide;
+            else
+                next[c] = _mm512_castpd_ps(_mm512_maskz_insertf64x4(__mmask8(0xff), _mm512_castps_pd(next[c]),
+                                                                     _mm256_castps_pd(narrowed), 1));
+        }
+    }
+    for (int c = 0; c < 3; ++c)
+        next[c] = _mm512_add_ps(old[c], _mm512_mul_ps(_mm512_add_ps(zeroF, next[c]), share));
+    found &= (1u << L.count) - 1;
+    const bool all = found == (1u << L.count) - 1;
+    float* const to = reinterpret_cast<float*>(out);
+    for (std::size_t k = 0; k < L.registers; ++k) {
+        __mmask16 write = L.moved[k];
+        if (!all) {
+            write = 0;
+            for (unsigned b = 0; b < 16; ++b)
+                if (L.lane[k][b] != 255 && ((found >> L.lane[k][b]) & 1u)) write = __mmask16(write | (1u << b));
+        }
+        if (!write) continue;
+        __m512 v = _mm512_permutex2var_ps(next[0], _mm512_load_si512(L.putXY[k]), next[1]);
+        v = _mm512_mask_permutexvar_ps(v, L.fromZ[k], _mm512_load_si512(L.putZ[k]), next[2]);
+        // The floats not moved (the root's, those without a target) keep what they hold.
+        storeFloats(to + 16 * k, _mm512_mask_mov_ps(o[k], write, v), floatsOf(3 * L.n, k));
+    }
+}
+#endif
 }  // namespace
 
 bool YMavoGuideCurveDeformer::deform() {
@@ -537,6 +803,10 @@ void YMavoGuideCurveDeformer::doDeform(bool curvesToFurSpace) {
     for (std::size_t i = 1; i < n; ++i)
         preservation[i] =
             clumpPreservationValue(static_cast<float>(static_cast<double>(i) / static_cast<double>(n - 1)));
+#ifdef MAVO_STRAND_LANES
+    StrandLanes strandLanes;
+    if (wideLanes) prepareStrandLanes(strandLanes, n, preservation);
+#endif
     // No kernel has more control points than its curve.
     std::size_t largest = 0;
     for (const YMavoGCDCurve* curve : curves) largest = std::max<std::size_t>(largest, curve->numCVs());
@@ -675,6 +945,17 @@ void YMavoGuideCurveDeformer::doDeform(bool curvesToFurSpace) {
                     // The loop below for one clump of weight 1 on the lanes, with the same
                     // operations on each vertex and none of its bookkeeping.
                     const LaneCurve& curve = laneCurves[std::size_t(link.principal)];
+#ifdef MAVO_STRAND_LANES
+                    if (strandLanes.usable && stageStrandLanes(strandLanes, bind, flex, separated, lx, ly, lz)) {
+                        if (YMavoGuideCurveInternal::blendPackedLanes(curve.packed, curve.m, lx, ly, lz,
+                                                                      strandLanes.count, settings.logSensitivity,
+                                                                      lsum, lrx, lry, lrz)) {
+                            writeStrandLanes(strandLanes, flex, separated, lsum, lrx, lry, lrz, current, vertices);
+                            continue;
+                        }
+                    } else
+#endif
+                    {
                     std::size_t count = 0;
                     bool held = false;  // a vertex of strength 0
                     for (std::size_t i = 1; i < n; ++i) {
@@ -712,6 +993,7 @@ void YMavoGuideCurveDeformer::doDeform(bool curvesToFurSpace) {
                             out[i] += moved * share;
                         }
                         continue;
+                    }
                     }
                 }
                 std::fill(displacement.begin(), displacement.end(), Yvec3<float>(0, 0, 0));

@@ -383,6 +383,21 @@ MAVO_LANES void blendBlockTwelve(const PackedControlPoint* a, std::size_t m, con
     lanesStore(ry + 8, lanesMul(pairTotal[2], pairInverse));
     lanesStore(rz + 8, lanesMul(pairTotal[3], pairInverse));
 }
+
+// Lanes `left` to `width` - 1 of a block (8 or 16 lanes from x) set to `last`, a register at a
+// time. Copied lane by lane, the block's register loads that follow each spanned several
+// narrow stores, which the processor cannot forward: every load waited for the stores to
+// leave for the cache.
+MAVO_LANES void fillSpareLanes(double* x, std::size_t left, std::size_t width, double last) {
+    const __m512d v = _mm512_set1_pd(last);
+    for (std::size_t h = 0; 8 * h < width; ++h) {
+        if (left >= 8 * (h + 1)) continue;
+        const std::size_t from = left > 8 * h ? left - 8 * h : 0;
+        const __mmask8 spare = __mmask8(0xffu << from);
+        double* at = x + 8 * h;
+        _mm512_storeu_pd(at, _mm512_mask_mov_pd(_mm512_loadu_pd(at), spare, v));
+    }
+}
 #undef MAVO_LANES_STEP
 #undef MAVO_LANES
 }  // namespace lanes512
@@ -569,7 +584,13 @@ bool blendPackedLanes(const PackedControlPoint* a, std::size_t m, double* x, dou
         // A short block repeats its last vertex in the spare lanes.
         const std::size_t left = count - first;
         const std::size_t width = extended ? (left > 8 ? 16 : 8) : left > 8 ? 12 : left > 4 ? 8 : 4;
-        for (std::size_t l = left; l < width; ++l) {
+        if (extended && left < width) {
+            const double lastX = x[count - 1], lastY = y[count - 1], lastZ = z[count - 1];
+            lanes512::fillSpareLanes(x + first, left, width, lastX);
+            lanes512::fillSpareLanes(y + first, left, width, lastY);
+            lanes512::fillSpareLanes(z + first, left, width, lastZ);
+        }
+        for (std::size_t l = left; !extended && l < width; ++l) {
             x[first + l] = x[count - 1];
             y[first + l] = y[count - 1];
             z[first + l] = z[count - 1];
