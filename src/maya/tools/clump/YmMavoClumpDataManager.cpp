@@ -612,7 +612,17 @@ void YmMavoClumpDataManager::applyClumping(const std::vector<std::uint64_t>& clu
 }
 
 YMavoClumpApply::StrandWriter yClumpGroomWriter(YMavoFur* groom) {
-    return [groom](std::uint64_t index, const std::vector<Yvec3<float>>& shape) {
+    // Two strands ahead the strand's entry in the groom's list is asked for, one strand ahead the strand
+    // itself (read from that entry), so that the write finds both in the cache.
+    auto ahead = [groom](std::uint64_t index, unsigned distance) {
+        if (index >= groom->numStrands()) return;
+        if (distance >= 2) {
+            YMavoClumpApply::prefetchLine(&groom->strands()[index]);
+        } else if (const YMavoStrand* s = groom->strand(index)) {
+            YMavoClumpApply::prefetchLine(s);
+        }
+    };
+    auto write = [groom](std::uint64_t index, const std::vector<Yvec3<float>>& shape) {
         if (index >= groom->numStrands()) return;
         YMavoStrand* s = groom->strand(index);
         const std::size_t count = std::min<std::size_t>(s->numVertices(), shape.size());
@@ -628,6 +638,7 @@ YMavoClumpApply::StrandWriter yClumpGroomWriter(YMavoFur* groom) {
         for (std::size_t i = 1; i < count; ++i)
             if (std::isfinite(p[i].x) && std::isfinite(p[i].y) && std::isfinite(p[i].z)) v[i] = p[i];
     };
+    return YMavoClumpApply::StrandWriter(std::move(write), std::move(ahead));
 }
 
 YMavoClumpApply::StrandWaver yClumpGroomWaver(YMavoFur* groom, double effect, bool fixLength) {
