@@ -248,8 +248,8 @@ TEST(ClumpApplication, StaleWorkingOffsetsEndAsTheUnweightedOnesWithoutTwist) {
     }
 }
 
-// A writer with a look-ahead is told, before each strand it writes, of that strand at distance 2 and
-// then at distance 1, and of no strand of another clump; what it is told changes no strand.
+// A writer with a look-ahead is told, before each strand it writes, of that strand at distance 3, 2 and
+// then 1, and of no strand of another clump; what it is told changes no strand.
 TEST(ClumpApplication, AWriterThatLooksAheadIsToldOfEachStrandBeforeItIsWrittenAndChangesNothing) {
     const YMavoClumpAttrData attr = everythingOn();
     const A::Tables tables = A::makeTables(attr, Groom::kVertices);
@@ -277,10 +277,10 @@ TEST(ClumpApplication, AWriterThatLooksAheadIsToldOfEachStrandBeforeItIsWrittenA
         ASSERT_TRUE(write.looksAhead());
         A::applyToClump(attr, tables, jobs[j], Yhmat3<double>(), true, write);
         const auto& members = ahead.clumps[j]->members;
-        // Member m is told of at distance 2 while member m - 2 is applied and at 1 while m - 1 is.
+        // Member m is told of at distance d while member m - d is applied.
         std::vector<std::pair<std::uint64_t, unsigned>> wanted;
         for (std::size_t m = 0; m < members.size(); ++m)
-            for (unsigned d = 1; d <= 2; ++d)
+            for (unsigned d = 1; d <= 3; ++d)
                 if (m + d < members.size()) wanted.emplace_back(members[m + d]->first, d);
         EXPECT_EQ(told, wanted);
         std::size_t enabled = 0;

@@ -264,12 +264,13 @@ void prefetchList(const std::vector<T>& list) {
 }
 
 // The members of a clump lie apart on the heap (map node, record, its point lists), and the strand in
-// hand is long enough to hide a memory load: so while member m is applied, the map node of member m + 3,
+// hand is long enough to hide a memory load: so while member m is applied, the map node of member m + 4,
 // the record of m + 2 and the point lists of m + 1 are asked for, each step reading only what the step
-// before it brought in. Nothing here changes a value.
+// before it brought in (the node four on, as the writer's look-ahead reads the node three on). Nothing
+// here changes a value.
 void prefetchMembers(const std::vector<YMavoSingleClump::Member>& members, std::size_t m) {
     const std::size_t count = members.size();
-    if (m + 3 < count && members[m + 3]) prefetchLine(members[m + 3]);
+    if (m + 4 < count && members[m + 4]) prefetchLine(members[m + 4]);
     if (m + 2 < count && members[m + 2])
         if (const YMavoClumpedStrand* r = members[m + 2]->second.get()) prefetchSpan(r, sizeof(*r));
     if (m + 1 < count && members[m + 1])
@@ -462,12 +463,12 @@ void applyToClump(const YMavoClumpAttrData& attr, const Tables& tables, const Jo
     const bool drawsRead = attr.trim || tables.mirrorPerStrand || attr.randomizeTwist || attr.mirror ||
                            stochastic || attr.useEccentricity;
     std::vector<Yvec3<float>> strandNoise;
-    // The writer is told of the next two members (their strands lie apart in the groom, as the records
+    // The writer is told of the next three members (their strands lie apart in the groom, as the records
     // do on the heap), each index read from a map node that prefetchMembers asked for a member before.
     const bool writeAhead = write.looksAhead();
     auto tellWriter = [&](std::size_t m) {
         const std::size_t count = K.members.size();
-        for (unsigned d = 1; d <= 2; ++d)
+        for (unsigned d = 1; d <= 3; ++d)
             if (m + d < count && K.members[m + d]) write.ahead(K.members[m + d]->first, d);
     };
     for (std::size_t m = 0; m < K.members.size(); ++m) {

@@ -125,7 +125,7 @@ inline void prefetchLine(const void* p) {
 class StrandWriter {
 public:
     using Write = std::function<void(std::uint64_t strandIndex, const std::vector<Yvec3<float>>& shape)>;
-    /// Told the index of a strand that will be written `distance` (1 or 2) strands from now, at most
+    /// Told the index of a strand that will be written `distance` (1, 2 or 3) strands from now, at most
     /// once for each distance before it is written (a disabled member is told of but not written).
     using Ahead = std::function<void(std::uint64_t strandIndex, unsigned distance)>;
 
