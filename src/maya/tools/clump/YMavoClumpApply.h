@@ -150,6 +150,7 @@ private:
     Write m_write;
     Ahead m_ahead;
 };
+
 /// Gives the strand of that index, as the writer just left it, the eccentric wave of the frequency and
 /// amplitude (strength along the strand from `opacity`) and hands its vertices 1 .. n-1 back into `shape`;
 /// the strands beyond the share the set's effect allows stay as they are. Called from the worker that
