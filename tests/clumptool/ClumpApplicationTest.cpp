@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "YMavoClumpApply.h"
@@ -245,6 +246,57 @@ TEST(ClumpApplication, StaleWorkingOffsetsEndAsTheUnweightedOnesWithoutTwist) {
                 << index;
         }
     }
+}
+
+// A writer with a look-ahead is told, before each strand it writes, of that strand at distance 3, 2 and
+// then 1, and of no strand of another clump; what it is told changes no strand.
+TEST(ClumpApplication, AWriterThatLooksAheadIsToldOfEachStrandBeforeItIsWrittenAndChangesNothing) {
+    const YMavoClumpAttrData attr = everythingOn();
+    const A::Tables tables = A::makeTables(attr, Groom::kVertices);
+    Groom plain(6, 9), ahead(6, 9);
+    std::vector<A::Job> jobs = ahead.jobs();
+    // Every third member of clump 2 disabled: told of, never written.
+    for (std::size_t m = 0; m < jobs[2].enabled.size(); m += 3) jobs[2].enabled[m] = false;
+    std::vector<A::Job> plainJobs = plain.jobs();
+    for (std::size_t m = 0; m < plainJobs[2].enabled.size(); m += 3) plainJobs[2].enabled[m] = false;
+    Shapes expected(plain.strands.size());
+    for (std::size_t j = 0; j < plainJobs.size(); ++j)
+        A::applyToClump(attr, tables, plainJobs[j], Yhmat3<double>(), true,
+                        [&](std::uint64_t i, const std::vector<Yvec3<float>>& s) { expected[i] = s; });
+    for (std::size_t j = 0; j < jobs.size(); ++j) {
+        SCOPED_TRACE(j);
+        Shapes written(ahead.strands.size());
+        std::vector<std::pair<std::uint64_t, unsigned>> told;
+        std::vector<std::uint64_t> order;
+        const A::StrandWriter write(
+            [&](std::uint64_t i, const std::vector<Yvec3<float>>& s) {
+                written[i] = s;
+                order.push_back(i);
+            },
+            [&](std::uint64_t i, unsigned distance) { told.emplace_back(i, distance); });
+        ASSERT_TRUE(write.looksAhead());
+        A::applyToClump(attr, tables, jobs[j], Yhmat3<double>(), true, write);
+        const auto& members = ahead.clumps[j]->members;
+        // Member m is told of at distance d while member m - d is applied.
+        std::vector<std::pair<std::uint64_t, unsigned>> wanted;
+        for (std::size_t m = 0; m < members.size(); ++m)
+            for (unsigned d = 1; d <= 3; ++d)
+                if (m + d < members.size()) wanted.emplace_back(members[m + d]->first, d);
+        EXPECT_EQ(told, wanted);
+        std::size_t enabled = 0;
+        for (std::size_t m = 0; m < members.size(); ++m) {
+            if (!jobs[j].enabled[m]) continue;
+            ASSERT_LT(enabled, order.size());
+            EXPECT_EQ(order[enabled++], members[m]->first);
+            const std::uint64_t i = members[m]->first;
+            ASSERT_EQ(written[i].size(), expected[i].size());
+            EXPECT_EQ(std::memcmp(written[i].data(), expected[i].data(), written[i].size() * sizeof(Yvec3<float>)), 0);
+        }
+        EXPECT_EQ(order.size(), enabled);
+    }
+    // A writer made of a plain function has no look-ahead.
+    EXPECT_FALSE(A::StrandWriter([](std::uint64_t, const std::vector<Yvec3<float>>&) {}).looksAhead());
+    EXPECT_FALSE(A::StrandWriter().looksAhead());
 }
 
 }  // namespace

@@ -935,6 +935,26 @@ TEST_F(ClumpDataManagerTest, TheGroomWriterKeepsTheRootAndEveryVertexThatIsNotFi
     EXPECT_EQ(fur->numStrands(), 2u);
 }
 
+// The groom writer looks ahead; being told of strands, in the groom or past it, at any distance, changes
+// no vertex of the groom.
+TEST_F(ClumpDataManagerTest, TheGroomWritersLookAheadChangesNothing) {
+    addStrands({{0, 0, 0}, {3, 0, 0}, {6, 0, 0}});
+    const YMavoClumpApply::StrandWriter write = yClumpGroomWriter(fur.get());
+    ASSERT_TRUE(write.looksAhead());
+    std::vector<std::vector<Yvec3<float>>> before;
+    for (std::size_t k = 0; k < fur->numStrands(); ++k)
+        before.emplace_back(fur->strand(k)->vertices(), fur->strand(k)->vertices() + fur->strand(k)->numVertices());
+    for (std::uint64_t index : {0u, 1u, 2u, 3u, 1000u})
+        for (unsigned distance : {0u, 1u, 2u, 3u, 4u}) write.ahead(index, distance);
+    write.ahead(~std::uint64_t(0), 1);
+    ASSERT_EQ(fur->numStrands(), before.size());
+    for (std::size_t k = 0; k < before.size(); ++k) {
+        ASSERT_EQ(fur->strand(k)->numVertices(), before[k].size());
+        EXPECT_EQ(std::memcmp(fur->strand(k)->vertices(), before[k].data(), before[k].size() * sizeof(Yvec3<float>)), 0)
+            << k;
+    }
+}
+
 // Every float of a strand, one at a time, made an infinity or NaN or left at an extreme finite value,
 // on strands whose floats fill whole groups of four and leave one, two or three over: exactly the
 // vertices that are finite throughout are written, bit for bit, and never the root.

@@ -255,7 +255,7 @@ void prefetchSpan(const void* p, std::size_t bytes) {
     if (!p || bytes == 0) return;
     const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(p) & ~std::uintptr_t(63);
     const std::uintptr_t last = (reinterpret_cast<std::uintptr_t>(p) + bytes - 1) & ~std::uintptr_t(63);
-    for (std::uintptr_t line = first; line <= last; line += 64) __builtin_prefetch(reinterpret_cast<const void*>(line));
+    for (std::uintptr_t line = first; line <= last; line += 64) prefetchLine(reinterpret_cast<const void*>(line));
 }
 
 template <class T>
@@ -264,12 +264,13 @@ void prefetchList(const std::vector<T>& list) {
 }
 
 // The members of a clump lie apart on the heap (map node, record, its point lists), and the strand in
-// hand is long enough to hide a memory load: so while member m is applied, the map node of member m + 3,
+// hand is long enough to hide a memory load: so while member m is applied, the map node of member m + 4,
 // the record of m + 2 and the point lists of m + 1 are asked for, each step reading only what the step
-// before it brought in. Nothing here changes a value.
+// before it brought in (the node four on, as the writer's look-ahead reads the node three on). Nothing
+// here changes a value.
 void prefetchMembers(const std::vector<YMavoSingleClump::Member>& members, std::size_t m) {
     const std::size_t count = members.size();
-    if (m + 3 < count && members[m + 3]) __builtin_prefetch(members[m + 3]);
+    if (m + 4 < count && members[m + 4]) prefetchLine(members[m + 4]);
     if (m + 2 < count && members[m + 2])
         if (const YMavoClumpedStrand* r = members[m + 2]->second.get()) prefetchSpan(r, sizeof(*r));
     if (m + 1 < count && members[m + 1])
@@ -462,8 +463,17 @@ void applyToClump(const YMavoClumpAttrData& attr, const Tables& tables, const Jo
     const bool drawsRead = attr.trim || tables.mirrorPerStrand || attr.randomizeTwist || attr.mirror ||
                            stochastic || attr.useEccentricity;
     std::vector<Yvec3<float>> strandNoise;
+    // The writer is told of the next three members (their strands lie apart in the groom, as the records
+    // do on the heap), each index read from a map node that prefetchMembers asked for a member before.
+    const bool writeAhead = write.looksAhead();
+    auto tellWriter = [&](std::size_t m) {
+        const std::size_t count = K.members.size();
+        for (unsigned d = 1; d <= 3; ++d)
+            if (m + d < count && K.members[m + d]) write.ahead(K.members[m + d]->first, d);
+    };
     for (std::size_t m = 0; m < K.members.size(); ++m) {
         prefetchMembers(K.members, m);
+        if (writeAhead) tellWriter(m);
         auto* member = K.members[m];
         if (!member) continue;
         const bool enabled = job.enabledIf ? job.enabledIf(member->first) : m < job.enabled.size() && job.enabled[m];

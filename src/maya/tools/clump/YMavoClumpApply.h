@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <functional>
 #include <thread>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "orvo/Yhmat3.h"
@@ -108,9 +110,47 @@ struct Job {
     std::function<bool(std::uint64_t strandIndex)> enabledIf;
 };
 
+/// Asks for the cache line at `p` ahead of its use; changes nothing. The empty volatile statement beside
+/// the prefetch keeps the compiler from taking a function that only prefetches for one without effects
+/// and removing the calls to it (GCC does, a prefetch writing no memory), which would drop the prefetch.
+inline void prefetchLine(const void* p) {
+    __builtin_prefetch(p);
+    asm volatile("" : : "r"(p));
+}
+
 /// Where a worker writes a finished strand: vertices 1 .. n-1 of the strand of that index, the points
-/// that are not finite left out. Called from the worker that owns the strand's clump.
-using StrandWriter = std::function<void(std::uint64_t strandIndex, const std::vector<Yvec3<float>>& shape)>;
+/// that are not finite left out. Called from the worker that owns the strand's clump. A writer may also
+/// be told which strands it is to write next, so that it can ask for their memory while the worker still
+/// computes the strand in hand: a hint that writes nothing and changes no result.
+class StrandWriter {
+public:
+    using Write = std::function<void(std::uint64_t strandIndex, const std::vector<Yvec3<float>>& shape)>;
+    /// Told the index of a strand that will be written `distance` (1, 2 or 3) strands from now, at most
+    /// once for each distance before it is written (a disabled member is told of but not written).
+    using Ahead = std::function<void(std::uint64_t strandIndex, unsigned distance)>;
+
+    StrandWriter() = default;
+    StrandWriter(std::nullptr_t) {}
+    /// A writer from anything a `Write` can be made of (a lambda, a std::function), with no look-ahead.
+    template <class F, class = std::enable_if_t<!std::is_same_v<std::decay_t<F>, StrandWriter> &&
+                                                !std::is_same_v<std::decay_t<F>, std::nullptr_t> &&
+                                                std::is_constructible_v<Write, F>>>
+    StrandWriter(F&& write) : m_write(std::forward<F>(write)) {}
+    StrandWriter(Write write, Ahead ahead) : m_write(std::move(write)), m_ahead(std::move(ahead)) {}
+
+    explicit operator bool() const noexcept { return bool(m_write); }
+    void operator()(std::uint64_t strandIndex, const std::vector<Yvec3<float>>& shape) const {
+        m_write(strandIndex, shape);
+    }
+    /// True when the writer wants to be told of the strands ahead.
+    bool looksAhead() const noexcept { return bool(m_write) && bool(m_ahead); }
+    void ahead(std::uint64_t strandIndex, unsigned distance) const { m_ahead(strandIndex, distance); }
+
+private:
+    Write m_write;
+    Ahead m_ahead;
+};
+
 /// Gives the strand of that index, as the writer just left it, the eccentric wave of the frequency and
 /// amplitude (strength along the strand from `opacity`) and hands its vertices 1 .. n-1 back into `shape`;
 /// the strands beyond the share the set's effect allows stay as they are. Called from the worker that

@@ -612,7 +612,30 @@ void YmMavoClumpDataManager::applyClumping(const std::vector<std::uint64_t>& clu
 }
 
 YMavoClumpApply::StrandWriter yClumpGroomWriter(YMavoFur* groom) {
-    return [groom](std::uint64_t index, const std::vector<Yvec3<float>>& shape) {
+    // Three strands ahead the strand's entry in the groom's list is asked for, two ahead the strand
+    // itself (read from that entry), one ahead its vertices after the root (found through the strand),
+    // so that the write finds all of them in the cache.
+    auto ahead = [groom](std::uint64_t index, unsigned distance) {
+        if (index >= groom->numStrands()) return;
+        if (distance >= 3) {
+            YMavoClumpApply::prefetchLine(&groom->strands()[index]);
+            return;
+        }
+        const YMavoStrand* s = groom->strand(index);
+        if (!s) return;
+        if (distance == 2) {
+            YMavoClumpApply::prefetchLine(s);
+            return;
+        }
+        const std::size_t count = s->numVertices();
+        if (count < 2) return;
+        // The lines from vertex 1 to the last vertex's last byte.
+        const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(s->vertices() + 1) & ~std::uintptr_t(63);
+        const std::uintptr_t last = (reinterpret_cast<std::uintptr_t>(s->vertices() + count) - 1) & ~std::uintptr_t(63);
+        for (std::uintptr_t line = first; line <= last; line += 64)
+            YMavoClumpApply::prefetchLine(reinterpret_cast<const void*>(line));
+    };
+    auto write = [groom](std::uint64_t index, const std::vector<Yvec3<float>>& shape) {
         if (index >= groom->numStrands()) return;
         YMavoStrand* s = groom->strand(index);
         const std::size_t count = std::min<std::size_t>(s->numVertices(), shape.size());
@@ -628,6 +651,7 @@ YMavoClumpApply::StrandWriter yClumpGroomWriter(YMavoFur* groom) {
         for (std::size_t i = 1; i < count; ++i)
             if (std::isfinite(p[i].x) && std::isfinite(p[i].y) && std::isfinite(p[i].z)) v[i] = p[i];
     };
+    return YMavoClumpApply::StrandWriter(std::move(write), std::move(ahead));
 }
 
 YMavoClumpApply::StrandWaver yClumpGroomWaver(YMavoFur* groom, double effect, bool fixLength) {
