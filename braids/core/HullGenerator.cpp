@@ -112,6 +112,9 @@ struct HullGenerator::State {
 
     void initStrandsData(const Strand* const* others, std::uint64_t numOthers);
     void resizeRadiusBuffer(Fields& w, std::uint32_t N, std::uint32_t h);
+    /// Sizes the fields of `count` strands of ring size h, `N[k]` samples for w[k], without
+    /// clearing them.
+    void sizeRadiusBuffers(Fields* w, const std::uint32_t* N, std::size_t count, std::uint32_t h);
     /// Sizes and clears the fields of `count` strands of ring size h, `N[k]` samples for w[k].
     void resizeRadiusBuffers(Fields* w, const std::uint32_t* N, std::size_t count, std::uint32_t h);
     /// Casts the section rays of `count` local strands of one ring size in one parallel loop over
@@ -184,11 +187,14 @@ void HullGenerator::State::initStrandsData(const Strand* const* others, std::uin
     boxes.assign(numBoxes, {0.0, 0.0, 0.0, 0.0, 0.0, 0.0});
     localData.assign(local.size(), StrandData());
     std::size_t v = 0, b = 0;
+    // Strand k's leaves are leaves [firstLeaf[k], firstLeaf[k + 1]) of one list over the strands.
+    std::vector<std::int64_t> firstLeaf(local.size() + 1, 0);
     for (std::size_t i = 0; i < local.size(); ++i) {
         const Strand& s = *local[i];
         StrandData& d = localData[i];
         const std::size_t N = s.numSamples;
         d.numSamples = N;
+        firstLeaf[i + 1] = firstLeaf[i] + (N >= 2 ? static_cast<std::int64_t>(N - 1) : 0);
         if (N == 0) continue;
         d.positions = reinterpret_cast<const double(*)[3]>(s.positions());
         d.tangents = reinterpret_cast<const double(*)[3]>(s.tangents());
@@ -207,8 +213,40 @@ void HullGenerator::State::initStrandsData(const Strand* const* others, std::uin
             d.nodeBoxes = reinterpret_cast<double(*)[6]>(boxes[b].data());
             b += 2 * N - 3;
         }
-        ComputeSegmentNormals(d);
-        ComputeAllNodeBBoxes(d.nodeBoxes, properties.FlyAwayLoopOffset, d);
+    }
+    // The strands' frames, then every strand's leaf boxes in one loop, then each strand's unions:
+    // one team for all the local strands instead of three for each (a braid's strands are a few
+    // thousand samples, so waking and joining the team cost more than each strand's work). Each
+    // box is the same expression on the same inputs as in ComputeAllNodeBBoxes, whose leaves are
+    // nodes L - 1 to 2L - 2 and whose unions run from the last inner node to the root.
+    const std::int64_t numLocal = static_cast<std::int64_t>(local.size());
+    const double f = properties.FlyAwayLoopOffset;
+#pragma omp parallel if (firstLeaf[local.size()] >= 2048)
+    {
+        // Each strand's frame on one thread (its own parallel loops do not split inside the team).
+#pragma omp for schedule(dynamic, 1)
+        for (std::int64_t i = 0; i < numLocal; ++i)
+            if (localData[std::size_t(i)].numSamples > 0) ComputeSegmentNormals(localData[std::size_t(i)]);
+#pragma omp for schedule(static)
+        for (std::int64_t r = 0; r < firstLeaf[local.size()]; ++r) {
+            const std::size_t i = runOwner(firstLeaf, r);
+            const StrandData& d = localData[i];
+            const std::uint64_t L = d.numSamples - 1;
+            const std::uint64_t c = L - 1 + static_cast<std::uint64_t>(r - firstLeaf[i]);
+            ComputeBBox(d.nodeBoxes[c], f, d, SegmentOfLeafNode(c, L));
+        }
+#pragma omp for schedule(dynamic, 1)
+        for (std::int64_t i = 0; i < numLocal; ++i) {
+            const StrandData& d = localData[std::size_t(i)];
+            if (d.numSamples < 2) continue;
+            double(*nodes)[6] = d.nodeBoxes;
+            for (std::uint64_t c = d.numSamples - 2; c-- > 0;) {
+                for (int a = 0; a < 3; ++a) {
+                    nodes[c][a] = std::min(nodes[2 * c + 1][a], nodes[2 * c + 2][a]);
+                    nodes[c][3 + a] = std::max(nodes[2 * c + 1][3 + a], nodes[2 * c + 2][3 + a]);
+                }
+            }
+        }
     }
     temporal.resize(world.size());
     const std::int64_t numWorld = static_cast<std::int64_t>(world.size());
@@ -306,9 +344,8 @@ void HullGenerator::State::resizeRadiusBuffer(Fields& w, std::uint32_t N, std::u
     resizeRadiusBuffers(&w, &N, 1, h);
 }
 
-void HullGenerator::State::resizeRadiusBuffers(Fields* w, const std::uint32_t* N, std::size_t count,
-                                               std::uint32_t h) {
-    std::vector<std::int64_t> firstRow(count + 1, 0);
+void HullGenerator::State::sizeRadiusBuffers(Fields* w, const std::uint32_t* N, std::size_t count,
+                                             std::uint32_t h) {
     for (std::size_t k = 0; k < count; ++k) {
         w[k].stride = pad4(h);
         w[k].rows = pad4(N[k]);
@@ -316,8 +353,15 @@ void HullGenerator::State::resizeRadiusBuffers(Fields* w, const std::uint32_t* N
         if (w[k].fields.size() < size) w[k].fields.resize(size);
         w[k].adjustable.assign(w[k].rows, 0);
         w[k].tip.assign(w[k].rows, 0);
-        firstRow[k + 1] = firstRow[k] + static_cast<std::int64_t>(2 * w[k].rows);
     }
+}
+
+void HullGenerator::State::resizeRadiusBuffers(Fields* w, const std::uint32_t* N, std::size_t count,
+                                               std::uint32_t h) {
+    std::vector<std::int64_t> firstRow(count + 1, 0);
+    sizeRadiusBuffers(w, N, count, h);
+    for (std::size_t k = 0; k < count; ++k)
+        firstRow[k + 1] = firstRow[k] + static_cast<std::int64_t>(2 * w[k].rows);
     // Cleared over rows in parallel, every strand's in one loop: at the largest rings the two
     // fields are tens of megabytes, which one thread takes milliseconds to write while the others
     // wait.
@@ -341,7 +385,9 @@ void HullGenerator::State::computeIntersectionsLocal(Fields* w, Strand* const* s
         lengths[k] = strands[k]->numSamples;
         firstSample[k + 1] = firstSample[k] + strands[k]->numSamples;
     }
-    resizeRadiusBuffers(w, lengths.data(), count, h);
+    // Each sample clears its own rows of both fields before its rays fill them (the last sample
+    // of a strand also the padding rows after it), so no loop of its own clears the fields.
+    sizeRadiusBuffers(w, lengths.data(), count, h);
     const std::size_t n = (h + 1) / 2;
     const double D = properties.FlyAwayLoopOffset;
     const int threads = std::max(1, omp_get_max_threads());
@@ -412,6 +458,9 @@ void HullGenerator::State::computeIntersectionsLocal(Fields* w, Strand* const* s
         q.reach = D;
         for (std::size_t o = 0; o < localData.size(); ++o)
             if (static_cast<std::int64_t>(o) != positions[which]) ComputeStrandIntersection(q, localData[o]);
+        const std::size_t clearEnd = s + 1 == lengths[which] ? f.rows : s + 1;
+        std::fill(f.fieldA() + s * f.stride, f.fieldA() + clearEnd * f.stride, 0.0f);
+        std::fill(f.fieldB() + s * f.stride, f.fieldB() + clearEnd * f.stride, 0.0f);
         float* a = f.fieldA() + s * f.stride;
         float* b = f.fieldB() + s * f.stride;
         for (std::size_t k = 0; k < n; ++k) {
@@ -755,17 +804,30 @@ void HullGenerator::State::finishHulls(const Finish* jobs, std::size_t count, bo
     // the ring and the scaling follow each other: one team runs the phases of all the strands, a
     // barrier between phases, so each value comes from the same inputs in the same order as when
     // each strand's phase was a team of its own.
+    // The fly-away sweep reads the rays' field A at free samples and writes the ranges; the blend of
+    // tuft ends reads the fields and writes the rings and the tuft marks, so the two share one loop
+    // (the blends after the sweep's blocks). The blends are there only for strands with tuft ends.
+    std::vector<std::int64_t> blends;
+    if (anyLocal)
+        for (std::size_t k = 0; k < count; ++k)
+            if (jobs[k].local &&
+                std::any_of(jobs[k].w->tip.begin(), jobs[k].w->tip.begin() + jobs[k].strand->numSamples,
+                            [](std::int32_t t) { return t != 0; }))
+                blends.push_back(static_cast<std::int64_t>(k));
+    const std::int64_t sweepAndBlend = blocks[count] + static_cast<std::int64_t>(blends.size());
 #pragma omp parallel if (work >= kParallelSmoothing)
     {
 #pragma omp for schedule(dynamic, 1)
-        for (std::int64_t r = 0; r < blocks[count]; ++r) {
+        for (std::int64_t r = 0; r < sweepAndBlend; ++r) {
+            if (r >= blocks[count]) {
+                const std::size_t k = static_cast<std::size_t>(blends[std::size_t(r - blocks[count])]);
+                blendTuftEnds(*jobs[k].w, *jobs[k].strand);
+                continue;
+            }
             const std::size_t k = runOwner(blocks, r);
             flyAwayBlock(*jobs[k].w, *jobs[k].strand, numOthers, static_cast<std::size_t>(r - blocks[k]));
         }
         if (anyLocal) {
-#pragma omp for schedule(dynamic, 1)
-            for (std::int64_t k = 0; k < static_cast<std::int64_t>(count); ++k)
-                if (jobs[k].local) blendTuftEnds(*jobs[k].w, *jobs[k].strand);
 #pragma omp for schedule(static)
             for (std::int64_t r = 0; r < samples[count]; ++r) {
                 const std::size_t k = runOwner(samples, r);
@@ -812,26 +874,28 @@ void HullGenerator::State::finishHulls(const Finish* jobs, std::size_t count, bo
                 alongTheStrand<4>(field, w.stride, v0, n, N, adjust, p.K1, c, keep, a.data(), b.data());
         }
         std::vector<float> ra(widest), rb(widest);
-        // Rows whose sample is not free cost nothing: handed out in runs, not in equal shares.
-#pragma omp for schedule(dynamic, 64)
-        for (std::int64_t r = 0; r < rows[count]; ++r) {
-            const std::size_t k = runOwner(rows, r);
-            Fields& w = *jobs[k].w;
-            const SmoothingParams& p = jobs[k].p;
-            const std::int64_t N = jobs[k].strand->numSamples, h = jobs[k].strand->numHullVertices;
-            const std::int64_t fj = r - rows[k], j = fj % N;
-            if (!w.adjustable[j]) continue;
-            float* row = (fj / N == 0 ? w.fieldA() : w.fieldB()) + j * w.stride;
-            const float c = static_cast<float>(p.c2), keep = 1.0f - 2.0f * c;
-            std::copy(row, row + h, ra.begin());
-            const float* result = wide ? aroundTheRingWide(ra.data(), rb.data(), h, p.K2, c, keep)
-                                       : aroundTheRing(ra.data(), rb.data(), h, p.K2, c, keep);
-            std::copy(result, result + h, row);
-        }
-#pragma omp for schedule(static)
+        // Around the ring a sample's rows (field A's, and B's for a local strand) meet only
+        // themselves, and its scaling reads only those rows: each sample is smoothed and scaled
+        // in one step. Samples that are not free cost nothing: handed out in runs, not in equal
+        // shares.
+#pragma omp for schedule(dynamic, 32)
         for (std::int64_t r = 0; r < samples[count]; ++r) {
             const std::size_t k = runOwner(samples, r);
-            scaleSample(*jobs[k].w, *jobs[k].strand, static_cast<std::size_t>(r - samples[k]));
+            Fields& w = *jobs[k].w;
+            const std::int64_t j = r - samples[k];
+            if (rows[k + 1] > rows[k] && w.adjustable[j]) {
+                const SmoothingParams& p = jobs[k].p;
+                const std::int64_t h = jobs[k].strand->numHullVertices;
+                const float c = static_cast<float>(p.c2), keep = 1.0f - 2.0f * c;
+                for (int field = 0; field < (jobs[k].local ? 2 : 1); ++field) {
+                    float* row = (field == 0 ? w.fieldA() : w.fieldB()) + j * w.stride;
+                    std::copy(row, row + h, ra.begin());
+                    const float* result = wide ? aroundTheRingWide(ra.data(), rb.data(), h, p.K2, c, keep)
+                                               : aroundTheRing(ra.data(), rb.data(), h, p.K2, c, keep);
+                    std::copy(result, result + h, row);
+                }
+            }
+            scaleSample(w, *jobs[k].strand, static_cast<std::size_t>(j));
         }
     }
 }
