@@ -117,10 +117,13 @@ struct HullGenerator::State {
     void sizeRadiusBuffers(Fields* w, const std::uint32_t* N, std::size_t count, std::uint32_t h);
     /// Sizes and clears the fields of `count` strands of ring size h, `N[k]` samples for w[k].
     void resizeRadiusBuffers(Fields* w, const std::uint32_t* N, std::size_t count, std::uint32_t h);
+    struct Finish;
     /// Casts the section rays of `count` local strands of one ring size in one parallel loop over
-    /// all their samples, strand k into `w[k]` (its place in the local list `positions[k]`).
+    /// all their samples, strand k into `w[k]` (its place in the local list `positions[k]`); then
+    /// the same team finishes them (`jobs[k]` for strand k, see finishHulls).
     void computeIntersectionsLocal(Fields* w, Strand* const* strands, const std::int64_t* positions,
-                                   std::size_t count);
+                                   std::size_t count, const Finish* jobs, bool flyAwayRanges,
+                                   std::uint64_t numOthers);
     void computeIntersectionsWorld(Fields& w, Strand& strand, std::int64_t position, const std::uint64_t* exclusions,
                                    std::uint64_t numExclusions);
     /// The fly-away sweep of the ring vertices [kFlyAwayBlock block, kFlyAwayBlock (block + 1)).
@@ -142,6 +145,23 @@ struct HullGenerator::State {
         SmoothingParams p;
         bool local;
     };
+    /// What the phases after the rays of a set of strands share: each phase's work over all the
+    /// strands as runs of one list (`first[k]` where strand k's runs begin, the last entry their
+    /// total), and the sizes the team's scratch takes.
+    struct FinishPlan {
+        const Finish* jobs = nullptr;
+        std::size_t count = 0;
+        bool flyAwayRanges = false, anyLocal = false, wide = false;
+        std::uint64_t numOthers = 0;
+        std::vector<std::int64_t> blocks, samples, rows;
+        std::size_t work = 0, longest = 0, widest = 0;
+        std::int64_t groups = 0;
+    };
+    /// Lays out the phases of `count` strands (fields sized) and makes the unit circle.
+    void planFinish(FinishPlan& plan, const Finish* jobs, std::size_t count, bool flyAwayRanges,
+                    std::uint64_t numOthers);
+    /// The phases themselves, called by every thread of the team (or outside any team).
+    void finishPhases(const FinishPlan& plan);
     /// The phases after the rays of `count` strands (local ones of one ring size): the fly-away
     /// sweep when `flyAwayRanges`, the tuft ends' blend, the smoothing and the scaling.
     void finishHulls(const Finish* jobs, std::size_t count, bool flyAwayRanges, std::uint64_t numOthers);
@@ -375,7 +395,9 @@ void HullGenerator::State::resizeRadiusBuffers(Fields* w, const std::uint32_t* N
 }
 
 void HullGenerator::State::computeIntersectionsLocal(Fields* w, Strand* const* strands,
-                                                     const std::int64_t* positions, std::size_t count) {
+                                                     const std::int64_t* positions, std::size_t count,
+                                                     const Finish* jobs, bool flyAwayRanges,
+                                                     std::uint64_t numOthers) {
     if (count == 0) return;
     // The strands share one ring size, so one angle table serves them all.
     const std::uint32_t h = strands[0]->numHullVertices;
@@ -398,11 +420,16 @@ void HullGenerator::State::computeIntersectionsLocal(Fields* w, Strand* const* s
         cosTable[k] = std::cos(static_cast<double>(k) * M_PI / static_cast<double>(n));
         sinTable[k] = std::sin(static_cast<double>(k) * M_PI / static_cast<double>(n));
     }
+    FinishPlan plan;
+    planFinish(plan, jobs, count, flyAwayRanges, numOthers);
     // A sample's rays read only its own strand's first ring and the tubes of the others, which the
     // hulls do not change: the strands' samples form one loop, so the team waits for its slowest
     // run once for them all rather than once a strand. Samples near a neighbour meet many more
-    // segments than the rest: handed out in small runs.
-#pragma omp parallel for schedule(dynamic, 16) num_threads(threads)
+    // segments than the rest: handed out in small runs. The loop's barrier ends the rays; the
+    // same team then runs the phases after them.
+#pragma omp parallel num_threads(threads)
+    {
+#pragma omp for schedule(dynamic, 4)
     for (std::int64_t gi = 0; gi < firstSample[count]; ++gi) {
         const std::size_t which = runOwner(firstSample, gi);
         Strand& strand = *strands[which];
@@ -470,6 +497,8 @@ void HullGenerator::State::computeIntersectionsLocal(Fields* w, Strand* const* s
             b[k] = static_cast<float>(upper[k]);
             b[n + k] = static_cast<float>(-lower[k]);
         }
+    }
+    finishPhases(plan);
     }
 }
 
@@ -756,15 +785,35 @@ void HullGenerator::State::scaleSample(Fields& w, Strand& strand, std::size_t s)
 void HullGenerator::State::finishHulls(const Finish* jobs, std::size_t count, bool flyAwayRanges,
                                        std::uint64_t numOthers) {
     if (count == 0) return;
-    // Each phase's work over all the strands at once, as runs of one list: `first[k]` is where
-    // strand k's runs begin (its runs are `first[k + 1] - first[k]`).
-    auto runsOf = [&](std::vector<std::int64_t>& first, auto runs) {
-        first.assign(count + 1, 0);
-        for (std::size_t k = 0; k < count; ++k) first[k + 1] = first[k] + runs(jobs[k]);
-    };
-    std::vector<std::int64_t> blocks, samples, rows;
-    std::size_t work = 0, longest = 0, widest = 0;
-    std::int64_t groups = 0;
+    FinishPlan plan;
+    planFinish(plan, jobs, count, flyAwayRanges, numOthers);
+#pragma omp parallel if (plan.work >= kParallelSmoothing)
+    finishPhases(plan);
+}
+
+namespace {
+
+// Each phase's work over all the strands at once, as runs of one list: `first[k]` is where
+// strand k's runs begin (its runs are `first[k + 1] - first[k]`).
+template <class Job, class Runs>
+void runsOf(std::vector<std::int64_t>& first, const Job* jobs, std::size_t count, Runs runs) {
+    first.assign(count + 1, 0);
+    for (std::size_t k = 0; k < count; ++k) first[k + 1] = first[k] + runs(jobs[k]);
+}
+
+}  // namespace
+
+void HullGenerator::State::planFinish(FinishPlan& plan, const Finish* jobs, std::size_t count,
+                                      bool flyAwayRanges, std::uint64_t numOthers) {
+    plan.jobs = jobs;
+    plan.count = count;
+    plan.flyAwayRanges = flyAwayRanges;
+    plan.numOthers = numOthers;
+    plan.wide = WideHullKernels();
+    std::size_t& work = plan.work;
+    std::size_t& longest = plan.longest;
+    std::size_t& widest = plan.widest;
+    std::int64_t& groups = plan.groups;
     for (std::size_t k = 0; k < count; ++k) {
         const Strand& s = *jobs[k].strand;
         work += jobs[k].w->stride * s.numSamples * (jobs[k].local ? 2 : 1);
@@ -773,19 +822,19 @@ void HullGenerator::State::finishHulls(const Finish* jobs, std::size_t count, bo
         if (s.numSamples >= 3)
             groups += static_cast<std::int64_t>(jobs[k].w->stride / 4) * (jobs[k].local ? 2 : 1);
     }
-    runsOf(blocks, [&](const Finish& f) {
+    runsOf(plan.blocks, jobs, count, [&](const Finish& f) {
         const std::size_t N = f.strand->numSamples, h = f.strand->numHullVertices;
         return flyAwayRanges && N > 0 && h > 0
                    ? static_cast<std::int64_t>((h + kFlyAwayBlock - 1) / kFlyAwayBlock)
                    : std::int64_t(0);
     });
-    runsOf(samples, [](const Finish& f) { return static_cast<std::int64_t>(f.strand->numSamples); });
-    runsOf(rows, [](const Finish& f) {
+    runsOf(plan.samples, jobs, count, [](const Finish& f) { return static_cast<std::int64_t>(f.strand->numSamples); });
+    runsOf(plan.rows, jobs, count, [](const Finish& f) {
         const std::int64_t N = f.strand->numSamples;
         return N >= 3 && f.p.K2 != 0 && f.strand->numHullVertices != 0 ? N * (f.local ? 2 : 1)
                                                                        : std::int64_t(0);
     });
-    bool anyLocal = false;
+    bool& anyLocal = plan.anyLocal;
     for (std::size_t k = 0; k < count; ++k) anyLocal = anyLocal || jobs[k].local;
     if (anyLocal) {
         // The local strands finished together share one ring size (the rays' batches end at a
@@ -798,30 +847,32 @@ void HullGenerator::State::finishHulls(const Finish* jobs, std::size_t count, bo
             unitCircle[h + v] = std::sin(angle);
         }
     }
-    const bool wide = WideHullKernels();
+}
+
+void HullGenerator::State::finishPhases(const FinishPlan& plan) {
+    const Finish* jobs = plan.jobs;
+    const std::size_t count = plan.count;
+    if (count == 0) return;
+    const std::uint64_t numOthers = plan.numOthers;
+    const bool wide = plan.wide, anyLocal = plan.anyLocal;
+    const std::vector<std::int64_t>&blocks = plan.blocks, &samples = plan.samples, &rows = plan.rows;
+    const std::size_t longest = plan.longest, widest = plan.widest;
+    const std::int64_t groups = plan.groups;
     // Every phase reads only its own strand's fields and rings, and within a strand the fly-away
     // sweep, the blend of tuft ends, each sample's ring, the smoothing along the strand and around
     // the ring and the scaling follow each other: one team runs the phases of all the strands, a
     // barrier between phases, so each value comes from the same inputs in the same order as when
-    // each strand's phase was a team of its own.
+    // each strand's phase was a team of its own. Called by every thread of the team.
     // The fly-away sweep reads the rays' field A at free samples and writes the ranges; the blend of
     // tuft ends reads the fields and writes the rings and the tuft marks, so the two share one loop
-    // (the blends after the sweep's blocks). The blends are there only for strands with tuft ends.
-    std::vector<std::int64_t> blends;
-    if (anyLocal)
-        for (std::size_t k = 0; k < count; ++k)
-            if (jobs[k].local &&
-                std::any_of(jobs[k].w->tip.begin(), jobs[k].w->tip.begin() + jobs[k].strand->numSamples,
-                            [](std::int32_t t) { return t != 0; }))
-                blends.push_back(static_cast<std::int64_t>(k));
-    const std::int64_t sweepAndBlend = blocks[count] + static_cast<std::int64_t>(blends.size());
-#pragma omp parallel if (work >= kParallelSmoothing)
+    // (each local strand's blend after the sweep's blocks).
+    const std::int64_t sweepAndBlend = blocks[count] + (anyLocal ? static_cast<std::int64_t>(count) : 0);
     {
 #pragma omp for schedule(dynamic, 1)
         for (std::int64_t r = 0; r < sweepAndBlend; ++r) {
             if (r >= blocks[count]) {
-                const std::size_t k = static_cast<std::size_t>(blends[std::size_t(r - blocks[count])]);
-                blendTuftEnds(*jobs[k].w, *jobs[k].strand);
+                const std::size_t k = static_cast<std::size_t>(r - blocks[count]);
+                if (jobs[k].local) blendTuftEnds(*jobs[k].w, *jobs[k].strand);
                 continue;
             }
             const std::size_t k = runOwner(blocks, r);
@@ -846,7 +897,7 @@ void HullGenerator::State::finishHulls(const Finish* jobs, std::size_t count, bo
         const std::int64_t team = omp_get_num_threads();
         const int lanes = wide && groups >= 4 * team ? 16 : groups >= 2 * team ? 8 : 4;
         std::vector<std::int64_t> columns;
-        runsOf(columns, [&](const Finish& f) {
+        runsOf(columns, jobs, count, [&](const Finish& f) {
             if (f.strand->numSamples < 3 || f.p.K1 == 0) return std::int64_t(0);
             return static_cast<std::int64_t>((f.w->stride + lanes - 1) / lanes) * (f.local ? 2 : 1);
         });
@@ -969,7 +1020,7 @@ void HullGenerator::computeHulls(Strand* const* strands, std::uint64_t count, co
     std::vector<const std::int32_t*> movable(count, nullptr);
     bool anyLocal = false;
     // Neighbouring local strands of one ring size cast their rays together, as many at a time as
-    // keep their fields within kLocalBatchFloats (at least one strand); then one team runs the
+    // keep their fields within kLocalBatchFloats (at least one strand); then the same team runs the
     // batch's remaining phases, each strand's in its own order.
     std::vector<std::uint64_t> localOrder;
     for (std::uint64_t i = 0; i < count; ++i) {
@@ -998,13 +1049,12 @@ void HullGenerator::computeHulls(Strand* const* strands, std::uint64_t count, co
             batchPositions.push_back(positionIn(S.local, strand));
         }
         if (S.fieldsPerLocalStrand.size() < batch.size()) S.fieldsPerLocalStrand.resize(batch.size());
-        S.computeIntersectionsLocal(S.fieldsPerLocalStrand.data(), batch.data(), batchPositions.data(),
-                                    batch.size());
         finishing.clear();
         for (std::size_t k = 0; k < batch.size(); ++k)
             finishing.push_back(
                 {&S.fieldsPerLocalStrand[k], batch[k], S.computeSmoothingParams(*batch[k], numOthers), true});
-        S.finishHulls(finishing.data(), finishing.size(), flyAwayRanges, numOthers);
+        S.computeIntersectionsLocal(S.fieldsPerLocalStrand.data(), batch.data(), batchPositions.data(),
+                                    batch.size(), finishing.data(), flyAwayRanges, numOthers);
         for (std::size_t k = 0; k < batch.size(); ++k) {
             const std::uint64_t i = localOrder[first + k];
             adjustable[i].assign(S.fieldsPerLocalStrand[k].adjustable.begin(),
