@@ -131,11 +131,13 @@ struct HullGenerator::State {
     /// Blends each run of tuft-end samples into the next real hull (or drops its tuft marks).
     void blendTuftEnds(Fields& w, Strand& strand);
     void fixHullContinuityRange(Fields& w, Strand& strand, std::uint32_t first, std::uint32_t end);
-    /// Sample s's rings become unit directions and its lengths go into the fields.
+    /// A blended tuft end's rings become unit directions and their lengths go into the fields; a
+    /// fixed sample's lengths go into the fields. A free sample's rings are left to scaleSample.
     void fixHullContinuitySample(Fields& w, Strand& strand, std::size_t s);
     SmoothingParams computeSmoothingParams(const Strand& strand, std::uint64_t numOthers) const;
     SmoothingParams computeWorldSmoothingParams(const Strand& strand) const;
-    /// Scales sample s's rings by its smoothed fields.
+    /// Scales sample s's rings by its smoothed fields (a free sample's rings are the unit circle
+    /// scaled).
     void scaleSample(Fields& w, Strand& strand, std::size_t s);
     /// A strand whose rays are cast, to finish: a local one (both fields smoothed, its tuft ends
     /// blended) or a world one (field A smoothed).
@@ -160,8 +162,10 @@ struct HullGenerator::State {
     /// Lays out the phases of `count` strands (fields sized) and makes the unit circle.
     void planFinish(FinishPlan& plan, const Finish* jobs, std::size_t count, bool flyAwayRanges,
                     std::uint64_t numOthers);
-    /// The phases themselves, called by every thread of the team (or outside any team).
-    void finishPhases(const FinishPlan& plan);
+    /// The phases themselves, called by every thread of the team (or outside any team);
+    /// `fixRings` false when every local sample is free and none a tuft end (nothing for
+    /// fixHullContinuitySample to do).
+    void finishPhases(const FinishPlan& plan, bool fixRings);
     /// The phases after the rays of `count` strands (local ones of one ring size): the fly-away
     /// sweep when `flyAwayRanges`, the tuft ends' blend, the smoothing and the scaling.
     void finishHulls(const Finish* jobs, std::size_t count, bool flyAwayRanges, std::uint64_t numOthers);
@@ -427,9 +431,10 @@ void HullGenerator::State::computeIntersectionsLocal(Fields* w, Strand* const* s
     // run once for them all rather than once a strand. Samples near a neighbour meet many more
     // segments than the rest: handed out in small runs. The loop's barrier ends the rays; the
     // same team then runs the phases after them.
+    bool fixRings = false;
 #pragma omp parallel num_threads(threads)
     {
-#pragma omp for schedule(dynamic, 4)
+#pragma omp for schedule(dynamic, 4) reduction(|| : fixRings)
     for (std::int64_t gi = 0; gi < firstSample[count]; ++gi) {
         const std::size_t which = runOwner(firstSample, gi);
         Strand& strand = *strands[which];
@@ -449,6 +454,7 @@ void HullGenerator::State::computeIntersectionsLocal(Fields* w, Strand* const* s
             f.adjustable[s] = -1;
             if (std::signbit(u0)) f.tip[s] = -1;
         }
+        fixRings = fixRings || !f.adjustable[s] || f.tip[s];
         double plane[3] = {Nm[s][1] * Bn[s][2] - Nm[s][2] * Bn[s][1], Nm[s][2] * Bn[s][0] - Nm[s][0] * Bn[s][2],
                            Nm[s][0] * Bn[s][1] - Nm[s][1] * Bn[s][0]};
         const double pl = std::sqrt(plane[0] * plane[0] + plane[1] * plane[1] + plane[2] * plane[2]);
@@ -498,7 +504,7 @@ void HullGenerator::State::computeIntersectionsLocal(Fields* w, Strand* const* s
             b[n + k] = static_cast<float>(-lower[k]);
         }
     }
-    finishPhases(plan);
+    finishPhases(plan, fixRings);
     }
 }
 
@@ -600,6 +606,10 @@ void HullGenerator::State::blendTuftEnds(Fields& w, Strand& strand) {
 }
 
 void HullGenerator::State::fixHullContinuitySample(Fields& w, Strand& strand, std::size_t s) {
+    // A free sample's rings would be the unit circle here and its fields' lengths times that
+    // circle in scaleSample: scaleSample writes the products at once, one pass over the rings
+    // instead of two.
+    if (!w.tip[s] && w.adjustable[s]) return;
     const std::size_t h = strand.numHullVertices;
     double* set0 = strand.localHull(false);
     double* set1 = strand.localHull(true);
@@ -622,9 +632,6 @@ void HullGenerator::State::fixHullContinuitySample(Fields& w, Strand& strand, st
                     p[1] = unitCircle[h + v];
                 }
             }
-        } else if (w.adjustable[s]) {
-            p0[0] = p1[0] = unitCircle[v];
-            p0[1] = p1[1] = unitCircle[h + v];
         } else {
             A[s * w.stride + v] = static_cast<float>(std::hypot(p0[0], p0[1]));
             B[s * w.stride + v] = static_cast<float>(std::hypot(p1[0], p1[1]));
@@ -773,12 +780,25 @@ void HullGenerator::State::scaleSample(Fields& w, Strand& strand, std::size_t s)
     if (!w.adjustable[s]) return;
     double* set0 = strand.localHull(false);
     double* set1 = strand.localHull(true);
+    if (w.tip[s]) {
+        for (std::size_t v = 0; v < h; ++v) {
+            const double a = A[s * w.stride + v], b = B[s * w.stride + v];
+            set0[2 * (s * h + v)] *= a;
+            set0[2 * (s * h + v) + 1] *= a;
+            set1[2 * (s * h + v)] *= b;
+            set1[2 * (s * h + v) + 1] *= b;
+        }
+        return;
+    }
+    // A free sample's rings are the unit circle (fixHullContinuitySample leaves them): the same
+    // products as scaling the circle written first.
     for (std::size_t v = 0; v < h; ++v) {
         const double a = A[s * w.stride + v], b = B[s * w.stride + v];
-        set0[2 * (s * h + v)] *= a;
-        set0[2 * (s * h + v) + 1] *= a;
-        set1[2 * (s * h + v)] *= b;
-        set1[2 * (s * h + v) + 1] *= b;
+        const double ux = unitCircle[v], uy = unitCircle[h + v];
+        set0[2 * (s * h + v)] = ux * a;
+        set0[2 * (s * h + v) + 1] = uy * a;
+        set1[2 * (s * h + v)] = ux * b;
+        set1[2 * (s * h + v) + 1] = uy * b;
     }
 }
 
@@ -788,7 +808,7 @@ void HullGenerator::State::finishHulls(const Finish* jobs, std::size_t count, bo
     FinishPlan plan;
     planFinish(plan, jobs, count, flyAwayRanges, numOthers);
 #pragma omp parallel if (plan.work >= kParallelSmoothing)
-    finishPhases(plan);
+    finishPhases(plan, true);
 }
 
 namespace {
@@ -849,7 +869,7 @@ void HullGenerator::State::planFinish(FinishPlan& plan, const Finish* jobs, std:
     }
 }
 
-void HullGenerator::State::finishPhases(const FinishPlan& plan) {
+void HullGenerator::State::finishPhases(const FinishPlan& plan, bool fixRings) {
     const Finish* jobs = plan.jobs;
     const std::size_t count = plan.count;
     if (count == 0) return;
@@ -878,7 +898,7 @@ void HullGenerator::State::finishPhases(const FinishPlan& plan) {
             const std::size_t k = runOwner(blocks, r);
             flyAwayBlock(*jobs[k].w, *jobs[k].strand, numOthers, static_cast<std::size_t>(r - blocks[k]));
         }
-        if (anyLocal) {
+        if (anyLocal && fixRings) {
 #pragma omp for schedule(static)
             for (std::int64_t r = 0; r < samples[count]; ++r) {
                 const std::size_t k = runOwner(samples, r);
