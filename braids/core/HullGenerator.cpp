@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -30,6 +32,9 @@ constexpr std::size_t kParallelWorldRays = 2048;
 /// The radius fields of local strands whose rays are cast together stay within this many floats
 /// (64 MB) beyond the first strand's: the generator keeps them between calls.
 constexpr std::size_t kLocalBatchFloats = std::size_t(1) << 24;
+/// Samples whose rays a thread casts at a time: samples near a neighbour meet many more segments
+/// than the rest, so the runs are short, keeping the last ones from holding the team up.
+constexpr std::int64_t kRaysRun = 4;
 /// Ring vertices swept together by the fly-away sweep (their ranges share cache lines).
 constexpr std::size_t kFlyAwayBlock = 8;
 
@@ -165,7 +170,13 @@ struct HullGenerator::State {
     /// The phases themselves, called by every thread of the team (or outside any team);
     /// `fixRings` false when every local sample is free and none a tuft end (nothing for
     /// fixHullContinuitySample to do).
-    void finishPhases(const FinishPlan& plan, bool fixRings);
+    /// `swept` when the fly-away sweep and the blends have run already (sweepOrBlend).
+    void finishPhases(const FinishPlan& plan, bool fixRings, bool swept);
+    /// The sweep's blocks and the blends as one list of tasks: their number, the strand of task
+    /// r, and task r itself (a block of the fly-away sweep, or a local strand's tuft-end blend).
+    static std::int64_t sweepAndBlendTasks(const FinishPlan& plan);
+    static std::size_t sweepOrBlendStrand(const FinishPlan& plan, std::int64_t r);
+    void sweepOrBlend(const FinishPlan& plan, std::int64_t r);
     /// The phases after the rays of `count` strands (local ones of one ring size): the fly-away
     /// sweep when `flyAwayRanges`, the tuft ends' blend, the smoothing and the scaling.
     void finishHulls(const Finish* jobs, std::size_t count, bool flyAwayRanges, std::uint64_t numOthers);
@@ -427,15 +438,27 @@ void HullGenerator::State::computeIntersectionsLocal(Fields* w, Strand* const* s
     FinishPlan plan;
     planFinish(plan, jobs, count, flyAwayRanges, numOthers);
     // A sample's rays read only its own strand's first ring and the tubes of the others, which the
-    // hulls do not change: the strands' samples form one loop, so the team waits for its slowest
-    // run once for them all rather than once a strand. Samples near a neighbour meet many more
-    // segments than the rest: handed out in small runs. The loop's barrier ends the rays; the
-    // same team then runs the phases after them.
-    bool fixRings = false;
+    // hulls do not change: the strands' samples form one list of work, so the team waits for its
+    // slowest run once for them all rather than once a strand. Samples near a neighbour meet many
+    // more segments than the rest: handed out in short runs.
+    //
+    // The fly-away sweep and the tuft ends' blend of a strand read only its own rays' results, so
+    // they follow the rays in the same list: runs of samples first, then the sweep's blocks and
+    // the blends, each of which starts once every sample of its strand is cast. Work is taken in
+    // the list's order, so a thread waits only for rays already being cast; the threads that find
+    // no rays left take the first strands' sweeps while the last rays are still cast, rather than
+    // waiting at a barrier for them. Then the same team runs the phases after those.
+    const std::int64_t totalSamples = firstSample[count];
+    const std::int64_t rayRuns = (totalSamples + kRaysRun - 1) / kRaysRun;
+    const std::int64_t sweeps = sweepAndBlendTasks(plan);
+    std::atomic<std::int64_t> nextWork{0};
+    std::vector<std::atomic<std::int64_t>> samplesLeft(count);
+    for (std::size_t k = 0; k < count; ++k) samplesLeft[k].store(lengths[k], std::memory_order_relaxed);
+    std::atomic<bool> fixRings{false};
 #pragma omp parallel num_threads(threads)
     {
-#pragma omp for schedule(dynamic, 4) reduction(|| : fixRings)
-    for (std::int64_t gi = 0; gi < firstSample[count]; ++gi) {
+    bool fixMine = false;
+    auto castSample = [&](std::int64_t gi) {
         const std::size_t which = runOwner(firstSample, gi);
         Strand& strand = *strands[which];
         Fields& f = w[which];
@@ -454,7 +477,7 @@ void HullGenerator::State::computeIntersectionsLocal(Fields* w, Strand* const* s
             f.adjustable[s] = -1;
             if (std::signbit(u0)) f.tip[s] = -1;
         }
-        fixRings = fixRings || !f.adjustable[s] || f.tip[s];
+        fixMine = fixMine || !f.adjustable[s] || f.tip[s];
         double plane[3] = {Nm[s][1] * Bn[s][2] - Nm[s][2] * Bn[s][1], Nm[s][2] * Bn[s][0] - Nm[s][0] * Bn[s][2],
                            Nm[s][0] * Bn[s][1] - Nm[s][1] * Bn[s][0]};
         const double pl = std::sqrt(plane[0] * plane[0] + plane[1] * plane[1] + plane[2] * plane[2]);
@@ -503,8 +526,29 @@ void HullGenerator::State::computeIntersectionsLocal(Fields* w, Strand* const* s
             b[k] = static_cast<float>(upper[k]);
             b[n + k] = static_cast<float>(-lower[k]);
         }
+    };
+    for (;;) {
+        const std::int64_t work = nextWork.fetch_add(1, std::memory_order_relaxed);
+        if (work < rayRuns) {
+            const std::int64_t g0 = work * kRaysRun, g1 = std::min(totalSamples, g0 + kRaysRun);
+            for (std::int64_t gi = g0; gi < g1; ++gi) castSample(gi);
+            for (std::int64_t gi = g0; gi < g1;) {
+                const std::size_t k = runOwner(firstSample, gi);
+                const std::int64_t end = std::min(g1, firstSample[k + 1]);
+                samplesLeft[k].fetch_sub(end - gi, std::memory_order_release);
+                gi = end;
+            }
+            continue;
+        }
+        const std::int64_t r = work - rayRuns;
+        if (r >= sweeps) break;
+        const std::size_t k = sweepOrBlendStrand(plan, r);
+        while (samplesLeft[k].load(std::memory_order_acquire) != 0) std::this_thread::yield();
+        sweepOrBlend(plan, r);
     }
-    finishPhases(plan, fixRings);
+    if (fixMine) fixRings.store(true, std::memory_order_relaxed);
+#pragma omp barrier
+    finishPhases(plan, fixRings.load(std::memory_order_relaxed), true);
     }
 }
 
@@ -808,7 +852,7 @@ void HullGenerator::State::finishHulls(const Finish* jobs, std::size_t count, bo
     FinishPlan plan;
     planFinish(plan, jobs, count, flyAwayRanges, numOthers);
 #pragma omp parallel if (plan.work >= kParallelSmoothing)
-    finishPhases(plan, true);
+    finishPhases(plan, true, false);
 }
 
 namespace {
@@ -869,13 +913,35 @@ void HullGenerator::State::planFinish(FinishPlan& plan, const Finish* jobs, std:
     }
 }
 
-void HullGenerator::State::finishPhases(const FinishPlan& plan, bool fixRings) {
+std::int64_t HullGenerator::State::sweepAndBlendTasks(const FinishPlan& plan) {
+    return plan.count == 0 ? 0
+                           : plan.blocks[plan.count] + (plan.anyLocal ? static_cast<std::int64_t>(plan.count) : 0);
+}
+
+std::size_t HullGenerator::State::sweepOrBlendStrand(const FinishPlan& plan, std::int64_t r) {
+    const std::int64_t blocks = plan.blocks[plan.count];
+    return r >= blocks ? static_cast<std::size_t>(r - blocks) : runOwner(plan.blocks, r);
+}
+
+void HullGenerator::State::sweepOrBlend(const FinishPlan& plan, std::int64_t r) {
+    // The fly-away sweep reads the rays' field A at free samples and writes the ranges; the blend
+    // of tuft ends reads the fields and writes the rings and the tuft marks, so the two share one
+    // list (each local strand's blend after the sweep's blocks).
+    const Finish* jobs = plan.jobs;
+    const std::size_t k = sweepOrBlendStrand(plan, r);
+    if (r >= plan.blocks[plan.count]) {
+        if (jobs[k].local) blendTuftEnds(*jobs[k].w, *jobs[k].strand);
+        return;
+    }
+    flyAwayBlock(*jobs[k].w, *jobs[k].strand, plan.numOthers, static_cast<std::size_t>(r - plan.blocks[k]));
+}
+
+void HullGenerator::State::finishPhases(const FinishPlan& plan, bool fixRings, bool swept) {
     const Finish* jobs = plan.jobs;
     const std::size_t count = plan.count;
     if (count == 0) return;
-    const std::uint64_t numOthers = plan.numOthers;
     const bool wide = plan.wide, anyLocal = plan.anyLocal;
-    const std::vector<std::int64_t>&blocks = plan.blocks, &samples = plan.samples, &rows = plan.rows;
+    const std::vector<std::int64_t>&samples = plan.samples, &rows = plan.rows;
     const std::size_t longest = plan.longest, widest = plan.widest;
     const std::int64_t groups = plan.groups;
     // Every phase reads only its own strand's fields and rings, and within a strand the fly-away
@@ -883,20 +949,11 @@ void HullGenerator::State::finishPhases(const FinishPlan& plan, bool fixRings) {
     // the ring and the scaling follow each other: one team runs the phases of all the strands, a
     // barrier between phases, so each value comes from the same inputs in the same order as when
     // each strand's phase was a team of its own. Called by every thread of the team.
-    // The fly-away sweep reads the rays' field A at free samples and writes the ranges; the blend of
-    // tuft ends reads the fields and writes the rings and the tuft marks, so the two share one loop
-    // (each local strand's blend after the sweep's blocks).
-    const std::int64_t sweepAndBlend = blocks[count] + (anyLocal ? static_cast<std::int64_t>(count) : 0);
     {
+        if (!swept) {
+            const std::int64_t sweeps = sweepAndBlendTasks(plan);
 #pragma omp for schedule(dynamic, 1)
-        for (std::int64_t r = 0; r < sweepAndBlend; ++r) {
-            if (r >= blocks[count]) {
-                const std::size_t k = static_cast<std::size_t>(r - blocks[count]);
-                if (jobs[k].local) blendTuftEnds(*jobs[k].w, *jobs[k].strand);
-                continue;
-            }
-            const std::size_t k = runOwner(blocks, r);
-            flyAwayBlock(*jobs[k].w, *jobs[k].strand, numOthers, static_cast<std::size_t>(r - blocks[k]));
+            for (std::int64_t r = 0; r < sweeps; ++r) sweepOrBlend(plan, r);
         }
         if (anyLocal && fixRings) {
 #pragma omp for schedule(static)
