@@ -7,7 +7,8 @@
 #include <atomic>
 #include <cfloat>
 #include <cmath>
-#include <thread>
+#include <condition_variable>
+#include <mutex>
 #include <type_traits>
 #include <vector>
 
@@ -455,6 +456,10 @@ void HullGenerator::State::computeIntersectionsLocal(Fields* w, Strand* const* s
     std::vector<std::atomic<std::int64_t>> samplesLeft(count);
     for (std::size_t k = 0; k < count; ++k) samplesLeft[k].store(lengths[k], std::memory_order_relaxed);
     std::atomic<bool> fixRings{false};
+    // A task whose strand still has rays being cast sleeps until the run that casts its last
+    // ones wakes it (the team's own waits sleep too, under the passive wait policy).
+    std::mutex castMutex;
+    std::condition_variable castDone;
 #pragma omp parallel num_threads(threads)
     {
     bool fixMine = false;
@@ -535,7 +540,10 @@ void HullGenerator::State::computeIntersectionsLocal(Fields* w, Strand* const* s
             for (std::int64_t gi = g0; gi < g1;) {
                 const std::size_t k = runOwner(firstSample, gi);
                 const std::int64_t end = std::min(g1, firstSample[k + 1]);
-                samplesLeft[k].fetch_sub(end - gi, std::memory_order_release);
+                if (samplesLeft[k].fetch_sub(end - gi, std::memory_order_acq_rel) == end - gi) {
+                    const std::lock_guard<std::mutex> lock(castMutex);
+                    castDone.notify_all();
+                }
                 gi = end;
             }
             continue;
@@ -543,7 +551,10 @@ void HullGenerator::State::computeIntersectionsLocal(Fields* w, Strand* const* s
         const std::int64_t r = work - rayRuns;
         if (r >= sweeps) break;
         const std::size_t k = sweepOrBlendStrand(plan, r);
-        while (samplesLeft[k].load(std::memory_order_acquire) != 0) std::this_thread::yield();
+        if (samplesLeft[k].load(std::memory_order_acquire) != 0) {
+            std::unique_lock<std::mutex> lock(castMutex);
+            castDone.wait(lock, [&] { return samplesLeft[k].load(std::memory_order_acquire) == 0; });
+        }
         sweepOrBlend(plan, r);
     }
     if (fixMine) fixRings.store(true, std::memory_order_relaxed);
