@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <type_traits>
 #include <vector>
 
@@ -30,6 +33,9 @@ constexpr std::size_t kParallelWorldRays = 2048;
 /// The radius fields of local strands whose rays are cast together stay within this many floats
 /// (64 MB) beyond the first strand's: the generator keeps them between calls.
 constexpr std::size_t kLocalBatchFloats = std::size_t(1) << 24;
+/// Samples whose rays a thread casts at a time: samples near a neighbour meet many more segments
+/// than the rest, so the runs are short, keeping the last ones from holding the team up.
+constexpr std::int64_t kRaysRun = 4;
 /// Ring vertices swept together by the fly-away sweep (their ranges share cache lines).
 constexpr std::size_t kFlyAwayBlock = 8;
 
@@ -112,12 +118,18 @@ struct HullGenerator::State {
 
     void initStrandsData(const Strand* const* others, std::uint64_t numOthers);
     void resizeRadiusBuffer(Fields& w, std::uint32_t N, std::uint32_t h);
+    /// Sizes the fields of `count` strands of ring size h, `N[k]` samples for w[k], without
+    /// clearing them.
+    void sizeRadiusBuffers(Fields* w, const std::uint32_t* N, std::size_t count, std::uint32_t h);
     /// Sizes and clears the fields of `count` strands of ring size h, `N[k]` samples for w[k].
     void resizeRadiusBuffers(Fields* w, const std::uint32_t* N, std::size_t count, std::uint32_t h);
+    struct Finish;
     /// Casts the section rays of `count` local strands of one ring size in one parallel loop over
-    /// all their samples, strand k into `w[k]` (its place in the local list `positions[k]`).
+    /// all their samples, strand k into `w[k]` (its place in the local list `positions[k]`); then
+    /// the same team finishes them (`jobs[k]` for strand k, see finishHulls).
     void computeIntersectionsLocal(Fields* w, Strand* const* strands, const std::int64_t* positions,
-                                   std::size_t count);
+                                   std::size_t count, const Finish* jobs, bool flyAwayRanges,
+                                   std::uint64_t numOthers);
     void computeIntersectionsWorld(Fields& w, Strand& strand, std::int64_t position, const std::uint64_t* exclusions,
                                    std::uint64_t numExclusions);
     /// The fly-away sweep of the ring vertices [kFlyAwayBlock block, kFlyAwayBlock (block + 1)).
@@ -125,11 +137,13 @@ struct HullGenerator::State {
     /// Blends each run of tuft-end samples into the next real hull (or drops its tuft marks).
     void blendTuftEnds(Fields& w, Strand& strand);
     void fixHullContinuityRange(Fields& w, Strand& strand, std::uint32_t first, std::uint32_t end);
-    /// Sample s's rings become unit directions and its lengths go into the fields.
+    /// A blended tuft end's rings become unit directions and their lengths go into the fields; a
+    /// fixed sample's lengths go into the fields. A free sample's rings are left to scaleSample.
     void fixHullContinuitySample(Fields& w, Strand& strand, std::size_t s);
     SmoothingParams computeSmoothingParams(const Strand& strand, std::uint64_t numOthers) const;
     SmoothingParams computeWorldSmoothingParams(const Strand& strand) const;
-    /// Scales sample s's rings by its smoothed fields.
+    /// Scales sample s's rings by its smoothed fields (a free sample's rings are the unit circle
+    /// scaled).
     void scaleSample(Fields& w, Strand& strand, std::size_t s);
     /// A strand whose rays are cast, to finish: a local one (both fields smoothed, its tuft ends
     /// blended) or a world one (field A smoothed).
@@ -139,6 +153,31 @@ struct HullGenerator::State {
         SmoothingParams p;
         bool local;
     };
+    /// What the phases after the rays of a set of strands share: each phase's work over all the
+    /// strands as runs of one list (`first[k]` where strand k's runs begin, the last entry their
+    /// total), and the sizes the team's scratch takes.
+    struct FinishPlan {
+        const Finish* jobs = nullptr;
+        std::size_t count = 0;
+        bool flyAwayRanges = false, anyLocal = false, wide = false;
+        std::uint64_t numOthers = 0;
+        std::vector<std::int64_t> blocks, samples, rows;
+        std::size_t work = 0, longest = 0, widest = 0;
+        std::int64_t groups = 0;
+    };
+    /// Lays out the phases of `count` strands (fields sized) and makes the unit circle.
+    void planFinish(FinishPlan& plan, const Finish* jobs, std::size_t count, bool flyAwayRanges,
+                    std::uint64_t numOthers);
+    /// The phases themselves, called by every thread of the team (or outside any team);
+    /// `fixRings` false when every local sample is free and none a tuft end (nothing for
+    /// fixHullContinuitySample to do).
+    /// `swept` when the fly-away sweep and the blends have run already (sweepOrBlend).
+    void finishPhases(const FinishPlan& plan, bool fixRings, bool swept);
+    /// The sweep's blocks and the blends as one list of tasks: their number, the strand of task
+    /// r, and task r itself (a block of the fly-away sweep, or a local strand's tuft-end blend).
+    static std::int64_t sweepAndBlendTasks(const FinishPlan& plan);
+    static std::size_t sweepOrBlendStrand(const FinishPlan& plan, std::int64_t r);
+    void sweepOrBlend(const FinishPlan& plan, std::int64_t r);
     /// The phases after the rays of `count` strands (local ones of one ring size): the fly-away
     /// sweep when `flyAwayRanges`, the tuft ends' blend, the smoothing and the scaling.
     void finishHulls(const Finish* jobs, std::size_t count, bool flyAwayRanges, std::uint64_t numOthers);
@@ -184,11 +223,14 @@ void HullGenerator::State::initStrandsData(const Strand* const* others, std::uin
     boxes.assign(numBoxes, {0.0, 0.0, 0.0, 0.0, 0.0, 0.0});
     localData.assign(local.size(), StrandData());
     std::size_t v = 0, b = 0;
+    // Strand k's leaves are leaves [firstLeaf[k], firstLeaf[k + 1]) of one list over the strands.
+    std::vector<std::int64_t> firstLeaf(local.size() + 1, 0);
     for (std::size_t i = 0; i < local.size(); ++i) {
         const Strand& s = *local[i];
         StrandData& d = localData[i];
         const std::size_t N = s.numSamples;
         d.numSamples = N;
+        firstLeaf[i + 1] = firstLeaf[i] + (N >= 2 ? static_cast<std::int64_t>(N - 1) : 0);
         if (N == 0) continue;
         d.positions = reinterpret_cast<const double(*)[3]>(s.positions());
         d.tangents = reinterpret_cast<const double(*)[3]>(s.tangents());
@@ -207,8 +249,40 @@ void HullGenerator::State::initStrandsData(const Strand* const* others, std::uin
             d.nodeBoxes = reinterpret_cast<double(*)[6]>(boxes[b].data());
             b += 2 * N - 3;
         }
-        ComputeSegmentNormals(d);
-        ComputeAllNodeBBoxes(d.nodeBoxes, properties.FlyAwayLoopOffset, d);
+    }
+    // The strands' frames, then every strand's leaf boxes in one loop, then each strand's unions:
+    // one team for all the local strands instead of three for each (a braid's strands are a few
+    // thousand samples, so waking and joining the team cost more than each strand's work). Each
+    // box is the same expression on the same inputs as in ComputeAllNodeBBoxes, whose leaves are
+    // nodes L - 1 to 2L - 2 and whose unions run from the last inner node to the root.
+    const std::int64_t numLocal = static_cast<std::int64_t>(local.size());
+    const double f = properties.FlyAwayLoopOffset;
+#pragma omp parallel if (firstLeaf[local.size()] >= 2048)
+    {
+        // Each strand's frame on one thread (its own parallel loops do not split inside the team).
+#pragma omp for schedule(dynamic, 1)
+        for (std::int64_t i = 0; i < numLocal; ++i)
+            if (localData[std::size_t(i)].numSamples > 0) ComputeSegmentNormals(localData[std::size_t(i)]);
+#pragma omp for schedule(static)
+        for (std::int64_t r = 0; r < firstLeaf[local.size()]; ++r) {
+            const std::size_t i = runOwner(firstLeaf, r);
+            const StrandData& d = localData[i];
+            const std::uint64_t L = d.numSamples - 1;
+            const std::uint64_t c = L - 1 + static_cast<std::uint64_t>(r - firstLeaf[i]);
+            ComputeBBox(d.nodeBoxes[c], f, d, SegmentOfLeafNode(c, L));
+        }
+#pragma omp for schedule(dynamic, 1)
+        for (std::int64_t i = 0; i < numLocal; ++i) {
+            const StrandData& d = localData[std::size_t(i)];
+            if (d.numSamples < 2) continue;
+            double(*nodes)[6] = d.nodeBoxes;
+            for (std::uint64_t c = d.numSamples - 2; c-- > 0;) {
+                for (int a = 0; a < 3; ++a) {
+                    nodes[c][a] = std::min(nodes[2 * c + 1][a], nodes[2 * c + 2][a]);
+                    nodes[c][3 + a] = std::max(nodes[2 * c + 1][3 + a], nodes[2 * c + 2][3 + a]);
+                }
+            }
+        }
     }
     temporal.resize(world.size());
     const std::int64_t numWorld = static_cast<std::int64_t>(world.size());
@@ -306,9 +380,8 @@ void HullGenerator::State::resizeRadiusBuffer(Fields& w, std::uint32_t N, std::u
     resizeRadiusBuffers(&w, &N, 1, h);
 }
 
-void HullGenerator::State::resizeRadiusBuffers(Fields* w, const std::uint32_t* N, std::size_t count,
-                                               std::uint32_t h) {
-    std::vector<std::int64_t> firstRow(count + 1, 0);
+void HullGenerator::State::sizeRadiusBuffers(Fields* w, const std::uint32_t* N, std::size_t count,
+                                             std::uint32_t h) {
     for (std::size_t k = 0; k < count; ++k) {
         w[k].stride = pad4(h);
         w[k].rows = pad4(N[k]);
@@ -316,8 +389,15 @@ void HullGenerator::State::resizeRadiusBuffers(Fields* w, const std::uint32_t* N
         if (w[k].fields.size() < size) w[k].fields.resize(size);
         w[k].adjustable.assign(w[k].rows, 0);
         w[k].tip.assign(w[k].rows, 0);
-        firstRow[k + 1] = firstRow[k] + static_cast<std::int64_t>(2 * w[k].rows);
     }
+}
+
+void HullGenerator::State::resizeRadiusBuffers(Fields* w, const std::uint32_t* N, std::size_t count,
+                                               std::uint32_t h) {
+    std::vector<std::int64_t> firstRow(count + 1, 0);
+    sizeRadiusBuffers(w, N, count, h);
+    for (std::size_t k = 0; k < count; ++k)
+        firstRow[k + 1] = firstRow[k] + static_cast<std::int64_t>(2 * w[k].rows);
     // Cleared over rows in parallel, every strand's in one loop: at the largest rings the two
     // fields are tens of megabytes, which one thread takes milliseconds to write while the others
     // wait.
@@ -331,7 +411,9 @@ void HullGenerator::State::resizeRadiusBuffers(Fields* w, const std::uint32_t* N
 }
 
 void HullGenerator::State::computeIntersectionsLocal(Fields* w, Strand* const* strands,
-                                                     const std::int64_t* positions, std::size_t count) {
+                                                     const std::int64_t* positions, std::size_t count,
+                                                     const Finish* jobs, bool flyAwayRanges,
+                                                     std::uint64_t numOthers) {
     if (count == 0) return;
     // The strands share one ring size, so one angle table serves them all.
     const std::uint32_t h = strands[0]->numHullVertices;
@@ -341,7 +423,9 @@ void HullGenerator::State::computeIntersectionsLocal(Fields* w, Strand* const* s
         lengths[k] = strands[k]->numSamples;
         firstSample[k + 1] = firstSample[k] + strands[k]->numSamples;
     }
-    resizeRadiusBuffers(w, lengths.data(), count, h);
+    // Each sample clears its own rows of both fields before its rays fill them (the last sample
+    // of a strand also the padding rows after it), so no loop of its own clears the fields.
+    sizeRadiusBuffers(w, lengths.data(), count, h);
     const std::size_t n = (h + 1) / 2;
     const double D = properties.FlyAwayLoopOffset;
     const int threads = std::max(1, omp_get_max_threads());
@@ -352,12 +436,34 @@ void HullGenerator::State::computeIntersectionsLocal(Fields* w, Strand* const* s
         cosTable[k] = std::cos(static_cast<double>(k) * M_PI / static_cast<double>(n));
         sinTable[k] = std::sin(static_cast<double>(k) * M_PI / static_cast<double>(n));
     }
+    FinishPlan plan;
+    planFinish(plan, jobs, count, flyAwayRanges, numOthers);
     // A sample's rays read only its own strand's first ring and the tubes of the others, which the
-    // hulls do not change: the strands' samples form one loop, so the team waits for its slowest
-    // run once for them all rather than once a strand. Samples near a neighbour meet many more
-    // segments than the rest: handed out in small runs.
-#pragma omp parallel for schedule(dynamic, 16) num_threads(threads)
-    for (std::int64_t gi = 0; gi < firstSample[count]; ++gi) {
+    // hulls do not change: the strands' samples form one list of work, so the team waits for its
+    // slowest run once for them all rather than once a strand. Samples near a neighbour meet many
+    // more segments than the rest: handed out in short runs.
+    //
+    // The fly-away sweep and the tuft ends' blend of a strand read only its own rays' results, so
+    // they follow the rays in the same list: runs of samples first, then the sweep's blocks and
+    // the blends, each of which starts once every sample of its strand is cast. Work is taken in
+    // the list's order, so a thread waits only for rays already being cast; the threads that find
+    // no rays left take the first strands' sweeps while the last rays are still cast, rather than
+    // waiting at a barrier for them. Then the same team runs the phases after those.
+    const std::int64_t totalSamples = firstSample[count];
+    const std::int64_t rayRuns = (totalSamples + kRaysRun - 1) / kRaysRun;
+    const std::int64_t sweeps = sweepAndBlendTasks(plan);
+    std::atomic<std::int64_t> nextWork{0};
+    std::vector<std::atomic<std::int64_t>> samplesLeft(count);
+    for (std::size_t k = 0; k < count; ++k) samplesLeft[k].store(lengths[k], std::memory_order_relaxed);
+    std::atomic<bool> fixRings{false};
+    // A task whose strand still has rays being cast sleeps until the run that casts its last
+    // ones wakes it (the team's own waits sleep too, under the passive wait policy).
+    std::mutex castMutex;
+    std::condition_variable castDone;
+#pragma omp parallel num_threads(threads)
+    {
+    bool fixMine = false;
+    auto castSample = [&](std::int64_t gi) {
         const std::size_t which = runOwner(firstSample, gi);
         Strand& strand = *strands[which];
         Fields& f = w[which];
@@ -376,6 +482,7 @@ void HullGenerator::State::computeIntersectionsLocal(Fields* w, Strand* const* s
             f.adjustable[s] = -1;
             if (std::signbit(u0)) f.tip[s] = -1;
         }
+        fixMine = fixMine || !f.adjustable[s] || f.tip[s];
         double plane[3] = {Nm[s][1] * Bn[s][2] - Nm[s][2] * Bn[s][1], Nm[s][2] * Bn[s][0] - Nm[s][0] * Bn[s][2],
                            Nm[s][0] * Bn[s][1] - Nm[s][1] * Bn[s][0]};
         const double pl = std::sqrt(plane[0] * plane[0] + plane[1] * plane[1] + plane[2] * plane[2]);
@@ -412,6 +519,9 @@ void HullGenerator::State::computeIntersectionsLocal(Fields* w, Strand* const* s
         q.reach = D;
         for (std::size_t o = 0; o < localData.size(); ++o)
             if (static_cast<std::int64_t>(o) != positions[which]) ComputeStrandIntersection(q, localData[o]);
+        const std::size_t clearEnd = s + 1 == lengths[which] ? f.rows : s + 1;
+        std::fill(f.fieldA() + s * f.stride, f.fieldA() + clearEnd * f.stride, 0.0f);
+        std::fill(f.fieldB() + s * f.stride, f.fieldB() + clearEnd * f.stride, 0.0f);
         float* a = f.fieldA() + s * f.stride;
         float* b = f.fieldB() + s * f.stride;
         for (std::size_t k = 0; k < n; ++k) {
@@ -421,6 +531,35 @@ void HullGenerator::State::computeIntersectionsLocal(Fields* w, Strand* const* s
             b[k] = static_cast<float>(upper[k]);
             b[n + k] = static_cast<float>(-lower[k]);
         }
+    };
+    for (;;) {
+        const std::int64_t work = nextWork.fetch_add(1, std::memory_order_relaxed);
+        if (work < rayRuns) {
+            const std::int64_t g0 = work * kRaysRun, g1 = std::min(totalSamples, g0 + kRaysRun);
+            for (std::int64_t gi = g0; gi < g1; ++gi) castSample(gi);
+            for (std::int64_t gi = g0; gi < g1;) {
+                const std::size_t k = runOwner(firstSample, gi);
+                const std::int64_t end = std::min(g1, firstSample[k + 1]);
+                if (samplesLeft[k].fetch_sub(end - gi, std::memory_order_acq_rel) == end - gi) {
+                    const std::lock_guard<std::mutex> lock(castMutex);
+                    castDone.notify_all();
+                }
+                gi = end;
+            }
+            continue;
+        }
+        const std::int64_t r = work - rayRuns;
+        if (r >= sweeps) break;
+        const std::size_t k = sweepOrBlendStrand(plan, r);
+        if (samplesLeft[k].load(std::memory_order_acquire) != 0) {
+            std::unique_lock<std::mutex> lock(castMutex);
+            castDone.wait(lock, [&] { return samplesLeft[k].load(std::memory_order_acquire) == 0; });
+        }
+        sweepOrBlend(plan, r);
+    }
+    if (fixMine) fixRings.store(true, std::memory_order_relaxed);
+#pragma omp barrier
+    finishPhases(plan, fixRings.load(std::memory_order_relaxed), true);
     }
 }
 
@@ -522,6 +661,10 @@ void HullGenerator::State::blendTuftEnds(Fields& w, Strand& strand) {
 }
 
 void HullGenerator::State::fixHullContinuitySample(Fields& w, Strand& strand, std::size_t s) {
+    // A free sample's rings would be the unit circle here and its fields' lengths times that
+    // circle in scaleSample: scaleSample writes the products at once, one pass over the rings
+    // instead of two.
+    if (!w.tip[s] && w.adjustable[s]) return;
     const std::size_t h = strand.numHullVertices;
     double* set0 = strand.localHull(false);
     double* set1 = strand.localHull(true);
@@ -544,9 +687,6 @@ void HullGenerator::State::fixHullContinuitySample(Fields& w, Strand& strand, st
                     p[1] = unitCircle[h + v];
                 }
             }
-        } else if (w.adjustable[s]) {
-            p0[0] = p1[0] = unitCircle[v];
-            p0[1] = p1[1] = unitCircle[h + v];
         } else {
             A[s * w.stride + v] = static_cast<float>(std::hypot(p0[0], p0[1]));
             B[s * w.stride + v] = static_cast<float>(std::hypot(p1[0], p1[1]));
@@ -695,27 +835,60 @@ void HullGenerator::State::scaleSample(Fields& w, Strand& strand, std::size_t s)
     if (!w.adjustable[s]) return;
     double* set0 = strand.localHull(false);
     double* set1 = strand.localHull(true);
+    if (w.tip[s]) {
+        for (std::size_t v = 0; v < h; ++v) {
+            const double a = A[s * w.stride + v], b = B[s * w.stride + v];
+            set0[2 * (s * h + v)] *= a;
+            set0[2 * (s * h + v) + 1] *= a;
+            set1[2 * (s * h + v)] *= b;
+            set1[2 * (s * h + v) + 1] *= b;
+        }
+        return;
+    }
+    // A free sample's rings are the unit circle (fixHullContinuitySample leaves them): the same
+    // products as scaling the circle written first.
     for (std::size_t v = 0; v < h; ++v) {
         const double a = A[s * w.stride + v], b = B[s * w.stride + v];
-        set0[2 * (s * h + v)] *= a;
-        set0[2 * (s * h + v) + 1] *= a;
-        set1[2 * (s * h + v)] *= b;
-        set1[2 * (s * h + v) + 1] *= b;
+        const double ux = unitCircle[v], uy = unitCircle[h + v];
+        set0[2 * (s * h + v)] = ux * a;
+        set0[2 * (s * h + v) + 1] = uy * a;
+        set1[2 * (s * h + v)] = ux * b;
+        set1[2 * (s * h + v) + 1] = uy * b;
     }
 }
 
 void HullGenerator::State::finishHulls(const Finish* jobs, std::size_t count, bool flyAwayRanges,
                                        std::uint64_t numOthers) {
     if (count == 0) return;
-    // Each phase's work over all the strands at once, as runs of one list: `first[k]` is where
-    // strand k's runs begin (its runs are `first[k + 1] - first[k]`).
-    auto runsOf = [&](std::vector<std::int64_t>& first, auto runs) {
-        first.assign(count + 1, 0);
-        for (std::size_t k = 0; k < count; ++k) first[k + 1] = first[k] + runs(jobs[k]);
-    };
-    std::vector<std::int64_t> blocks, samples, rows;
-    std::size_t work = 0, longest = 0, widest = 0;
-    std::int64_t groups = 0;
+    FinishPlan plan;
+    planFinish(plan, jobs, count, flyAwayRanges, numOthers);
+#pragma omp parallel if (plan.work >= kParallelSmoothing)
+    finishPhases(plan, true, false);
+}
+
+namespace {
+
+// Each phase's work over all the strands at once, as runs of one list: `first[k]` is where
+// strand k's runs begin (its runs are `first[k + 1] - first[k]`).
+template <class Job, class Runs>
+void runsOf(std::vector<std::int64_t>& first, const Job* jobs, std::size_t count, Runs runs) {
+    first.assign(count + 1, 0);
+    for (std::size_t k = 0; k < count; ++k) first[k + 1] = first[k] + runs(jobs[k]);
+}
+
+}  // namespace
+
+void HullGenerator::State::planFinish(FinishPlan& plan, const Finish* jobs, std::size_t count,
+                                      bool flyAwayRanges, std::uint64_t numOthers) {
+    plan.jobs = jobs;
+    plan.count = count;
+    plan.flyAwayRanges = flyAwayRanges;
+    plan.numOthers = numOthers;
+    plan.wide = WideHullKernels();
+    std::size_t& work = plan.work;
+    std::size_t& longest = plan.longest;
+    std::size_t& widest = plan.widest;
+    std::int64_t& groups = plan.groups;
     for (std::size_t k = 0; k < count; ++k) {
         const Strand& s = *jobs[k].strand;
         work += jobs[k].w->stride * s.numSamples * (jobs[k].local ? 2 : 1);
@@ -724,19 +897,19 @@ void HullGenerator::State::finishHulls(const Finish* jobs, std::size_t count, bo
         if (s.numSamples >= 3)
             groups += static_cast<std::int64_t>(jobs[k].w->stride / 4) * (jobs[k].local ? 2 : 1);
     }
-    runsOf(blocks, [&](const Finish& f) {
+    runsOf(plan.blocks, jobs, count, [&](const Finish& f) {
         const std::size_t N = f.strand->numSamples, h = f.strand->numHullVertices;
         return flyAwayRanges && N > 0 && h > 0
                    ? static_cast<std::int64_t>((h + kFlyAwayBlock - 1) / kFlyAwayBlock)
                    : std::int64_t(0);
     });
-    runsOf(samples, [](const Finish& f) { return static_cast<std::int64_t>(f.strand->numSamples); });
-    runsOf(rows, [](const Finish& f) {
+    runsOf(plan.samples, jobs, count, [](const Finish& f) { return static_cast<std::int64_t>(f.strand->numSamples); });
+    runsOf(plan.rows, jobs, count, [](const Finish& f) {
         const std::int64_t N = f.strand->numSamples;
         return N >= 3 && f.p.K2 != 0 && f.strand->numHullVertices != 0 ? N * (f.local ? 2 : 1)
                                                                        : std::int64_t(0);
     });
-    bool anyLocal = false;
+    bool& anyLocal = plan.anyLocal;
     for (std::size_t k = 0; k < count; ++k) anyLocal = anyLocal || jobs[k].local;
     if (anyLocal) {
         // The local strands finished together share one ring size (the rays' batches end at a
@@ -749,23 +922,51 @@ void HullGenerator::State::finishHulls(const Finish* jobs, std::size_t count, bo
             unitCircle[h + v] = std::sin(angle);
         }
     }
-    const bool wide = WideHullKernels();
+}
+
+std::int64_t HullGenerator::State::sweepAndBlendTasks(const FinishPlan& plan) {
+    return plan.count == 0 ? 0
+                           : plan.blocks[plan.count] + (plan.anyLocal ? static_cast<std::int64_t>(plan.count) : 0);
+}
+
+std::size_t HullGenerator::State::sweepOrBlendStrand(const FinishPlan& plan, std::int64_t r) {
+    const std::int64_t blocks = plan.blocks[plan.count];
+    return r >= blocks ? static_cast<std::size_t>(r - blocks) : runOwner(plan.blocks, r);
+}
+
+void HullGenerator::State::sweepOrBlend(const FinishPlan& plan, std::int64_t r) {
+    // The fly-away sweep reads the rays' field A at free samples and writes the ranges; the blend
+    // of tuft ends reads the fields and writes the rings and the tuft marks, so the two share one
+    // list (each local strand's blend after the sweep's blocks).
+    const Finish* jobs = plan.jobs;
+    const std::size_t k = sweepOrBlendStrand(plan, r);
+    if (r >= plan.blocks[plan.count]) {
+        if (jobs[k].local) blendTuftEnds(*jobs[k].w, *jobs[k].strand);
+        return;
+    }
+    flyAwayBlock(*jobs[k].w, *jobs[k].strand, plan.numOthers, static_cast<std::size_t>(r - plan.blocks[k]));
+}
+
+void HullGenerator::State::finishPhases(const FinishPlan& plan, bool fixRings, bool swept) {
+    const Finish* jobs = plan.jobs;
+    const std::size_t count = plan.count;
+    if (count == 0) return;
+    const bool wide = plan.wide, anyLocal = plan.anyLocal;
+    const std::vector<std::int64_t>&samples = plan.samples, &rows = plan.rows;
+    const std::size_t longest = plan.longest, widest = plan.widest;
+    const std::int64_t groups = plan.groups;
     // Every phase reads only its own strand's fields and rings, and within a strand the fly-away
     // sweep, the blend of tuft ends, each sample's ring, the smoothing along the strand and around
     // the ring and the scaling follow each other: one team runs the phases of all the strands, a
     // barrier between phases, so each value comes from the same inputs in the same order as when
-    // each strand's phase was a team of its own.
-#pragma omp parallel if (work >= kParallelSmoothing)
+    // each strand's phase was a team of its own. Called by every thread of the team.
     {
+        if (!swept) {
+            const std::int64_t sweeps = sweepAndBlendTasks(plan);
 #pragma omp for schedule(dynamic, 1)
-        for (std::int64_t r = 0; r < blocks[count]; ++r) {
-            const std::size_t k = runOwner(blocks, r);
-            flyAwayBlock(*jobs[k].w, *jobs[k].strand, numOthers, static_cast<std::size_t>(r - blocks[k]));
+            for (std::int64_t r = 0; r < sweeps; ++r) sweepOrBlend(plan, r);
         }
-        if (anyLocal) {
-#pragma omp for schedule(dynamic, 1)
-            for (std::int64_t k = 0; k < static_cast<std::int64_t>(count); ++k)
-                if (jobs[k].local) blendTuftEnds(*jobs[k].w, *jobs[k].strand);
+        if (anyLocal && fixRings) {
 #pragma omp for schedule(static)
             for (std::int64_t r = 0; r < samples[count]; ++r) {
                 const std::size_t k = runOwner(samples, r);
@@ -784,7 +985,7 @@ void HullGenerator::State::finishHulls(const Finish* jobs, std::size_t count, bo
         const std::int64_t team = omp_get_num_threads();
         const int lanes = wide && groups >= 4 * team ? 16 : groups >= 2 * team ? 8 : 4;
         std::vector<std::int64_t> columns;
-        runsOf(columns, [&](const Finish& f) {
+        runsOf(columns, jobs, count, [&](const Finish& f) {
             if (f.strand->numSamples < 3 || f.p.K1 == 0) return std::int64_t(0);
             return static_cast<std::int64_t>((f.w->stride + lanes - 1) / lanes) * (f.local ? 2 : 1);
         });
@@ -812,26 +1013,28 @@ void HullGenerator::State::finishHulls(const Finish* jobs, std::size_t count, bo
                 alongTheStrand<4>(field, w.stride, v0, n, N, adjust, p.K1, c, keep, a.data(), b.data());
         }
         std::vector<float> ra(widest), rb(widest);
-        // Rows whose sample is not free cost nothing: handed out in runs, not in equal shares.
-#pragma omp for schedule(dynamic, 64)
-        for (std::int64_t r = 0; r < rows[count]; ++r) {
-            const std::size_t k = runOwner(rows, r);
-            Fields& w = *jobs[k].w;
-            const SmoothingParams& p = jobs[k].p;
-            const std::int64_t N = jobs[k].strand->numSamples, h = jobs[k].strand->numHullVertices;
-            const std::int64_t fj = r - rows[k], j = fj % N;
-            if (!w.adjustable[j]) continue;
-            float* row = (fj / N == 0 ? w.fieldA() : w.fieldB()) + j * w.stride;
-            const float c = static_cast<float>(p.c2), keep = 1.0f - 2.0f * c;
-            std::copy(row, row + h, ra.begin());
-            const float* result = wide ? aroundTheRingWide(ra.data(), rb.data(), h, p.K2, c, keep)
-                                       : aroundTheRing(ra.data(), rb.data(), h, p.K2, c, keep);
-            std::copy(result, result + h, row);
-        }
-#pragma omp for schedule(static)
+        // Around the ring a sample's rows (field A's, and B's for a local strand) meet only
+        // themselves, and its scaling reads only those rows: each sample is smoothed and scaled
+        // in one step. Samples that are not free cost nothing: handed out in runs, not in equal
+        // shares.
+#pragma omp for schedule(dynamic, 32)
         for (std::int64_t r = 0; r < samples[count]; ++r) {
             const std::size_t k = runOwner(samples, r);
-            scaleSample(*jobs[k].w, *jobs[k].strand, static_cast<std::size_t>(r - samples[k]));
+            Fields& w = *jobs[k].w;
+            const std::int64_t j = r - samples[k];
+            if (rows[k + 1] > rows[k] && w.adjustable[j]) {
+                const SmoothingParams& p = jobs[k].p;
+                const std::int64_t h = jobs[k].strand->numHullVertices;
+                const float c = static_cast<float>(p.c2), keep = 1.0f - 2.0f * c;
+                for (int field = 0; field < (jobs[k].local ? 2 : 1); ++field) {
+                    float* row = (field == 0 ? w.fieldA() : w.fieldB()) + j * w.stride;
+                    std::copy(row, row + h, ra.begin());
+                    const float* result = wide ? aroundTheRingWide(ra.data(), rb.data(), h, p.K2, c, keep)
+                                               : aroundTheRing(ra.data(), rb.data(), h, p.K2, c, keep);
+                    std::copy(result, result + h, row);
+                }
+            }
+            scaleSample(w, *jobs[k].strand, static_cast<std::size_t>(j));
         }
     }
 }
@@ -905,7 +1108,7 @@ void HullGenerator::computeHulls(Strand* const* strands, std::uint64_t count, co
     std::vector<const std::int32_t*> movable(count, nullptr);
     bool anyLocal = false;
     // Neighbouring local strands of one ring size cast their rays together, as many at a time as
-    // keep their fields within kLocalBatchFloats (at least one strand); then one team runs the
+    // keep their fields within kLocalBatchFloats (at least one strand); then the same team runs the
     // batch's remaining phases, each strand's in its own order.
     std::vector<std::uint64_t> localOrder;
     for (std::uint64_t i = 0; i < count; ++i) {
@@ -934,13 +1137,12 @@ void HullGenerator::computeHulls(Strand* const* strands, std::uint64_t count, co
             batchPositions.push_back(positionIn(S.local, strand));
         }
         if (S.fieldsPerLocalStrand.size() < batch.size()) S.fieldsPerLocalStrand.resize(batch.size());
-        S.computeIntersectionsLocal(S.fieldsPerLocalStrand.data(), batch.data(), batchPositions.data(),
-                                    batch.size());
         finishing.clear();
         for (std::size_t k = 0; k < batch.size(); ++k)
             finishing.push_back(
                 {&S.fieldsPerLocalStrand[k], batch[k], S.computeSmoothingParams(*batch[k], numOthers), true});
-        S.finishHulls(finishing.data(), finishing.size(), flyAwayRanges, numOthers);
+        S.computeIntersectionsLocal(S.fieldsPerLocalStrand.data(), batch.data(), batchPositions.data(),
+                                    batch.size(), finishing.data(), flyAwayRanges, numOthers);
         for (std::size_t k = 0; k < batch.size(); ++k) {
             const std::uint64_t i = localOrder[first + k];
             adjustable[i].assign(S.fieldsPerLocalStrand[k].adjustable.begin(),
