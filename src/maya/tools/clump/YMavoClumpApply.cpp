@@ -250,14 +250,6 @@ void twistedStrand(const YMavoSingleClump& clump, double twist, const std::vecto
 
 namespace {
 
-// Asks for the cache lines of `bytes` bytes from `p` ahead of their use.
-void prefetchSpan(const void* p, std::size_t bytes) {
-    if (!p || bytes == 0) return;
-    const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(p) & ~std::uintptr_t(63);
-    const std::uintptr_t last = (reinterpret_cast<std::uintptr_t>(p) + bytes - 1) & ~std::uintptr_t(63);
-    for (std::uintptr_t line = first; line <= last; line += 64) prefetchLine(reinterpret_cast<const void*>(line));
-}
-
 template <class T>
 void prefetchList(const std::vector<T>& list) {
     prefetchSpan(list.data(), list.size() * sizeof(T));

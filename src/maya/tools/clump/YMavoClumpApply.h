@@ -118,6 +118,14 @@ inline void prefetchLine(const void* p) {
     asm volatile("" : : "r"(p));
 }
 
+/// Asks for the cache lines of `bytes` bytes from `p` ahead of their use; changes nothing.
+inline void prefetchSpan(const void* p, std::size_t bytes) {
+    if (!p || bytes == 0) return;
+    const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(p) & ~std::uintptr_t(63);
+    const std::uintptr_t last = (reinterpret_cast<std::uintptr_t>(p) + bytes - 1) & ~std::uintptr_t(63);
+    for (std::uintptr_t line = first; line <= last; line += 64) prefetchLine(reinterpret_cast<const void*>(line));
+}
+
 /// Where a worker writes a finished strand: vertices 1 .. n-1 of the strand of that index, the points
 /// that are not finite left out. Called from the worker that owns the strand's clump. A writer may also
 /// be told which strands it is to write next, so that it can ask for their memory while the worker still

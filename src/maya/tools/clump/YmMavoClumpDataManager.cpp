@@ -629,11 +629,7 @@ YMavoClumpApply::StrandWriter yClumpGroomWriter(YMavoFur* groom) {
         }
         const std::size_t count = s->numVertices();
         if (count < 2) return;
-        // The lines from vertex 1 to the last vertex's last byte.
-        const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(s->vertices() + 1) & ~std::uintptr_t(63);
-        const std::uintptr_t last = (reinterpret_cast<std::uintptr_t>(s->vertices() + count) - 1) & ~std::uintptr_t(63);
-        for (std::uintptr_t line = first; line <= last; line += 64)
-            YMavoClumpApply::prefetchLine(reinterpret_cast<const void*>(line));
+        YMavoClumpApply::prefetchSpan(s->vertices() + 1, (count - 1) * sizeof(*s->vertices()));
     };
     auto write = [groom](std::uint64_t index, const std::vector<Yvec3<float>>& shape) {
         if (index >= groom->numStrands()) return;
