@@ -7,8 +7,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <condition_variable>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "YMavoClumpAttrData.h"
@@ -188,11 +190,31 @@ void runShares(std::size_t ids, unsigned hardware, const std::function<void(std:
     for (std::size_t j = 0; j < shares.size(); ++j) begins[j + 1] = begins[j] + shares[j];
     std::vector<std::size_t> leftToCaller;
     std::exception_ptr error;
+    // Each worker reports its share's end here, and the caller joins the workers in the order they
+    // finish. A join frees the thread's stack, and beyond the few stacks the C library keeps for reuse
+    // it unmaps it, which flushes every core's address translations: joined in share order, the early
+    // finishers wait for the slowest share (often the first, whose thread gets a core last) and all
+    // their stacks are unmapped one after another once it ends. Joined as they finish, that work falls
+    // while the last shares still run, and the call ends about one join after its slowest share.
+    struct Ends {
+        std::mutex lock;
+        std::condition_variable reported;
+        std::vector<std::size_t> order;
+    } ends;
+    ends.order.reserve(shares.size());
     for (std::size_t j = 0; j < shares.size(); ++j) {
         const std::size_t begin = begins[j], end = begins[j + 1];
         try {
             // Each thread holds a reference to the one function, not a copy of it.
-            threads[j] = startThread([&work, begin, end] { work(begin, end); });
+            threads[j] = startThread([&work, &ends, begin, end, j] {
+                work(begin, end);
+                {
+                    const std::lock_guard<std::mutex> hold(ends.lock);
+                    ends.order.push_back(j);
+                }
+                // The caller cannot return before it has joined this thread, so `ends` outlives it.
+                ends.reported.notify_one();
+            });
         } catch (...) {
             if (!error) error = std::current_exception();
             leftToCaller.push_back(j);
@@ -205,8 +227,16 @@ void runShares(std::size_t ids, unsigned hardware, const std::function<void(std:
             if (t.joinable()) t.join();
         throw;
     }
-    for (std::thread& t : threads)
-        if (t.joinable()) t.join();
+    const std::size_t started = shares.size() - leftToCaller.size();
+    std::unique_lock<std::mutex> hold(ends.lock);
+    for (std::size_t joined = 0; joined < started;) {
+        ends.reported.wait(hold, [&] { return ends.order.size() > joined; });
+        const std::size_t j = ends.order[joined++];
+        hold.unlock();
+        if (threads[j].joinable()) threads[j].join();
+        hold.lock();
+    }
+    hold.unlock();
     if (error) std::rethrow_exception(error);
 }
 

@@ -49,8 +49,8 @@ unsigned threadCount(std::size_t ids, unsigned hardware);
 /// left), so shares differ by at most one and the earlier ones are larger.
 std::vector<std::size_t> threadShares(std::size_t ids, unsigned threads);
 /// Runs `work(begin, end)` over [0, ids) split into the shares of threadCount(ids, hardware) plain
-/// threads, created and joined in share order before it returns; a single share runs on the calling
-/// thread. A share whose thread cannot be created runs on the calling thread once the other threads are
+/// threads, created in share order and each joined as soon as its share has ended, all before it
+/// returns; a single share runs on the calling thread. A share whose thread cannot be created runs on the calling thread once the other threads are
 /// started, so every share runs exactly once; the first creation error (std::system_error from
 /// std::thread) is then thrown after every thread is joined.
 void runShares(std::size_t ids, unsigned hardware, const std::function<void(std::size_t, std::size_t)>& work);
