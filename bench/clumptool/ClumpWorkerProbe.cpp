@@ -7,16 +7,21 @@
 //   cpuMean / cpuMax       a share's thread CPU time, mean and largest;
 //   endSpread   the last share's end minus the first's; joinTail  the call's end minus the last end;
 //   s0, s1, ... each worker's start, with MAVO_BENCH_EACH_START set;
+//   c0, c1, ... each share's thread CPU time, with MAVO_BENCH_EACH_SHARE set;
 //   adjacent    after the first application, the fraction of point lists that follow the list before
 //               them in the order of the walk directly on the heap.
+// With MAVO_BENCH_EACH_CALL set, each call's shares (processor and CPU time) and the caller's processor
+// before and after are printed on stderr.
 // Argument: the thread count (1: the share of one thread is the whole call, on the calling thread).
 
 #include <benchmark/benchmark.h>
+#include <sched.h>
 #include <time.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -67,6 +72,7 @@ double adjacentLists(const Scene& s) {
 struct ShareTimes {
     Clock::time_point start, end;
     double cpu = 0;
+    int core = -1;  // the processor the share started on
 };
 
 // Runs `apply(j)` for every id j < ids in the shares of `hardware` threads once per iteration, timing
@@ -75,7 +81,8 @@ template <class Apply>
 void timeShares(benchmark::State& state, std::size_t ids, unsigned hardware, const Apply& apply) {
     const std::size_t workers = A::threadCount(ids, hardware);
     std::vector<ShareTimes> times(workers);
-    std::vector<std::vector<double>> startOf(workers);
+    std::vector<std::vector<double>> startOf(workers), cpuOf(workers);
+    const bool eachCall = std::getenv("MAVO_BENCH_EACH_CALL") != nullptr;
     std::vector<double> call, start0, startLast, shareMean, shareMax, cpuMean, cpuMax, endSpread, joinTail;
     for (auto _ : state) {
         std::size_t worker = 0;
@@ -83,15 +90,18 @@ void timeShares(benchmark::State& state, std::size_t ids, unsigned hardware, con
         std::vector<std::size_t> firstOf;
         for (std::size_t b = 0; worker < shares.size(); b += shares[worker++]) firstOf.push_back(b);
         const Clock::time_point t0 = Clock::now();
+        const int callerBefore = sched_getcpu();
         A::runShares(ids, hardware, [&](std::size_t begin, std::size_t end) {
             ShareTimes& t = times[std::size_t(std::lower_bound(firstOf.begin(), firstOf.end(), begin) - firstOf.begin())];
             t.start = Clock::now();
+            t.core = sched_getcpu();
             const double c0 = threadCpuMs();
             for (std::size_t j = begin; j < end; ++j) apply(j);
             t.cpu = threadCpuMs() - c0;
             t.end = Clock::now();
         });
         const Clock::time_point t1 = Clock::now();
+        const int callerAfter = sched_getcpu();
         double last = 0, sum = 0, most = 0, cpuSum = 0, cpuMost = 0;
         Clock::time_point firstEnd = times[0].end, lastEnd = times[0].end;
         for (const ShareTimes& t : times) {
@@ -103,7 +113,19 @@ void timeShares(benchmark::State& state, std::size_t ids, unsigned hardware, con
             firstEnd = std::min(firstEnd, t.end);
             lastEnd = std::max(lastEnd, t.end);
         }
-        for (std::size_t w = 0; w < workers; ++w) startOf[w].push_back(ms(times[w].start - t0));
+        // With MAVO_BENCH_EACH_CALL set, one line a call on stderr: for each share in share order, the
+        // processor it started on and its thread CPU time, so that the slowest share can be seen to
+        // follow a processor (or not).
+        if (eachCall) {
+            std::fprintf(stderr, "call %.2f ms, caller on %d then %d, share processor:cpu ms", ms(t1 - t0), callerBefore,
+                         callerAfter);
+            for (const ShareTimes& t : times) std::fprintf(stderr, " %d:%.2f", t.core, t.cpu);
+            std::fprintf(stderr, "\n");
+        }
+        for (std::size_t w = 0; w < workers; ++w) {
+            startOf[w].push_back(ms(times[w].start - t0));
+            cpuOf[w].push_back(times[w].cpu);
+        }
         call.push_back(ms(t1 - t0));
         start0.push_back(ms(times[0].start - t0));
         startLast.push_back(last);
@@ -126,6 +148,10 @@ void timeShares(benchmark::State& state, std::size_t ids, unsigned hardware, con
     // With MAVO_BENCH_EACH_START set, each worker's start too (s0, s1, ...).
     if (std::getenv("MAVO_BENCH_EACH_START"))
         for (std::size_t w = 0; w < workers; ++w) state.counters["s" + std::to_string(w)] = median(startOf[w]);
+    // With MAVO_BENCH_EACH_SHARE set, each share's CPU time too (c0, c1, ...), to tell a share that is
+    // larger or slower every time (imbalance) from cores that are slower at random.
+    if (std::getenv("MAVO_BENCH_EACH_SHARE"))
+        for (std::size_t w = 0; w < workers; ++w) state.counters["c" + std::to_string(w)] = median(cpuOf[w]);
 }
 
 void BM_ClumpApplyWorkers(benchmark::State& state) {

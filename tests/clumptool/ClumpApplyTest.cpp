@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -141,6 +143,65 @@ TEST(ClumpThreads, EveryShareRunsOnceAndAFailedThreadCreationReachesTheCaller) {
             ++j;
         }
     }
+}
+
+// Each worker counts itself here when its thread exits (after its share, in its thread-local clean-up),
+// so the count after a call tells how many threads had ended by its return. The worker whose share ends
+// last is slow to exit: not joined, it would still be sleeping when the call returns.
+std::atomic<int>* exitCounter = nullptr;
+struct CountsItsExit {
+    bool armed = false, slow = false;
+    ~CountsItsExit() {
+        if (!armed) return;
+        if (slow) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        exitCounter->fetch_add(1);
+    }
+};
+
+TEST(ClumpThreads, SharesEndingInAnyOrderAreEachRunOnceAndEveryThreadHasEndedWhenTheCallReturns) {
+    // The shares are made to end in a given order (share order[k] waits until k others have ended): in
+    // share order, in reverse, and the first share last with the others in between.
+    const std::size_t ids = 100;
+    const unsigned hardware = 16;
+    const std::size_t workers = A::threadCount(ids, hardware);
+    std::vector<std::vector<std::size_t>> orders(3, std::vector<std::size_t>(workers));
+    for (std::size_t k = 0; k < workers; ++k) {
+        orders[0][k] = k;
+        orders[1][k] = workers - 1 - k;
+        orders[2][k] = (k + 1) % workers;
+    }
+    const std::vector<std::size_t> shares = A::threadShares(ids, unsigned(workers));
+    std::vector<std::size_t> firstOf;
+    for (std::size_t j = 0, b = 0; j < shares.size(); b += shares[j++]) firstOf.push_back(b);
+    for (const auto& order : orders) {
+        SCOPED_TRACE(testing::Message() << "share " << order.front() << " ends first, " << order.back() << " last");
+        std::vector<std::size_t> place(workers);
+        for (std::size_t k = 0; k < workers; ++k) place[order[k]] = k;
+        std::vector<std::atomic<int>> runs(ids);
+        std::atomic<int> exited{0};
+        exitCounter = &exited;
+        std::mutex m;
+        std::condition_variable turn;
+        std::size_t ended = 0;
+        std::vector<std::size_t> endOrder;
+        A::runShares(ids, hardware, [&](std::size_t begin, std::size_t end) {
+            static thread_local CountsItsExit mark;
+            const std::size_t j = std::size_t(std::find(firstOf.begin(), firstOf.end(), begin) - firstOf.begin());
+            mark.armed = true;
+            mark.slow = place[j] + 1 == workers;
+            std::unique_lock<std::mutex> lock(m);
+            turn.wait(lock, [&] { return ended == place[j]; });
+            for (std::size_t i = begin; i < end; ++i) ++runs[i];
+            endOrder.push_back(j);
+            ++ended;
+            turn.notify_all();
+        });
+        for (std::size_t i = 0; i < ids; ++i) ASSERT_EQ(runs[i].load(), 1) << "id " << i;
+        EXPECT_EQ(endOrder, order);
+        // Every worker's thread had exited, not only finished its share, before the call returned.
+        EXPECT_EQ(exited.load(), int(workers));
+    }
+    exitCounter = nullptr;
 }
 
 // A clump along the z axis with identity frames, radius 1, and n samples 1 apart.
