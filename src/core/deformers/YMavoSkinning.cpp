@@ -299,7 +299,8 @@ bool ControllerInterface::refuseBuffer(const YMavoSkinningDetail::WordReader& in
 void ControllerInterface::acceptStrandsInfo(std::vector<std::uint32_t>& strands,
                                             std::vector<Yvec3<float>>& points) {
     m_controlledStrands.swap(strands);
-    m_bindPoseStrandCVs.swap(points);
+    m_bindPoseStrandCVs.assign(points.begin(), points.end());
+    std::vector<Yvec3<float>>().swap(points);
     m_highestControlledStrand = 0;
     for (std::uint32_t s : m_controlledStrands) m_highestControlledStrand = std::max(m_highestControlledStrand, s);
 }
