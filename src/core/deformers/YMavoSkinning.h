@@ -189,6 +189,8 @@ protected:
     struct ProfileSamples {
         std::size_t capacity = 0;
         std::unique_ptr<float[]> samples;
+        /// applySkinning's copy of the bones, each row padded to four floats; kept between calls.
+        std::vector<float, YAlignedAllocator<float>> bones;
     };
     mutable std::unique_ptr<ProfileSamples> m_profileSamples;
     const std::uint32_t* m_clumpIDsForBindings = nullptr;
