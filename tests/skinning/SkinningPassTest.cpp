@@ -28,7 +28,7 @@ public:
                  const std::vector<Influence>& slots, const std::vector<std::uint8_t>& used,
                  std::size_t perVertex, const std::vector<YMavoAffineMatrix<float>>& bones) {
         m_controlledStrands = strands;
-        m_bindPoseStrandCVs = bindPose;
+        m_bindPoseStrandCVs.assign(bindPose.begin(), bindPose.end());
         setInfluencesFromSlots(slots, used, perVertex);
         m_bones = bones;
         m_numBones = bones.size();

@@ -112,6 +112,38 @@ inline Yvec3<float> SkinVertex(const YMavoAffineMatrix<float>* bones, const Bone
 #endif
 }
 
+/// Influences of a cage-bound vertex inside its cage's swept volumes (three triangle corners, two
+/// skeleton nodes): the count the pass handles with the loop over the influences unrolled.
+constexpr std::uint32_t kCageInfluences = 5;
+
+#if defined(__SSE2__)
+/// Floats a bone takes in the apply's copy of the bones: each of the three rows and the
+/// translation padded to four, 16-byte aligned, so that each loads in one aligned load.
+constexpr std::size_t kPaddedBone = 16;
+
+// SkinVertex with the bones in their padded copy: the same operations on the same values in the
+// same order (the padding lanes are 0 where SkinVertex's are other floats or 0, and neither reaches
+// x, y or z), in about half the instructions a bone.
+template <class Bone>
+inline Yvec3<float> SkinVertexPadded(const float* bones, const Bone* bone, const float* weight,
+                                     std::uint32_t count, const Yvec3<float>& bind, const Yvec3<float>& cur,
+                                     float sample) {
+    const __m128 x = _mm_set1_ps(bind.x), y = _mm_set1_ps(bind.y), z = _mm_set1_ps(bind.z);
+    __m128 skinned = _mm_setzero_ps();
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const float* a = bones + kPaddedBone * static_cast<std::size_t>(bone[i]);
+        __m128 r = _mm_add_ps(_mm_mul_ps(x, _mm_load_ps(a)), _mm_mul_ps(y, _mm_load_ps(a + 4)));
+        r = _mm_add_ps(_mm_add_ps(r, _mm_mul_ps(z, _mm_load_ps(a + 8))), _mm_load_ps(a + 12));
+        skinned = _mm_add_ps(skinned, _mm_mul_ps(r, _mm_set1_ps(weight[i])));
+    }
+    const __m128 c = _mm_set_ps(0.0f, cur.z, cur.y, cur.x);
+    const __m128 out = _mm_add_ps(c, _mm_mul_ps(_mm_sub_ps(skinned, c), _mm_set1_ps(sample)));
+    alignas(16) float o[4];
+    _mm_store_ps(o, out);
+    return Yvec3<float>(o[0], o[1], o[2]);
+}
+#endif
+
 }  // namespace
 
 // ---- Construction and settings ----
@@ -299,7 +331,8 @@ bool ControllerInterface::refuseBuffer(const YMavoSkinningDetail::WordReader& in
 void ControllerInterface::acceptStrandsInfo(std::vector<std::uint32_t>& strands,
                                             std::vector<Yvec3<float>>& points) {
     m_controlledStrands.swap(strands);
-    m_bindPoseStrandCVs.swap(points);
+    m_bindPoseStrandCVs.assign(points.begin(), points.end());
+    std::vector<Yvec3<float>>().swap(points);
     m_highestControlledStrand = 0;
     for (std::uint32_t s : m_controlledStrands) m_highestControlledStrand = std::max(m_highestControlledStrand, s);
 }
@@ -412,6 +445,27 @@ bool ControllerInterface::applySkinning(YMavoFur& fur) const {
         yMavoMsg << yMavoError << who << " - no memory for " << n << " profile samples" << std::endl;
         return false;
     }
+#if defined(__SSE2__)
+    // The bones in the padded form the pass reads, rebuilt each call (a few kilobytes for a cage):
+    // the bones may have been set by any path since the last.
+    try {
+        m_profileSamples->bones.resize(kPaddedBone * m_bones.size());
+    } catch (const std::bad_alloc&) {
+        yMavoMsg << yMavoError << who << " - no memory for the copy of " << m_bones.size() << " bones"
+                 << std::endl;
+        return false;
+    }
+    float* padded = m_profileSamples->bones.data();
+    for (const YMavoAffineMatrix<float>& bone : m_bones) {
+        const float* a = bone.data();
+        for (std::size_t row = 0; row < 4; ++row, padded += 4) {
+            padded[0] = a[3 * row];
+            padded[1] = a[3 * row + 1];
+            padded[2] = a[3 * row + 2];
+            padded[3] = 0.0f;
+        }
+    }
+#endif
     const float* samples = m_profileSamples->samples.get();
     Yvec3<float>* positions = fur.vertexBuffer().positions.data();
     if (m_influences->narrowBones())
@@ -434,7 +488,15 @@ void ControllerInterface::skinStrands(const Bone* boneOf, Yvec3<float>* position
     const YMavoSkinningDetail::StrandInfluences* entries = store.strands.data();
     // Influences installed for other strands (and so without 8-bit bones) are read vertex by vertex.
     const bool wholeStrands = store.madeForStrands(m_controlledStrands.size(), n);
+#if defined(__SSE2__)
+    const float* bones = m_profileSamples->bones.data();
+    constexpr std::size_t stride = kPaddedBone;
+#define MAVO_SKIN_VERTEX SkinVertexPadded
+#else
     const YMavoAffineMatrix<float>* bones = m_bones.data();
+    constexpr std::size_t stride = 1;
+#define MAVO_SKIN_VERTEX SkinVertex
+#endif
     // Runs of strands handed to threads as they become free: a thread slowed by other work on the
     // machine takes fewer. Every vertex is computed alone, so the split changes no value.
 #pragma omp parallel for schedule(dynamic, 1024) if (count >= YMavoSkinningDetail::kParallelStrands)
@@ -447,21 +509,30 @@ void ControllerInterface::skinStrands(const Bone* boneOf, Yvec3<float>* position
             const std::uint32_t c = e.count;
             // A vertex bound to nothing stays where it is rather than collapsing to the origin.
             if (c == 0) continue;
-            const YMavoAffineMatrix<float>* strandBones = bones + e.base;
+            const auto* strandBones = bones + stride * e.base;
+            if (c == kCageInfluences) {
+                // The common count of the cage's bindings, unrolled.
+                for (std::size_t k = 0, i = e.first; k < n; ++k, i += kCageInfluences)
+                    cur[k] = MAVO_SKIN_VERTEX(strandBones, boneOf + i, weights + i, kCageInfluences,
+                                              bind[first + k], cur[k], samples[k]);
+                continue;
+            }
             for (std::size_t k = 0, i = e.first; k < n; ++k, i += c)
-                cur[k] =
-                    SkinVertex(strandBones, boneOf + i, weights + i, c, bind[first + k], cur[k], samples[k]);
+                cur[k] = MAVO_SKIN_VERTEX(strandBones, boneOf + i, weights + i, c, bind[first + k], cur[k],
+                                          samples[k]);
             continue;
         }
-        const YMavoAffineMatrix<float>* strandBones = wholeStrands ? bones + entries[s].base : bones;
+        const auto* strandBones = wholeStrands ? bones + stride * entries[s].base : bones;
         std::size_t i = wholeStrands ? entries[s].first : store.firstOf(first);
         for (std::size_t k = 0; k < n; ++k) {
             const std::uint32_t c = counts[first + k];
             if (c == 0) continue;
-            cur[k] = SkinVertex(strandBones, boneOf + i, weights + i, c, bind[first + k], cur[k], samples[k]);
+            cur[k] =
+                MAVO_SKIN_VERTEX(strandBones, boneOf + i, weights + i, c, bind[first + k], cur[k], samples[k]);
             i += c;
         }
     }
+#undef MAVO_SKIN_VERTEX
 }
 
 void ControllerInterface::updateRadialCompression(const YMavoFur& fur) {

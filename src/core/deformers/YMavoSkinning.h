@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "MavoRamp.h"
+#include "YLargePageAllocator.h"
 #include "YMavoAffineMatrix.h"
 
 class YMavoFur;
@@ -172,7 +173,9 @@ protected:
     static bool readClumpCounts(YMavoSkinningDetail::WordReader& in, std::size_t numClumps,
                                 std::size_t numStrands, std::vector<std::uint32_t>& counts);
 
-    std::vector<Yvec3<float>> m_bindPoseStrandCVs;
+    /// The bind pose of every bound vertex, read in full by every applySkinning: on 2 MB pages, so
+    /// that the threads' streams through it do not walk the page tables every 4 KB.
+    std::vector<Yvec3<float>, YLargePageAllocator<Yvec3<float>>> m_bindPoseStrandCVs;
     std::vector<std::uint32_t> m_controlledStrands;
     /// The highest of m_controlledStrands (0 when empty), kept by the two functions that install
     /// them, so that applySkinning's check of the strands against the groom reads one word
@@ -186,6 +189,8 @@ protected:
     struct ProfileSamples {
         std::size_t capacity = 0;
         std::unique_ptr<float[]> samples;
+        /// applySkinning's copy of the bones, each row padded to four floats; kept between calls.
+        std::vector<float, YAlignedAllocator<float>> bones;
     };
     mutable std::unique_ptr<ProfileSamples> m_profileSamples;
     const std::uint32_t* m_clumpIDsForBindings = nullptr;
