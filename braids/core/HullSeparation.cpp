@@ -1,8 +1,12 @@
 #include "core/HullSeparation.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #if defined(__x86_64__)
@@ -102,6 +106,18 @@ double ringRadius(const double* ring, std::size_t h) {
     return reach;
 }
 
+/// Whether every vertex of a ring lies on the ray at angle 2 pi v / h (`circle` holds the rays'
+/// directions), to 1e-9 of its distance along it.
+bool ringIsRadial(const double* ring, const double* circle, std::size_t h) {
+    for (std::size_t v = 0; v < h; ++v) {
+        const double ux = circle[2 * v], uy = circle[2 * v + 1];
+        const double* r = ring + 2 * v;
+        const double along = r[0] * ux + r[1] * uy, across = r[1] * ux - r[0] * uy;
+        if (!(along > 0.0 && std::fabs(across) <= 1e-9 * along)) return false;
+    }
+    return true;
+}
+
 void buildSections(Sections& S, const Strand* const* others, std::uint64_t numOthers) {
     for (std::uint64_t k = 0; k < numOthers; ++k) {
         const Strand* s = others ? others[k] : nullptr;
@@ -109,38 +125,57 @@ void buildSections(Sections& S, const Strand* const* others, std::uint64_t numOt
         if (std::find(S.pool.begin(), S.pool.end(), s) != S.pool.end()) continue;
         S.pool.push_back(s);
     }
-    std::vector<double> circle, reaches, boxes, ringReach;
-    std::vector<char> radials, kept;
-    for (std::uint32_t k = 0; k < S.pool.size(); ++k) {
+    // Every strand's rings, then every strand's sections, numbered one after another, so that one
+    // team measures them all.
+    const std::size_t numPool = S.pool.size();
+    std::vector<std::size_t> firstRing(numPool + 1, 0), firstSection(numPool + 1, 0);
+    std::vector<std::vector<double>> circles(numPool);
+    for (std::size_t k = 0; k < numPool; ++k) {
         const Strand& s = *S.pool[k];
         const std::size_t h = s.numHullVertices;
-        const double* ring = s.localHull(false);
+        firstRing[k + 1] = firstRing[k] + s.numSamples;
+        firstSection[k + 1] = firstSection[k] + (s.numSamples - 1);
+        std::vector<double>& circle = circles[k];
         circle.resize(2 * h);
         for (std::size_t v = 0; v < h; ++v) {
             const double angle = 6.283185307179586476925286766559 * double(v) / double(h);
             circle[2 * v] = std::cos(angle);
             circle[2 * v + 1] = std::sin(angle);
         }
-        // Each section on its own, then the kept ones in order.
-        const std::int64_t count = std::int64_t(s.numSamples) - 1;
-        reaches.assign(std::size_t(count), 0.0);
-        boxes.assign(6 * std::size_t(count), 0.0);
-        radials.assign(std::size_t(count), 0);
-        kept.assign(std::size_t(count), 0);
-        ringReach.assign(std::size_t(count) + 1, 0.0);
+    }
+    const std::int64_t numRings = std::int64_t(firstRing[numPool]);
+    const std::int64_t numSections = std::int64_t(firstSection[numPool]);
+    std::vector<double> reaches(std::size_t(numSections), 0.0), boxes(6 * std::size_t(numSections), 0.0);
+    std::vector<double> ringReach(std::size_t(numRings), 0.0);
+    std::vector<char> radials(std::size_t(numSections), 0), kept(std::size_t(numSections), 0),
+        ringRadial(std::size_t(numRings), 0);
+    auto owner = [](const std::vector<std::size_t>& first, std::size_t at) {
+        return std::size_t(std::upper_bound(first.begin(), first.end(), at) - first.begin()) - 1;
+    };
+#pragma omp parallel if (numSections >= kParallelSamples)
+    {
         // The largest vertex radius of each ring once (a section's reach is the larger of its two
-        // rings'; the maximum of values that are not NaN does not depend on their order).
-#pragma omp parallel for schedule(static) if (count >= kParallelSamples)
-        for (std::int64_t jj = 0; jj <= count; ++jj)
-            ringReach[std::size_t(jj)] = ringRadius(ring + 2 * std::size_t(jj) * h, h);
-#pragma omp parallel for schedule(static) if (count >= kParallelSamples)
-        for (std::int64_t jj = 0; jj < count; ++jj) {
-            const std::uint32_t j = static_cast<std::uint32_t>(jj);
-            const double reach = std::max(ringReach[std::size_t(j)], ringReach[std::size_t(j) + 1]);
-            const double* Q0 = s.positions() + 3 * std::size_t(j);
+        // rings'; the maximum of values that are not NaN does not depend on their order), and
+        // whether the ring is radial (a section is radial when both its rings are).
+#pragma omp for schedule(static)
+        for (std::int64_t rr = 0; rr < numRings; ++rr) {
+            const std::size_t k = owner(firstRing, std::size_t(rr)), j = std::size_t(rr) - firstRing[k];
+            const Strand& s = *S.pool[k];
+            const std::size_t h = s.numHullVertices;
+            const double* ring = s.localHull(false) + 2 * j * h;
+            ringReach[std::size_t(rr)] = ringRadius(ring, h);
+            ringRadial[std::size_t(rr)] = ringIsRadial(ring, circles[k].data(), h);
+        }
+#pragma omp for schedule(static)
+        for (std::int64_t ss = 0; ss < numSections; ++ss) {
+            const std::size_t k = owner(firstSection, std::size_t(ss));
+            const std::size_t j = std::size_t(ss) - firstSection[k], at = firstRing[k] + j;
+            const Strand& s = *S.pool[k];
+            const double reach = std::max(ringReach[at], ringReach[at + 1]);
+            const double* Q0 = s.positions() + 3 * j;
             const double* Q1 = Q0 + 3;
-            const double* N0 = s.normals() + 3 * std::size_t(j);
-            const double* B0 = s.binormals() + 3 * std::size_t(j);
+            const double* N0 = s.normals() + 3 * j;
+            const double* B0 = s.binormals() + 3 * j;
             const double d[3] = {Q1[0] - Q0[0], Q1[1] - Q0[1], Q1[2] - Q0[2]};
             // In the blended plane a point inside lies at most reach times the larger frame's
             // largest stretch from the blended centre (the stretch of a blend is at most the larger
@@ -148,28 +183,22 @@ void buildSections(Sections& S, const Strand* const* others, std::uint64_t numOt
             const double grow =
                 reach * std::max(frameStretch(N0, B0), frameStretch(N0 + 3, B0 + 3)) + length3(d);
             if (!std::isfinite(grow) || reach == 0.0) continue;
-            bool radial = true;
-            for (std::size_t v = 0; v < h && radial; ++v) {
-                const double ux = circle[2 * v], uy = circle[2 * v + 1];
-                for (const double* r :
-                     {ring + 2 * (std::size_t(j) * h + v), ring + 2 * ((std::size_t(j) + 1) * h + v)}) {
-                    const double along = r[0] * ux + r[1] * uy, across = r[1] * ux - r[0] * uy;
-                    if (!(along > 0.0 && std::fabs(across) <= 1e-9 * along)) radial = false;
-                }
-            }
-            kept[std::size_t(j)] = 1;
-            reaches[std::size_t(j)] = reach;
-            radials[std::size_t(j)] = radial;
-            double* box = &boxes[6 * std::size_t(j)];
+            kept[std::size_t(ss)] = 1;
+            reaches[std::size_t(ss)] = reach;
+            radials[std::size_t(ss)] = ringRadial[at] && ringRadial[at + 1];
+            double* box = &boxes[6 * std::size_t(ss)];
             for (int a = 0; a < 3; ++a) box[a] = std::min(Q0[a], Q1[a]) - grow;
             for (int a = 0; a < 3; ++a) box[3 + a] = std::max(Q0[a], Q1[a]) + grow;
         }
-        for (std::int64_t j = 0; j < count; ++j) {
-            if (!kept[std::size_t(j)]) continue;
-            S.items.push_back({k, static_cast<std::uint32_t>(j), reaches[std::size_t(j)], radials[std::size_t(j)] != 0});
-            S.boxes.insert(S.boxes.end(), &boxes[6 * std::size_t(j)], &boxes[6 * std::size_t(j)] + 6);
-        }
     }
+    // The kept sections in order.
+    for (std::size_t k = 0; k < numPool; ++k)
+        for (std::size_t ss = firstSection[k]; ss < firstSection[k + 1]; ++ss) {
+            if (!kept[ss]) continue;
+            S.items.push_back({static_cast<std::uint32_t>(k), static_cast<std::uint32_t>(ss - firstSection[k]),
+                               reaches[ss], radials[ss] != 0});
+            S.boxes.insert(S.boxes.end(), &boxes[6 * ss], &boxes[6 * ss] + 6);
+        }
     // A braid's few thousand boxes are below the build's parallel threshold: it runs on this thread.
     BVHBuildFromBBoxes(S.bvh, reinterpret_cast<const double(*)[2][3]>(S.boxes.data()), S.items.size(), 4,
                        true);
