@@ -584,6 +584,147 @@ bool insideSection(const Strand& strand, std::uint32_t j, double reach, bool rad
     return placeInSection(strand, j, reach, radial, point, at) && insideRing(at, radial, depth);
 }
 
+/// The order of the strands within one pass. Each strand's tests read the rings the strands before
+/// it moved and the rings of the strands after it as they were before the pass; a sample only
+/// moves its own ring. So a sample of strand k may be tested as soon as the samples of earlier
+/// strands whose sections it reads are final, and its moves are held back until every earlier
+/// strand is final (the strands after it must not see them sooner, nor the earlier strands'
+/// tests, which read its rings as they were). The strands' loops then overlap where a barrier
+/// stood between them, and every test reads what it read with the barrier.
+class StrandOrder {
+public:
+    /// Where the moves of a sample are held until they may be written.
+    struct Move {
+        std::size_t sample, vertex;
+        double t;
+    };
+
+    StrandOrder(Strand* const* strands, std::uint64_t count, const Sections& S) : count_(count) {
+        position_.assign(S.pool.size(), kNoStrand);
+        first_.assign(count + 1, 0);
+        std::vector<const Strand*> seen;
+        for (std::uint64_t k = 0; k < count; ++k) {
+            const Strand* strand = strands[k];
+            const bool used = strand && strand->hullTypes == 1 && strand->numHullVertices != 0;
+            first_[k + 1] = first_[k] + (used ? std::size_t(strand->numSamples) : 0);
+            if (!used) continue;
+            // A strand listed twice reads its own earlier moves: its passes keep the barrier.
+            if (std::find(seen.begin(), seen.end(), strand) != seen.end()) overlap_ = false;
+            seen.push_back(strand);
+            const auto it = std::find(S.pool.begin(), S.pool.end(), strand);
+            if (it != S.pool.end()) position_[std::size_t(it - S.pool.begin())] = static_cast<std::uint32_t>(k);
+        }
+        final_.reset(new std::atomic<unsigned char>[first_[count] + 1]());
+        left_.reset(new std::atomic<std::int64_t>[count + 1]());
+    }
+
+    bool overlaps() const { return overlap_; }
+
+    /// Before a pass: no sample is final.
+    void reset() {
+        for (std::size_t n = 0; n < first_[count_]; ++n) final_[n].store(0, std::memory_order_relaxed);
+        for (std::uint64_t k = 0; k < count_; ++k)
+            left_[k].store(std::int64_t(first_[k + 1] - first_[k]), std::memory_order_relaxed);
+        done_.store(0, std::memory_order_relaxed);
+    }
+
+    /// Waits until the rings of samples `index` and index + 1 of every candidate's strand listed
+    /// before strand `k` are final.
+    void awaitSections(std::uint64_t k, const Candidate* near, std::size_t n) {
+        if (!overlap_) return;
+        for (std::size_t c = 0; c < n; ++c) {
+            const std::uint32_t at = position_[near[c].owner];
+            if (at == kNoStrand || at >= k) continue;
+            const std::size_t f = first_[at] + near[c].index;
+            auto ready = [&] {
+                return final_[f].load(std::memory_order_acquire) && final_[f + 1].load(std::memory_order_acquire);
+            };
+            if (!ready()) await(ready);
+        }
+    }
+
+    /// The end of sample `i` of strand `k`, which added the moves past `heldBefore` to `held`: a
+    /// sample without moves is final at once; one with moves joins this thread's held samples, which are written and made final as soon as every
+    /// strand before k is final.
+    void finish(std::uint64_t k, std::size_t i, std::size_t heldBefore, std::vector<Move>& held,
+                std::vector<std::size_t>& heldSamples, double* hull, std::size_t h) {
+        if (held.size() > heldBefore)
+            heldSamples.push_back(i);
+        else
+            markFinal(k, i);
+        if (!held.empty() && earlierFinal(k)) write(k, held, heldSamples, hull, h);
+    }
+
+    /// The end of this thread's part of strand k's loop: its held moves are written once every
+    /// earlier strand is final.
+    void flush(std::uint64_t k, std::vector<Move>& held, std::vector<std::size_t>& heldSamples, double* hull,
+               std::size_t h) {
+        if (held.empty()) return;
+        if (!earlierFinal(k)) await([&] { return earlierFinal(k); });
+        write(k, held, heldSamples, hull, h);
+    }
+
+private:
+    void write(std::uint64_t k, std::vector<Move>& held, std::vector<std::size_t>& heldSamples, double* hull,
+               std::size_t h) {
+        for (const Move& m : held) {
+            double* L = hull + 2 * (m.sample * h + m.vertex);
+            L[0] *= m.t;
+            L[1] *= m.t;
+        }
+        held.clear();
+        for (std::size_t i : heldSamples) markFinal(k, i);
+        heldSamples.clear();
+    }
+
+    void markFinal(std::uint64_t k, std::size_t i) {
+        final_[first_[k] + i].store(1, std::memory_order_release);
+        left_[k].fetch_sub(1, std::memory_order_acq_rel);
+        if (waiting_.load() > 0) {
+            { std::lock_guard<std::mutex> lock(mutex_); }
+            wake_.notify_all();
+        }
+    }
+
+    /// Whether every strand before k is final (all its samples are).
+    bool earlierFinal(std::uint64_t k) {
+        std::uint64_t d = done_.load(std::memory_order_acquire);
+        while (d < k) {
+            if (left_[d].load(std::memory_order_acquire) != 0) return false;
+            if (done_.compare_exchange_weak(d, d + 1, std::memory_order_acq_rel, std::memory_order_acquire)) ++d;
+        }
+        return true;
+    }
+
+    /// Sleeps until `ready` holds (a sample's end wakes the sleepers), after a short spin.
+    template <class Ready>
+    void await(Ready ready) {
+        for (int spin = 0; spin < 200; ++spin) {
+#if defined(__x86_64__)
+            _mm_pause();
+#endif
+            if (ready()) return;
+        }
+        waiting_.fetch_add(1);
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            wake_.wait(lock, ready);
+        }
+        waiting_.fetch_sub(1);
+    }
+
+    std::uint64_t count_;
+    bool overlap_ = true;
+    std::vector<std::uint32_t> position_;  ///< each pool strand's place in the list, or kNoStrand
+    std::vector<std::size_t> first_;       ///< each listed strand's first sample flag
+    std::unique_ptr<std::atomic<unsigned char>[]> final_;
+    std::unique_ptr<std::atomic<std::int64_t>[]> left_;  ///< samples of each listed strand not final
+    std::atomic<std::uint64_t> done_{0};                 ///< leading strands known to be final
+    std::atomic<int> waiting_{0};
+    std::mutex mutex_;
+    std::condition_variable wake_;
+};
+
 }  // namespace
 
 std::uint64_t SeparateLocalHulls(Strand* const* strands, std::uint64_t count,
@@ -598,6 +739,7 @@ std::uint64_t SeparateLocalHulls(Strand* const* strands, std::uint64_t count,
     // outside. Later passes therefore only revisit the samples near a ring that is not radial
     // (the tuft generator's rings and their blends).
     std::vector<std::vector<char>> recheck(count);
+    StrandOrder order(strands, count, S);
     std::uint64_t total = 0;
     for (int pass = 0; pass < kMaxPasses; ++pass) {
         std::uint64_t moved = 0;
@@ -609,9 +751,12 @@ std::uint64_t SeparateLocalHulls(Strand* const* strands, std::uint64_t count,
             parallel = parallel || std::int64_t(strand->numSamples) >= kParallelSamples;
         }
         const bool wide = WideHullKernels();
+        order.reset();
         // The strands follow each other (each reads the rings the ones before it moved), but a
         // sample's rings move only by the other strands' hulls: one team takes the strands in
-        // turn, its loop's barrier between them, rather than a team woken and joined a strand.
+        // turn, a thread going on to the next strand's samples once the last of this strand's are
+        // taken (StrandOrder keeps every test reading what it would read with a barrier between
+        // the strands).
 #pragma omp parallel if (parallel) reduction(+ : moved)
         {
             std::vector<std::uint32_t> candidates, line;
@@ -623,6 +768,8 @@ std::uint64_t SeparateLocalHulls(Strand* const* strands, std::uint64_t count,
             std::vector<double> planes, blockBoxes, ringX, ringY;
             std::vector<std::uint16_t> vertexMasks;
             std::vector<std::uint32_t> pairVertex, pairSection, firstPair, nextPair, byVertex;
+            std::vector<StrandOrder::Move> held;
+            std::vector<std::size_t> heldSamples;
             for (std::uint64_t k = 0; k < count; ++k) {
                 Strand* strand = strands[k];
                 if (!strand || strand->hullTypes != 1 || strand->numHullVertices == 0) continue;
@@ -637,9 +784,20 @@ std::uint64_t SeparateLocalHulls(Strand* const* strands, std::uint64_t count,
                 const double* P = strand->positions();
                 const double* Nm = strand->normals();
                 const double* Bn = strand->binormals();
-#pragma omp for schedule(dynamic, 16)
+#pragma omp for schedule(dynamic, 16) nowait
                 for (std::int64_t si = 0; si < N; ++si) {
                     const std::size_t i = static_cast<std::size_t>(si);
+                    // However the sample ends, its moves are handed on.
+                    struct End {
+                        StrandOrder& order;
+                        std::uint64_t k;
+                        std::size_t i;
+                        std::vector<StrandOrder::Move>& held;
+                        std::vector<std::size_t>& heldSamples;
+                        double* hull;
+                        std::size_t h, heldBefore;
+                        ~End() { order.finish(k, i, heldBefore, held, heldSamples, hull, h); }
+                    } end{order, k, i, held, heldSamples, hull, h, held.size()};
                     if ((flags && !flags[i]) || (pass > 0 && !again[i])) continue;
                     const double* o = P + 3 * i;
                     double lo[3] = {o[0], o[1], o[2]}, hi[3] = {o[0], o[1], o[2]};
@@ -671,6 +829,7 @@ std::uint64_t SeparateLocalHulls(Strand* const* strands, std::uint64_t count,
                         nc.index = sec.index;
                         nc.radial = sec.radial;
                     }
+                    order.awaitSections(k, near.data(), near.size());
                     // The offsets of a ring vertex from a section's two planes are affine in its
                     // ring coordinates: a vertex is only tested against the sections whose planes
                     // enclose it (with room for rounding; the section test decides).
@@ -890,11 +1049,14 @@ std::uint64_t SeparateLocalHulls(Strand* const* strands, std::uint64_t count,
                             t = out;
                         }
                         if (t < 1.0) {
-                            L[0] *= t;
-                            L[1] *= t;
+                            held.push_back({i, v, t});
                             ++moved;
                         }
                     }
+                }
+                order.flush(k, held, heldSamples, hull, h);
+                if (!order.overlaps()) {
+#pragma omp barrier
                 }
             }
         }
