@@ -58,7 +58,7 @@ inline double length3(const double* a) {
 }
 
 bool insideSection(const Strand& strand, std::uint32_t j, double reach, bool radial, const double point[3],
-                   double* depth = nullptr);
+                   const double* circle, double* depth = nullptr);
 
 /// The largest length of x n + y b over unit (x, y): the square root of the larger eigenvalue of
 /// the frame's Gram matrix.
@@ -79,6 +79,7 @@ struct Section {
 
 struct Sections {
     std::vector<const Strand*> pool;
+    std::vector<std::vector<double>> circles;  ///< each pool strand's ray directions at 2 pi v / h
     std::vector<Section> items;
     std::vector<double> boxes;  ///< 6 per item: min xyz, max xyz
     BVH bvh;
@@ -129,7 +130,8 @@ void buildSections(Sections& S, const Strand* const* others, std::uint64_t numOt
     // team measures them all.
     const std::size_t numPool = S.pool.size();
     std::vector<std::size_t> firstRing(numPool + 1, 0), firstSection(numPool + 1, 0);
-    std::vector<std::vector<double>> circles(numPool);
+    std::vector<std::vector<double>>& circles = S.circles;
+    circles.resize(numPool);
     for (std::size_t k = 0; k < numPool; ++k) {
         const Strand& s = *S.pool[k];
         const std::size_t h = s.numHullVertices;
@@ -242,6 +244,7 @@ struct Candidate {
     const Strand* strand;
     const double* positions;  ///< the section's first sample's position, then the second's
     const double* tangents;   ///< likewise the planes' normals
+    const double* circle;     ///< the strand's ray directions at 2 pi v / h
     double reach;
     std::uint32_t owner;  ///< the strand's position in the pool
     std::uint32_t index;
@@ -258,7 +261,7 @@ std::uint32_t insideOf(const Candidate* near, const std::vector<std::uint32_t>& 
     for (std::uint32_t k : list) {
         const Candidate& c = near[k];
         if (!boxHolds(c.box, p)) continue;
-        if (insideSection(*c.strand, c.index, c.reach, c.radial, p)) return c.owner;
+        if (insideSection(*c.strand, c.index, c.reach, c.radial, p, c.circle)) return c.owner;
     }
     return kNoStrand;
 }
@@ -301,7 +304,7 @@ bool depthIn(const Candidate* near, const std::vector<std::uint32_t>& list, cons
         const Candidate& c = near[k];
         if (c.owner != only || !boxHolds(c.box, p)) continue;
         double d = std::numeric_limits<double>::quiet_NaN();
-        const bool hit = insideSection(*c.strand, c.index, c.reach, c.radial, p, &d);
+        const bool hit = insideSection(*c.strand, c.index, c.reach, c.radial, p, c.circle, &d);
         if (hit) {
             in = true;
             if (std::isnan(d)) known = false;
@@ -490,10 +493,40 @@ bool WideHullKernels() {
 }
 
 bool PointInsideLocalHullSection(const Strand& strand, std::uint32_t j, double reach, const double point[3]) {
-    return insideSection(strand, j, reach, false, point);
+    return insideSection(strand, j, reach, false, point, nullptr);
 }
 
 namespace {
+
+/// The sector of a radial ring of h vertices that the angle of (x, y) falls in, as
+/// atan2(y, x) h / 2 pi (plus h below zero, at most h - 1) gives it. A point that lies by more
+/// than 1e-9 of |x| + |y| on the inner side of both rays of a sector (`circle` holds their
+/// directions) has an angle more than 1e-9 rad inside it, far beyond the rounding of atan2 and
+/// of the scaling (some 1e-13 of a sector), so it takes that sector from the two cross products;
+/// the sector tried first comes from a rough angle, then its two neighbours. Any other point (near
+/// a ray, tiny, a ring of few vertices, no directions) takes atan2.
+inline std::size_t sectorOf(double x, double y, std::size_t h, const double* circle) {
+    const double ax = std::fabs(x), ay = std::fabs(y), size = ax + ay;
+    if (circle && h >= 8 && size > 1e-200 && size < 1e200) {
+        // atan of the smaller over the larger to about 2e-3 rad, then the quadrant.
+        const double z = std::min(ax, ay) / std::max(ax, ay);
+        double a = z * (0.7853981633974483 + (1.0 - z) * (0.2447 + 0.0663 * z));
+        if (ay > ax) a = 1.5707963267948966 - a;
+        if (x < 0.0) a = 3.141592653589793 - a;
+        if (y < 0.0) a = 6.283185307179586 - a;
+        const double guess = a * (double(h) / 6.283185307179586476925286766559);
+        const std::size_t k0 = guess >= 0.0 && guess < double(h) ? static_cast<std::size_t>(guess) : 0;
+        const double room = 1e-9 * size;
+        for (std::size_t d : {std::size_t(0), h - 1, std::size_t(1)}) {
+            const std::size_t k = (k0 + d) % h, l = k + 1 < h ? k + 1 : 0;
+            if (circle[2 * k] * y - circle[2 * k + 1] * x > room && x * circle[2 * l + 1] - y * circle[2 * l] > room)
+                return k;
+        }
+    }
+    double sector = std::atan2(y, x) * (double(h) / 6.283185307179586476925286766559);
+    if (sector < 0.0) sector += double(h);
+    return std::min(h - 1, static_cast<std::size_t>(sector));
+}
 
 /// Where a point lies in one section, as far as the section test goes before it reads the ring
 /// vertices: the blend's weight, the point's coordinates in the blended frame and, on radial
@@ -508,7 +541,7 @@ struct SectionPlace {
 /// The section test up to the ring: false where the point lies outside the section without the
 /// polygon test, else the place the polygon test takes.
 inline bool placeInSection(const Strand& strand, std::uint32_t j, double reach, bool radial, const double point[3],
-                           SectionPlace& at) {
+                           const double* circle, SectionPlace& at) {
     if (std::size_t(j) + 1 >= strand.numSamples || strand.numHullVertices == 0) return false;
     const std::size_t h = strand.numHullVertices;
     const double* Q0 = strand.positions() + 3 * std::size_t(j);
@@ -538,11 +571,7 @@ inline bool placeInSection(const Strand& strand, std::uint32_t j, double reach, 
     at.x = x;
     at.y = y;
     at.k = 0;
-    if (radial) {
-        double sector = std::atan2(y, x) * (double(h) / 6.283185307179586476925286766559);
-        if (sector < 0.0) sector += double(h);
-        at.k = std::min(h - 1, static_cast<std::size_t>(sector));
-    }
+    if (radial) at.k = sectorOf(x, y, h, circle);
     return true;
 }
 
@@ -579,9 +608,9 @@ inline bool insideRing(const SectionPlace& at, bool radial, double* depth) {
 
 /// PointInsideLocalHullSection, with the radial rings' sector test.
 bool insideSection(const Strand& strand, std::uint32_t j, double reach, bool radial, const double point[3],
-                   double* depth) {
+                   const double* circle, double* depth) {
     SectionPlace at;
-    return placeInSection(strand, j, reach, radial, point, at) && insideRing(at, radial, depth);
+    return placeInSection(strand, j, reach, radial, point, circle, at) && insideRing(at, radial, depth);
 }
 
 /// The order of the strands within one pass. Each strand's tests read the rings the strands before
@@ -824,6 +853,7 @@ std::uint64_t SeparateLocalHulls(Strand* const* strands, std::uint64_t count,
                         nc.strand = &other;
                         nc.positions = other.positions() + 3 * std::size_t(sec.index);
                         nc.tangents = other.tangents() + 3 * std::size_t(sec.index);
+                        nc.circle = S.circles[sec.strand].data();
                         nc.reach = sec.reach;
                         nc.owner = sec.strand;
                         nc.index = sec.index;
@@ -930,7 +960,7 @@ std::uint64_t SeparateLocalHulls(Strand* const* strands, std::uint64_t count,
                         for (std::uint32_t k = firstPair[v]; k < firstPair[v + 1]; ++k) {
                             const Candidate& c = near[byVertex[k]];
                             placed[k] = boxHolds(c.box, q) &&
-                                        placeInSection(*c.strand, c.index, c.reach, c.radial, q, places[k]);
+                                        placeInSection(*c.strand, c.index, c.reach, c.radial, q, c.circle, places[k]);
                             if (placed[k] && c.radial) {
                                 const double* r0 = places[k].ring0 + 2 * places[k].k;
                                 const double* r1 = r0 + 2 * places[k].h;
