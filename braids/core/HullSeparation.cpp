@@ -673,8 +673,8 @@ public:
     }
 
     /// The end of sample `i` of strand `k`, which added the moves past `heldBefore` to `held`: a
-    /// sample without moves is final at once; one with moves joins this thread's held samples, which are written and made final as soon as every
-    /// strand before k is final.
+    /// sample without moves is final at once; one with moves joins this thread's held samples,
+    /// which are written and made final as soon as every strand before k is final.
     void finish(std::uint64_t k, std::size_t i, std::size_t heldBefore, std::vector<Move>& held,
                 std::vector<std::size_t>& heldSamples, double* hull, std::size_t h) {
         if (held.size() > heldBefore)
