@@ -1,8 +1,12 @@
 #include "core/HullSeparation.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #if defined(__x86_64__)
@@ -54,7 +58,7 @@ inline double length3(const double* a) {
 }
 
 bool insideSection(const Strand& strand, std::uint32_t j, double reach, bool radial, const double point[3],
-                   double* depth = nullptr);
+                   const double* circle, double* depth = nullptr);
 
 /// The largest length of x n + y b over unit (x, y): the square root of the larger eigenvalue of
 /// the frame's Gram matrix.
@@ -75,6 +79,7 @@ struct Section {
 
 struct Sections {
     std::vector<const Strand*> pool;
+    std::vector<std::vector<double>> circles;  ///< each pool strand's ray directions at 2 pi v / h
     std::vector<Section> items;
     std::vector<double> boxes;  ///< 6 per item: min xyz, max xyz
     BVH bvh;
@@ -102,6 +107,18 @@ double ringRadius(const double* ring, std::size_t h) {
     return reach;
 }
 
+/// Whether every vertex of a ring lies on the ray at angle 2 pi v / h (`circle` holds the rays'
+/// directions), to 1e-9 of its distance along it.
+bool ringIsRadial(const double* ring, const double* circle, std::size_t h) {
+    for (std::size_t v = 0; v < h; ++v) {
+        const double ux = circle[2 * v], uy = circle[2 * v + 1];
+        const double* r = ring + 2 * v;
+        const double along = r[0] * ux + r[1] * uy, across = r[1] * ux - r[0] * uy;
+        if (!(along > 0.0 && std::fabs(across) <= 1e-9 * along)) return false;
+    }
+    return true;
+}
+
 void buildSections(Sections& S, const Strand* const* others, std::uint64_t numOthers) {
     for (std::uint64_t k = 0; k < numOthers; ++k) {
         const Strand* s = others ? others[k] : nullptr;
@@ -109,38 +126,58 @@ void buildSections(Sections& S, const Strand* const* others, std::uint64_t numOt
         if (std::find(S.pool.begin(), S.pool.end(), s) != S.pool.end()) continue;
         S.pool.push_back(s);
     }
-    std::vector<double> circle, reaches, boxes, ringReach;
-    std::vector<char> radials, kept;
-    for (std::uint32_t k = 0; k < S.pool.size(); ++k) {
+    // Every strand's rings, then every strand's sections, numbered one after another, so that one
+    // team measures them all.
+    const std::size_t numPool = S.pool.size();
+    std::vector<std::size_t> firstRing(numPool + 1, 0), firstSection(numPool + 1, 0);
+    std::vector<std::vector<double>>& circles = S.circles;
+    circles.resize(numPool);
+    for (std::size_t k = 0; k < numPool; ++k) {
         const Strand& s = *S.pool[k];
         const std::size_t h = s.numHullVertices;
-        const double* ring = s.localHull(false);
+        firstRing[k + 1] = firstRing[k] + s.numSamples;
+        firstSection[k + 1] = firstSection[k] + (s.numSamples - 1);
+        std::vector<double>& circle = circles[k];
         circle.resize(2 * h);
         for (std::size_t v = 0; v < h; ++v) {
             const double angle = 6.283185307179586476925286766559 * double(v) / double(h);
             circle[2 * v] = std::cos(angle);
             circle[2 * v + 1] = std::sin(angle);
         }
-        // Each section on its own, then the kept ones in order.
-        const std::int64_t count = std::int64_t(s.numSamples) - 1;
-        reaches.assign(std::size_t(count), 0.0);
-        boxes.assign(6 * std::size_t(count), 0.0);
-        radials.assign(std::size_t(count), 0);
-        kept.assign(std::size_t(count), 0);
-        ringReach.assign(std::size_t(count) + 1, 0.0);
+    }
+    const std::int64_t numRings = std::int64_t(firstRing[numPool]);
+    const std::int64_t numSections = std::int64_t(firstSection[numPool]);
+    std::vector<double> reaches(std::size_t(numSections), 0.0), boxes(6 * std::size_t(numSections), 0.0);
+    std::vector<double> ringReach(std::size_t(numRings), 0.0);
+    std::vector<char> radials(std::size_t(numSections), 0), kept(std::size_t(numSections), 0),
+        ringRadial(std::size_t(numRings), 0);
+    auto owner = [](const std::vector<std::size_t>& first, std::size_t at) {
+        return std::size_t(std::upper_bound(first.begin(), first.end(), at) - first.begin()) - 1;
+    };
+#pragma omp parallel if (numSections >= kParallelSamples)
+    {
         // The largest vertex radius of each ring once (a section's reach is the larger of its two
-        // rings'; the maximum of values that are not NaN does not depend on their order).
-#pragma omp parallel for schedule(static) if (count >= kParallelSamples)
-        for (std::int64_t jj = 0; jj <= count; ++jj)
-            ringReach[std::size_t(jj)] = ringRadius(ring + 2 * std::size_t(jj) * h, h);
-#pragma omp parallel for schedule(static) if (count >= kParallelSamples)
-        for (std::int64_t jj = 0; jj < count; ++jj) {
-            const std::uint32_t j = static_cast<std::uint32_t>(jj);
-            const double reach = std::max(ringReach[std::size_t(j)], ringReach[std::size_t(j) + 1]);
-            const double* Q0 = s.positions() + 3 * std::size_t(j);
+        // rings'; the maximum of values that are not NaN does not depend on their order), and
+        // whether the ring is radial (a section is radial when both its rings are).
+#pragma omp for schedule(static)
+        for (std::int64_t rr = 0; rr < numRings; ++rr) {
+            const std::size_t k = owner(firstRing, std::size_t(rr)), j = std::size_t(rr) - firstRing[k];
+            const Strand& s = *S.pool[k];
+            const std::size_t h = s.numHullVertices;
+            const double* ring = s.localHull(false) + 2 * j * h;
+            ringReach[std::size_t(rr)] = ringRadius(ring, h);
+            ringRadial[std::size_t(rr)] = ringIsRadial(ring, circles[k].data(), h);
+        }
+#pragma omp for schedule(static)
+        for (std::int64_t ss = 0; ss < numSections; ++ss) {
+            const std::size_t k = owner(firstSection, std::size_t(ss));
+            const std::size_t j = std::size_t(ss) - firstSection[k], at = firstRing[k] + j;
+            const Strand& s = *S.pool[k];
+            const double reach = std::max(ringReach[at], ringReach[at + 1]);
+            const double* Q0 = s.positions() + 3 * j;
             const double* Q1 = Q0 + 3;
-            const double* N0 = s.normals() + 3 * std::size_t(j);
-            const double* B0 = s.binormals() + 3 * std::size_t(j);
+            const double* N0 = s.normals() + 3 * j;
+            const double* B0 = s.binormals() + 3 * j;
             const double d[3] = {Q1[0] - Q0[0], Q1[1] - Q0[1], Q1[2] - Q0[2]};
             // In the blended plane a point inside lies at most reach times the larger frame's
             // largest stretch from the blended centre (the stretch of a blend is at most the larger
@@ -148,28 +185,22 @@ void buildSections(Sections& S, const Strand* const* others, std::uint64_t numOt
             const double grow =
                 reach * std::max(frameStretch(N0, B0), frameStretch(N0 + 3, B0 + 3)) + length3(d);
             if (!std::isfinite(grow) || reach == 0.0) continue;
-            bool radial = true;
-            for (std::size_t v = 0; v < h && radial; ++v) {
-                const double ux = circle[2 * v], uy = circle[2 * v + 1];
-                for (const double* r :
-                     {ring + 2 * (std::size_t(j) * h + v), ring + 2 * ((std::size_t(j) + 1) * h + v)}) {
-                    const double along = r[0] * ux + r[1] * uy, across = r[1] * ux - r[0] * uy;
-                    if (!(along > 0.0 && std::fabs(across) <= 1e-9 * along)) radial = false;
-                }
-            }
-            kept[std::size_t(j)] = 1;
-            reaches[std::size_t(j)] = reach;
-            radials[std::size_t(j)] = radial;
-            double* box = &boxes[6 * std::size_t(j)];
+            kept[std::size_t(ss)] = 1;
+            reaches[std::size_t(ss)] = reach;
+            radials[std::size_t(ss)] = ringRadial[at] && ringRadial[at + 1];
+            double* box = &boxes[6 * std::size_t(ss)];
             for (int a = 0; a < 3; ++a) box[a] = std::min(Q0[a], Q1[a]) - grow;
             for (int a = 0; a < 3; ++a) box[3 + a] = std::max(Q0[a], Q1[a]) + grow;
         }
-        for (std::int64_t j = 0; j < count; ++j) {
-            if (!kept[std::size_t(j)]) continue;
-            S.items.push_back({k, static_cast<std::uint32_t>(j), reaches[std::size_t(j)], radials[std::size_t(j)] != 0});
-            S.boxes.insert(S.boxes.end(), &boxes[6 * std::size_t(j)], &boxes[6 * std::size_t(j)] + 6);
-        }
     }
+    // The kept sections in order.
+    for (std::size_t k = 0; k < numPool; ++k)
+        for (std::size_t ss = firstSection[k]; ss < firstSection[k + 1]; ++ss) {
+            if (!kept[ss]) continue;
+            S.items.push_back({static_cast<std::uint32_t>(k), static_cast<std::uint32_t>(ss - firstSection[k]),
+                               reaches[ss], radials[ss] != 0});
+            S.boxes.insert(S.boxes.end(), &boxes[6 * ss], &boxes[6 * ss] + 6);
+        }
     // A braid's few thousand boxes are below the build's parallel threshold: it runs on this thread.
     BVHBuildFromBBoxes(S.bvh, reinterpret_cast<const double(*)[2][3]>(S.boxes.data()), S.items.size(), 4,
                        true);
@@ -213,6 +244,7 @@ struct Candidate {
     const Strand* strand;
     const double* positions;  ///< the section's first sample's position, then the second's
     const double* tangents;   ///< likewise the planes' normals
+    const double* circle;     ///< the strand's ray directions at 2 pi v / h
     double reach;
     std::uint32_t owner;  ///< the strand's position in the pool
     std::uint32_t index;
@@ -229,7 +261,7 @@ std::uint32_t insideOf(const Candidate* near, const std::vector<std::uint32_t>& 
     for (std::uint32_t k : list) {
         const Candidate& c = near[k];
         if (!boxHolds(c.box, p)) continue;
-        if (insideSection(*c.strand, c.index, c.reach, c.radial, p)) return c.owner;
+        if (insideSection(*c.strand, c.index, c.reach, c.radial, p, c.circle)) return c.owner;
     }
     return kNoStrand;
 }
@@ -272,7 +304,7 @@ bool depthIn(const Candidate* near, const std::vector<std::uint32_t>& list, cons
         const Candidate& c = near[k];
         if (c.owner != only || !boxHolds(c.box, p)) continue;
         double d = std::numeric_limits<double>::quiet_NaN();
-        const bool hit = insideSection(*c.strand, c.index, c.reach, c.radial, p, &d);
+        const bool hit = insideSection(*c.strand, c.index, c.reach, c.radial, p, c.circle, &d);
         if (hit) {
             in = true;
             if (std::isnan(d)) known = false;
@@ -461,10 +493,40 @@ bool WideHullKernels() {
 }
 
 bool PointInsideLocalHullSection(const Strand& strand, std::uint32_t j, double reach, const double point[3]) {
-    return insideSection(strand, j, reach, false, point);
+    return insideSection(strand, j, reach, false, point, nullptr);
 }
 
 namespace {
+
+/// The sector of a radial ring of h vertices that the angle of (x, y) falls in, as
+/// atan2(y, x) h / 2 pi (plus h below zero, at most h - 1) gives it. A point that lies by more
+/// than 1e-9 of |x| + |y| on the inner side of both rays of a sector (`circle` holds their
+/// directions) has an angle more than 1e-9 rad inside it, far beyond the rounding of atan2 and
+/// of the scaling (some 1e-13 of a sector), so it takes that sector from the two cross products;
+/// the sector tried first comes from a rough angle, then its two neighbours. Any other point (near
+/// a ray, tiny, a ring of few vertices, no directions) takes atan2.
+inline std::size_t sectorOf(double x, double y, std::size_t h, const double* circle) {
+    const double ax = std::fabs(x), ay = std::fabs(y), size = ax + ay;
+    if (circle && h >= 8 && size > 1e-200 && size < 1e200) {
+        // atan of the smaller over the larger to about 2e-3 rad, then the quadrant.
+        const double z = std::min(ax, ay) / std::max(ax, ay);
+        double a = z * (0.7853981633974483 + (1.0 - z) * (0.2447 + 0.0663 * z));
+        if (ay > ax) a = 1.5707963267948966 - a;
+        if (x < 0.0) a = 3.141592653589793 - a;
+        if (y < 0.0) a = 6.283185307179586 - a;
+        const double guess = a * (double(h) / 6.283185307179586476925286766559);
+        const std::size_t k0 = guess >= 0.0 && guess < double(h) ? static_cast<std::size_t>(guess) : 0;
+        const double room = 1e-9 * size;
+        for (std::size_t d : {std::size_t(0), h - 1, std::size_t(1)}) {
+            const std::size_t k = (k0 + d) % h, l = k + 1 < h ? k + 1 : 0;
+            if (circle[2 * k] * y - circle[2 * k + 1] * x > room && x * circle[2 * l + 1] - y * circle[2 * l] > room)
+                return k;
+        }
+    }
+    double sector = std::atan2(y, x) * (double(h) / 6.283185307179586476925286766559);
+    if (sector < 0.0) sector += double(h);
+    return std::min(h - 1, static_cast<std::size_t>(sector));
+}
 
 /// Where a point lies in one section, as far as the section test goes before it reads the ring
 /// vertices: the blend's weight, the point's coordinates in the blended frame and, on radial
@@ -479,7 +541,7 @@ struct SectionPlace {
 /// The section test up to the ring: false where the point lies outside the section without the
 /// polygon test, else the place the polygon test takes.
 inline bool placeInSection(const Strand& strand, std::uint32_t j, double reach, bool radial, const double point[3],
-                           SectionPlace& at) {
+                           const double* circle, SectionPlace& at) {
     if (std::size_t(j) + 1 >= strand.numSamples || strand.numHullVertices == 0) return false;
     const std::size_t h = strand.numHullVertices;
     const double* Q0 = strand.positions() + 3 * std::size_t(j);
@@ -509,11 +571,7 @@ inline bool placeInSection(const Strand& strand, std::uint32_t j, double reach, 
     at.x = x;
     at.y = y;
     at.k = 0;
-    if (radial) {
-        double sector = std::atan2(y, x) * (double(h) / 6.283185307179586476925286766559);
-        if (sector < 0.0) sector += double(h);
-        at.k = std::min(h - 1, static_cast<std::size_t>(sector));
-    }
+    if (radial) at.k = sectorOf(x, y, h, circle);
     return true;
 }
 
@@ -550,10 +608,151 @@ inline bool insideRing(const SectionPlace& at, bool radial, double* depth) {
 
 /// PointInsideLocalHullSection, with the radial rings' sector test.
 bool insideSection(const Strand& strand, std::uint32_t j, double reach, bool radial, const double point[3],
-                   double* depth) {
+                   const double* circle, double* depth) {
     SectionPlace at;
-    return placeInSection(strand, j, reach, radial, point, at) && insideRing(at, radial, depth);
+    return placeInSection(strand, j, reach, radial, point, circle, at) && insideRing(at, radial, depth);
 }
+
+/// The order of the strands within one pass. Each strand's tests read the rings the strands before
+/// it moved and the rings of the strands after it as they were before the pass; a sample only
+/// moves its own ring. So a sample of strand k may be tested as soon as the samples of earlier
+/// strands whose sections it reads are final, and its moves are held back until every earlier
+/// strand is final (the strands after it must not see them sooner, nor the earlier strands'
+/// tests, which read its rings as they were). The strands' loops then overlap where a barrier
+/// stood between them, and every test reads what it read with the barrier.
+class StrandOrder {
+public:
+    /// Where the moves of a sample are held until they may be written.
+    struct Move {
+        std::size_t sample, vertex;
+        double t;
+    };
+
+    StrandOrder(Strand* const* strands, std::uint64_t count, const Sections& S) : count_(count) {
+        position_.assign(S.pool.size(), kNoStrand);
+        first_.assign(count + 1, 0);
+        std::vector<const Strand*> seen;
+        for (std::uint64_t k = 0; k < count; ++k) {
+            const Strand* strand = strands[k];
+            const bool used = strand && strand->hullTypes == 1 && strand->numHullVertices != 0;
+            first_[k + 1] = first_[k] + (used ? std::size_t(strand->numSamples) : 0);
+            if (!used) continue;
+            // A strand listed twice reads its own earlier moves: its passes keep the barrier.
+            if (std::find(seen.begin(), seen.end(), strand) != seen.end()) overlap_ = false;
+            seen.push_back(strand);
+            const auto it = std::find(S.pool.begin(), S.pool.end(), strand);
+            if (it != S.pool.end()) position_[std::size_t(it - S.pool.begin())] = static_cast<std::uint32_t>(k);
+        }
+        final_.reset(new std::atomic<unsigned char>[first_[count] + 1]());
+        left_.reset(new std::atomic<std::int64_t>[count + 1]());
+    }
+
+    bool overlaps() const { return overlap_; }
+
+    /// Before a pass: no sample is final.
+    void reset() {
+        for (std::size_t n = 0; n < first_[count_]; ++n) final_[n].store(0, std::memory_order_relaxed);
+        for (std::uint64_t k = 0; k < count_; ++k)
+            left_[k].store(std::int64_t(first_[k + 1] - first_[k]), std::memory_order_relaxed);
+        done_.store(0, std::memory_order_relaxed);
+    }
+
+    /// Waits until the rings of samples `index` and index + 1 of every candidate's strand listed
+    /// before strand `k` are final.
+    void awaitSections(std::uint64_t k, const Candidate* near, std::size_t n) {
+        if (!overlap_) return;
+        for (std::size_t c = 0; c < n; ++c) {
+            const std::uint32_t at = position_[near[c].owner];
+            if (at == kNoStrand || at >= k) continue;
+            const std::size_t f = first_[at] + near[c].index;
+            auto ready = [&] {
+                return final_[f].load(std::memory_order_acquire) && final_[f + 1].load(std::memory_order_acquire);
+            };
+            if (!ready()) await(ready);
+        }
+    }
+
+    /// The end of sample `i` of strand `k`, which added the moves past `heldBefore` to `held`: a
+    /// sample without moves is final at once; one with moves joins this thread's held samples,
+    /// which are written and made final as soon as every strand before k is final.
+    void finish(std::uint64_t k, std::size_t i, std::size_t heldBefore, std::vector<Move>& held,
+                std::vector<std::size_t>& heldSamples, double* hull, std::size_t h) {
+        if (held.size() > heldBefore)
+            heldSamples.push_back(i);
+        else
+            markFinal(k, i);
+        if (!held.empty() && earlierFinal(k)) write(k, held, heldSamples, hull, h);
+    }
+
+    /// The end of this thread's part of strand k's loop: its held moves are written once every
+    /// earlier strand is final.
+    void flush(std::uint64_t k, std::vector<Move>& held, std::vector<std::size_t>& heldSamples, double* hull,
+               std::size_t h) {
+        if (held.empty()) return;
+        if (!earlierFinal(k)) await([&] { return earlierFinal(k); });
+        write(k, held, heldSamples, hull, h);
+    }
+
+private:
+    void write(std::uint64_t k, std::vector<Move>& held, std::vector<std::size_t>& heldSamples, double* hull,
+               std::size_t h) {
+        for (const Move& m : held) {
+            double* L = hull + 2 * (m.sample * h + m.vertex);
+            L[0] *= m.t;
+            L[1] *= m.t;
+        }
+        held.clear();
+        for (std::size_t i : heldSamples) markFinal(k, i);
+        heldSamples.clear();
+    }
+
+    void markFinal(std::uint64_t k, std::size_t i) {
+        final_[first_[k] + i].store(1, std::memory_order_release);
+        left_[k].fetch_sub(1, std::memory_order_acq_rel);
+        if (waiting_.load() > 0) {
+            { std::lock_guard<std::mutex> lock(mutex_); }
+            wake_.notify_all();
+        }
+    }
+
+    /// Whether every strand before k is final (all its samples are).
+    bool earlierFinal(std::uint64_t k) {
+        std::uint64_t d = done_.load(std::memory_order_acquire);
+        while (d < k) {
+            if (left_[d].load(std::memory_order_acquire) != 0) return false;
+            if (done_.compare_exchange_weak(d, d + 1, std::memory_order_acq_rel, std::memory_order_acquire)) ++d;
+        }
+        return true;
+    }
+
+    /// Sleeps until `ready` holds (a sample's end wakes the sleepers), after a short spin.
+    template <class Ready>
+    void await(Ready ready) {
+        for (int spin = 0; spin < 200; ++spin) {
+#if defined(__x86_64__)
+            _mm_pause();
+#endif
+            if (ready()) return;
+        }
+        waiting_.fetch_add(1);
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            wake_.wait(lock, ready);
+        }
+        waiting_.fetch_sub(1);
+    }
+
+    std::uint64_t count_;
+    bool overlap_ = true;
+    std::vector<std::uint32_t> position_;  ///< each pool strand's place in the list, or kNoStrand
+    std::vector<std::size_t> first_;       ///< each listed strand's first sample flag
+    std::unique_ptr<std::atomic<unsigned char>[]> final_;
+    std::unique_ptr<std::atomic<std::int64_t>[]> left_;  ///< samples of each listed strand not final
+    std::atomic<std::uint64_t> done_{0};                 ///< leading strands known to be final
+    std::atomic<int> waiting_{0};
+    std::mutex mutex_;
+    std::condition_variable wake_;
+};
 
 }  // namespace
 
@@ -569,6 +768,7 @@ std::uint64_t SeparateLocalHulls(Strand* const* strands, std::uint64_t count,
     // outside. Later passes therefore only revisit the samples near a ring that is not radial
     // (the tuft generator's rings and their blends).
     std::vector<std::vector<char>> recheck(count);
+    StrandOrder order(strands, count, S);
     std::uint64_t total = 0;
     for (int pass = 0; pass < kMaxPasses; ++pass) {
         std::uint64_t moved = 0;
@@ -580,9 +780,12 @@ std::uint64_t SeparateLocalHulls(Strand* const* strands, std::uint64_t count,
             parallel = parallel || std::int64_t(strand->numSamples) >= kParallelSamples;
         }
         const bool wide = WideHullKernels();
+        order.reset();
         // The strands follow each other (each reads the rings the ones before it moved), but a
         // sample's rings move only by the other strands' hulls: one team takes the strands in
-        // turn, its loop's barrier between them, rather than a team woken and joined a strand.
+        // turn, a thread going on to the next strand's samples once the last of this strand's are
+        // taken (StrandOrder keeps every test reading what it would read with a barrier between
+        // the strands).
 #pragma omp parallel if (parallel) reduction(+ : moved)
         {
             std::vector<std::uint32_t> candidates, line;
@@ -594,6 +797,8 @@ std::uint64_t SeparateLocalHulls(Strand* const* strands, std::uint64_t count,
             std::vector<double> planes, blockBoxes, ringX, ringY;
             std::vector<std::uint16_t> vertexMasks;
             std::vector<std::uint32_t> pairVertex, pairSection, firstPair, nextPair, byVertex;
+            std::vector<StrandOrder::Move> held;
+            std::vector<std::size_t> heldSamples;
             for (std::uint64_t k = 0; k < count; ++k) {
                 Strand* strand = strands[k];
                 if (!strand || strand->hullTypes != 1 || strand->numHullVertices == 0) continue;
@@ -608,9 +813,20 @@ std::uint64_t SeparateLocalHulls(Strand* const* strands, std::uint64_t count,
                 const double* P = strand->positions();
                 const double* Nm = strand->normals();
                 const double* Bn = strand->binormals();
-#pragma omp for schedule(dynamic, 16)
+#pragma omp for schedule(dynamic, 16) nowait
                 for (std::int64_t si = 0; si < N; ++si) {
                     const std::size_t i = static_cast<std::size_t>(si);
+                    // However the sample ends, its moves are handed on.
+                    struct End {
+                        StrandOrder& order;
+                        std::uint64_t k;
+                        std::size_t i;
+                        std::vector<StrandOrder::Move>& held;
+                        std::vector<std::size_t>& heldSamples;
+                        double* hull;
+                        std::size_t h, heldBefore;
+                        ~End() { order.finish(k, i, heldBefore, held, heldSamples, hull, h); }
+                    } end{order, k, i, held, heldSamples, hull, h, held.size()};
                     if ((flags && !flags[i]) || (pass > 0 && !again[i])) continue;
                     const double* o = P + 3 * i;
                     double lo[3] = {o[0], o[1], o[2]}, hi[3] = {o[0], o[1], o[2]};
@@ -637,11 +853,13 @@ std::uint64_t SeparateLocalHulls(Strand* const* strands, std::uint64_t count,
                         nc.strand = &other;
                         nc.positions = other.positions() + 3 * std::size_t(sec.index);
                         nc.tangents = other.tangents() + 3 * std::size_t(sec.index);
+                        nc.circle = S.circles[sec.strand].data();
                         nc.reach = sec.reach;
                         nc.owner = sec.strand;
                         nc.index = sec.index;
                         nc.radial = sec.radial;
                     }
+                    order.awaitSections(k, near.data(), near.size());
                     // The offsets of a ring vertex from a section's two planes are affine in its
                     // ring coordinates: a vertex is only tested against the sections whose planes
                     // enclose it (with room for rounding; the section test decides).
@@ -742,7 +960,7 @@ std::uint64_t SeparateLocalHulls(Strand* const* strands, std::uint64_t count,
                         for (std::uint32_t k = firstPair[v]; k < firstPair[v + 1]; ++k) {
                             const Candidate& c = near[byVertex[k]];
                             placed[k] = boxHolds(c.box, q) &&
-                                        placeInSection(*c.strand, c.index, c.reach, c.radial, q, places[k]);
+                                        placeInSection(*c.strand, c.index, c.reach, c.radial, q, c.circle, places[k]);
                             if (placed[k] && c.radial) {
                                 const double* r0 = places[k].ring0 + 2 * places[k].k;
                                 const double* r1 = r0 + 2 * places[k].h;
@@ -861,11 +1079,14 @@ std::uint64_t SeparateLocalHulls(Strand* const* strands, std::uint64_t count,
                             t = out;
                         }
                         if (t < 1.0) {
-                            L[0] *= t;
-                            L[1] *= t;
+                            held.push_back({i, v, t});
                             ++moved;
                         }
                     }
+                }
+                order.flush(k, held, heldSamples, hull, h);
+                if (!order.overlaps()) {
+#pragma omp barrier
                 }
             }
         }
