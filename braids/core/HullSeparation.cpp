@@ -709,6 +709,9 @@ private:
     void markFinal(std::uint64_t k, std::size_t i) {
         final_[first_[k] + i].store(1, std::memory_order_release);
         left_[k].fetch_sub(1, std::memory_order_acq_rel);
+        // Pairs with the fence in await: either the sleeper's count is seen here, or the sleeper
+        // sees this sample final before it sleeps.
+        std::atomic_thread_fence(std::memory_order_seq_cst);
         if (waiting_.load() > 0) {
             { std::lock_guard<std::mutex> lock(mutex_); }
             wake_.notify_all();
@@ -735,6 +738,7 @@ private:
             if (ready()) return;
         }
         waiting_.fetch_add(1);
+        std::atomic_thread_fence(std::memory_order_seq_cst);
         {
             std::unique_lock<std::mutex> lock(mutex_);
             wake_.wait(lock, ready);
