@@ -91,10 +91,10 @@ namespace {
 // of every recursion level are computed once: level r, entry j (r ≤ j ≤ D) divides by
 // U[k + j - r + 1] - U[k - D + j] in Maya's indexing.
 //
-// The fast path: when the span's D + 1 CVs all weigh exactly 1 and the parameter lies inside the
-// span (U[k] ≤ u ≤ U[k + 1]), every blend factor a lies in [0, 1 + 2⁻⁵²] (a knot difference
-// is never below the parameter's distance from its lower knot, and the reciprocal rounds by at
-// most half an ulp). For such an a, (1 - a) + a rounds to exactly 1, so the weight recursion
+// The fast path: when the span's D + 1 CVs all weigh exactly 1, its reciprocals are all finite
+// and the parameter lies inside the span (U[k] ≤ u ≤ U[k + 1]), every blend factor a lies in
+// [0, 1 + 2⁻⁵²] (a knot difference is never below the parameter's distance from its lower knot,
+// and the reciprocal rounds by at most half an ulp). For such an a, (1 - a) + a rounds to exactly 1, so the weight recursion
 // gives exactly 1 at every level and the division by it changes nothing: the path leaves out
 // the weight and the division and runs the same x, y, z arithmetic, two samples at a time in
 // the lanes of one register where SSE2 is available. Any other sample takes the full recursion.
@@ -110,6 +110,10 @@ void sampleDegree(Yvec3<double>* points, const double* params, std::uint32_t cou
     double inv[D + 1][D + 1] = {};
     double lo[D + 1] = {};  // lo[j] = U[k - D + j], j ≥ 1
     double cx[D + 1] = {}, cy[D + 1] = {}, cz[D + 1] = {};
+#if defined(__SSE2__)
+    // The same span values in both lanes of a register, for the pair path.
+    __m128d inv2[D + 1][D + 1] = {}, lo2[D + 1] = {}, cx2[D + 1] = {}, cy2[D + 1] = {}, cz2[D + 1] = {};
+#endif
     bool fast = false;
     int k = D - 1, cached = -1;
 
@@ -155,14 +159,14 @@ void sampleDegree(Yvec3<double>* points, const double* params, std::uint32_t cou
         const __m128d uv = _mm_set_pd(v, u), one = _mm_set1_pd(1.0);
         __m128d x[D + 1], y[D + 1], z[D + 1], d[D + 1];
         for (int j = 0; j <= D; ++j) {
-            x[j] = _mm_set1_pd(cx[j]);
-            y[j] = _mm_set1_pd(cy[j]);
-            z[j] = _mm_set1_pd(cz[j]);
-            d[j] = _mm_sub_pd(uv, _mm_set1_pd(lo[j]));
+            x[j] = cx2[j];
+            y[j] = cy2[j];
+            z[j] = cz2[j];
+            d[j] = _mm_sub_pd(uv, lo2[j]);
         }
         for (int r = 1; r <= D; ++r)
             for (int j = D; j >= r; --j) {
-                const __m128d a = _mm_mul_pd(d[j], _mm_set1_pd(inv[r][j]));
+                const __m128d a = _mm_mul_pd(d[j], inv2[r][j]);
                 const __m128d b = _mm_sub_pd(one, a);
                 x[j] = _mm_add_pd(_mm_mul_pd(b, x[j - 1]), _mm_mul_pd(a, x[j]));
                 y[j] = _mm_add_pd(_mm_mul_pd(b, y[j - 1]), _mm_mul_pd(a, y[j]));
@@ -202,6 +206,19 @@ void sampleDegree(Yvec3<double>* points, const double* params, std::uint32_t cou
             for (int r = 1; r <= D; ++r)
                 for (int j = r; j <= D; ++j)
                     fast = fast && std::isfinite(inv[r][j]);
+#if defined(__SSE2__)
+            if (fast) {
+                for (int r = 0; r <= D; ++r)
+                    for (int j = 0; j <= D; ++j)
+                        inv2[r][j] = _mm_set1_pd(inv[r][j]);
+                for (int j = 0; j <= D; ++j) {
+                    lo2[j] = _mm_set1_pd(lo[j]);
+                    cx2[j] = _mm_set1_pd(cx[j]);
+                    cy2[j] = _mm_set1_pd(cy[j]);
+                    cz2[j] = _mm_set1_pd(cz[j]);
+                }
+            }
+#endif
             cached = k;
         }
         const double uk = U[k], uk1 = U[k + 1];
