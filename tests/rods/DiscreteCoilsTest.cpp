@@ -5,7 +5,10 @@
 #include <gsl/gsl_errno.h>
 #include <gsl/gsl_multiroots.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <random>
 #include <sstream>
 
@@ -158,6 +161,166 @@ TEST(CoilSampling, InconsistentCurvesAreRefused) {
             EXPECT_EQ(7.0, p.x);
     }
     EXPECT_TRUE(SampleNURBSCurve(out.data(), nullptr, 4, good));
+}
+
+namespace {
+
+// The sampler in its plain form: every sample runs de Boor's recursion over the homogeneous CVs
+// and divides by the weight, the span cursor moving forward only. The library's sampler must give
+// exactly these bits for any curve and any parameters.
+template <int D>
+void plainSampleDegree(Yvec3<double>* points, const double* params, std::uint32_t count, const CurveData& curve) {
+    const int n = int(curve.cvs.size());
+    const double* U = curve.knots.data();
+    const double t0 = U[D - 1], t1 = U[n - 1];
+    double inv[D + 1][D + 1] = {};
+    int k = D - 1, cached = -1;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const double u = params ? params[i] : (count <= 1 || i == count - 1) ? t1 : t0 + i * (t1 - t0) / (count - 1);
+        while (k < n - 2 && u > U[k + 1])
+            ++k;
+        if (cached != k) {
+            for (int r = 1; r <= D; ++r)
+                for (int j = r; j <= D; ++j) {
+                    const double lo = U[k - D + j], hi = U[k + j - r + 1];
+                    inv[r][j] = hi > lo ? 1.0 / (hi - lo) : 0.0;
+                }
+            cached = k;
+        }
+        Yvec4<double> q[D + 1];
+        for (int j = 0; j <= D; ++j)
+            q[j] = curve.cvs[std::size_t(k - D + 1 + j)];
+        for (int r = 1; r <= D; ++r)
+            for (int j = D; j >= r; --j) {
+                const double a = (u - U[k - D + j]) * inv[r][j];
+                const double b = 1.0 - a;
+                q[j].x = b * q[j - 1].x + a * q[j].x;
+                q[j].y = b * q[j - 1].y + a * q[j].y;
+                q[j].z = b * q[j - 1].z + a * q[j].z;
+                q[j].w = b * q[j - 1].w + a * q[j].w;
+            }
+        const double w = q[D].w;
+        points[i] = Yvec3<double>(q[D].x / w, q[D].y / w, q[D].z / w);
+    }
+}
+
+void plainSample(Yvec3<double>* points, const double* params, std::uint32_t count, const CurveData& curve) {
+    switch (curve.degree) {
+    case 1: plainSampleDegree<1>(points, params, count, curve); break;
+    case 2: plainSampleDegree<2>(points, params, count, curve); break;
+    case 3: plainSampleDegree<3>(points, params, count, curve); break;
+    case 4: plainSampleDegree<4>(points, params, count, curve); break;
+    case 5: plainSampleDegree<5>(points, params, count, curve); break;
+    case 6: plainSampleDegree<6>(points, params, count, curve); break;
+    default: plainSampleDegree<7>(points, params, count, curve); break;
+    }
+}
+
+// Whether two point lists hold the same bits, naming the first sample that differs.
+::testing::AssertionResult sameBits(const std::vector<Yvec3<double>>& a, const std::vector<Yvec3<double>>& b) {
+    if (a.size() != b.size())
+        return ::testing::AssertionFailure() << "sizes " << a.size() << " and " << b.size();
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::memcmp(&a[i], &b[i], sizeof(a[i])) != 0)
+            return ::testing::AssertionFailure() << "sample " << i << ": " << a[i].x << ' ' << a[i].y << ' ' << a[i].z
+                                                 << " against " << b[i].x << ' ' << b[i].y << ' ' << b[i].z;
+    return ::testing::AssertionSuccess();
+}
+
+// A curve of the given degree whose knots repeat (up to the degree) and whose weights are all 1,
+// all random or 1 on some stretches only; the end knots are clamped or not.
+CurveData knottyCurve(unsigned degree, unsigned cvCount, std::mt19937& rng, int weights, bool clamped) {
+    std::uniform_real_distribution<double> u(-2.0, 2.0), w(0.25, 3.0), gap(0.05, 1.5), coin(0.0, 1.0);
+    CurveData c;
+    c.degree = degree;
+    for (unsigned i = 0; i < cvCount; ++i) {
+        const double wt = weights == 0 ? 1.0 : weights == 1 ? w(rng) : (i / 3) % 2 ? w(rng) : 1.0;
+        c.cvs.emplace_back(u(rng) * wt, u(rng) * wt, u(rng) * wt, wt);
+    }
+    const std::size_t count = cvCount + degree - 1;
+    double t = coin(rng) < 0.5 ? 0.0 : u(rng);
+    while (c.knots.size() < count) {
+        unsigned repeat = coin(rng) < 0.3 ? 1 + unsigned(coin(rng) * degree) : 1;
+        if (clamped && (c.knots.empty() || c.knots.size() + degree >= count))
+            repeat = degree;
+        for (unsigned m = 0; m < repeat && c.knots.size() < count; ++m)
+            c.knots.push_back(t);
+        t += gap(rng);
+    }
+    return c;
+}
+
+}  // namespace
+
+TEST(CoilSampling, EverySampleEqualsThePlainRecursionBitForBit) {
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> coin(0.0, 1.0);
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    int curves = 0;
+    for (unsigned degree = 1; degree <= 7; ++degree)
+        for (int weights = 0; weights < 3; ++weights)
+            for (int clamped = 0; clamped < 2; ++clamped)
+                for (int trial = 0; trial < 6; ++trial) {
+                    const unsigned cvs = degree + 1 + unsigned(coin(rng) * 12);
+                    const CurveData c = knottyCurve(degree, cvs, rng, weights, clamped != 0);
+                    if (!IsValidCurve(c))
+                        continue;
+                    ++curves;
+                    const double t0 = c.knots[degree - 1], t1 = c.knots[cvs - 1], len = t1 - t0;
+                    // Random parameters over and beyond the domain, every knot and both ends.
+                    std::vector<double> us;
+                    std::uniform_real_distribution<double> over(t0 - 0.2 * len, t1 + 0.2 * len);
+                    for (int i = 0; i < 60 + trial; ++i)
+                        us.push_back(over(rng));
+                    us.insert(us.end(), c.knots.begin(), c.knots.end());
+                    us.insert(us.end(), {t0, t1, t0 - len, t1 + len, std::nextafter(t0, -inf), std::nextafter(t1, inf)});
+                    std::vector<double> sorted = us;
+                    std::sort(sorted.begin(), sorted.end());
+                    std::vector<double> shuffled = us;
+                    std::shuffle(shuffled.begin(), shuffled.end(), rng);
+                    std::vector<double> odd(shuffled.begin(), shuffled.begin() + 7);
+                    std::vector<double> special = {t0, nan, t0 + 0.5 * len, inf, -inf, t1, nan};
+                    for (const std::vector<double>* p : {&sorted, &shuffled, &odd, &special}) {
+                        std::vector<Yvec3<double>> got(p->size()), want(p->size());
+                        ASSERT_TRUE(SampleNURBSCurve(got.data(), p->data(), std::uint32_t(p->size()), c));
+                        plainSample(want.data(), p->data(), std::uint32_t(p->size()), c);
+                        EXPECT_TRUE(sameBits(got, want)) << "degree " << degree << " weights " << weights
+                                                         << " clamped " << clamped << " trial " << trial;
+                    }
+                    for (std::uint32_t count : {1u, 2u, 3u, 50u, 51u}) {
+                        std::vector<Yvec3<double>> got(count), want(count);
+                        ASSERT_TRUE(SampleNURBSCurve(got.data(), nullptr, count, c));
+                        plainSample(want.data(), nullptr, count, c);
+                        EXPECT_TRUE(sameBits(got, want)) << "degree " << degree << " even count " << count;
+                    }
+                }
+    // Most random curves pass the check; a handful with a domain of no length do not.
+    EXPECT_GT(curves, 200);
+}
+
+TEST(CoilSampling, KnotGapsWhoseReciprocalOverflowsSampleAsThePlainRecursion) {
+    // Knots a subnormal distance apart: the reciprocal of their difference is infinite, so that
+    // span's blend factors are infinite or not numbers. CVs of both signs let the infinities
+    // blend to an infinite coordinate, where the weight (not a number) makes it not a number.
+    for (unsigned degree = 1; degree <= 4; ++degree) {
+        CurveData c;
+        c.degree = degree;
+        for (unsigned i = 0; i < degree + 3; ++i)
+            c.cvs.emplace_back(i - 0.5, 0.5 - i, 2.0 * i - 0.7, 1.0);
+        for (unsigned i = 0; i < degree; ++i)
+            c.knots.push_back(0.0);
+        c.knots.push_back(4e-320);
+        c.knots.push_back(1.0);
+        c.knots.push_back(2.0);
+        while (c.knots.size() < c.cvs.size() + degree - 1)
+            c.knots.push_back(3.0);
+        ASSERT_TRUE(IsValidCurve(c));
+        const std::vector<double> us = {0.0, 0.0, 1e-320, 2e-320, 2e-320, 3e-320, 4e-320, 4e-320, 0.5, 1.0, 1.5, 2.5, 3.0};
+        std::vector<Yvec3<double>> got(us.size()), want(us.size());
+        ASSERT_TRUE(SampleNURBSCurve(got.data(), us.data(), std::uint32_t(us.size()), c));
+        plainSample(want.data(), us.data(), std::uint32_t(us.size()), c);
+        EXPECT_TRUE(sameBits(got, want)) << "degree " << degree;
+    }
 }
 
 TEST(CoilSampling, ScaleSamplesInterpolate) {

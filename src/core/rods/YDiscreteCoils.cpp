@@ -6,6 +6,10 @@
 #include <cmath>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "detail/YCoilDetail.h"
 
 namespace YDiscreteCoils {
@@ -81,33 +85,43 @@ bool IsValidCurve(const CurveData& c) {
 namespace {
 
 // The sampling loop for one degree, fixed at compile time so that the recursion unrolls.
+//
+// Every sample is de Boor's recursion over the homogeneous CVs followed by the division by the
+// weight. The span cursor moves forward only; on entering a span its reciprocal knot differences
+// of every recursion level are computed once: level r, entry j (r ≤ j ≤ D) divides by
+// U[k + j - r + 1] - U[k - D + j] in Maya's indexing.
+//
+// The fast path: when the span's D + 1 CVs all weigh exactly 1, its reciprocals are all finite
+// and the parameter lies inside the span (U[k] ≤ u ≤ U[k + 1]), every blend factor a lies in
+// [0, 1 + 2⁻⁵²] (a knot difference is never below the parameter's distance from its lower knot,
+// and the reciprocal rounds by at most half an ulp). For such an a, (1 - a) + a rounds to exactly 1, so the weight recursion
+// gives exactly 1 at every level and the division by it changes nothing: the path leaves out
+// the weight and the division and runs the same x, y, z arithmetic, two samples at a time in
+// the lanes of one register where SSE2 is available. Any other sample takes the full recursion.
 template <int D>
 void sampleDegree(Yvec3<double>* points, const double* params, std::uint32_t count, const CurveData& curve) {
     const int n = int(curve.cvs.size());
     const double* U = curve.knots.data();
+    const Yvec4<double>* P = curve.cvs.data();
     double t0, t1;
     domainOf(curve, t0, t1);
-    // The span cursor moves forward only; on entering a span its reciprocal knot differences of
-    // every recursion level are computed once: level r, entry j (r ≤ j ≤ D) divides by
-    // U[k + j - r + 1] - U[k - D + j] in Maya's indexing.
+    auto param = [&](std::uint32_t i) { return params ? params[i] : evenParam(i, count, t0, t1); };
+
     double inv[D + 1][D + 1] = {};
+    double lo[D + 1] = {};  // lo[j] = U[k - D + j], j ≥ 1
+    double cx[D + 1] = {}, cy[D + 1] = {}, cz[D + 1] = {};
+#if defined(__SSE2__)
+    // The same span values in both lanes of a register, for the pair path.
+    __m128d inv2[D + 1][D + 1] = {}, lo2[D + 1] = {}, cx2[D + 1] = {}, cy2[D + 1] = {}, cz2[D + 1] = {};
+#endif
+    bool fast = false;
     int k = D - 1, cached = -1;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const double u = params ? params[i] : evenParam(i, count, t0, t1);
-        while (k < n - 2 && u > U[k + 1])
-            ++k;
-        if (cached != k) {
-            for (int r = 1; r <= D; ++r)
-                for (int j = r; j <= D; ++j) {
-                    const double lo = U[k - D + j], hi = U[k + j - r + 1];
-                    inv[r][j] = hi > lo ? 1.0 / (hi - lo) : 0.0;
-                }
-            cached = k;
-        }
-        // de Boor over the span's D + 1 homogeneous CVs k - D + 1 ... k + 1.
+
+    // The full recursion of one sample in span k.
+    auto general = [&](std::uint32_t i, double u) {
         Yvec4<double> q[D + 1];
         for (int j = 0; j <= D; ++j)
-            q[j] = curve.cvs[std::size_t(k - D + 1 + j)];
+            q[j] = P[std::size_t(k - D + 1 + j)];
         for (int r = 1; r <= D; ++r)
             for (int j = D; j >= r; --j) {
                 const double a = (u - U[k - D + j]) * inv[r][j];
@@ -119,6 +133,119 @@ void sampleDegree(Yvec3<double>* points, const double* params, std::uint32_t cou
             }
         const double w = q[D].w;
         points[i] = Yvec3<double>(q[D].x / w, q[D].y / w, q[D].z / w);
+    };
+    // The fast path's recursion of one sample.
+    auto single = [&](std::uint32_t i, double u) {
+        double x[D + 1], y[D + 1], z[D + 1], d[D + 1];
+        for (int j = 0; j <= D; ++j) {
+            x[j] = cx[j];
+            y[j] = cy[j];
+            z[j] = cz[j];
+            d[j] = u - lo[j];
+        }
+        for (int r = 1; r <= D; ++r)
+            for (int j = D; j >= r; --j) {
+                const double a = d[j] * inv[r][j];
+                const double b = 1.0 - a;
+                x[j] = b * x[j - 1] + a * x[j];
+                y[j] = b * y[j - 1] + a * y[j];
+                z[j] = b * z[j - 1] + a * z[j];
+            }
+        points[i] = Yvec3<double>(x[D], y[D], z[D]);
+    };
+    // The fast path's recursion of samples i and i + 1, one per lane.
+    auto pair = [&](std::uint32_t i, double u, double v) {
+#if defined(__SSE2__)
+        const __m128d uv = _mm_set_pd(v, u), one = _mm_set1_pd(1.0);
+        __m128d x[D + 1], y[D + 1], z[D + 1], d[D + 1];
+        for (int j = 0; j <= D; ++j) {
+            x[j] = cx2[j];
+            y[j] = cy2[j];
+            z[j] = cz2[j];
+            d[j] = _mm_sub_pd(uv, lo2[j]);
+        }
+        for (int r = 1; r <= D; ++r)
+            for (int j = D; j >= r; --j) {
+                const __m128d a = _mm_mul_pd(d[j], inv2[r][j]);
+                const __m128d b = _mm_sub_pd(one, a);
+                x[j] = _mm_add_pd(_mm_mul_pd(b, x[j - 1]), _mm_mul_pd(a, x[j]));
+                y[j] = _mm_add_pd(_mm_mul_pd(b, y[j - 1]), _mm_mul_pd(a, y[j]));
+                z[j] = _mm_add_pd(_mm_mul_pd(b, z[j - 1]), _mm_mul_pd(a, z[j]));
+            }
+        double* o = reinterpret_cast<double*>(points + i);
+        _mm_storeu_pd(o, _mm_unpacklo_pd(x[D], y[D]));
+        _mm_storeu_pd(o + 2, _mm_shuffle_pd(z[D], x[D], 2));
+        _mm_storeu_pd(o + 4, _mm_unpackhi_pd(y[D], z[D]));
+#else
+        single(i, u);
+        single(i + 1, v);
+#endif
+    };
+
+    std::uint32_t i = 0;
+    while (i < count) {
+        double u = param(i);
+        while (k < n - 2 && u > U[k + 1])
+            ++k;
+        if (cached != k) {
+            for (int r = 1; r <= D; ++r)
+                for (int j = r; j <= D; ++j) {
+                    const double l = U[k - D + j], h = U[k + j - r + 1];
+                    inv[r][j] = h > l ? 1.0 / (h - l) : 0.0;
+                }
+            fast = true;
+            for (int j = 0; j <= D; ++j) {
+                const Yvec4<double>& c = P[std::size_t(k - D + 1 + j)];
+                if (j > 0)
+                    lo[j] = U[k - D + j];
+                cx[j] = c.x;
+                cy[j] = c.y;
+                cz[j] = c.z;
+                fast = fast && c.w == 1.0;
+            }
+            for (int r = 1; r <= D; ++r)
+                for (int j = r; j <= D; ++j)
+                    fast = fast && std::isfinite(inv[r][j]);
+#if defined(__SSE2__)
+            if (fast) {
+                for (int r = 0; r <= D; ++r)
+                    for (int j = 0; j <= D; ++j)
+                        inv2[r][j] = _mm_set1_pd(inv[r][j]);
+                for (int j = 0; j <= D; ++j) {
+                    lo2[j] = _mm_set1_pd(lo[j]);
+                    cx2[j] = _mm_set1_pd(cx[j]);
+                    cy2[j] = _mm_set1_pd(cy[j]);
+                    cz2[j] = _mm_set1_pd(cz[j]);
+                }
+            }
+#endif
+            cached = k;
+        }
+        const double uk = U[k], uk1 = U[k + 1];
+        if (!(fast && uk <= u && u <= uk1)) {
+            general(i, u);
+            ++i;
+            continue;
+        }
+        // A run of parameters inside the span: the cursor stays, two samples at a time.
+        for (;;) {
+            if (i + 1 < count) {
+                const double v = param(i + 1);
+                if (uk <= v && v <= uk1) {
+                    pair(i, u, v);
+                    i += 2;
+                    if (i < count) {
+                        u = param(i);
+                        if (uk <= u && u <= uk1)
+                            continue;
+                    }
+                    break;
+                }
+            }
+            single(i, u);
+            ++i;
+            break;
+        }
     }
 }
 
