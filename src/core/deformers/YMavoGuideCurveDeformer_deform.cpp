@@ -900,7 +900,9 @@ void YMavoGuideCurveDeformer::doDeform(bool curvesToFurSpace) {
             // strand computed (clump lists rise with the strands), the clump lists further on:
             // fetch reads them for the lookahead, where a miss would hold the strand loop up.
             // With a dozen arrays streamed by every thread, the processor's own prefetching does
-            // not keep up.
+            // not keep up. The groom's vertices (on 4 KB pages, about 31 strands a page) are
+            // asked for here too, a line a strand: the page's translation is then found this far
+            // ahead, not when fetchGroom asks for the strand's lines a few strands ahead.
             auto fetchStreams = [&](std::size_t s, const PassStorage::FlatBinding::StrandLink& link) {
                 if (s >= numStrands) return;
                 __builtin_prefetch(links + s);
@@ -908,6 +910,7 @@ void YMavoGuideCurveDeformer::doDeform(bool curvesToFurSpace) {
                 __builtin_prefetch(flexibility + s);
                 __builtin_prefetch(wetnessValues + s);
                 if (!ordered) __builtin_prefetch(strandRecords + s);
+                if (ordered) __builtin_prefetch(ordered + s * n);
                 if (link.entry < 0 || numClumpCurves == 0) return;
                 __builtin_prefetch(clumpCurves + std::min(numClumpCurves - 1, link.clumpFirst + kStreamAhead));
             };
