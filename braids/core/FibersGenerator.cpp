@@ -11,6 +11,7 @@
 
 #include <immintrin.h>
 #include <omp.h>
+#include <sys/mman.h>
 
 #include "core/BraidRandom.h"
 #include "core/CpuFeatures.h"
@@ -25,6 +26,48 @@ namespace {
 
 /// Floats past the hull points, so that sums over them run in whole blocks of this size.
 constexpr std::uint32_t kHullPointPadding = 32;
+
+/// Storage for the per-fiber arrays the generator keeps between updates (megabytes per strand,
+/// read fiber after fiber on every update): blocks of 2 MiB or more are aligned to 2 MiB and the
+/// kernel is asked for huge pages, so that mapping them costs a fraction of 4 KiB pages and their
+/// reads miss the translation cache once per 2 MiB. The request is advice: without huge pages the
+/// storage is ordinary memory. Elements are value-initialised as with the standard allocator.
+template <class T>
+struct LargePageAllocator {
+    using value_type = T;
+    static constexpr std::size_t kLargePage = std::size_t(2) << 20;
+
+    LargePageAllocator() noexcept = default;
+    template <class U>
+    LargePageAllocator(const LargePageAllocator<U>&) noexcept {}
+
+    static std::size_t rounded(std::size_t bytes) { return (bytes + kLargePage - 1) / kLargePage * kLargePage; }
+    T* allocate(std::size_t n) {
+        if (n > std::size_t(-1) / sizeof(T) - kLargePage) throw std::bad_array_new_length();
+        const std::size_t bytes = n * sizeof(T);
+        if (bytes < kLargePage) return static_cast<T*>(::operator new(bytes));
+        void* p = ::operator new(rounded(bytes), std::align_val_t(kLargePage));
+        madvise(p, rounded(bytes), MADV_HUGEPAGE);
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, std::size_t n) noexcept {
+        if (n * sizeof(T) < kLargePage)
+            ::operator delete(p);
+        else
+            ::operator delete(p, std::align_val_t(kLargePage));
+    }
+    template <class U>
+    bool operator==(const LargePageAllocator<U>&) const noexcept {
+        return true;
+    }
+    template <class U>
+    bool operator!=(const LargePageAllocator<U>&) const noexcept {
+        return false;
+    }
+};
+
+template <class T>
+using KeptArray = std::vector<T, LargePageAllocator<T>>;
 
 /// Reversed bytes, for the base-2 radical inverse.
 constexpr std::array<std::uint8_t, 256> MakeReversedBytes() {
@@ -266,8 +309,8 @@ struct FiberSpots {
     bool nearestKnown = false;
     bool inUse = false;
     std::uint64_t lastUse = 0;
-    std::vector<double> seeds, hullCoords;
-    std::vector<std::uint32_t> dominantVertex, referenceFiber;
+    KeptArray<double> seeds, hullCoords;
+    KeptArray<std::uint32_t> dominantVertex, referenceFiber;
 
     std::size_t bytes() const {
         return sizeof(double) * (seeds.capacity() + hullCoords.capacity()) +
@@ -313,7 +356,7 @@ struct FibersGenerator::Internals {
     std::vector<FiberBender> benders;
     std::vector<float> outerHullVertices;  // hull set 1, same layout as hullVertices
     std::vector<float> centreline;         // N points
-    std::vector<std::uint32_t> referenceFiber;
+    KeptArray<std::uint32_t> referenceFiber;
     std::vector<float> referencePositions;  // the reference fibers' hull and outer-hull positions
     /// Per reference sample and ring vertex, min(back + forward stretch, 1) as a float (0 where
     /// the reference has no ring of the strand's size).
@@ -340,13 +383,13 @@ struct FibersGenerator::Internals {
     std::vector<float> hullVertices;  // ring vertex v of sample k at v * N + k
     std::vector<float> hullNormals;   // the hull's inward unit normals, same layout (with densities)
     std::vector<double> ringPolygon;
-    std::vector<double> hullCoords;  // h per fiber
-    std::vector<std::uint32_t> dominantVertex;
+    KeptArray<double> hullCoords;  // h per fiber
+    KeptArray<std::uint32_t> dominantVertex;
     std::vector<float> lengthFromTip;
     std::vector<float> tipPositions;
     std::vector<std::uint32_t> fiberRanges;  // [begin, end) pairs, fiber after fiber
     std::vector<std::uint32_t> fiberRangeStart;
-    std::vector<double> seeds;
+    KeptArray<double> seeds;
     // With densities: per sample the reference's radius and the fibers present, per ring vertex
     // (cos, sin) of its angle, and per fiber the sum and count of the densities it wrote.
     std::vector<float> sampleRadius;
@@ -1498,9 +1541,16 @@ void FibersGenerator::Internals::fillLanes(FiberBundle& bundle, std::size_t numL
         }
     }
     if (benders.size() < static_cast<std::size_t>(threads)) benders.resize(static_cast<std::size_t>(threads));
+    // Each thread writes its bender's scratch for every fiber. Allocated one after another, the
+    // small buffers of neighbouring threads would share cache lines (a fiber's occupancy word
+    // beside the next thread's first angles), so each buffer leaves spare lines behind its end.
+    constexpr std::size_t kSpareBytes = 128;
     for (FiberBender& b : benders) {
+        b.angles.reserve(2 * maxSamples + kSpareBytes / sizeof(double));
         b.angles.resize(2 * maxSamples);
-        b.occupancy.assign((maxSamples + 31) / 32, 0u);
+        const std::size_t words = (maxSamples + 31) / 32;
+        b.occupancy.reserve(words + kSpareBytes / sizeof(std::uint32_t));
+        b.occupancy.assign(words, 0u);
     }
     // The seed blocks of all lanes, in one list.
     std::vector<std::size_t> blockLane(totalSeedBlocks);
