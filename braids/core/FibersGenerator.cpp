@@ -429,6 +429,9 @@ struct FibersGenerator::Internals {
     /// Whether the strand's parameters never fall (none NaN), and samples per unit of them.
     bool paramsRising = false;
     double samplesPerParam = 0.0;
+    /// The fly-away draws' scales, the same for every fiber of the lane: the tips' spread and
+    /// length, and the loops' 1 - exp(-1 / variance).
+    double tipSigma = 0.0, tipEll = 0.0, loopScale = 0.0;
     float (*pos)[3] = nullptr;
     float (*tg)[3] = nullptr;
     float* wd = nullptr;
@@ -898,10 +901,8 @@ void FibersGenerator::Internals::blendFlyAway(float (*pos)[3], const float (*out
     const std::uint32_t h = strand->numHullVertices;
     std::fill(bender.occupancy.begin(), bender.occupancy.end(), 0u);
     std::uint64_t y = kLcg512Mul * x + kLcg512Add;
-    const double sigma = p.FlyAwayTipVariance > 0 ? std::sqrt(p.FlyAwayTipVariance) : 0.0;
-    const double ell = p.FlyAwayTipLength > 0 ? std::sqrt(p.FlyAwayTipLength) : 0.0;
+    const double sigma = tipSigma, ell = tipEll;
     const double Y = p.FlyAwayLoopVariance;
-    const double loopScale = Y > 0 ? 1 - std::exp(-1 / Y) : 0.0;
     const double* par = strand->params();
     const double* lambda = &hullCoords[fiber * h];
     const std::uint32_t g = dominantVertex[fiber];
@@ -1331,6 +1332,10 @@ void FibersGenerator::Internals::prepareFill(const Strand& s, const Strand* pare
         paramsRising = true;
         for (std::uint32_t k = 1; k < N && paramsRising; ++k) paramsRising = par[k - 1] <= par[k];
         samplesPerParam = double(N - 1) / (par[N - 1] - par[0]);
+        const FiberProperties& p = properties;
+        tipSigma = p.FlyAwayTipVariance > 0 ? std::sqrt(p.FlyAwayTipVariance) : 0.0;
+        tipEll = p.FlyAwayTipLength > 0 ? std::sqrt(p.FlyAwayTipLength) : 0.0;
+        loopScale = p.FlyAwayLoopVariance > 0 ? 1 - std::exp(-1 / p.FlyAwayLoopVariance) : 0.0;
         centreline.resize(3 * std::size_t(N));
         for (std::size_t k = 0; k < 3 * std::size_t(N); ++k)
             centreline[k] = static_cast<float>(s.positions()[k]);
