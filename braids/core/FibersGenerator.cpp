@@ -465,6 +465,8 @@ struct FibersGenerator::Internals {
     void makeFiber(std::size_t f, FiberBender& bender, const FiberStreams& streams);
     void clearFiber(std::size_t f);
     void fiberDensities(std::size_t f);
+    /// Asks for fiber f's hull coordinates and the lines its samples are written to, when f < end.
+    void prefetchFiber(std::size_t f, std::size_t end) const;
     void findDensityScale();
     void scaleDensities(std::size_t begin, std::size_t end);
     void fillLanes(FiberBundle& bundle, std::size_t numLanes);
@@ -1447,6 +1449,24 @@ void FibersGenerator::Internals::makeFiber(std::size_t f, FiberBender& bender, c
     }
 }
 
+void FibersGenerator::Internals::prefetchFiber(std::size_t f, std::size_t end) const {
+    if (f >= end || fill != Fill::Hull) return;
+    // Fibers are made one after another from arrays far larger than the caches; a few fibers
+    // ahead their kept coordinates are read in and their output lines taken for writing.
+    const double* l = hullCoords.data() + f * ringSize;
+    for (std::size_t b = 0; b < ringSize * sizeof(double); b += 64)
+        _mm_prefetch(reinterpret_cast<const char*>(l) + b, _MM_HINT_T0);
+    const std::size_t N = numSamples, o = f * N;
+    const auto lines = [](const void* p, std::size_t bytes) {
+        const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(p) & ~std::uintptr_t(63);
+        const std::uintptr_t last = reinterpret_cast<std::uintptr_t>(p) + bytes;
+        for (std::uintptr_t a = first; a < last; a += 64) __builtin_prefetch(reinterpret_cast<const void*>(a), 1, 3);
+    };
+    lines(pos + o, 3 * N * sizeof(float));
+    lines(tg + o, 3 * N * sizeof(float));
+    lines(wd + o, N * sizeof(float));
+}
+
 void FibersGenerator::Internals::fiberDensities(std::size_t f) {
     const std::uint32_t h = ringSize;
     const std::size_t o = f * numSamples;
@@ -1493,6 +1513,9 @@ void FibersGenerator::Internals::scaleDensities(std::size_t begin, std::size_t e
 }
 
 namespace {
+
+/// How many fibers ahead of the one being made its successors' data is asked for.
+constexpr std::size_t kPrefetchFibers = 2;
 
 /// Fibers below this many vertices in a bundle are made on the calling thread alone.
 constexpr std::size_t kParallelVertices = 16384;
@@ -1577,8 +1600,10 @@ void FibersGenerator::Internals::fillLanes(FiberBundle& bundle, std::size_t numL
     const auto makeRun = [&](const Run& run, FiberBender& bender) {
         Internals& lane = lanes[run.lane];
         FiberStreams streams = lane.streamsAt(run.begin);
-        for (std::size_t f = run.begin; f < run.end; ++f, streams = streams.next())
+        for (std::size_t f = run.begin; f < run.end; ++f, streams = streams.next()) {
+            lane.prefetchFiber(f + kPrefetchFibers, run.end);
             lane.makeFiber(f, bender, streams);
+        }
     };
 #pragma omp parallel num_threads(threads) if (team)
     {
