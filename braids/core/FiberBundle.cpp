@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace orvo::trelix {
@@ -80,9 +81,11 @@ void FiberBundle::resizeBuffers() {
         // A new block of this size is fresh memory that the zero fill below maps page by page;
         // its 2 MiB-aligned inside is asked for huge pages first (advice only: the storage and its
         // contents are those of the vector either way).
-        attributeStorage.reserve(floats);
+        // The capacity the growing resize would take (at least twice the present size).
+        const std::size_t capacity = std::max(floats, 2 * attributeStorage.size());
+        attributeStorage.reserve(capacity);
         const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(attributeStorage.data());
-        const std::uintptr_t end = begin + floats * sizeof(float);
+        const std::uintptr_t end = begin + capacity * sizeof(float);
         const std::uintptr_t first = (begin + kHugePage - 1) & ~std::uintptr_t(kHugePage - 1);
         const std::uintptr_t last = end & ~std::uintptr_t(kHugePage - 1);
         if (first < last) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
