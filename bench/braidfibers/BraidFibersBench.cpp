@@ -5,6 +5,7 @@
 
 #include <omp.h>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -41,7 +42,11 @@ void BM_FiberGeneration(benchmark::State& state) {
     mavobench::Threads threads(state.range(0));
     FibersGenerator generator;
     std::vector<std::unique_ptr<FiberBundle>> bundles;
-    Set().computeAllBraidFibers(bundles, generator, 0);  // sizes the buffers once
+    // The first update sizes the buffers (fresh pages, mapped by its zero fill): timed alone as
+    // first_ms, once per run.
+    const auto t0 = std::chrono::steady_clock::now();
+    Set().computeAllBraidFibers(bundles, generator, 0);
+    const double firstMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     std::size_t vertices = 0, fibers = 0;
     for (const auto& b : bundles) {
         vertices += b->numVertices;
@@ -50,6 +55,7 @@ void BM_FiberGeneration(benchmark::State& state) {
     // Regeneration into the same bundles, as the viewport and the procedurals do.
     for (auto _ : state)
         for (int i = 0; i < kBraids; ++i) Set().computeBraidFibers(*bundles[i], generator, i, 0);
+    state.counters["first_ms"] = firstMs;
     state.counters["fibers"] = static_cast<double>(fibers);
     state.counters["MB"] = static_cast<double>(vertices) * 7 * sizeof(float) / 1e6;
 }

@@ -1,8 +1,17 @@
 #include "core/FiberBundle.h"
 
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstdint>
+
 namespace orvo::trelix {
 
 namespace {
+
+constexpr std::size_t kHugePage = std::size_t(2) << 20;
+/// Storage below this size is left to the allocator as it comes.
+constexpr std::size_t kAdviseHugePagesFrom = 4 * kHugePage;
 
 std::size_t MaskWords(std::size_t samples) {
     return (samples + 31) / 32;
@@ -67,7 +76,21 @@ void FiberBundle::resizeBuffers() {
     std::size_t maskWords = 0;
     if (f & AttrFlyAwayMask)
         for (std::size_t i = 0; i < numStrands; ++i) maskWords += MaskWords(samplesPerFiber[i]) * fibersPerStrand[i];
-    attributeStorage.resize(perVertex * numVertices + maskWords);
+    const std::size_t floats = perVertex * numVertices + maskWords;
+    if (floats > attributeStorage.capacity() && floats * sizeof(float) >= kAdviseHugePagesFrom) {
+        // A new block of this size is fresh memory that the zero fill below maps page by page;
+        // its 2 MiB-aligned inside is asked for huge pages first (advice only: the storage and its
+        // contents are those of the vector either way).
+        // The capacity the growing resize would take (at least twice the present size).
+        const std::size_t capacity = std::max(floats, 2 * attributeStorage.size());
+        attributeStorage.reserve(capacity);
+        const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(attributeStorage.data());
+        const std::uintptr_t end = begin + capacity * sizeof(float);
+        const std::uintptr_t first = (begin + kHugePage - 1) & ~std::uintptr_t(kHugePage - 1);
+        const std::uintptr_t last = end & ~std::uintptr_t(kHugePage - 1);
+        if (first < last) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    }
+    attributeStorage.resize(floats);
     positions = tangents = normals = nullptr;
     widths = densities = nullptr;
     flyAwayMask = nullptr;

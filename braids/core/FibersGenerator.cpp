@@ -11,6 +11,7 @@
 
 #include <immintrin.h>
 #include <omp.h>
+#include <sys/mman.h>
 
 #include "core/BraidRandom.h"
 #include "core/CpuFeatures.h"
@@ -25,6 +26,48 @@ namespace {
 
 /// Floats past the hull points, so that sums over them run in whole blocks of this size.
 constexpr std::uint32_t kHullPointPadding = 32;
+
+/// Storage for the per-fiber arrays the generator keeps between updates (megabytes per strand,
+/// read fiber after fiber on every update): blocks of 2 MiB or more are aligned to 2 MiB and the
+/// kernel is asked for huge pages, so that mapping them costs a fraction of 4 KiB pages and their
+/// reads miss the translation cache once per 2 MiB. The request is advice: without huge pages the
+/// storage is ordinary memory. Elements are value-initialised as with the standard allocator.
+template <class T>
+struct LargePageAllocator {
+    using value_type = T;
+    static constexpr std::size_t kLargePage = std::size_t(2) << 20;
+
+    LargePageAllocator() noexcept = default;
+    template <class U>
+    LargePageAllocator(const LargePageAllocator<U>&) noexcept {}
+
+    static std::size_t rounded(std::size_t bytes) { return (bytes + kLargePage - 1) / kLargePage * kLargePage; }
+    T* allocate(std::size_t n) {
+        if (n > std::size_t(-1) / sizeof(T) - kLargePage) throw std::bad_array_new_length();
+        const std::size_t bytes = n * sizeof(T);
+        if (bytes < kLargePage) return static_cast<T*>(::operator new(bytes));
+        void* p = ::operator new(rounded(bytes), std::align_val_t(kLargePage));
+        madvise(p, rounded(bytes), MADV_HUGEPAGE);
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, std::size_t n) noexcept {
+        if (n * sizeof(T) < kLargePage)
+            ::operator delete(p);
+        else
+            ::operator delete(p, std::align_val_t(kLargePage));
+    }
+    template <class U>
+    bool operator==(const LargePageAllocator<U>&) const noexcept {
+        return true;
+    }
+    template <class U>
+    bool operator!=(const LargePageAllocator<U>&) const noexcept {
+        return false;
+    }
+};
+
+template <class T>
+using KeptArray = std::vector<T, LargePageAllocator<T>>;
 
 /// Reversed bytes, for the base-2 radical inverse.
 constexpr std::array<std::uint8_t, 256> MakeReversedBytes() {
@@ -266,8 +309,8 @@ struct FiberSpots {
     bool nearestKnown = false;
     bool inUse = false;
     std::uint64_t lastUse = 0;
-    std::vector<double> seeds, hullCoords;
-    std::vector<std::uint32_t> dominantVertex, referenceFiber;
+    KeptArray<double> seeds, hullCoords;
+    KeptArray<std::uint32_t> dominantVertex, referenceFiber;
 
     std::size_t bytes() const {
         return sizeof(double) * (seeds.capacity() + hullCoords.capacity()) +
@@ -313,7 +356,7 @@ struct FibersGenerator::Internals {
     std::vector<FiberBender> benders;
     std::vector<float> outerHullVertices;  // hull set 1, same layout as hullVertices
     std::vector<float> centreline;         // N points
-    std::vector<std::uint32_t> referenceFiber;
+    KeptArray<std::uint32_t> referenceFiber;
     std::vector<float> referencePositions;  // the reference fibers' hull and outer-hull positions
     /// Per reference sample and ring vertex, min(back + forward stretch, 1) as a float (0 where
     /// the reference has no ring of the strand's size).
@@ -340,13 +383,13 @@ struct FibersGenerator::Internals {
     std::vector<float> hullVertices;  // ring vertex v of sample k at v * N + k
     std::vector<float> hullNormals;   // the hull's inward unit normals, same layout (with densities)
     std::vector<double> ringPolygon;
-    std::vector<double> hullCoords;  // h per fiber
-    std::vector<std::uint32_t> dominantVertex;
+    KeptArray<double> hullCoords;  // h per fiber
+    KeptArray<std::uint32_t> dominantVertex;
     std::vector<float> lengthFromTip;
     std::vector<float> tipPositions;
     std::vector<std::uint32_t> fiberRanges;  // [begin, end) pairs, fiber after fiber
     std::vector<std::uint32_t> fiberRangeStart;
-    std::vector<double> seeds;
+    KeptArray<double> seeds;
     // With densities: per sample the reference's radius and the fibers present, per ring vertex
     // (cos, sin) of its angle, and per fiber the sum and count of the densities it wrote.
     std::vector<float> sampleRadius;
@@ -386,6 +429,9 @@ struct FibersGenerator::Internals {
     /// Whether the strand's parameters never fall (none NaN), and samples per unit of them.
     bool paramsRising = false;
     double samplesPerParam = 0.0;
+    /// The fly-away draws' scales, the same for every fiber of the lane: the tips' spread and
+    /// length, and the loops' 1 - exp(-1 / variance).
+    double tipSigma = 0.0, tipEll = 0.0, loopScale = 0.0;
     float (*pos)[3] = nullptr;
     float (*tg)[3] = nullptr;
     float* wd = nullptr;
@@ -419,6 +465,8 @@ struct FibersGenerator::Internals {
     void makeFiber(std::size_t f, FiberBender& bender, const FiberStreams& streams);
     void clearFiber(std::size_t f);
     void fiberDensities(std::size_t f);
+    /// Asks for fiber f's hull coordinates and the lines its samples are written to, when f < end.
+    void prefetchFiber(std::size_t f, std::size_t end) const;
     void findDensityScale();
     void scaleDensities(std::size_t begin, std::size_t end);
     void fillLanes(FiberBundle& bundle, std::size_t numLanes);
@@ -855,10 +903,8 @@ void FibersGenerator::Internals::blendFlyAway(float (*pos)[3], const float (*out
     const std::uint32_t h = strand->numHullVertices;
     std::fill(bender.occupancy.begin(), bender.occupancy.end(), 0u);
     std::uint64_t y = kLcg512Mul * x + kLcg512Add;
-    const double sigma = p.FlyAwayTipVariance > 0 ? std::sqrt(p.FlyAwayTipVariance) : 0.0;
-    const double ell = p.FlyAwayTipLength > 0 ? std::sqrt(p.FlyAwayTipLength) : 0.0;
+    const double sigma = tipSigma, ell = tipEll;
     const double Y = p.FlyAwayLoopVariance;
-    const double loopScale = Y > 0 ? 1 - std::exp(-1 / Y) : 0.0;
     const double* par = strand->params();
     const double* lambda = &hullCoords[fiber * h];
     const std::uint32_t g = dominantVertex[fiber];
@@ -1288,6 +1334,10 @@ void FibersGenerator::Internals::prepareFill(const Strand& s, const Strand* pare
         paramsRising = true;
         for (std::uint32_t k = 1; k < N && paramsRising; ++k) paramsRising = par[k - 1] <= par[k];
         samplesPerParam = double(N - 1) / (par[N - 1] - par[0]);
+        const FiberProperties& p = properties;
+        tipSigma = p.FlyAwayTipVariance > 0 ? std::sqrt(p.FlyAwayTipVariance) : 0.0;
+        tipEll = p.FlyAwayTipLength > 0 ? std::sqrt(p.FlyAwayTipLength) : 0.0;
+        loopScale = p.FlyAwayLoopVariance > 0 ? 1 - std::exp(-1 / p.FlyAwayLoopVariance) : 0.0;
         centreline.resize(3 * std::size_t(N));
         for (std::size_t k = 0; k < 3 * std::size_t(N); ++k)
             centreline[k] = static_cast<float>(s.positions()[k]);
@@ -1399,6 +1449,24 @@ void FibersGenerator::Internals::makeFiber(std::size_t f, FiberBender& bender, c
     }
 }
 
+void FibersGenerator::Internals::prefetchFiber(std::size_t f, std::size_t end) const {
+    if (f >= end || fill != Fill::Hull) return;
+    // Fibers are made one after another from arrays far larger than the caches; a few fibers
+    // ahead their kept coordinates are read in and their output lines taken for writing.
+    const double* l = hullCoords.data() + f * ringSize;
+    for (std::size_t b = 0; b < ringSize * sizeof(double); b += 64)
+        _mm_prefetch(reinterpret_cast<const char*>(l) + b, _MM_HINT_T0);
+    const std::size_t N = numSamples, o = f * N;
+    const auto lines = [](const void* p, std::size_t bytes) {
+        const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(p) & ~std::uintptr_t(63);
+        const std::uintptr_t last = reinterpret_cast<std::uintptr_t>(p) + bytes;
+        for (std::uintptr_t a = first; a < last; a += 64) __builtin_prefetch(reinterpret_cast<const void*>(a), 1, 3);
+    };
+    lines(pos + o, 3 * N * sizeof(float));
+    lines(tg + o, 3 * N * sizeof(float));
+    lines(wd + o, N * sizeof(float));
+}
+
 void FibersGenerator::Internals::fiberDensities(std::size_t f) {
     const std::uint32_t h = ringSize;
     const std::size_t o = f * numSamples;
@@ -1445,6 +1513,9 @@ void FibersGenerator::Internals::scaleDensities(std::size_t begin, std::size_t e
 }
 
 namespace {
+
+/// How many fibers ahead of the one being made its successors' data is asked for.
+constexpr std::size_t kPrefetchFibers = 2;
 
 /// Fibers below this many vertices in a bundle are made on the calling thread alone.
 constexpr std::size_t kParallelVertices = 16384;
@@ -1498,9 +1569,16 @@ void FibersGenerator::Internals::fillLanes(FiberBundle& bundle, std::size_t numL
         }
     }
     if (benders.size() < static_cast<std::size_t>(threads)) benders.resize(static_cast<std::size_t>(threads));
+    // Each thread writes its bender's scratch for every fiber. Allocated one after another, the
+    // small buffers of neighbouring threads would share cache lines (a fiber's occupancy word
+    // beside the next thread's first angles), so each buffer leaves spare lines behind its end.
+    constexpr std::size_t kSpareBytes = 128;
     for (FiberBender& b : benders) {
+        b.angles.reserve(2 * maxSamples + kSpareBytes / sizeof(double));
         b.angles.resize(2 * maxSamples);
-        b.occupancy.assign((maxSamples + 31) / 32, 0u);
+        const std::size_t words = (maxSamples + 31) / 32;
+        b.occupancy.reserve(words + kSpareBytes / sizeof(std::uint32_t));
+        b.occupancy.assign(words, 0u);
     }
     // The seed blocks of all lanes, in one list.
     std::vector<std::size_t> blockLane(totalSeedBlocks);
@@ -1522,8 +1600,10 @@ void FibersGenerator::Internals::fillLanes(FiberBundle& bundle, std::size_t numL
     const auto makeRun = [&](const Run& run, FiberBender& bender) {
         Internals& lane = lanes[run.lane];
         FiberStreams streams = lane.streamsAt(run.begin);
-        for (std::size_t f = run.begin; f < run.end; ++f, streams = streams.next())
+        for (std::size_t f = run.begin; f < run.end; ++f, streams = streams.next()) {
+            lane.prefetchFiber(f + kPrefetchFibers, run.end);
             lane.makeFiber(f, bender, streams);
+        }
     };
 #pragma omp parallel num_threads(threads) if (team)
     {
