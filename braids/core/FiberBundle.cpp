@@ -1,17 +1,15 @@
 #include "core/FiberBundle.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
-#include <cstdint>
+
+#include <orvo/YLargePages.h>
 
 namespace orvo::trelix {
 
 namespace {
 
-constexpr std::size_t kHugePage = std::size_t(2) << 20;
 /// Storage below this size is left to the allocator as it comes.
-constexpr std::size_t kAdviseHugePagesFrom = 4 * kHugePage;
+constexpr std::size_t kAdviseHugePagesFrom = 4 * YLargePages::Page;
 
 std::size_t MaskWords(std::size_t samples) {
     return (samples + 31) / 32;
@@ -84,11 +82,7 @@ void FiberBundle::resizeBuffers() {
         // The capacity the growing resize would take (at least twice the present size).
         const std::size_t capacity = std::max(floats, 2 * attributeStorage.size());
         attributeStorage.reserve(capacity);
-        const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(attributeStorage.data());
-        const std::uintptr_t end = begin + capacity * sizeof(float);
-        const std::uintptr_t first = (begin + kHugePage - 1) & ~std::uintptr_t(kHugePage - 1);
-        const std::uintptr_t last = end & ~std::uintptr_t(kHugePage - 1);
-        if (first < last) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+        YLargePages::AdviseInside(attributeStorage.data(), capacity * sizeof(float));
     }
     attributeStorage.resize(floats);
     positions = tangents = normals = nullptr;

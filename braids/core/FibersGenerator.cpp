@@ -5,13 +5,15 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <thread>
 #include <vector>
 
 #include <immintrin.h>
 #include <omp.h>
-#include <sys/mman.h>
+
+#include <orvo/YLargePages.h>
 
 #include "core/BraidRandom.h"
 #include "core/CpuFeatures.h"
@@ -28,34 +30,22 @@ namespace {
 constexpr std::uint32_t kHullPointPadding = 32;
 
 /// Storage for the per-fiber arrays the generator keeps between updates (megabytes per strand,
-/// read fiber after fiber on every update): blocks of 2 MiB or more are aligned to 2 MiB and the
-/// kernel is asked for huge pages, so that mapping them costs a fraction of 4 KiB pages and their
-/// reads miss the translation cache once per 2 MiB. The request is advice: without huge pages the
-/// storage is ordinary memory. Elements are value-initialised as with the standard allocator.
+/// read fiber after fiber on every update), on huge pages where the kernel gives them
+/// (orvo/YLargePages.h). Elements are value-initialised as with the standard allocator.
 template <class T>
 struct LargePageAllocator {
     using value_type = T;
-    static constexpr std::size_t kLargePage = std::size_t(2) << 20;
 
     LargePageAllocator() noexcept = default;
     template <class U>
     LargePageAllocator(const LargePageAllocator<U>&) noexcept {}
 
-    static std::size_t rounded(std::size_t bytes) { return (bytes + kLargePage - 1) / kLargePage * kLargePage; }
     T* allocate(std::size_t n) {
-        if (n > std::size_t(-1) / sizeof(T) - kLargePage) throw std::bad_array_new_length();
-        const std::size_t bytes = n * sizeof(T);
-        if (bytes < kLargePage) return static_cast<T*>(::operator new(bytes));
-        void* p = ::operator new(rounded(bytes), std::align_val_t(kLargePage));
-        madvise(p, rounded(bytes), MADV_HUGEPAGE);
-        return static_cast<T*>(p);
+        if (n > std::numeric_limits<std::size_t>::max() / sizeof(T)) throw std::bad_array_new_length();
+        return static_cast<T*>(YLargePages::Allocate(n * sizeof(T), alignof(T)));
     }
-    void deallocate(T* p, std::size_t n) noexcept {
-        if (n * sizeof(T) < kLargePage)
-            ::operator delete(p);
-        else
-            ::operator delete(p, std::align_val_t(kLargePage));
-    }
+    void deallocate(T* p, std::size_t n) noexcept { YLargePages::Free(p, n * sizeof(T), alignof(T)); }
+
     template <class U>
     bool operator==(const LargePageAllocator<U>&) const noexcept {
         return true;

@@ -2,11 +2,11 @@
 // Standard allocator for large arrays read at scattered places: storage of 2 MB or more is aligned to
 // 2 MB and the kernel is asked to back it with huge pages.
 
-#include <sys/mman.h>
-
 #include <cstddef>
 #include <limits>
 #include <new>
+
+#include <orvo/YLargePages.h>
 
 #include "YAlignedAllocator.h"
 
@@ -22,7 +22,7 @@ template <class T>
 class YLargePageAllocator : public YDefaultInitConstruct {
 public:
     using value_type = T;
-    static constexpr std::size_t LargePage = std::size_t(2) << 20;
+    static constexpr std::size_t LargePage = YLargePages::Page;
 
     YLargePageAllocator() noexcept = default;
     template <class U>
@@ -30,20 +30,9 @@ public:
 
     T* allocate(std::size_t n) {
         if (n > std::numeric_limits<std::size_t>::max() / sizeof(T)) throw std::bad_array_new_length();
-        const std::size_t bytes = n * sizeof(T);
-        if (bytes < LargePage) return static_cast<T*>(::operator new(bytes, std::align_val_t(alignof(T))));
-        const std::size_t rounded = roundedUp(bytes);
-        void* p = ::operator new(rounded, std::align_val_t(LargePage));
-        madvise(p, rounded, MADV_HUGEPAGE);
-        return static_cast<T*>(p);
+        return static_cast<T*>(YLargePages::Allocate(n * sizeof(T), alignof(T)));
     }
-    void deallocate(T* p, std::size_t n) noexcept {
-        const std::size_t bytes = n * sizeof(T);
-        if (bytes < LargePage)
-            ::operator delete(p, std::align_val_t(alignof(T)));
-        else
-            ::operator delete(p, std::align_val_t(LargePage));
-    }
+    void deallocate(T* p, std::size_t n) noexcept { YLargePages::Free(p, n * sizeof(T), alignof(T)); }
 
     template <class U>
     bool operator==(const YLargePageAllocator<U>&) const noexcept {
@@ -54,9 +43,4 @@ public:
         return false;
     }
 
-private:
-    static std::size_t roundedUp(std::size_t bytes) {
-        if (bytes > std::numeric_limits<std::size_t>::max() - (LargePage - 1)) throw std::bad_array_new_length();
-        return (bytes + LargePage - 1) / LargePage * LargePage;
-    }
 };

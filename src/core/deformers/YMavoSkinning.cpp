@@ -81,36 +81,18 @@ std::uint32_t Quantise(float v, float min, float scale) {
     return static_cast<std::uint32_t>(q) & 0xFFFFu;
 }
 
-// cur + (sum over the influences of w (bind M + t) - cur) * sample. The SSE form keeps x, y and z
-// in the lanes of one register and does per lane exactly the scalar form's operations in the
-// same order, so both give the same bits.
-// The influences are `count` bones (16 or 32 bits each) and their weights.
+#if !defined(__SSE2__)
+// cur + (sum over the influences of w (bind M + t) - cur) * sample, over `count` bones (8, 16 or
+// 32 bits each) and their weights.
 template <class Bone>
 inline Yvec3<float> SkinVertex(const YMavoAffineMatrix<float>* bones, const Bone* bone, const float* weight,
                                std::uint32_t count, const Yvec3<float>& bind, const Yvec3<float>& cur,
                                float sample) {
-#if defined(__SSE2__)
-    const __m128 x = _mm_set1_ps(bind.x), y = _mm_set1_ps(bind.y), z = _mm_set1_ps(bind.z);
-    __m128 skinned = _mm_setzero_ps();
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const float* a = bones[bone[i]].data();
-        // Rows 0 to 2 load four floats each, still inside the bone; the translation loads three.
-        const __m128 t = _mm_setr_ps(a[9], a[10], a[11], 0.0f);
-        __m128 r = _mm_add_ps(_mm_mul_ps(x, _mm_loadu_ps(a)), _mm_mul_ps(y, _mm_loadu_ps(a + 3)));
-        r = _mm_add_ps(_mm_add_ps(r, _mm_mul_ps(z, _mm_loadu_ps(a + 6))), t);
-        skinned = _mm_add_ps(skinned, _mm_mul_ps(r, _mm_set1_ps(weight[i])));
-    }
-    const __m128 c = _mm_set_ps(0.0f, cur.z, cur.y, cur.x);
-    const __m128 out = _mm_add_ps(c, _mm_mul_ps(_mm_sub_ps(skinned, c), _mm_set1_ps(sample)));
-    alignas(16) float o[4];
-    _mm_store_ps(o, out);
-    return Yvec3<float>(o[0], o[1], o[2]);
-#else
     Yvec3<float> skinned(0.0f, 0.0f, 0.0f);
     for (std::uint32_t i = 0; i < count; ++i) skinned += ApplyAffine(bones[bone[i]], bind) * weight[i];
     return cur + (skinned - cur) * sample;
-#endif
 }
+#endif
 
 /// Influences of a cage-bound vertex inside its cage's swept volumes (three triangle corners, two
 /// skeleton nodes): the count the pass handles with the loop over the influences unrolled.
@@ -121,9 +103,10 @@ constexpr std::uint32_t kCageInfluences = 5;
 /// translation padded to four, 16-byte aligned, so that each loads in one aligned load.
 constexpr std::size_t kPaddedBone = 16;
 
-// SkinVertex with the bones in their padded copy: the same operations on the same values in the
-// same order (the padding lanes are 0 where SkinVertex's are other floats or 0, and neither reaches
-// x, y or z), in about half the instructions a bone.
+// cur + (sum over the influences of w (bind M + t) - cur) * sample, with the bones in their padded
+// copy: x, y and z sit in the lanes of one register, and each lane does exactly the scalar form's
+// operations in the same order, so both give the same bits (the padding lanes never reach x, y or
+// z). The influences are `count` bones (8, 16 or 32 bits each) and their weights.
 template <class Bone>
 inline Yvec3<float> SkinVertexPadded(const float* bones, const Bone* bone, const float* weight,
                                      std::uint32_t count, const Yvec3<float>& bind, const Yvec3<float>& cur,
