@@ -8,10 +8,13 @@
 // The arguments are the thread count T and the work in millions of steps. The counter `speedup` is
 // the one-thread time over the T-thread time. On processors that share a
 // core's vector units between two of them, the first stays near half the thread count while the
-// second does not.
+// second does not. Each thread also times its own equal share: `slowest_share` is the largest share's
+// time over the median share's (the mean over iterations), which a call split into equal static
+// shares waits for.
 #include <benchmark/benchmark.h>
 #include <immintrin.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -42,33 +45,50 @@ double scalarWork(long steps, double seed) {
     return a + b + c + d;
 }
 
-// Seconds for `threads` plain threads to run `work` over steps / threads steps each.
+struct Shared {
+    double seconds;       // the whole run, from the first thread's start to the last join
+    double slowestShare;  // the largest share's own time over the median share's
+};
+
+// `threads` plain threads running `work` over steps / threads steps each.
 template <class Work>
-double timeShared(int threads, long steps, Work work) {
-    std::vector<double> out(std::size_t(threads) * 8);  // a cache line apart
+Shared timeShared(int threads, long steps, Work work) {
+    // Each thread's result and time a cache line apart.
+    std::vector<double> out(std::size_t(threads) * 8), own(std::size_t(threads) * 8);
     const auto start = std::chrono::steady_clock::now();
     std::vector<std::thread> running;
     for (int t = 0; t < threads; ++t)
-        running.emplace_back([&, t] { out[std::size_t(t) * 8] = work(steps / threads, 1.0 + t); });
+        running.emplace_back([&, t] {
+            const auto begin = std::chrono::steady_clock::now();
+            out[std::size_t(t) * 8] = work(steps / threads, 1.0 + t);
+            own[std::size_t(t) * 8] = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        });
     for (std::thread& r : running) r.join();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     benchmark::DoNotOptimize(out.data());
-    return seconds;
+    std::vector<double> shares;
+    for (int t = 0; t < threads; ++t) shares.push_back(own[std::size_t(t) * 8]);
+    std::sort(shares.begin(), shares.end());
+    const std::size_t h = shares.size() / 2;
+    const double median = shares.size() % 2 ? shares[h] : 0.5 * (shares[h - 1] + shares[h]);
+    return {seconds, shares.back() / median};
 }
 
 template <class Work>
 void scaling(benchmark::State& state, Work work) {
     const int threads = int(state.range(0));
     const long steps = state.range(1) * 1'000'000;
-    double one = 0.0, many = 0.0;
+    double one = 0.0, many = 0.0, slowest = 0.0;
     for (auto _ : state) {
-        one += timeShared(1, steps, work);
-        const double t = timeShared(threads, steps, work);
-        many += t;
-        state.SetIterationTime(t);
+        one += timeShared(1, steps, work).seconds;
+        const Shared t = timeShared(threads, steps, work);
+        many += t.seconds;
+        slowest += t.slowestShare;
+        state.SetIterationTime(t.seconds);
     }
     state.counters["one_thread_ms"] = 1e3 * one / double(state.iterations());
     state.counters["speedup"] = one / many;
+    state.counters["slowest_share"] = slowest / double(state.iterations());
 }
 
 void BM_VectorFmaScaling(benchmark::State& state) {
