@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "BenchStats.h"
+
 namespace {
 
 __attribute__((target("avx2,fma"))) double vectorWork(long steps, double seed) {
@@ -68,10 +70,8 @@ Shared timeShared(int threads, long steps, Work work) {
     benchmark::DoNotOptimize(out.data());
     std::vector<double> shares;
     for (int t = 0; t < threads; ++t) shares.push_back(own[std::size_t(t) * 8]);
-    std::sort(shares.begin(), shares.end());
-    const std::size_t h = shares.size() / 2;
-    const double median = shares.size() % 2 ? shares[h] : 0.5 * (shares[h - 1] + shares[h]);
-    return {seconds, shares.back() / median};
+    const double slowest = *std::max_element(shares.begin(), shares.end());
+    return {seconds, slowest / mavobench::Median(shares)};
 }
 
 template <class Work>
