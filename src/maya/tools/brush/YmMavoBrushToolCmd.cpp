@@ -422,7 +422,18 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
     std::vector<YMavoStrand*> freshStrands;
     bool haveStart = false;
     double startLength = 0.0;
-    for (YMavoStrand* s : found) {
+    // Nearly every strand found was caught at an earlier step: the loop is a walk over the found strands
+    // (scattered in memory) and their slots, so each strand and then its slot are fetched a few strands
+    // ahead of the one tested.
+    constexpr std::size_t kStrandAhead = 16, kSlotAhead = 8;
+    for (std::size_t j = 0; j < found.size(); ++j) {
+        if (j + kStrandAhead < found.size() && found[j + kStrandAhead])
+            __builtin_prefetch(found[j + kStrandAhead]);
+        if (j + kSlotAhead < found.size() && found[j + kSlotAhead]) {
+            const std::size_t ahead = found[j + kSlotAhead]->index();
+            if (ahead < m_slots.size()) __builtin_prefetch(m_slots.data() + ahead);
+        }
+        YMavoStrand* s = found[j];
         if (!s) continue;
         const std::uint64_t index = s->index();
         if (index < m_slots.size() && m_slots[index] != 0) continue;
