@@ -1051,6 +1051,10 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
             }
         }
     }
+    // The edit batch's close reads every written strand's record (its index) on this thread, while the
+    // workers were the last to read them: they are all fetched in one pass first, so that the close does
+    // not wait on each in turn.
+    for (const YMavoStrand* s : changed) __builtin_prefetch(s);
     f->stopUpdatingStrands(changed, YMavoFur::PositionsChanged);
     // Every strand the step re-laid gets its redo pose, not only those found under the brush now.
     if (!redoInStep) storeRedoStrandPose(changed);
