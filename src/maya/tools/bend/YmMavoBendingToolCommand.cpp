@@ -90,6 +90,25 @@ void giveKept(std::vector<T>& array) {
     if (array.capacity() > keptArray<T>().capacity()) keptArray<T>() = std::move(array);
 }
 
+// The undo and redo poses' storage, kept the same way (freeing a step's poses lets the heap give their
+// pages back, and the next step's poses fault them in again).
+YmMavoStrandPoses keptPoses[2];
+
+YmMavoStrandPoses takeKeptPoses(int which) {
+    const std::lock_guard<std::mutex> lock(keptArraysMutex);
+    YmMavoStrandPoses taken = std::move(keptPoses[which]);
+    keptPoses[which].clear();
+    return taken;
+}
+
+void giveKeptPoses(int which, YmMavoStrandPoses& poses) {
+    const bool keep = poses.bytes() <= kKeptBytes;
+    poses.clear();
+    if (!keep) return;
+    const std::lock_guard<std::mutex> lock(keptArraysMutex);
+    keptPoses[which] = std::move(poses);
+}
+
 // The records' shape blocks a destroyed command gave back, kept warm for the next command (a stroke's step
 // at 10k strands takes some 60 of them; fresh ones would be page faults on the calling thread, and freeing
 // them to the heap lets it hand their pages back to the system), up to kKeptShapeBlocks of them.
@@ -118,6 +137,8 @@ YmMavoBendingToolCommand::YmMavoBendingToolCommand() {
     m_recordSlots = takeKept<std::uint32_t>();
     m_effectSet = takeKept<std::uint64_t>();
     m_affected = takeKept<char>();
+    m_undoPoses = takeKeptPoses(0);
+    m_redoPoses = takeKeptPoses(1);
 }
 
 YmMavoBendingToolCommand::~YmMavoBendingToolCommand() { keepStorage(); }
@@ -464,6 +485,8 @@ void YmMavoBendingToolCommand::keepStorage() {
     giveKept(m_recordSlots);
     giveKept(m_effectSet);
     giveKept(m_affected);
+    giveKeptPoses(0, m_undoPoses);
+    giveKeptPoses(1, m_redoPoses);
     m_shapeNext = nullptr;
     m_shapeLeft = 0;
     if (m_shapeBlocks.empty()) return;

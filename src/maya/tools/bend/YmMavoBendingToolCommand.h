@@ -82,7 +82,8 @@ private:
     std::size_t m_shapeLeft = 0;
     /// `bytes` (a multiple of 16) of shape storage, 16-byte aligned, valid while the command lives.
     unsigned char* shapeStorage(std::size_t bytes);
-    /// Hands the records, their slots, the effect set and the shape blocks, emptied, to the next command.
+    /// Hands the records, their slots, the effect set, the shape blocks and the poses, emptied, to the next
+    /// command.
     void keepStorage();
     bool m_curveBend = false;
     bool m_groupedFlood = true;
