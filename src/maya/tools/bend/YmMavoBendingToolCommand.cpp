@@ -26,6 +26,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <optional>
 
 namespace {
@@ -43,6 +44,87 @@ MVector cartesian(const MPoint& p) {
     return MVector(q.x, q.y, q.z);
 }
 
+// One strand's step between its bend and what the command does after it: a flood plans each strand's
+// bend (its draws, in strand order) as it comes and bends the strands in groups of up to four.
+struct Job {
+    Yvec3<float>* p = nullptr;
+    std::size_t n = 0;
+    double wt = 1.0;
+    bool fresh = false;
+    YmMavoBendStrandData* data = nullptr;
+    // The strand before this step, kept only where the blend may start from it (a record already there).
+    std::vector<Yvec3<float>> before;
+    std::optional<YmMavoDeformStrandBender> deformBender;
+    std::optional<YmMavoAccumulateStrandBender> accumulateBender;
+    YmMavoStrandBender* bender = nullptr;
+    // A drag's plan, drawn here in strand order and bent on a worker.
+    YmMavoStrandBender::Plan plan;
+    bool planned = false;
+};
+
+// Large arrays a step fills, kept warm from one command to the next (each one fresh would be hundreds of
+// page faults on the calling thread per step): a command takes the kept array when it starts and gives its
+// own back, emptied but with its storage, when it is done. Arrays above kKeptBytes are freed instead.
+constexpr std::size_t kKeptBytes = std::size_t(16) << 20;
+std::mutex keptArraysMutex;
+
+template <class T>
+std::vector<T>& keptArray() {
+    static std::vector<T> kept;
+    return kept;
+}
+
+template <class T>
+std::vector<T> takeKept() {
+    const std::lock_guard<std::mutex> lock(keptArraysMutex);
+    std::vector<T> taken = std::move(keptArray<T>());
+    keptArray<T>().clear();
+    return taken;
+}
+
+template <class T>
+void giveKept(std::vector<T>& array) {
+    array.clear();
+    if (array.capacity() * sizeof(T) > kKeptBytes) return;
+    const std::lock_guard<std::mutex> lock(keptArraysMutex);
+    if (array.capacity() > keptArray<T>().capacity()) keptArray<T>() = std::move(array);
+}
+
+// The undo and redo poses' storage, kept the same way (freeing a step's poses lets the heap give their
+// pages back, and the next step's poses fault them in again).
+YmMavoStrandPoses keptPoses[2];
+
+YmMavoStrandPoses takeKeptPoses(int which) {
+    const std::lock_guard<std::mutex> lock(keptArraysMutex);
+    YmMavoStrandPoses taken = std::move(keptPoses[which]);
+    keptPoses[which].clear();
+    return taken;
+}
+
+void giveKeptPoses(int which, YmMavoStrandPoses& poses) {
+    const bool keep = poses.bytes() <= kKeptBytes;
+    poses.clear();
+    if (!keep) return;
+    const std::lock_guard<std::mutex> lock(keptArraysMutex);
+    keptPoses[which] = std::move(poses);
+}
+
+// The records' shape blocks a destroyed command gave back, kept warm for the next command (a stroke's step
+// at 10k strands takes some 60 of them; fresh ones would be page faults on the calling thread, and freeing
+// them to the heap lets it hand their pages back to the system), up to kKeptShapeBlocks of them.
+constexpr std::size_t kShapeBlock = 32 * 1024;
+constexpr std::size_t kKeptShapeBlocks = 512;
+std::mutex keptShapeBlocksMutex;
+std::vector<std::unique_ptr<unsigned char[]>> keptShapeBlocks;
+
+std::unique_ptr<unsigned char[]> keptShapeBlock() {
+    const std::lock_guard<std::mutex> lock(keptShapeBlocksMutex);
+    if (keptShapeBlocks.empty()) return nullptr;
+    std::unique_ptr<unsigned char[]> block = std::move(keptShapeBlocks.back());
+    keptShapeBlocks.pop_back();
+    return block;
+}
+
 }  // namespace
 
 const char* const YmMavoBendingToolCommand::typeName = "ymMavoBendingToolCommand";
@@ -51,9 +133,15 @@ YmMavoBendingToolCommand::YmMavoBendingToolCommand() {
     setCommandString(typeName);
     noiseField = YmMavoToolNoise::lattice();
     drawNoiseOffsets(noiseField ? int(noiseField->side()) : 256);
+    m_records = takeKept<YmMavoBendStrandData>();
+    m_recordSlots = takeKept<std::uint32_t>();
+    m_effectSet = takeKept<std::uint64_t>();
+    m_affected = takeKept<char>();
+    m_undoPoses = takeKeptPoses(0);
+    m_redoPoses = takeKeptPoses(1);
 }
 
-YmMavoBendingToolCommand::~YmMavoBendingToolCommand() = default;
+YmMavoBendingToolCommand::~YmMavoBendingToolCommand() { keepStorage(); }
 
 void* YmMavoBendingToolCommand::creator() { return new YmMavoBendingToolCommand; }
 
@@ -118,13 +206,31 @@ MStatus YmMavoBendingToolCommand::redoIt() {
 
     if (m_effectSet.empty()) {
         m_affected.assign(f->numStrands(), 0);
-        for (const YMavoStrand* s : f->strands()) {
+        const auto& strands = f->strands();
+        m_effectSet.reserve(strands.size());
+        // One drand48 draw per enabled strand, in strand order. The draws step drand48's own sequence here
+        // (x = 0x5DEECE66D x + 0xB modulo 2^48, each draw x / 2^48, exactly as the library forms it) instead
+        // of a library call each; the library's state is read first and written back after, so the draws
+        // that follow go on as if every one had been a call.
+        unsigned short state[3] = {0, 0, 0};
+        const unsigned short* was = seed48(state);
+        std::uint64_t x = std::uint64_t(was[0]) | std::uint64_t(was[1]) << 16 | std::uint64_t(was[2]) << 32;
+        constexpr std::uint64_t kMask = (std::uint64_t(1) << 48) - 1;
+        for (std::size_t k = 0; k < strands.size(); ++k) {
+            // The strands are scattered in memory: each one is fetched some strands ahead.
+            if (k + 16 < strands.size() && strands[k + 16]) __builtin_prefetch(strands[k + 16]);
+            const YMavoStrand* s = strands[k];
             if (!s || !s->isEnabled()) continue;
-            if (drand48() <= m_effect) {
+            x = (x * 0x5DEECE66Dull + 0xBull) & kMask;
+            if (double(x) * 0x1p-48 <= m_effect) {
                 m_effectSet.push_back(s->index());
                 if (s->index() < m_affected.size()) m_affected[s->index()] = 1;
             }
         }
+        state[0] = static_cast<unsigned short>(x);
+        state[1] = static_cast<unsigned short>(x >> 16);
+        state[2] = static_cast<unsigned short>(x >> 32);
+        seed48(state);
     }
     MPoint from(0.0, 0.0, 0.0, 1.0), to(0.0, 0.0, 0.0, 1.0);
     if (allStrands) {
@@ -173,23 +279,6 @@ void YmMavoBendingToolCommand::bendHairs(MPoint& from, MPoint& to) {
     if (m_curveBend && !getSelectedCurvePath()) return;
     evaluateFallOffRampAttr();
     f->startUpdatingStrands();
-    // One strand's step between its bend and what the command does after it: a flood plans each strand's
-    // bend (its draws, in strand order) as it comes and bends the strands in groups of up to four.
-    struct Job {
-        Yvec3<float>* p = nullptr;
-        std::size_t n = 0;
-        double wt = 1.0;
-        bool fresh = false;
-        YmMavoBendStrandData* data = nullptr;
-        // The strand before this step, kept only where the blend may start from it (a record already there).
-        std::vector<Yvec3<float>> before;
-        std::optional<YmMavoDeformStrandBender> deformBender;
-        std::optional<YmMavoAccumulateStrandBender> accumulateBender;
-        YmMavoStrandBender* bender = nullptr;
-        // A drag's plan, drawn here in strand order and bent on a worker.
-        YmMavoStrandBender::Plan plan;
-        bool planned = false;
-    };
     // The group waiting to be bent: its jobs (a bit per slot of `jobs` in use) with their benders and plans
     // side by side, in strand order.
     constexpr std::size_t kGroup = 4;
@@ -216,7 +305,8 @@ void YmMavoBendingToolCommand::bendHairs(MPoint& from, MPoint& to) {
     }
     // The records a drag's jobs point at must not move while they wait.
     if (spread) m_records.reserve(m_records.size() + candidates.size());
-    std::vector<Job> dragJobs(spread ? candidates.size() : 0);
+    std::vector<Job> dragJobs = takeKept<Job>();
+    dragJobs.resize(spread ? candidates.size() : 0);
     std::size_t dragged = 0;
     // The weight blend and the segment lengths put back, after the strand's bend: each segment's direction
     // is taken from the blended vertices, before any of them is moved back to its length.
@@ -317,7 +407,8 @@ void YmMavoBendingToolCommand::bendHairs(MPoint& from, MPoint& to) {
         // A waiting strand's record must not move.
         if (fresh && m_records.size() == m_records.capacity()) flush();
         if (fresh) {
-            m_records.push_back(YmMavoBendStrandData::fromStrand(p, n, wt));
+            m_records.push_back(
+                YmMavoBendStrandData::fromStrand(p, n, wt, shapeStorage(YmMavoBendStrandData::shapeBytes(n))));
             m_records.back().affected = index < m_affected.size() && m_affected[index] != 0;
             m_recordSlots[index] = std::uint32_t(m_records.size());
         }
@@ -371,6 +462,42 @@ void YmMavoBendingToolCommand::bendHairs(MPoint& from, MPoint& to) {
     }
     f->stopUpdatingStrands(candidates, YMavoFur::PositionsChanged);
     storeRedoStrandPose(candidates);
+    giveKept(dragJobs);
+}
+
+unsigned char* YmMavoBendingToolCommand::shapeStorage(std::size_t bytes) {
+    if (bytes > m_shapeLeft) {
+        const std::size_t size = std::max(kShapeBlock, bytes);
+        std::unique_ptr<unsigned char[]> block = size == kShapeBlock ? keptShapeBlock() : nullptr;
+        if (!block) block.reset(new unsigned char[size]);
+        m_shapeNext = block.get();
+        m_shapeBlocks.emplace_back(std::move(block), size);
+        m_shapeLeft = size;
+    }
+    unsigned char* const at = m_shapeNext;
+    m_shapeNext += bytes;
+    m_shapeLeft -= bytes;
+    return at;
+}
+
+void YmMavoBendingToolCommand::keepStorage() {
+    giveKept(m_records);
+    giveKept(m_recordSlots);
+    giveKept(m_effectSet);
+    giveKept(m_affected);
+    giveKeptPoses(0, m_undoPoses);
+    giveKeptPoses(1, m_redoPoses);
+    m_shapeNext = nullptr;
+    m_shapeLeft = 0;
+    if (m_shapeBlocks.empty()) return;
+    {
+        // Only standard blocks are kept (a larger one, made for one very long strand, is freed).
+        const std::lock_guard<std::mutex> lock(keptShapeBlocksMutex);
+        for (auto& [block, size] : m_shapeBlocks)
+            if (size == kShapeBlock && keptShapeBlocks.size() < kKeptShapeBlocks)
+                keptShapeBlocks.push_back(std::move(block));
+    }
+    m_shapeBlocks.clear();
 }
 
 MStatus YmMavoBendingToolCommand::getSelectedCurvePath() {

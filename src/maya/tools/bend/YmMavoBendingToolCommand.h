@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "YmMavoBendStrandData.h"
@@ -74,6 +75,16 @@ private:
     std::vector<std::uint32_t> m_recordSlots;
     std::vector<std::uint64_t> m_effectSet;
     std::vector<char> m_affected;
+    // The records' first-touch shapes, laid one after another in blocks kept until the command is destroyed
+    // (two heap arrays per record cost the calling thread an allocation each, and a free each at the end).
+    std::vector<std::pair<std::unique_ptr<unsigned char[]>, std::size_t>> m_shapeBlocks;
+    unsigned char* m_shapeNext = nullptr;
+    std::size_t m_shapeLeft = 0;
+    /// `bytes` (a multiple of 16) of shape storage, 16-byte aligned, valid while the command lives.
+    unsigned char* shapeStorage(std::size_t bytes);
+    /// Hands the records, their slots, the effect set, the shape blocks and the poses, emptied, to the next
+    /// command.
+    void keepStorage();
     bool m_curveBend = false;
     bool m_groupedFlood = true;
     MString m_fallOffRamp;

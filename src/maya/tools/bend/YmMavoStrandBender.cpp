@@ -7,6 +7,7 @@
 #include <orvo/Yquat.h>
 #include <ygmath/Ymath.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -459,12 +460,23 @@ bool unset(double angle) { return angle == YmMavoBendStrandData::kUnset; }
 
 YmMavoBendStrandData YmMavoBendStrandData::fromStrand(const Yvec3<float>* positions, std::size_t count,
                                                       double weight) {
+    std::unique_ptr<unsigned char[]> shape(new unsigned char[shapeBytes(count)]);
+    YmMavoBendStrandData data = fromStrand(positions, count, weight, shape.get());
+    data.m_ownShape = std::move(shape);
+    return data;
+}
+
+YmMavoBendStrandData YmMavoBendStrandData::fromStrand(const Yvec3<float>* positions, std::size_t count,
+                                                      double weight, unsigned char* storage) {
     YmMavoBendStrandData data;
     data.weight = weight;
     data.affected = true;
-    data.originalPositions.assign(positions, positions + count);
-    data.segmentLengths.reserve(count > 0 ? count - 1 : 0);
-    for (std::size_t i = 1; i < count; ++i) data.segmentLengths.push_back((positions[i] - positions[i - 1]).length());
+    Yvec3<float>* original = reinterpret_cast<Yvec3<float>*>(storage);
+    float* lengths = reinterpret_cast<float*>(storage + count * sizeof(Yvec3<float>));
+    std::copy_n(positions, count, original);
+    for (std::size_t i = 1; i < count; ++i) lengths[i - 1] = (positions[i] - positions[i - 1]).length();
+    data.originalPositions = {original, count};
+    data.segmentLengths = {lengths, count > 0 ? count - 1 : 0};
     return data;
 }
 
@@ -541,7 +553,7 @@ struct YmMavoStrandBender::RangeBend {
     const YMavoStrand& s;
     const std::size_t n;
     const double lo, hi;
-    const std::vector<Yvec3<float>>& orig;
+    const YmMavoBendArray<Yvec3<float>>& orig;
     Yvec3<float>* const p;
     const bool perVertex, absoluteArc;
     const HalfAngle half;
@@ -778,7 +790,7 @@ void YmMavoStrandBender::originalAverageDirection(MVector& v) const {
     if (!s || !m_data) return;
     const Yvec3<float> root = s->vertices()[0];
     const MVector normal = rootNormal(*s);
-    const std::vector<Yvec3<float>>& orig = m_data->originalPositions;
+    const YmMavoBendArray<Yvec3<float>>& orig = m_data->originalPositions;
     for (std::size_t i = 1; i < orig.size(); ++i) {
         MVector r = widened(orig[i] - root);
         normalise(r);
@@ -1082,7 +1094,7 @@ MAVO_BEND_AVX2 bool YmMavoStrandBender::bendRangesWide(RangeBend& ra, RangeBend&
     // The arc-length sums run over the first-touch shape, which no turn moves.
     for (std::size_t i = 1; i < n; ++i) inA[i] = ra.inRange(i), inB[i] = rb.inRange(i);
     // The shapes segmentBendingAxis measures.
-    const std::vector<Yvec3<float>>&origA = ra.bender.m_data->originalPositions,
+    const YmMavoBendArray<Yvec3<float>>&origA = ra.bender.m_data->originalPositions,
           &origB = rb.bender.m_data->originalPositions;
     const Yvec3<float>* sa = ra.bender.m_stroke->deform && origA.size() >= n ? origA.data() : ra.p;
     const Yvec3<float>* sb = rb.bender.m_stroke->deform && origB.size() >= n ? origB.data() : rb.p;
@@ -1230,7 +1242,7 @@ MAVO_BEND_AVX2 bool YmMavoStrandBender::bendLanes(YmMavoStrandBender* const* b, 
             bool anyOriginal = false;
             for (std::size_t k = 0; k < kLanes; ++k) {
                 const std::size_t from = k < count ? k : 0;
-                const std::vector<Yvec3<float>>& orig = b[from]->m_data->originalPositions;
+                const YmMavoBendArray<Yvec3<float>>& orig = b[from]->m_data->originalPositions;
                 measuresOriginal[k] = b[from]->m_stroke->deform && orig.size() >= n;
                 anyOriginal |= measuresOriginal[k];
             }
