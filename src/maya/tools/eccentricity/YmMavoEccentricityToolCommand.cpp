@@ -194,14 +194,23 @@ void YmMavoEccentricityToolCommand::paintFurEccentricity(bool flood, const MPoin
         f->nearestStrandsWorld(world, reach, -1, strands, YMavoSelectMode(1), false);
         const Yvec3<float> normal = furSurfaceNormalNear(*f, local);
         weights.resize(strands.size());
+        // What the waves' serial pass asks of each strand is had here too, while the strand is fetched on a
+        // worker: its index and its root's distance from the hit (the root stays where it is until the waves).
+        std::vector<StrandFacts> facts(strands.size());
         const long count = long(strands.size());
         const Yhmat3<double>& toWorld = f->surfaceMatrix();
 #pragma omp parallel for schedule(static)
         for (long k = 0; k < count; ++k) {
             const YMavoStrand* s = strands[std::size_t(k)];
-            weights[std::size_t(k)] = YMavoFur::strandToStrandWeight(reach, world, rootInWorld(*s, toWorld), normal,
-                                                                     s->rootSubdMatrix().yAxis);
+            const Yvec3<float> root = rootInWorld(*s, toWorld);
+            weights[std::size_t(k)] =
+                YMavoFur::strandToStrandWeight(reach, world, root, normal, s->rootSubdMatrix().yAxis);
+            facts[std::size_t(k)] = StrandFacts{s->index(), (root - world).length()};
         }
+        storeUndoStrandPose(strands);
+        waveStrands(strands, weights, &facts);
+        storeRedoStrandPose(strands);
+        return;
     }
     storeUndoStrandPose(strands);
     addWaveyEffects(strands, weights);
@@ -210,6 +219,12 @@ void YmMavoEccentricityToolCommand::paintFurEccentricity(bool flood, const MPoin
 
 void YmMavoEccentricityToolCommand::addWaveyEffects(const std::vector<YMavoStrand*>& strands,
                                                     const std::vector<float>& weights) {
+    waveStrands(strands, weights, nullptr);
+}
+
+void YmMavoEccentricityToolCommand::waveStrands(const std::vector<YMavoStrand*>& strands,
+                                                const std::vector<float>& weights,
+                                                const std::vector<StrandFacts>* facts) {
     if (m_effects <= 0.0) return;
     YMavoFur* f = fur();
     if (!f) return;
@@ -230,12 +245,16 @@ void YmMavoEccentricityToolCommand::addWaveyEffects(const std::vector<YMavoStran
     };
     std::vector<Wave> waves;
     waves.reserve(strands.size());
-    std::vector<std::uint8_t> listed(f->numStrands(), 0);
+    // A strand named twice in the list is found by its record's mark of this call.
+    ++m_calls;
+    const std::size_t numStrands = f->numStrands();
     bool repeated = false;
     for (std::size_t i = 0; i < strands.size(); ++i) {
         YMavoStrand* s = strands[i];
-        if (!s || !(weights[i] > 0.0f) || !isChosen(s->index())) continue;
-        const std::size_t index = std::size_t(s->index());
+        if (!s || !(weights[i] > 0.0f)) continue;
+        const std::uint64_t strandIndex = facts ? (*facts)[i].index : s->index();
+        if (!isChosen(strandIndex)) continue;
+        const std::size_t index = std::size_t(strandIndex);
         if (index >= m_processedSlots.size()) m_processedSlots.resize(std::max(index + 1, f->numStrands()), 0u);
         const bool fresh = m_processedSlots[index] == 0;
         if (fresh) {
@@ -267,9 +286,9 @@ void YmMavoEccentricityToolCommand::addWaveyEffects(const std::vector<YMavoStran
         w.strand = s;
         w.record = &record;
         w.snapshot = fresh;
-        if (s->index() < listed.size()) {
-            repeated = repeated || listed[std::size_t(s->index())];
-            listed[std::size_t(s->index())] = 1;
+        if (index < numStrands) {
+            repeated = repeated || record.listedInCall == m_calls;
+            record.listedInCall = m_calls;
         } else {
             repeated = true;
         }
@@ -277,7 +296,7 @@ void YmMavoEccentricityToolCommand::addWaveyEffects(const std::vector<YMavoStran
         bool skip = false;
         if (!m_flood) {
             // The root stays where it is through the mending, so the weight can be had before it.
-            const float d = (rootInWorld(*s, toWorld) - hit).length();
+            const float d = facts ? (*facts)[i].distance : (rootInWorld(*s, toWorld) - hit).length();
             const double g = (m_radius + m_fallOff - double(d)) / m_fallOff;
             if (g >= 1.0) {
                 if (record.appliedWeight >= 1.0)

@@ -26,6 +26,8 @@ class YMavoSubdPartition;
 struct YmMavoEccentricityProcessedStrand {
     std::vector<Yvec3<float>> startPositions;
     double appliedWeight = 0.0;
+    // The last call of the command that waved the strand (0 for none).
+    std::uint64_t listedInCall = 0;
 };
 
 class YmMavoEccentricityToolCommand : public MPxToolCommand, public YmMavoToolCommand {
@@ -54,7 +56,17 @@ public:
     bool isChosen(std::uint64_t index) const { return index < m_chosen.size() && m_chosen[std::size_t(index)]; }
 
 private:
+    // A strand's index and its root's distance from the hit in the world, had in the weights' pass.
+    struct StrandFacts {
+        std::uint64_t index = 0;
+        float distance = 0.0f;
+    };
+    /// What `addWaveyEffects` does; `facts`, when given, holds each listed strand's facts (the brush's step).
+    void waveStrands(const std::vector<YMavoStrand*>& strands, const std::vector<float>& weights,
+                     const std::vector<StrandFacts>* facts);
+
     MArgList m_args;
+    std::uint64_t m_calls = 0;
     double m_radius = 1.0;
     double m_fallOff = 0.0;
     MString m_opacityRampString;
