@@ -205,7 +205,7 @@ void YmMavoEccentricityToolCommand::paintFurEccentricity(bool flood, const MPoin
             const Yvec3<float> root = rootInWorld(*s, toWorld);
             weights[std::size_t(k)] =
                 YMavoFur::strandToStrandWeight(reach, world, root, normal, s->rootSubdMatrix().yAxis);
-            facts[std::size_t(k)] = StrandFacts{s->index(), (root - world).length()};
+            facts[std::size_t(k)] = StrandFacts{s->index(), s->numVertices(), (root - world).length()};
         }
         storeUndoStrandPose(strands);
         waveStrands(strands, weights, &facts);
@@ -237,7 +237,7 @@ void YmMavoEccentricityToolCommand::waveStrands(const std::vector<YMavoStrand*>&
     // strand's wave on the workers (each strand its own). A list naming a strand twice is waved in order.
     struct Wave {
         YMavoStrand* strand = nullptr;
-        YmMavoEccentricityProcessedStrand* record = nullptr;
+        std::size_t record = 0;
         // The strand's record is new: its shape at the first touch is taken on the worker, before the mending.
         bool snapshot = false;
         bool wave = false, restart = false;
@@ -249,6 +249,7 @@ void YmMavoEccentricityToolCommand::waveStrands(const std::vector<YMavoStrand*>&
     ++m_calls;
     const std::size_t numStrands = f->numStrands();
     bool repeated = false;
+    std::uint64_t startEnd = m_startPositions.size();
     for (std::size_t i = 0; i < strands.size(); ++i) {
         YMavoStrand* s = strands[i];
         if (!s || !(weights[i] > 0.0f)) continue;
@@ -258,10 +259,16 @@ void YmMavoEccentricityToolCommand::waveStrands(const std::vector<YMavoStrand*>&
         if (index >= m_processedSlots.size()) m_processedSlots.resize(std::max(index + 1, f->numStrands()), 0u);
         const bool fresh = m_processedSlots[index] == 0;
         if (fresh) {
-            m_processed.emplace_back();
+            // The record's start positions get their place now; they are copied in before the mending.
+            YmMavoEccentricityProcessedStrand made;
+            made.start = startEnd;
+            made.count = facts ? (*facts)[i].numVertices : s->numVertices();
+            startEnd += made.count;
+            m_processed.push_back(made);
             m_processedSlots[index] = std::uint32_t(m_processed.size());
         }
-        YmMavoEccentricityProcessedStrand& record = m_processed[m_processedSlots[index] - 1];
+        const std::size_t recordAt = m_processedSlots[index] - 1;
+        YmMavoEccentricityProcessedStrand& record = m_processed[recordAt];
         auto draw = [&]() { return double(m_waveRandomizer.value(YRandomizer::Uniform)); };
         double F = m_frequencyMin, a = m_amplitudeMin, o = m_offsetMin;
         if (m_randomizeFrequency) {
@@ -278,13 +285,16 @@ void YmMavoEccentricityToolCommand::waveStrands(const std::vector<YMavoStrand*>&
         }
         if (F == 0.0 || a == 0.0) {
             // Not waved now, but a later step restarts from this shape.
-            if (fresh) record.startPositions.assign(s->vertices(), s->vertices() + s->numVertices());
+            if (fresh) {
+                m_startPositions.resize(std::size_t(startEnd));
+                std::copy_n(s->vertices(), record.count, m_startPositions.begin() + std::ptrdiff_t(record.start));
+            }
             continue;
         }
         // From here the strand's duplicate vertices are mended even where the weight then leaves it be.
         Wave w;
         w.strand = s;
-        w.record = &record;
+        w.record = recordAt;
         w.snapshot = fresh;
         if (index < numStrands) {
             repeated = repeated || record.listedInCall == m_calls;
@@ -329,6 +339,8 @@ void YmMavoEccentricityToolCommand::waveStrands(const std::vector<YMavoStrand*>&
         }
         waves.push_back(w);
     }
+    m_startPositions.resize(std::size_t(startEnd));
+    Yvec3<float>* const starts = m_startPositions.data();
     const YMavoSubdPartition* partition = m_handlePenetration ? &f->subdPartition() : nullptr;
     f->startUpdatingStrands();
     const long count = long(waves.size());
@@ -336,13 +348,14 @@ void YmMavoEccentricityToolCommand::waveStrands(const std::vector<YMavoStrand*>&
     for (long k = 0; k < count; ++k) {
         const Wave& w = waves[std::size_t(k)];
         YMavoStrand* s = w.strand;
-        if (w.snapshot) w.record->startPositions.assign(s->vertices(), s->vertices() + s->numVertices());
+        const YmMavoEccentricityProcessedStrand& record = m_processed[w.record];
+        const Yvec3<float>* const start = starts + record.start;
+        if (w.snapshot) std::copy_n(s->vertices(), record.count, starts + record.start);
         YMavoHelpers::fixDuplicateCVs(*s, 3);
         if (!w.wave) continue;
         if (w.restart) {
             Yvec3<float>* p = s->vertices();
-            const std::vector<Yvec3<float>>& startPositions = w.record->startPositions;
-            for (std::size_t j = 1; j < s->numVertices() && j < startPositions.size(); ++j) p[j] = startPositions[j];
+            for (std::size_t j = 1; j < s->numVertices() && j < record.count; ++j) p[j] = start[j];
         }
         YmMavoEccentricityGlobal::wavyStrand(s, w.frequency, w.amplitude, w.offset, m_wavyMode, m_opacityRamp, true);
         if (partition) copeWithCollisitions(*s, *partition);
