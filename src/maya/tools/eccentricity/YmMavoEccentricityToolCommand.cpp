@@ -249,6 +249,10 @@ void YmMavoEccentricityToolCommand::waveStrands(const std::vector<YMavoStrand*>&
     ++m_calls;
     const std::size_t numStrands = f->numStrands();
     bool repeated = false;
+    // Room for a record per listed strand, so that the records do not move over and over while a first step
+    // makes thousands of them.
+    if (m_processed.size() + strands.size() > m_processed.capacity())
+        m_processed.reserve(std::max(m_processed.size() + strands.size(), 2 * m_processed.capacity()));
     std::uint64_t startEnd = m_startPositions.size();
     for (std::size_t i = 0; i < strands.size(); ++i) {
         YMavoStrand* s = strands[i];
