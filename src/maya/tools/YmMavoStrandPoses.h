@@ -71,8 +71,13 @@ private:
         std::uint64_t count;
     };
     void copyIn(const YMavoStrand& strand, std::size_t n, std::uint64_t offset);
-    std::vector<Place> placeInOrder(const std::vector<const YMavoStrand*>& sorted, std::size_t n,
-                                    bool overwrite);
+    // A strand and its index, read once.
+    struct Keyed {
+        const YMavoStrand* strand;
+        std::uint64_t index;
+    };
+    static std::vector<Keyed> inIndexOrder(const std::vector<YMavoStrand*>& strands, const YMavoFur& fur);
+    std::vector<Place> placeInOrder(const Keyed* sorted, std::size_t numSorted, std::size_t n, bool overwrite);
 
     std::vector<Entry> m_entries;
     // Elements made by growing the arrays are left as they are until their record is copied in.

@@ -194,14 +194,23 @@ void YmMavoEccentricityToolCommand::paintFurEccentricity(bool flood, const MPoin
         f->nearestStrandsWorld(world, reach, -1, strands, YMavoSelectMode(1), false);
         const Yvec3<float> normal = furSurfaceNormalNear(*f, local);
         weights.resize(strands.size());
+        // What the waves' serial pass asks of each strand is had here too, while the strand is fetched on a
+        // worker: its index and its root's distance from the hit (the root stays where it is until the waves).
+        std::vector<StrandFacts> facts(strands.size());
         const long count = long(strands.size());
         const Yhmat3<double>& toWorld = f->surfaceMatrix();
 #pragma omp parallel for schedule(static)
         for (long k = 0; k < count; ++k) {
             const YMavoStrand* s = strands[std::size_t(k)];
-            weights[std::size_t(k)] = YMavoFur::strandToStrandWeight(reach, world, rootInWorld(*s, toWorld), normal,
-                                                                     s->rootSubdMatrix().yAxis);
+            const Yvec3<float> root = rootInWorld(*s, toWorld);
+            weights[std::size_t(k)] =
+                YMavoFur::strandToStrandWeight(reach, world, root, normal, s->rootSubdMatrix().yAxis);
+            facts[std::size_t(k)] = StrandFacts{s->index(), s->numVertices(), (root - world).length()};
         }
+        storeUndoStrandPose(strands);
+        waveStrands(strands, weights, &facts);
+        storeRedoStrandPose(strands);
+        return;
     }
     storeUndoStrandPose(strands);
     addWaveyEffects(strands, weights);
@@ -210,6 +219,12 @@ void YmMavoEccentricityToolCommand::paintFurEccentricity(bool flood, const MPoin
 
 void YmMavoEccentricityToolCommand::addWaveyEffects(const std::vector<YMavoStrand*>& strands,
                                                     const std::vector<float>& weights) {
+    waveStrands(strands, weights, nullptr);
+}
+
+void YmMavoEccentricityToolCommand::waveStrands(const std::vector<YMavoStrand*>& strands,
+                                                const std::vector<float>& weights,
+                                                const std::vector<StrandFacts>* facts) {
     if (m_effects <= 0.0) return;
     YMavoFur* f = fur();
     if (!f) return;
@@ -222,7 +237,7 @@ void YmMavoEccentricityToolCommand::addWaveyEffects(const std::vector<YMavoStran
     // strand's wave on the workers (each strand its own). A list naming a strand twice is waved in order.
     struct Wave {
         YMavoStrand* strand = nullptr;
-        YmMavoEccentricityProcessedStrand* record = nullptr;
+        std::size_t record = 0;
         // The strand's record is new: its shape at the first touch is taken on the worker, before the mending.
         bool snapshot = false;
         bool wave = false, restart = false;
@@ -230,19 +245,34 @@ void YmMavoEccentricityToolCommand::addWaveyEffects(const std::vector<YMavoStran
     };
     std::vector<Wave> waves;
     waves.reserve(strands.size());
-    std::vector<std::uint8_t> listed(f->numStrands(), 0);
+    // A strand named twice in the list is found by its record's mark of this call.
+    ++m_calls;
+    const std::size_t numStrands = f->numStrands();
     bool repeated = false;
+    // Room for a record per listed strand, so that the records do not move over and over while a first step
+    // makes thousands of them.
+    if (m_processed.size() + strands.size() > m_processed.capacity())
+        m_processed.reserve(std::max(m_processed.size() + strands.size(), 2 * m_processed.capacity()));
+    std::uint64_t startEnd = m_startPositions.size();
     for (std::size_t i = 0; i < strands.size(); ++i) {
         YMavoStrand* s = strands[i];
-        if (!s || !(weights[i] > 0.0f) || !isChosen(s->index())) continue;
-        const std::size_t index = std::size_t(s->index());
+        if (!s || !(weights[i] > 0.0f)) continue;
+        const std::uint64_t strandIndex = facts ? (*facts)[i].index : s->index();
+        if (!isChosen(strandIndex)) continue;
+        const std::size_t index = std::size_t(strandIndex);
         if (index >= m_processedSlots.size()) m_processedSlots.resize(std::max(index + 1, f->numStrands()), 0u);
         const bool fresh = m_processedSlots[index] == 0;
         if (fresh) {
-            m_processed.emplace_back();
+            // The record's start positions get their place now; they are copied in before the mending.
+            YmMavoEccentricityProcessedStrand made;
+            made.start = startEnd;
+            made.count = facts ? (*facts)[i].numVertices : s->numVertices();
+            startEnd += made.count;
+            m_processed.push_back(made);
             m_processedSlots[index] = std::uint32_t(m_processed.size());
         }
-        YmMavoEccentricityProcessedStrand& record = m_processed[m_processedSlots[index] - 1];
+        const std::size_t recordAt = m_processedSlots[index] - 1;
+        YmMavoEccentricityProcessedStrand& record = m_processed[recordAt];
         auto draw = [&]() { return double(m_waveRandomizer.value(YRandomizer::Uniform)); };
         double F = m_frequencyMin, a = m_amplitudeMin, o = m_offsetMin;
         if (m_randomizeFrequency) {
@@ -259,17 +289,20 @@ void YmMavoEccentricityToolCommand::addWaveyEffects(const std::vector<YMavoStran
         }
         if (F == 0.0 || a == 0.0) {
             // Not waved now, but a later step restarts from this shape.
-            if (fresh) record.startPositions.assign(s->vertices(), s->vertices() + s->numVertices());
+            if (fresh) {
+                m_startPositions.resize(std::size_t(startEnd));
+                std::copy_n(s->vertices(), record.count, m_startPositions.begin() + std::ptrdiff_t(record.start));
+            }
             continue;
         }
         // From here the strand's duplicate vertices are mended even where the weight then leaves it be.
         Wave w;
         w.strand = s;
-        w.record = &record;
+        w.record = recordAt;
         w.snapshot = fresh;
-        if (s->index() < listed.size()) {
-            repeated = repeated || listed[std::size_t(s->index())];
-            listed[std::size_t(s->index())] = 1;
+        if (index < numStrands) {
+            repeated = repeated || record.listedInCall == m_calls;
+            record.listedInCall = m_calls;
         } else {
             repeated = true;
         }
@@ -277,7 +310,7 @@ void YmMavoEccentricityToolCommand::addWaveyEffects(const std::vector<YMavoStran
         bool skip = false;
         if (!m_flood) {
             // The root stays where it is through the mending, so the weight can be had before it.
-            const float d = (rootInWorld(*s, toWorld) - hit).length();
+            const float d = facts ? (*facts)[i].distance : (rootInWorld(*s, toWorld) - hit).length();
             const double g = (m_radius + m_fallOff - double(d)) / m_fallOff;
             if (g >= 1.0) {
                 if (record.appliedWeight >= 1.0)
@@ -310,6 +343,8 @@ void YmMavoEccentricityToolCommand::addWaveyEffects(const std::vector<YMavoStran
         }
         waves.push_back(w);
     }
+    m_startPositions.resize(std::size_t(startEnd));
+    Yvec3<float>* const starts = m_startPositions.data();
     const YMavoSubdPartition* partition = m_handlePenetration ? &f->subdPartition() : nullptr;
     f->startUpdatingStrands();
     const long count = long(waves.size());
@@ -317,13 +352,14 @@ void YmMavoEccentricityToolCommand::addWaveyEffects(const std::vector<YMavoStran
     for (long k = 0; k < count; ++k) {
         const Wave& w = waves[std::size_t(k)];
         YMavoStrand* s = w.strand;
-        if (w.snapshot) w.record->startPositions.assign(s->vertices(), s->vertices() + s->numVertices());
+        const YmMavoEccentricityProcessedStrand& record = m_processed[w.record];
+        const Yvec3<float>* const start = starts + record.start;
+        if (w.snapshot) std::copy_n(s->vertices(), record.count, starts + record.start);
         YMavoHelpers::fixDuplicateCVs(*s, 3);
         if (!w.wave) continue;
         if (w.restart) {
             Yvec3<float>* p = s->vertices();
-            const std::vector<Yvec3<float>>& startPositions = w.record->startPositions;
-            for (std::size_t j = 1; j < s->numVertices() && j < startPositions.size(); ++j) p[j] = startPositions[j];
+            for (std::size_t j = 1; j < s->numVertices() && j < record.count; ++j) p[j] = start[j];
         }
         YmMavoEccentricityGlobal::wavyStrand(s, w.frequency, w.amplitude, w.offset, m_wavyMode, m_opacityRamp, true);
         if (partition) copeWithCollisitions(*s, *partition);

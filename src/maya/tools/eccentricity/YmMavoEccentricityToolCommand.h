@@ -13,7 +13,9 @@
 #include <orvo/Yvec3.h>
 
 #include <cstdint>
-#include <deque>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "YRandomizer.h"
@@ -24,8 +26,13 @@ class YMavoStrand;
 class YMavoSubdPartition;
 
 struct YmMavoEccentricityProcessedStrand {
-    std::vector<Yvec3<float>> startPositions;
+    // The strand's vertices at the stroke's first touch: `count` of them from `start` of the command's kept
+    // start positions.
+    std::uint64_t start = 0;
+    std::uint64_t count = 0;
     double appliedWeight = 0.0;
+    // The last call of the command that waved the strand (0 for none).
+    std::uint64_t listedInCall = 0;
 };
 
 class YmMavoEccentricityToolCommand : public MPxToolCommand, public YmMavoToolCommand {
@@ -54,7 +61,37 @@ public:
     bool isChosen(std::uint64_t index) const { return index < m_chosen.size() && m_chosen[std::size_t(index)]; }
 
 private:
+    // A strand's index and its root's distance from the hit in the world, had in the weights' pass.
+    struct StrandFacts {
+        std::uint64_t index = 0;
+        std::uint64_t numVertices = 0;
+        float distance = 0.0f;
+    };
+    // Elements made by growing the start positions are left as they are until a record's vertices are copied in.
+    template <class T>
+    struct LeftUninitialised : std::allocator<T> {
+        template <class U>
+        struct rebind {
+            using other = LeftUninitialised<U>;
+        };
+        LeftUninitialised() = default;
+        template <class U>
+        LeftUninitialised(const LeftUninitialised<U>&) noexcept {}
+        template <class U>
+        void construct(U* p) noexcept {
+            ::new (static_cast<void*>(p)) U;
+        }
+        template <class U, class... A>
+        void construct(U* p, A&&... a) {
+            ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+        }
+    };
+    /// What `addWaveyEffects` does; `facts`, when given, holds each listed strand's facts (the brush's step).
+    void waveStrands(const std::vector<YMavoStrand*>& strands, const std::vector<float>& weights,
+                     const std::vector<StrandFacts>* facts);
+
     MArgList m_args;
+    std::uint64_t m_calls = 0;
     double m_radius = 1.0;
     double m_fallOff = 0.0;
     MString m_opacityRampString;
@@ -74,7 +111,10 @@ private:
     std::vector<std::uint8_t> m_chosen;
     std::size_t m_chosenCount = 0;
     std::vector<std::uint32_t> m_processedSlots;
-    std::deque<YmMavoEccentricityProcessedStrand> m_processed;
+    std::vector<YmMavoEccentricityProcessedStrand> m_processed;
+    // Every record's start positions, back to back in the order the records were made (one block for the
+    // stroke, not one per strand).
+    std::vector<Yvec3<float>, LeftUninitialised<Yvec3<float>>> m_startPositions;
     bool m_wavyMode = false, m_mirror = false;
     float m_hitPoint[3] = {0.0f, 0.0f, 0.0f};
     double m_randomValue = 0.0;
