@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <limits>
+#include <memory>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -24,6 +25,21 @@ struct YDefaultInitConstruct {
     void construct(U* p, Args&&... args) {
         ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
     }
+};
+
+// The standard allocator's storage with the same construction: for arrays whose every added element is
+// written right after it is added, where a zero fill first would be one pass more.
+template <class T>
+struct YDefaultInitAllocator : std::allocator<T>, YDefaultInitConstruct {
+    using value_type = T;
+    template <class U>
+    struct rebind {
+        using other = YDefaultInitAllocator<U>;
+    };
+    YDefaultInitAllocator() noexcept = default;
+    template <class U>
+    YDefaultInitAllocator(const YDefaultInitAllocator<U>&) noexcept {}
+    using YDefaultInitConstruct::construct;
 };
 
 template <class T>

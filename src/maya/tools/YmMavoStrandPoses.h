@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "YAlignedAllocator.h"
 #include "YMavoVertexBuffer.h"
 
 class YMavoFur;
@@ -81,26 +82,8 @@ private:
 
     std::vector<Entry> m_entries;
     // Elements made by growing the arrays are left as they are until their record is copied in.
-    template <class T>
-    struct LeftUninitialised : std::allocator<T> {
-        template <class U>
-        struct rebind {
-            using other = LeftUninitialised<U>;
-        };
-        LeftUninitialised() = default;
-        template <class U>
-        LeftUninitialised(const LeftUninitialised<U>&) noexcept {}
-        template <class U>
-        void construct(U* p) noexcept {
-            ::new (static_cast<void*>(p)) U;
-        }
-        template <class U, class... A>
-        void construct(U* p, A&&... a) {
-            ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
-        }
-    };
-    std::vector<Yvec3<float>, LeftUninitialised<Yvec3<float>>> m_positions;
-    std::vector<YMavoVertexBuffer::ColourAndDist, LeftUninitialised<YMavoVertexBuffer::ColourAndDist>> m_colours;
+    std::vector<Yvec3<float>, YDefaultInitAllocator<Yvec3<float>>> m_positions;
+    std::vector<YMavoVertexBuffer::ColourAndDist, YDefaultInitAllocator<YMavoVertexBuffer::ColourAndDist>> m_colours;
 };
 
 #include <algorithm>

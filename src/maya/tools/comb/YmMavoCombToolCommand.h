@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "YAlignedAllocator.h"
 #include "YmMavoCombManip.h"
 
 class YMavoStrand;
@@ -140,26 +141,6 @@ private:
     std::vector<std::vector<double>> m_curveRestLengths;
     std::vector<std::vector<MPoint>> m_curveUndoPositions;
     std::vector<FurTarget> m_targetFurNodes;
-    // An allocator whose resize leaves new elements unset: the undo positions are written in full on the
-    // workers right after they grow, so zeroing them first would only be one serial pass more.
-    template <class T>
-    struct UnsetAllocator : std::allocator<T> {
-        template <class U>
-        struct rebind {
-            using other = UnsetAllocator<U>;
-        };
-        UnsetAllocator() = default;
-        template <class U>
-        UnsetAllocator(const UnsetAllocator<U>&) noexcept {}
-        template <class U>
-        void construct(U* p) noexcept {
-            ::new (static_cast<void*>(p)) U;
-        }
-        template <class U, class... A>
-        void construct(U* p, A&&... a) {
-            ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
-        }
-    };
     // The positions of a fur node's strands before the stroke first moved them: one record per strand in
     // first-touch order over one array, and per strand index its record number + 1 (0: none yet).
     struct StrandUndo {
@@ -169,7 +150,8 @@ private:
             std::size_t count = 0;
         };
         std::vector<Record> records;
-        std::vector<Yvec3<float>, UnsetAllocator<Yvec3<float>>> positions;
+        // Left unset when grown: the undo positions are written in full on the workers right after.
+        std::vector<Yvec3<float>, YDefaultInitAllocator<Yvec3<float>>> positions;
         std::vector<std::uint32_t> slots;
     };
     std::vector<StrandUndo> m_strandUndoPositions;

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "YAlignedAllocator.h"
 #include "YRandomizer.h"
 #include "YmMavoToolCommand.h"
 #include "YsplineAttr.h"
@@ -67,25 +68,6 @@ private:
         std::uint64_t numVertices = 0;
         float distance = 0.0f;
     };
-    // Elements made by growing the start positions are left as they are until a record's vertices are copied in.
-    template <class T>
-    struct LeftUninitialised : std::allocator<T> {
-        template <class U>
-        struct rebind {
-            using other = LeftUninitialised<U>;
-        };
-        LeftUninitialised() = default;
-        template <class U>
-        LeftUninitialised(const LeftUninitialised<U>&) noexcept {}
-        template <class U>
-        void construct(U* p) noexcept {
-            ::new (static_cast<void*>(p)) U;
-        }
-        template <class U, class... A>
-        void construct(U* p, A&&... a) {
-            ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
-        }
-    };
     /// What `addWaveyEffects` does; `facts`, when given, holds each listed strand's facts (the brush's step).
     void waveStrands(const std::vector<YMavoStrand*>& strands, const std::vector<float>& weights,
                      const std::vector<StrandFacts>* facts);
@@ -113,8 +95,9 @@ private:
     std::vector<std::uint32_t> m_processedSlots;
     std::vector<YmMavoEccentricityProcessedStrand> m_processed;
     // Every record's start positions, back to back in the order the records were made (one block for the
-    // stroke, not one per strand).
-    std::vector<Yvec3<float>, LeftUninitialised<Yvec3<float>>> m_startPositions;
+    // stroke, not one per strand); growing it leaves the new positions unset until a record's vertices are
+    // copied in.
+    std::vector<Yvec3<float>, YDefaultInitAllocator<Yvec3<float>>> m_startPositions;
     bool m_wavyMode = false, m_mirror = false;
     float m_hitPoint[3] = {0.0f, 0.0f, 0.0f};
     double m_randomValue = 0.0;
