@@ -173,6 +173,8 @@ void YmMavoEccentricityToolCommand::paintFurEccentricity(bool flood, const MPoin
     if (!f) return;
     std::vector<YMavoStrand*> strands;
     std::vector<float> weights;
+    // What the waves' serial pass asks of each strand, had while the weights are taken (the brush's step).
+    std::vector<StrandFacts> facts;
     if (flood) {
         for (YMavoStrand* s : f->strands())
             if (s && s->isEnabled()) {
@@ -194,9 +196,9 @@ void YmMavoEccentricityToolCommand::paintFurEccentricity(bool flood, const MPoin
         f->nearestStrandsWorld(world, reach, -1, strands, YMavoSelectMode(1), false);
         const Yvec3<float> normal = furSurfaceNormalNear(*f, local);
         weights.resize(strands.size());
-        // What the waves' serial pass asks of each strand is had here too, while the strand is fetched on a
-        // worker: its index and its root's distance from the hit (the root stays where it is until the waves).
-        std::vector<StrandFacts> facts(strands.size());
+        // Each strand's facts are had here, while the strand is fetched on a worker: its index and its root's
+        // distance from the hit (the root stays where it is until the waves).
+        facts.resize(strands.size());
         const long count = long(strands.size());
         const Yhmat3<double>& toWorld = f->surfaceMatrix();
 #pragma omp parallel for schedule(static)
@@ -207,13 +209,9 @@ void YmMavoEccentricityToolCommand::paintFurEccentricity(bool flood, const MPoin
                 YMavoFur::strandToStrandWeight(reach, world, root, normal, s->rootSubdMatrix().yAxis);
             facts[std::size_t(k)] = StrandFacts{s->index(), s->numVertices(), (root - world).length()};
         }
-        storeUndoStrandPose(strands);
-        waveStrands(strands, weights, &facts);
-        storeRedoStrandPose(strands);
-        return;
     }
     storeUndoStrandPose(strands);
-    addWaveyEffects(strands, weights);
+    waveStrands(strands, weights, flood ? nullptr : &facts);
     storeRedoStrandPose(strands);
 }
 

@@ -13,9 +13,6 @@
 #include <orvo/Yvec3.h>
 
 #include <cstdint>
-#include <memory>
-#include <new>
-#include <utility>
 #include <vector>
 
 #include "YAlignedAllocator.h"
