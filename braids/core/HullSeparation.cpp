@@ -876,7 +876,8 @@ std::uint64_t SeparateLocalHulls(Strand* const* strands, std::uint64_t count,
             std::vector<std::size_t> reaching;
             std::vector<double> planes, blockBoxes, ringX, ringY;
             std::vector<std::uint16_t> vertexMasks;
-            std::vector<std::uint32_t> pairVertex, pairSection, firstPair, nextPair, byVertex;
+            std::vector<std::uint32_t> firstPair, byVertex, blockSections;
+            std::vector<std::uint16_t> blockMasks;
             std::vector<StrandOrder::Move> held;
             std::vector<std::size_t> heldSamples;
             for (std::uint64_t k = 0; k < count; ++k) {
@@ -1012,28 +1013,45 @@ std::uint64_t SeparateLocalHulls(Strand* const* strands, std::uint64_t count,
                         }
                     }
                     const RingBlocks ringBlocks{ringX.data(), ringY.data(), blockBoxes.data(), h, numBlocks};
-                    vertexMasks.resize(numBlocks);
-                    pairVertex.clear();
-                    pairSection.clear();
-                    for (std::size_t c : reaching) {
+                    // Each reaching section's masks, then each vertex's sections read off them
+                    // block by block, in section order, from the sections that hold some vertex
+                    // of the block (written without branches: a slot is kept when the vertex's
+                    // bit is set).
+                    const std::size_t numReaching = reaching.size();
+                    vertexMasks.resize(numReaching * numBlocks);
+                    for (std::size_t r = 0; r < numReaching; ++r) {
+                        std::uint16_t* masks = vertexMasks.data() + r * numBlocks;
                         if (wide)
-                            enclosedVerticesWide(ringBlocks, &planes[6 * c], vertexMasks.data());
+                            enclosedVerticesWide(ringBlocks, &planes[6 * reaching[r]], masks);
                         else
-                            enclosedVertices(ringBlocks, &planes[6 * c], vertexMasks.data());
-                        for (std::size_t bl = 0; bl < numBlocks; ++bl)
-                            for (std::uint32_t bits = vertexMasks[bl]; bits != 0; bits &= bits - 1) {
-                                pairVertex.push_back(static_cast<std::uint32_t>(bl * kRingBlock) +
-                                                     static_cast<std::uint32_t>(__builtin_ctz(bits)));
-                                pairSection.push_back(static_cast<std::uint32_t>(c));
-                            }
+                            enclosedVertices(ringBlocks, &planes[6 * reaching[r]], masks);
                     }
-                    firstPair.assign(h + 1, 0);
-                    for (std::uint32_t v : pairVertex) ++firstPair[v + 1];
-                    for (std::size_t v = 0; v < h; ++v) firstPair[v + 1] += firstPair[v];
-                    byVertex.resize(pairVertex.size());
-                    nextPair.assign(firstPair.begin(), firstPair.end() - 1);
-                    for (std::size_t k = 0; k < pairVertex.size(); ++k)
-                        byVertex[nextPair[pairVertex[k]]++] = pairSection[k];
+                    firstPair.resize(h + 1);
+                    blockSections.resize(numReaching + 1);
+                    blockMasks.resize(numReaching + 1);
+                    std::size_t numPairs = 0;
+                    for (std::size_t bl = 0; bl < numBlocks; ++bl) {
+                        std::size_t numOpen = 0;
+                        for (std::size_t r = 0; r < numReaching; ++r) {
+                            const std::uint16_t mask = vertexMasks[r * numBlocks + bl];
+                            blockSections[numOpen] = static_cast<std::uint32_t>(reaching[r]);
+                            blockMasks[numOpen] = mask;
+                            numOpen += mask != 0;
+                        }
+                        const std::size_t end = std::min(h, (bl + 1) * kRingBlock);
+                        if (byVertex.size() < numPairs + kRingBlock * numOpen)
+                            byVertex.resize(2 * (numPairs + kRingBlock * numOpen));
+                        std::uint32_t* out = byVertex.data();
+                        for (std::size_t v = bl * kRingBlock; v < end; ++v) {
+                            firstPair[v] = static_cast<std::uint32_t>(numPairs);
+                            const unsigned bit = static_cast<unsigned>(v - bl * kRingBlock);
+                            for (std::size_t r = 0; r < numOpen; ++r) {
+                                out[numPairs] = blockSections[r];
+                                numPairs += (blockMasks[r] >> bit) & 1u;
+                            }
+                        }
+                    }
+                    firstPair[h] = static_cast<std::uint32_t>(numPairs);
                     // Each vertex's first test against the sections enclosing it runs in two
                     // sweeps: the first takes every pair as far as the section test goes before
                     // it reads the ring's vertices and asks for the lines of the sector it will
@@ -1041,8 +1059,8 @@ std::uint64_t SeparateLocalHulls(Strand* const* strands, std::uint64_t count,
                     // strands' hulls, which the moves of this strand's vertices leave as they are,
                     // so the pairs do not depend on each other and their loads overlap.
                     bool linePlanesMade = false;  // made when a vertex of this ring first needs them
-                    places.resize(byVertex.size());
-                    placed.resize(byVertex.size());
+                    places.resize(numPairs);
+                    placed.resize(numPairs);
                     for (std::size_t v = 0; v < h; ++v) {
                         const double* L = hull + 2 * (i * h + v);
                         if ((L[0] == 0.0 && L[1] == 0.0) || firstPair[v] == firstPair[v + 1]) continue;
