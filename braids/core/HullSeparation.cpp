@@ -471,80 +471,6 @@ MAVO_SEPARATION_WIDE void lineSectionsWide(const LinePlanes& P, const double* o,
     }
 }
 
-/// One ring's set-up for its sample's tests in one pass over its vertices: the box of its points
-/// in space (`lo`, `hi`, each axis from the sample's position `o` as the plain loop starts), its
-/// largest coordinates' magnitudes `M0`, `M1`, its coordinates apart and its blocks' boxes as
-/// RingBlocks lays them out. Each lane does the plain loops' operations for its vertices (min(q,
-/// lo) is std::min(lo, q), max(|x|, M) std::max(M, |x|)), so a lane never takes a NaN the plain
-/// loop passes over; the lanes are then folded. Folding changes at most which of two equal zeros
-/// a least or most value keeps, and these values are only compared or added to others, where
-/// the two zeros act alike.
-/// The least and the most of a register's lanes (none of them NaN where these are used).
-MAVO_SEPARATION_WIDE __attribute__((always_inline)) inline double leastLane(__m512d v) {
-    v = smaller(v, _mm512_maskz_shuffle_f64x2(__mmask8(0xff), v, v, 0x4e));
-    v = smaller(v, _mm512_maskz_shuffle_f64x2(__mmask8(0xff), v, v, 0xb1));
-    return _mm512_cvtsd_f64(smaller(v, _mm512_maskz_permute_pd(__mmask8(0xff), v, 0x55)));
-}
-MAVO_SEPARATION_WIDE __attribute__((always_inline)) inline double mostLane(__m512d v) {
-    v = larger(v, _mm512_maskz_shuffle_f64x2(__mmask8(0xff), v, v, 0x4e));
-    v = larger(v, _mm512_maskz_shuffle_f64x2(__mmask8(0xff), v, v, 0xb1));
-    return _mm512_cvtsd_f64(larger(v, _mm512_maskz_permute_pd(__mmask8(0xff), v, 0x55)));
-}
-
-MAVO_SEPARATION_WIDE void ringSetUpWide(const double* ring, std::size_t h, const double* o, const double* n,
-                                        const double* b, double* lo, double* hi, double& M0, double& M1,
-                                        double* ringX, double* ringY, double* boxes, std::size_t numBlocks) {
-    static_assert(kRingBlock == 16, "a block is two registers of vertices");
-    const __m512i evens = _mm512_setr_epi64(0, 2, 4, 6, 8, 10, 12, 14);
-    const __m512i odds = _mm512_setr_epi64(1, 3, 5, 7, 9, 11, 13, 15);
-    __m512d least[3], most[3], along0[3], along1[3], origin[3];
-    for (int a = 0; a < 3; ++a) {
-        least[a] = most[a] = origin[a] = _mm512_set1_pd(o[a]);
-        along0[a] = _mm512_set1_pd(n[a]);
-        along1[a] = _mm512_set1_pd(b[a]);
-    }
-    __m512d size0 = _mm512_setzero_pd(), size1 = _mm512_setzero_pd();
-    const __m512d up = _mm512_set1_pd(HUGE_VAL), down = _mm512_set1_pd(-HUGE_VAL);
-    for (std::size_t bl = 0; bl < numBlocks; ++bl) {
-        __m512d xLeast = up, xMost = down, yLeast = up, yMost = down;
-        for (std::size_t half = 0; half < 2; ++half) {
-            const std::size_t v = bl * kRingBlock + 8 * half;
-            const std::size_t taken = v >= h ? 0 : std::min<std::size_t>(8, h - v);
-            const __mmask8 valid = static_cast<__mmask8>((1u << taken) - 1);
-            const __mmask8 front = static_cast<__mmask8>(taken >= 4 ? 0xff : (1u << (2 * taken)) - 1);
-            const __mmask8 back = static_cast<__mmask8>(taken <= 4 ? 0 : (1u << (2 * taken - 8)) - 1);
-            const __m512d p = _mm512_maskz_loadu_pd(front, ring + 2 * v);
-            const __m512d q = _mm512_maskz_loadu_pd(back, ring + 2 * v + 8);
-            const __m512d x = _mm512_permutex2var_pd(p, evens, q), y = _mm512_permutex2var_pd(p, odds, q);
-            _mm512_storeu_pd(ringX + v, x);
-            _mm512_storeu_pd(ringY + v, y);
-            if (taken == 0) continue;
-            for (int a = 0; a < 3; ++a) {
-                const __m512d at = _mm512_add_pd(_mm512_add_pd(origin[a], _mm512_mul_pd(x, along0[a])),
-                                                 _mm512_mul_pd(y, along1[a]));
-                least[a] = _mm512_mask_min_pd(least[a], valid, at, least[a]);
-                most[a] = _mm512_mask_max_pd(most[a], valid, at, most[a]);
-            }
-            size0 = _mm512_mask_max_pd(size0, valid, abs(x), size0);
-            size1 = _mm512_mask_max_pd(size1, valid, abs(y), size1);
-            xLeast = _mm512_mask_min_pd(xLeast, valid, x, xLeast);
-            xMost = _mm512_mask_max_pd(xMost, valid, x, xMost);
-            yLeast = _mm512_mask_min_pd(yLeast, valid, y, yLeast);
-            yMost = _mm512_mask_max_pd(yMost, valid, y, yMost);
-        }
-        boxes[bl] = leastLane(xLeast);
-        boxes[numBlocks + bl] = mostLane(xMost);
-        boxes[2 * numBlocks + bl] = leastLane(yLeast);
-        boxes[3 * numBlocks + bl] = mostLane(yMost);
-    }
-    for (int a = 0; a < 3; ++a) {
-        lo[a] = leastLane(least[a]);
-        hi[a] = mostLane(most[a]);
-    }
-    M0 = mostLane(size0);
-    M1 = mostLane(size1);
-}
-
 #undef MAVO_SEPARATION_WIDE
 #else
 bool haveWideSeparation() {
@@ -554,8 +480,6 @@ void enclosedVerticesWide(const RingBlocks& R, const double* pl, std::uint16_t* 
     enclosedVertices(R, pl, masks);
 }
 void lineSectionsWide(const LinePlanes&, const double*, const double*, std::vector<std::uint32_t>&) {}
-void ringSetUpWide(const double*, std::size_t, const double*, const double*, const double*, double*, double*,
-                   double&, double&, double*, double*, double*, std::size_t) {}
 #endif
 
 }  // namespace
@@ -911,24 +835,12 @@ std::uint64_t SeparateLocalHulls(Strand* const* strands, std::uint64_t count,
                     if ((flags && !flags[i]) || (pass > 0 && !again[i])) continue;
                     const double* o = P + 3 * i;
                     double lo[3] = {o[0], o[1], o[2]}, hi[3] = {o[0], o[1], o[2]};
-                    // With the wide kernels one pass over the ring gives its box, its largest
-                    // coordinates, its coordinates apart and its blocks' boxes, all used below.
-                    const std::size_t numBlocks = (h + kRingBlock - 1) / kRingBlock;
-                    double M0 = 0.0, M1 = 0.0;
-                    if (wide) {
-                        ringX.resize(numBlocks * kRingBlock);
-                        ringY.resize(numBlocks * kRingBlock);
-                        blockBoxes.resize(4 * numBlocks);
-                        ringSetUpWide(hull + 2 * i * h, h, o, Nm + 3 * i, Bn + 3 * i, lo, hi, M0, M1, ringX.data(),
-                                      ringY.data(), blockBoxes.data(), numBlocks);
-                    } else {
-                        for (std::size_t v = 0; v < h; ++v) {
-                            const double* L = hull + 2 * (i * h + v);
-                            for (int a = 0; a < 3; ++a) {
-                                const double q = o[a] + L[0] * Nm[3 * i + a] + L[1] * Bn[3 * i + a];
-                                lo[a] = std::min(lo[a], q);
-                                hi[a] = std::max(hi[a], q);
-                            }
+                    for (std::size_t v = 0; v < h; ++v) {
+                        const double* L = hull + 2 * (i * h + v);
+                        for (int a = 0; a < 3; ++a) {
+                            const double q = o[a] + L[0] * Nm[3 * i + a] + L[1] * Bn[3 * i + a];
+                            lo[a] = std::min(lo[a], q);
+                            hi[a] = std::max(hi[a], q);
                         }
                     }
                     gatherSections(S, lo, hi, self, candidates);
@@ -970,11 +882,11 @@ std::uint64_t SeparateLocalHulls(Strand* const* strands, std::uint64_t count,
                     // A section whose planes cannot enclose any vertex of this ring, judged by the
                     // ring's largest coordinates with room to spare for the rounding of the test
                     // below, is left out of it: the test would refuse it for every vertex.
-                    if (!wide)
-                        for (std::size_t v = 0; v < h; ++v) {
-                            M0 = std::max(M0, std::fabs(hull[2 * (i * h + v)]));
-                            M1 = std::max(M1, std::fabs(hull[2 * (i * h + v) + 1]));
-                        }
+                    double M0 = 0.0, M1 = 0.0;
+                    for (std::size_t v = 0; v < h; ++v) {
+                        M0 = std::max(M0, std::fabs(hull[2 * (i * h + v)]));
+                        M1 = std::max(M1, std::fabs(hull[2 * (i * h + v) + 1]));
+                    }
                     reaching.clear();
                     for (std::size_t c = 0; c < candidates.size(); ++c) {
                         const double* pl = &planes[6 * c];
@@ -991,25 +903,24 @@ std::uint64_t SeparateLocalHulls(Strand* const* strands, std::uint64_t count,
                     // sizes, covered by 4e-9 of the box's sizes), holds no vertex that passes it.
                     // Each vertex's list comes out in section order, as testing it on its own
                     // against every section gives.
-                    if (!wide) {
-                        ringX.resize(numBlocks * kRingBlock);
-                        ringY.resize(numBlocks * kRingBlock);
-                        for (std::size_t v = 0; v < numBlocks * kRingBlock; ++v) {
-                            ringX[v] = v < h ? hull[2 * (i * h + v)] : 0.0;
-                            ringY[v] = v < h ? hull[2 * (i * h + v) + 1] : 0.0;
-                        }
-                        blockBoxes.assign(4 * numBlocks, 0.0);
-                        for (std::size_t bl = 0; bl < numBlocks; ++bl) {
-                            double* box = &blockBoxes[bl];
-                            const std::size_t m = numBlocks;
-                            box[0] = box[2 * m] = HUGE_VAL;
-                            box[m] = box[3 * m] = -HUGE_VAL;
-                            for (std::size_t v = bl * kRingBlock; v < std::min(h, (bl + 1) * kRingBlock); ++v) {
-                                box[0] = std::min(box[0], ringX[v]);
-                                box[m] = std::max(box[m], ringX[v]);
-                                box[2 * m] = std::min(box[2 * m], ringY[v]);
-                                box[3 * m] = std::max(box[3 * m], ringY[v]);
-                            }
+                    const std::size_t numBlocks = (h + kRingBlock - 1) / kRingBlock;
+                    ringX.resize(numBlocks * kRingBlock);
+                    ringY.resize(numBlocks * kRingBlock);
+                    for (std::size_t v = 0; v < numBlocks * kRingBlock; ++v) {
+                        ringX[v] = v < h ? hull[2 * (i * h + v)] : 0.0;
+                        ringY[v] = v < h ? hull[2 * (i * h + v) + 1] : 0.0;
+                    }
+                    blockBoxes.assign(4 * numBlocks, 0.0);
+                    for (std::size_t bl = 0; bl < numBlocks; ++bl) {
+                        double* box = &blockBoxes[bl];
+                        const std::size_t m = numBlocks;
+                        box[0] = box[2 * m] = HUGE_VAL;
+                        box[m] = box[3 * m] = -HUGE_VAL;
+                        for (std::size_t v = bl * kRingBlock; v < std::min(h, (bl + 1) * kRingBlock); ++v) {
+                            box[0] = std::min(box[0], ringX[v]);
+                            box[m] = std::max(box[m], ringX[v]);
+                            box[2 * m] = std::min(box[2 * m], ringY[v]);
+                            box[3 * m] = std::max(box[3 * m], ringY[v]);
                         }
                     }
                     const RingBlocks ringBlocks{ringX.data(), ringY.data(), blockBoxes.data(), h, numBlocks};
