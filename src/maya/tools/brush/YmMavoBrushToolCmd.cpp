@@ -1048,7 +1048,7 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
             const long last = std::min(first + kLay, count);
             while (answered.load(std::memory_order_acquire) < last) {
                 // On a busy machine the planning worker is often off its processor for longer than the
-                // plan lasts, and this thread would plan for itself between its questions: a worker
+                // plan lasts, and the calling thread would plan for itself between its questions: a worker
                 // waiting for answers plans the next block instead when the plan runs short. The plan
                 // is the same whichever thread makes it (one holder at a time, in block order).
                 const long planAt = plannedBlocks.load(std::memory_order_relaxed);
