@@ -749,9 +749,13 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
     };
     const std::unique_ptr<Question[]> questions(
         new Question[places + std::size_t(count) + std::size_t(blocks) + 1]);
-    Counter plannedCounter;
+    Counter plannedCounter, plannedBlocksCounter;
     std::atomic<long>& planned = plannedCounter.value;
+    // How many blocks are planned, for the workers that plan only when the plan runs short.
+    std::atomic<long>& plannedBlocks = plannedBlocksCounter.value;
     std::atomic<int> planToken{0};
+    // How many blocks the plan is kept ahead of this thread's answers.
+    constexpr long kPlanAhead = 8;
     // The plan's own state, read and written only by the thread holding the plan.
     struct Plan {
         explicit Plan(std::size_t expected) : atLength(expected) {}
@@ -845,6 +849,7 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
         if (b < blocks) {
             planBlock(b);
             plan.nextBlock = b + 1;
+            plannedBlocks.store(b + 1, std::memory_order_relaxed);
         }
         planToken.store(0, std::memory_order_release);
         return std::min(b + 1, blocks);
@@ -1013,7 +1018,6 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
             // One worker plans the questions ahead of this thread, block by block, and no more than a few
             // blocks ahead of its answers: a planner further ahead gives its processor up, so that on a
             // busy machine it does not keep this thread from a processor they share.
-            constexpr long kPlanAhead = 8;
             for (long next = 0; next < blocks;) {
                 if (next - answered.load(std::memory_order_relaxed) / kBlock > kPlanAhead) {
                     std::this_thread::yield();
@@ -1042,7 +1046,19 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
             const long first = nextBlock.fetch_add(kLay, std::memory_order_relaxed);
             if (first >= count) break;
             const long last = std::min(first + kLay, count);
-            while (answered.load(std::memory_order_acquire) < last) std::this_thread::yield();
+            while (answered.load(std::memory_order_acquire) < last) {
+                // On a busy machine the planning worker is often off its processor for longer than the
+                // plan lasts, and the calling thread would plan for itself between its questions: a worker
+                // waiting for answers plans the next block instead when the plan runs short. The plan
+                // is the same whichever thread makes it (one holder at a time, in block order).
+                const long planAt = plannedBlocks.load(std::memory_order_relaxed);
+                if (planAt < blocks &&
+                    planAt - answered.load(std::memory_order_relaxed) / kBlock < kPlanAhead / 2 &&
+                    planToken.load(std::memory_order_relaxed) == 0)
+                    planNext();
+                else
+                    std::this_thread::yield();
+            }
             for (long k = first; k < last; ++k) {
                 lay(k, normals);
                 if (layered[std::size_t(k)]) liftStrand(k, segment, placed);
