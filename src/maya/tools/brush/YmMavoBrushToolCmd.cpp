@@ -1018,16 +1018,15 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
             // One worker plans the questions ahead of this thread, block by block, and no more than a few
             // blocks ahead of its answers: a planner further ahead gives its processor up, so that on a
             // busy machine it does not keep this thread from a processor they share.
-            for (long next = 0; next < blocks;) {
+            // How far the plan has got is read from the shared count: the waiting workers plan blocks too.
+            for (;;) {
+                const long next = plannedBlocks.load(std::memory_order_relaxed);
+                if (next >= blocks) break;
                 if (next - answered.load(std::memory_order_relaxed) / kBlock > kPlanAhead) {
                     std::this_thread::yield();
                     continue;
                 }
-                const long after = planNext();
-                if (after < 0)
-                    _mm_pause();
-                else
-                    next = after;
+                if (planNext() < 0) _mm_pause();
             }
         } else {
             tryOnce(undoState, storeUndo);
