@@ -7,11 +7,22 @@
 #include <cmath>
 #include "YMavoStrand.h"
 #include "YmMavoFurNode.h"
+#include "YmMavoKeptStorage.h"
 
 #include <algorithm>
 #include <cstring>
 
 YmMavoToolCommand::~YmMavoToolCommand() = default;
+
+void YmMavoToolCommand::takeKeptPoses() {
+    m_undoPoses = YmMavoKeptStorage::takePoses(0);
+    m_redoPoses = YmMavoKeptStorage::takePoses(1);
+}
+
+void YmMavoToolCommand::keepPoses() {
+    YmMavoKeptStorage::givePoses(0, m_undoPoses);
+    YmMavoKeptStorage::givePoses(1, m_redoPoses);
+}
 
 void YmMavoToolCommand::furNodeObj(MObject node) {
     m_furNodeObj = node;

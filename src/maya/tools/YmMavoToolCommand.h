@@ -62,6 +62,12 @@ public:
     static void applyStrandPose(YMavoFur& fur, const PoseMap& poses, bool withColours = false);
     static void applyStrandPose(YMavoFur& fur, const YmMavoStrandPoses& poses, bool withColours = false);
 
+protected:
+    /// Starts the undo and redo poses on the storage a finished command kept (see YmMavoKeptStorage), for
+    /// a command whose steps record thousands of strands; `keepPoses`, from its destructor, gives it back.
+    void takeKeptPoses();
+    void keepPoses();
+
 private:
     // Reports (once per call) that the fur node of a stroke is gone.
     YMavoFur* furForUse(const char* who) const;

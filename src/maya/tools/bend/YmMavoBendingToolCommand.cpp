@@ -18,6 +18,7 @@
 #include "YRampText.h"
 #include "YmMavoContextHelpers.h"
 #include "YmMavoFurNode.h"
+#include "YmMavoKeptStorage.h"
 #include "YmMavoNodeHelpers.h"
 #include "YmMavoStrandBender.h"
 #include "YmMavoToolNoise.h"
@@ -62,53 +63,6 @@ struct Job {
     bool planned = false;
 };
 
-// Large arrays a step fills, kept warm from one command to the next (each one fresh would be hundreds of
-// page faults on the calling thread per step): a command takes the kept array when it starts and gives its
-// own back, emptied but with its storage, when it is done. Arrays above kKeptBytes are freed instead.
-constexpr std::size_t kKeptBytes = std::size_t(16) << 20;
-std::mutex keptArraysMutex;
-
-template <class T>
-std::vector<T>& keptArray() {
-    static std::vector<T> kept;
-    return kept;
-}
-
-template <class T>
-std::vector<T> takeKept() {
-    const std::lock_guard<std::mutex> lock(keptArraysMutex);
-    std::vector<T> taken = std::move(keptArray<T>());
-    keptArray<T>().clear();
-    return taken;
-}
-
-template <class T>
-void giveKept(std::vector<T>& array) {
-    array.clear();
-    if (array.capacity() * sizeof(T) > kKeptBytes) return;
-    const std::lock_guard<std::mutex> lock(keptArraysMutex);
-    if (array.capacity() > keptArray<T>().capacity()) keptArray<T>() = std::move(array);
-}
-
-// The undo and redo poses' storage, kept the same way (freeing a step's poses lets the heap give their
-// pages back, and the next step's poses fault them in again).
-YmMavoStrandPoses keptPoses[2];
-
-YmMavoStrandPoses takeKeptPoses(int which) {
-    const std::lock_guard<std::mutex> lock(keptArraysMutex);
-    YmMavoStrandPoses taken = std::move(keptPoses[which]);
-    keptPoses[which].clear();
-    return taken;
-}
-
-void giveKeptPoses(int which, YmMavoStrandPoses& poses) {
-    const bool keep = poses.bytes() <= kKeptBytes;
-    poses.clear();
-    if (!keep) return;
-    const std::lock_guard<std::mutex> lock(keptArraysMutex);
-    keptPoses[which] = std::move(poses);
-}
-
 // The records' shape blocks a destroyed command gave back, kept warm for the next command (a stroke's step
 // at 10k strands takes some 60 of them; fresh ones would be page faults on the calling thread, and freeing
 // them to the heap lets it hand their pages back to the system), up to kKeptShapeBlocks of them.
@@ -133,12 +87,12 @@ YmMavoBendingToolCommand::YmMavoBendingToolCommand() {
     setCommandString(typeName);
     noiseField = YmMavoToolNoise::lattice();
     drawNoiseOffsets(noiseField ? int(noiseField->side()) : 256);
-    m_records = takeKept<YmMavoBendStrandData>();
-    m_recordSlots = takeKept<std::uint32_t>();
-    m_effectSet = takeKept<std::uint64_t>();
-    m_affected = takeKept<char>();
-    m_undoPoses = takeKeptPoses(0);
-    m_redoPoses = takeKeptPoses(1);
+    m_records = YmMavoKeptStorage::take<YmMavoBendStrandData>();
+    m_recordSlots = YmMavoKeptStorage::take<std::uint32_t>();
+    m_effectSet = YmMavoKeptStorage::take<std::uint64_t>();
+    m_affected = YmMavoKeptStorage::take<char>();
+    m_undoPoses = YmMavoKeptStorage::takePoses(0);
+    m_redoPoses = YmMavoKeptStorage::takePoses(1);
 }
 
 YmMavoBendingToolCommand::~YmMavoBendingToolCommand() { keepStorage(); }
@@ -305,7 +259,7 @@ void YmMavoBendingToolCommand::bendHairs(MPoint& from, MPoint& to) {
     }
     // The records a drag's jobs point at must not move while they wait.
     if (spread) m_records.reserve(m_records.size() + candidates.size());
-    std::vector<Job> dragJobs = takeKept<Job>();
+    std::vector<Job> dragJobs = YmMavoKeptStorage::take<Job>();
     dragJobs.resize(spread ? candidates.size() : 0);
     std::size_t dragged = 0;
     // The weight blend and the segment lengths put back, after the strand's bend: each segment's direction
@@ -462,7 +416,7 @@ void YmMavoBendingToolCommand::bendHairs(MPoint& from, MPoint& to) {
     }
     f->stopUpdatingStrands(candidates, YMavoFur::PositionsChanged);
     storeRedoStrandPose(candidates);
-    giveKept(dragJobs);
+    YmMavoKeptStorage::give(dragJobs);
 }
 
 unsigned char* YmMavoBendingToolCommand::shapeStorage(std::size_t bytes) {
@@ -481,12 +435,12 @@ unsigned char* YmMavoBendingToolCommand::shapeStorage(std::size_t bytes) {
 }
 
 void YmMavoBendingToolCommand::keepStorage() {
-    giveKept(m_records);
-    giveKept(m_recordSlots);
-    giveKept(m_effectSet);
-    giveKept(m_affected);
-    giveKeptPoses(0, m_undoPoses);
-    giveKeptPoses(1, m_redoPoses);
+    YmMavoKeptStorage::give(m_records);
+    YmMavoKeptStorage::give(m_recordSlots);
+    YmMavoKeptStorage::give(m_effectSet);
+    YmMavoKeptStorage::give(m_affected);
+    YmMavoKeptStorage::givePoses(0, m_undoPoses);
+    YmMavoKeptStorage::givePoses(1, m_redoPoses);
     m_shapeNext = nullptr;
     m_shapeLeft = 0;
     if (m_shapeBlocks.empty()) return;

@@ -15,6 +15,7 @@
 #include "YmMavoContextHelpers.h"
 #include "YmMavoEccentricityGlobal.h"
 #include "YmMavoFurNode.h"
+#include "YmMavoKeptStorage.h"
 #include "YmMavoNodeHelpers.h"
 #include "YmMavoToolIdentities.h"
 
@@ -40,9 +41,22 @@ Yvec3<float> rootInWorld(const YMavoStrand& s, const Yhmat3<double>& toWorld) {
 
 YmMavoEccentricityToolCommand::YmMavoEccentricityToolCommand() {
     setCommandString(YmMavoToolIdentities::kTools[YmMavoToolIdentities::Eccentricity].toolCommand);
+    // A step at 10k strands fills some megabytes of records and poses: on storage a finished command kept,
+    // its pages are already in.
+    m_chosen = YmMavoKeptStorage::take<std::uint8_t>();
+    m_processedSlots = YmMavoKeptStorage::take<std::uint32_t>();
+    m_processed = YmMavoKeptStorage::take<YmMavoEccentricityProcessedStrand>();
+    m_startPositions = YmMavoKeptStorage::take<Yvec3<float>, YDefaultInitAllocator<Yvec3<float>>>();
+    takeKeptPoses();
 }
 
-YmMavoEccentricityToolCommand::~YmMavoEccentricityToolCommand() = default;
+YmMavoEccentricityToolCommand::~YmMavoEccentricityToolCommand() {
+    YmMavoKeptStorage::give(m_chosen);
+    YmMavoKeptStorage::give(m_processedSlots);
+    YmMavoKeptStorage::give(m_processed);
+    YmMavoKeptStorage::give(m_startPositions);
+    keepPoses();
+}
 
 void* YmMavoEccentricityToolCommand::creator() { return new YmMavoEccentricityToolCommand; }
 
