@@ -81,12 +81,24 @@ void makeKernel(const YMavoGuideCurveDeformer::CurvePoseData& data, YMavoGuideCu
     k.pack();
 }
 
+// Asks for the cache line holding p. GCC's mod-ref analysis takes a function whose only
+// statements are __builtin_prefetch calls (prefetchKernel, prefetchLines, the strand loop's
+// lookahead lambdas) for one without effects and drops every call to it: the strand loop then
+// asked for nothing ahead. An asm statement is an effect it keeps.
+inline void prefetchLine(const void* p) {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(p)));
+#else
+    __builtin_prefetch(p);
+#endif
+}
+
 // Asks for what the strand loop reads of a curve's kernel: its record (unless null), then its
 // packed control points, two cache lines each.
 void prefetchKernel(const YMavoGuideCurveInternal::CurveKernel* k, const void* packed, std::size_t m) {
-    if (k) __builtin_prefetch(k);
+    if (k) prefetchLine(k);
     const char* p = static_cast<const char*>(packed);
-    for (std::size_t line = 0; line < 2 * m; ++line) __builtin_prefetch(p + 64 * line);
+    for (std::size_t line = 0; line < 2 * m; ++line) prefetchLine(p + 64 * line);
 }
 
 // Asks for every cache line of `count` points from p.
@@ -94,8 +106,8 @@ void prefetchLines(const Yvec3<float>* p, std::size_t count) {
     if (count == 0) return;
     const char* begin = reinterpret_cast<const char*>(p);
     const std::size_t bytes = count * sizeof(Yvec3<float>);
-    for (std::size_t at = 0; at < bytes; at += 64) __builtin_prefetch(begin + at);
-    __builtin_prefetch(begin + bytes - 1);
+    for (std::size_t at = 0; at < bytes; at += 64) prefetchLine(begin + at);
+    prefetchLine(begin + bytes - 1);
 }
 
 // Waits until `done` reaches `count`. A thread that has finished its share of one step spins on
@@ -881,7 +893,7 @@ void YMavoGuideCurveDeformer::doDeform(bool curvesToFurSpace) {
             // Asks for strand s's principal curve kernel and its record in the groom.
             auto fetch = [&](std::size_t s) {
                 if (s >= last || links[s].entry < 0) return;
-                if (!ordered) __builtin_prefetch(strandRecords[s]);
+                if (!ordered) prefetchLine(strandRecords[s]);
                 const int c = links[s].principal;
                 if (c >= 0) {
                     const LaneCurve& lane = laneCurves[std::size_t(c)];
@@ -905,14 +917,14 @@ void YMavoGuideCurveDeformer::doDeform(bool curvesToFurSpace) {
             // ahead, not when fetchGroom asks for the strand's lines a few strands ahead.
             auto fetchStreams = [&](std::size_t s, const PassStorage::FlatBinding::StrandLink& link) {
                 if (s >= numStrands) return;
-                __builtin_prefetch(links + s);
-                __builtin_prefetch(flags + s);
-                __builtin_prefetch(flexibility + s);
-                __builtin_prefetch(wetnessValues + s);
-                if (!ordered) __builtin_prefetch(strandRecords + s);
-                if (ordered) __builtin_prefetch(ordered + s * n);
+                prefetchLine(links + s);
+                prefetchLine(flags + s);
+                prefetchLine(flexibility + s);
+                prefetchLine(wetnessValues + s);
+                if (!ordered) prefetchLine(strandRecords + s);
+                if (ordered) prefetchLine(ordered + s * n);
                 if (link.entry < 0 || numClumpCurves == 0) return;
-                __builtin_prefetch(clumpCurves + std::min(numClumpCurves - 1, link.clumpFirst + kStreamAhead));
+                prefetchLine(clumpCurves + std::min(numClumpCurves - 1, link.clumpFirst + kStreamAhead));
             };
             for (std::size_t k = 0; k < kFetchAhead; ++k) fetch(first + k);
             for (std::size_t k = 0; k < kGroomAhead; ++k) fetchGroom(first + k);
