@@ -158,8 +158,10 @@ void buildSections(Sections& S, const Strand* const* others, std::uint64_t numOt
     {
         // The largest vertex radius of each ring once (a section's reach is the larger of its two
         // rings'; the maximum of values that are not NaN does not depend on their order), and
-        // whether the ring is radial (a section is radial when both its rings are).
-#pragma omp for schedule(static)
+        // whether the ring is radial (a section is radial when both its rings are). A round ring
+        // takes the root of every vertex and is tested all the way round, another stops early:
+        // handed out in runs, not in equal shares.
+#pragma omp for schedule(dynamic, 64)
         for (std::int64_t rr = 0; rr < numRings; ++rr) {
             const std::size_t k = owner(firstRing, std::size_t(rr)), j = std::size_t(rr) - firstRing[k];
             const Strand& s = *S.pool[k];
