@@ -4,6 +4,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -609,6 +610,9 @@ TEST(HullGenerator, TuftEndsBlendIntoTheNextRealRing) {
         set(t, 10, v, -0.0, 0.0);
         set(t, 11, v, real(v)[0], real(v)[1]);
     }
+    // The real ring as it was set, to compare bit for bit (recomputing the circle could round differently).
+    std::array<double, h> realRing{};
+    for (std::uint32_t v = 0; v < h; ++v) realRing[v] = Ring(s, false, 9, v, 0);
     HullGenerator gen;
     HullProperties props;
     props.StrandsSmoothness = 0.0;
@@ -628,7 +632,7 @@ TEST(HullGenerator, TuftEndsBlendIntoTheNextRealRing) {
         }
     }
     for (std::uint32_t v = 0; v < h; ++v) {
-        EXPECT_EQ(Ring(s, false, 9, v, 0), real(v)[0]);  // real rings untouched
+        EXPECT_EQ(Ring(s, false, 9, v, 0), realRing[v]);  // real rings untouched
         const double angle = 2 * M_PI * v / h;
         // Not blended: a plain free stretch, the circle scaled by the rays.
         EXPECT_NEAR(Ring(t, false, 9, v, 0), std::cos(angle), 1e-12);
