@@ -6,6 +6,7 @@
 #include <maya/MFnNurbsCurve.h>
 #include <maya/MGlobal.h>
 #include <maya/MSelectionList.h>
+#include <omp.h>
 
 #include <ygmath/Ymath.h>
 
@@ -24,11 +25,13 @@
 #include "YmMavoToolNoise.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -315,104 +318,147 @@ void YmMavoBendingToolCommand::bendHairs(MPoint& from, MPoint& to) {
         if (index < m_affected.size()) __builtin_prefetch(&m_affected[index]);
         if (index < f->strands().size()) __builtin_prefetch(&f->strands()[index]);
     };
-    for (std::size_t k = 0; k < candidates.size(); ++k) {
-        fetchAhead(k);
-        YMavoStrand* s = candidates[k];
-        if (!s) continue;
-        const std::size_t n = s->numVertices();
-        if (n < 3) {
-            yMavoMsg << yMavoWarn << " The number of CV per strand is too small, at least 3 for bending tool!"
-                     << std::endl;
-            continue;
-        }
-        Yvec3<float>* p = s->vertices();
-        const Yvec3<float> root = p[0];
-        const Yvec3<float> rootNormal = s->rootSubdMatrix().yAxis;
-        const Yvec3<float> rootWorld = allStrands ? root : Yvec3<float>(Yvec3<double>(root) * toWorld);
-        if (!allStrands && !(YMavoFur::strandToStrandWeight(search, bw, rootWorld, surfaceNormal, rootNormal) > 0.0f))
-            continue;
-        MVector dir = d;
-        if (allStrands) {
-            dir = MVector(noise(kDirectionX, kSigned, &root), noise(kDirectionY, kSigned, &root),
-                          noise(kDirectionZ, kSigned, &root));
-            normalise(dir);
-        }
-        const Yhvec3<double> th = Yhvec3<double>(dir.x, dir.y, dir.z, 0.0) * inverse;
-        MVector t(th.x, th.y, th.z);
-        t = t / (t.length() + Ymath<double>::Min);
-        MVector normal(rootNormal.x, rootNormal.y, rootNormal.z);
-        normalise(normal);
-        if (std::fabs(t * normal) >= 0.99999) continue;
-        MVector bendDirection = normal ^ (t ^ normal);
-        normalise(bendDirection);
+    // A drag's jobs planned so far, handed to the workers in blocks of kBendBlock as they come.
+    constexpr std::size_t kBendBlock = 16;
+    // Each on a cache line of its own: the workers take blocks while this thread publishes.
+    alignas(64) std::atomic<std::size_t> plannedJobs{0};
+    alignas(64) std::atomic<bool> planningDone{false};
+    const auto planAll = [&] {
+        for (std::size_t k = 0; k < candidates.size(); ++k) {
+            fetchAhead(k);
+            YMavoStrand* s = candidates[k];
+            if (!s) continue;
+            const std::size_t n = s->numVertices();
+            if (n < 3) {
+                yMavoMsg << yMavoWarn
+                         << " The number of CV per strand is too small, at least 3 for bending tool!"
+                         << std::endl;
+                continue;
+            }
+            Yvec3<float>* p = s->vertices();
+            const Yvec3<float> root = p[0];
+            const Yvec3<float> rootNormal = s->rootSubdMatrix().yAxis;
+            const Yvec3<float> rootWorld = allStrands ? root : Yvec3<float>(Yvec3<double>(root) * toWorld);
+            if (!allStrands &&
+                !(YMavoFur::strandToStrandWeight(search, bw, rootWorld, surfaceNormal, rootNormal) > 0.0f))
+                continue;
+            MVector dir = d;
+            if (allStrands) {
+                dir = MVector(noise(kDirectionX, kSigned, &root), noise(kDirectionY, kSigned, &root),
+                              noise(kDirectionZ, kSigned, &root));
+                normalise(dir);
+            }
+            const Yhvec3<double> th = Yhvec3<double>(dir.x, dir.y, dir.z, 0.0) * inverse;
+            MVector t(th.x, th.y, th.z);
+            t = t / (t.length() + Ymath<double>::Min);
+            MVector normal(rootNormal.x, rootNormal.y, rootNormal.z);
+            normalise(normal);
+            if (std::fabs(t * normal) >= 0.99999) continue;
+            MVector bendDirection = normal ^ (t ^ normal);
+            normalise(bendDirection);
 
-        double wt = 1.0;
-        if (!allStrands) {
-            const float r = (rootWorld - bw).length();
-            const double q = (m_radius + m_fallOff - double(r)) / m_fallOff;
-            if (!(q >= 1.0) && !std::isnan(q)) wt = double(m_fallOffSpline.getValue(float(1.0 - q)));
-        }
-        // A free slot: the group holds at most kGroup - 1 jobs here.
-        const std::size_t slot = std::size_t(__builtin_ctz(~inUse));
-        Job& job = spread ? dragJobs[dragged] : jobs[slot];
-        const std::uint64_t index = s->index();
-        if (index >= m_recordSlots.size()) m_recordSlots.resize(index + 1, 0);
-        const bool fresh = m_recordSlots[index] == 0;
-        // A waiting strand's record must not move.
-        if (fresh && m_records.size() == m_records.capacity()) flush();
-        if (fresh) {
-            m_records.push_back(
-                YmMavoBendStrandData::fromStrand(p, n, wt, shapeStorage(YmMavoBendStrandData::shapeBytes(n))));
-            m_records.back().affected = index < m_affected.size() && m_affected[index] != 0;
-            m_recordSlots[index] = std::uint32_t(m_records.size());
-        }
-        YmMavoBendStrandData& data = m_records[m_recordSlots[index] - 1];
-        if (!data.affected) continue;
-        // A strand listed twice is planned again only once its first bend is done.
-        if (!fresh && waiting(&data)) flush();
-        const bool reshape = fresh || wt > data.weight;
-        job.p = p;
-        job.n = n;
-        job.wt = wt;
-        job.fresh = fresh;
-        if (wt <= 1.0 && !fresh) job.before.assign(p, p + n);
-        job.data = &data;
-        // One bender per strand and step, held in the step's job: a flood makes one for every enabled strand.
-        job.deformBender.reset();
-        job.accumulateBender.reset();
-        if (deform)
-            job.bender = &job.deformBender.emplace(f, index, &data, bendDirection, this);
-        else
-            job.bender = &job.accumulateBender.emplace(f, index, &data, bendDirection, this);
-        if (spread) {
-            job.planned = job.bender->planBend(reshape, job.plan);
-            ++dragged;
-            continue;
-        }
-        if (!groups) {
-            if (m_curveBend)
-                job.bender->curveBend(reshape);
+            double wt = 1.0;
+            if (!allStrands) {
+                const float r = (rootWorld - bw).length();
+                const double q = (m_radius + m_fallOff - double(r)) / m_fallOff;
+                if (!(q >= 1.0) && !std::isnan(q)) wt = double(m_fallOffSpline.getValue(float(1.0 - q)));
+            }
+            // A free slot: the group holds at most kGroup - 1 jobs here.
+            const std::size_t slot = std::size_t(__builtin_ctz(~inUse));
+            Job& job = spread ? dragJobs[dragged] : jobs[slot];
+            const std::uint64_t index = s->index();
+            if (index >= m_recordSlots.size()) m_recordSlots.resize(index + 1, 0);
+            const bool fresh = m_recordSlots[index] == 0;
+            // A waiting strand's record must not move.
+            if (fresh && m_records.size() == m_records.capacity()) flush();
+            if (fresh) {
+                m_records.push_back(YmMavoBendStrandData::fromStrand(
+                    p, n, wt, shapeStorage(YmMavoBendStrandData::shapeBytes(n))));
+                m_records.back().affected = index < m_affected.size() && m_affected[index] != 0;
+                m_recordSlots[index] = std::uint32_t(m_records.size());
+            }
+            YmMavoBendStrandData& data = m_records[m_recordSlots[index] - 1];
+            if (!data.affected) continue;
+            // A strand listed twice is planned again only once its first bend is done.
+            if (!fresh && waiting(&data)) flush();
+            const bool reshape = fresh || wt > data.weight;
+            job.p = p;
+            job.n = n;
+            job.wt = wt;
+            job.fresh = fresh;
+            if (wt <= 1.0 && !fresh) job.before.assign(p, p + n);
+            job.data = &data;
+            // One bender per strand and step, held in the step's job: a flood makes one for every enabled
+            // strand.
+            job.deformBender.reset();
+            job.accumulateBender.reset();
+            if (deform)
+                job.bender = &job.deformBender.emplace(f, index, &data, bendDirection, this);
             else
-                job.bender->bend(reshape);
-            finish(job);
-            continue;
+                job.bender = &job.accumulateBender.emplace(f, index, &data, bendDirection, this);
+            if (spread) {
+                job.planned = job.bender->planBend(reshape, job.plan);
+                ++dragged;
+                if (dragged % kBendBlock == 0) plannedJobs.store(dragged, std::memory_order_release);
+                continue;
+            }
+            if (!groups) {
+                if (m_curveBend)
+                    job.bender->curveBend(reshape);
+                else
+                    job.bender->bend(reshape);
+                finish(job);
+                continue;
+            }
+            if (!job.bender->planBend(reshape, groupPlans[grouped])) {
+                finish(job);
+                continue;
+            }
+            group[grouped] = &job;
+            groupBenders[grouped] = job.bender;
+            ++grouped;
+            inUse |= 1u << slot;
+            if (grouped == kGroup || !m_groupedFlood) flush();
         }
-        if (!job.bender->planBend(reshape, groupPlans[grouped])) {
-            finish(job);
-            continue;
+        flush();
+    };
+    // A drag's strands are planned on this thread (the draws in strand order) while the rest of the team
+    // bends the blocks already planned; this thread joins the bending once every strand is planned.
+    alignas(64) std::atomic<std::size_t> nextBendBlock{0};
+    const auto bendPlanned = [&] {
+        for (;;) {
+            const std::size_t first = nextBendBlock.fetch_add(kBendBlock, std::memory_order_relaxed);
+            std::size_t ready = 0;
+            for (unsigned spins = 0;; ++spins) {
+                const bool done = planningDone.load(std::memory_order_acquire);
+                ready = plannedJobs.load(std::memory_order_acquire);
+                if (done || ready >= first + kBendBlock) break;
+                if (spins < 64)
+                    __builtin_ia32_pause();
+                else
+                    std::this_thread::yield();
+            }
+            if (first >= ready) return;
+            const std::size_t end = std::min(first + kBendBlock, ready);
+            for (std::size_t k = first; k < end; ++k) {
+                Job& job = dragJobs[k];
+                if (job.planned) job.bender->bendAsPlanned(job.plan);
+                finish(job);
+            }
         }
-        group[grouped] = &job;
-        groupBenders[grouped] = job.bender;
-        ++grouped;
-        inUse |= 1u << slot;
-        if (grouped == kGroup || !m_groupedFlood) flush();
-    }
-    flush();
-#pragma omp parallel for schedule(dynamic, 16)
-    for (long k = 0; k < long(dragged); ++k) {
-        Job& job = dragJobs[std::size_t(k)];
-        if (job.planned) job.bender->bendAsPlanned(job.plan);
-        finish(job);
+    };
+    if (!spread) {
+        planAll();
+    } else {
+#pragma omp parallel
+        {
+            if (omp_get_thread_num() == 0) {
+                planAll();
+                plannedJobs.store(dragged, std::memory_order_release);
+                planningDone.store(true, std::memory_order_release);
+            }
+            bendPlanned();
+        }
     }
     f->stopUpdatingStrands(candidates, YMavoFur::PositionsChanged);
     storeRedoStrandPose(candidates);
