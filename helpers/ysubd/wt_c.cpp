@@ -459,12 +459,25 @@ inline bool sumof(const Ysubd_wi& w, const double* src, double* dst, int oc, Rec
     return true;
 }
 
+// The AVX clone is picked by a resolver the loader runs while it relocates the program, before any
+// sanitizer's runtime is set up; ThreadSanitizer instruments that resolver too, and the program dies
+// in the loader. Its builds keep the default clone (the same operations, the same results).
+#if defined(__SANITIZE_THREAD__)
+#define YSUBD_AVX_CLONES
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define YSUBD_AVX_CLONES
+#endif
+#endif
+#ifndef YSUBD_AVX_CLONES
+#define YSUBD_AVX_CLONES __attribute__((target_clones("avx", "default")))
+#endif
+
 /// Applies stencils over sources of 3 components, two at a time: their sums are independent,
 /// so the processor overlaps them, and each still adds its entries one by one from the last down.
 /// Where the processor has AVX its three-operand, unaligned-operand forms save a third of the
 /// instructions of an entry; the operations and their rounding are the same (no fused ones).
-__attribute__((target_clones("avx", "default"))) void apply3(const Ysubd_wi* stencils, int n,
-                                                             const double* src, double* dst, int oc) {
+YSUBD_AVX_CLONES void apply3(const Ysubd_wi* stencils, int n, const double* src, double* dst, int oc) {
     RecordSums memo;
     for (int s = 0; s < n;) {
         // The index arrays sit apart from the stencil records: fetched a few stencils ahead.
