@@ -93,12 +93,17 @@ inline void prefetchLine(const void* p) {
 #endif
 }
 
-// Asks for what the strand loop reads of a curve's kernel: its record (unless null), then its
-// packed control points, two cache lines each.
+// Asks for what the strand loop reads of a curve's kernel: its record (unless null), then the
+// first two of its packed control points (two cache lines each). The blend walks the control
+// points in order, and the processor's own prefetching brings the later lines while it works on
+// the first: asking for all of them (24 lines for a 12-point curve, every strand) held the loop
+// up whenever the lines came from the shared cache, each request waiting for a free fill slot.
+constexpr std::size_t kKernelLinesAhead = 4;
 void prefetchKernel(const YMavoGuideCurveInternal::CurveKernel* k, const void* packed, std::size_t m) {
     if (k) prefetchLine(k);
     const char* p = static_cast<const char*>(packed);
-    for (std::size_t line = 0; line < 2 * m; ++line) prefetchLine(p + 64 * line);
+    const std::size_t lines = std::min(2 * m, kKernelLinesAhead);
+    for (std::size_t line = 0; line < lines; ++line) prefetchLine(p + 64 * line);
 }
 
 // Asks for every cache line of `count` points from p.
