@@ -21,10 +21,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <unordered_map>
 
@@ -599,6 +601,31 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
     std::atomic<long>& fromLast = fromLastCounter.value;
     std::atomic<long>& answered = answeredCounter.value;
     std::atomic<long>& nextBlock = nextBlockCounter.value;
+    // The workers waiting for answers sleep until this thread has answered another part of the strands: a
+    // worker that kept its processor busy meanwhile (spinning or yielding) slows this thread's own host
+    // questions, which bound the step. Waking a sleeping team costs the waker the time of a few host
+    // questions per sleeper, so this thread wakes one of them (`wakeOne`), and the first worker to wake for
+    // a part wakes the others. Such a wake may find nobody asleep yet and be lost; a worker then sleeps on
+    // to the next part, and the last wake (`wakeAll`, under the lock) is never lost.
+    std::mutex answersMutex;
+    std::condition_variable moreAnswered;
+    std::atomic<long> wakeCount{0}, relayedWake{0};
+    const auto wakeOne = [&] {
+        wakeCount.fetch_add(1, std::memory_order_relaxed);
+        moreAnswered.notify_one();
+    };
+    const auto wakeAll = [&] {
+        { const std::lock_guard<std::mutex> lock(answersMutex); }
+        moreAnswered.notify_all();
+    };
+    const auto waitAnswered = [&](long last) {
+        std::unique_lock<std::mutex> lock(answersMutex);
+        while (answered.load(std::memory_order_acquire) < last) {
+            moreAnswered.wait(lock);
+            const long wake = wakeCount.load(std::memory_order_relaxed);
+            if (relayedWake.exchange(wake, std::memory_order_relaxed) != wake) moreAnswered.notify_all();
+        }
+    };
 
     // Which caught strands of a block this step lays, and whether the trace reaches any vertex of theirs
     // that has no target yet.
@@ -861,6 +888,10 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
         std::uint32_t directionCount = 0;
         std::size_t i = 0;
         long done = 0;
+        // The sleeping workers are woken about sixteen times a step, so that the strands of one part are
+        // laid while the next part is asked.
+        const long wakeEvery = std::max(kBlock, count / 16);
+        long wakeAt = wakeEvery;
         while (done < count) {
             const std::size_t available = std::size_t(planned.load(std::memory_order_acquire));
             if (i == available) {
@@ -882,6 +913,10 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
                 } else if (q.kind == kBlockAnswered) {
                     done = long(q.ref);
                     answered.store(done, std::memory_order_release);
+                    if (done >= wakeAt) {
+                        wakeOne();
+                        wakeAt = done + wakeEvery;
+                    }
                 } else {
                     MPoint root;
                     if (q.kind == kAskDirectionAtAnswer) {
@@ -904,6 +939,7 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
             }
         }
         answered.store(count, std::memory_order_release);
+        wakeAll();
     };
     const auto lay = [&](long k, CatchNormals& normals) {
         if (work[std::size_t(k)] != 2) return;
@@ -1056,7 +1092,7 @@ MStatus YmMavoBrushToolCmd::applyBrushing(const MPoint& previous, const MPoint& 
                     planToken.load(std::memory_order_relaxed) == 0)
                     planNext();
                 else
-                    std::this_thread::yield();
+                    waitAnswered(last);
             }
             for (long k = first; k < last; ++k) {
                 lay(k, normals);
