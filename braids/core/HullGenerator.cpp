@@ -10,7 +10,12 @@
 #include <condition_variable>
 #include <mutex>
 #include <type_traits>
+#include <utility>
 #include <vector>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "core/HullSeparation.h"
 #include "core/Strand.h"
@@ -805,8 +810,100 @@ float* aroundTheRing(float* a, float* b, std::int64_t h, std::uint64_t K, float 
     return aroundTheRingBody(a, b, h, K, c, keep);
 }
 
+#if defined(__x86_64__)
+/// The passes around a ring of up to 16 R values held in R sixteen-float registers from the first
+/// pass to the last: each value comes from the same expression on the same inputs as in
+/// aroundTheRingBody, its neighbours taken from the registers instead of from the previous pass's
+/// stores (which the next pass would read straight back, across two of them, before they leave
+/// the processor). The last register holds the ring's last m values (1 to 16); lanes past them
+/// never feed a value that is kept.
+MAVO_SMOOTHING_WIDE __attribute__((always_inline)) inline __m512 ringValue(__m512 c, __m512 keep, __m512 prev,
+                                                                          __m512 in, __m512 next) {
+    const __m512 s = _mm512_add_ps(_mm512_mul_ps(c, _mm512_add_ps(prev, next)), _mm512_mul_ps(keep, in));
+    // notBelowZero (s < 0 ? 0 : s) is max(0, s), and lowerOf (in < s ? in : s) is min(in, s): the
+    // instructions give their first operand where the lanes compare greater or less, their second
+    // otherwise. (Their forms with a zeroing mask of all lanes, as in the separation.)
+    return _mm512_maskz_min_ps(__mmask16(0xffff), in, _mm512_maskz_max_ps(__mmask16(0xffff), _mm512_setzero_ps(), s));
+}
+
+// The lanes of the pair (high, low) from lane n of low on, and lanes picked by index, in their
+// forms with a zeroing mask of all lanes (their plain forms start from an undefined register).
+template <int n>
+MAVO_SMOOTHING_WIDE __attribute__((always_inline)) inline __m512 shifted(__m512 high, __m512 low) {
+    return _mm512_castsi512_ps(
+        _mm512_maskz_alignr_epi32(__mmask16(0xffff), _mm512_castps_si512(high), _mm512_castps_si512(low), n));
+}
+MAVO_SMOOTHING_WIDE __attribute__((always_inline)) inline __m512 picked(__m512i index, __m512 x) {
+    return _mm512_maskz_permutexvar_ps(__mmask16(0xffff), index, x);
+}
+
+template <int R>
+MAVO_SMOOTHING_WIDE __attribute__((always_inline)) inline void aroundTheRingInRegisters(float* a, std::int64_t h,
+                                                                                        std::uint64_t K, float c,
+                                                                                        float keep) {
+    const int m = static_cast<int>(h - 16 * (R - 1));
+    const __mmask16 last = static_cast<__mmask16>((1u << m) - 1);
+    __m512 r[R];
+#pragma GCC unroll 16
+    for (int i = 0; i < R - 1; ++i) r[i] = _mm512_maskz_loadu_ps(__mmask16(0xffff), a + 16 * i);
+    r[R - 1] = _mm512_maskz_loadu_ps(last, a + 16 * (R - 1));
+    // Lane indices of the neighbours that cross the ring's seam. With one register both come from
+    // it (v - 1 and v + 1 modulo h); otherwise the first register's value before lane 0 is the
+    // last register's lane m - 1 (index 16 + m - 1 of the pair), and the last register's value
+    // after lane m - 1 is the first register's lane 0 (index 16).
+    alignas(64) std::int32_t before[16], after[16];
+    for (int l = 0; l < 16; ++l) {
+        if (R == 1) {
+            before[l] = static_cast<std::int32_t>((l + h - 1) % h);
+            after[l] = static_cast<std::int32_t>((l + 1) % h);
+        } else {
+            before[l] = l == 0 ? 16 + m - 1 : l - 1;
+            after[l] = l + 1 < m ? l + 1 : 16;
+        }
+    }
+    const __m512i beforeSeam = _mm512_load_si512(before), afterSeam = _mm512_load_si512(after);
+    const __m512 cc = _mm512_set1_ps(c), kk = _mm512_set1_ps(keep);
+    for (std::uint64_t it = 0; it < K; ++it) {
+        if constexpr (R == 1) {
+            r[0] = ringValue(cc, kk, picked(beforeSeam, r[0]), r[0], picked(afterSeam, r[0]));
+        } else {
+            // Each register's new values replace its old ones in order: the old first register is
+            // kept for the last one's seam, the old previous one for the next's lane 0.
+            const __m512 first = r[0];
+            __m512 previous = r[0];
+            r[0] = ringValue(cc, kk, _mm512_permutex2var_ps(r[0], beforeSeam, r[R - 1]), r[0], shifted<1>(r[1], r[0]));
+#pragma GCC unroll 16
+            for (int i = 1; i < R - 1; ++i) {
+                const __m512 in = r[i];
+                r[i] = ringValue(cc, kk, shifted<15>(in, previous), in, shifted<1>(r[i + 1], in));
+                previous = in;
+            }
+            const __m512 in = r[R - 1];
+            r[R - 1] = ringValue(cc, kk, shifted<15>(in, previous), in, _mm512_permutex2var_ps(in, afterSeam, first));
+        }
+    }
+#pragma GCC unroll 16
+    for (int i = 0; i < R - 1; ++i) _mm512_storeu_ps(a + 16 * i, r[i]);
+    _mm512_mask_storeu_ps(a + 16 * (R - 1), last, r[R - 1]);
+}
+
+template <int... R>
+MAVO_SMOOTHING_WIDE void aroundTheRingInRegistersOf(float* a, std::int64_t h, std::uint64_t K, float c, float keep,
+                                                    std::integer_sequence<int, R...>) {
+    const int registers = static_cast<int>((h + 15) / 16);
+    ((registers == R + 1 ? aroundTheRingInRegisters<R + 1>(a, h, K, c, keep) : void()), ...);
+}
+#endif
+
 MAVO_SMOOTHING_WIDE float* aroundTheRingWide(float* a, float* b, std::int64_t h, std::uint64_t K, float c,
                                              float keep) {
+#if defined(__x86_64__)
+    // Rings of up to 256 values fit in sixteen registers, with room for the neighbours and weights.
+    if (h >= 1 && h <= 256) {
+        aroundTheRingInRegistersOf(a, h, K, c, keep, std::make_integer_sequence<int, 16>());
+        return a;
+    }
+#endif
     return aroundTheRingBody(a, b, h, K, c, keep);
 }
 

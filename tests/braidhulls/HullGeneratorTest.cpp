@@ -961,7 +961,8 @@ TEST(HullGenerator, TuftedStrandsFinishedTogetherKeepTheirBitsOnOneAndSixteenThr
 
 // The smoothing and the separation have forms for the wide registers, which run where the
 // processor has them; with them turned off the plain forms give the same hulls to the bit: the
-// cases above (their hashes) and a ring of 256, where the separation's ring blocks all take part.
+// cases above (their hashes), a ring of 256, where the separation's ring blocks all take part, and
+// rings whose values fill one register in part or end part way into their last.
 TEST(HullGenerator, PlainAndWideRegisterFormsGiveTheSameHulls) {
     struct Case {
         std::uint32_t N, h;
@@ -972,6 +973,8 @@ TEST(HullGenerator, PlainAndWideRegisterFormsGiveTheSameHulls) {
         {300, 5, false, 0x1920542f414f9581ull},  {300, 16, false, 0xad7b8fc4b48f9f56ull},
         {200, 64, false, 0xa543d1f3f73fcc8dull}, {120, 12, true, 0x8b525cffdb41b6e3ull},
         {600, 128, false, 0x22d5289a940beab4ull}, {400, 256, false, 0},
+        // Rings that end part way into a register, and one of a single register's lanes.
+        {200, 4, false, 0}, {200, 17, false, 0}, {150, 47, true, 0}, {150, 250, false, 0},
     };
     auto hulls = [](const Case& c, bool wide) {
         AllowWideHullKernels(wide);
