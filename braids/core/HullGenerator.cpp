@@ -887,6 +887,83 @@ MAVO_SMOOTHING_WIDE __attribute__((always_inline)) inline void aroundTheRingInRe
     _mm512_mask_storeu_ps(a + 16 * (R - 1), last, r[R - 1]);
 }
 
+/// P passes along the strand in one sweep over its N rows of sixteen lanes: pass p's row t is
+/// worked out as soon as pass p - 1 has row t + 1, from that pass's rows t - 1, t and t + 1 held
+/// in registers, so a sweep reads the rows once and writes them once however many passes it
+/// runs. Each value comes from the same expression on the same inputs as in alongTheStrandBody.
+struct AlongTheStrandPasses {
+    const std::int32_t* adjust;
+    __m512 c, keep;
+    float* out;
+};
+
+/// Row `row` after a pass: lowerOf(c (before + after) + keep in, in) lane by lane, which is the
+/// instruction min(in, s); a row that is not adjustable stays.
+MAVO_SMOOTHING_WIDE __attribute__((always_inline)) inline __m512 stripValue(const AlongTheStrandPasses& S,
+                                                                           std::int64_t row, __m512 before,
+                                                                           __m512 in, __m512 after) {
+    if (!S.adjust[row]) return in;
+    return _mm512_maskz_min_ps(__mmask16(0xffff), in,
+                               _mm512_add_ps(_mm512_mul_ps(S.c, _mm512_add_ps(before, after)), _mm512_mul_ps(S.keep, in)));
+}
+
+/// Row t of pass p's input arrives as x (the strand's last row when `last`); the row before it
+/// and the one before that are held in prev[p] and cur[p].
+template <int p, int P>
+MAVO_SMOOTHING_WIDE __attribute__((always_inline)) inline void receiveRow(const AlongTheStrandPasses& S,
+                                                                          __m512 (&prev)[P], __m512 (&cur)[P],
+                                                                          std::int64_t t, __m512 x, bool last) {
+    if constexpr (p == P) {
+        _mm512_storeu_ps(S.out + 16 * t, x);
+    } else {
+        if (t == 0) {
+            prev[p] = x;
+            cur[p] = x;
+        } else {
+            const __m512 y = stripValue(S, t - 1, prev[p], cur[p], x);
+            prev[p] = cur[p];
+            cur[p] = x;
+            receiveRow<p + 1, P>(S, prev, cur, t - 1, y, false);
+        }
+        // The last row is its own next neighbour (and, on a strand of one row, its own previous).
+        if (last) receiveRow<p + 1, P>(S, prev, cur, t, stripValue(S, t, prev[p], x, x), true);
+    }
+}
+
+template <int P>
+MAVO_SMOOTHING_WIDE __attribute__((always_inline)) inline void alongTheStrandSweep(const float* in,
+                                                                                   const AlongTheStrandPasses& S,
+                                                                                   std::int64_t N) {
+    __m512 prev[P], cur[P];
+#pragma GCC unroll 4
+    for (int p = 0; p < P; ++p) prev[p] = cur[p] = _mm512_setzero_ps();
+    for (std::int64_t t = 0; t < N; ++t)
+        receiveRow<0, P>(S, prev, cur, t, _mm512_maskz_loadu_ps(__mmask16(0xffff), in + 16 * t), t + 1 == N);
+}
+
+/// alongTheStrandBody for sixteen lanes, four passes a sweep.
+MAVO_SMOOTHING_WIDE void alongTheStrandInRegisters(float* field, std::size_t stride, std::size_t v0,
+                                                   std::size_t count, std::int64_t N, const std::int32_t* adjust,
+                                                   std::uint64_t K, float c, float keep, float* a, float* b) {
+    const __mmask16 lanes = static_cast<__mmask16>(count >= 16 ? 0xffff : (1u << count) - 1);
+    for (std::int64_t j = 0; j < N; ++j)
+        _mm512_storeu_ps(a + 16 * j, _mm512_maskz_loadu_ps(lanes, field + j * stride + v0));
+    AlongTheStrandPasses S{adjust, _mm512_set1_ps(c), _mm512_set1_ps(keep), b};
+    for (std::uint64_t done = 0; done < K;) {
+        const std::uint64_t P = std::min<std::uint64_t>(4, K - done);
+        S.out = b;
+        switch (P) {
+            case 4: alongTheStrandSweep<4>(a, S, N); break;
+            case 3: alongTheStrandSweep<3>(a, S, N); break;
+            case 2: alongTheStrandSweep<2>(a, S, N); break;
+            default: alongTheStrandSweep<1>(a, S, N); break;
+        }
+        std::swap(a, b);
+        done += P;
+    }
+    for (std::int64_t j = 0; j < N; ++j) _mm512_mask_storeu_ps(field + j * stride + v0, lanes, _mm512_loadu_ps(a + 16 * j));
+}
+
 template <int... R>
 MAVO_SMOOTHING_WIDE void aroundTheRingInRegistersOf(float* a, std::int64_t h, std::uint64_t K, float c, float keep,
                                                     std::integer_sequence<int, R...>) {
@@ -1101,7 +1178,7 @@ void HullGenerator::State::finishPhases(const FinishPlan& plan, bool fixRings, b
             const float c = static_cast<float>(p.c1), keep = 1.0f - 2.0f * c;
             const std::int32_t* adjust = w.adjustable.data();
             if (lanes == 16)
-                alongTheStrandWide<16>(field, w.stride, v0, n, N, adjust, p.K1, c, keep, a.data(), b.data());
+                alongTheStrandInRegisters(field, w.stride, v0, n, N, adjust, p.K1, c, keep, a.data(), b.data());
             else if (lanes == 8 && wide)
                 alongTheStrandWide<8>(field, w.stride, v0, n, N, adjust, p.K1, c, keep, a.data(), b.data());
             else if (lanes == 8)

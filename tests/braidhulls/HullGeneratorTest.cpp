@@ -962,7 +962,9 @@ TEST(HullGenerator, TuftedStrandsFinishedTogetherKeepTheirBitsOnOneAndSixteenThr
 // The smoothing and the separation have forms for the wide registers, which run where the
 // processor has them; with them turned off the plain forms give the same hulls to the bit: the
 // cases above (their hashes), a ring of 256, where the separation's ring blocks all take part, and
-// rings whose values fill one register in part or end part way into their last.
+// rings whose values fill one register in part or end part way into their last. On one thread the
+// passes along the strand run sixteen ring vertices side by side for every ring of 64 or more
+// (the last group of lanes part filled for a ring of 250); on sixteen, for the ring of 256.
 TEST(HullGenerator, PlainAndWideRegisterFormsGiveTheSameHulls) {
     struct Case {
         std::uint32_t N, h;
@@ -982,15 +984,20 @@ TEST(HullGenerator, PlainAndWideRegisterFormsGiveTheSameHulls) {
         AllowWideHullKernels(true);
         return strands;
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.N << " samples, ring " << c.h << (c.world ? " world" : " local"));
-        const std::vector<Strand> plain = hulls(c, false), wide = hulls(c, true);
-        ASSERT_EQ(plain.size(), wide.size());
-        for (std::size_t k = 0; k < plain.size(); ++k) EXPECT_TRUE(plain[k].hullData == wide[k].hullData) << k;
-        if (c.hash != 0) {
-            EXPECT_EQ(HashOf(plain), c.hash);
+    const int saved = omp_get_max_threads();
+    for (int threads : {1, 16})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.N << " samples, ring " << c.h << (c.world ? " world" : " local")
+                                            << ", " << threads << " threads");
+            omp_set_num_threads(threads);
+            const std::vector<Strand> plain = hulls(c, false), wide = hulls(c, true);
+            omp_set_num_threads(saved);
+            ASSERT_EQ(plain.size(), wide.size());
+            for (std::size_t k = 0; k < plain.size(); ++k) EXPECT_TRUE(plain[k].hullData == wide[k].hullData) << k;
+            if (c.hash != 0) {
+                EXPECT_EQ(HashOf(plain), c.hash);
+            }
         }
-    }
     const bool have = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
                       __builtin_cpu_supports("avx512dq");
     EXPECT_EQ(WideHullKernels(), have);
@@ -1008,7 +1015,8 @@ using namespace orvo::trelix;
 // Every smoothing pass runs, however many values a strand has: the scales of field A after the
 // generator equal a float32 run in numpy of the passes and weights the strands ask for, from the
 // scales the rays gave (the same strands hulled without smoothing). Ring size 256 asks for 64
-// ring passes, and a strand whose parameter does not grow for the bounded 10,000 passes along it;
+// ring passes (and 10 or 19 passes along the strand, whose parameter grows more slowly in the
+// second), and a strand whose parameter does not grow for the bounded 10,000 passes along it;
 // both used to be cut, with a line on stderr, and now say nothing. A strand whose parameter grows a
 // millionth as fast asks for more passes than the bound and gets the bound, at a ring size whose
 // groups of four do not pair up evenly.
@@ -1045,7 +1053,8 @@ for r in A: print(' '.join('%.9g' % v for v in r))
         double paramScale;  // 0: parameters that do not grow
         std::uint64_t K1, K2;
     };
-    for (const Case& c : {Case{300, 256, 1.0, 10, 64}, Case{300, 16, 0.0, 10000, 4}, Case{300, 20, 1e-6, 10000, 4}}) {
+    for (const Case& c : {Case{300, 256, 1.0, 10, 64}, Case{300, 256, 0.241, 19, 64}, Case{300, 16, 0.0, 10000, 4},
+                          Case{300, 20, 1e-6, 10000, 4}}) {
         SCOPED_TRACE(testing::Message() << c.N << " samples, ring " << c.h << ", parameters scaled by " << c.paramScale);
         auto hull = [&](double smoothness) {
             std::vector<Strand> strands = WoundStrands(c.N, c.h);
