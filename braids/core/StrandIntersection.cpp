@@ -152,10 +152,24 @@ void ComputeBBox(double box[6], double f, const StrandData& S, std::uint64_t i) 
     }
 }
 
-std::uint64_t SegmentOfLeafNode(std::uint64_t c, std::uint64_t L) {
+namespace {
+
+/// The leaf level's width of a tree over L segments: the least power of two not below L.
+inline std::uint64_t leafLevelWidth(std::uint64_t L) {
     std::uint64_t P = 1;
     while (P < L) P <<= 1;
+    return P;
+}
+
+/// SegmentOfLeafNode with the leaf level's width P already known.
+inline std::uint64_t segmentOfLeaf(std::uint64_t c, std::uint64_t L, std::uint64_t P) {
     return c >= P - 1 ? c - (P - 1) : c - (P - 1) + L;
+}
+
+}  // namespace
+
+std::uint64_t SegmentOfLeafNode(std::uint64_t c, std::uint64_t L) {
+    return segmentOfLeaf(c, L, leafLevelWidth(L));
 }
 
 void ComputeAllNodeBBoxes(double (*boxes)[6], double f, const StrandData& S) {
@@ -164,9 +178,10 @@ void ComputeAllNodeBBoxes(double (*boxes)[6], double f, const StrandData& S) {
     // The leaves on their own (a long strand's thousands of octagons would keep the other threads
     // of a hull generation waiting), then the unions.
     const std::int64_t first = static_cast<std::int64_t>(L - 1), end = static_cast<std::int64_t>(2 * L - 1);
+    const std::uint64_t P = leafLevelWidth(L);
 #pragma omp parallel for schedule(static) if (L >= 2048)
     for (std::int64_t c = first; c < end; ++c)
-        ComputeBBox(boxes[c], f, S, SegmentOfLeafNode(static_cast<std::uint64_t>(c), L));
+        ComputeBBox(boxes[c], f, S, segmentOfLeaf(static_cast<std::uint64_t>(c), L, P));
     for (std::uint64_t c = L - 1; c-- > 0;) {
         for (int a = 0; a < 3; ++a) {
             boxes[c][a] = std::min(boxes[2 * c + 1][a], boxes[2 * c + 2][a]);
@@ -235,6 +250,8 @@ bool outsideThroughout(double zp, double yp, double M, double Q, double tIn, dou
 // the children to visit, the one to visit first last.
 template <class Leaf, class Children>
 void walkSegmentTree(std::uint64_t L, Leaf&& leaf, Children&& children) {
+    // A walk meets thousands of leaves: the leaf level's width is worked out once for them.
+    const std::uint64_t P = leafLevelWidth(L);
     std::uint64_t stack[64];
     int top = 0;
     stack[top++] = 0;
@@ -244,7 +261,7 @@ void walkSegmentTree(std::uint64_t L, Leaf&& leaf, Children&& children) {
     while (top > 0) {
         const std::uint64_t c = stack[--top];
         if (c >= L - 1)
-            leaf(c, SegmentOfLeafNode(c, L));
+            leaf(c, segmentOfLeaf(c, L, P));
         else
             children(c, push);
     }
