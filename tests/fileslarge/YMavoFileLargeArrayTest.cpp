@@ -14,14 +14,6 @@
 #include "YMavoGzInput.h"
 #include "mavotest/TempDir.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define MAVO_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define MAVO_UNDER_ASAN 1
-#endif
-#endif
-
 namespace {
 
 // The process's resident and peak resident memory in bytes, from /proc/self/status.
@@ -46,10 +38,6 @@ void resetPeak() {
 }  // namespace
 
 TEST(YMavoFileLarge, VertexArrayBeyond2GiBRoundTrips) {
-#ifdef MAVO_UNDER_ASAN
-    GTEST_SKIP() << "4.3 GiB of arrays through instrumented loops and ASan's allocator take minutes; "
-                    "the optimised build runs this test";
-#endif
     using V = Yvec3<float>;
     const unsigned long count = (1ul << 31) / sizeof(V) + 4099;
     const unsigned long bytes = count * sizeof(V);
