@@ -970,6 +970,12 @@ MAVO_SMOOTHING_WIDE void aroundTheRingInRegistersOf(float* a, std::int64_t h, st
     const int registers = static_cast<int>((h + 15) / 16);
     ((registers == R + 1 ? aroundTheRingInRegisters<R + 1>(a, h, K, c, keep) : void()), ...);
 }
+#else
+/// Without the wide registers sixteen lanes take alongTheStrandBody's loops.
+void alongTheStrandInRegisters(float* field, std::size_t stride, std::size_t v0, std::size_t count, std::int64_t N,
+                               const std::int32_t* adjust, std::uint64_t K, float c, float keep, float* a, float* b) {
+    alongTheStrandBody<16>(field, stride, v0, count, N, adjust, K, c, keep, a, b);
+}
 #endif
 
 MAVO_SMOOTHING_WIDE float* aroundTheRingWide(float* a, float* b, std::int64_t h, std::uint64_t K, float c,
