@@ -912,3 +912,28 @@ TEST_F(BraidCoreNodeTest, ABraidIndexPastTheLimitIsRefusedWithAMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two braids far apart: a setAttr that dirties every braid marks the two braids' outputs and makes
+// no output elements for the empty slots between them.
+TEST_F(BraidCoreNodeTest, DirtyingEveryBraidMakesNoOutputsForEmptySlots) {
+    connect(makeCurve(6), 3);
+    connect(makeCurve(6, 1.0, 0.3, 2.0), 5000);
+    ASSERT_TRUE(pullUpToDate());
+    ASSERT_FALSE(MObject(strandCurve(5000, 0)).isNull());
+    const std::string name = MFnDependencyNode(core).name().asChar();
+    ASSERT_TRUE(MGlobal::executeCommand(("setAttr " + name + ".LockTopology 1").c_str()));
+    for (const char* output : {"outBraidCurves", "outBraidMeshes", "outBoundingHulls", "outBakedDebris",
+                               "outBraidFlyAwayGuides"}) {
+        SCOPED_TRACE(output);
+        MIntArray held;
+        plug(output).getExistingArrayAttributeIndices(held);
+        for (unsigned k = 0; k < held.length(); ++k) EXPECT_TRUE(held[k] == 3 || held[k] == 5000) << held[k];
+    }
+    ASSERT_TRUE(pullUpToDate());
+    EXPECT_NE(braids().getBraid(5000), nullptr);
+    EXPECT_FALSE(MObject(strandCurve(5000, 0)).isNull());
+}
+
+}  // namespace

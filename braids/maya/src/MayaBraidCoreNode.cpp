@@ -1506,15 +1506,27 @@ MStatus MayaBraidCoreNode::setDependentsDirty(const MPlug& plug, MPlugArray& aff
         guides(self, s_outBraidFAGuidesParent), hulls(self, s_outBoundingHulls), debris(self, s_outBraidDebrisParent);
     std::uint32_t outputs = bits;
     if (outputs & kDirtyBraidInput) outputs |= kDirtyBoundingHull | kDirtyDebrisInput;
-    unsigned first = braid, last = braid;
+    // Every braid's slot, and every slot whose outputs still hold elements (a braid just taken
+    // out). An empty slot has no outputs to mark, and asking for its elements would make them in
+    // every output array, however far apart a scene's braid indices lie.
+    std::vector<unsigned> slots;
     if (braid == kAllBraids) {
-        first = 0;
-        last = static_cast<unsigned>(m_internals->slotCount());
+        const std::size_t count = m_internals->slotCount();
+        for (std::size_t i = 0; i < count; ++i)
+            if (m_internals->braids->getBraid(i)) slots.push_back(static_cast<unsigned>(i));
+        for (MPlug array : {curves, meshes, guides, hulls, debris}) {
+            MIntArray held;
+            array.getExistingArrayAttributeIndices(held);
+            for (unsigned k = 0; k < held.length(); ++k)
+                if (held[k] >= 0 && std::size_t(held[k]) < count) slots.push_back(static_cast<unsigned>(held[k]));
+        }
+        std::sort(slots.begin(), slots.end());
+        slots.erase(std::unique(slots.begin(), slots.end()), slots.end());
     } else {
-        last = braid + 1;
+        slots.push_back(braid);
     }
     bool anyCurves = false, anyMeshes = false, anyGuides = false, anyHulls = false, anyDebris = false;
-    for (unsigned i = first; i < last; ++i) {
+    for (unsigned i : slots) {
         if (outputs & kDirtyBraidInput) {
             anyMeshes |= AppendElement(affected, meshes, i, constructing);
             anyCurves |= AppendCompoundElement(affected, curves, s_outBraidCurvesChild, i, constructing);
