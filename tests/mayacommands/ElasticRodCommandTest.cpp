@@ -11,6 +11,8 @@
 #include <fstream>
 
 #include "CommandTestSupport.h"
+#include "YElasticRodEquilibrium.h"
+#include "YMavoFurGrowth.h"
 
 namespace {
 
@@ -99,6 +101,35 @@ TEST_F(ElasticRodCommandTest, NoOperationOrAnUnwritablePathFails) {
         EXPECT_EQ(mayasim::messageTexts(mayasim::MessageKind::Error),
                   std::vector<std::string>{"Could not open file: " + sceneFile("missing/out.txt")});
     }
+}
+
+TEST_F(ElasticRodCommandTest, SegmentCountsNoSolveCanTakeOrHoldAreRefusedBeforeAnything) {
+    // Counts the solver cannot index, and the largest it can when this process cannot hold its solve;
+    // a machine that can hold that one leaves it out, as the run would take hours.
+    std::vector<long long> refused = {2147483647LL, YElasticRods::MaxSegmentCount + 1LL};
+    if (YElasticRods::leastEquilibriumBytes(YElasticRods::MaxSegmentCount) >
+        YMavoFurGrowth::processMemoryBound())
+        refused.push_back(YElasticRods::MaxSegmentCount);
+    const std::string path = sceneFile("refused.txt");
+    for (const long long n : refused) {
+        for (const std::string& operation :
+             std::vector<std::string>{"-gc", "-eva \"" + path + "\"", "-bds \"" + path + "\""}) {
+            SCOPED_TRACE(std::to_string(n) + " " + operation);
+            mayasim::clearMessages();
+            mavotest::FdCapture err(2);
+            EXPECT_FALSE(mel("ymMavoElasticRod -ns " + std::to_string(n) + " " + operation));
+            EXPECT_EQ(err.finish(), "") << "refused before any solve";
+            const std::vector<std::string> shown = mayasim::messageTexts(mayasim::MessageKind::Error);
+            ASSERT_EQ(shown.size(), 1u);
+            EXPECT_EQ(shown[0].rfind("ymMavoElasticRod -- " + std::to_string(n) + " segments ", 0), 0u)
+                << shown[0];
+            EXPECT_TRUE(curves().empty());
+            EXPECT_FALSE(std::ifstream(path).good()) << "no file written";
+        }
+    }
+    // A count that fits still solves.
+    ASSERT_TRUE(mel("ymMavoElasticRod -ns 100 -eva \"" + path + "\""));
+    EXPECT_EQ(rows(path).size(), 100u);
 }
 
 }  // namespace

@@ -4,9 +4,23 @@
 
 #include <orvo/Yvec3.h>
 
+#include <climits>
+#include <cstdint>
+
 #include "YElasticRods.h"
 
 namespace YElasticRods {
+
+/// The most segments a solve takes: the solver addresses its Hessian, 27 values per segment after the
+/// root, with int offsets.
+constexpr int MaxSegmentCount = INT_MAX / 27 + 1;
+
+/// The least memory a solve of `count` segments holds, in bytes: the state, the Hessian and its damped
+/// copy, and three gradient-sized arrays. The solve's scratch and the command's points come on top.
+constexpr std::uint64_t leastEquilibriumBytes(int count) {
+    return std::uint64_t(count > 0 ? count : 0) *
+           (sizeof(EulerAngles) + 2 * 27 * sizeof(double) + 3 * 3 * sizeof(double));
+}
 
 /// The parameters of one rod in the units artists use.
 struct RodParameters {

@@ -7,8 +7,11 @@
 
 #include <cmath>
 #include <cstdio>
+#include <sstream>
 #include <vector>
 
+#include "YElasticRodEquilibrium.h"
+#include "YMavoFurGrowth.h"
 #include "YmMavoCommandFrame.h"
 
 const MString YmMavoElasticRodCmd::cmdString("ymMavoElasticRod");
@@ -123,12 +126,31 @@ MStatus YmMavoElasticRodCmd::doIt(const MArgList& args) {
         printHelp();
         return MS::kFailure;
     }
+    if (m_operation != kHelp && !segmentCountFits()) return MS::kFailure;
     switch (m_operation) {
     case kHelp: printHelp(); return MS::kSuccess;
     case kGenerateCurve: return computeRod(false);
     case kBuildDataSet: return buildDataSet();
     default: return computeRod(true);
     }
+}
+
+bool YmMavoElasticRodCmd::segmentCountFits() const {
+    // Refused before any file is opened, so that a refused run leaves the scene and the disk as they were.
+    const int n = m_rod.segmentCount();
+    std::ostringstream text;
+    if (n > YElasticRods::MaxSegmentCount) {
+        text << "ymMavoElasticRod -- " << n << " segments are more than a rod can have (at most "
+             << YElasticRods::MaxSegmentCount << ").";
+    } else {
+        const std::uint64_t need = YElasticRods::leastEquilibriumBytes(n);
+        const std::uint64_t bound = YMavoFurGrowth::processMemoryBound();
+        if (bound == 0 || need <= bound) return true;
+        text << "ymMavoElasticRod -- " << n << " segments need at least " << need
+             << " bytes; this process can hold " << bound << " bytes.";
+    }
+    MGlobal::displayError(text.str().c_str());
+    return false;
 }
 
 MStatus YmMavoElasticRodCmd::computeRod(bool exportAngles) {
@@ -146,9 +168,9 @@ MStatus YmMavoElasticRodCmd::computeRod(bool exportAngles) {
     }
     const std::vector<Yvec3<float>> points = sample(state, m_rod.length);
     MPointArray editPoints;
-    for (int k = 0; k <= n; ++k) {
-        const Yvec3<float>& p = points[std::size_t(k)];
-        std::fprintf(stderr, "%d: %f %f %f\n", k, p.x, p.y, p.z);
+    for (std::size_t k = 0; k < points.size(); ++k) {
+        const Yvec3<float>& p = points[k];
+        std::fprintf(stderr, "%zu: %f %f %f\n", k, p.x, p.y, p.z);
         editPoints.append(MPoint(p.x, p.y, p.z, 1.0));
     }
     if (!exportAngles) {

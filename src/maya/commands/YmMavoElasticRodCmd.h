@@ -29,6 +29,8 @@ public:
 private:
     enum Operation { kNone = 0, kHelp = 1, kGenerateCurve = 2, kBuildDataSet = 3, kExportVerticalAngles = 4 };
     MStatus parseArguments(const MArgList& args);
+    /// False, with the error shown, when the segment count is more than a solve can take or hold.
+    bool segmentCountFits() const;
     MStatus computeRod(bool exportAngles);
     MStatus buildDataSet();
 
