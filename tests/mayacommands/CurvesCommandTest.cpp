@@ -1,7 +1,7 @@
 // ymMavoCurves from MEL: a share of a fur node's strands as cubic curves under a group, through each
 // strand's root and tip; the density map read in world space on a moved groom; undo that refuses when
 // the groups were changed; the argument rules; the cull of clump curves by selected faces on a moved
-// groom, with its undo and redo.
+// groom, with its undo and redo; CV counts no memory can hold.
 #include <gtest/gtest.h>
 
 #include <maya/MFnDoubleArrayData.h>
@@ -13,6 +13,7 @@
 #include <maya/MPointArray.h>
 
 #include "CommandTestSupport.h"
+#include "YMavoFurGrowth.h"
 
 namespace {
 
@@ -141,6 +142,39 @@ TEST_F(CurvesCommandTest, ArgumentRules) {
     ASSERT_TRUE(mel(select + "ymMavoCurves -ccc 3 -ncv 6"));
     for (const MObject& shape : curveShapes()) EXPECT_EQ(MFnNurbsCurve(shape).numCVs(), 6);
     EXPECT_FALSE(curveShapes().empty());
+}
+
+// A CV count whose curves this process cannot hold is refused before any node enters the scene: the
+// error, the command's failure, and the scene and the undo queue as they were. The second count is the
+// least that overflows this machine's memory with one curve per strand of this groom.
+TEST_F(CurvesCommandTest, CVCountsNoMemoryCanHoldAreRefusedWithTheSceneUnchanged) {
+    const std::string select = "select -r " + transformName() + "; ";
+    const std::uint64_t bound = YMavoFurGrowth::processMemoryBound();
+    ASSERT_GT(bound, 0u);
+    const std::uint64_t least = bound / (groom().numStrands() * (sizeof(MPoint) + sizeof(double))) + 1;
+    std::vector<std::string> counts = {"2000000000"};
+    if (least <= 2147483647u) counts.push_back(std::to_string(least));
+    const std::string before = sceneText();
+    const std::size_t steps = mayasim::undoQueuePosition();
+    for (const std::string& cvs : counts) {
+        SCOPED_TRACE(cvs);
+        mayasim::clearMessages();
+        // More curves than strands: every strand is chosen.
+        EXPECT_FALSE(
+            mel(select + "ymMavoCurves -convertUsingCurveCount 100 -numCVs " + cvs + " " + shapeName()));
+        EXPECT_NE(errors().find("ymMavoCurves -- " + std::to_string(groom().numStrands()) + " curves of " +
+                                cvs + " CVs need at least "),
+                  std::string::npos)
+            << errors();
+        EXPECT_TRUE(mayasim::messageTexts(mayasim::MessageKind::Error).empty())
+            << "no exception reached the host";
+        EXPECT_TRUE(curveShapes().empty());
+        EXPECT_EQ(sceneText(), before);
+        EXPECT_EQ(mayasim::undoQueuePosition(), steps);
+    }
+    ASSERT_TRUE(mel(select + "ymMavoCurves -convertUsingCurveCount 100 -numCVs 1000 " + shapeName()));
+    EXPECT_EQ(curveShapes().size(), groom().numStrands());
+    for (const MObject& shape : curveShapes()) EXPECT_EQ(MFnNurbsCurve(shape).numCVs(), 1000);
 }
 
 TEST_F(CurvesCommandTest, TheCullKeepsTheClumpsWhoseCurveStartsOnASelectedFaceAndUndoGivesThemBack) {

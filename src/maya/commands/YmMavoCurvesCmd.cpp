@@ -22,6 +22,7 @@
 
 #include "YMavoBVH.h"
 #include "YMavoFur.h"
+#include "YMavoFurGrowth.h"
 #include "YMavoMsg.h"
 #include "YMavoStrand.h"
 #include "YMavoStrandCurves.h"
@@ -150,10 +151,26 @@ MStatus YmMavoCurvesCmd::doIt(const MArgList& args) {
     }
     if (!findFurNodes()) return MS::kFailure;
     createCurvesFromFurPre();
+    // The queued transforms enter the scene only at the modifier's doIt: a refusal leaves the scene as it
+    // was.
+    if (!curvesFitMemory()) return MS::kFailure;
     YMAVO_REPORT_STATUS(m_creation.doIt());
     createCurvesFromFur();
     YMAVO_REPORT_STATUS(m_naming.doIt());
     return MS::kSuccess;
+}
+
+bool YmMavoCurvesCmd::curvesFitMemory() const {
+    if (m_numCVs <= 0) return true;
+    // Every curve made stays in the scene with its control points and knots.
+    const std::uint64_t need =
+        std::uint64_t(m_chosen.size()) * std::uint64_t(m_numCVs) * (sizeof(MPoint) + sizeof(double));
+    const std::uint64_t bound = YMavoFurGrowth::processMemoryBound();
+    if (bound == 0 || need <= bound) return true;
+    yMavoMsg << yMavoError << "ymMavoCurves -- " << m_chosen.size() << " curves of " << m_numCVs
+             << " CVs need at least " << need << " bytes; this process can hold " << bound
+             << " bytes. Ask for fewer CVs with -numCVs." << std::endl;
+    return false;
 }
 
 MStatus YmMavoCurvesCmd::redoIt() {

@@ -46,6 +46,8 @@ private:
     MStatus parseArguments(const MArgList& args);
     MStatus findFurNodes();
     void createCurvesFromFurPre();
+    /// False, with the error written, when the chosen strands' curves at the asked CV count cannot be held.
+    bool curvesFitMemory() const;
     void createCurvesFromFur();
     bool doCurveGroupsMatchCurveCount() const;
     void cullClumpCurvesUsingSelectedFaces();
