@@ -9,15 +9,19 @@
 #include <maya/MFnMesh.h>
 #include <maya/MFnTypedAttribute.h>
 #include <maya/MFnVectorArrayData.h>
+#include <maya/MItDag.h>
 #include <maya/MPointArray.h>
 #include <maya/MStringArray.h>
 #include <maya/MVectorArray.h>
 #include <mayasim/Interface.h>
 #include <nanoflann.hpp>
 
+#include <functional>
 #include <set>
 
 #include "CommandTestSupport.h"
+#include "YMavoBVH.h"
+#include "YMavoFurGrowth.h"
 #include "YmMavoDetectClumpsCmd.h"
 #include "YmMavoDetectClumpsCmd_kMeans.h"
 #include "YmMavoFurNode.h"
@@ -299,6 +303,74 @@ TEST_F(DetectClumpsCommandTest, DensitiesComeFromTheNearestMeshVertexInWorldSpac
         moved += localIndex != index;
     }
     EXPECT_GT(moved, groom().numStrands() / 2);
+}
+
+// Sizes a run would need more memory for than this process holds are refused before anything changes:
+// no clump data, no colours, no curves, and the command's own error instead of an exception. Each row
+// gives the flags for this groom, or nothing where this machine could hold what they ask for.
+TEST_F(DetectClumpsCommandTest, RunsNeedingMoreMemoryThanTheProcessHoldsAreRefusedWithNothingChanged) {
+    const std::uint64_t bound = YMavoFurGrowth::processMemoryBound();
+    ASSERT_GT(bound, 0u);
+    struct Row {
+        const char* what;
+        std::function<std::string()> flags;
+        const char* message;
+    };
+    const Row rows[] = {
+        // Past the samples the glove's tree can index.
+        {"every sub-sample", [] { return std::string("-dc3 1 -nss 2147483647"); },
+         " samples each are too many"},
+        // The most sub-samples the tree indexes: samples and their leaf-order copy, 24 bytes each.
+        {"indexable sub-samples",
+         [&]() -> std::string {
+             const std::uint64_t G = groom().numStrands(), n = groom().numVerticesPerStrand();
+             const std::uint64_t s = ((YMavoBVH::MaxElements - 1) / G - 1) / (n - 1);
+             if (G * (s * (n - 1) + 1) * 24 <= bound) return std::string();
+             return "-dc3 1 -nss " + std::to_string(s);
+         },
+         " samples each need at least "},
+        // Clump curves of 2^20 points each (the most one curve takes), one per strand, with Maya curves.
+        {"curve points",
+         [&]() -> std::string {
+             const std::uint64_t perClump = (std::uint64_t(1) << 20) * (24 + 12 + 32 + 8);
+             const std::uint64_t clumps = bound / perClump + 1;
+             if (clumps > 2000) return std::string();
+             EXPECT_TRUE(plug("masterDensity").setValue(double(2 * clumps)));
+             pull();
+             EXPECT_GE(groom().numStrands(), clumps);
+             return "-dc1 " + std::to_string(groom().numStrands()) + " -csl 1e-30 -mnc";
+         },
+         "The clump curves at segment length 1e-30 have "},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string flags = row.flags();
+        if (flags.empty()) continue;
+        for (std::size_t s = 0; s < groom().numStrands(); ++s)
+            for (std::size_t v = 0; v < groom().numVerticesPerStrand(); ++v)
+                groom().strand(s)->colours()[v].g = 7;
+        const std::size_t nodes = [] {
+            std::size_t count = 0;
+            for (MItDag it; !it.isDone(); it.next()) ++count;
+            return count;
+        }();
+        mayasim::clearMessages();
+        EXPECT_FALSE(detect(flags + " -dc"));
+        EXPECT_NE(errors().find(row.message), std::string::npos) << errors();
+        EXPECT_TRUE(mayasim::messageTexts(mayasim::MessageKind::Error).empty())
+            << "no exception reached the host";
+        EXPECT_TRUE(intArray("clumpIndex").empty());
+        EXPECT_TRUE(intArray("clumpNumCVs").empty());
+        EXPECT_EQ(groom().strand(0)->colours()[0].g, 7) << "no colours";
+        std::size_t after = 0;
+        for (MItDag it; !it.isDone(); it.next()) ++after;
+        EXPECT_EQ(after, nodes) << "no curves";
+    }
+    // The same operations at sizes that fit.
+    ASSERT_TRUE(detect("-dc3 1 -nss 4")) << errors();
+    EXPECT_FALSE(intArray("clumpIndex").empty());
+    ASSERT_TRUE(detect("-dc1 5 -csl 0.01")) << errors();
+    EXPECT_FALSE(intArray("clumpNumCVs").empty());
 }
 
 }  // namespace

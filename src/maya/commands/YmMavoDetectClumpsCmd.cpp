@@ -15,9 +15,11 @@
 #include <maya/MProgressWindow.h>
 
 #include <cstdio>
+#include <new>
 #include <sstream>
 
 #include "YMavoFur.h"
+#include "YMavoFurGrowth.h"
 #include "YMavoMsg.h"
 #include "YMavoStrand.h"
 #include "YmMavoCommandFrame.h"
@@ -294,7 +296,15 @@ MStatus YmMavoDetectClumpsCmd::doIt(const MArgList& args) {
     }
     findFurNode();
     // A run that reported an error fails, so that scripts see it.
-    return clumpDetection();
+    try {
+        return clumpDetection();
+    } catch (const std::bad_alloc&) {
+        // The sizes the run checks fit, but the machine may still refuse them; the progress window
+        // closed as the stack unwound.
+        yMavoCommandError(cmdString,
+                          "Not enough memory to detect the clumps with these settings; the run was stopped.");
+        return MS::kFailure;
+    }
 }
 
 void YmMavoDetectClumpsCmd::findFurNode() {
@@ -441,6 +451,24 @@ MStatus YmMavoDetectClumpsCmd::detectClumps() {
     }
     if (progress.cancelled()) return MS::kFailure;
     SortDomains(domains);
+    // Each guide curve point is held in world space and again as the node stores it, and once more
+    // with its knot by a Maya curve; a segment length far below the strands' would not fit.
+    {
+        const std::uint64_t points = ClumpRegionPointCount(*fur, domains, m_parameters.curveSegmentLen());
+        const std::uint64_t perPoint =
+            sizeof(Yvec3<double>) + sizeof(Yvec3<float>) +
+            (m_parameters.doMakeNurbsCurves() ? sizeof(MPoint) + sizeof(double) : 0);
+        const std::uint64_t bound = YMavoFurGrowth::processMemoryBound();
+        if (bound != 0 && points * perPoint > bound) {
+            std::ostringstream text;
+            text << "The clump curves at segment length " << m_parameters.curveSegmentLen() << " have "
+                 << points << " points in all and need at least " << points * perPoint
+                 << " bytes; this process can hold " << bound
+                 << " bytes. Use a longer -curveSegmentLen; nothing was detected.";
+            yMavoCommandError(cmdString, text.str());
+            return MS::kFailure;
+        }
+    }
 
     std::size_t valid = 0, invalid = 0;
     CountCandidates(domains, valid, invalid);

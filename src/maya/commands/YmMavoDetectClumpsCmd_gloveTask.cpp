@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "YMavoFur.h"
+#include "YMavoFurGrowth.h"
 #include "YMavoMsg.h"
 #include "YMavoStrand.h"
 
@@ -155,6 +156,16 @@ GloveTask::GloveTask(const Context& context, std::size_t n, const YMavoFur& fur,
     if (m_G != 0 && m_S > (YMavoBVH::MaxElements - 1) / m_G) {
         yMavoMsg << yMavoError << "ymMavoDetectClumps -- " << m_G << " strands of " << m_S
                  << " samples each are too many for the glove; use fewer sub-samples." << std::endl;
+        return;
+    }
+    // The samples and their leaf-order copy are held together while the tree is built.
+    const std::uint64_t need =
+        std::uint64_t(m_G) * m_S * (sizeof(SampleArray::value_type) + sizeof(LeafArray::value_type));
+    const std::uint64_t bound = YMavoFurGrowth::processMemoryBound();
+    if (bound != 0 && need > bound) {
+        yMavoMsg << yMavoError << "ymMavoDetectClumps -- " << m_G << " strands of " << m_S
+                 << " samples each need at least " << need << " bytes for the glove; this process can hold "
+                 << bound << " bytes. Use fewer sub-samples." << std::endl;
         return;
     }
     // Each strand writes its own run of samples, so the threads share nothing; the first write of

@@ -430,6 +430,60 @@ void ColourStrandsByClump(YMavoFur& fur, const std::vector<YKMeanDomain>& domain
     fur.stopUpdatingStrands(YMavoFur::ColoursChanged);
 }
 
+namespace {
+
+// The clump's longest member, the smallest index winning a tie; null when no member is a strand of
+// the fur. The members that are, ascending, go to `members` when it is given.
+const YMavoStrand* representativeOf(const YMavoFur& fur, const YKMean& candidate,
+                                    std::vector<unsigned long>* members) {
+    const YMavoStrand* representative = nullptr;
+    float longest = -std::numeric_limits<float>::max();
+    for (const int id : candidate.ids()) {
+        if (id < 0 || std::size_t(id) >= fur.numStrands()) continue;
+        if (members) members->push_back(static_cast<unsigned long>(id));
+        const float length = fur.strands()[std::size_t(id)]->length();
+        if (length > longest) {
+            longest = length;
+            representative = fur.strands()[std::size_t(id)];
+        }
+    }
+    return representative;
+}
+
+// The points of a clump curve resampled at the segment length; 0 keeps the strand's n vertices.
+std::size_t resampledPointCount(const YMavoStrand& representative, std::size_t n, float curveSegmentLen) {
+    if (!(curveSegmentLen > 0.0f) || n < 2) return 0;
+    const Yvec3<float>* v = representative.vertices();
+    double L = 0.0;
+    for (std::size_t k = 1; k < n; ++k) {
+        const float dx = v[k].x - v[k - 1].x, dy = v[k].y - v[k - 1].y, dz = v[k].z - v[k - 1].z;
+        L += double(std::sqrt(dx * dx + dy * dy + dz * dz));
+    }
+    const double t = std::floor(L / double(curveSegmentLen));
+    // A spacing far below the strand's length would ask for more points than memory holds.
+    const std::size_t cap = std::size_t(1) << 20;
+    const std::size_t ti = t >= double(cap) ? cap : std::size_t(t);
+    return ti == 0 ? 0 : std::max<std::size_t>(ti, 4);
+}
+
+}  // namespace
+
+std::uint64_t ClumpRegionPointCount(const YMavoFur& fur, const std::vector<YKMeanDomain>& domains,
+                                    float curveSegmentLen) {
+    const std::size_t n = fur.numVerticesPerStrand();
+    std::uint64_t total = 0;
+    for (const YKMeanDomain& domain : domains) {
+        for (const YKMean& candidate : domain.kMeans()) {
+            if (!candidate.isValid()) continue;
+            const YMavoStrand* representative = representativeOf(fur, candidate, nullptr);
+            if (!representative || n == 0) continue;
+            const std::size_t c = resampledPointCount(*representative, n, curveSegmentLen);
+            total += c == 0 ? n : c;
+        }
+    }
+    return total;
+}
+
 void LayOutClumpRegion(const YMavoFur& fur, const std::vector<YKMeanDomain>& domains, float curveSegmentLen,
                        ClumpRegionLayout& layout) {
     layout = ClumpRegionLayout();
@@ -438,35 +492,12 @@ void LayOutClumpRegion(const YMavoFur& fur, const std::vector<YKMeanDomain>& dom
         for (std::size_t j = 0; j < domain.kMeans().size(); ++j) {
             const YKMean& candidate = domain.kMeans()[j];
             if (!candidate.isValid()) continue;
-            // The longest member stands for the clump; the smallest index wins a tie.
-            const YMavoStrand* representative = nullptr;
-            float longest = -std::numeric_limits<float>::max();
             std::vector<unsigned long> members;
-            for (const int id : candidate.ids()) {
-                if (id < 0 || std::size_t(id) >= fur.numStrands()) continue;
-                members.push_back(static_cast<unsigned long>(id));
-                const float length = fur.strands()[std::size_t(id)]->length();
-                if (length > longest) {
-                    longest = length;
-                    representative = fur.strands()[std::size_t(id)];
-                }
-            }
+            const YMavoStrand* representative = representativeOf(fur, candidate, &members);
             std::vector<Yvec3<float>> points;
             if (representative && n > 0) {
                 const Yvec3<float>* v = representative->vertices();
-                std::size_t c = 0;
-                if (curveSegmentLen > 0.0f && n >= 2) {
-                    double L = 0.0;
-                    for (std::size_t k = 1; k < n; ++k) {
-                        const float dx = v[k].x - v[k - 1].x, dy = v[k].y - v[k - 1].y, dz = v[k].z - v[k - 1].z;
-                        L += double(std::sqrt(dx * dx + dy * dy + dz * dz));
-                    }
-                    const double t = std::floor(L / double(curveSegmentLen));
-                    // A spacing far below the strand's length would ask for more points than memory holds.
-                    const std::size_t cap = std::size_t(1) << 20;
-                    const std::size_t ti = t >= double(cap) ? cap : std::size_t(t);
-                    c = ti == 0 ? 0 : std::max<std::size_t>(ti, 4);
-                }
+                const std::size_t c = resampledPointCount(*representative, n, curveSegmentLen);
                 if (c == 0) {
                     points.assign(v, v + n);
                 } else {

@@ -209,4 +209,8 @@ struct ClumpRegionLayout {
 void LayOutClumpRegion(const YMavoFur& fur, const std::vector<YKMeanDomain>& domains, float curveSegmentLen,
                        ClumpRegionLayout& layout);
 
+/// The points of all the guide curves that `LayOutClumpRegion` makes, counted without making them.
+std::uint64_t ClumpRegionPointCount(const YMavoFur& fur, const std::vector<YKMeanDomain>& domains,
+                                    float curveSegmentLen);
+
 }  // namespace YmMavoDetectClumps
