@@ -1054,6 +1054,43 @@ TEST_F(ClumpCommandTest, DetectedClumpsAloneAndJointly) {
                   std::string(MFnDependencyNode(MFnDagNode(dst).child(i)).name().asChar()));
 }
 
+// A negative neighbour count is refused before anything runs; a count beyond the groom, up to the
+// largest a long argument holds, finds every strand and clumps as the count of all its segments does.
+TEST_F(ClumpCommandTest, TheNeighbourCountOfDetectionIsRefusedWhenNegativeAndBoundedByTheGroom) {
+    const MObject second = secondFurNode();
+    const std::string both = shapeName() + " " + MFnDependencyNode(second).name().asChar();
+    const std::string before = sceneText();
+    const struct {
+        std::string selection, flags, value;
+    } refused[] = {
+        {shapeName(), "-detectClumps 4 -numNgbs -1", "-1"},
+        {shapeName(), "-dc 4 -nn -2147483648", "-2147483648"},
+        {both, "-detectJointClumps 3 -numNgbs -8", "-8"},
+    };
+    for (const auto& c : refused) {
+        mayasim::clearMessages();
+        EXPECT_FALSE(clump(c.selection, c.flags)) << c.flags;
+        const std::vector<std::string> bad = mayasim::messageTexts(mayasim::MessageKind::Error);
+        ASSERT_EQ(bad.size(), 1u) << c.flags;
+        EXPECT_EQ(bad[0], "The number of neighbours (-numNgbs) cannot be negative: " + c.value);
+        EXPECT_EQ(helpStart(), "ymMavoClump\n\n") << c.flags;
+        EXPECT_EQ(YMavoClump::GetClumpIdValues(groom(), "ClumpID"), nullptr) << c.flags;
+        EXPECT_EQ(sceneText(), before) << c.flags;
+    }
+
+    const std::size_t segments = groom().numStrands() * (groom().numVerticesPerStrand() - 1);
+    ASSERT_TRUE(clump(shapeName(), "-detectClumps 4 -numNgbs " + std::to_string(segments))) << errors();
+    const std::vector<int> everySegment = clumpIds();
+    ASSERT_EQ(everySegment.size(), groom().numStrands());
+    for (const char* count : {"200000", "2147483647"}) {
+        ASSERT_TRUE(clump(shapeName(), std::string("-detectClumps 4 -numNgbs ") + count))
+            << count << errors();
+        EXPECT_EQ(clumpIds(), everySegment) << count;
+        ASSERT_TRUE(clump(both, std::string("-detectJointClumps 3 -attrName Joint -numNgbs ") + count))
+            << count << errors();
+    }
+}
+
 // Rebinding the membership of selected clump curves (-rebindMembershipForActiveSet) gives every member to
 // the curve whose root lies nearest the strand's root as the groom has it now, not the root its record was
 // made with: after a re-root the strands about each curve change.

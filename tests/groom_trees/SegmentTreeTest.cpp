@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <map>
 
+#include "MemoryTracking.h"
 #include "TreeTestSupport.h"
 #include "YMavoStrand.h"
 #include "YMavoStrandSegmentBVH.h"
@@ -314,6 +316,39 @@ TEST_F(SimilarityGraph, EnoughNeighboursPairEveryStrandWithEveryOther) {
     // Weighting by vertex index keeps at most K pairs per strand.
     tree.buildSimilarityGraph(graph, 2, 2.0f, 0.0f, true, 0xFFFFFFFF);
     EXPECT_LE(graph.size(), 2u * 12u);
+}
+
+// A neighbour count at or beyond the tree's item count finds every item at every search vertex,
+// and no strand has more candidates than there are strands: any larger count, up to the largest
+// the command line can give, yields the very same graph, and its buffers stay within the groom.
+TEST_F(SimilarityGraph, ANeighbourCountBeyondTheGroomGivesTheGraphOfEveryItemFound) {
+    auto fur = treetest::randomFur(12, 4, 23, 5.0f, 0.5f);
+    YMavoStrandSegmentBVH tree;
+    tree.build(fur->strands(), false, -1.0f);
+    const unsigned items = unsigned(tree.segments().size());
+    ASSERT_EQ(36u, items);
+    const auto sameBits = [](const YMavoTriplet& a, const YMavoTriplet& b) {
+        return a.row == b.row && a.column == b.column &&
+               std::memcmp(&a.weight, &b.weight, sizeof a.weight) == 0;
+    };
+    for (const bool byIndex : {false, true}) {
+        for (const unsigned searched : {1u, 3u, 0xFFFFFFFFu}) {
+            std::vector<YMavoTriplet> all;
+            tree.buildSimilarityGraph(all, items, 2.0f, 0.3f, byIndex, searched);
+            ASSERT_FALSE(all.empty());
+            for (const unsigned K : {items + 1, 1000u, 200000u, 2147483647u, 2147483648u, 4294967295u}) {
+                std::vector<YMavoTriplet> graph;
+                const long long before = memtrack::resetPeak();
+                ASSERT_NO_THROW(tree.buildSimilarityGraph(graph, K, 2.0f, 0.3f, byIndex, searched)) << K;
+                // Twelve strands pair in at most 144 slots of 16 bytes; the search scratch is about
+                // as small. Sized by K, the slots alone would take 2 K x 12 x 16 bytes.
+                EXPECT_LT(memtrack::peak() - before, 1 << 20) << K;
+                ASSERT_EQ(all.size(), graph.size()) << K << " " << byIndex << " " << searched;
+                EXPECT_TRUE(std::equal(all.begin(), all.end(), graph.begin(), sameBits))
+                    << K << " " << byIndex << " " << searched;
+            }
+        }
+    }
 }
 
 // A nearest segment of zero length has no direction: the weight stays finite and comes from the

@@ -134,6 +134,38 @@ TEST_F(ClumpLightingCommandTest, ClumpsBecomeCurvesThroughTheirEndsAndGiveTheirR
     EXPECT_EQ(bending->value(3), disabledBending);
 }
 
+// The neighbour count of detection: a negative one is refused before any strand is touched (alone,
+// as a mere modifier, it changes nothing); one beyond the groom, up to the largest a long argument
+// holds, finds every strand and clumps as the count of all its segments does.
+TEST_F(ClumpLightingCommandTest, TheNeighbourCountOfDetectionIsRefusedWhenNegativeAndBoundedByTheGroom) {
+    const std::string before = sceneText();
+    for (const char* count : {"-1", "-2147483648"}) {
+        mayasim::clearMessages();
+        EXPECT_FALSE(mel(select() + "ymMavoStrandAttr -detectClumps 3 -detectClumpsNgbs " + count)) << count;
+        const std::vector<std::string> bad = mayasim::messageTexts(mayasim::MessageKind::Error);
+        ASSERT_EQ(bad.size(), 1u) << count;
+        EXPECT_EQ(bad[0],
+                  std::string("The number of neighbours (-detectClumpsNgbs) cannot be negative: ") + count);
+        EXPECT_EQ(table().findAttribute("ClumpID"), nullptr) << count;
+        EXPECT_EQ(sceneText(), before) << count;
+    }
+    EXPECT_TRUE(mel(select() + "ymMavoStrandAttr -dcn -1"));
+    EXPECT_EQ(table().findAttribute("ClumpID"), nullptr);
+
+    const auto clumpIds = [this] {
+        const auto* ids = table().findAttributeAs<int>("ClumpID");
+        return ids ? ids->values() : std::vector<int>();
+    };
+    const std::size_t segments = groom().numStrands() * (groom().numVerticesPerStrand() - 1);
+    ASSERT_TRUE(mel(select() + "ymMavoStrandAttr -dc 3 -dcr 5 -dcn " + std::to_string(segments))) << errors();
+    const std::vector<int> everySegment = clumpIds();
+    ASSERT_EQ(everySegment.size(), groom().numStrands());
+    for (const char* count : {"200000", "2147483647"}) {
+        ASSERT_TRUE(mel(select() + "ymMavoStrandAttr -dc 3 -dcr 5 -dcn " + count)) << count << errors();
+        EXPECT_EQ(clumpIds(), everySegment) << count;
+    }
+}
+
 TEST_F(ClumpLightingCommandTest, AGroomWithoutClumpIdsGivesOneCurveOfEveryEnabledStrand) {
     const std::size_t N = groom().numStrands();
     ASSERT_EQ(table().findAttribute("ClumpID"), nullptr);

@@ -251,18 +251,19 @@ TEST(MavoComputeClumpsTest, AShortRegionIsNotClumpingDataAndLeavesTheTargetAlone
 // out of memory) does not leave the command: it answers "Invalid clumping data" and leaves both the
 // fur node's stage and a directly named target as they were.
 TEST(MavoComputeClumpsTest, AnExceptionFromTheClumpFunctionsIsInvalidClumpingDataAndChangesNothing) {
-    GridGroom g(4);
+    GridGroom g(32);
     const std::string before = g.usda();
     ComputeClumpsParams p;
     p.detectClumps = true;
     p.numClumps = 3;
     p.clusteringMode = 1;
     p.radius = 0.3f;
-    // 16 strands of 50 million neighbours each: 1.6e9 graph entries, some 25 GB.
+    // 1024 strands of 50 million neighbours each: every strand may pair with every other, 1024
+    // graph entries a strand, some 16 MB in one allocation.
     p.numNgbs = 50000000;
     UsdStageRefPtr other = UsdStage::CreateInMemory();
     {
-        mavotest::AllocationLimit limit(std::size_t(1) << 30);
+        mavotest::AllocationLimit limit(std::size_t(1) << 23);
         EXPECT_EQ(MavoUsdCmd::ComputeClumps(g.prim, p), 3);
         p.stage = other;
         EXPECT_EQ(MavoUsdCmd::ComputeClumps(g.prim, p), 3);
@@ -275,7 +276,29 @@ TEST(MavoComputeClumpsTest, AnExceptionFromTheClumpFunctionsIsInvalidClumpingDat
     p.numNgbs = 8;
     p.stage = UsdStagePtr();
     EXPECT_EQ(MavoUsdCmd::ComputeClumps(g.prim, p), 0);
-    EXPECT_EQ(g.regionIds("default").size(), 16u);
+    EXPECT_EQ(g.regionIds("default").size(), 1024u);
+}
+
+// A neighbour count beyond the groom finds every strand: the spectral clumps are those of the count
+// of all the groom's segments, up to the largest count the parameter holds.
+TEST(MavoComputeClumpsTest, ANeighbourCountBeyondTheGroomClumpsAsTheCountOfAllItsSegments) {
+    GridGroom g(6);  // 36 strands of 4 vertices, 108 segments
+    ComputeClumpsParams p;
+    p.detectClumps = true;
+    p.numClumps = 4;
+    p.clusteringMode = 1;
+    p.radius = 0.3f;
+    p.numNgbs = 108;
+    ASSERT_EQ(MavoUsdCmd::ComputeClumps(g.prim, p), 0);
+    const VtArray<int> everySegment = g.regionIds("default");
+    ASSERT_EQ(everySegment.size(), 36u);
+    EXPECT_GT(distinct(everySegment), 1u);
+    for (int count : {200000, 2147483647}) {
+        p.numNgbs = count;
+        mavotest::AllocationLimit limit(std::size_t(1) << 24);
+        ASSERT_EQ(MavoUsdCmd::ComputeClumps(g.prim, p), 0) << count;
+        EXPECT_EQ(g.regionIds("default"), everySegment) << count;
+    }
 }
 
 TEST(MavoComputeClumpsTest, GuideCurvesFollowTheGroomOverTimeWithTheFurGeometrysTransform) {

@@ -17,25 +17,39 @@ COMPUTE_CLUMPS_USAGE = 'Usage: ComputeClumps( furNodePrim [,params] )\n\nDetect 
 ATTACH_DEFORMER_USAGE = 'Usage: AttachDeformer( furNodePrim, skinningNodePrim [,params] )\n\nAttach guide curves/surfaces to a MavoFurNode prim .\nThis allows the curves/surfaces to deform the strands.\n\nThe guide primitives must have a valid SkinningNode API schema applied.\nThe SkinningNode API schema contains relevant binding information that\nallows the Mavo procedural to compute the correct deformation.\n\nIt is advised to use the ComputeClumps command to extract the appropriate\nguide prims since this ensures the SkinningNode API schema will be present.\n\nParameters:\n    stage [pxr::UsdStagePtr]\n    The output stage, if different from the fur node stage.\n    default: pxr::UsdStagePtr()\n\n    detachExisting [bool]\n    Detach any skinning primitive that is currently attached to the fur node.\n    default: true\n\n    updateBindings [bool]\n    Recompute the bindings between the fur node and the guide prim.\n    default: true\n\n    bindPoseTime [double]\n    The time at which the bind poses should be extracted from the fur node\nand the skinning node prims.\n    default: pxr::UsdTimeCode::EarliestTime().GetValue()\n\n'
 
 
-def build_input(stage):
-    """A 2 x 2 plane in z = 0 and three cubic curves rising from it."""
+def build_curves_on_plane(stage, points, counts):
+    """A 2 x 2 plane in z = 0 and cubic curves of the given points and point counts rising from it."""
     mesh = UsdGeom.Mesh.Define(stage, "/Mesh")
     mesh.CreatePointsAttr([(x, y, 0) for y in range(3) for x in range(3)])
     mesh.CreateFaceVertexCountsAttr([4] * 4)
     mesh.CreateFaceVertexIndicesAttr([c for y in range(2) for x in range(2)
                                       for c in (y * 3 + x, y * 3 + x + 1, (y + 1) * 3 + x + 1, (y + 1) * 3 + x)])
     curves = UsdGeom.BasisCurves.Define(stage, "/groom")
+    curves.CreatePointsAttr(points)
+    curves.CreateCurveVertexCountsAttr(counts)
+    curves.CreateTypeAttr("cubic")
+    curves.CreateBasisAttr("bspline")
+    curves.CreateWrapAttr("nonperiodic")
+    return curves.GetPrim(), mesh.GetPrim()
+
+
+def build_input(stage):
+    """A 2 x 2 plane in z = 0 and three cubic curves rising from it."""
     points = []
     for i in range(3):
         for k in range(4):
             t = k / 3.0
             points.append((0.3 + 0.6 * i + 0.1 * t * t, 0.5 + 0.05 * t, t))
-    curves.CreatePointsAttr(points)
-    curves.CreateCurveVertexCountsAttr([4, 4, 4])
-    curves.CreateTypeAttr("cubic")
-    curves.CreateBasisAttr("bspline")
-    curves.CreateWrapAttr("nonperiodic")
-    return curves.GetPrim(), mesh.GetPrim()
+    return build_curves_on_plane(stage, points, [4, 4, 4])
+
+
+def build_dense_input(stage, side):
+    """The plane of build_input under side x side straight cubic curves rising from it."""
+    points = []
+    for i in range(side * side):
+        x, y = 0.05 + 1.9 * (i % side) / side, 0.05 + 1.9 * (i // side) / side
+        points.extend((x, y, k / 3.0) for k in range(4))
+    return build_curves_on_plane(stage, points, [4] * (side * side))
 
 
 class ParamsTest(unittest.TestCase):
@@ -313,14 +327,16 @@ class CommandTest(unittest.TestCase):
     def test_exceptions_inside_the_commands_end_as_their_codes_and_the_interpreter_goes_on(self):
         # In an interpreter out of memory (past 64 MB per allocation): a conversion that needs more
         # raises MemoryError in the script (checked first); spectral detection with 2^31 - 1
-        # neighbours per strand raises inside the library, which answers 3 and keeps nothing of the
-        # call, where 8 neighbours work; curves resampled to 2^30 CVs each cannot become a groom:
-        # code 4, the prim of the released scratch stage tests false and the input is as it was.
+        # neighbours per strand on 2116 strands, each of which may then pair with every other
+        # (some 72 MB of pairs), raises inside the library, which answers 3 and keeps nothing of
+        # the call, where 8 neighbours work; curves resampled to 2^30 CVs each cannot become a
+        # groom: code 4, the prim of the released scratch stage tests false and the input is as it
+        # was.
         script = LIMIT_IN_FORCE + """
 import _MavoUsd
-from test_groom_commands import build_input
+from test_groom_commands import build_dense_input, build_input
 stage = Usd.Stage.CreateInMemory()
-curves, mesh = build_input(stage)
+curves, mesh = build_dense_input(stage, 46)
 code, fur = _MavoUsd._Create(curves, mesh, _MavoUsd._CreateParams())
 params = _MavoUsd._ComputeClumpsParams()
 params.detectClumps = True

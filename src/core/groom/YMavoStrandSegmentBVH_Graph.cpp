@@ -63,12 +63,20 @@ void YMavoStrandSegmentBVH::buildSimilarityGraph(std::vector<YMavoTriplet>& trip
     if (J == 0) J = 1;
     const std::vector<float> vw = vertexWeights(n, rootTipBias);
     const float radiusSq = radius * radius;
-    triplets.assign(2 * K * strandCount, YMavoTriplet{EmptySlot, EmptySlot, 0.0});
+    // K comes from the user and may exceed the groom by far. A search over a tree of no more than
+    // K items finds every item (a count of 0 asks for all), and a strand fills at most one slot per
+    // distinct candidate strand: sized by what can be found, the buffers stay within the groom's
+    // size and the graph is the same for every K.
+    const std::size_t items = m_bvh.indices.size();
+    const std::size_t perSearch = std::min(K, items);
+    const std::int32_t searchCount = K >= items ? 0 : std::int32_t(K);
+    const std::size_t slots = std::min(2 * K, strandCount);
+    triplets.assign(slots * strandCount, YMavoTriplet{EmptySlot, EmptySlot, 0.0});
 
 #pragma omp parallel
     {
         std::vector<Candidate> candidates;
-        candidates.reserve(K * J);
+        candidates.reserve(perSearch * J);
         std::vector<YMavoBVH::SearchRecord> records;
         std::vector<Scored> scored;
 
@@ -87,8 +95,8 @@ void YMavoStrandSegmentBVH::buildSimilarityGraph(std::vector<YMavoTriplet>& trip
                         if (s.segment != 0) return std::numeric_limits<float>::max();
                         return (vertex(s.strand, 0) - Yvec3<float>(x[0], x[1], x[2])).length2();
                     };
-                    found =
-                        YMavoBVH::FindNearest(records, rootDistance, m_bvh, q[0].data(), 0.0f, int(K), false);
+                    found = YMavoBVH::FindNearest(records, rootDistance, m_bvh, q[0].data(), 0.0f,
+                                                  searchCount, false);
                 } else {
                     const auto segmentDistance = [this](std::uint32_t t, const float* x) {
                         const SegmentInfo& s = m_segments[t];
@@ -96,8 +104,8 @@ void YMavoStrandSegmentBVH::buildSimilarityGraph(std::vector<YMavoTriplet>& trip
                                                           vertex(s.strand, s.segment),
                                                           vertex(s.strand, s.segment + 1));
                     };
-                    found = YMavoBVH::FindNearest(records, segmentDistance, m_bvh, q[j].data(), 0.0f, int(K),
-                                                  false);
+                    found = YMavoBVH::FindNearest(records, segmentDistance, m_bvh, q[j].data(), 0.0f,
+                                                  searchCount, false);
                 }
                 if (!found) continue;
                 for (const YMavoBVH::SearchRecord& r : records) {
@@ -154,8 +162,8 @@ void YMavoStrandSegmentBVH::buildSimilarityGraph(std::vector<YMavoTriplet>& trip
             std::sort(scored.begin(), scored.end(), SortByWeight);
 
             // The K best, then further root neighbours at a tenth of their weight.
-            YMavoTriplet* slot = &triplets[2 * K * i];
-            YMavoTriplet* const slotEnd = slot + 2 * K;
+            YMavoTriplet* slot = &triplets[slots * i];
+            YMavoTriplet* const slotEnd = slot + slots;
             const std::uint32_t self = std::uint32_t(i);
             for (std::size_t k = 0; k < scored.size() && slot < slotEnd; ++k) {
                 double w = double(scored[k].weight);

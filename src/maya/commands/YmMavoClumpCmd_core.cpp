@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 namespace YmMavoClumpCore {
 
@@ -97,6 +98,18 @@ public:
         int v = 0;
         if (f.isSet(flag) && f.getInt(flag, 0, v)) value = std::uint32_t(v);
     }
+    // The neighbour count of detection; a negative one is refused rather than read as a huge one.
+    bool readNeighbourCount() {
+        int v = 0;
+        if (!f.isSet("-nn") || !f.getInt("-nn", 0, v)) return true;
+        if (v < 0) {
+            m.errors.push_back("The number of neighbours (-numNgbs) cannot be negative: " +
+                               std::to_string(v));
+            return false;
+        }
+        p.numNeighbours = std::uint32_t(v);
+        return true;
+    }
     // -freezeClump and -wireClumpRadius, shared by the wire and the fraction operations.
     void readWireParameters() {
         p.freeze = f.isSet("-frz");
@@ -137,7 +150,7 @@ public:
         if (p.operation == kDetectClumps || p.operation == kDetectJointClumps) {
             readString("-an", p.attrName);
             readDouble("-r", p.radius);
-            readUnsigned("-nn", p.numNeighbours);
+            if (!readNeighbourCount()) return false;
             readDouble("-rtb", p.rootTipBias);
             if (f.isSet("-bm")) {
                 std::string mode;

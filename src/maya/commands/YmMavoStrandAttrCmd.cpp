@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -602,6 +603,13 @@ MStatus YmMavoStrandAttrCmd::removeIntrinsicProps() {
 // ---- Clumps and lighting ----
 
 MStatus YmMavoStrandAttrCmd::detectClumps() {
+    // A negative count was read as a huge one: a long argument holds no larger positive count.
+    if (m_neighbours > unsigned(std::numeric_limits<int>::max())) {
+        const long long given = static_cast<long long>(m_neighbours) - (1ll << 32);
+        MGlobal::displayError(
+            str("The number of neighbours (-detectClumpsNgbs) cannot be negative: " + std::to_string(given)));
+        return MS::kFailure;
+    }
     for (unsigned int i = 0; i < m_furNodes.length(); ++i)
         if (YMavoFur* fur = furOf(i))
             YMavoClump::UpdateClumpsSpectral(*fur, m_unsignedArgument, float(m_realArgument), m_neighbours, 0.0f, 0,
