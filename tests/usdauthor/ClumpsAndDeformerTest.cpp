@@ -14,6 +14,7 @@
 #include <schema/skinningCurves.h>
 
 #include <algorithm>
+#include <limits>
 #include <set>
 #include <sstream>
 #include <string>
@@ -298,6 +299,59 @@ TEST(MavoComputeClumpsTest, ANeighbourCountBeyondTheGroomClumpsAsTheCountOfAllIt
         mavotest::AllocationLimit limit(std::size_t(1) << 24);
         ASSERT_EQ(MavoUsdCmd::ComputeClumps(g.prim, p), 0) << count;
         EXPECT_EQ(g.regionIds("default"), everySegment) << count;
+    }
+}
+
+// A clump ratio is a share of the enabled strands: one that is not a number asks for no clump, as a
+// negative one does, and one beyond every strand, infinity included, asks for one clump a strand, as a
+// ratio of 1 does; the clump count then decides alone.
+TEST(MavoComputeClumpsTest, ARatioThatIsNotANumberOrBeyondEveryStrandHasADefinedCount) {
+    GridGroom g(4);  // 16 strands
+    const float inf = std::numeric_limits<float>::infinity();
+    for (int mode : {0, 1}) {
+        ComputeClumpsParams p;
+        p.detectClumps = true;
+        p.clusteringMode = mode;
+        p.radius = 0.3f;
+        p.clumpsRatio = 1.0f;
+        ASSERT_EQ(MavoUsdCmd::ComputeClumps(g.prim, p), 0) << mode;
+        const VtArray<int> everyStrand = g.regionIds("default");
+        ASSERT_EQ(distinct(everyStrand), 16u) << mode;
+        p.clumpsRatio = -1.0f;
+        p.numClumps = 3;
+        ASSERT_EQ(MavoUsdCmd::ComputeClumps(g.prim, p), 0) << mode;
+        const VtArray<int> three = g.regionIds("default");
+        ASSERT_EQ(distinct(three), 3u) << mode;
+
+        const struct {
+            float ratio;
+            int numClumps;
+            const VtArray<int>* ids;  // null: no clump count, nothing authored
+        } cases[] = {
+            {std::numeric_limits<float>::quiet_NaN(), -1, nullptr},
+            {-inf, -1, nullptr},
+            {-1e30f, 0, nullptr},
+            {std::numeric_limits<float>::quiet_NaN(), 3, &three},
+            {-inf, 3, &three},
+            {inf, -1, &everyStrand},
+            {1e30f, -1, &everyStrand},
+            {std::numeric_limits<float>::max(), 3, &everyStrand},
+            {2.5f, 3, &everyStrand},
+        };
+        for (const auto& c : cases) {
+            GridGroom fresh(4);
+            const std::string before = fresh.usda();
+            p.clumpsRatio = c.ratio;
+            p.numClumps = c.numClumps;
+            const int code = MavoUsdCmd::ComputeClumps(fresh.prim, p);
+            if (!c.ids) {
+                EXPECT_EQ(code, 2) << mode << " " << c.ratio << " " << c.numClumps;
+                EXPECT_EQ(fresh.usda(), before) << mode << " " << c.ratio;
+            } else {
+                ASSERT_EQ(code, 0) << mode << " " << c.ratio << " " << c.numClumps;
+                EXPECT_EQ(fresh.regionIds("default"), *c.ids) << mode << " " << c.ratio << " " << c.numClumps;
+            }
+        }
     }
 }
 

@@ -8,7 +8,9 @@
 #include <pxr/usd/usdGeom/tokens.h>
 #include <pxr/usd/usdGeom/xformOp.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <string>
 
 #include "commands/MavoCmdFrame.h"
@@ -30,6 +32,17 @@ UsdPrim FindParentPrim(const UsdStagePtr& stage, const SdfPath& path) {
     const SdfPath parent = path.GetParentPath();
     const UsdPrim prim = stage->GetPrimAtPath(parent);
     return prim ? prim : FindParentPrim(stage, parent);
+}
+
+// The clump count asked for as a share of the enabled strands, rounded to the nearest. A share that
+// is not a number, or is not positive, asks for none. Detection lists the enabled strands only and
+// makes no more clumps than it lists, so a larger count, up to an infinite share, is that count.
+long long ClumpsByRatio(std::size_t enabledStrands, float ratio) {
+    const double enabled = double(enabledStrands);
+    const double count = enabled * double(ratio) + 0.5;
+    if (!(count > 0.0)) return 0;
+    if (count >= enabled) return static_cast<long long>(enabledStrands);
+    return static_cast<long long>(count);
 }
 
 }  // namespace
@@ -59,9 +72,8 @@ int MavoComputeClumpsCmd::execute(UsdStageRefPtr workStage) {
 void MavoComputeClumpsCmd::detectClumps(UsdStageRefPtr& workStage) {
     YMavoFur* groom = procedural->fur.get();
     if (!groom) return;
-    const double enabled = double(groom->numEnabledStrands());
-    const long long byRatio = static_cast<long long>(enabled * double(params.clumpsRatio) + 0.5);
-    const long long N = std::max<long long>(params.numClumps, byRatio);
+    const long long N =
+        std::max<long long>(params.numClumps, ClumpsByRatio(groom->numEnabledStrands(), params.clumpsRatio));
     if (N <= 0) return;
     const std::string name =
         params.regionName.empty() || params.regionName == "default" ? YMavoClump::DefaultAttrName : params.regionName;
