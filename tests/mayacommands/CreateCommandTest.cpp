@@ -327,8 +327,15 @@ TEST_F(CreateFromElsewhereTest, FlagsOutsideTheirModeAndAFailedAlembicImportFail
     EXPECT_FALSE(mel("select -r pPlane1; ymMavoCreate -cma -abc \"" + sceneFile("missing.abc") + "\""));
     EXPECT_EQ(mayasim::messageTexts(mayasim::MessageKind::Error),
               std::vector<std::string>{"The -abcFilePath/-abc needs to reference a valid alembic file path"});
-    EXPECT_FALSE(mel("select -r pPlane1; ymMavoCreate -cma -abc \"" + bad + "\""));
-    EXPECT_NE(infos().find("ymMavoCreate -- failed to import fur from alembic\n"), std::string::npos);
+    // A file that is no archive, and no file given at all: the import fails, and the error names
+    // the file.
+    for (const std::string& path : {bad, std::string()}) {
+        const std::string flag = path.empty() ? "" : " -abc \"" + path + "\"";
+        const std::size_t said = errors().size();
+        EXPECT_FALSE(mel("select -r pPlane1; ymMavoCreate -cma" + flag)) << flag;
+        EXPECT_EQ(errors().substr(said), "ymMavoCreate -- Failed to import fur from alembic file '" + path + "'.\n")
+            << flag;
+    }
 }
 
 }  // namespace

@@ -490,9 +490,11 @@ MStatus YmMavoCreateCmd::addStrandsFromAbcFile() {
         YMAVO_REPORT_STATUS(fn.findPlug("masterDensity", true).setValue(double(density)));
     };
     const bool imported = MavoAlembicIO::ImportFurNode(m_abcFilePath.asChar(), 0, settings, *fur);
-    // Scripts see a failed import as a failure, not as a fur node without strands.
+    // Scripts see a failed import as a failure, not as a fur node without strands, and the error
+    // says which file it was.
     if (!imported) {
-        yMavoMsg << yMavoInfo << "ymMavoCreate -- failed to import fur from alembic" << std::endl;
+        yMavoCommandError(cmdString,
+                          "Failed to import fur from alembic file '" + std::string(m_abcFilePath.asChar()) + "'.");
         return MS::kFailure;
     }
     warnPlacedElsewhere();
