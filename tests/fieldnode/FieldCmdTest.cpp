@@ -262,6 +262,9 @@ TEST_F(FieldCmdTest, SelectionErrorsAndAMissingFlagFail) {
     expectError("ymMavoField --  please select a Fur node node or a mesh node ! ");
     expectError("ymMavoField --  please select a curve and a field node! ");
     expectError("ymMavoField --  please select a ymMavoFieldNode! ");
+    // A line with no operation fails and says so.
+    expectError("ymMavoField -- no operation given: use -createFieldSolverNode, -createFieldCurveNode, "
+                "-subdivideMesh, -createPaintableMesh or -help.");
     EXPECT_FALSE(mel("select -cl; ymMavoField -createFieldSolverNode"));
     EXPECT_FALSE(mel("select -cl; ymMavoField -createFieldCurveNode"));
     EXPECT_FALSE(mel("ymMavoField -createPaintableMesh FollicleAngle furShape"));

@@ -113,6 +113,7 @@ MSyntax YmMavoFieldCmd::syntaxCreator() {
 MStatus YmMavoFieldCmd::doIt(const MArgList& args) {
     MStatus status;
     m_args = std::make_unique<MArgDatabase>(syntax(), args, &status);
+    m_parsed = bool(status);
     m_pending = true;
     return redoIt();
 }
@@ -141,6 +142,10 @@ MStatus YmMavoFieldCmd::redoIt() {
         yMavoShowCommandHelp(kHelp);
         return MStatus::kSuccess;
     }
+    // A line the host could not parse has had its error; one that names no operation gets this one.
+    if (m_parsed)
+        error("no operation given: use -createFieldSolverNode, -createFieldCurveNode, -subdivideMesh, "
+              "-createPaintableMesh or -help.");
     return MStatus::kFailure;
 }
 

@@ -37,4 +37,5 @@ private:
 
     std::unique_ptr<MArgDatabase> m_args;
     bool m_pending = false;
+    bool m_parsed = false;  // whether the host parsed the flags of the pending line
 };
