@@ -234,7 +234,8 @@ const std::vector<Command>& commands() {
           {"-ts", "-twistingStiffness", {D}},
           {"-ns", "-numSegments", {L}},
           {"-gc", "-generateCurve", {}},
-          {"-bds", "-buildDataSet", {S}},
+          // -buildDataSet is left out: its data set is a hundred solves of the rod, over a minute
+          // of one input under the sanitizers; it reads its path as -exportVerticalAngles does.
           {"-eva", "-exportVerticalAngles", {S}}}},
         {"ymMavoCreate",
          {{"-n", "-name", {S}},
