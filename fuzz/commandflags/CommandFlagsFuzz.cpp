@@ -509,9 +509,16 @@ void buildScene() {
 
 // Brings back the saved scene, with nothing else in the working folder.
 void reopen() {
-    std::error_code ignored;
-    std::filesystem::remove_all(workFolder(), ignored);
-    std::filesystem::copy(savedFolder(), workFolder(), std::filesystem::copy_options::recursive);
+    // libFuzzer's timer signals can interrupt the copy; it is tried again.
+    std::error_code copied;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        std::error_code ignored;
+        std::filesystem::remove_all(workFolder(), ignored);
+        copied.clear();
+        std::filesystem::copy(savedFolder(), workFolder(), std::filesystem::copy_options::recursive, copied);
+        if (!copied) break;
+    }
+    require(!copied, "copying the saved scene: " + copied.message());
     MFileIO::newFile(true);
     require(MFileIO::open(MString(scenePath().c_str()), nullptr, true), "opening the scene");
 }
