@@ -151,6 +151,9 @@ TEST_F(ParserTest, BadListsAreReportedByTheHostWithOneErrorLine) {
         {{"-p", "1", "2"}, "Flag '-point' must be passed a float argument"},
         {{"a", "b", "c"}, "Too many objects"},
         {{"-q"}, "Invalid flag '-q'"},
+        // An int flag takes only the numbers an int holds.
+        {{"-i", "1e10"}, "Flag '-item' must be passed a int argument"},
+        {{"-i", "-3e9"}, "Flag '-item' must be passed a int argument"},
     };
     for (const Case& c : cases) {
         mayasim::clearMessages();
@@ -162,6 +165,40 @@ TEST_F(ParserTest, BadListsAreReportedByTheHostWithOneErrorLine) {
         EXPECT_EQ(mayasim::messageTexts(mayasim::MessageKind::Error), std::vector<std::string>{c.error});
         EXPECT_FALSE(db.isFlagSet("-r"));
     }
+}
+
+TEST_F(ParserTest, NumbersAnIntCannotHoldAreNoInts) {
+    // As a script hands them over: numbers, not words.
+    for (const double v : {1e10, -1.7976931348623157e308, 2147483648.0}) {
+        mayasim::clearMessages();
+        MArgList args;
+        args.addArg(MString("-i"));
+        args.addArg(v);
+        MStatus s;
+        MArgDatabase db(sampleSyntax(), args, &s);
+        EXPECT_EQ(s, MStatus::kInvalidParameter) << v;
+        EXPECT_EQ(mayasim::messageTexts(mayasim::MessageKind::Error),
+                  std::vector<std::string>{"Flag '-item' must be passed a int argument"});
+        MArgList one;
+        one.addArg(v);
+        MStatus read;
+        EXPECT_EQ(one.asInt(0, &read), 0) << v;
+        EXPECT_FALSE(read) << v;
+    }
+    // The ends of the range are ints.
+    MArgList ends;
+    ends.addArg(MString("-i"));
+    ends.addArg(2147483647.0);
+    ends.addArg(MString("-i"));
+    ends.addArg(-2147483648.0);
+    MStatus s;
+    MArgDatabase db(sampleSyntax(), ends, &s);
+    ASSERT_TRUE(s);
+    MArgList first, second;
+    ASSERT_TRUE(db.getFlagArgumentList("-item", 0, first));
+    ASSERT_TRUE(db.getFlagArgumentList("-item", 1, second));
+    EXPECT_EQ(first.asInt(0), 2147483647);
+    EXPECT_EQ(second.asInt(0), -2147483647 - 1);
 }
 
 TEST_F(ParserTest, NegativeNumbersAreArgumentsNotFlags) {

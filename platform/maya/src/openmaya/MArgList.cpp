@@ -3,6 +3,7 @@
 #include <maya/MPoint.h>
 #include <maya/MVector.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -111,7 +112,11 @@ bool MArgList::asBool(unsigned int index, MStatus* status) const {
 int MArgList::asInt(unsigned int index, MStatus* status) const {
     const ArgItem* a = itemAt(fItems, index, status);
     if (!a) return 0;
-    if (isScalarNumber(*a)) return static_cast<int>(a->number);
+    // A number outside the int range, or not a number, is no int.
+    if (isScalarNumber(*a)) {
+        if (a->number >= double(INT_MIN) && a->number <= double(INT_MAX)) return static_cast<int>(a->number);
+        return fail(status), 0;
+    }
     if (a->kind == Kind::String && a->text.isInt()) return a->text.asInt();
     return fail(status), 0;
 }

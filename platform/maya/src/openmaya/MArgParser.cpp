@@ -3,6 +3,7 @@
 #include <maya/MSelectionList.h>
 
 #include <cctype>
+#include <climits>
 
 #include "HostText.h"
 #include "detail/Access.h"
@@ -27,15 +28,21 @@ bool argFits(const ArgItem& item, MSyntax::MArgType type) {
         case MSyntax::kBoolean:
             one.asBool(0, &s);
             return s;
-        case MSyntax::kLong:
+        case MSyntax::kLong: {
+            // A number the flag's int cannot hold (or no number at all) is a value of the wrong type.
+            const double v = one.asDouble(0, &s);
+            return s && v >= double(INT_MIN) && v <= double(INT_MAX);
+        }
         case MSyntax::kDistance:
         case MSyntax::kAngle:
         case MSyntax::kTime:
         case MSyntax::kDouble:
             one.asDouble(0, &s);
             return s;
-        case MSyntax::kUnsigned:
-            return one.asDouble(0, &s) >= 0 && s;
+        case MSyntax::kUnsigned: {
+            const double v = one.asDouble(0, &s);
+            return s && v >= 0 && v <= double(INT_MAX);
+        }
         default:
             one.asString(0, &s);
             return s;
