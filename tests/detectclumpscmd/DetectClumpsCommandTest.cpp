@@ -122,6 +122,22 @@ TEST_F(DetectClumpsCommandTest, SelectionAndOperationChoices) {
     EXPECT_TRUE(intArray("clumpNumCVs").empty());
 }
 
+// A fraction whose count of the strands lies beyond every 64-bit count (an infinite one among
+// them) asks for more clumps than there are strands, as a huge finite one does.
+TEST_F(DetectClumpsCommandTest, AFractionBeyondEveryCountAsksForAsManyAsAHugeOne) {
+    MStringArray huge, beyond;
+    ASSERT_TRUE(detect("-dc2 1e9 -sd 3", &huge)) << errors();
+    const std::vector<int> hugeIndex = intArray("clumpIndex");
+    ASSERT_FALSE(hugeIndex.empty());
+    for (const char* fraction : {"1e30", "1e309"}) {
+        SCOPED_TRACE(fraction);
+        ASSERT_TRUE(detect(std::string("-dc0")));
+        ASSERT_TRUE(detect(std::string("-dc2 ") + fraction + " -sd 3", &beyond)) << errors();
+        EXPECT_EQ(intArray("clumpIndex"), hugeIndex);
+        EXPECT_EQ(beyond.length(), huge.length());
+    }
+}
+
 TEST_F(DetectClumpsCommandTest, CountRunWritesTheRegionInWorldSpace) {
     playMoved();
     const YMavoFur& fur = groom();

@@ -42,11 +42,18 @@ bool isEnabled(const YMavoFur& fur, unsigned long id) {
 }
 
 // The desired candidate count of a seeding over `count` strands, compared unsigned: a negative
-// count or product wraps to a very large one.
+// count or product wraps to a very large one. A product beyond the 64-bit range (an infinite or
+// huge fraction) stays a very large count, and one that is not a number asks for none.
 std::uint64_t desiredCount(const Context& context, std::size_t count) {
     if (context.process() == 1) return context.desiredStrandCount();
-    if (context.process() == 2)
-        return static_cast<std::uint64_t>(static_cast<std::int64_t>(context.desiredStrandFraction() * float(count)));
+    if (context.process() == 2) {
+        const float product = context.desiredStrandFraction() * float(count);
+        if (std::isnan(product)) return 0;
+        constexpr float kRange = 9223372036854775808.0f;  // 2^63
+        if (product >= kRange) return std::numeric_limits<std::uint64_t>::max();
+        if (product < -kRange) return std::uint64_t(1) << 63;
+        return static_cast<std::uint64_t>(static_cast<std::int64_t>(product));
+    }
     return 0;
 }
 
