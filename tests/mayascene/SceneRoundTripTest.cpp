@@ -312,6 +312,27 @@ TEST_F(SceneFileTest, NewAndOpenFlushTheUndoQueue) {
     EXPECT_FALSE(mayasim::findNode("b").isNull());
 }
 
+// A lock keeps a node from a command's deletion, not from the scene going: new and open take locked
+// nodes too, so the names they held are free for the file's own nodes.
+TEST_F(SceneFileTest, NewAndOpenTakeLockedNodesAndFreeTheirNames) {
+    run("createNode transform -n \"held\";");
+    ASSERT_TRUE(MFnDependencyNode(mayasim::findNode("held")).setLocked(true));
+    ASSERT_TRUE(MFileIO::newFile(true));
+    EXPECT_TRUE(mayasim::findNode("held").isNull());
+    run("createNode transform -n \"a\"; createNode transform -n \"b\" -p \"a\";");
+    const std::string path = dir.file("locked.ma");
+    ASSERT_TRUE(MFileIO::saveAs(MString(path.c_str())));
+    for (const char* name : {"a", "b"})
+        ASSERT_TRUE(MFnDependencyNode(mayasim::findNode(name)).setLocked(true));
+    ASSERT_TRUE(MFileIO::open(MString(path.c_str()))) << lastError();
+    const MObject a = mayasim::findNode("a");
+    ASSERT_FALSE(a.isNull());
+    EXPECT_FALSE(MFnDependencyNode(a).isLocked()) << "the file's node, not the locked one";
+    ASSERT_EQ(MFnDagNode(a).childCount(), 1u);
+    EXPECT_EQ(MFnDependencyNode(MFnDagNode(a).child(0)).name(), MString("b"));
+    EXPECT_TRUE(mayasim::findNode("a1").isNull());
+}
+
 TEST_F(SceneFileTest, ImportLeavesTheNodesAlreadyInTheSceneAlone) {
     buildScene();
     const std::string path = dir.file("import.ma");

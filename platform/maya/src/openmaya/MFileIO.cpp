@@ -89,7 +89,9 @@ private:
 void emptyScene() {
     // A new scene starts with an empty undo queue: what it holds names nodes that are gone.
     UndoQueue::instance().flush();
-    Graph::instance().reset();
+    // The scene is replaced whole: a lock keeps a node from being deleted by a command, not from the scene
+    // it belongs to going, so locked nodes go too and their names are free for the next scene.
+    Graph::instance().reset(true);
     UnknownNodes::instance().clear();
     References::instance().clear();
     mel::fileInfoValues().clear();

@@ -949,7 +949,8 @@ void Graph::reset(bool evenLocked) {
     noteLevelChange();
     Selection::reset();
     const std::vector<NodePtr> nodes = fNodes;
-    // The end of a session takes locked nodes too; a new scene keeps them.
+    // A file new or open and the end of a session take locked nodes too; the test control's scene reset
+    // keeps them.
     if (evenLocked)
         for (const NodePtr& n : nodes)
             if (!n->isDefault) n->locked = false;

@@ -97,7 +97,7 @@ public:
     void noteEvaluationDirty(NodeImpl& node, const PlugPath& path);
 
     // Removes every node except the default ones and brings those back to their defaults.
-    /// Empties the scene; locked nodes stay unless `evenLocked` (a session that ends).
+    /// Empties the scene; locked nodes stay unless `evenLocked` (a file new or open, a session that ends).
     void reset(bool evenLocked = false);
     NodePtr time1() const { return fTime1; }
     // Makes a node one of the scene's default nodes under its present name.
