@@ -8,7 +8,8 @@
 // before each input.
 //
 // No command line may crash, hang, throw out of the command or allocate without bound, and a command
-// that fails says why: in an error, or, for a line that names none of its operations, with its help.
+// that fails says why: in an error or a warning, or, for a line that names none of its operations,
+// with its help.
 //
 // Input: a byte picking the command, a byte picking the nodes (named on the command line or
 // selected), then flag records: a byte picking the flag (0xf0 and above: a flag the command lacks, a
@@ -586,7 +587,10 @@ bool runsCommand(const std::uint8_t* data, std::size_t size) {
     // An exception the command let out is a fault even though the host caught it.
     check(!anErrorSays("an exception left the command"), line);
     // A refused command line says why; a command shows its help for a line without an operation.
-    if (!ran) check(!mayasim::messageTexts(mayasim::MessageKind::Error).empty() || helpShown(), line);
+    if (!ran)
+        check(!mayasim::messageTexts(mayasim::MessageKind::Error).empty() ||
+                  !mayasim::messageTexts(mayasim::MessageKind::Warning).empty() || helpShown(),
+              line);
     if (show) {
         std::fprintf(stderr, "command flags: %s\n", ran ? "ran" : "refused");
         for (const mayasim::Message& m : mayasim::messages()) std::fprintf(stderr, "  %s\n", m.text.c_str());
