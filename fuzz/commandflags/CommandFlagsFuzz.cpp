@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "FuzzBytes.h"
+#include "FuzzGuideCurves.h"
 #include "FuzzSeeds.h"
 #include "SampleScene.h"
 
@@ -456,25 +457,6 @@ std::string savedFolder() { return folder() + "/saved"; }
 std::string workFolder() { return folder() + "/work"; }
 std::string scenePath() { return workFolder() + "/scene.ma"; }
 
-// Linear curves rising from the sheet at (x, z), named guide1, guide2, ...
-void makeGuides() {
-    const double roots[][2] = {{-0.5, -0.5}, {0.5, 0.5}, {0.0, 0.4}};
-    int n = 0;
-    for (const auto& root : roots) {
-        MPointArray points;
-        MDoubleArray knots;
-        for (int i = 0; i < 4; ++i) {
-            points.append(MPoint(root[0], 0.3 + 0.1 * i, root[1]));
-            knots.append(double(i));
-        }
-        MFnNurbsCurve fn;
-        const MObject transform = fn.create(points, knots, 1, MFnNurbsCurve::kOpen, false, false, MObject::kNullObj);
-        const std::string name = "guide" + std::to_string(++n);
-        MFnDependencyNode(transform).setName(name.c_str());
-        MFnDependencyNode(fn.object()).setName((name + "Shape").c_str());
-    }
-}
-
 // A fur node grown on `mesh` by ymMavoCreate, renamed `name` with shape `name`Shape.
 void growFur(const std::string& mesh, const std::string& name, double density) {
     MCommandResult r;
@@ -501,7 +483,7 @@ void buildScene() {
     // that every command stays quick.
     growFur("pPlane1", "fur", 8.0);
     growFur("pPlane2", "fur2", 4.0);
-    makeGuides();
+    fuzzscene::makeGuides({{-0.5, -0.5}, {0.5, 0.5}, {0.0, 0.4}}, 4);
     run("select -cl");
     std::filesystem::create_directories(workFolder());
     require(MFileIO::saveAs(MString(scenePath().c_str()), "mayaAscii"), "saving the scene");

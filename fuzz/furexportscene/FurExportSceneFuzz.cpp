@@ -48,6 +48,7 @@
 #include <string>
 #include <vector>
 
+#include "FuzzGuideCurves.h"
 #include "FuzzQuiet.h"
 #include "FuzzSceneLines.h"
 #include "FuzzSeeds.h"
@@ -91,24 +92,6 @@ std::string folder() {
 
 std::string scenePath() { return folder() + "/scene.ma"; }
 std::string exportPath() { return folder() + "/export.usda"; }
-
-// Linear curves rising from the sheet at (x, z), of `cvs` points each, named guide1, guide2, ...
-void makeGuides(const std::vector<std::pair<double, double>>& roots, int cvs) {
-    int n = 0;
-    for (const auto& [x, z] : roots) {
-        MPointArray points;
-        MDoubleArray knots;
-        for (int i = 0; i < cvs; ++i) {
-            points.append(MPoint(x, 0.3 + 0.1 * i, z));
-            knots.append(double(i));
-        }
-        MFnNurbsCurve fn;
-        const MObject transform = fn.create(points, knots, 1, MFnNurbsCurve::kOpen, false, false, MObject::kNullObj);
-        const std::string name = "guide" + std::to_string(++n);
-        MFnDependencyNode(transform).setName(name.c_str());
-        MFnDependencyNode(fn.object()).setName((name + "Shape").c_str());
-    }
-}
 
 // A cubic braid curve of eight CVs, "c0" with shape "c0Shape".
 void makeBraidCurve() {
@@ -176,7 +159,7 @@ std::vector<std::string> buildScene() {
     for (int k = 0; k < 3; ++k) MFnDependencyNode(mainjob::makeSampleMesh(sizes[k])).setName(("m" + std::to_string(k)).c_str());
     run("select -r fur m0 m1 m2; ymMavoSkinning -cn -n skin_surfaces -sm surfaces");
     run("select -r fur m0 m1 m2; ymMavoSkinning -cn -n skin_cages -sm cages -crn back");
-    makeGuides({{-0.5, -0.5}, {0.5, 0.5}, {0.0, 0.4}}, 4);
+    fuzzscene::makeGuides({{-0.5, -0.5}, {0.5, 0.5}, {0.0, 0.4}}, 4);
     run("select -r fur guide1 guide2 guide3; ymMavoDeformer -gcd -crn back");
     run("createNode transform -n debris; createNode ymMavoDebrisNode -n debrisShape -p debris; "
         "setAttr debrisShape.seed 7; "
