@@ -9,9 +9,14 @@
 
 #include "BakeScene.h"
 #include "Ybake/StreamFile.h"
+#include "mavotest/FileBytes.h"
 #include "mavotest/TempDir.h"
 
 using namespace Ybake;
+using mavotest::getI64;
+using mavotest::getU32;
+using mavotest::putI64;
+using mavotest::putU32;
 
 namespace {
 
@@ -48,8 +53,6 @@ bool readAll(const std::string& path, std::string* message = nullptr) {
         return false;
     }
 }
-
-void putU32(std::string& s, std::size_t at, std::uint32_t v) { std::memcpy(&s[at], &v, 4); }
 
 }  // namespace
 
@@ -233,18 +236,6 @@ TEST(BakeHostileFile, FrameErrorsNameTheFrameAndTake) {
 }
 
 namespace {
-
-std::uint32_t getU32(const std::string& s, std::size_t at) {
-    std::uint32_t v;
-    std::memcpy(&v, &s[at], 4);
-    return v;
-}
-std::int64_t getI64(const std::string& s, std::size_t at) {
-    std::int64_t v;
-    std::memcpy(&v, &s[at], 8);
-    return v;
-}
-void putI64(std::string& s, std::size_t at, std::int64_t v) { std::memcpy(&s[at], &v, 8); }
 
 // Where the table of a descriptor's children starts: the 8-byte offset after the child count names the
 // position right after itself, and the head's kind word sits 16 bytes before the count. Positions of

@@ -3,6 +3,7 @@
 #include <Ybake/Scene.h>
 #include <Ybake/StreamFile.h>
 #include <gtest/gtest.h>
+#include <mavotest/FileBytes.h>
 #include <mavotest/TempDir.h>
 #include <pxr/base/plug/registry.h>
 #include <pxr/usd/sdf/assetPath.h>
@@ -19,6 +20,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -27,6 +29,9 @@
 #include "BraidQueryTestSupport.h"
 
 using namespace Ybake;
+using mavotest::getI64;
+using mavotest::getU32;
+using mavotest::putI64;
 PXR_NAMESPACE_USING_DIRECTIVE
 
 namespace {
@@ -56,16 +61,8 @@ struct TriangleNode {
     }
 };
 
-// rocks { big, inner { tiny } }, then pebble at the top level.
-void writeBakeFile(const std::string& path) {
-    Scene s("debrisScene");
-    s.beginDataDescription();
-    Node* rocks = new Node(s, nullptr, "transform", "rocks", 0, nullptr);
-    Node* big = new Node(s, rocks, "mesh", "big", 0, nullptr);
-    Node* inner = new Node(s, rocks, "transform", "inner", 0, nullptr);
-    std::vector<TriangleNode> meshes{{big, 0.0f},
-                                     {new Node(s, inner, "mesh", "tiny", 0, nullptr), 2.0f},
-                                     {new Node(s, nullptr, "mesh", "pebble", 0, nullptr), 4.0f}};
+// Writes the scene `s`, begun and holding the mesh nodes `meshes`, as a bake file at `path`.
+void writeMeshNodes(Scene& s, std::vector<TriangleNode>& meshes, const std::string& path) {
     for (TriangleNode& m : meshes) m.describe();
     s.endDataDescription();
     Take::createStaticTake(s);
@@ -76,6 +73,51 @@ void writeBakeFile(const std::string& path) {
     StreamFile sf;
     ASSERT_TRUE(sf.writeBegin(path, &s, &st));
     ASSERT_TRUE(sf.writeEnd());
+}
+
+// rocks { big, inner { tiny } }, then pebble at the top level.
+void writeBakeFile(const std::string& path) {
+    Scene s("debrisScene");
+    s.beginDataDescription();
+    Node* rocks = new Node(s, nullptr, "transform", "rocks", 0, nullptr);
+    Node* big = new Node(s, rocks, "mesh", "big", 0, nullptr);
+    Node* inner = new Node(s, rocks, "transform", "inner", 0, nullptr);
+    std::vector<TriangleNode> meshes{{big, 0.0f},
+                                     {new Node(s, inner, "mesh", "tiny", 0, nullptr), 2.0f},
+                                     {new Node(s, nullptr, "mesh", "pebble", 0, nullptr), 4.0f}};
+    writeMeshNodes(s, meshes, path);
+}
+
+// rocks { a { big }, b { tiny } }: the ids of the five nodes as the file stores them.
+struct TwoGroups {
+    std::int32_t rocks, a, b, big, tiny;
+};
+TwoGroups writeTwoGroupsFile(const std::string& path) {
+    Scene s("debrisScene");
+    s.beginDataDescription();
+    Node* rocks = new Node(s, nullptr, "transform", "rocks", 0, nullptr);
+    Node* a = new Node(s, rocks, "transform", "a", 0, nullptr);
+    Node* b = new Node(s, rocks, "transform", "b", 0, nullptr);
+    std::vector<TriangleNode> meshes{{new Node(s, a, "mesh", "big", 0, nullptr), 0.0f},
+                                     {new Node(s, b, "mesh", "tiny", 0, nullptr), 2.0f}};
+    writeMeshNodes(s, meshes, path);
+    return {rocks->getID(), a->getID(), b->getID(), meshes[0].node->getID(), meshes[1].node->getID()};
+}
+
+// Where the descriptor of node `id` starts: its id, then five words (type, name, flags, attribute
+// and child counts) and the offsets of its attribute and child tables, each naming the position
+// right after what comes before it. 0 when there is none.
+std::size_t nodeDescriptorAt(const std::string& file, std::int32_t id) {
+    for (std::size_t p = 24; p + 40 <= file.size(); ++p)
+        if (getU32(file, p) == std::uint32_t(id) && getI64(file, p + 24) == std::int64_t(p + 40) &&
+            getI64(file, p + 32) == std::int64_t(p + 40 + 8 * std::size_t(getU32(file, p + 16))))
+            return p;
+    return 0;
+}
+
+// Where the offset of child k of the node whose descriptor starts at `node` is stored.
+std::size_t childSlotAt(const std::string& file, std::size_t node, std::uint32_t k) {
+    return std::size_t(getI64(file, node + 32)) + 8 * k;
 }
 
 // A braid debris prim whose payload is a placeholder, with "prototypesFilePath" set when given.
@@ -170,6 +212,53 @@ TEST(BraidDebrisFileFormatTest, ABakeFileComposesNestedGroupsAndListsItsMeshesDe
     VtArray<int> indices;
     UsdGeomMesh(s.stage->GetPrimAtPath(SdfPath("/Braids/Debris/pebble"))).GetFaceVertexIndicesAttr().Get(&indices);
     EXPECT_EQ(indices, (VtArray<int>{2, 1, 0}));
+}
+
+// A bake file lays its scene out as a tree, each node's descriptor once, after its parent's. A file
+// whose node tables say otherwise (a group listing one child twice, a child under two groups, a
+// group under its own child) would make a prototype hierarchy that doubles at every level, or
+// never ends: it is refused, and the default prototype stands in with a warning naming the file.
+TEST(BraidDebrisFileFormatTest, ABakeFileWhoseNodesAreNoTreeIsRefused) {
+    mavotest::TempDir bakeDir;
+    const std::string good = bakeDir.file("good.bake");
+    const TwoGroups ids = writeTwoGroupsFile(good);
+    const std::string full = mavotest::readFile(good);
+    const std::size_t rocks = nodeDescriptorAt(full, ids.rocks), a = nodeDescriptorAt(full, ids.a),
+                      b = nodeDescriptorAt(full, ids.b), big = nodeDescriptorAt(full, ids.big);
+    ASSERT_NE(rocks, 0u);
+    ASSERT_NE(a, 0u);
+    ASSERT_NE(b, 0u);
+    ASSERT_EQ(getI64(full, childSlotAt(full, rocks, 0)), std::int64_t(a));
+    ASSERT_EQ(getI64(full, childSlotAt(full, rocks, 1)), std::int64_t(b));
+    ASSERT_EQ(getI64(full, childSlotAt(full, a, 0)), std::int64_t(big));
+    {
+        DebrisStage s(&good);
+        EXPECT_EQ(s.targets(),
+                  (SdfPathVector{SdfPath("/Braids/Debris/rocks/a/big"), SdfPath("/Braids/Debris/rocks/b/tiny")}));
+    }
+    const struct {
+        const char* what;
+        std::size_t slot;
+        std::size_t target;
+    } cases[] = {
+        {"a group listing one child twice", childSlotAt(full, rocks, 1), a},
+        {"a child under two groups", childSlotAt(full, b, 0), big},
+        {"a group under its own child", childSlotAt(full, b, 0), rocks},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bad = full;
+        putI64(bad, c.slot, std::int64_t(c.target));
+        const std::string path = bakeDir.file("bad.bake");
+        mavotest::writeFile(path, bad);
+        usdsim::DiagnosticCapture capture;
+        DebrisStage s(&path);
+        EXPECT_EQ(s.targets(), SdfPathVector{SdfPath("/Braids/Debris/default")});
+        EXPECT_FALSE(s.stage->GetPrimAtPath(SdfPath("/Braids/Debris/rocks")));
+        bool named = false;
+        for (const std::string& w : capture.Warnings()) named = named || w.find(path) != std::string::npos;
+        EXPECT_TRUE(named) << "a warning names the file";
+    }
 }
 
 TEST(BraidDebrisFileFormatTest, AMissingBakeFileGivesTheDefaultPrototypeAndSaysWhich) {
