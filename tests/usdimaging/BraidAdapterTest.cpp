@@ -26,6 +26,7 @@
 
 #include <mavotest/TempDir.h>
 #include <pxr/usd/usd/payloads.h>
+#include <usdsim/DiagnosticCapture.h>
 
 #include "../usdbraid/BraidQueryTestSupport.h"
 #include "FurImagingSupport.h"
@@ -158,6 +159,27 @@ TEST(BraidAdapterPopulationTest, TheRenderModeChoosesTheRprimAndDisabledPopulate
         EXPECT_EQ(e->timeState.load(), MavoEvaluationGate::kInitialTimeState);
         EXPECT_EQ(e->debrisPathCount, 0u);
     }
+}
+
+// A debris prototype that leads back to the braid whose debris is being imaged (here the braid
+// itself) would be imaged again without end: its slot is kept empty, as for a prototype that
+// nothing images, with a warning, and the rest is imaged as before.
+TEST(BraidAdapterPopulationTest, ADebrisPrototypeThatLeadsBackToTheBraidIsLeftOut) {
+    BraidScene s(nullptr, 1, false);
+    tu::BraidDebris(s.stage->GetPrimAtPath(SdfPath("/World/debris"))).GetPrototypesRel().AddTarget(kBraid);
+    usdsim::DiagnosticCapture capture;
+    Driven d(s.stage);
+    d.im.driver.Populate();
+    CacheEntry* e = d.entry(kBraid);
+    ASSERT_TRUE(e);
+    ASSERT_EQ(e->debrisPathCount, 3u) << "the quad and the braid each keep a slot";
+    EXPECT_EQ(e->prototypeCachePath(0), kDebrisInstancer.AppendProperty(TfToken("proto0_p0")));
+    EXPECT_EQ(e->prototypeUsdPath(1), kBraid);
+    EXPECT_TRUE(e->prototypeCachePath(1).IsEmpty());
+    bool warned = false;
+    for (const std::string& w : capture.Warnings())
+        warned = warned || (w.find("left out") != std::string::npos && w.find(kBraid.GetString()) != std::string::npos);
+    EXPECT_TRUE(warned) << "a warning names the braid";
 }
 
 TEST(BraidAdapterPopulationTest, DebrisDependenciesAndTheirKeys) {

@@ -23,7 +23,8 @@ struct MavoDebrisPrototypes {
 /// "proto<k>_<name>" and the prototype's material, draw mode and purpose, with `self` as the
 /// instancer adapter. Debris prims after the first become dependencies of the instancer. Only the
 /// first `maxPrototypes` are populated; the rest are left out with one warning from `who` naming
-/// `primPath`.
+/// `primPath`. A prototype that leads back to a prim whose debris is being populated on this
+/// thread (`primPath` itself, or one further out) keeps its slot empty, with a warning.
 MavoDebrisPrototypes MavoPopulateDebrisPrototypes(
     PXR_NS::UsdImagingPrimAdapter& self, const PXR_NS::UsdImagingPrimAdapterSharedPtr& selfShared,
     const std::function<PXR_NS::UsdImagingPrimAdapterSharedPtr(const PXR_NS::UsdPrim&)>& adapterOf,
