@@ -40,6 +40,7 @@
 #include "ConnectBraidDebrisCmd.h"
 #include "ConnectBraidDeformerCmd.h"
 #include "ConnectBraidWindMotionNodeCmd.h"
+#include "FuzzBraidScene.h"
 #include "FuzzQuiet.h"
 #include "FuzzSceneLines.h"
 #include "FuzzSeeds.h"
@@ -51,7 +52,6 @@
 #include "SerializeBraidAttrCmd.h"
 #include "SetRefPoseCmd.h"
 #include "core/BraidSet.h"
-#include "mavotest/QuadGrid.h"
 
 namespace {
 
@@ -80,36 +80,15 @@ std::string scenePath() {
     return "/tmp/braidcorescene-fuzz." + std::to_string(getpid()) + ".ma";
 }
 
-void makeCurve(const char* name, unsigned cvs, double dx, double bend, double z) {
-    MPointArray points;
-    for (unsigned k = 0; k < cvs; ++k) points.append(MPoint(dx * k, bend * (k % 2), z));
-    MDoubleArray knots;
-    const unsigned spans = cvs - 3;
-    for (unsigned k = 0; k < cvs + 2; ++k) knots.append(k < 2 ? 0.0 : (k - 2 > spans ? spans : k - 2.0));
-    MFnTransform transform;
-    MObject parent = transform.create();
-    transform.setName(name);
-    MFnNurbsCurve fn;
-    MObject shape = fn.create(points, knots, 3, MFnNurbsCurve::kOpen, false, false, parent);
-    MFnDependencyNode(shape).setName(MString(name) + "Shape");
-}
+using fuzzbraidscene::makeCurve;
 
 // A grid of quads under the curves, fed to the scalp input with a mask that keeps every vertex.
 void connectScalp(const MObject& core, int n) {
-    MPointArray points;
-    for (int j = 0; j <= n; ++j)
-        for (int i = 0; i <= n; ++i) points.append(MPoint(i - 1, -0.5, j - n / 2.0));
-    const mavotest::QuadGrid grid(static_cast<unsigned>(n), static_cast<unsigned>(n));
-    MIntArray counts, connects;
-    for (std::uint32_t c : grid.counts) counts.append(static_cast<int>(c));
-    for (std::uint32_t k : grid.indices) connects.append(static_cast<int>(k));
-    MFnMesh fn;
-    fn.create(points.length(), counts.length(), points, counts, connects, MFnTransform().create());
-    MObject shape = fn.object();
-    MFnDependencyNode(shape).setName("scalpShape");
+    MObject shape = fuzzbraidscene::makeScalp(n);
+    const unsigned vertices = static_cast<unsigned>((n + 1) * (n + 1));
     MPlug mask;
     require(GetVertexClipMaskPlug(mask, shape), "the scalp mask");
-    mask.setValue(MFnDoubleArrayData().create(MDoubleArray(points.length(), 1.0)));
+    mask.setValue(MFnDoubleArrayData().create(MDoubleArray(vertices, 1.0)));
     MDGModifier mod;
     mod.connect(plugOf(shape, "worldMesh").elementByLogicalIndex(0), plugOf(core, "inScalpMesh"));
     mod.connect(mask, plugOf(core, "inScalpMeshClipMask"));
