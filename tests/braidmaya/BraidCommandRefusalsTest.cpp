@@ -12,8 +12,8 @@ namespace {
 
 class BraidCommandRefusals : public BraidSessionTest {
 protected:
-    /// Three braid curves on a core node, a debris node on all of them and a deformer node on the
-    /// second with a guide curve.
+    /// Three braid curves on a core node, a debris node on all of them, a deformer node on the
+    /// second with a guide curve and a wind motion node on the first.
     void makeScene() {
         makeCore("braidShape");
         makeCurve("a");
@@ -26,6 +26,8 @@ protected:
         ASSERT_TRUE(
             mel("createNode transform -n deformer; createNode ymBraidDeformer -n deformerShape -p deformer"));
         ASSERT_TRUE(mel("ymMavoConnectBraidDeformer -rb deformerShape b guide"));
+        ASSERT_TRUE(mel("createNode transform -n wind; createNode ymBraidWindMotion -n windShape -p wind"));
+        ASSERT_TRUE(mel("ymMavoConnectBraidWindMotionNode windShape a"));
         mayasim::flushUndo();
     }
 };
@@ -58,6 +60,25 @@ TEST_F(BraidCommandRefusals, ADeformerConnectionTheSceneAlreadyHoldsIsRefusedAnd
         EXPECT_FALSE(mel(r.line)) << r.line;
         EXPECT_EQ(errors(), std::vector<std::string>{r.error}) << r.line;
         EXPECT_EQ(Differences(before, Capture(true)), "") << r.line;
+    }
+}
+
+// A braid curve takes one wind motion node: wiring it again is refused, the groomer is told why, and
+// the curves the command had wired before the refusal are let go again.
+TEST_F(BraidCommandRefusals, AWindConnectionTheSceneAlreadyHoldsIsRefusedAndLeavesNothing) {
+    makeScene();
+    const char* const lines[] = {"ymMavoConnectBraidWindMotionNode windShape a",
+                                 "ymMavoConnectBraidWindMotionNode windShape b a"};
+    for (const char* line : lines) {
+        const SceneState before = Capture(true);
+        mayasim::clearMessages();
+        EXPECT_FALSE(mel(line)) << line;
+        EXPECT_EQ(errors(),
+                  std::vector<std::string>{"Could not connect wind motion node 'windShape' to curve "
+                                           "'|a|aShape': the curve may already be connected to a wind "
+                                           "motion node."})
+            << line;
+        EXPECT_EQ(Differences(before, Capture(true)), "") << line;
     }
 }
 
