@@ -17,22 +17,18 @@
 // then flag records: a byte picking the flag (0xf0 and above: a flag the command lacks, a real one
 // with a value short or one too many), then a record for each value the flag takes.
 #include <maya/MCommandResult.h>
-#include <maya/MFileIO.h>
 #include <mayasim/Scripting.h>
-#include <mayasim/Session.h>
-#include <omp.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "FuzzBraidScene.h"
 #include "FuzzBytes.h"
+#include "FuzzCommandScene.h"
 #include "FuzzMelValues.h"
 #include "FuzzSeeds.h"
 
@@ -219,18 +215,7 @@ Line commandLine(fuzzbytes::Bytes& in) {
     return line;
 }
 
-// A step of the scene's making that fails is named before the target stops: the target would
-// otherwise test a scene other than the one it describes.
-void require(bool condition, const std::string& step) {
-    if (condition) return;
-    std::fprintf(stderr, "braid command flags: %s failed\n", step.c_str());
-    for (const mayasim::Message& m : mayasim::messages()) std::fprintf(stderr, "  %s\n", m.text.c_str());
-    std::abort();
-}
-
-void run(const std::string& mel) {
-    require(bool(mayasim::executeMel(mel, false)), mel);
-}
+using fuzzcommandscene::run;
 
 // A broken expectation is named by its line, with the command line and the messages, before the
 // target stops.
@@ -240,26 +225,6 @@ void fail(int line, const std::string& command) {
     __builtin_trap();
 }
 #define check(condition, command) ((condition) ? (void)0 : fail(__LINE__, command))
-
-std::string folder() {
-    static const std::string f = [] {
-        char name[] = "/tmp/braidcommandflags-fuzz.XXXXXX";
-        require(mkdtemp(name) != nullptr, "making the scene folder");
-        return std::string(name);
-    }();
-    return f;
-}
-
-// The scene as saved, and the folder each input works in.
-std::string savedFolder() {
-    return folder() + "/saved";
-}
-std::string workFolder() {
-    return folder() + "/work";
-}
-std::string scenePath() {
-    return workFolder() + "/scene.ma";
-}
 
 void buildScene() {
     run("createNode transform -n braid; createNode ymBraidCore -n braidShape -p braid");
@@ -278,93 +243,20 @@ void buildScene() {
     fuzzbraidscene::makeCurve("b", 6, 0.9, 0.3, 0.8);
     fuzzbraidscene::makeCurve("c", 5, 0.8, 0.2, -0.8);
     fuzzbraidscene::makeCurve("guide", 4, 1.6, 0.2, 0.0);
-    run("ymMavoConnectCurveToBraid braidShape a b c");
-    for (const char* curve : {"aShape", "bShape", "cShape"}) {
-        // Few fibers keep each input's work small; fixed seeds keep the scene the same at every start.
-        run(std::string("setAttr ") + curve + ".NumFibers 6");
-        run(std::string("setAttr ") + curve + ".RandomSeed 7");
-        run(std::string("setAttr ") + curve + ".ScalpConnectionLength 2");
-    }
-    run("createNode transform -n wind; createNode ymBraidWindMotion -n windShape -p wind; setAttr "
-        "windShape.inWindRandomSeed 11");
-    run("ymMavoConnectBraidWindMotionNode windShape a c");
-    run("createNode transform -n debris; createNode ymBraidDebris -n debrisShape -p debris");
-    run("ymMavoConnectBraidDebrisToCurve debrisShape a b c");
-    run("getAttr braidShape.outUpToDate");
-    run("ymMavoSetBraidRefPose braidShape; setAttr braidShape.LockTopology 1");
-    run("createNode transform -n deformer; createNode ymBraidDeformer -n deformerShape -p deformer");
-    run("getAttr braidShape.outUpToDate");
-    run("ymMavoConnectBraidDeformer -rebind deformerShape b guide");
-    run("select -cl");
-    std::filesystem::create_directories(workFolder());
-    require(MFileIO::saveAs(MString(scenePath().c_str()), "mayaAscii"), "saving the scene");
-    std::filesystem::copy(workFolder(), savedFolder(), std::filesystem::copy_options::recursive);
-}
-
-// Brings back the saved scene, with nothing else in the working folder.
-void reopen() {
-    // libFuzzer's timer signals can interrupt the copy; it is tried again.
-    std::error_code copied;
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        std::error_code ignored;
-        std::filesystem::remove_all(workFolder(), ignored);
-        copied.clear();
-        std::filesystem::copy(savedFolder(), workFolder(), std::filesystem::copy_options::recursive, copied);
-        if (!copied) break;
-    }
-    require(!copied, "copying the saved scene: " + copied.message());
-    MFileIO::newFile(true);
-    require(MFileIO::open(MString(scenePath().c_str()), nullptr, true), "opening the scene");
-}
-
-void setUp() {
-    static const bool done = [] {
-        // One thread: the braids are small, and idle workers spinning between the inputs would take
-        // most of the run.
-        omp_set_num_threads(1);
-        static mayasim::Session* session = new mayasim::Session();
-        mayasim::setPluginPath({std::string(MAVO_MODULE_DIR) + "/ymMavo/plug-ins"});
-        mayasim::setScriptPath({std::string(MAVO_MODULE_DIR) + "/ymMavo/scripts"});
-        run("loadPlugin ymMavo");
-        buildScene();
-        // The scene goes before the host's and the plug-in's statics do, so the nodes' destructors
-        // still find them; the folder with the scene goes with it.
-        std::atexit([] {
-            session->resetScene();
-            std::error_code ignored;
-            std::filesystem::remove_all(folder(), ignored);
-        });
-        return true;
-    }();
-    (void)done;
-}
-
-bool anErrorSays(const char* text) {
-    for (const std::string& e : mayasim::messageTexts(mayasim::MessageKind::Error))
-        if (e.find(text) != std::string::npos) return true;
-    return false;
-}
-
-// Whether a command's help text was shown (every one lists its help flag).
-bool helpShown() {
-    for (const std::string& m : mayasim::messageTexts(mayasim::MessageKind::Info))
-        if (m.find("-help/-h") != std::string::npos) return true;
-    return false;
+    // Reading the core node's output brings its braids up to date.
+    fuzzbraidscene::wireBraids(run, [] { run("getAttr braidShape.outUpToDate"); });
 }
 
 // True when the command line ran to success.
 bool runsCommand(const std::uint8_t* data, std::size_t size) {
     if (size > 512) return false;
-    setUp();
+    fuzzcommandscene::setUpOnce(MAVO_MODULE_DIR, buildScene);
     fuzzbytes::Bytes in(data, size);
     const Line line = commandLine(in);
     // The lines themselves must be well formed, or the input never reaches the command.
     check(mayasim::checkMelSyntax(line.command), line.command);
     check(line.before.empty() || mayasim::checkMelSyntax(line.before), line.before);
-    reopen();
-    // Files a command writes by a bare name land in the working folder, which the next input empties.
-    char* const startFolder = getcwd(nullptr, 0);
-    require(chdir(workFolder().c_str()) == 0, "entering the working folder");
+    fuzzcommandscene::reopen();
     // A value the attribute refuses leaves the scene as it was; the command runs on it all the same.
     if (!line.before.empty()) mayasim::executeMel(line.before, false);
     if (line.select && !line.targets.empty()) mayasim::executeMel("select -r " + line.targets, false);
@@ -376,16 +268,11 @@ bool runsCommand(const std::uint8_t* data, std::size_t size) {
                      line.before.empty() ? "" : (line.before + "; ").c_str(),
                      line.select ? ("select -r " + line.targets + "; ").c_str() : "", line.command.c_str());
     MCommandResult result;
-    const bool ran = bool(mayasim::executeMel(line.command, result, false));
-    require(chdir(startFolder) == 0, "leaving the working folder");
-    std::free(startFolder);
+    const bool ran = fuzzcommandscene::runInWorkFolder(line.command, result);
     // An exception the command let out is a fault even though the host caught it.
-    check(!anErrorSays("an exception left the command"), line.command);
-    // A refused command line says why; a command shows its help for a line without an operation.
-    if (!ran)
-        check(!mayasim::messageTexts(mayasim::MessageKind::Error).empty() ||
-                  !mayasim::messageTexts(mayasim::MessageKind::Warning).empty() || helpShown(),
-              line.command);
+    check(!fuzzcommandscene::anErrorSays("an exception left the command"), line.command);
+    // A refused command line says why.
+    if (!ran) check(fuzzcommandscene::saidWhy(), line.command);
     if (show) {
         std::fprintf(stderr, "braid command flags: %s\n", ran ? "ran" : "refused");
         for (const mayasim::Message& m : mayasim::messages()) std::fprintf(stderr, "  %s\n", m.text.c_str());

@@ -149,25 +149,8 @@ std::vector<std::string> buildScene() {
     makeCurve("b", 6, 0.9, 0.3, 0.8);
     makeCurve("c", 5, 0.8, 0.2, -0.8);
     makeCurve("guide", 4, 1.6, 0.2, 0.0);
-    run("ymMavoConnectCurveToBraid braidShape a b c");
-    for (const char* curve : {"aShape", "bShape", "cShape"}) {
-        // Few fibers keep each input's work small; fixed seeds keep the scene the same at every start.
-        run(std::string("setAttr ") + curve + ".NumFibers 6");
-        run(std::string("setAttr ") + curve + ".RandomSeed 7");
-        // Scalp connections make the reference pose store the scalp topology the lock reads back.
-        run(std::string("setAttr ") + curve + ".ScalpConnectionLength 2");
-    }
-    run("createNode transform -n wind; createNode ymBraidWindMotion -n windShape -p wind; setAttr "
-        "windShape.inWindRandomSeed 11");
-    run("ymMavoConnectBraidWindMotionNode windShape a c");
-    run("createNode transform -n debris; createNode ymBraidDebris -n debrisShape -p debris");
-    run("ymMavoConnectBraidDebrisToCurve debrisShape a b c");
     auto* node = static_cast<MayaBraidCoreNode*>(MFnDependencyNode(core).userNode());
-    node->checkAndUpdateBraids();
-    run("ymMavoSetBraidRefPose braidShape; setAttr braidShape.LockTopology 1");
-    run("createNode transform -n deformer; createNode ymBraidDeformer -n deformerShape -p deformer");
-    node->checkAndUpdateBraids();
-    run("ymMavoConnectBraidDeformer -rebind deformerShape b guide");
+    fuzzbraidscene::wireBraids(run, [node] { node->checkAndUpdateBraids(); });
 
     const std::string path = scenePath();
     require(MFileIO::exportAll(MString(path.c_str()), "mayaAscii"), "saving the scene");

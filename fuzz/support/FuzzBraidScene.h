@@ -12,6 +12,8 @@
 #include <maya/MString.h>
 
 #include <cstdint>
+#include <functional>
+#include <string>
 
 #include "mavotest/QuadGrid.h"
 
@@ -48,6 +50,33 @@ inline MObject makeScalp(int n) {
     MObject shape = fn.object();
     MFnDependencyNode(shape).setName("scalpShape");
     return shape;
+}
+
+/// The braid scene's curves a, b and c (made by makeCurve) and a guide curve wired through the
+/// groomer's commands, each line given to `run`: the three curves on the core node braidShape at
+/// slots 0 to 2, wind on a and c, debris on all three, the reference pose taken and the topology
+/// locked, then a deformer on b bound to the guide. `update` brings the braids up to date where the
+/// next step reads them.
+inline void wireBraids(const std::function<void(const std::string&)>& run,
+                       const std::function<void()>& update) {
+    run("ymMavoConnectCurveToBraid braidShape a b c");
+    for (const char* curve : {"aShape", "bShape", "cShape"}) {
+        // Few fibers keep each input's work small; fixed seeds keep the scene the same at every start.
+        run(std::string("setAttr ") + curve + ".NumFibers 6");
+        run(std::string("setAttr ") + curve + ".RandomSeed 7");
+        // Scalp connections make the reference pose store the scalp topology the lock reads back.
+        run(std::string("setAttr ") + curve + ".ScalpConnectionLength 2");
+    }
+    run("createNode transform -n wind; createNode ymBraidWindMotion -n windShape -p wind; setAttr "
+        "windShape.inWindRandomSeed 11");
+    run("ymMavoConnectBraidWindMotionNode windShape a c");
+    run("createNode transform -n debris; createNode ymBraidDebris -n debrisShape -p debris");
+    run("ymMavoConnectBraidDebrisToCurve debrisShape a b c");
+    update();
+    run("ymMavoSetBraidRefPose braidShape; setAttr braidShape.LockTopology 1");
+    run("createNode transform -n deformer; createNode ymBraidDeformer -n deformerShape -p deformer");
+    update();
+    run("ymMavoConnectBraidDeformer -rebind deformerShape b guide");
 }
 
 }  // namespace fuzzbraidscene
