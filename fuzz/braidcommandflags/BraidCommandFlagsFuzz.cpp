@@ -35,17 +35,8 @@
 namespace {
 
 using fuzzmel::Arg;
-
-struct Flag {
-    const char* shortName;
-    const char* longName;
-    std::vector<Arg> args;
-};
-
-struct Command {
-    const char* name;
-    std::vector<Flag> flags;
-};
+using fuzzmel::Command;
+using fuzzmel::Flag;
 
 constexpr Arg L = Arg::Long, D = Arg::Double, S = Arg::String, B = Arg::Boolean;
 

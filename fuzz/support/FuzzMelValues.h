@@ -17,6 +17,19 @@ namespace fuzzmel {
 
 enum class Arg { Long, Double, String, Boolean };
 
+/// A flag as a command's syntax declares it: its names and the types of the values it takes.
+struct Flag {
+    const char* shortName;
+    const char* longName;
+    std::vector<Arg> args;
+};
+
+/// A command and the flags of its syntax.
+struct Command {
+    const char* name;
+    std::vector<Flag> flags;
+};
+
 /// The strings a value may be: the scene's node and attribute names, the command's own choices.
 using Strings = std::vector<const char*>;
 
