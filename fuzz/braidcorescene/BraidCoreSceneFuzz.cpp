@@ -40,6 +40,7 @@
 #include "ConnectBraidDebrisCmd.h"
 #include "ConnectBraidDeformerCmd.h"
 #include "ConnectBraidWindMotionNodeCmd.h"
+#include "FuzzBraidScene.h"
 #include "FuzzQuiet.h"
 #include "FuzzSceneLines.h"
 #include "FuzzSeeds.h"
@@ -51,7 +52,6 @@
 #include "SerializeBraidAttrCmd.h"
 #include "SetRefPoseCmd.h"
 #include "core/BraidSet.h"
-#include "mavotest/QuadGrid.h"
 
 namespace {
 
@@ -80,36 +80,15 @@ std::string scenePath() {
     return "/tmp/braidcorescene-fuzz." + std::to_string(getpid()) + ".ma";
 }
 
-void makeCurve(const char* name, unsigned cvs, double dx, double bend, double z) {
-    MPointArray points;
-    for (unsigned k = 0; k < cvs; ++k) points.append(MPoint(dx * k, bend * (k % 2), z));
-    MDoubleArray knots;
-    const unsigned spans = cvs - 3;
-    for (unsigned k = 0; k < cvs + 2; ++k) knots.append(k < 2 ? 0.0 : (k - 2 > spans ? spans : k - 2.0));
-    MFnTransform transform;
-    MObject parent = transform.create();
-    transform.setName(name);
-    MFnNurbsCurve fn;
-    MObject shape = fn.create(points, knots, 3, MFnNurbsCurve::kOpen, false, false, parent);
-    MFnDependencyNode(shape).setName(MString(name) + "Shape");
-}
+using fuzzbraidscene::makeCurve;
 
 // A grid of quads under the curves, fed to the scalp input with a mask that keeps every vertex.
 void connectScalp(const MObject& core, int n) {
-    MPointArray points;
-    for (int j = 0; j <= n; ++j)
-        for (int i = 0; i <= n; ++i) points.append(MPoint(i - 1, -0.5, j - n / 2.0));
-    const mavotest::QuadGrid grid(static_cast<unsigned>(n), static_cast<unsigned>(n));
-    MIntArray counts, connects;
-    for (std::uint32_t c : grid.counts) counts.append(static_cast<int>(c));
-    for (std::uint32_t k : grid.indices) connects.append(static_cast<int>(k));
-    MFnMesh fn;
-    fn.create(points.length(), counts.length(), points, counts, connects, MFnTransform().create());
-    MObject shape = fn.object();
-    MFnDependencyNode(shape).setName("scalpShape");
+    MObject shape = fuzzbraidscene::makeScalp(n);
+    const unsigned vertices = static_cast<unsigned>((n + 1) * (n + 1));
     MPlug mask;
     require(GetVertexClipMaskPlug(mask, shape), "the scalp mask");
-    mask.setValue(MFnDoubleArrayData().create(MDoubleArray(points.length(), 1.0)));
+    mask.setValue(MFnDoubleArrayData().create(MDoubleArray(vertices, 1.0)));
     MDGModifier mod;
     mod.connect(plugOf(shape, "worldMesh").elementByLogicalIndex(0), plugOf(core, "inScalpMesh"));
     mod.connect(mask, plugOf(core, "inScalpMeshClipMask"));
@@ -170,25 +149,8 @@ std::vector<std::string> buildScene() {
     makeCurve("b", 6, 0.9, 0.3, 0.8);
     makeCurve("c", 5, 0.8, 0.2, -0.8);
     makeCurve("guide", 4, 1.6, 0.2, 0.0);
-    run("ymMavoConnectCurveToBraid braidShape a b c");
-    for (const char* curve : {"aShape", "bShape", "cShape"}) {
-        // Few fibers keep each input's work small; fixed seeds keep the scene the same at every start.
-        run(std::string("setAttr ") + curve + ".NumFibers 6");
-        run(std::string("setAttr ") + curve + ".RandomSeed 7");
-        // Scalp connections make the reference pose store the scalp topology the lock reads back.
-        run(std::string("setAttr ") + curve + ".ScalpConnectionLength 2");
-    }
-    run("createNode transform -n wind; createNode ymBraidWindMotion -n windShape -p wind; setAttr "
-        "windShape.inWindRandomSeed 11");
-    run("ymMavoConnectBraidWindMotionNode windShape a c");
-    run("createNode transform -n debris; createNode ymBraidDebris -n debrisShape -p debris");
-    run("ymMavoConnectBraidDebrisToCurve debrisShape a b c");
     auto* node = static_cast<MayaBraidCoreNode*>(MFnDependencyNode(core).userNode());
-    node->checkAndUpdateBraids();
-    run("ymMavoSetBraidRefPose braidShape; setAttr braidShape.LockTopology 1");
-    run("createNode transform -n deformer; createNode ymBraidDeformer -n deformerShape -p deformer");
-    node->checkAndUpdateBraids();
-    run("ymMavoConnectBraidDeformer -rebind deformerShape b guide");
+    fuzzbraidscene::wireBraids(run, [node] { node->checkAndUpdateBraids(); });
 
     const std::string path = scenePath();
     require(MFileIO::exportAll(MString(path.c_str()), "mayaAscii"), "saving the scene");

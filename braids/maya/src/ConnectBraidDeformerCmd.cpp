@@ -74,6 +74,16 @@ MStatus DeformerConnector::initialize(const MArgList& args, const MSyntax& synta
 }
 
 MStatus DeformerConnector::doConnect() {
+    const MStatus status = connectAll();
+    if (!status) {
+        // A failed command is not on the undo queue: what its earlier steps made would stay for good.
+        modifier.undoIt();
+        return status;
+    }
+    return rebind ? bindGuides() : MS::kSuccess;
+}
+
+MStatus DeformerConnector::connectAll() {
     if (deformerNodes.size() != 1) {
         MGlobal::displayError("Can only connect a single braid deformer node at a time.");
         return MS::kFailure;
@@ -88,9 +98,15 @@ MStatus DeformerConnector::doConnect() {
     }
     MStatus status;
     const MObject deformer = deformerNodes[0].node();
+    // A curve takes its deformer parameters from one deformer only: one already wired (to this
+    // deformer node or another) refuses the connection, and the groomer is told which.
     if (curves.size() == 1 &&
-        !(status = MayaBraidDeformerNode::ConnectCurve(curves[0].node(), deformer, modifier)))
+        !(status = MayaBraidDeformerNode::ConnectCurve(curves[0].node(), deformer, modifier))) {
+        MGlobal::displayError("Could not connect braid deformer node '" + deformerNodes[0].partialPathName() +
+                              "' to curve '" + curves[0].fullPathName() +
+                              "': the curve may already be connected to a deformer.");
         return status;
+    }
     if (!guideCurves.empty() || !rodNodes.empty()) {
         MPlug guides(deformer, MayaBraidDeformerNode::s_inFlyAwayTipGuides);
         if (rodNodes.empty()) {
@@ -116,8 +132,13 @@ MStatus DeformerConnector::doConnect() {
             }
         }
     }
-    if (!(status = modifier.doIt())) return status;
-    return rebind ? bindGuides() : MS::kSuccess;
+    if (!(status = modifier.doIt())) {
+        // A guide input takes one curve: one already wired refuses another connection.
+        MGlobal::displayError("Could not connect the guides to braid deformer node '" +
+                              deformerNodes[0].partialPathName() + "': its guide inputs may already be connected.");
+        return status;
+    }
+    return MS::kSuccess;
 }
 
 MStatus DeformerConnector::bindGuides() {

@@ -19,7 +19,8 @@ MString ReconstructForCurveMel(const MString& curvePath);
 class DeformerConnector {
 public:
     MStatus initialize(const MArgList& args, const MSyntax& syntax);
-    /// Connects, then with `-rebind` binds the guides.
+    /// Connects, then with `-rebind` binds the guides; a refused connection takes back what the
+    /// earlier ones made, so a failed connect leaves the scene as it was.
     MStatus doConnect();
     MStatus doDisconnect();
     /// Stores the guides' reference pose, computed from the current pose, on the deformer node.
@@ -34,6 +35,10 @@ public:
     std::vector<MDagPath> guideCurves;
     std::vector<MDagPath> rodNodes;
     bool rebind = false;
+
+private:
+    /// The curve's and the guides' connections, without the binding.
+    MStatus connectAll();
 };
 
 /// `ymMavoConnectBraidDeformer`: connects one deformer node to one braid curve and its guides.

@@ -3,6 +3,7 @@
 
 #include <maya/MArgDatabase.h>
 #include <maya/MArgList.h>
+#include <maya/MDGModifier.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MGlobal.h>
 #include <maya/MPlug.h>
@@ -74,7 +75,22 @@ MStatus WindMotionConnector::doConnect() {
         present.push_back(MayaWindMotionInputAttr::GetCurveElement(element, curve.node()));
     for (const MDagPath& curve : curves) {
         const MStatus status = MayaBraidWindMotionNode::ConnectCurve(curve.node(), windNodes[0].node(), modifier);
-        if (!status) return status;
+        if (!status) {
+            // A curve takes its wind parameters from one wind motion node only.
+            MGlobal::displayError("Could not connect wind motion node '" + windNodes[0].partialPathName() +
+                                  "' to curve '" + curve.fullPathName() +
+                                  "': the curve may already be connected to a wind motion node.");
+            // A failed command is not on the undo queue: the curves connected before this one would
+            // stay connected for good. The core node's wind elements their connections added go too,
+            // as an undo of the command takes them.
+            modifier.undoIt();
+            MDGModifier added;
+            for (size_t k = 0; k < curves.size(); ++k)
+                if (!present[k] && MayaWindMotionInputAttr::GetCurveElement(element, curves[k].node()))
+                    added.removeMultiInstance(element, true);
+            added.doIt();
+            return status;
+        }
     }
     const MStatus status = modifier.doIt();
     if (!status) return status;
