@@ -27,7 +27,6 @@
 #include <mayasim/Scripting.h>
 #include <mayasim/Session.h>
 #include <mayausdsim/Registries.h>
-#include <omp.h>
 #include <unistd.h>
 
 #include <pxr/base/gf/vec3f.h>
@@ -43,17 +42,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "FuzzGuideCurves.h"
 #include "FuzzQuiet.h"
 #include "FuzzSceneLines.h"
+#include "FuzzSceneSession.h"
 #include "FuzzSeeds.h"
 #include "SampleScene.h"
-#include "YMMapManager.h"
 #include "YMavoFur.h"
 #include "YMavoStrand.h"
 #include "schema/clumpRegion.h"
@@ -62,13 +59,8 @@ PXR_NAMESPACE_USING_DIRECTIVE
 
 namespace {
 
-// A step of the scene's making that fails is named before the target stops: the target would
-// otherwise test a scene other than the one it describes.
 void require(bool condition, const std::string& step) {
-    if (condition) return;
-    std::fprintf(stderr, "fur export scene: %s failed\n", step.c_str());
-    for (const mayasim::Message& m : mayasim::messages()) std::fprintf(stderr, "  %s\n", m.text.c_str());
-    std::abort();
+    if (!condition) fuzzscenesession::stop("fur export scene", step);
 }
 
 void run(const std::string& mel) { require(bool(mayasim::executeMel(mel, false)), mel); }
@@ -83,9 +75,9 @@ void fail(int line) {
 
 std::string folder() {
     static const std::string f = [] {
-        char name[] = "/tmp/furexportscene-fuzz.XXXXXX";
-        require(mkdtemp(name) != nullptr, "making the scene folder");
-        return std::string(name);
+        const std::string made = fuzzscenesession::makeFolder("/tmp/furexportscene-fuzz.XXXXXX");
+        require(!made.empty(), "making the scene folder");
+        return made;
     }();
     return f;
 }
@@ -172,24 +164,15 @@ std::vector<std::string> buildScene() {
     run("setAttr c0Shape.NumFibers 6; setAttr c0Shape.RandomSeed 7");
     run("select -cl");
 
-    require(MFileIO::saveAs(MString(scenePath().c_str()), "mayaAscii"), "saving the scene");
-    std::ifstream in(scenePath());
-    std::vector<std::string> lines;
-    std::string line;
-    while (std::getline(in, line)) lines.push_back(line);
+    const std::vector<std::string> lines = fuzzscenesession::savedLines(scenePath());
+    require(!lines.empty(), "saving the scene");
     return lines;
 }
 
 mayasim::Session& session() {
     static mayasim::Session* s = [] {
-        // One thread: the scene is small, and idle workers spinning between the steps would take
-        // most of the run.
-        omp_set_num_threads(1);
-        YMMapManager::useWhichAllocator() = 0;
-        auto* made = new mayasim::Session();
-        mayasim::setPluginPath({std::string(MAVO_MODULE_DIR) + "/ymMavo/plug-ins", mayausdsim::pluginDirectory()});
-        mayasim::setScriptPath({std::string(MAVO_MODULE_DIR) + "/ymMavo/scripts"});
-        require(MFileIO::setCurrentFile(MString(scenePath().c_str())), "naming the scene");
+        mayasim::Session* made = fuzzscenesession::start(MAVO_MODULE_DIR, {mayausdsim::pluginDirectory()}, scenePath());
+        require(made != nullptr, "naming the scene");
         run("loadPlugin ymMavoUsd; loadPlugin mayaUsdPlugin");
         PlugRegistry::GetInstance().RegisterPlugins(MAVO_SCHEMA_RESOURCES);
         return made;
@@ -202,14 +185,7 @@ const fuzzscenelines::SceneLines& scene() {
         fuzzscenelines::SceneLines out;
         out.lines = buildScene();
         check(fuzzscenelines::findEditable(out));
-        // The scene goes before the host's and the plug-ins' statics do (those the scene's making
-        // brought up included), so the nodes' destructors still find them; the folder with the
-        // scene and its groom files goes with it.
-        std::atexit([] {
-            session().resetScene();
-            std::error_code ignored;
-            std::filesystem::remove_all(folder(), ignored);
-        });
+        fuzzscenesession::resetAtExit(&session, &folder);
         return out;
     }();
     return s;
@@ -330,14 +306,7 @@ bool opensAndExports(const std::uint8_t* data, std::size_t size) {
     (void)session();
     const fuzzscenelines::SceneLines& s = scene();
     const std::vector<std::string> lines = fuzzscenelines::edited(s, data, size);
-    {
-        std::ofstream out(scenePath(), std::ios::binary);
-        for (const std::string& l : lines) out << l << '\n';
-    }
-    MFileIO::newFile(true);
-    // A line the host cannot run fails the open but leaves what the other lines made, as Maya
-    // does: the scene is exported whatever the open made of it.
-    MFileIO::open(MString(scenePath().c_str()), nullptr, true);
+    fuzzscenesession::openEdited(lines, scenePath());
     mayasim::clearMessages();
     const std::string usda = exportPath();
     std::remove(usda.c_str());

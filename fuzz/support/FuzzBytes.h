@@ -14,6 +14,9 @@ public:
 
     bool more() const { return m_at < m_size; }
 
+    /// How many bytes the reads so far have taken.
+    std::size_t used() const { return m_at; }
+
     std::uint8_t byte() { return m_at < m_size ? m_data[m_at++] : 0; }
 
     /// The next sizeof(T) bytes as a T, any bit pattern included; zero (and the input used up)

@@ -11,11 +11,14 @@
 #include <maya/MFileIO.h>
 #include <maya/MFloatArray.h>
 #include <maya/MFnDependencyNode.h>
+#include <maya/MFnDagNode.h>
 #include <maya/MFnMesh.h>
+#include <maya/MFnNurbsCurve.h>
 #include <maya/MIntArray.h>
 #include <maya/MMessage.h>
 #include <maya/MPlug.h>
 #include <maya/MPointArray.h>
+#include <maya/MSelectionList.h>
 #include <maya/MTime.h>
 #include <mayasim/Scripting.h>
 #include <mayasim/Session.h>
@@ -595,6 +598,53 @@ TEST_F(Mavo2ArnoldTest, RenderFlagsFollowTheNodesVisibilityPlugs) {
     EXPECT_EQ(AiNodeGetByte(node, AtString("visibility")), 255 & ~0x03);
     const std::vector<std::string> calls = {"Init", "CreateArnoldNodes", "Export@1"};
     EXPECT_EQ(exporterSession->calls(), calls) << "no motion steps without motion blur";
+}
+
+// A guide-curve deformer names its bind file relative to the scene, and the renderer need not run in
+// the scene's folder: the file export carries the file where the scene saved it, so the render holds
+// the strands the bent guide curves pull, as the node shows them.
+TEST_F(Mavo2ArnoldTest, AFileExportOfAGroomBentByGuideCurvesRendersTheStrandsTheNodeShows) {
+    makeScene(false);
+    const std::string furTransform = MFnDependencyNode(MFnDagNode(fur).parent(0)).name().asChar();
+    // A clump curve per detected clump, and the deformer they drive.
+    ASSERT_TRUE(mayasim::executeMel("ymMavoDetectClumps -dc1 6 -mnc " + furTransform, false))
+        << ::testing::PrintToString(mayasim::messageTexts(mayasim::MessageKind::Error));
+    ASSERT_TRUE(mayasim::executeMel("ymMavoDeformer -gcd " + furTransform + " strandControlCurves", false))
+        << ::testing::PrintToString(mayasim::messageTexts(mayasim::MessageKind::Error));
+    // The save writes the groom and the deformer's bind file beside the scene.
+    ASSERT_TRUE(MFileIO::saveAs(MString((files.path() + "/scene.ma").c_str())));
+    ASSERT_TRUE(mayasim::executeMel("setAttr furShape.phase 1", false));
+    const std::vector<V3> played = strandsAt(1.0);
+    // Every clump curve bent along +x.
+    MSelectionList list;
+    while (list.add(("clump_" + std::to_string(list.length())).c_str())) {
+    }
+    ASSERT_GT(list.length(), 1u);
+    for (unsigned c = 0; c < list.length(); ++c) {
+        MDagPath path;
+        ASSERT_TRUE(list.getDagPath(c, path) && path.extendToShape());
+        MFnNurbsCurve curve(path);
+        MPointArray cvs;
+        ASSERT_TRUE(curve.getCVs(cvs, MSpace::kObject));
+        for (unsigned i = 0; i < cvs.length(); ++i) cvs[i].x += 0.1 * i;
+        ASSERT_TRUE(curve.setCVs(cvs, MSpace::kObject));
+        ASSERT_TRUE(curve.updateCurve());
+    }
+    const std::vector<V3> shown = strandsAt(1.0);
+    std::vector<AtVector> playedKey;
+    for (const V3& p : played) playedKey.push_back(AtVector(p.x, p.y, p.z));
+    ASSERT_GT(largestDifference(playedKey, shown), 0.05) << "the bent guides must pull the strands";
+
+    mtoasim::Options options;
+    options.fileExport = true;
+    auto exporterSession = exporter(options);
+    std::string error;
+    AtNode* node = exporterSession->exportNode(furPath, &error);
+    ASSERT_NE(node, nullptr) << error;
+    ASSERT_TRUE(AiNodeIs(node, AtString("MavoArnoldProcedural")));
+    const std::vector<std::vector<AtVector>> keys = expand(node);
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_LT(largestDifference(keys[0], shown), 1e-4);
 }
 
 }  // namespace

@@ -33,6 +33,7 @@
 #include "YmMavoAttachedNodes.h"
 #include "YmMavoDeformerData.h"
 #include "YmMavoFurNode.h"
+#include "YmMavoFurNodeHelpers.h"
 #include "YmMavoMeshFaces.h"
 
 namespace {
@@ -293,7 +294,12 @@ bool YmMavoArchive::gatherDeformers(YmMavoFurNode& node) {
         guideCurveDeformerNameList[k] = nameOf(object);
         guideCurveDeformerDagPathList[k] = fullPathOf(object);
         r.on = 1;
-        r.bindFileName = g.bindFileName();
+        // The bind file is named relative to the scene, and the renderer may run in another folder:
+        // it travels made absolute against the scene, as the groom file does. The name that stands
+        // for a failed bind is kept as it is.
+        r.bindFileName = g.bindFileName() == YMavoGuideCurveDeformer::s_errorBindPoseFileName
+                             ? g.bindFileName()
+                             : YmMavoFurNodeHelpers::getAbsoluteFilePath(g.bindFileName());
         r.expandedBindingRadius = g.expandedBindingRadius();
         r.expandedBindingCount = static_cast<int>(g.expandedBindingCount());
         r.expandedBindingPower = g.expandedBindingPower();
