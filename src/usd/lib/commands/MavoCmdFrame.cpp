@@ -2,6 +2,11 @@
 
 #include "utils/MavoUtils.h"
 
+#include <pxr/usd/sdf/layer.h>
+#include <pxr/usd/sdf/schema.h>
+
+#include <vector>
+
 PXR_NAMESPACE_USING_DIRECTIVE
 
 namespace MavoUsdCmdFrame {
@@ -25,7 +30,19 @@ Stages StageAlways(const Stages& stages) {
 
 void MergeStaged(const Stages& s) {
     if (!s.staged) return;
-    MavoUtils::MergePrimSpecsOntoLayer(s.work->GetRootLayer(), s.target->GetEditTarget().GetLayer());
+    const SdfLayerHandle staged = s.work->GetRootLayer(), target = s.target->GetEditTarget().GetLayer();
+    MavoUtils::MergePrimSpecsOntoLayer(staged, target);
+    // A command writes each value it authors whole: one it wrote as a single default would read as
+    // the target's older time samples of the same attribute (samples outweigh a default), so those
+    // go. Samples the command wrote itself were merged in their place.
+    std::vector<SdfPath> replaced;
+    staged->Traverse(SdfPath::AbsoluteRootPath(), [&](const SdfPath& path) {
+        if (path.IsPropertyPath() && staged->HasField(path, SdfFieldKeys->Default) &&
+            !staged->HasField(path, SdfFieldKeys->TimeSamples) &&
+            target->HasField(path, SdfFieldKeys->TimeSamples))
+            replaced.push_back(path);
+    });
+    for (const SdfPath& path : replaced) target->EraseField(path, SdfFieldKeys->TimeSamples);
 }
 
 UsdPrim Resolve(const Stages& s, const UsdPrim& prim) {
