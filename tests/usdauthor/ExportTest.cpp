@@ -265,7 +265,8 @@ TEST(MavoExportTest, AnimatedPointsGetSamplesWhereTheyChangeAndTheRestStaysDefau
 
 // An export over a prim that already holds animated values, an earlier animated export or the
 // fur node's own animated growth mesh, replaces them: a value it writes once is not outweighed by
-// the prim's old time samples, so the curves read back are the ones exported, at every time.
+// the prim's old time samples, so the curves read back are the ones exported, at every time; and
+// samples it writes over a single value leave no stale default behind.
 TEST(MavoExportTest, AnExportOverAnimatedValuesReplacesTheirSamples) {
     for (const char* path : {"/Out", "/Geo"}) {
         PoseStage s(3, 4);
@@ -304,6 +305,19 @@ TEST(MavoExportTest, AnExportOverAnimatedValuesReplacesTheirSamples) {
             EXPECT_EQ(points, expected) << path << " " << t;
             EXPECT_EQ(counts, expectedCounts) << path << " " << t;
         }
+
+        // Animated again over that single value: samples alone, as an animated export writes them.
+        // (Over /Geo there is no growth mesh left to evaluate on: that prim is the curves now.)
+        if (std::string(path) != "/Out") continue;
+        p.exportRatio = 1.0f;
+        p.timeCodes.clear();
+        p.interval = GfInterval::GetFullInterval();
+        ASSERT_EQ(MavoUsdCmd::Export(&out, s.prim, p), 0) << path;
+        const UsdAttribute points = UsdGeomBasisCurves(out[0]).GetPointsAttr();
+        EXPECT_EQ(samples(points).size(), 10u) << path;
+        EXPECT_FALSE(hasDefault(points)) << path;
+        VtArray<GfVec3f> none;
+        EXPECT_FALSE(points.Get(&none, UsdTimeCode::Default())) << path << " still holds " << none.size();
     }
 }
 

@@ -5,6 +5,7 @@
 #include <pxr/usd/sdf/layer.h>
 #include <pxr/usd/sdf/schema.h>
 
+#include <utility>
 #include <vector>
 
 PXR_NAMESPACE_USING_DIRECTIVE
@@ -32,17 +33,20 @@ void MergeStaged(const Stages& s) {
     if (!s.staged) return;
     const SdfLayerHandle staged = s.work->GetRootLayer(), target = s.target->GetEditTarget().GetLayer();
     MavoUtils::MergePrimSpecsOntoLayer(staged, target);
-    // A command writes each value it authors whole: one it wrote as a single default would read as
-    // the target's older time samples of the same attribute (samples outweigh a default), so those
-    // go. Samples the command wrote itself were merged in their place.
-    std::vector<SdfPath> replaced;
+    // A command writes each value it authors whole, as a single default or as time samples, and the
+    // target's older opinion of the other kind would outlive it: samples outweigh a default at every
+    // time, and an old default still answers reads at the default time. So that kind goes.
+    std::vector<std::pair<SdfPath, TfToken>> stale;
     staged->Traverse(SdfPath::AbsoluteRootPath(), [&](const SdfPath& path) {
-        if (path.IsPropertyPath() && staged->HasField(path, SdfFieldKeys->Default) &&
-            !staged->HasField(path, SdfFieldKeys->TimeSamples) &&
-            target->HasField(path, SdfFieldKeys->TimeSamples))
-            replaced.push_back(path);
+        if (!path.IsPropertyPath()) return;
+        const bool value = staged->HasField(path, SdfFieldKeys->Default),
+                   samples = staged->HasField(path, SdfFieldKeys->TimeSamples);
+        if (value && !samples && target->HasField(path, SdfFieldKeys->TimeSamples))
+            stale.emplace_back(path, SdfFieldKeys->TimeSamples);
+        if (samples && !value && target->HasField(path, SdfFieldKeys->Default))
+            stale.emplace_back(path, SdfFieldKeys->Default);
     });
-    for (const SdfPath& path : replaced) target->EraseField(path, SdfFieldKeys->TimeSamples);
+    for (const auto& [path, field] : stale) target->EraseField(path, field);
 }
 
 UsdPrim Resolve(const Stages& s, const UsdPrim& prim) {
