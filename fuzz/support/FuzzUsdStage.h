@@ -49,19 +49,21 @@ inline std::string LayerText(const PXR_NS::UsdStageRefPtr& stage) {
     return s;
 }
 
-/// Traps unless every time sample of the basis curves `prim` (when it is basis curves) holds as
-/// many points as its vertex counts add up to.
+/// Traps unless the basis curves `prim` (when it is basis curves) hold as many points as their
+/// vertex counts add up to, at the default time and at every time sample of either.
 inline void CheckCurves(const PXR_NS::UsdPrim& prim) {
     const PXR_NS::UsdGeomBasisCurves curves(prim);
     if (!curves) return;
-    PXR_NS::VtArray<int> counts;
-    curves.GetCurveVertexCountsAttr().Get(&counts);
-    std::size_t total = 0;
-    for (int c : counts) total += c < 0 ? 0 : std::size_t(c);
-    std::vector<double> times;
+    std::vector<double> times, countTimes;
     curves.GetPointsAttr().GetTimeSamples(&times);
+    curves.GetCurveVertexCountsAttr().GetTimeSamples(&countTimes);
+    times.insert(times.end(), countTimes.begin(), countTimes.end());
     times.push_back(PXR_NS::UsdTimeCode::Default().GetValue());
     for (double t : times) {
+        PXR_NS::VtArray<int> counts;
+        curves.GetCurveVertexCountsAttr().Get(&counts, PXR_NS::UsdTimeCode(t));
+        std::size_t total = 0;
+        for (int c : counts) total += c < 0 ? 0 : std::size_t(c);
         PXR_NS::VtArray<PXR_NS::GfVec3f> points;
         curves.GetPointsAttr().Get(&points, PXR_NS::UsdTimeCode(t));
         if (!points.empty() && points.size() != total) __builtin_trap();

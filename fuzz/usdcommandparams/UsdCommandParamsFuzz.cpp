@@ -17,6 +17,7 @@
 #include <pxr/base/tf/errorMark.h>
 #include <pxr/usd/sdf/path.h>
 #include <pxr/usd/usd/stage.h>
+#include <pxr/usd/usdGeom/basisCurves.h>
 #include <commands/MavoUsdCmd.h>
 
 #include <algorithm>
@@ -136,6 +137,12 @@ UsdStagePtr outputStage(unsigned pick, const UsdStageRefPtr& own, UsdStageRefPtr
 // strands are work asked for (hours of it), not a fault. Larger counts are run as this one.
 constexpr int kMostKMeansIterations = 64;
 
+// The centre curves of the clumps' density volumes sample a grid whose cells are a quarter of the
+// radius, up to the fixed budget of 2^24 samples a clump and a time: a tiny radius fills that
+// budget for every clump at every time, minutes of work asked for under the sanitizers (the
+// refusals of radii that are not positive or finite still run). Smaller radii run as this one.
+constexpr float kLeastCentreRadius = 0.05f;
+
 // Create sizes the groom pose and its curve converters by the vertex count it is given: 2^31 - 1
 // vertices a strand ask for tens of GB, and the command answers "Unable to convert curves to
 // strands" when that memory cannot be had (the module's tests pin it under an allocation limit).
@@ -181,9 +188,12 @@ bool readsIn(const std::uint8_t* data, std::size_t size) {
                 code = MavoUsdCmd::Export(&written, fur, p);
                 checkRefusal(code, MavoUsdCmd::ExportResultToString(code), before, target);
                 if (code != 0 && !written.empty()) __builtin_trap();
+                // An export without evaluation times (an empty interval) writes no curves, only
+                // their kind: over a prim that held points, those are the prim's own, not the
+                // export's.
                 for (const UsdPrim& w : written) {
                     if (!w.IsValid() || w.GetStage() != UsdStagePtr(target)) __builtin_trap();
-                    fuzzusd::CheckCurves(w);
+                    if (UsdGeomBasisCurves(w).GetCurveVertexCountsAttr().HasAuthoredValue()) fuzzusd::CheckCurves(w);
                 }
                 break;
             }
@@ -200,6 +210,8 @@ bool readsIn(const std::uint8_t* data, std::size_t size) {
                 p.numClumps = fuzzbytes::edgeInt(in);
                 p.clumpsRatio = float(fuzzbytes::edgeDouble(in));
                 p.radius = float(fuzzbytes::edgeDouble(in));
+                if (p.buildClumpCurves > 2 && p.radius > 0.0f && p.radius < kLeastCentreRadius)
+                    p.radius = kLeastCentreRadius;
                 p.numNgbs = fuzzbytes::edgeInt(in);
                 p.rootTipBias = float(fuzzbytes::edgeDouble(in));
                 p.clusteringMode = fuzzbytes::edgeInt(in);
