@@ -39,12 +39,6 @@ bool cheapToEvaluate(const UsdPrim& fur) {
     return times.size() <= 8;
 }
 
-std::string text(const UsdStageRefPtr& stage) {
-    std::string s;
-    stage->GetRootLayer()->ExportToString(&s);
-    return s;
-}
-
 void checkOutputs(const MavoProcedural& p) {
     VtArray<int> counts;
     VtArray<GfVec3f> points, colors, normals;
@@ -91,23 +85,6 @@ void checkOutputs(const MavoProcedural& p) {
     p.getXformTimeSamples(times, GfInterval(-10, 10));
 }
 
-void checkCurves(const UsdPrim& prim) {
-    const UsdGeomBasisCurves curves(prim);
-    if (!curves) return;
-    VtArray<int> counts;
-    curves.GetCurveVertexCountsAttr().Get(&counts);
-    std::size_t total = 0;
-    for (int c : counts) total += c < 0 ? 0 : std::size_t(c);
-    std::vector<double> times;
-    curves.GetPointsAttr().GetTimeSamples(&times);
-    times.push_back(UsdTimeCode::Default().GetValue());
-    for (double t : times) {
-        VtArray<GfVec3f> points;
-        curves.GetPointsAttr().Get(&points, UsdTimeCode(t));
-        if (!points.empty() && points.size() != total) __builtin_trap();
-    }
-}
-
 // True when a fur node was evaluated to strands.
 bool readsIn(const std::uint8_t* data, std::size_t size) {
     static const bool silenced = fuzzquiet::silence();
@@ -152,13 +129,13 @@ bool readsIn(const std::uint8_t* data, std::size_t size) {
             if (o & 16) params.timeCodes = {0.0, 1.0};
             params.primvars = o & 1 ? "*" : "";
             params.outPrimPath = SdfPath(o & 4 ? "exported" : "/Out/curves");
-            const std::string before = text(target);
+            const std::string before = fuzzusd::LayerText(target);
             std::vector<UsdPrim> written;
             const int code = MavoUsdCmd::Export(&written, prim, params);
-            if (code != 0 && text(target) != before) __builtin_trap();
+            if (code != 0 && fuzzusd::LayerText(target) != before) __builtin_trap();
             if (code == 0)
                 for (const UsdPrim& w : written)
-                    if (w.IsValid()) checkCurves(w);
+                    if (w.IsValid()) fuzzusd::CheckCurves(w);
         }
         if (!prim.IsValid()) continue;
         {
@@ -169,8 +146,8 @@ bool readsIn(const std::uint8_t* data, std::size_t size) {
             params.numClumps = 1 + (o >> 5);
             params.numIterKMeans = 4;
             params.clusteringMode = (o >> 6) & 1;
-            const std::string before = text(target);
-            if (MavoUsdCmd::ComputeClumps(prim, params) != 0 && text(target) != before) __builtin_trap();
+            const std::string before = fuzzusd::LayerText(target);
+            if (MavoUsdCmd::ComputeClumps(prim, params) != 0 && fuzzusd::LayerText(target) != before) __builtin_trap();
         }
         for (const UsdPrim& skinning : others) {
             if (!prim.IsValid() || !skinning.IsValid()) break;
@@ -179,8 +156,8 @@ bool readsIn(const std::uint8_t* data, std::size_t size) {
             params.detachExisting = o & 8;
             params.updateBindings = o & 16;
             params.bindPoseTime = double(o >> 5);
-            const std::string before = text(target);
-            if (MavoUsdCmd::AttachDeformer(prim, skinning, params) != 0 && text(target) != before)
+            const std::string before = fuzzusd::LayerText(target);
+            if (MavoUsdCmd::AttachDeformer(prim, skinning, params) != 0 && fuzzusd::LayerText(target) != before)
                 __builtin_trap();
         }
     }

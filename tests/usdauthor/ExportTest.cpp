@@ -263,6 +263,64 @@ TEST(MavoExportTest, AnimatedPointsGetSamplesWhereTheyChangeAndTheRestStaysDefau
     EXPECT_TRUE(s.stage->GetRootLayer()->Export(dir.file("animated.usda")));
 }
 
+// An export over a prim that already holds animated values, an earlier animated export or the
+// fur node's own animated growth mesh, replaces them: a value it writes once is not outweighed by
+// the prim's old time samples, so the curves read back are the ones exported, at every time; and
+// samples it writes over a single value leave no stale default behind.
+TEST(MavoExportTest, AnExportOverAnimatedValuesReplacesTheirSamples) {
+    for (const char* path : {"/Out", "/Geo"}) {
+        PoseStage s(3, 4);
+        widths(s);
+        animate(s, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+        ExportParams p;
+        p.outPrimPath = SdfPath("/Out");
+        std::vector<UsdPrim> out;
+        ASSERT_EQ(MavoUsdCmd::Export(&out, s.prim, p), 0) << path;
+        ASSERT_EQ(samples(UsdGeomBasisCurves(out[0]).GetPointsAttr()).size(), 10u) << path;
+
+        // Two strands of three, at the one time 4.
+        MavoProcedural direct(s.fur, 0);
+        direct.basis = 1u;
+        direct.strandRatio = 0.5f;
+        direct.updateTimeVaryingProperties();
+        ASSERT_TRUE(direct.update(4.0));
+        VtArray<GfVec3f> expected;
+        direct.getVertexPositions(expected);
+        VtArray<int> expectedCounts;
+        direct.getCurveVertexCounts(expectedCounts);
+        ASSERT_EQ(expectedCounts.size(), 2u);
+
+        p.outPrimPath = SdfPath(path);
+        p.exportRatio = 0.5f;
+        p.timeCodes = {4};
+        p.interval = GfInterval(4, 4);
+        ASSERT_EQ(MavoUsdCmd::Export(&out, s.prim, p), 0) << path;
+        const UsdGeomBasisCurves c(out[0]);
+        EXPECT_TRUE(samples(c.GetPointsAttr()).empty()) << path;
+        for (const double t : {UsdTimeCode::Default().GetValue(), 1.0, 4.0, 10.0}) {
+            VtArray<GfVec3f> points;
+            VtArray<int> counts;
+            ASSERT_TRUE(c.GetPointsAttr().Get(&points, UsdTimeCode(t))) << path << " " << t;
+            ASSERT_TRUE(c.GetCurveVertexCountsAttr().Get(&counts, UsdTimeCode(t))) << path << " " << t;
+            EXPECT_EQ(points, expected) << path << " " << t;
+            EXPECT_EQ(counts, expectedCounts) << path << " " << t;
+        }
+
+        // Animated again over that single value: samples alone, as an animated export writes them.
+        // (Over /Geo there is no growth mesh left to evaluate on: that prim is the curves now.)
+        if (std::string(path) != "/Out") continue;
+        p.exportRatio = 1.0f;
+        p.timeCodes.clear();
+        p.interval = GfInterval::GetFullInterval();
+        ASSERT_EQ(MavoUsdCmd::Export(&out, s.prim, p), 0) << path;
+        const UsdAttribute points = UsdGeomBasisCurves(out[0]).GetPointsAttr();
+        EXPECT_EQ(samples(points).size(), 10u) << path;
+        EXPECT_FALSE(hasDefault(points)) << path;
+        VtArray<GfVec3f> none;
+        EXPECT_FALSE(points.Get(&none, UsdTimeCode::Default())) << path << " still holds " << none.size();
+    }
+}
+
 // A groom whose only animation is a skinning surface's points moves at each of that surface's samples.
 TEST(MavoExportTest, SkinningPointSamplesAloneAnimateTheExport) {
     PoseStage s(3, 4);

@@ -29,7 +29,9 @@ Stages ChooseStages(const PXR_NS::UsdStagePtr& requested, const PXR_NS::UsdPrim&
 /// part way must leave even a directly named target as it was.
 Stages StageAlways(const Stages& stages);
 
-/// After a successful command: merges a staged result onto the target's edit-target layer.
+/// After a successful command: merges a staged result onto the target's edit-target layer, where a
+/// value the command wrote as a single default replaces that layer's time samples of it, and one it
+/// wrote as time samples replaces that layer's default.
 void MergeStaged(const Stages& stages);
 
 /// Runs `run(workStage)` through a fresh in-memory stage and merges the result onto the target
