@@ -90,6 +90,11 @@ TEST_F(ToolArgumentsTest, TheEccentricityDrawMustLieBetweenZeroAndOne) {
         expectRefused(std::string(row.command) + arguments(row, row.count, 13, draw), "is not between 0 and 1");
 }
 
+// A stroke command run from a script with nothing it could work on selected says what to select.
+TEST_F(ToolArgumentsTest, AToolCommandWithNothingSelectedSaysWhatToSelect) {
+    expectRefused("select -cl; ymMavoClumpToolCommand 0 0 0 0 0 0", "select a fur node");
+}
+
 // The wire-pin command takes its options from the tool that runs it; run from a script it says so.
 TEST_F(ToolArgumentsTest, TheWirePinCommandWithoutItsToolSaysSo) {
     expectRefused("ymMavoWirePinToolCommand 100 100 0.2 0.1 0 0 0", "without the tool it has no options");
