@@ -49,7 +49,10 @@
 
 namespace {
 
-enum class Arg { Long, Double, String, Boolean };
+// Count: a number of passes a command makes as many times as asked (k-means refinement has no test
+// of convergence), so that a huge one only asks for that much work, slowly; counts stay within a
+// thousand either way, negative and zero included.
+enum class Arg { Long, Double, String, Boolean, Count };
 
 struct Flag {
     const char* shortName;
@@ -62,7 +65,7 @@ struct Command {
     std::vector<Flag> flags;
 };
 
-constexpr Arg L = Arg::Long, D = Arg::Double, S = Arg::String, B = Arg::Boolean;
+constexpr Arg L = Arg::Long, D = Arg::Double, S = Arg::String, B = Arg::Boolean, C = Arg::Count;
 
 // Each command's flags as its syntax declares them (-help left out: it only prints).
 const std::vector<Command>& commands() {
@@ -156,7 +159,7 @@ const std::vector<Command>& commands() {
           {"-dc1", "-detectClumps1", {L}},
           {"-dc2", "-detectClumps2", {D}},
           {"-dc3", "-detectClumps3", {D}},
-          {"-ni", "-numIterations", {L}},
+          {"-ni", "-numIterations", {C}},
           {"-cm", "-comparisonMethod", {S}},
           {"-sd", "-seed", {L}},
           {"-mnc", "-makeNurbsCurves", {}},
@@ -490,8 +493,17 @@ std::string booleanValue(fuzzbytes::Bytes& in) {
     }
 }
 
+std::string countValue(fuzzbytes::Bytes& in) {
+    switch (in.byte() % 3) {
+        case 0: return intText(std::int8_t(in.byte()));
+        case 1: return intText(std::int8_t(in.byte()) * 8);
+        default: return stringValue(in);
+    }
+}
+
 std::string value(Arg a, fuzzbytes::Bytes& in) {
     switch (a) {
+        case Arg::Count: return countValue(in);
         case Arg::Long: return longValue(in);
         case Arg::Double: return doubleValue(in);
         case Arg::String: return stringValue(in);
