@@ -1,8 +1,10 @@
-// The flags of the plug-in's commands as a groomer types them: each input names one of the commands,
-// the nodes it runs on, and a list of flags from that command's own syntax (now and then one it does
-// not have, or one given too few or too many values), each with values that reach the ends of their
-// types: negative, zero and huge integers, INT_MIN and INT_MAX, tiny and huge doubles, infinities and
-// NaN, empty and short strings and the names of the scene's nodes and strand properties. The command
+// The flags of the plug-in's commands as a groomer types them: each input names one of the commands
+// (the plug-in's own, the helper library's it registers, and the tool commands, whose stroke commands
+// take bare values in a tool context's order), the nodes it runs on, and a list of flags from that
+// command's own syntax (now and then one it does not have, or one given too few or too many values),
+// each with values that reach the ends of their types: negative, zero and huge integers, INT_MIN and
+// INT_MAX, tiny and huge doubles, infinities and NaN, empty and short strings and the names of the
+// scene's nodes and strand properties. The command
 // line runs through MEL on a small groomed scene (a fur node on a sheet, a second fur node, guide
 // curves), built once through the groomer's commands with ymMavo loaded, saved, and opened afresh
 // before each input.
@@ -47,7 +49,10 @@
 
 namespace {
 
-enum class Arg { Long, Double, String, Boolean };
+// Count: a number of passes a command makes as many times as asked (k-means refinement has no test
+// of convergence), so that a huge one only asks for that much work, slowly; counts stay within a
+// thousand either way, negative and zero included.
+enum class Arg { Long, Double, String, Boolean, Count };
 
 struct Flag {
     const char* shortName;
@@ -60,7 +65,7 @@ struct Command {
     std::vector<Flag> flags;
 };
 
-constexpr Arg L = Arg::Long, D = Arg::Double, S = Arg::String, B = Arg::Boolean;
+constexpr Arg L = Arg::Long, D = Arg::Double, S = Arg::String, B = Arg::Boolean, C = Arg::Count;
 
 // Each command's flags as its syntax declares them (-help left out: it only prints).
 const std::vector<Command>& commands() {
@@ -154,7 +159,7 @@ const std::vector<Command>& commands() {
           {"-dc1", "-detectClumps1", {L}},
           {"-dc2", "-detectClumps2", {D}},
           {"-dc3", "-detectClumps3", {D}},
-          {"-ni", "-numIterations", {L}},
+          {"-ni", "-numIterations", {C}},
           {"-cm", "-comparisonMethod", {S}},
           {"-sd", "-seed", {L}},
           {"-mnc", "-makeNurbsCurves", {}},
@@ -281,6 +286,118 @@ const std::vector<Command>& commands() {
           {"-sds", "-skinClumpDensityScales", {}},
           {"-sme", "-skinMaskEnablement", {}},
           {"-sa", "-skinAttribute", {S}}}},
+        {"ymMavoSelect", {{"-v", "-volume", {S}}, {"-in", "-inside", {}}, {"-out", "-outside", {}}}},
+        {"ymMavoHarmonicSolver", {{"-hfs", "-harmonicFieldSolver", {}}, {"-hfc", "-harmonicFieldClear", {}}}},
+        {"ymMavoCollide",
+         {{"-av", "-addVolumeSelectors", {}},
+          {"-cv", "-clearVolumeSelectors", {}},
+          {"-ai", "-addIntersectors", {}},
+          {"-ci", "-clearIntersectors", {}},
+          {"-ccc", "-clearCachedStrandCuts", {}}}},
+        // The help command takes a topic as its object, and is queried for the address alone.
+        {"ymMavoHelp", {{"", "", {S}}, {"-q", "-query", {}}}},
+        {"ymMavoInfo",
+         {{"-nts", "-numTotalStrands", {}},
+          {"-nvs", "-numVisibleStrands", {}},
+          {"-ntv", "-numTotalVertices", {}},
+          {"-nvv", "-numVisibleVertices", {}},
+          {"-nc", "-numClumps", {}},
+          {"-ncc", "-numClumpCurves", {}},
+          {"-rd", "-realDensity", {}},
+          {"-a", "-area", {}},
+          {"-lns", "-lengthStatistics", {}},
+          {"-b", "-build", {}},
+          {"-v", "-version", {}},
+          {"-crn", "-clumpRegionName", {S}}}},
+        {"ymMavoDeformer",
+         {{"-gcd", "-guideCurveDeformer", {}},
+          {"-rtg", "-retargetGuideCurveDeformer", {}},
+          {"-bd", "-bindDeformer", {}},
+          {"-n", "-name", {S}},
+          {"-crn", "-clumpRegionName", {S}},
+          {"-bpf", "-bindPoseFilename", {S}},
+          {"-zcc", "-zapClumpByCurveID", {L}},
+          {"-zcs", "-zapClumpByStrandID", {L}},
+          {"-csc", "-getClumpStrandsByCurveID", {L}},
+          {"-css", "-getClumpStrandsByStrandID", {L}}}},
+        {"ymMavoColours",
+         {{"-cft", "-colorFurByTexture", {S}},
+          {"-cfs", "-colorFurByTextureSet", {S}},
+          {"-std", "-startFromTipDistance", {D, S}}}},
+        {"ymMavoCoil",
+         {{"-ccc", "-connectCoilCurve", {}}, {"-dcc", "-disconnectCoilCurve", {}}, {"-dca", "-dumpCoilAttributes", {}}}},
+        {"ymMavoSkinning",
+         {{"-cn", "-createNode", {}},
+          {"-n", "-name", {S}},
+          {"-sm", "-skinningMode", {S}},
+          {"-crn", "-clumpRegionName", {S}},
+          {"-rb", "-rebind", {}}}},
+        {"ymMavoExport",
+         {{"-f", "-file", {S}},
+          {"-wpv", "-widthPerVertex", {}},
+          {"-pc", "-packCurves", {}},
+          {"-ecc", "-exportClumpCurves", {}},
+          {"-ca", "-clumpAttribute", {S}},
+          {"-ue", "-forUnrealEngine", {}},
+          {"-er", "-exportRatio", {D}},
+          {"-tgc", "-tagGuideCurves", {D}},
+          {"-ieg", "-includeExternalGuides", {}},
+          {"-og", "-overrideGroupId", {L}}}},
+        {"ymMavoDebris",
+         {{"-i", "-info", {}},
+          {"-dsi", "-getStrands", {}},
+          {"-add", "-addStrands", {S}},
+          {"-rem", "-removeStrands", {S}},
+          {"-rma", "-removeAllStrands", {}},
+          {"-cdb", "-createDebris", {}},
+          {"-wp", "-withPelt", {}},
+          {"-if", "-instanceWithProbabilityFields", {}},
+          {"-fc", "-fieldComponent", {S}},
+          {"-wgt", "-writeGTO", {}},
+          {"-rgt", "-readGTO", {}},
+          {"-gfp", "-gtoFilePath", {S}}}},
+        {"ymMavoShotSculpt", {{"-m", "-mode", {S}}, {"-s", "-strands", {S}}}},
+        {"ymMavoPelt",
+         {{"-c", "-create", {}},
+          {"-n", "-name", {S}},
+          {"-pa", "-parent", {}},
+          {"-mo", "-meshOutput", {}},
+          {"-psf", "-placeSelFaces", {}},
+          {"-p", "-paint", {S}},
+          {"-lp", "-listPaintable", {}},
+          {"-up", "-unmakePaintable", {}}}},
+        {"ymVertCopy",
+         {{"-b", "-bind", {}},
+          {"-mxd", "-maxdist", {D}},
+          {"-sm", "-sourcemat", {S}},
+          {"-sl", "-sourcelocal", {}},
+          {"-dm", "-drivenmat", {S}},
+          {"-dl", "-drivenlocal", {}},
+          {"-asm", "-addsourcemap", {}},
+          {"-adm", "-adddrivenmap", {}},
+          {"-uv", "-byuv", {}},
+          {"-suv", "-sourceuvset", {S}},
+          {"-duv", "-drivenuvset", {S}},
+          {"-m", "-match", {}},
+          {"-r", "-relative", {D}},
+          {"-all", "-all", {}},
+          {"-rb", "-rebind", {}},
+          {"-gp", "-getpairs", {}},
+          {"-nud", "-numundriven", {}},
+          {"-sel", "-select", {}},
+          {"-nds", "-nodestate", {S}},
+          {"-at", "-allowtemplated", {}}}},
+        // The stroke tool commands take their values bare, in the order a tool context gives them:
+        // a "flag" without a name is the whole list.
+        {"ymMavoBendingToolCommand",
+         {{"", "", {L, L, D, D, L, L, D, D, D, D, D, D, D, D, D, D, D, D, D, D, S, D, D, D, D, D, D, D, D, D}}}},
+        {"ymMavoBrushToolCommand", {{"", "", {L, L, S, D, D, D, D, D, S, D, S, D, D, D, D, D}}}},
+        {"ymMavoLengthToolCommand", {{"", "", {L, L, D, D, D, D, D, D}}}},
+        {"ymMavoEccentricityToolCommand", {{"", "", {L, L, D, D, D, D, S, D, D, D, D, D, S, D}}}},
+        {"ymMavoBugToolCommand", {{"", "", {L, L, L, L}}}},
+        {"ymMavoSmoothToolCommand", {{"", "", {L, L, D, D, L, L, L, D, D, L, S}}}},
+        {"ymMavoWirePinToolCommand", {{"", "", {L, L, D, D, L, B, B}}}},
+        {"ymMavoClumpToolCommand", {{"", "", {L, L, L, L, L, L}}}},
     };
     return table;
 }
@@ -295,7 +412,8 @@ const char* const kTargets[] = {"fur",          "furShape",      "fur fur2",    
 const char* const kStrings[] = {"",       "length",    "width",  "clumpIndex", "float",    "int",      "vector",
                                 "0 1 2",  "-1",        "1e999",  "fur",        "pPlane1",  "map1",     "colour",
                                 "furShape", "guide1",  "nan",    "3 -2 99999", "density",  "uv",       "kmeans",
-                                "rootCurvature"};
+                                "rootCurvature", "curves", "cages", "surfaces", "xyz", "Y", "zap", "separate",
+                                "clearZap", "ymMavoStrands", "fur.mav", "texture.exr"};
 
 // Characters of a short made-up string: letters, digits and the punctuation of lists and numbers,
 // with MEL's quote and escape written out by melQuoted().
@@ -375,8 +493,17 @@ std::string booleanValue(fuzzbytes::Bytes& in) {
     }
 }
 
+std::string countValue(fuzzbytes::Bytes& in) {
+    switch (in.byte() % 3) {
+        case 0: return intText(std::int8_t(in.byte()));
+        case 1: return intText(std::int8_t(in.byte()) * 8);
+        default: return stringValue(in);
+    }
+}
+
 std::string value(Arg a, fuzzbytes::Bytes& in) {
     switch (a) {
+        case Arg::Count: return countValue(in);
         case Arg::Long: return longValue(in);
         case Arg::Double: return doubleValue(in);
         case Arg::String: return stringValue(in);
@@ -387,6 +514,22 @@ std::string value(Arg a, fuzzbytes::Bytes& in) {
 
 // Flags a command has none of: made-up names and other commands' flags.
 const char* const kStrangers[] = {"-zz", "-lengthOf", "-q", "-e", "-n", "-help"};
+
+// Appends a flag and its values. A flag without a name is a run of bare values, which no flag follows
+// them to be mistaken for: a negative number goes in as its own word, and the first value after the
+// command's name never opens with a parenthesis (MEL would read the line as a call).
+void addFlag(std::string& line, const char* name, const std::vector<std::string>& values) {
+    if (*name != '\0') {
+        line += ' ';
+        line += name;
+    }
+    for (std::string v : values) {
+        if (*name == '\0' && v.size() > 2 && v.front() == '(' && v.back() == ')' && v.find(' ') == std::string::npos)
+            v = v.substr(1, v.size() - 2);
+        if (*name == '\0' && v.front() == '(' && line.find(' ') == std::string::npos) v = "0";
+        line += ' ' + v;
+    }
+}
 
 // The command line of one input.
 std::string commandLine(fuzzbytes::Bytes& in, bool& selectTargets, std::string& targets) {
@@ -400,9 +543,9 @@ std::string commandLine(fuzzbytes::Bytes& in, bool& selectTargets, std::string& 
         const unsigned f = in.byte();
         if (f < 0xf0) {
             const Flag& flag = c.flags[f % c.flags.size()];
-            line += ' ';
-            line += (f / c.flags.size()) % 2 ? flag.longName : flag.shortName;
-            for (const Arg a : flag.args) line += ' ' + value(a, in);
+            std::vector<std::string> values;
+            for (const Arg a : flag.args) values.push_back(value(a, in));
+            addFlag(line, (f / c.flags.size()) % 2 ? flag.longName : flag.shortName, values);
             continue;
         }
         const unsigned k = f - 0xf0;
@@ -414,10 +557,10 @@ std::string commandLine(fuzzbytes::Bytes& in, bool& selectTargets, std::string& 
         }
         // A real flag with its last value left out, or with one value too many.
         const Flag& flag = c.flags[in.byte() % c.flags.size()];
-        line += ' ';
-        line += flag.shortName;
         const std::size_t given = k < 12 ? (flag.args.empty() ? 0 : flag.args.size() - 1) : flag.args.size() + 1;
-        for (std::size_t i = 0; i < given; ++i) line += ' ' + value(i < flag.args.size() ? flag.args[i] : Arg::Double, in);
+        std::vector<std::string> values;
+        for (std::size_t i = 0; i < given; ++i) values.push_back(value(i < flag.args.size() ? flag.args[i] : Arg::Double, in));
+        addFlag(line, flag.shortName, values);
     }
     if (!selectTargets && targets[0] != '\0') line += ' ' + std::string(targets);
     return line;

@@ -204,12 +204,15 @@ TEST_F(DebrisToolTest, StrandListsAddRemoveAndUndoThroughTheNode) {
     ASSERT_TRUE(mayasim::executeMel("ymMavoDebris -add \"5\" -rem \"3\""));
     EXPECT_EQ(counts(), (std::map<int, int>{{3, 1}, {7, 1}}));
 
-    // Without a debris node the list operations fail and record nothing.
+    // Without a debris node the list operations fail, say so and record nothing.
     ASSERT_TRUE(mayasim::executeMel("select -cl"));
     const std::size_t queued = mayasim::undoQueueLength();
-    for (const char* command : {"ymMavoDebris -add \"1\"", "ymMavoDebris -getStrands", "ymMavoDebris -rma"}) {
+    for (const std::string& command :
+         std::vector<std::string>{"ymMavoDebris -add \"1\"", "ymMavoDebris -rem \"\"", "ymMavoDebris -getStrands",
+                                  "ymMavoDebris -rma", "ymMavoDebris -removeStrands \"\" " + furTransformName()}) {
         mavotest::MessageCapture capture;
         EXPECT_FALSE(mayasim::executeMel(command)) << command;
+        EXPECT_NE(capture.errors().find("Must select one debris node"), std::string::npos) << command;
     }
     EXPECT_EQ(mayasim::undoQueueLength(), queued);
     // Named on the command line, the node is found without a selection.

@@ -90,6 +90,25 @@ TEST_F(ToolArgumentsTest, TheEccentricityDrawMustLieBetweenZeroAndOne) {
         expectRefused(std::string(row.command) + arguments(row, row.count, 13, draw), "is not between 0 and 1");
 }
 
+// The bending and brush commands take their pointer position in whole pixels: a number past an int's
+// range is refused rather than converted out of range.
+TEST_F(ToolArgumentsTest, PixelPositionsPastAnIntsRangeAreRefused) {
+    const struct {
+        const CommandRow& row;
+        std::vector<unsigned> positions;
+    } cases[] = {{kCommands[0], {6, 7}}, {kCommands[1], {3, 4}}};
+    for (const auto& c : cases)
+        for (const unsigned at : c.positions)
+            for (const char* far : {"1e300", "-1.7976931348623157e308", "2147483648", "-2147483649"})
+                expectRefused(std::string(c.row.command) + arguments(c.row, c.row.count, at, far),
+                              "is not a pixel position");
+}
+
+// A stroke command run from a script with nothing it could work on selected says what to select.
+TEST_F(ToolArgumentsTest, AToolCommandWithNothingSelectedSaysWhatToSelect) {
+    expectRefused("select -cl; ymMavoClumpToolCommand 0 0 0 0 0 0", "select a fur node");
+}
+
 // The wire-pin command takes its options from the tool that runs it; run from a script it says so.
 TEST_F(ToolArgumentsTest, TheWirePinCommandWithoutItsToolSaysSo) {
     expectRefused("ymMavoWirePinToolCommand 100 100 0.2 0.1 0 0 0", "without the tool it has no options");

@@ -100,3 +100,14 @@ bool YmMavoToolCommand::numbersBut(const MArgList& args, std::initializer_list<u
     }
     return true;
 }
+
+bool YmMavoToolCommand::pixelsAt(const MArgList& args, std::initializer_list<unsigned> at, const char* who) {
+    for (const unsigned i : at) {
+        const double v = args.asDouble(i);
+        if (v >= -2147483648.0 && v < 2147483648.0) continue;
+        yMavoMsg << yMavoError << who << " - argument " << i << " is not a pixel position: " << args.asString(i).asChar()
+                 << std::endl;
+        return false;
+    }
+    return true;
+}

@@ -49,6 +49,10 @@ public:
     /// and answers false, so that a command's casts never meet text, NaN or infinity. The list's length is
     /// the caller's to check first.
     static bool numbersBut(const MArgList& args, std::initializer_list<unsigned> texts, const char* who);
+    /// Whether the numbers at the positions `at` (pixel coordinates a command reads as whole numbers) lie
+    /// in the range of an int; otherwise writes "<who> - argument N is not a pixel position: <text>" and
+    /// answers false. The positions are the caller's to have checked as numbers first.
+    static bool pixelsAt(const MArgList& args, std::initializer_list<unsigned> at, const char* who);
 
     const YmMavoStrandPoses& undoPoses() const { return m_undoPoses; }
     const YmMavoStrandPoses& redoPoses() const { return m_redoPoses; }

@@ -126,7 +126,8 @@ MStatus YmMavoBendingToolCommand::redoIt() {
                  << m_args.length() << ", but wanted " << kNumArgs << std::endl;
         return MS::kFailure;
     }
-    if (!numbersBut(m_args, {20}, "YmMavoBendingToolCommand")) return MS::kFailure;
+    if (!numbersBut(m_args, {20}, "YmMavoBendingToolCommand") || !pixelsAt(m_args, {6, 7}, "YmMavoBendingToolCommand"))
+        return MS::kFailure;
     YMavoFur* f = fur();
     if (!f) return MS::kFailure;
     unsigned int i = 0;

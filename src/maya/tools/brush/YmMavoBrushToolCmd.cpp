@@ -104,7 +104,8 @@ MStatus YmMavoBrushToolCmd::redoIt() {
                  << ", wanted " << kNumArgs << std::endl;
         return MS::kFailure;
     }
-    if (!numbersBut(m_args, {2, 8, 10}, "YmMavoBrushToolCmd")) return MS::kFailure;
+    if (!numbersBut(m_args, {2, 8, 10}, "YmMavoBrushToolCmd") || !pixelsAt(m_args, {3, 4}, "YmMavoBrushToolCmd"))
+        return MS::kFailure;
     unsigned int i = 0;
     m_radius = m_args.asDouble(i++);
     m_fallOff = m_args.asDouble(i++);

@@ -134,7 +134,12 @@ MStatus YmMavoClumpToolCommand::execute() {
     } else if (mToolMode != 2) {
         return MS::kFailure;
     }
-    if (furNodeObj().isNull() || !furNode()) return MS::kFailure;
+    if (furNodeObj().isNull() || !furNode()) {
+        yMavoMsg << yMavoError
+                 << "YmMavoClumpToolCommand::doIt() - select a fur node, or a clump curve or clump curve set of one."
+                 << std::endl;
+        return MS::kFailure;
+    }
     if (mClumpNode.isNull() && (mToolMode == 1 || mToolMode == 2)) return MS::kFailure;
     if (mToolMode < 0 || mToolMode > 2) return MS::kSuccess;
     if (!mOptionsSet && !queryContextOptions()) return MS::kFailure;

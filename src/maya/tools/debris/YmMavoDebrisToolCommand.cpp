@@ -319,13 +319,19 @@ MStatus YmMavoDebrisToolCommand::doIt(const MArgList& args) {
         }
         case kGetStrands:
             findDebrisNodes();
-            if (m_debrisNode.isNull()) return MS::kFailure;
+            if (m_debrisNode.isNull()) {
+                error(kOneDebrisNode);
+                return MS::kFailure;
+            }
             break;
         case kAddStrands:
         case kRemoveStrands:
             findDebrisNodes();
             parseDebrisStrandIndices();
-            if (m_debrisNode.isNull()) return MS::kFailure;
+            if (m_debrisNode.isNull()) {
+                error(kOneDebrisNode);
+                return MS::kFailure;
+            }
             break;
         case kRemoveAllStrands:
             findDebrisNodes();
