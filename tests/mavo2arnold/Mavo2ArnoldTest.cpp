@@ -30,6 +30,7 @@
 #include <mavotest/TempDir.h>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <memory>
 #include <sstream>
@@ -38,8 +39,10 @@
 
 #include "SampleScene.h"
 #include "YMavoFur.h"
+#include "RibHost.h"
 #include "YMavoStrand.h"
 #include "arnoldsim/ArnoldSim.h"
+#include "ymsRibGen.h"
 
 namespace {
 
@@ -645,6 +648,64 @@ TEST_F(Mavo2ArnoldTest, AFileExportOfAGroomBentByGuideCurvesRendersTheStrandsThe
     const std::vector<std::vector<AtVector>> keys = expand(node);
     ASSERT_EQ(keys.size(), 1u);
     EXPECT_LT(largestDifference(keys[0], shown), 1e-4);
+}
+
+// Playing with its strands transformed, the node keeps its surface in the growth mesh's frame, which
+// sits at the mesh's first point; a mesh it is skinned to that does not move leaves the strands
+// where they are, and both renders of the archive must show them there too.
+TEST_F(Mavo2ArnoldTest, AGroomSkinnedToAStillMeshRendersTheStrandsTheNodeShowsThroughArnoldAndRib) {
+    makeScene(false);
+    const std::string furTransform = MFnDependencyNode(MFnDagNode(fur).parent(0)).name().asChar();
+    // One clump record holding every strand, for the one surface that controls them.
+    const std::size_t n = nodeGroom(fur)->numStrands();
+    std::string clumps = "setAttr furShape.clumpIndex -type Int32Array " + std::to_string(n + 1) + " " + std::to_string(n);
+    for (std::size_t i = 0; i < n; ++i) clumps += " " + std::to_string(i);
+    ASSERT_TRUE(mayasim::executeMel(clumps, false));
+    MFnDependencyNode(makeSampleMesh(1)).setName("m0");
+    ASSERT_TRUE(mayasim::executeMel("select -r " + furTransform + " m0; ymMavoSkinning -cn -n skin -sm surfaces", false))
+        << ::testing::PrintToString(mayasim::messageTexts(mayasim::MessageKind::Error));
+    ASSERT_TRUE(mayasim::executeMel("setAttr furShape.cvStep 1", false));
+    ASSERT_TRUE(MFileIO::saveAs(MString((files.path() + "/scene.ma").c_str())));
+    ASSERT_TRUE(mayasim::executeMel("setAttr furShape.phase 1; setAttr furShape.transformStrands 1", false));
+    const std::vector<V3> shown = strandsAt(1.0);
+    ASSERT_FALSE(shown.empty());
+    ASSERT_FALSE(nodeGroom(fur)->surfaceMatrix().isidentity()) << "the surface must live in the mesh's frame";
+
+    const auto rib = [&]() -> std::vector<std::vector<AtVector>> {
+        std::string error;
+        std::unique_ptr<ymsRibGen> generator(ribhost::findGenerator(furPath, error));
+        EXPECT_NE(generator, nullptr) << error;
+        if (generator == nullptr) return {};
+        std::vector<ribhost::Request> requests;
+        EXPECT_TRUE(ribhost::parseRib(ribhost::writeRib(*generator, "furShape", {{1.0}, 0.0, 0.5, {}}), requests, error))
+            << error;
+        for (const ribhost::Request& q : requests)
+            if (q.name == "Procedural" && q.arrays.size() == 3 && q.arrays[1].size() == 2) {
+                AtNode* procedural = AiNode(universe, AtString("MavoArnoldProcedural"), AtString("fromRib"));
+                AiNodeSetStr(procedural, AtString("args"), AtString(q.arrays[1][1].c_str()));
+                return expand(procedural);
+            }
+        ADD_FAILURE() << "no procedural call in the RIB";
+        return {};
+    };
+    const auto arnold = [&]() -> std::vector<std::vector<AtVector>> {
+        mtoasim::Options options;
+        options.fileExport = true;
+        auto exporterSession = exporter(options);
+        std::string error;
+        AtNode* node = exporterSession->exportNode(furPath, &error);
+        EXPECT_NE(node, nullptr) << error;
+        if (node == nullptr || !AiNodeIs(node, AtString("MavoArnoldProcedural"))) return {};
+        return expand(node);
+    };
+    const std::pair<const char*, std::function<std::vector<std::vector<AtVector>>()>> renders[] = {
+        {"a file export", arnold}, {"the RIB", rib}};
+    for (const auto& [name, render] : renders) {
+        SCOPED_TRACE(name);
+        const std::vector<std::vector<AtVector>> keys = render();
+        ASSERT_EQ(keys.size(), 1u);
+        EXPECT_LT(largestDifference(keys[0], shown), 1e-4);
+    }
 }
 
 }  // namespace

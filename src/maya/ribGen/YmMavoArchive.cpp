@@ -95,7 +95,11 @@ bool YmMavoArchive::init() {
     const Plugs plugs(node->thisMObject());
     plugs.b("update", false);
     YMavoFur* groom = node->fur(false);
-    if (groom != nullptr) fur().surfaceMatrix() = groom->surfaceMatrix();
+    // The render rebuilds the strands on a hull carried in world space (see sample()), so the groom it
+    // skins and deforms lives in world space too: its matrix is the identity. The node's own surface
+    // transformation here would carry the world-space controls into the mesh's frame, which the
+    // render's strands are not in, and move every strand they drive by the frame's offset.
+    fur().surfaceMatrix().setidentity();
     const int phase = plugs.i("phase", 0);
     if (phase == 2) {
         yMavoMsg << yMavoError << "YmMavoArchive::init() --" << " Fur node " << plugs.nodeName().asChar()
