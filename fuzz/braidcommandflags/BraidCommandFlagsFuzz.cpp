@@ -16,13 +16,10 @@
 // selected), a byte picking an attribute to set first (with its value's record when it picks one),
 // then flag records: a byte picking the flag (0xf0 and above: a flag the command lacks, a real one
 // with a value short or one too many), then a record for each value the flag takes.
-#include <maya/MCommandResult.h>
 #include <mayasim/Scripting.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -36,7 +33,6 @@ namespace {
 
 using fuzzmel::Arg;
 using fuzzmel::Command;
-using fuzzmel::Flag;
 
 constexpr Arg L = Arg::Long, D = Arg::Double, S = Arg::String, B = Arg::Boolean;
 
@@ -88,24 +84,24 @@ const std::vector<Command>& commands() {
 
 // The nodes a command runs on: the core node, its curves, the debris, wind and deformer nodes with
 // the curves they go with, plugs and components, and a node that is not there.
-const char* const kTargets[] = {"braidShape",
-                                "a",
-                                "a b c",
-                                "aShape",
-                                "debrisShape",
-                                "debrisShape a b",
-                                "windShape a",
-                                "deformerShape b guide",
-                                "",
-                                "braidShape a",
-                                "nosuchNode",
-                                "braid",
-                                "scalp",
-                                "guide",
-                                "a a",
-                                "braidShape.inCurve[0]",
-                                "scalpShape.vtx[0:3]",
-                                "debris wind deformer"};
+const fuzzmel::Strings kTargets = {"braidShape",
+                                   "a",
+                                   "a b c",
+                                   "aShape",
+                                   "debrisShape",
+                                   "debrisShape a b",
+                                   "windShape a",
+                                   "deformerShape b guide",
+                                   "",
+                                   "braidShape a",
+                                   "nosuchNode",
+                                   "braid",
+                                   "scalp",
+                                   "guide",
+                                   "a a",
+                                   "braidShape.inCurve[0]",
+                                   "scalpShape.vtx[0:3]",
+                                   "debris wind deformer"};
 
 // Strings a groomer gives: the scene's nodes and plugs, DAG paths and the patterns a debris node's
 // curve path holds, files by their extensions, and text that only looks like a number or a list.
@@ -153,21 +149,18 @@ const Attribute kAttributes[] = {
 };
 
 // Flags a command has none of: made-up names and other commands' flags.
-const char* const kStrangers[] = {"-zz", "-file", "-q", "-e", "-ratio", "-help"};
+const fuzzmel::Strings kStrangers = {"-zz", "-file", "-q", "-e", "-ratio", "-help"};
 
 struct Line {
-    std::string before;   // a setAttr run first, or nothing
-    std::string targets;  // the nodes, selected when `select` holds
-    bool select = false;
+    std::string before;  // a setAttr run first, or nothing
+    fuzzmel::Targets targets;
     std::string command;
 };
 
 Line commandLine(fuzzbytes::Bytes& in) {
     Line line;
     const Command& c = commands()[in.byte() % commands().size()];
-    const unsigned t = in.byte();
-    line.targets = kTargets[t % std::size(kTargets)];
-    line.select = (t / std::size(kTargets)) % 2 == 1;
+    line.targets = fuzzmel::targets(in, kTargets);
     const unsigned a = in.byte();
     if (a < 2 * std::size(kAttributes)) {
         const Attribute& attribute = kAttributes[a % std::size(kAttributes)];
@@ -176,46 +169,17 @@ Line commandLine(fuzzbytes::Bytes& in) {
                       fuzzmel::value(attribute.type, in, kStrings);
     }
     line.command = c.name;
-    // Few enough flags that each line stays quick to run.
-    for (int count = 0; count < 8 && in.more(); ++count) {
-        const unsigned f = in.byte();
-        if (f < 0xf0 && !c.flags.empty()) {
-            const Flag& flag = c.flags[f % c.flags.size()];
-            line.command += ' ';
-            line.command += (f / c.flags.size()) % 2 ? flag.longName : flag.shortName;
-            for (const Arg arg : flag.args) line.command += ' ' + fuzzmel::value(arg, in, kStrings);
-            continue;
-        }
-        const unsigned k = f < 0xf0 ? f % 8 : f - 0xf0;
-        if (k < 8 || c.flags.empty()) {
-            line.command += ' ';
-            line.command += kStrangers[k % std::size(kStrangers)];
-            if (k % 2) line.command += ' ' + fuzzmel::longValue(in, kStrings);
-            continue;
-        }
-        // A real flag with its last value left out, or with one value too many.
-        const Flag& flag = c.flags[in.byte() % c.flags.size()];
-        line.command += ' ';
-        line.command += flag.shortName;
-        const std::size_t given =
-            k < 12 ? (flag.args.empty() ? 0 : flag.args.size() - 1) : flag.args.size() + 1;
-        for (std::size_t i = 0; i < given; ++i)
-            line.command += ' ' + fuzzmel::value(i < flag.args.size() ? flag.args[i] : D, in, kStrings);
-    }
-    if (!line.select && !line.targets.empty()) line.command += ' ' + line.targets;
+    fuzzmel::appendFlags(line.command, c, in, kStrings, kStrangers);
+    if (!line.targets.select && !line.targets.names.empty()) line.command += ' ' + line.targets.names;
     return line;
 }
 
 using fuzzcommandscene::run;
 
-// A broken expectation is named by its line, with the command line and the messages, before the
-// target stops.
-void fail(int line, const std::string& command) {
-    std::fprintf(stderr, "braid command flags: the check at line %d failed for: %s\n", line, command.c_str());
-    for (const mayasim::Message& m : mayasim::messages()) std::fprintf(stderr, "  %s\n", m.text.c_str());
-    __builtin_trap();
-}
-#define check(condition, command) ((condition) ? (void)0 : fail(__LINE__, command))
+// A broken expectation is named by where it was checked, with the command line and the messages,
+// before the target stops.
+#define check(condition, command) \
+    ((condition) ? (void)0 : fuzzcommandscene::fail("braid command flags", __FILE__, __LINE__, command))
 
 void buildScene() {
     run("createNode transform -n braid; createNode ymBraidCore -n braidShape -p braid");
@@ -250,26 +214,12 @@ bool runsCommand(const std::uint8_t* data, std::size_t size) {
     fuzzcommandscene::reopen();
     // A value the attribute refuses leaves the scene as it was; the command runs on it all the same.
     if (!line.before.empty()) mayasim::executeMel(line.before, false);
-    if (line.select && !line.targets.empty()) mayasim::executeMel("select -r " + line.targets, false);
-    mayasim::clearMessages();
-    // With MAVO_FUZZ_COMMAND set, each command line is shown, for writing seeds and reading findings.
-    static const bool show = std::getenv("MAVO_FUZZ_COMMAND") != nullptr;
-    if (show)
-        std::fprintf(stderr, "braid command flags: %s%s%s\n",
-                     line.before.empty() ? "" : (line.before + "; ").c_str(),
-                     line.select ? ("select -r " + line.targets + "; ").c_str() : "", line.command.c_str());
-    MCommandResult result;
-    const bool ran = fuzzcommandscene::runInWorkFolder(line.command, result);
-    // An exception the command let out is a fault even though the host caught it.
-    check(!fuzzcommandscene::anErrorSays("an exception left the command"), line.command);
-    // A refused command line says why.
-    if (!ran) check(fuzzcommandscene::saidWhy(), line.command);
-    if (show) {
-        std::fprintf(stderr, "braid command flags: %s\n", ran ? "ran" : "refused");
-        for (const mayasim::Message& m : mayasim::messages()) std::fprintf(stderr, "  %s\n", m.text.c_str());
-    }
-    mayasim::clearMessages();
-    return ran;
+    const bool select = line.targets.select && !line.targets.names.empty();
+    if (select) mayasim::executeMel("select -r " + line.targets.names, false);
+    return fuzzcommandscene::runChecked(
+        "braid command flags",
+        (line.before.empty() ? "" : line.before + "; ") + (select ? "select -r " + line.targets.names + "; " : ""),
+        line.command);
 }
 
 }  // namespace

@@ -19,51 +19,27 @@
 // picking the kind of value and the bytes it reads.
 #include <maya/MCommandResult.h>
 #include <maya/MDagPath.h>
-#include <maya/MDoubleArray.h>
-#include <maya/MFileIO.h>
 #include <maya/MFnDependencyNode.h>
-#include <maya/MFnNurbsCurve.h>
-#include <maya/MPointArray.h>
 #include <maya/MSelectionList.h>
 #include <maya/MStringArray.h>
 #include <mayasim/Scripting.h>
-#include <mayasim/Session.h>
-#include <omp.h>
-#include <unistd.h>
 
-#include <climits>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "FuzzBytes.h"
+#include "FuzzCommandScene.h"
 #include "FuzzGuideCurves.h"
+#include "FuzzMelValues.h"
 #include "FuzzSeeds.h"
 #include "SampleScene.h"
 
 namespace {
 
-// Count: a number of passes a command makes as many times as asked (k-means refinement has no test
-// of convergence), so that a huge one only asks for that much work, slowly; counts stay within a
-// thousand either way, negative and zero included.
-enum class Arg { Long, Double, String, Boolean, Count };
-
-struct Flag {
-    const char* shortName;
-    const char* longName;
-    std::vector<Arg> args;
-};
-
-struct Command {
-    const char* name;
-    std::vector<Flag> flags;
-};
+using fuzzmel::Arg;
+using fuzzmel::Command;
 
 constexpr Arg L = Arg::Long, D = Arg::Double, S = Arg::String, B = Arg::Boolean, C = Arg::Count;
 
@@ -403,202 +379,41 @@ const std::vector<Command>& commands() {
 }
 
 // The nodes a command runs on.
-const char* const kTargets[] = {"fur",          "furShape",      "fur fur2",      "pPlane1",
-                                "fur pPlane1",  "guide1 guide2 guide3 pPlane1",  "",  "fur guide1 guide2",
-                                "fur2 fur",     "fur furShape",  "nosuchNode",    "fur pPlane1.f[0:3]"};
+const fuzzmel::Strings kTargets = {"fur",          "furShape",      "fur fur2",      "pPlane1",
+                                   "fur pPlane1",  "guide1 guide2 guide3 pPlane1",  "",  "fur guide1 guide2",
+                                   "fur2 fur",     "fur furShape",  "nosuchNode",    "fur pPlane1.f[0:3]"};
 
 // Strings a groomer gives: the scene's strand properties and nodes, the commands' own choices, and
 // text that only looks like a number or a list.
-const char* const kStrings[] = {"",       "length",    "width",  "clumpIndex", "float",    "int",      "vector",
-                                "0 1 2",  "-1",        "1e999",  "fur",        "pPlane1",  "map1",     "colour",
-                                "furShape", "guide1",  "nan",    "3 -2 99999", "density",  "uv",       "kmeans",
-                                "rootCurvature", "curves", "cages", "surfaces", "xyz", "Y", "zap", "separate",
-                                "clearZap", "ymMavoStrands", "fur.mav", "texture.exr"};
+const fuzzmel::Strings kStrings = {"",       "length",    "width",  "clumpIndex", "float",    "int",      "vector",
+                                   "0 1 2",  "-1",        "1e999",  "fur",        "pPlane1",  "map1",     "colour",
+                                   "furShape", "guide1",  "nan",    "3 -2 99999", "density",  "uv",       "kmeans",
+                                   "rootCurvature", "curves", "cages", "surfaces", "xyz", "Y", "zap", "separate",
+                                   "clearZap", "ymMavoStrands", "fur.mav", "texture.exr"};
 
-// Characters of a short made-up string: letters, digits and the punctuation of lists and numbers,
-// with MEL's quote and escape written out by melQuoted().
+// The characters of a short made-up string: letters, digits and the punctuation of lists and numbers.
 const char kChars[] = "abcxyzAZ019 -.,:;_*[]\"\\";
 
-std::string melQuoted(const std::string& s) {
-    std::string out = "\"";
-    for (const char c : s) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out + "\"";
-}
-
-// A double as MEL text: a literal where it has one, else an expression giving it.
-std::string doubleText(double v) {
-    if (std::isnan(v)) return "(1e309 - 1e309)";
-    if (std::isinf(v)) return v > 0 ? "1e309" : "(-1e309)";
-    char text[40];
-    std::snprintf(text, sizeof text, "%.17g", v);
-    // A negative value in parentheses, so it cannot read as a flag.
-    return v < 0 || (v == 0 && std::signbit(v)) ? "(" + std::string(text) + ")" : std::string(text);
-}
-
-std::string intText(long long v) {
-    return v < 0 ? "(" + std::to_string(v) + ")" : std::to_string(v);
-}
-
-std::string stringValue(fuzzbytes::Bytes& in) {
-    const unsigned k = in.byte();
-    if (k % 2 == 0) return melQuoted(kStrings[(k / 2) % std::size(kStrings)]);
-    const unsigned length = in.byte() % 9;
-    std::string s;
-    for (unsigned i = 0; i < length; ++i) s += kChars[in.byte() % (sizeof kChars - 1)];
-    return melQuoted(s);
-}
-
-std::string doubleValue(fuzzbytes::Bytes& in);
-
-std::string longValue(fuzzbytes::Bytes& in) {
-    switch (in.byte() % 8) {
-        case 0: return intText(std::int8_t(in.byte()));
-        case 1: return intText(in.raw<std::int32_t>());
-        case 2: return intText(INT_MIN);
-        case 3: return intText(INT_MAX);
-        case 4: return intText(std::int8_t(in.byte()) * 1000000000000LL);
-        case 5: return intText(std::int8_t(in.byte()) * 1000LL);
-        case 6: return doubleValue(in);
-        default: return stringValue(in);
-    }
-}
-
-std::string doubleValue(fuzzbytes::Bytes& in) {
-    switch (in.byte() % 12) {
-        case 0: return intText(std::int8_t(in.byte()));
-        case 1: return doubleText(std::int8_t(in.byte()) / 16.0);
-        case 2: return doubleText(in.raw<double>());
-        case 3: return doubleText(in.byte() % 2 ? -0.0 : 0.0);
-        case 4: return doubleText(1e-300);
-        case 5: return doubleText(4.9e-324);
-        case 6: return doubleText(1e300);
-        case 7: return doubleText(-1.7976931348623157e308);
-        case 8: return doubleText(INFINITY);
-        case 9: return doubleText(-INFINITY);
-        case 10: return doubleText(NAN);
-        default: return stringValue(in);
-    }
-}
-
-std::string booleanValue(fuzzbytes::Bytes& in) {
-    switch (in.byte() % 5) {
-        case 0: return "true";
-        case 1: return "false";
-        case 2: return "1";
-        case 3: return "0";
-        default: return intText(std::int8_t(in.byte()));
-    }
-}
-
-std::string countValue(fuzzbytes::Bytes& in) {
-    switch (in.byte() % 3) {
-        case 0: return intText(std::int8_t(in.byte()));
-        case 1: return intText(std::int8_t(in.byte()) * 8);
-        default: return stringValue(in);
-    }
-}
-
-std::string value(Arg a, fuzzbytes::Bytes& in) {
-    switch (a) {
-        case Arg::Count: return countValue(in);
-        case Arg::Long: return longValue(in);
-        case Arg::Double: return doubleValue(in);
-        case Arg::String: return stringValue(in);
-        case Arg::Boolean: return booleanValue(in);
-    }
-    return {};
-}
-
 // Flags a command has none of: made-up names and other commands' flags.
-const char* const kStrangers[] = {"-zz", "-lengthOf", "-q", "-e", "-n", "-help"};
-
-// Appends a flag and its values. A flag without a name is a run of bare values, which no flag follows
-// them to be mistaken for: a negative number goes in as its own word, and the first value after the
-// command's name never opens with a parenthesis (MEL would read the line as a call).
-void addFlag(std::string& line, const char* name, const std::vector<std::string>& values) {
-    if (*name != '\0') {
-        line += ' ';
-        line += name;
-    }
-    for (std::string v : values) {
-        if (*name == '\0' && v.size() > 2 && v.front() == '(' && v.back() == ')' && v.find(' ') == std::string::npos)
-            v = v.substr(1, v.size() - 2);
-        if (*name == '\0' && v.front() == '(' && line.find(' ') == std::string::npos) v = "0";
-        line += ' ' + v;
-    }
-}
+const fuzzmel::Strings kStrangers = {"-zz", "-lengthOf", "-q", "-e", "-n", "-help"};
 
 // The command line of one input.
-std::string commandLine(fuzzbytes::Bytes& in, bool& selectTargets, std::string& targets) {
+std::string commandLine(fuzzbytes::Bytes& in, fuzzmel::Targets& targets) {
     const Command& c = commands()[in.byte() % commands().size()];
-    const unsigned t = in.byte();
-    targets = kTargets[t % std::size(kTargets)];
-    selectTargets = (t / std::size(kTargets)) % 2 == 1;
+    targets = fuzzmel::targets(in, kTargets);
     std::string line = c.name;
-    // Few enough flags that each line stays quick to run.
-    for (int count = 0; count < 8 && in.more(); ++count) {
-        const unsigned f = in.byte();
-        if (f < 0xf0) {
-            const Flag& flag = c.flags[f % c.flags.size()];
-            std::vector<std::string> values;
-            for (const Arg a : flag.args) values.push_back(value(a, in));
-            addFlag(line, (f / c.flags.size()) % 2 ? flag.longName : flag.shortName, values);
-            continue;
-        }
-        const unsigned k = f - 0xf0;
-        if (k < 8) {
-            line += ' ';
-            line += kStrangers[k % std::size(kStrangers)];
-            if (k % 2) line += ' ' + longValue(in);
-            continue;
-        }
-        // A real flag with its last value left out, or with one value too many.
-        const Flag& flag = c.flags[in.byte() % c.flags.size()];
-        const std::size_t given = k < 12 ? (flag.args.empty() ? 0 : flag.args.size() - 1) : flag.args.size() + 1;
-        std::vector<std::string> values;
-        for (std::size_t i = 0; i < given; ++i) values.push_back(value(i < flag.args.size() ? flag.args[i] : Arg::Double, in));
-        addFlag(line, flag.shortName, values);
-    }
-    if (!selectTargets && targets[0] != '\0') line += ' ' + std::string(targets);
+    fuzzmel::appendFlags(line, c, in, kStrings, kStrangers, kChars);
+    if (!targets.select && !targets.names.empty()) line += ' ' + targets.names;
     return line;
 }
 
-// A step of the scene's making that fails is named before the target stops: the target would
-// otherwise test a scene other than the one it describes.
-void require(bool condition, const std::string& step) {
-    if (condition) return;
-    std::fprintf(stderr, "command flags: %s failed\n", step.c_str());
-    for (const mayasim::Message& m : mayasim::messages()) std::fprintf(stderr, "  %s\n", m.text.c_str());
-    std::abort();
-}
+using fuzzcommandscene::require;
+using fuzzcommandscene::run;
 
-void run(const std::string& mel) { require(bool(mayasim::executeMel(mel, false)), mel); }
-
-// A broken expectation is named by its line, with the command line and the errors, before the
-// target stops.
-void fail(int line, const std::string& command) {
-    std::fprintf(stderr, "command flags: the check at line %d failed for: %s\n", line, command.c_str());
-    for (const mayasim::Message& m : mayasim::messages()) std::fprintf(stderr, "  %s\n", m.text.c_str());
-    __builtin_trap();
-}
-#define check(condition, command) ((condition) ? (void)0 : fail(__LINE__, command))
-
-std::string folder() {
-    static const std::string f = [] {
-        char name[] = "/tmp/commandflags-fuzz.XXXXXX";
-        require(mkdtemp(name) != nullptr, "making the scene folder");
-        return std::string(name);
-    }();
-    return f;
-}
-
-// The scene and its groom files as saved, and the folder each input works in.
-std::string savedFolder() { return folder() + "/saved"; }
-std::string workFolder() { return folder() + "/work"; }
-std::string scenePath() { return workFolder() + "/scene.ma"; }
+// A broken expectation is named by where it was checked, with the command line and the messages,
+// before the target stops.
+#define check(condition, command) \
+    ((condition) ? (void)0 : fuzzcommandscene::fail("command flags", __FILE__, __LINE__, command))
 
 // A fur node grown on `mesh` by ymMavoCreate, renamed `name` with shape `name`Shape.
 void growFur(const std::string& mesh, const std::string& name, double density) {
@@ -627,101 +442,21 @@ void buildScene() {
     growFur("pPlane1", "fur", 8.0);
     growFur("pPlane2", "fur2", 4.0);
     fuzzscene::makeGuides({{-0.5, -0.5}, {0.5, 0.5}, {0.0, 0.4}}, 4);
-    run("select -cl");
-    std::filesystem::create_directories(workFolder());
-    require(MFileIO::saveAs(MString(scenePath().c_str()), "mayaAscii"), "saving the scene");
-    std::filesystem::copy(workFolder(), savedFolder(), std::filesystem::copy_options::recursive);
-}
-
-// Brings back the saved scene, with nothing else in the working folder.
-void reopen() {
-    // libFuzzer's timer signals can interrupt the copy; it is tried again.
-    std::error_code copied;
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        std::error_code ignored;
-        std::filesystem::remove_all(workFolder(), ignored);
-        copied.clear();
-        std::filesystem::copy(savedFolder(), workFolder(), std::filesystem::copy_options::recursive, copied);
-        if (!copied) break;
-    }
-    require(!copied, "copying the saved scene: " + copied.message());
-    MFileIO::newFile(true);
-    require(MFileIO::open(MString(scenePath().c_str()), nullptr, true), "opening the scene");
-}
-
-void setUp() {
-    static const bool done = [] {
-        // One thread: the grooms are small, and idle workers spinning between the inputs would take
-        // most of the run.
-        omp_set_num_threads(1);
-        static mayasim::Session* session = new mayasim::Session();
-        mayasim::setPluginPath({std::string(MAVO_MODULE_DIR) + "/ymMavo/plug-ins"});
-        mayasim::setScriptPath({std::string(MAVO_MODULE_DIR) + "/ymMavo/scripts"});
-        run("loadPlugin ymMavo");
-        buildScene();
-        // The scene goes before the host's and the plug-in's statics do, so the nodes' destructors
-        // still find them; the folder with the scene and its groom files goes with it.
-        std::atexit([] {
-            session->resetScene();
-            std::error_code ignored;
-            std::filesystem::remove_all(folder(), ignored);
-        });
-        return true;
-    }();
-    (void)done;
-}
-
-bool anErrorSays(const char* text) {
-    for (const std::string& e : mayasim::messageTexts(mayasim::MessageKind::Error))
-        if (e.find(text) != std::string::npos) return true;
-    return false;
-}
-
-// Whether a command's help text was shown (every one lists its help flag).
-bool helpShown() {
-    for (const std::string& m : mayasim::messageTexts(mayasim::MessageKind::Info))
-        if (m.find("-help/-h") != std::string::npos) return true;
-    return false;
 }
 
 // True when the command line ran to success.
 bool runsCommand(const std::uint8_t* data, std::size_t size) {
     if (size > 512) return false;
-    setUp();
+    fuzzcommandscene::setUpOnce(MAVO_MODULE_DIR, buildScene);
     fuzzbytes::Bytes in(data, size);
-    bool selectTargets = false;
-    std::string targets;
-    const std::string line = commandLine(in, selectTargets, targets);
+    fuzzmel::Targets targets;
+    const std::string line = commandLine(in, targets);
     // The line itself must be well formed, or the input never reaches the command.
     check(mayasim::checkMelSyntax(line), line);
-    reopen();
-    // Files a command writes by a bare name land in the working folder, which the next input empties.
-    char* const startFolder = getcwd(nullptr, 0);
-    require(chdir(workFolder().c_str()) == 0, "entering the working folder");
-    if (selectTargets && !targets.empty()) mayasim::executeMel("select -r " + targets, false);
-    mayasim::clearMessages();
-    // With MAVO_FUZZ_COMMAND set, each command line is shown, for writing seeds and reading findings.
-    static const bool show = std::getenv("MAVO_FUZZ_COMMAND") != nullptr;
-    if (show)
-        std::fprintf(stderr, "command flags: %s%s\n", selectTargets ? ("select -r " + targets + "; ").c_str() : "",
-                     line.c_str());
-    MCommandResult result;
-    const bool ran = bool(mayasim::executeMel(line, result, false));
-    require(chdir(startFolder) == 0, "leaving the working folder");
-    std::free(startFolder);
-    // An exception the command let out is a fault even though the host caught it.
-    check(!anErrorSays("an exception left the command"), line);
-    // A refused command line says why; a command shows its help for a line without an operation.
-    if (!ran)
-        check(!mayasim::messageTexts(mayasim::MessageKind::Error).empty() ||
-                  !mayasim::messageTexts(mayasim::MessageKind::Warning).empty() || helpShown(),
-              line);
-    if (show) {
-        std::fprintf(stderr, "command flags: %s\n", ran ? "ran" : "refused");
-        for (const mayasim::Message& m : mayasim::messages()) std::fprintf(stderr, "  %s\n", m.text.c_str());
-    }
-    mayasim::clearMessages();
-    return ran;
+    fuzzcommandscene::reopen();
+    const bool select = targets.select && !targets.names.empty();
+    if (select) mayasim::executeMel("select -r " + targets.names, false);
+    return fuzzcommandscene::runChecked("command flags", select ? "select -r " + targets.names + "; " : "", line);
 }
 
 }  // namespace

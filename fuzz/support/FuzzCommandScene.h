@@ -2,7 +2,7 @@
 // For the targets that run one MEL command line per input on a scene built once with ymMavo loaded:
 // the batch session, the scene saved in a folder of its own and opened afresh before each input
 // (with the files it wrote beside it, and nothing else), the command run in that folder, and the
-// oracle's reading of what the command said.
+// oracle: no command line may throw out of the command, and a command that fails says why.
 
 #include <maya/MCommandResult.h>
 #include <maya/MFileIO.h>
@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -125,6 +126,37 @@ inline bool helpShown() {
 inline bool saidWhy() {
     return !mayasim::messageTexts(mayasim::MessageKind::Error).empty() ||
            !mayasim::messageTexts(mayasim::MessageKind::Warning).empty() || helpShown();
+}
+
+/// A broken expectation of the target `target` is named by where it was checked, with the command
+/// line and the messages, before the target stops.
+[[noreturn]] inline void fail(const char* target, const char* file, int line, const std::string& command) {
+    const char* const slash = std::strrchr(file, '/');
+    std::fprintf(stderr, "%s: the check at %s:%d failed for: %s\n", target, slash ? slash + 1 : file, line,
+                 command.c_str());
+    for (const mayasim::Message& m : mayasim::messages()) std::fprintf(stderr, "  %s\n", m.text.c_str());
+    __builtin_trap();
+}
+
+/// Runs the input's `command` in the working folder on the scene as the lines before it left it, and
+/// holds it to the oracle; true when it ran to success. With MAVO_FUZZ_COMMAND set, each command line
+/// is shown after `before` (what ran ahead of it), with what the command said, for writing seeds and
+/// reading findings; `target` names the target in what it shows.
+inline bool runChecked(const char* target, const std::string& before, const std::string& command) {
+    mayasim::clearMessages();
+    static const bool show = std::getenv("MAVO_FUZZ_COMMAND") != nullptr;
+    if (show) std::fprintf(stderr, "%s: %s%s\n", target, before.c_str(), command.c_str());
+    MCommandResult result;
+    const bool ran = runInWorkFolder(command, result);
+    // An exception the command let out is a fault even though the host caught it.
+    if (anErrorSays("an exception left the command")) fail(target, __FILE__, __LINE__, command);
+    if (!ran && !saidWhy()) fail(target, __FILE__, __LINE__, command);
+    if (show) {
+        std::fprintf(stderr, "%s: %s\n", target, ran ? "ran" : "refused");
+        for (const mayasim::Message& m : mayasim::messages()) std::fprintf(stderr, "  %s\n", m.text.c_str());
+    }
+    mayasim::clearMessages();
+    return ran;
 }
 
 }  // namespace fuzzcommandscene

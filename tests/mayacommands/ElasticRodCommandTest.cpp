@@ -132,4 +132,35 @@ TEST_F(ElasticRodCommandTest, SegmentCountsNoSolveCanTakeOrHoldAreRefusedBeforeA
     EXPECT_EQ(rows(path).size(), 100u);
 }
 
+TEST_F(ElasticRodCommandTest, NonFiniteDirectionsAndLengthsAreRefusedBeforeAnything) {
+    // Without a finite direction or length the rod has no rest shape: a NaN tangent was taken as +x,
+    // a NaN curvature direction stopped the solve at its first guess, and a NaN length wrote angles of
+    // NaN, each reported as success.
+    const std::string path = sceneFile("nonfinite.txt");
+    const struct {
+        const char* flags;
+        const char* flag;
+    } cases[] = {
+        {"-rt (1e309 - 1e309) 1e-300 4.9e-324 -length 4.1875 -nt 0", "-rootTangent"},
+        {"-rt 1e309 (-1e309) 0", "-rootTangent"},
+        {"-rcd 0 0 (1e309 - 1e309)", "-rootCurvDir"},
+        {"-len (1e309 - 1e309)", "-length"},
+        {"-len 1e309", "-length"},
+    };
+    for (const auto& c : cases) {
+        for (const std::string& operation : std::vector<std::string>{"-gc", "-eva \"" + path + "\""}) {
+            SCOPED_TRACE(std::string(c.flags) + " " + operation);
+            mayasim::clearMessages();
+            mavotest::FdCapture err(2);
+            EXPECT_FALSE(mel(std::string("ymMavoElasticRod -ns 8 ") + c.flags + " " + operation));
+            EXPECT_EQ(err.finish(), "") << "refused before any solve";
+            EXPECT_EQ(mayasim::messageTexts(mayasim::MessageKind::Error),
+                      std::vector<std::string>{std::string("ymMavoElasticRod -- ") + c.flag +
+                                               " takes finite values."});
+            EXPECT_TRUE(curves().empty());
+            EXPECT_FALSE(std::ifstream(path).good()) << "no file written";
+        }
+    }
+}
+
 }  // namespace

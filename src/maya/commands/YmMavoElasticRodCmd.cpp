@@ -54,6 +54,21 @@ MStatus closeWritten(std::FILE* f, const MString& path) {
     return MS::kSuccess;
 }
 
+bool finite(const Yvec3<double>& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// A direction or a length that is not finite leaves the rod without a rest shape (the tangent would
+// fall back to +x, the solve stop at its first guess, the angles come out NaN): refused before any
+// file is opened, like a segment count that does not fit.
+bool finiteRod(const YElasticRods::RodParameters& rod) {
+    const char* flag = !finite(rod.rootTangent)             ? "-rootTangent"
+                       : !finite(rod.rootCurvatureDirection) ? "-rootCurvDir"
+                       : !std::isfinite(rod.length)          ? "-length"
+                                                             : nullptr;
+    if (!flag) return true;
+    MGlobal::displayError(MString("ymMavoElasticRod -- ") + flag + " takes finite values.");
+    return false;
+}
+
 }  // namespace
 
 YmMavoElasticRodCmd::YmMavoElasticRodCmd() { setCommandString(cmdString); }
@@ -126,7 +141,7 @@ MStatus YmMavoElasticRodCmd::doIt(const MArgList& args) {
         printHelp();
         return MS::kFailure;
     }
-    if (m_operation != kHelp && !segmentCountFits()) return MS::kFailure;
+    if (m_operation != kHelp && (!finiteRod(m_rod) || !segmentCountFits())) return MS::kFailure;
     switch (m_operation) {
     case kHelp: printHelp(); return MS::kSuccess;
     case kGenerateCurve: return computeRod(false);
