@@ -133,9 +133,9 @@ TEST_F(ElasticRodCommandTest, SegmentCountsNoSolveCanTakeOrHoldAreRefusedBeforeA
 }
 
 TEST_F(ElasticRodCommandTest, NonFiniteDirectionsAndLengthsAreRefusedBeforeAnything) {
-    // Without a finite direction or length the rod has no rest shape: a NaN tangent was taken as +x,
-    // a NaN curvature direction stopped the solve at its first guess, and a NaN length wrote angles of
-    // NaN, each reported as success.
+    // Without a finite direction, length or material value the rod has no rest shape: a NaN tangent
+    // was taken as +x, a NaN curvature direction or mass density stopped the solve at its first guess,
+    // and a NaN length wrote angles of NaN, each reported as success.
     const std::string path = sceneFile("nonfinite.txt");
     const struct {
         const char* flags;
@@ -146,6 +146,11 @@ TEST_F(ElasticRodCommandTest, NonFiniteDirectionsAndLengthsAreRefusedBeforeAnyth
         {"-rcd 0 0 (1e309 - 1e309)", "-rootCurvDir"},
         {"-len (1e309 - 1e309)", "-length"},
         {"-len 1e309", "-length"},
+        {"-lmd (1e309 - 1e309)", "-linearMassDensity"},
+        {"-nc 1e309", "-naturalCurvature"},
+        {"-nt (-1e309)", "-naturalTwisting"},
+        {"-bs (1e309 - 1e309)", "-bendingStiffness"},
+        {"-ts 1e309", "-twistingStiffness"},
     };
     for (const auto& c : cases) {
         for (const std::string& operation : std::vector<std::string>{"-gc", "-eva \"" + path + "\""}) {

@@ -56,14 +56,19 @@ MStatus closeWritten(std::FILE* f, const MString& path) {
 
 bool finite(const Yvec3<double>& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
-// A direction or a length that is not finite leaves the rod without a rest shape (the tangent would
-// fall back to +x, the solve stop at its first guess, the angles come out NaN): refused before any
-// file is opened, like a segment count that does not fit.
-bool finiteRod(const YElasticRods::RodParameters& rod) {
-    const char* flag = !finite(rod.rootTangent)             ? "-rootTangent"
-                       : !finite(rod.rootCurvatureDirection) ? "-rootCurvDir"
-                       : !std::isfinite(rod.length)          ? "-length"
-                                                             : nullptr;
+// A direction, a length or a material value that is not finite leaves the rod without a rest shape
+// (the tangent would fall back to +x, the solve stop at its first guess, the angles come out NaN):
+// refused before any file is opened, like a segment count that does not fit.
+bool finiteRod(const YElasticRods::RodParameters& rod, double naturalTwisting) {
+    const char* flag = !finite(rod.rootTangent)                ? "-rootTangent"
+                       : !finite(rod.rootCurvatureDirection)   ? "-rootCurvDir"
+                       : !std::isfinite(rod.length)            ? "-length"
+                       : !std::isfinite(rod.linearMassDensity) ? "-linearMassDensity"
+                       : !std::isfinite(rod.naturalCurvature)  ? "-naturalCurvature"
+                       : !std::isfinite(naturalTwisting)       ? "-naturalTwisting"
+                       : !std::isfinite(rod.bendingStiffness)  ? "-bendingStiffness"
+                       : !std::isfinite(rod.twistingStiffness) ? "-twistingStiffness"
+                                                               : nullptr;
     if (!flag) return true;
     MGlobal::displayError(MString("ymMavoElasticRod -- ") + flag + " takes finite values.");
     return false;
@@ -141,7 +146,7 @@ MStatus YmMavoElasticRodCmd::doIt(const MArgList& args) {
         printHelp();
         return MS::kFailure;
     }
-    if (m_operation != kHelp && (!finiteRod(m_rod) || !segmentCountFits())) return MS::kFailure;
+    if (m_operation != kHelp && (!finiteRod(m_rod, m_naturalTwisting) || !segmentCountFits())) return MS::kFailure;
     switch (m_operation) {
     case kHelp: printHelp(); return MS::kSuccess;
     case kGenerateCurve: return computeRod(false);
