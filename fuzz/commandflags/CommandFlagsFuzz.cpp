@@ -215,7 +215,10 @@ const std::vector<Command>& commands() {
           {"-nt", "-naturalTwisting", {D}},
           {"-bs", "-bendingStiffness", {D}},
           {"-ts", "-twistingStiffness", {D}},
-          {"-ns", "-numSegments", {L}},
+          // A segment count the solver can take is solved, however long that takes: 37,000 took
+          // eight minutes of one input under the sanitizers. The counts it refuses are pinned by the
+          // command's tests; here the counts stay small.
+          {"-ns", "-numSegments", {C}},
           {"-gc", "-generateCurve", {}},
           // -buildDataSet is left out: its data set is a hundred solves of the rod, over a minute
           // of one input under the sanitizers; it reads its path as -exportVerticalAngles does.
