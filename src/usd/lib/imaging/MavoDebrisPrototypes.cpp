@@ -52,17 +52,13 @@ MavoDebrisPrototypes MavoPopulateDebrisPrototypes(
             SdfPath cachePath;
             // A prototype that would image a prim already populating its debris keeps its slot
             // with nothing in it, as one without an adapter does.
-            if (onChain(proto.GetPath())) {
+            const bool leadsBack = onChain(proto.GetPath());
+            if (leadsBack)
                 TF_WARN(
                     "%s - %s: debris prototype %s is left out: it leads back to a prim whose debris is being "
                     "imaged",
                     who, primPath.GetText(), proto.GetPath().GetText());
-                out.cachePaths.push_back(cachePath);
-                out.usdPaths.push_back(proto.GetPath());
-                out.adapters.push_back(nullptr);
-                continue;
-            }
-            const UsdImagingPrimAdapterSharedPtr adapter = adapterOf(proto);
+            const UsdImagingPrimAdapterSharedPtr adapter = leadsBack ? nullptr : adapterOf(proto);
             if (adapter) {
                 UsdImagingInstancerContext ctx;
                 ctx.instancerCachePath = instancer;
