@@ -190,22 +190,30 @@ TEST(MavoDebrisFileFormatTest, AnObjFolderGivesValidUniqueNamesAndFilledMeshes) 
     mavotest::writeFile(objs.file("1 rock.obj"), quad);
     mavotest::writeFile(objs.file("1 rock.OBJ"), quad);
     mavotest::writeFile(objs.file("leaf.obj"), "v 0 0 0\nv 2 0 0\nv 0 2 0\nf 1 2 3\n");
-    // A bake file that does not load falls through to the folder.
-    DebrisStage s("mavoDebrisBakeFilePath", objs.file("missing.bake"));
-    s.debris.SetMetadata(TfToken("mavoDebrisOBJsFolderPath"), SdfAssetPath(objs.path()));
-    const SdfPathVector targets = s.targets();
-    ASSERT_EQ(targets.size(), 3u);
-    std::set<SdfPath> unique(targets.begin(), targets.end());
-    EXPECT_EQ(unique.size(), 3u);
-    for (const SdfPath& p : targets) {
-        EXPECT_TRUE(SdfPath::IsValidIdentifier(p.GetName())) << p;
-        const UsdGeomMesh mesh(s.stage->GetPrimAtPath(p));
-        ASSERT_TRUE(mesh) << p;
-        VtArray<GfVec3f> points;
-        mesh.GetPointsAttr().Get(&points);
-        EXPECT_FALSE(points.empty()) << p << " is filled from its file";
+    // A bake file that does not load falls through to the folder, and so does an empty bake path,
+    // which names no file (what the Maya export writes beside the folder of a node without one).
+    for (const std::string& bake : {objs.file("missing.bake"), std::string()}) {
+        SCOPED_TRACE("bake path \"" + bake + "\"");
+        DebrisStage s("mavoDebrisBakeFilePath", bake);
+        s.debris.SetMetadata(TfToken("mavoDebrisOBJsFolderPath"), SdfAssetPath(objs.path()));
+        const SdfPathVector targets = s.targets();
+        ASSERT_EQ(targets.size(), 3u);
+        std::set<SdfPath> unique(targets.begin(), targets.end());
+        EXPECT_EQ(unique.size(), 3u);
+        for (const SdfPath& p : targets) {
+            EXPECT_TRUE(SdfPath::IsValidIdentifier(p.GetName())) << p;
+            const UsdGeomMesh mesh(s.stage->GetPrimAtPath(p));
+            ASSERT_TRUE(mesh) << p;
+            VtArray<GfVec3f> points;
+            mesh.GetPointsAttr().Get(&points);
+            EXPECT_FALSE(points.empty()) << p << " is filled from its file";
+        }
+        EXPECT_TRUE(s.stage->GetPrimAtPath(SdfPath("/Fur/Debris/leaf")));
     }
-    EXPECT_TRUE(s.stage->GetPrimAtPath(SdfPath("/Fur/Debris/leaf")));
+    // An empty bake path with no folder to read still gives an empty layer.
+    DebrisStage none("mavoDebrisBakeFilePath", "");
+    EXPECT_TRUE(none.debris.GetRelationship(TfToken("prototypes")).HasAuthoredTargets());
+    EXPECT_TRUE(none.targets().empty());
 }
 
 TEST(MavoDebrisFileFormatTest, ThePlaceholderIsCreatedOnceAndNeverThroughALink) {

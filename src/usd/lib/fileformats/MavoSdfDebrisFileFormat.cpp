@@ -131,7 +131,11 @@ bool MavoSdfDebrisFileFormat::Read(SdfLayer* layer, const std::string&, bool) co
     const auto bake = args.find(MavoSdfDebrisFileFormatTokens->BakeFilePath.GetString());
     const auto folder = args.find(MavoSdfDebrisFileFormatTokens->OBJsFolderPath.GetString());
     bool loaded = false, fromFolder = false;
-    if (bake != args.end())
+    // An empty bake path names no file: the loader reports success for it without loading anything,
+    // which must not hide a folder named beside it (the Maya export writes both for every debris node
+    // without a bake file). With no folder to read either, the layer stays an empty "/prototypes".
+    const bool folderNamed = folder != args.end() && !folder->second.empty();
+    if (bake != args.end() && !(bake->second.empty() && folderNamed))
         loaded = YMavoBakeFileIO::LoadPrototypesFromFile(debris.editPrototypeSubdKits(), &nodes, bake->second.c_str());
     if (!loaded) {
         // The folder starts afresh: nothing a failed bake load left behind is kept.
