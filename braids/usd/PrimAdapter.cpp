@@ -103,11 +103,12 @@ void BraidPrimAdapter::eraseEntry(CacheEntry& e) {
     m_cacheMap->erase(rprim);
 }
 
-const UsdImagingPrimAdapterSharedPtr* BraidPrimAdapter::prototypeAdapter(const CacheEntry& e, unsigned k,
-                                                                         UsdPrim& prim) const {
-    if (k >= e.prototypeCount() || !e.debrisAdapters[k]) return nullptr;
-    prim = _GetPrim(e.prototypeUsdPath(k));
-    return &e.debrisAdapters[k];
+UsdImagingPrimAdapterSharedPtr BraidPrimAdapter::prototypeAdapter(const CacheEntry& e, unsigned k,
+                                                                  UsdPrim& prim) const {
+    if (k >= e.prototypeCount()) return nullptr;
+    UsdImagingPrimAdapterSharedPtr a = e.debrisAdapter(k);
+    if (a) prim = _GetPrim(e.prototypeUsdPath(k));
+    return a;
 }
 
 SdfPath BraidPrimAdapter::resolveMaterialUsdPath(UsdPrim const& prim,
@@ -240,7 +241,7 @@ void BraidPrimAdapter::populateDebris(UsdPrim const& prim, CacheEntry& entry, Us
     }
     clearDebris(entry);
     entry.debrisPaths.reset(new SdfPath[2 * n + 1]);
-    entry.debrisAdapters.reset(new UsdImagingPrimAdapterSharedPtr[n]);
+    entry.debrisAdapters.reset(new std::weak_ptr<UsdImagingPrimAdapter>[n]);
     entry.debrisPathCount = std::uint32_t(n + 1);
     entry.debrisPaths[0] = instancer;
     setKey(instancer, &entry, CacheEntryPtr::DebrisInstancer);
@@ -260,8 +261,8 @@ void BraidPrimAdapter::_RemovePrim(SdfPath const& cachePath, UsdImagingIndexProx
     CacheEntry* e = lookup(cachePath, kind);
     if (!e) return;
     for (std::size_t k = 0; k < e->prototypeCount(); ++k)
-        if (e->debrisAdapters[k] && !e->prototypeCachePath(k).IsEmpty())
-            e->debrisAdapters[k]->ProcessPrimRemoval(e->prototypeCachePath(k), index);
+        if (const UsdImagingPrimAdapterSharedPtr a = e->debrisAdapter(k))
+            if (!e->prototypeCachePath(k).IsEmpty()) a->ProcessPrimRemoval(e->prototypeCachePath(k), index);
     if (e->debrisPathCount) index->RemoveInstancer(e->debrisInstancerPath());
     index->RemoveRprim(e->rprimPath);
     if (!e->rootInstancerPath.IsEmpty()) index->RemoveInstancer(e->rootInstancerPath);
