@@ -111,6 +111,19 @@ UsdImagingPrimAdapterSharedPtr BraidPrimAdapter::prototypeAdapter(const CacheEnt
     return a;
 }
 
+CacheEntry* BraidPrimAdapter::debrisHost(const CacheEntry& e, unsigned& k) const {
+    if (e.rootInstancerPath.IsEmpty() || e.parentInstancerPath.IsEmpty()) return nullptr;
+    unsigned kind = 0;
+    CacheEntry* host = lookup(e.parentInstancerPath, kind);
+    if (!host || kind != CacheEntryPtr::DebrisInstancer) return nullptr;
+    for (std::size_t i = 0; i < host->prototypeCount(); ++i)
+        if (host->prototypeCachePath(i) == e.rootInstancerPath) {
+            k = unsigned(i);
+            return host;
+        }
+    return nullptr;
+}
+
 SdfPath BraidPrimAdapter::resolveMaterialUsdPath(UsdPrim const& prim,
                                                  UsdImagingInstancerContext const* ctx) const {
     if (ctx && !ctx->instancerMaterialUsdPath.IsEmpty()) return ctx->instancerMaterialUsdPath;
@@ -250,8 +263,11 @@ void BraidPrimAdapter::populateDebris(UsdPrim const& prim, CacheEntry& entry, Us
         entry.debrisPaths[n + 1 + k] = protos.usdPaths[k];
         entry.debrisAdapters[k] = protos.adapters[k];
         // A prototype without an adapter keeps its index but gets no key: an empty path is no
-        // Hydra prim, and two of them would share one key.
-        if (!cachePaths[k].IsEmpty()) setKey(cachePaths[k], &entry, unsigned(k));
+        // Hydra prim, and two of them would share one key. Nor does a braid that this adapter
+        // images among the prototypes: its path is its own root instancer's key, whose entry
+        // answers for it, while a key of the host's would forward its calls back to itself.
+        if (!cachePaths[k].IsEmpty() && protos.adapters[k].get() != this)
+            setKey(cachePaths[k], &entry, unsigned(k));
     }
     index->MarkInstancerDirty(instancer, kDebrisInstancerDirty);
 }
@@ -308,6 +324,12 @@ SdfPath BraidPrimAdapter::GetScenePrimPath(SdfPath const& cachePath, int instanc
                                            HdInstancerContext* instancerCtx) const {
     unsigned kind = 0;
     const CacheEntry* e = lookup(cachePath, kind);
+    // The root instancer of a braid among this adapter's own debris prototypes is where the host's
+    // prototype lies.
+    unsigned k = 0;
+    if (e && kind == CacheEntryPtr::RootInstancer)
+        if (const CacheEntry* host = debrisHost(*e, k))
+            return ScenePaths::prototypeScenePath(*this, *host, k, instanceIndex, instancerCtx);
     return ScenePaths::scenePath(*this, e, kind, instanceIndex, instancerCtx);
 }
 

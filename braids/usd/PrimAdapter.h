@@ -195,6 +195,8 @@ private:
     void clearDebris(CacheEntry& entry);
     /// Erases every key of the entry; the owning one last, which deletes the entry.
     void eraseEntry(CacheEntry& entry);
+    /// The braid whose debris prototype k this adapter populated `entry` as, or null.
+    CacheEntry* debrisHost(const CacheEntry& entry, unsigned& k) const;
     /// The prototype adapter of index k and its USD prim; null when it has none.
     PXR_NS::UsdImagingPrimAdapterSharedPtr prototypeAdapter(const CacheEntry& entry, unsigned k,
                                                             PXR_NS::UsdPrim& prim) const;

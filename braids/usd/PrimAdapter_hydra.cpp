@@ -178,6 +178,14 @@ void BraidPrimAdapter::TrackVariability(UsdPrim const&, SdfPath const& cachePath
         if (v & OutputWorldXform) *bits |= CT::DirtyTransform;
     } else if (kind == Kind::BraidRprim) {
         *bits |= braidBits(p, p.identifyDirtyOutputFlags(p.updateTimeVaryingProperties()), false);
+    } else if (kind == Kind::RootInstancer) {
+        // Among this adapter's own debris prototypes, the host's debris decides the instances.
+        unsigned k = 0;
+        if (CacheEntry* host = debrisHost(*e, k)) {
+            BraidProcedural& h = host->procedural;
+            if (h.identifyDirtyOutputFlags(h.detectTimeVaryingProperties()) & OutputDebrisTopology)
+                *bits |= CT::DirtyInstanceIndex;
+        }
     }
 }
 

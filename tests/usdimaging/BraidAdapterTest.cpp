@@ -184,8 +184,9 @@ TEST(BraidAdapterPopulationTest, ADebrisPrototypeThatLeadsBackToTheBraidIsLeftOu
 
 // Another braid among a braid's debris prototypes is imaged by the same adapter under the debris
 // instancer, through a root instancer of its own; with two braids each among the other's
-// prototypes the chain is cut where it leads back. When the delegate goes the adapter goes with
-// it: no entry keeps an adapter alive.
+// prototypes the chain is cut where it leads back. It is brought to a time, picked, selected and
+// removed with its host, and when the delegate goes the adapter goes with it: no entry keeps an
+// adapter alive.
 TEST(BraidAdapterPopulationTest, ABraidAmongDebrisPrototypesIsImagedAndGoesWithTheDelegate) {
     const SdfPath kSecond("/World/braid2");
     const struct {
@@ -248,6 +249,49 @@ TEST(BraidAdapterPopulationTest, ABraidAmongDebrisPrototypesIsImagedAndGoesWithT
                                         w.find(kBraid.GetString()) != std::string::npos);
                 EXPECT_TRUE(warned) << "a warning names the braid";
             }
+
+            // The prototype braid's instances vary over time as the host's debris does: once the
+            // host's curves move.
+            const UsdPrim secondPrim = s.stage->GetPrimAtPath(kSecond);
+            HdDirtyBits varying = 0;
+            a->TrackVariability(secondPrim, root, &varying);
+            EXPECT_FALSE(varying & CT::DirtyInstanceIndex);
+            VtArray<GfVec3f> moving;
+            s.curves.GetPointsAttr().Get(&moving);
+            s.curves.GetPointsAttr().Set(moving, 1.0);
+            for (GfVec3f& v : moving) v += GfVec3f(0.0f, 0.0f, 1.0f);
+            s.curves.GetPointsAttr().Set(moving, 2.0);
+            varying = 0;
+            a->TrackVariability(secondPrim, root, &varying);
+            EXPECT_TRUE(varying & CT::DirtyInstanceIndex);
+
+            // Brought to a time, the prototype braid has its own fibers and the debris their matrices.
+            d.im.driver.UpdateForTime(UsdTimeCode(1.0));
+            BraidProcedural ref(second.curves, 2, inner->procedural.primvarFlags);
+            ref.update(UsdTimeCode(1.0));
+            ref.updateOutputFibersAndDebris(true);
+            ASSERT_GT(ref.points.size(), 0u);
+            EXPECT_EQ(d.im.driver.Get(rprim, HdTokens->points, UsdTimeCode(1.0)).Get<VtArray<GfVec3f>>(),
+                      ref.points);
+            EXPECT_TRUE(named(d.im.driver.Primvars(kDebrisInstancer), HdInstancerTokens->instanceTransform));
+            // Picked, an instance of the prototype braid is the host's prototype, at its own path.
+            e->procedural.debrisProtoIndices = {VtArray<int>{0}, VtArray<int>{1, 2}};
+            EXPECT_EQ(a->GetScenePrimPath(rprim, 1, nullptr), kSecond);
+            // Selecting the host selects the prototype braid's instances in it.
+            HdSelectionSharedPtr sel = std::make_shared<HdSelection>();
+            EXPECT_TRUE(a->PopulateSelection(HdSelection::HighlightModeSelect, kBraid, s.prim, -1,
+                                             VtIntArray{0}, sel));
+            const HdSelection::PrimSelectionState* state =
+                sel->GetPrimSelectionState(HdSelection::HighlightModeSelect, rprim);
+            ASSERT_TRUE(state);
+            ASSERT_FALSE(state->instanceIndices.empty());
+            EXPECT_EQ(state->instanceIndices.back(), (VtIntArray{0, 1}));
+            // Removing the host takes the prototype braid's Hydra prims with it.
+            d.im.driver.Remove(kBraid);
+            EXPECT_FALSE(d.inIndex(root));
+            EXPECT_FALSE(d.inIndex(rprim));
+            EXPECT_FALSE(d.entry(rprim));
+            EXPECT_FALSE(d.entry(kBraid));
         }
         EXPECT_TRUE(held.expired()) << "the adapter and its entries go with the delegate";
     }
