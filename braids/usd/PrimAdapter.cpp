@@ -103,11 +103,25 @@ void BraidPrimAdapter::eraseEntry(CacheEntry& e) {
     m_cacheMap->erase(rprim);
 }
 
-const UsdImagingPrimAdapterSharedPtr* BraidPrimAdapter::prototypeAdapter(const CacheEntry& e, unsigned k,
-                                                                         UsdPrim& prim) const {
-    if (k >= e.prototypeCount() || !e.debrisAdapters[k]) return nullptr;
-    prim = _GetPrim(e.prototypeUsdPath(k));
-    return &e.debrisAdapters[k];
+UsdImagingPrimAdapterSharedPtr BraidPrimAdapter::prototypeAdapter(const CacheEntry& e, unsigned k,
+                                                                  UsdPrim& prim) const {
+    if (k >= e.prototypeCount()) return nullptr;
+    UsdImagingPrimAdapterSharedPtr a = e.debrisAdapter(k);
+    if (a) prim = _GetPrim(e.prototypeUsdPath(k));
+    return a;
+}
+
+CacheEntry* BraidPrimAdapter::debrisHost(const CacheEntry& e, unsigned& k) const {
+    if (e.rootInstancerPath.IsEmpty() || e.parentInstancerPath.IsEmpty()) return nullptr;
+    unsigned kind = 0;
+    CacheEntry* host = lookup(e.parentInstancerPath, kind);
+    if (!host || kind != CacheEntryPtr::DebrisInstancer) return nullptr;
+    for (std::size_t i = 0; i < host->prototypeCount(); ++i)
+        if (host->prototypeCachePath(i) == e.rootInstancerPath) {
+            k = unsigned(i);
+            return host;
+        }
+    return nullptr;
 }
 
 SdfPath BraidPrimAdapter::resolveMaterialUsdPath(UsdPrim const& prim,
@@ -240,7 +254,7 @@ void BraidPrimAdapter::populateDebris(UsdPrim const& prim, CacheEntry& entry, Us
     }
     clearDebris(entry);
     entry.debrisPaths.reset(new SdfPath[2 * n + 1]);
-    entry.debrisAdapters.reset(new UsdImagingPrimAdapterSharedPtr[n]);
+    entry.debrisAdapters.reset(new std::weak_ptr<UsdImagingPrimAdapter>[n]);
     entry.debrisPathCount = std::uint32_t(n + 1);
     entry.debrisPaths[0] = instancer;
     setKey(instancer, &entry, CacheEntryPtr::DebrisInstancer);
@@ -249,8 +263,11 @@ void BraidPrimAdapter::populateDebris(UsdPrim const& prim, CacheEntry& entry, Us
         entry.debrisPaths[n + 1 + k] = protos.usdPaths[k];
         entry.debrisAdapters[k] = protos.adapters[k];
         // A prototype without an adapter keeps its index but gets no key: an empty path is no
-        // Hydra prim, and two of them would share one key.
-        if (!cachePaths[k].IsEmpty()) setKey(cachePaths[k], &entry, unsigned(k));
+        // Hydra prim, and two of them would share one key. Nor does a braid that this adapter
+        // images among the prototypes: its path is its own root instancer's key, whose entry
+        // answers for it, while a key of the host's would forward its calls back to itself.
+        if (!cachePaths[k].IsEmpty() && protos.adapters[k].get() != this)
+            setKey(cachePaths[k], &entry, unsigned(k));
     }
     index->MarkInstancerDirty(instancer, kDebrisInstancerDirty);
 }
@@ -260,8 +277,8 @@ void BraidPrimAdapter::_RemovePrim(SdfPath const& cachePath, UsdImagingIndexProx
     CacheEntry* e = lookup(cachePath, kind);
     if (!e) return;
     for (std::size_t k = 0; k < e->prototypeCount(); ++k)
-        if (e->debrisAdapters[k] && !e->prototypeCachePath(k).IsEmpty())
-            e->debrisAdapters[k]->ProcessPrimRemoval(e->prototypeCachePath(k), index);
+        if (const UsdImagingPrimAdapterSharedPtr a = e->debrisAdapter(k))
+            if (!e->prototypeCachePath(k).IsEmpty()) a->ProcessPrimRemoval(e->prototypeCachePath(k), index);
     if (e->debrisPathCount) index->RemoveInstancer(e->debrisInstancerPath());
     index->RemoveRprim(e->rprimPath);
     if (!e->rootInstancerPath.IsEmpty()) index->RemoveInstancer(e->rootInstancerPath);
@@ -307,6 +324,12 @@ SdfPath BraidPrimAdapter::GetScenePrimPath(SdfPath const& cachePath, int instanc
                                            HdInstancerContext* instancerCtx) const {
     unsigned kind = 0;
     const CacheEntry* e = lookup(cachePath, kind);
+    // The root instancer of a braid among this adapter's own debris prototypes is where the host's
+    // prototype lies.
+    unsigned k = 0;
+    if (e && kind == CacheEntryPtr::RootInstancer)
+        if (const CacheEntry* host = debrisHost(*e, k))
+            return ScenePaths::prototypeScenePath(*this, *host, k, instanceIndex, instancerCtx);
     return ScenePaths::scenePath(*this, e, kind, instanceIndex, instancerCtx);
 }
 

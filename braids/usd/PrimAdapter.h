@@ -42,26 +42,34 @@ struct alignas(16) CacheEntry : MavoEvaluationGate {
     const PXR_NS::SdfPath& prototypeUsdPath(std::size_t k) const { return debrisPaths[debrisPathCount + k]; }
 
     // What the shared scene-path and selection functions read (imaging/MavoScenePaths.h).
-    const PXR_NS::UsdImagingPrimAdapterSharedPtr& sceneInstancerAdapter() const { return instancerAdapter; }
+    PXR_NS::UsdImagingPrimAdapterSharedPtr sceneInstancerAdapter() const { return instancerAdapter.lock(); }
     const PXR_NS::SdfPath& sceneInstancerPath() const { return rootInstancerPath; }
     const PXR_NS::SdfPath& sceneRprimPath() const { return rprimPath; }
     /// The debris instances of prototype k in one braid.
     std::size_t prototypeInstanceCount(std::size_t k) const {
         return k < procedural.debrisProtoIndices.size() ? procedural.debrisProtoIndices[k].size() : 0;
     }
+    /// The adapter of prototype k; null when it has none.
+    PXR_NS::UsdImagingPrimAdapterSharedPtr debrisAdapter(std::size_t k) const {
+        return debrisAdapters[k].lock();
+    }
     /// A prototype without instances is still handed to its adapter, with no instance listed.
     static constexpr bool kSelectsPrototypesWithoutInstances = true;
 
     BraidProcedural procedural;
     AnimPrimvarCache animCache;
-    PXR_NS::UsdImagingPrimAdapterSharedPtr instancerAdapter;
+    // The delegate owns the adapters; an entry only refers to them. A braid imaged as a debris
+    // prototype has for its instancer's adapter this one (another braid's debris) or the fur
+    // adapter, whose entry holds this one, and its host braid has this one for the prototype's:
+    // owning them here would keep the adapters and their entries alive through each other.
+    std::weak_ptr<PXR_NS::UsdImagingPrimAdapter> instancerAdapter;
     PXR_NS::SdfPath parentInstancerPath;
     PXR_NS::SdfPath rootInstancerPath;
     PXR_NS::SdfPath rprimPath;
     PXR_NS::SdfPath deformerDependencyPath;
     PXR_NS::SdfPath windMotionDependencyPath;
     std::unique_ptr<PXR_NS::SdfPath[]> debrisPaths;
-    std::unique_ptr<PXR_NS::UsdImagingPrimAdapterSharedPtr[]> debrisAdapters;
+    std::unique_ptr<std::weak_ptr<PXR_NS::UsdImagingPrimAdapter>[]> debrisAdapters;
     std::uint32_t debrisPathCount = 0;
 };
 
@@ -187,16 +195,18 @@ private:
     void clearDebris(CacheEntry& entry);
     /// Erases every key of the entry; the owning one last, which deletes the entry.
     void eraseEntry(CacheEntry& entry);
+    /// The braid whose debris prototype k this adapter populated `entry` as, or null.
+    CacheEntry* debrisHost(const CacheEntry& entry, unsigned& k) const;
     /// The prototype adapter of index k and its USD prim; null when it has none.
-    const PXR_NS::UsdImagingPrimAdapterSharedPtr* prototypeAdapter(const CacheEntry& entry, unsigned k,
-                                                                   PXR_NS::UsdPrim& prim) const;
+    PXR_NS::UsdImagingPrimAdapterSharedPtr prototypeAdapter(const CacheEntry& entry, unsigned k,
+                                                            PXR_NS::UsdPrim& prim) const;
 
     /// What prototype k's own adapter answers with its prim, or `neutral` when it has none.
     template <class R, class Call>
     R forwardToPrototype(const CacheEntry& entry, unsigned k, R neutral, Call call) const {
         PXR_NS::UsdPrim proto;
-        const PXR_NS::UsdImagingPrimAdapterSharedPtr* a = prototypeAdapter(entry, k, proto);
-        return a ? R(call(**a, proto)) : neutral;
+        const PXR_NS::UsdImagingPrimAdapterSharedPtr a = prototypeAdapter(entry, k, proto);
+        return a ? R(call(*a, proto)) : neutral;
     }
 
     std::unique_ptr<CacheMap> m_cacheMap;

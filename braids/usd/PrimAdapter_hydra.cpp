@@ -98,8 +98,8 @@ HdDirtyBits BraidPrimAdapter::ProcessPropertyChange(UsdPrim const& prim, SdfPath
 
     if (kind <= Kind::DebrisPrototypeLast) {
         UsdPrim proto;
-        if (const UsdImagingPrimAdapterSharedPtr* a = prototypeAdapter(*e, kind, proto))
-            (*a)->ProcessPropertyChange(proto, cachePath, name);
+        if (const UsdImagingPrimAdapterSharedPtr a = prototypeAdapter(*e, kind, proto))
+            a->ProcessPropertyChange(proto, cachePath, name);
         return CT::Clean;
     }
     switch (kind) {
@@ -164,9 +164,9 @@ void BraidPrimAdapter::TrackVariability(UsdPrim const&, SdfPath const& cachePath
     BraidProcedural& p = e->procedural;
     if (kind <= Kind::DebrisPrototypeLast) {
         UsdPrim proto;
-        if (const UsdImagingPrimAdapterSharedPtr* a = prototypeAdapter(*e, kind, proto)) {
+        if (const UsdImagingPrimAdapterSharedPtr a = prototypeAdapter(*e, kind, proto)) {
             HdDirtyBits own = 0;
-            (*a)->TrackVariability(proto, cachePath, &own, nullptr);
+            a->TrackVariability(proto, cachePath, &own, nullptr);
             *bits |= own;
         }
         if (p.identifyDirtyOutputFlags(p.detectTimeVaryingProperties()) & OutputDebrisTopology)
@@ -178,6 +178,14 @@ void BraidPrimAdapter::TrackVariability(UsdPrim const&, SdfPath const& cachePath
         if (v & OutputWorldXform) *bits |= CT::DirtyTransform;
     } else if (kind == Kind::BraidRprim) {
         *bits |= braidBits(p, p.identifyDirtyOutputFlags(p.updateTimeVaryingProperties()), false);
+    } else if (kind == Kind::RootInstancer) {
+        // Among this adapter's own debris prototypes, the host's debris decides the instances.
+        unsigned k = 0;
+        if (CacheEntry* host = debrisHost(*e, k)) {
+            BraidProcedural& h = host->procedural;
+            if (h.identifyDirtyOutputFlags(h.detectTimeVaryingProperties()) & OutputDebrisTopology)
+                *bits |= CT::DirtyInstanceIndex;
+        }
     }
 }
 
@@ -281,8 +289,8 @@ void BraidPrimAdapter::UpdateForTime(UsdPrim const&, SdfPath const& cachePath, U
     if (kind <= Kind::DebrisPrototypeLast) {
         const HdDirtyBits bits = requested & ~HdDirtyBits(CT::DirtyInstanceIndex);
         UsdPrim proto;
-        const UsdImagingPrimAdapterSharedPtr* a = prototypeAdapter(*e, kind, proto);
-        if (bits && a) (*a)->UpdateForTime(proto, cachePath, time, bits, nullptr);
+        const UsdImagingPrimAdapterSharedPtr a = prototypeAdapter(*e, kind, proto);
+        if (bits && a) a->UpdateForTime(proto, cachePath, time, bits, nullptr);
         return;
     }
     switch (kind) {
@@ -418,8 +426,8 @@ size_t BraidPrimAdapter::SampleTransform(UsdPrim const& prim, SdfPath const& cac
     if (!e || maxNumSamples == 0) return 0;
     if (kind <= Kind::DebrisPrototypeLast) {
         UsdPrim proto;
-        const UsdImagingPrimAdapterSharedPtr* a = prototypeAdapter(*e, kind, proto);
-        return a ? (*a)->SampleTransform(proto, cachePath, time, maxNumSamples, sampleTimes, sampleValues)
+        const UsdImagingPrimAdapterSharedPtr a = prototypeAdapter(*e, kind, proto);
+        return a ? a->SampleTransform(proto, cachePath, time, maxNumSamples, sampleTimes, sampleValues)
                  : identitySample(maxNumSamples, sampleTimes, sampleValues);
     }
     if (kind == Kind::DebrisInstancer || kind == Kind::BraidRprim)

@@ -26,11 +26,14 @@ inline std::vector<double> clampedKnots(int cvs) {
 
 /// A stage with one braid-curves prim at /Braids.
 struct BraidStage {
-    PXR_NS::UsdStageRefPtr stage = PXR_NS::UsdStage::CreateInMemory();
+    PXR_NS::UsdStageRefPtr stage;
     jentra::trelix::usd::BraidCurves curves;
     PXR_NS::UsdPrim prim;
 
-    explicit BraidStage(const char* path = "/Braids") {
+    explicit BraidStage(const char* path = "/Braids")
+        : BraidStage(PXR_NS::UsdStage::CreateInMemory(), path) {}
+    /// Another braid-curves prim on an existing stage.
+    BraidStage(const PXR_NS::UsdStageRefPtr& on, const char* path) : stage(on) {
         registerGroomSchemas();
         curves = jentra::trelix::usd::BraidCurves::Define(stage, PXR_NS::SdfPath(path));
         prim = curves.GetPrim();

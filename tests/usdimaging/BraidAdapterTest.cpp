@@ -182,6 +182,170 @@ TEST(BraidAdapterPopulationTest, ADebrisPrototypeThatLeadsBackToTheBraidIsLeftOu
     EXPECT_TRUE(warned) << "a warning names the braid";
 }
 
+// Another braid among a braid's debris prototypes is imaged by the same adapter under the debris
+// instancer, through a root instancer of its own; with two braids each among the other's
+// prototypes the chain is cut where it leads back. It is brought to a time, picked, selected and
+// removed with its host, and when the delegate goes the adapter goes with it: no entry keeps an
+// adapter alive.
+TEST(BraidAdapterPopulationTest, ABraidAmongDebrisPrototypesIsImagedAndGoesWithTheDelegate) {
+    const SdfPath kSecond("/World/braid2");
+    const struct {
+        const char* name;
+        bool leadsBack;
+    } cases[] = {{"a braid prototype", false}, {"two braids each among the other's prototypes", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BraidScene s(&tk().renderModeFibers, 1, false);
+        braidtest::BraidStage second(s.stage, kSecond.GetText());
+        second.setCurves({5, 6});
+        second.set(tk().braidPropertiesNumFibers, SdfValueTypeNames->Int, 8);
+        second.set(tk().renderMode, SdfValueTypeNames->Token, tk().renderModeFibers);
+        tu::BraidDebris(s.stage->GetPrimAtPath(SdfPath("/World/debris")))
+            .GetPrototypesRel()
+            .AddTarget(kSecond);
+        if (c.leadsBack) {
+            tu::BraidDebris back = tu::BraidDebris::Define(s.stage, SdfPath("/World/debris2"));
+            back.CreatePrototypesRel().AddTarget(kBraid);
+            back.GetPrim().CreateAttribute(TfToken("DebrisDensity"), SdfValueTypeNames->Double).Set(4.0);
+            second.curves.CreateDebrisNodesRel().AddTarget(SdfPath("/World/debris2"));
+        }
+
+        std::weak_ptr<BraidPrimAdapter> held;
+        {
+            usdsim::DiagnosticCapture capture;
+            Driven d(s.stage);
+            d.im.driver.Populate();
+            const std::shared_ptr<BraidPrimAdapter> a = d.adapter();
+            ASSERT_TRUE(a);
+            held = a;
+            CacheEntry* e = d.entry(kBraid);
+            ASSERT_TRUE(e);
+            ASSERT_EQ(e->prototypeCount(), 2u);
+            EXPECT_EQ(e->prototypeUsdPath(1), kSecond);
+            // The second braid's slot is its root instancer, which hangs under the debris instancer
+            // and holds the braid's rprim.
+            const SdfPath root = e->prototypeCachePath(1);
+            ASSERT_FALSE(root.IsEmpty());
+            EXPECT_EQ(root.GetAbsoluteRootOrPrimPath(), kSecond);
+            EXPECT_EQ(root.GetVariantSelection().first, "root");
+            const SdfPath rprim = root.AppendProperty(TfToken("braid"));
+            EXPECT_TRUE(d.inIndex(root));
+            EXPECT_TRUE(d.inIndex(rprim));
+            EXPECT_EQ(a->GetInstancerId(s.stage->GetPrimAtPath(kSecond), root), kDebrisInstancer);
+            EXPECT_EQ(a->GetInstancerId(s.stage->GetPrimAtPath(kSecond), rprim), root);
+            CacheEntry* inner = d.entry(rprim);
+            ASSERT_TRUE(inner);
+            EXPECT_NE(inner, e);
+            EXPECT_EQ(inner->parentInstancerPath, kDebrisInstancer);
+            EXPECT_EQ(inner->sceneInstancerAdapter(), a) << "the root instancer is the debris adapter's";
+            EXPECT_EQ(e->debrisAdapter(1), a);
+            EXPECT_EQ(inner->prototypeCount(), c.leadsBack ? 1u : 0u);
+            if (c.leadsBack) {
+                EXPECT_EQ(inner->prototypeUsdPath(0), kBraid);
+                EXPECT_TRUE(inner->prototypeCachePath(0).IsEmpty()) << "the chain is cut where it leads back";
+                bool warned = false;
+                for (const std::string& w : capture.Warnings())
+                    warned = warned || (w.find("left out") != std::string::npos &&
+                                        w.find(kBraid.GetString()) != std::string::npos);
+                EXPECT_TRUE(warned) << "a warning names the braid";
+            }
+
+            // The prototype braid's instances vary over time as the host's debris does: once the
+            // host's curves move.
+            const UsdPrim secondPrim = s.stage->GetPrimAtPath(kSecond);
+            HdDirtyBits varying = 0;
+            a->TrackVariability(secondPrim, root, &varying);
+            EXPECT_FALSE(varying & CT::DirtyInstanceIndex);
+            VtArray<GfVec3f> moving;
+            s.curves.GetPointsAttr().Get(&moving);
+            s.curves.GetPointsAttr().Set(moving, 1.0);
+            for (GfVec3f& v : moving) v += GfVec3f(0.0f, 0.0f, 1.0f);
+            s.curves.GetPointsAttr().Set(moving, 2.0);
+            varying = 0;
+            a->TrackVariability(secondPrim, root, &varying);
+            EXPECT_TRUE(varying & CT::DirtyInstanceIndex);
+
+            // Brought to a time, the prototype braid has its own fibers and the debris their matrices.
+            d.im.driver.UpdateForTime(UsdTimeCode(1.0));
+            BraidProcedural ref(second.curves, 2, inner->procedural.primvarFlags);
+            ref.update(UsdTimeCode(1.0));
+            ref.updateOutputFibersAndDebris(true);
+            ASSERT_GT(ref.points.size(), 0u);
+            EXPECT_EQ(d.im.driver.Get(rprim, HdTokens->points, UsdTimeCode(1.0)).Get<VtArray<GfVec3f>>(),
+                      ref.points);
+            EXPECT_TRUE(named(d.im.driver.Primvars(kDebrisInstancer), HdInstancerTokens->instanceTransform));
+            // Picked, an instance of the prototype braid is the host's prototype, at its own path.
+            e->procedural.debrisProtoIndices = {VtArray<int>{0}, VtArray<int>{1, 2}};
+            EXPECT_EQ(a->GetScenePrimPath(rprim, 1, nullptr), kSecond);
+            // Selecting the host selects the prototype braid's instances in it.
+            HdSelectionSharedPtr sel = std::make_shared<HdSelection>();
+            EXPECT_TRUE(a->PopulateSelection(HdSelection::HighlightModeSelect, kBraid, s.prim, -1,
+                                             VtIntArray{0}, sel));
+            const HdSelection::PrimSelectionState* state =
+                sel->GetPrimSelectionState(HdSelection::HighlightModeSelect, rprim);
+            ASSERT_TRUE(state);
+            ASSERT_FALSE(state->instanceIndices.empty());
+            EXPECT_EQ(state->instanceIndices.back(), (VtIntArray{0, 1}));
+            // Removing the host takes the prototype braid's Hydra prims with it.
+            d.im.driver.Remove(kBraid);
+            EXPECT_FALSE(d.inIndex(root));
+            EXPECT_FALSE(d.inIndex(rprim));
+            EXPECT_FALSE(d.entry(rprim));
+            EXPECT_FALSE(d.entry(kBraid));
+        }
+        EXPECT_TRUE(held.expired()) << "the adapter and its entries go with the delegate";
+    }
+}
+
+// A braid among a fur node's debris prototypes is imaged by the braid adapter under the fur
+// node's debris instancer, and brought to a time it has its own fibers; the fur adapter and the
+// braid adapter both go with the delegate.
+TEST(BraidAdapterPopulationTest, ABraidAmongAFurNodesDebrisPrototypesGoesWithTheDelegate) {
+    BraidScene s(&tk().renderModeFibers, 0, false);
+    jentra::MavoUsdFurNode fur = furimaging::furNode(s.stage, "/World/groom", "/World/body");
+    jentra::MavoUsdDebrisNode d1 = furimaging::debrisNode(s.stage, "/World/d1", 1, {0, 1});
+    d1.GetPrototypesRel().AddTarget(kBraid);
+    fur.CreateDebrisNodesRel().SetTargets({SdfPath("/World/d1")});
+    std::weak_ptr<BraidPrimAdapter> braidHeld;
+    std::weak_ptr<MavoFurNodePrimAdapter> furHeld;
+    {
+        Driven d(s.stage);
+        d.im.driver.Populate();
+        const SdfPath groom("/World/groom"), furDebris("/World/groom{debris=default}");
+        const auto f = d.im.adapter(groom);
+        const auto a = d.adapter();
+        ASSERT_TRUE(f && a);
+        furHeld = f;
+        braidHeld = a;
+        const MavoCacheEntry* e = f->entryOf(groom);
+        ASSERT_TRUE(e);
+        ASSERT_EQ(e->prototypeCount(), 2u);
+        EXPECT_EQ(e->prototypeUsdPath(1), kBraid);
+        EXPECT_EQ(e->debrisAdapter(1), a);
+        const SdfPath root = e->prototypeCachePath(1);
+        EXPECT_EQ(root.GetAbsoluteRootOrPrimPath(), kBraid);
+        EXPECT_EQ(root.GetVariantSelection().first, "root");
+        EXPECT_TRUE(d.inIndex(root));
+        EXPECT_EQ(f->GetInstancerId(s.prim, root), furDebris);
+        CacheEntry* inner = d.entry(root.AppendProperty(TfToken("braid")));
+        ASSERT_TRUE(inner);
+        EXPECT_EQ(inner->parentInstancerPath, furDebris);
+        EXPECT_EQ(inner->sceneInstancerAdapter(), f) << "the root instancer is the fur adapter's";
+
+        // Brought to a time, the prototype braid's fibers are its own procedural's.
+        d.im.driver.UpdateForTime(UsdTimeCode(1.0));
+        BraidProcedural ref(s.curves, 2, inner->procedural.primvarFlags);
+        ref.update(UsdTimeCode(1.0));
+        ref.updateOutputFibersAndDebris(true);
+        ASSERT_GT(ref.points.size(), 0u);
+        EXPECT_EQ(
+            d.im.driver.Get(inner->rprimPath, HdTokens->points, UsdTimeCode(1.0)).Get<VtArray<GfVec3f>>(),
+            ref.points);
+    }
+    EXPECT_TRUE(furHeld.expired()) << "the fur adapter and its entries go with the delegate";
+    EXPECT_TRUE(braidHeld.expired()) << "the braid adapter and its entries go with the delegate";
+}
+
 TEST(BraidAdapterPopulationTest, DebrisDependenciesAndTheirKeys) {
     BraidScene s(&tk().renderModeFibers, 2);
     tu::BraidDebris second = tu::BraidDebris::Define(s.stage, SdfPath("/World/debris2"));
@@ -937,7 +1101,7 @@ TEST(BraidAdapterSelectionTest, UnderNativeInstancingPrototypesFollowTheInstance
     for (const auto& kv : a->cacheMap())
         if (kv.first.GetAbsoluteRootOrPrimPath() == protoBraid) e = kv.second.get();
     ASSERT_TRUE(e) << "the braid is populated once, in its prototype";
-    ASSERT_TRUE(e->instancerAdapter) << "under the instance adapter's context";
+    ASSERT_TRUE(e->sceneInstancerAdapter()) << "under the instance adapter's context";
     EXPECT_EQ(e->parentInstancerPath, SdfPath("/Scene/inst3"));
     ASSERT_EQ(e->prototypeCount(), 3u);
     EXPECT_EQ(e->prototypeUsdPath(0), SdfPath("/__Prototype_1/debris/p0"));

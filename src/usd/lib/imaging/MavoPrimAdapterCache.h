@@ -36,6 +36,10 @@ struct alignas(16) MavoCacheEntry : MavoEvaluationGate {
     const PXR_NS::UsdImagingPrimAdapterSharedPtr& sceneInstancerAdapter() const { return parentInstancerAdapter; }
     const PXR_NS::SdfPath& sceneInstancerPath() const { return instancerPath; }
     const PXR_NS::SdfPath& sceneRprimPath() const { return cachePath; }
+    /// The adapter of prototype k; null when it has none.
+    const PXR_NS::UsdImagingPrimAdapterSharedPtr& debrisAdapter(std::size_t k) const {
+        return debrisAdapters[k];
+    }
     /// The debris instances of prototype k in one fur node.
     std::size_t prototypeInstanceCount(std::size_t k) const;
     /// A prototype without instances cannot be selected.

@@ -13,9 +13,10 @@
 /// Hydra numbers a prototype's instances over the prim's instances in blocks: the instances of
 /// prim instance p are p·c … p·c + c − 1, c being the prototype's instance count in one prim.
 ///
-/// `Entry` is an adapter's cache entry. Besides `prototypeCount`, `prototypeCachePath`,
-/// `prototypeUsdPath` and `debrisAdapters`, it answers:
+/// `Entry` is an adapter's cache entry. Besides `prototypeCount`, `prototypeCachePath` and
+/// `prototypeUsdPath`, it answers:
 /// - `sceneInstancerAdapter()`: the adapter of the instancer it was populated under, or null;
+/// - `debrisAdapter(k)`: the adapter of prototype k, or null;
 /// - `sceneInstancerPath()`: its root instancer path (empty when not populated under one);
 /// - `sceneRprimPath()`: its rprim path;
 /// - `prototypeInstanceCount(k)`: c of prototype k;
@@ -46,8 +47,8 @@ struct MavoScenePaths {
     /// prototype lies in the scene; otherwise the prim's path.
     static PXR_NS::SdfPath primScenePath(const PXR_NS::UsdImagingPrimAdapter& self, const Entry& e,
                                          int instanceIndex, PXR_NS::HdInstancerContext* instancerCtx) {
-        if (e.sceneInstancerAdapter())
-            return e.sceneInstancerAdapter()->GetScenePrimPath(e.sceneInstancerPath(), instanceIndex, instancerCtx);
+        if (const PXR_NS::UsdImagingPrimAdapterSharedPtr parent = e.sceneInstancerAdapter())
+            return parent->GetScenePrimPath(e.sceneInstancerPath(), instanceIndex, instancerCtx);
         return self.PXR_NS::UsdImagingPrimAdapter::GetScenePrimPath(e.sceneRprimPath().GetAbsoluteRootOrPrimPath(),
                                                                     instanceIndex, instancerCtx);
     }
@@ -82,7 +83,9 @@ struct MavoScenePaths {
     static bool selectPrototype(const Entry& e, std::size_t k, PXR_NS::HdSelection::HighlightMode const& mode,
                                 PXR_NS::UsdPrim const& usdPrim, int instanceIndex,
                                 PXR_NS::VtIntArray const& parentIndices, PXR_NS::HdSelectionSharedPtr const& result) {
-        if (k >= e.prototypeCount() || !e.debrisAdapters[k] || e.prototypeCachePath(k).IsEmpty()) return false;
+        if (k >= e.prototypeCount() || e.prototypeCachePath(k).IsEmpty()) return false;
+        const PXR_NS::UsdImagingPrimAdapterSharedPtr a = e.debrisAdapter(k);
+        if (!a) return false;
         const int c = int(e.prototypeInstanceCount(k));
         if (c == 0 && !Entry::kSelectsPrototypesWithoutInstances) return false;
         PXR_NS::VtIntArray indices;
@@ -93,7 +96,7 @@ struct MavoScenePaths {
         } else {
             for (int i = 0; i < c; ++i) indices.push_back(instanceIndex * c + i);
         }
-        return e.debrisAdapters[k]->PopulateSelection(mode, e.prototypeCachePath(k), usdPrim, -1, indices, result);
+        return a->PopulateSelection(mode, e.prototypeCachePath(k), usdPrim, -1, indices, result);
     }
 
     /// Selection through a slot of `tag`: a prototype alone, or the prim with every prototype.
