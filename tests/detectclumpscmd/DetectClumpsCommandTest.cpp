@@ -1,7 +1,8 @@
 // ymMavoDetectClumps from MEL on a grown groom: help and parse errors, the clump region it writes
 // (members, world-space curves, counts, names) in the default and a named region, the clear, the
 // refusal of damaged clump records and of density arrays that do not fit their mesh, and the density
-// lookup's nearest mesh vertices against nanoflann with the groom's space moved off world space.
+// lookup's nearest mesh vertices against nanoflann with the groom's space moved off world space; and
+// the glove of radius 0 or less, which looks only as far as its fingers reach.
 #include <gtest/gtest.h>
 
 #include <maya/MDoubleArray.h>
@@ -16,6 +17,7 @@
 #include <mayasim/Interface.h>
 #include <nanoflann.hpp>
 
+#include <chrono>
 #include <functional>
 #include <set>
 
@@ -387,6 +389,37 @@ TEST_F(DetectClumpsCommandTest, RunsNeedingMoreMemoryThanTheProcessHoldsAreRefus
     EXPECT_FALSE(intArray("clumpIndex").empty());
     ASSERT_TRUE(detect("-dc1 5 -csl 0.01")) << errors();
     EXPECT_FALSE(intArray("clumpNumCVs").empty());
+}
+
+// A glove radius of 0 or less sets no limit on a tip's neighbours, but its fingers touch nothing
+// farther than 1.5 times the radius's size from the tip. Such a run took every sample of the groom as
+// each tip's neighbours and went over them for each of the 98 probes: on 2000 strands, fifty times
+// as long as a small positive radius, growing with the square of the groom. It now takes about as
+// long, with the same clumps.
+TEST_F(DetectClumpsCommandTest, AGloveOfRadiusZeroOrLessTakesAboutAsLongAsASmallOne) {
+    ASSERT_TRUE(plug("masterDensity").setValue(2000.0));
+    pull();
+    ASSERT_GE(groom().numStrands(), 1900u);
+    const auto timed = [&](const std::string& flags, MStringArray& names) {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(detect(flags, &names)) << flags << errors();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    MStringArray names;
+    const double small = timed("-dc3 0.01 -nss 8", names);
+    for (const char* radius : {"0", "-0.01"}) {
+        SCOPED_TRACE(radius);
+        const double seconds = timed(std::string("-dc3 ") + radius + " -nss 8", names);
+        EXPECT_LT(seconds, 4.0 * small + 2.0) << "a radius of 0.01 took " << small << " s";
+        if (std::string(radius) == "0") {
+            // The fingers shrink to the tip: each strand touches its own tip alone.
+            EXPECT_EQ(names.length(), groom().numStrands());
+        } else {
+            EXPECT_GT(names.length(), 0u);
+            EXPECT_LT(names.length(), groom().numStrands())
+                << "tips within reach of each other's fingers join";
+        }
+    }
 }
 
 }  // namespace
