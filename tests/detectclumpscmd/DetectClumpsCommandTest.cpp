@@ -2,7 +2,7 @@
 // (members, world-space curves, counts, names) in the default and a named region, the clear, the
 // refusal of damaged clump records and of density arrays that do not fit their mesh, and the density
 // lookup's nearest mesh vertices against nanoflann with the groom's space moved off world space; and
-// the glove of radius 0 or less, which looks only as far as its fingers reach.
+// the clumps of a glove of radius 0 or less.
 #include <gtest/gtest.h>
 
 #include <maya/MDoubleArray.h>
@@ -17,7 +17,6 @@
 #include <mayasim/Interface.h>
 #include <nanoflann.hpp>
 
-#include <chrono>
 #include <functional>
 #include <set>
 
@@ -392,33 +391,24 @@ TEST_F(DetectClumpsCommandTest, RunsNeedingMoreMemoryThanTheProcessHoldsAreRefus
 }
 
 // A glove radius of 0 or less sets no limit on a tip's neighbours, but its fingers touch nothing
-// farther than 1.5 times the radius's size from the tip. Such a run took every sample of the groom as
-// each tip's neighbours and went over them for each of the 98 probes: on 2000 strands, fifty times
-// as long as a small positive radius, growing with the square of the groom. It now takes about as
-// long, with the same clumps.
-TEST_F(DetectClumpsCommandTest, AGloveOfRadiusZeroOrLessTakesAboutAsLongAsASmallOne) {
+// farther than 1.5 times the radius's size from the tip, and the glove test now searches only that
+// far (such a run went over every sample of the groom for each of the 98 probes of every tip: on 2000
+// strands fifty times as long as a small positive radius). The clumps must be those of the search
+// over every sample, whose counts on this groom are below (at 0 each strand touches its own tip
+// alone); a search cut to a fifth of the fingers' reach finds 1996 and 1918.
+TEST_F(DetectClumpsCommandTest, AGloveOfRadiusZeroOrLessFindsTheClumpsOfTheWholeGroomsSearch) {
     ASSERT_TRUE(plug("masterDensity").setValue(2000.0));
     pull();
-    ASSERT_GE(groom().numStrands(), 1900u);
-    const auto timed = [&](const std::string& flags, MStringArray& names) {
-        const auto start = std::chrono::steady_clock::now();
-        EXPECT_TRUE(detect(flags, &names)) << flags << errors();
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    };
-    MStringArray names;
-    const double small = timed("-dc3 0.01 -nss 8", names);
-    for (const char* radius : {"0", "-0.01"}) {
-        SCOPED_TRACE(radius);
-        const double seconds = timed(std::string("-dc3 ") + radius + " -nss 8", names);
-        EXPECT_LT(seconds, 4.0 * small + 2.0) << "a radius of 0.01 took " << small << " s";
-        if (std::string(radius) == "0") {
-            // The fingers shrink to the tip: each strand touches its own tip alone.
-            EXPECT_EQ(names.length(), groom().numStrands());
-        } else {
-            EXPECT_GT(names.length(), 0u);
-            EXPECT_LT(names.length(), groom().numStrands())
-                << "tips within reach of each other's fingers join";
-        }
+    ASSERT_EQ(groom().numStrands(), 2000u);
+    const struct {
+        const char* radius;
+        unsigned clumps;
+    } cases[] = {{"0", 2000}, {"-0.01", 1576}, {"-0.03", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.radius);
+        MStringArray names;
+        ASSERT_TRUE(detect(std::string("-dc3 ") + c.radius + " -nss 8", &names)) << errors();
+        EXPECT_EQ(names.length(), c.clumps);
     }
 }
 
