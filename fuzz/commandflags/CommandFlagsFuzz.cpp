@@ -41,7 +41,7 @@ namespace {
 using fuzzmel::Arg;
 using fuzzmel::Command;
 
-constexpr Arg L = Arg::Long, D = Arg::Double, S = Arg::String, B = Arg::Boolean, C = Arg::Count;
+constexpr Arg L = Arg::Long, D = Arg::Double, S = Arg::String, B = Arg::Boolean, C = Arg::Count, F = Arg::Few;
 
 // Each command's flags as its syntax declares them (-help left out: it only prints).
 const std::vector<Command>& commands() {
@@ -145,7 +145,12 @@ const std::vector<Command>& commands() {
           {"-mtf", "-minTipToRootFilter", {D}},
           {"-mlf", "-minStrandLengthFilter", {D}},
           {"-csl", "-curveSegmentLen", {D}},
-          {"-nss", "-numSubSamples", {L}},
+          // A glove whose radius takes in the whole sheet touches every sample from every tip, work
+          // asked for that grows with the sub-samples: 66 of them took two minutes of one input under
+          // the sanitizers (under a second in the optimised build), and 127,000 took half a minute
+          // and 19 GB on sixteen threads in the optimised build. The counts the command refuses are
+          // pinned by its tests; here the counts stay few.
+          {"-nss", "-numSubSamples", {F}},
           {"-pen", "-penetration", {D}}}},
         {"ymMavoClump",
          {{"-an", "-attrName", {S}},

@@ -18,8 +18,10 @@ namespace fuzzmel {
 
 // Count: a number of passes a command makes as many times as asked (k-means refinement has no test
 // of convergence), so that a huge one only asks for that much work, slowly; counts stay within a
-// thousand either way, negative and zero included.
-enum class Arg { Long, Double, String, Boolean, Count };
+// thousand either way, negative and zero included. Few: a number each unit of which multiplies work
+// that already grows with the square of the scene (sub-samples of every strand, each one reached
+// from every tip): few stay within four either way, zero included.
+enum class Arg { Long, Double, String, Boolean, Count, Few };
 
 /// A flag as a command's syntax declares it: its names and the types of the values it takes.
 struct Flag {
@@ -138,6 +140,11 @@ inline std::string countValue(fuzzbytes::Bytes& in, const Strings& strings, cons
     }
 }
 
+inline std::string fewValue(fuzzbytes::Bytes& in, const Strings& strings, const char* chars = kMadeUpChars) {
+    if (in.byte() % 3 == 2) return stringValue(in, strings, chars);
+    return intText(std::int8_t(in.byte()) % 5);
+}
+
 inline std::string booleanValue(fuzzbytes::Bytes& in) {
     switch (in.byte() % 5) {
         case 0:
@@ -166,6 +173,8 @@ inline std::string value(Arg a, fuzzbytes::Bytes& in, const Strings& strings, co
             return booleanValue(in);
         case Arg::Count:
             return countValue(in, strings, chars);
+        case Arg::Few:
+            return fewValue(in, strings, chars);
     }
     return {};
 }

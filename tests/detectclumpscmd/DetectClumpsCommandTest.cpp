@@ -1,7 +1,8 @@
 // ymMavoDetectClumps from MEL on a grown groom: help and parse errors, the clump region it writes
 // (members, world-space curves, counts, names) in the default and a named region, the clear, the
 // refusal of damaged clump records and of density arrays that do not fit their mesh, and the density
-// lookup's nearest mesh vertices against nanoflann with the groom's space moved off world space.
+// lookup's nearest mesh vertices against nanoflann with the groom's space moved off world space; and
+// the clumps of a glove of radius 0 or less.
 #include <gtest/gtest.h>
 
 #include <maya/MDoubleArray.h>
@@ -387,6 +388,28 @@ TEST_F(DetectClumpsCommandTest, RunsNeedingMoreMemoryThanTheProcessHoldsAreRefus
     EXPECT_FALSE(intArray("clumpIndex").empty());
     ASSERT_TRUE(detect("-dc1 5 -csl 0.01")) << errors();
     EXPECT_FALSE(intArray("clumpNumCVs").empty());
+}
+
+// A glove radius of 0 or less sets no limit on a tip's neighbours, but its fingers touch nothing
+// farther than 1.5 times the radius's size from the tip, and the glove test now searches only that
+// far (such a run went over every sample of the groom for each of the 98 probes of every tip: on 2000
+// strands fifty times as long as a small positive radius). The clumps must be those of the search
+// over every sample, whose counts on this groom are below (at 0 each strand touches its own tip
+// alone); a search cut to a fifth of the fingers' reach finds 1996 and 1918.
+TEST_F(DetectClumpsCommandTest, AGloveOfRadiusZeroOrLessFindsTheClumpsOfTheWholeGroomsSearch) {
+    ASSERT_TRUE(plug("masterDensity").setValue(2000.0));
+    pull();
+    ASSERT_EQ(groom().numStrands(), 2000u);
+    const struct {
+        const char* radius;
+        unsigned clumps;
+    } cases[] = {{"0", 2000}, {"-0.01", 1576}, {"-0.03", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.radius);
+        MStringArray names;
+        ASSERT_TRUE(detect(std::string("-dc3 ") + c.radius + " -nss 8", &names)) << errors();
+        EXPECT_EQ(names.length(), c.clumps);
+    }
 }
 
 }  // namespace

@@ -1,13 +1,16 @@
 // ymMavoElasticRod from MEL: the rest shape of a hanging hair as a curve, its segments' angles from the
-// vertical, the tip heights over shorter and shorter rods, and paths it cannot write.
+// vertical, the tip heights over shorter and shorter rods, and the paths, lengths and segment counts
+// it refuses.
 #include <gtest/gtest.h>
 
+#include <maya/MDagModifier.h>
 #include <maya/MFnNurbsCurve.h>
 #include <maya/MItDag.h>
 #include <maya/MPointArray.h>
 #include <mavotest/FdCapture.h>
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 
 #include "CommandTestSupport.h"
@@ -22,6 +25,15 @@ protected:
         std::vector<MObject> out;
         for (MItDag it(MItDag::kDepthFirst, MFn::kNurbsCurve); !it.isDone(); it.next()) out.push_back(it.currentItem());
         return out;
+    }
+    // Takes away the curves and the file a run made.
+    void clear(const std::string& path) {
+        for (const MObject& curve : curves()) {
+            MDagModifier m;
+            ASSERT_TRUE(m.deleteNode(curve));
+            ASSERT_TRUE(m.doIt());
+        }
+        std::remove(path.c_str());
     }
     static std::vector<std::pair<double, double>> rows(const std::string& path) {
         std::ifstream in(path);
@@ -165,6 +177,78 @@ TEST_F(ElasticRodCommandTest, NonFiniteDirectionsAndLengthsAreRefusedBeforeAnyth
             EXPECT_TRUE(curves().empty());
             EXPECT_FALSE(std::ifstream(path).good()) << "no file written";
         }
+    }
+}
+
+TEST_F(ElasticRodCommandTest, LengthsPastWhatTheRodsPointsHoldAreRefusedBeforeAnything) {
+    // At 1e300 cm the solve stopped on an energy that was not finite and -gc failed saying nothing,
+    // while -eva wrote angles of NaN and -bds tip heights of -inf, both reported as success; from
+    // about 1.5e20 cm on, the segments of eight no longer square in single precision.
+    const std::string path = sceneFile("long.txt");
+    const struct {
+        const char* length;
+        bool refused;
+    } cases[] = {
+        {"1e300", true},  {"-1e300", true}, {"1e50", true},
+        {"1.5e20", true}, {"1e20", false},  {"-1e20", false},
+    };
+    for (const auto& c : cases) {
+        for (const std::string& operation :
+             std::vector<std::string>{"-gc", "-eva \"" + path + "\"", "-bds \"" + path + "\""}) {
+            SCOPED_TRACE(std::string(c.length) + " " + operation);
+            mayasim::clearMessages();
+            mavotest::FdCapture err(2);
+            const bool ran =
+                bool(mel(std::string("ymMavoElasticRod -ns 8 -len ") + c.length + " " + operation));
+            const std::string printed = err.finish();
+            const std::vector<std::string> shown = mayasim::messageTexts(mayasim::MessageKind::Error);
+            if (c.refused) {
+                EXPECT_FALSE(ran);
+                EXPECT_EQ(printed, "") << "refused before any solve";
+                EXPECT_EQ(shown, std::vector<std::string>{
+                                     "ymMavoElasticRod -- -length takes values from -1e+20 to 1e+20 cm."});
+                EXPECT_TRUE(curves().empty());
+                EXPECT_FALSE(std::ifstream(path).good()) << "no file written";
+                clear(path);
+                continue;
+            }
+            EXPECT_TRUE(ran);
+            EXPECT_TRUE(shown.empty());
+            if (operation == "-gc") {
+                const std::vector<MObject> made = curves();
+                EXPECT_EQ(made.size(), 1u);
+                for (const MObject& curve : made) {
+                    MPointArray cvs;
+                    ASSERT_TRUE(MFnNurbsCurve(curve).getCVs(cvs));
+                    for (unsigned i = 0; i < cvs.length(); ++i)
+                        EXPECT_TRUE(std::isfinite(cvs[i].x) && std::isfinite(cvs[i].y) &&
+                                    std::isfinite(cvs[i].z))
+                            << i;
+                }
+            } else {
+                const auto lines = rows(path);
+                EXPECT_EQ(lines.size(), operation[1] == 'e' ? 8u : 100u);
+                for (const auto& line : lines)
+                    EXPECT_TRUE(std::isfinite(line.first) && std::isfinite(line.second))
+                        << line.first << " " << line.second;
+            }
+            clear(path);
+        }
+    }
+}
+
+TEST_F(ElasticRodCommandTest, ARodWhosePointsCoincideMakesNoCurveAndSaysSo) {
+    // A rod of no length has all its points at the root, and one far below a centimetre has them too
+    // close for single precision: no curve passes through them, and -gc failed saying nothing.
+    for (const char* length : {"0", "1e-300"}) {
+        SCOPED_TRACE(length);
+        mayasim::clearMessages();
+        EXPECT_FALSE(mel(std::string("ymMavoElasticRod -ns 8 -gc -len ") + length));
+        EXPECT_EQ(
+            mayasim::messageTexts(mayasim::MessageKind::Error),
+            std::vector<std::string>{std::string("ymMavoElasticRod -- The points of a rod of length ") +
+                                     length + " cm lie on top of each other; no curve passes through them."});
+        EXPECT_TRUE(curves().empty());
     }
 }
 

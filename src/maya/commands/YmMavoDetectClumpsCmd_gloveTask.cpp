@@ -117,6 +117,17 @@ private:
     int m_saved;
 };
 
+// The radius the glove test searches around a tip. A glove radius of 0 or less sets no limit on
+// the neighbours, yet a finger only touches a sample within |r| / 2 of the tip, of its probe point
+// (|r| away) or of the point halfway, so never one farther than 1.5 |r| from the tip: searching that
+// far (with a margin for rounding, and more than 0 so that a tip finds the tips at its very point)
+// touches what the unlimited list would, without going over every sample of the groom for each tip.
+// A NaN radius sets no limit, as before.
+float touchRadius(float r) {
+    if (r > 0) return r;
+    return 1.5f * std::fabs(r) * 1.001f + std::sqrt(std::numeric_limits<float>::min());
+}
+
 }  // namespace
 
 int GloveProgressDecile(std::size_t q, std::size_t length) {
@@ -128,6 +139,7 @@ GloveTask::GloveTask(const Context& context, std::size_t n, const YMavoFur& fur,
                      const std::vector<int>& goodIds, std::size_t maxThreads)
     : m_context(context),
       m_halfRadiusSq((context.gloveRadius() * 0.5f * 0.5f) * context.gloveRadius()),
+      m_touchRadius(touchRadius(context.gloveRadius())),
       m_fur(fur),
       m_goodIds(goodIds),
       m_n(n),
@@ -209,17 +221,17 @@ void GloveTask::writeSamples(const YMavoStrand& strand, Yvec3<float>* out) const
 
 void GloveTask::neighbours(const Yvec3<float>& p, std::vector<std::uint32_t>& out) const {
     std::vector<std::uint64_t> found;
-    gather(p, found);
+    gather(p, m_context.gloveRadius(), found);
     out.resize(found.size());
     for (std::size_t i = 0; i < found.size(); ++i) out[i] = std::uint32_t(found[i] >> 32);
 }
 
-void GloveTask::gather(const Yvec3<float>& p, std::vector<std::uint64_t>& out) const {
+void GloveTask::gather(const Yvec3<float>& p, float radius, std::vector<std::uint64_t>& out) const {
     out.clear();
     const float q[3] = {p.x, p.y, p.z};
     // The tree's radius search, each sample met kept with its leaf-order position.
     YMavoBVH::ForEachWithin(
-        m_tree, LeafDistance{m_leaves.data()}, q, m_context.gloveRadius(),
+        m_tree, LeafDistance{m_leaves.data()}, q, radius,
         [&out](std::uint32_t j, std::uint64_t sample, float) { out.push_back(sample << 32 | j); });
     // Sample indices are distinct, so this orders by sample index.
     std::sort(out.begin(), out.end());
@@ -253,7 +265,7 @@ bool GloveTask::evaluate(Iterator begin, Iterator end) {
             previous = pct;
         }
         const Yvec3<float> T = m_fur.strands()[std::size_t(*it)]->vertices()[m_n - 1];
-        gather(T, near);
+        gather(T, m_touchRadius, near);
         place.resize(near.size());
         offsetOf.resize(near.size());
         tipAt.resize(near.size());

@@ -84,9 +84,10 @@ public:
     bool isReady() const { return m_ready; }
 
 private:
-    /// The neighbours' search of `neighbours`, each found sample as its index times 2^32 plus its
-    /// leaf-order position, ascending; out keeps its storage from call to call.
-    void gather(const Yvec3<float>& p, std::vector<std::uint64_t>& out) const;
+    /// The samples within `radius` of p (no limit for a radius of 0 or less), each found sample as
+    /// its index times 2^32 plus its leaf-order position, ascending; out keeps its storage from call
+    /// to call.
+    void gather(const Yvec3<float>& p, float radius, std::vector<std::uint64_t>& out) const;
     /// Writes the strand's S samples from out on.
     void writeSamples(const YMavoStrand& strand, Yvec3<float>* out) const;
     /// What one worker's glove test found, strand by strand from good position `first` on: the
@@ -140,6 +141,8 @@ private:
     bool m_allSucceeded = true;
     const Context& m_context;
     float m_halfRadiusSq;
+    // How far from a tip the glove test looks for samples it may touch.
+    float m_touchRadius;
     const YMavoFur& m_fur;
     const std::vector<int>& m_goodIds;
     std::size_t m_n;

@@ -74,6 +74,21 @@ bool finiteRod(const YElasticRods::RodParameters& rod, double naturalTwisting) {
     return false;
 }
 
+// The rod's points are single-precision centimetres, and each segment's length is squared in single
+// precision for its angle from the vertical. Past this length the segments of the shortest chain (8
+// of them) no longer square to a finite value, further on the points themselves overflow and the
+// solve's energy stops being finite, so that the angles, the tip heights and the curve would not be
+// finite: it is refused before any file is opened, like a length that is not finite.
+constexpr double kMaxLength = 1e20;
+
+bool lengthFits(double length) {
+    if (std::fabs(length) <= kMaxLength) return true;
+    std::ostringstream text;
+    text << "ymMavoElasticRod -- -length takes values from " << -kMaxLength << " to " << kMaxLength << " cm.";
+    MGlobal::displayError(text.str().c_str());
+    return false;
+}
+
 }  // namespace
 
 YmMavoElasticRodCmd::YmMavoElasticRodCmd() { setCommandString(cmdString); }
@@ -146,7 +161,9 @@ MStatus YmMavoElasticRodCmd::doIt(const MArgList& args) {
         printHelp();
         return MS::kFailure;
     }
-    if (m_operation != kHelp && (!finiteRod(m_rod, m_naturalTwisting) || !segmentCountFits())) return MS::kFailure;
+    if (m_operation != kHelp &&
+        (!finiteRod(m_rod, m_naturalTwisting) || !lengthFits(m_rod.length) || !segmentCountFits()))
+        return MS::kFailure;
     switch (m_operation) {
     case kHelp: printHelp(); return MS::kSuccess;
     case kGenerateCurve: return computeRod(false);
@@ -198,6 +215,14 @@ MStatus YmMavoElasticRodCmd::computeRod(bool exportAngles) {
         MFnNurbsCurve curve;
         curve.createWithEditPoints(editPoints, 3, MFnNurbsCurve::kOpen, false, false, false, MObject::kNullObj,
                                    &status);
+        // The points of a finite rod are finite; a curve through them fails only where two of them
+        // coincide, as on a rod of no length or one too short to tell its points apart.
+        if (!status) {
+            std::ostringstream text;
+            text << "ymMavoElasticRod -- The points of a rod of length " << m_rod.length
+                 << " cm lie on top of each other; no curve passes through them.";
+            MGlobal::displayError(text.str().c_str());
+        }
         return status;
     }
     // From the tip to the root: the distance from the tip to each segment's middle, and its angle from
