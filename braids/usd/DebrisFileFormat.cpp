@@ -59,25 +59,42 @@ UsdPrim DefineMesh(const UsdPrim& parent, const SubdMesh& m) {
     return mesh.GetPrim();
 }
 
-// Depth first, children in list order: the meshes' paths come out in pre-order.
-void TraverseAndPopulateUSDStageWithSceneNodes(SdfPathVector& paths, const UsdPrim& parent, const SceneNode* node,
-                                               const SceneNodes& nodes, const Meshes& meshes, int depth) {
-    // The loader only refers forward, but a tree deeper than any scene would be a cycle.
-    if (!node || node->childCount() == 0 || depth > 256) return;
-    for (std::uint32_t k = 1; k <= node->childCount(); ++k) {
-        const std::uint32_t code = node->children[k];
+// Depth first, children in list order: the meshes' paths come out in pre-order. Every level the
+// loader gives is walked, on a stack of our own rather than the call stack. The loader numbers a
+// group's entry before those below it, so a child entry always comes after its parent's: one that
+// does not is no part of the tree and is passed over, which also keeps the walk from circling.
+void TraverseAndPopulateUSDStageWithSceneNodes(SdfPathVector& paths, const UsdPrim& parent,
+                                               std::uint32_t first, const SceneNodes& nodes,
+                                               const Meshes& meshes) {
+    struct Level {
+        UsdPrim prim;
+        std::uint32_t index;  // of the group's entry
+        std::uint32_t next;   // the next child to visit, from 1
+    };
+    if (first >= nodes.size() || !nodes[first]) return;
+    std::vector<Level> stack{{parent, first, 1}};
+    while (!stack.empty()) {
+        Level& level = stack.back();
+        const SceneNode& node = *nodes[level.index];
+        if (level.next > node.childCount()) {
+            stack.pop_back();
+            continue;
+        }
+        const std::uint32_t code = node.children[level.next++];
         if (code & kMeshCode) {
             const std::uint32_t index = code & ~kMeshCode;
             if (index >= meshes.size() || !meshes[index]) continue;
-            const UsdPrim mesh = DefineMesh(parent, *meshes[index]);
+            const UsdPrim mesh = DefineMesh(level.prim, *meshes[index]);
             if (mesh) paths.push_back(mesh.GetPath());
         } else {
-            if (code >= nodes.size() || !nodes[code]) continue;
+            if (code <= level.index || code >= nodes.size() || !nodes[code]) continue;
             const SceneNode& child = *nodes[code];
             // A group whose name is no prim name is left out with everything below it.
             if (!SdfPath::IsValidIdentifier(child.name)) continue;
-            const UsdPrim over = parent.GetStage()->OverridePrim(parent.GetPath().AppendChild(TfToken(child.name)));
-            if (over) TraverseAndPopulateUSDStageWithSceneNodes(paths, over, &child, nodes, meshes, depth + 1);
+            const UsdPrim over =
+                level.prim.GetStage()->OverridePrim(level.prim.GetPath().AppendChild(TfToken(child.name)));
+            // `level` is not used past this point: the push may move it.
+            if (over) stack.push_back({over, code, 1});
         }
     }
 }
@@ -140,7 +157,7 @@ bool TrelixDebrisFileFormat::Read(SdfLayer* layer, const std::string& resolvedPa
     const UsdPrim root = stage->OverridePrim(SdfPath("/prototypes"));
     stage->SetDefaultPrim(root);
     SdfPathVector paths;
-    TraverseAndPopulateUSDStageWithSceneNodes(paths, root, nodes[0].get(), nodes, meshes, 0);
+    TraverseAndPopulateUSDStageWithSceneNodes(paths, root, 0, nodes, meshes);
     const UsdRelationship rel = root.CreateRelationship(jentra::trelix::usd::Tokens->prototypes, true);
     if (rel) rel.SetTargets(paths);
     layer->TransferContent(stage->GetRootLayer());

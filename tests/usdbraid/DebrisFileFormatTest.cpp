@@ -88,6 +88,26 @@ void writeBakeFile(const std::string& path) {
     writeMeshNodes(s, meshes, path);
 }
 
+// The most groups the bake reader lets a file nest above a mesh.
+constexpr int kDeepestGroups = 509;
+
+// `depth` groups g0 { g1 { ... { deep } } } and a mesh "top" beside g0; the path of "deep" below
+// the debris prim at `under`.
+std::string writeDeepFile(const std::string& path, int depth, const std::string& under) {
+    Scene s("debrisScene");
+    s.beginDataDescription();
+    Node* parent = nullptr;
+    std::string at = under;
+    for (int d = 0; d < depth; ++d) {
+        parent = new Node(s, parent, "transform", "g" + std::to_string(d), 0, nullptr);
+        at += "/g" + std::to_string(d);
+    }
+    std::vector<TriangleNode> meshes{{new Node(s, parent, "mesh", "deep", 0, nullptr), 6.0f},
+                                     {new Node(s, nullptr, "mesh", "top", 0, nullptr), 0.0f}};
+    writeMeshNodes(s, meshes, path);
+    return at + "/deep";
+}
+
 // rocks { a { big }, b { tiny } }: the ids of the five nodes as the file stores them.
 struct TwoGroups {
     std::int32_t rocks, a, b, big, tiny;
@@ -212,6 +232,35 @@ TEST(BraidDebrisFileFormatTest, ABakeFileComposesNestedGroupsAndListsItsMeshesDe
     VtArray<int> indices;
     UsdGeomMesh(s.stage->GetPrimAtPath(SdfPath("/Braids/Debris/pebble"))).GetFaceVertexIndicesAttr().Get(&indices);
     EXPECT_EQ(indices, (VtArray<int>{2, 1, 0}));
+}
+
+// However deep the bake reader lets a file nest its groups, every mesh it read is in the layer,
+// in its place and in the prototypes' order.
+TEST(BraidDebrisFileFormatTest, AMeshUnderHundredsOfNestedGroupsIsInTheLayer) {
+    for (const int depth : {300, kDeepestGroups}) {
+        SCOPED_TRACE(depth);
+        mavotest::TempDir bakeDir;
+        const std::string bake = bakeDir.file("deep.bake");
+        const std::string deep = writeDeepFile(bake, depth, "/Braids/Debris");
+        usdsim::DiagnosticCapture capture;
+        DebrisStage s(&bake);
+        EXPECT_TRUE(capture.Warnings().empty()) << capture.Warnings().front();
+        EXPECT_EQ(s.targets(), (SdfPathVector{SdfPath(deep), SdfPath("/Braids/Debris/top")}));
+        ASSERT_TRUE(UsdGeomMesh(s.stage->GetPrimAtPath(SdfPath(deep))));
+        EXPECT_EQ(s.points(deep.c_str()),
+                  (VtArray<GfVec3f>{GfVec3f(6, 0, 0), GfVec3f(7, 0, 0), GfVec3f(6, 1, 0)}));
+    }
+    // One level more and the reader refuses the whole file, which is said: nothing goes missing
+    // without a word.
+    mavotest::TempDir bakeDir;
+    const std::string bake = bakeDir.file("deeper.bake");
+    writeDeepFile(bake, kDeepestGroups + 1, "/Braids/Debris");
+    usdsim::DiagnosticCapture capture;
+    DebrisStage s(&bake);
+    EXPECT_EQ(s.targets(), SdfPathVector{SdfPath("/Braids/Debris/default")});
+    bool named = false;
+    for (const std::string& w : capture.Warnings()) named = named || w.find(bake) != std::string::npos;
+    EXPECT_TRUE(named) << "a warning names the file";
 }
 
 // A bake file lays its scene out as a tree, each node's descriptor once, after its parent's. A file

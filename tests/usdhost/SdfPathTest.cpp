@@ -211,4 +211,42 @@ TEST(SdfPathTest, OrderNamesAndIdentifiers) {
     EXPECT_EQ(SdfPath("/A").GetHash(), SdfPath(std::string("/A")).GetHash());
 }
 
+// The order compared against its definition, element texts from the root, over paths that share
+// long prefixes, differ in depth, kind or only deep down, and equal paths built apart.
+TEST(SdfPathTest, OrderIsElementByElementFromTheRootAtAnyDepth) {
+    const auto byElements = [](const SdfPath &a, const SdfPath &b) {
+        if (a.IsAbsolutePath() != b.IsAbsolutePath())
+            return a.IsAbsolutePath();
+        const SdfPathVector pa = a.GetPrefixes(), pb = b.GetPrefixes();
+        for (size_t i = 0; i < pa.size() && i < pb.size(); ++i)
+            if (pa[i].GetElementString() != pb[i].GetElementString())
+                return pa[i].GetElementString() < pb[i].GetElementString();
+        return pa.size() < pb.size();
+    };
+    std::string deep = "/D";
+    for (int i = 0; i < 300; ++i)
+        deep += "/g" + std::to_string(i);
+    std::vector<SdfPath> paths;
+    for (const std::string &text :
+         {std::string("/"), std::string("/A"), std::string("/A/B"), std::string("/A/B/C"), std::string("/A/BB"),
+          std::string("/A/b"), std::string("/A{v=x}"), std::string("/A{v=x}B"), std::string("/A{v=y}"),
+          std::string("/A.x"), std::string("/A.x[/T]"), std::string("/A.x[/T].y"), std::string("/A.x[/U]"),
+          std::string("/A.x.mapper[/T]"), std::string("/A.x.expression"), std::string("/A.x:y"),
+          std::string("/AB"), std::string("/B"), std::string("."), std::string("A"), std::string("A/B"),
+          std::string(".."), std::string("../A"), std::string("../../A"), std::string(".x"), deep, deep + "/m",
+          deep + "/n", deep + ".x", deep.substr(0, deep.size() - 1) + "8", deep + "/m/k"})
+        paths.push_back(SdfPath(text));
+    // Equal paths built apart share no nodes, only their text.
+    paths.push_back(SdfPath(deep).AppendChild(TfToken("m")));
+    paths.push_back(SdfPath("/A").AppendChild(TfToken("B")));
+    for (const SdfPath &a : paths) {
+        ASSERT_FALSE(a.IsEmpty());
+        for (const SdfPath &b : paths)
+            EXPECT_EQ(a < b, byElements(a, b)) << a << " < " << b;
+    }
+    EXPECT_FALSE(SdfPath(deep + "/m") < SdfPath(deep).AppendChild(TfToken("m")));
+    EXPECT_TRUE(SdfPath() < SdfPath("/"));
+    EXPECT_FALSE(SdfPath("/") < SdfPath());
+}
+
 }  // namespace

@@ -842,6 +842,17 @@ bool SdfPath::IsValidPathString(const std::string &pathString, std::string *errM
     return ok;
 }
 
+namespace {
+
+// Whether element a sorts before element b, by their text as written in a path.
+bool ElementLess(const Sdf_PathNode &a, const Sdf_PathNode &b) {
+    if (a.kind == Kind::Prim && b.kind == Kind::Prim)
+        return a.name.GetString() < b.name.GetString();
+    return ElementText(a) < ElementText(b);
+}
+
+}  // namespace
+
 bool SdfPath::operator<(const SdfPath &rhs) const {
     if (_node == rhs._node)
         return false;
@@ -849,13 +860,22 @@ bool SdfPath::operator<(const SdfPath &rhs) const {
         return !_node;
     if (_node->absolute != rhs._node->absolute)
         return _node->absolute;
-    const auto a = Chain(_node), b = Chain(rhs._node);
-    for (size_t i = 1; i < a.size() && i < b.size(); ++i) {
-        const std::string ea = ElementText(*a[i]), eb = ElementText(*b[i]);
-        if (ea != eb)
-            return ea < eb;
+    // A path's text names it and all its ancestors, so two ancestors of one length either have
+    // one text or differ first at or above their own element. The first element that differs is
+    // found by climbing from the shorter path's length until the parents agree; no element text
+    // is built for elements the paths share.
+    const Sdf_PathNode *a = _node.get(), *b = rhs._node.get();
+    while (a->count > b->count)
+        a = a->parent.get();
+    while (b->count > a->count)
+        b = b->parent.get();
+    if (a->text == b->text)
+        return _node->count < rhs._node->count;
+    while (a->parent != b->parent && a->parent->text != b->parent->text) {
+        a = a->parent.get();
+        b = b->parent.get();
     }
-    return a.size() < b.size();
+    return ElementLess(*a, *b);
 }
 
 std::ostream &operator<<(std::ostream &out, const SdfPath &path) { return out << path.GetString(); }

@@ -34,6 +34,17 @@ bool definedField(const UsdStage &stage, const SdfPath &path, const TfToken &fie
         .GetMetadata(field, value);
 }
 
+// The specifier the strongest opinion other than over gives; over when none does.
+SdfSpecifier specifierOf(const std::vector<Usd_Opinion> &ops) {
+    for (const Usd_Opinion &op : ops) {
+        VtValue v;
+        if (op.layer->HasField(op.path, SdfFieldKeys->Specifier, &v) && v.IsHolding<SdfSpecifier>() &&
+            v.UncheckedGet<SdfSpecifier>() != SdfSpecifierOver)
+            return v.UncheckedGet<SdfSpecifier>();
+    }
+    return SdfSpecifierOver;
+}
+
 // Names of a children field across layers: strongest layer's order, then new names from weaker ones.
 std::vector<TfToken> mergedChildren(const UsdStage &stage, const SdfPath &path, const TfToken &childrenKey) {
     std::vector<TfToken> names;
@@ -185,41 +196,37 @@ SdfSpecifier UsdPrim::GetSpecifier() const {
         return SdfSpecifierOver;
     if (IsPseudoRoot())
         return SdfSpecifierDef;
-    SdfSpecifier result = SdfSpecifierOver;
-    for (const Usd_Opinion &op : Usd_Opinions(*stage, _path)) {
-        VtValue v;
-        if (op.layer->HasField(op.path, SdfFieldKeys->Specifier, &v) && v.IsHolding<SdfSpecifier>() &&
-            v.UncheckedGet<SdfSpecifier>() != SdfSpecifierOver) {
-            result = v.UncheckedGet<SdfSpecifier>();
-            break;
-        }
-    }
-    return result;
+    return specifierOf(Usd_Opinions(*stage, _path));
 }
 
+// The three walk up the prim and its ancestors; a valid prim's ancestors exist, so each level is
+// read from its opinions without asking again whether it exists, and a deep prim costs one walk.
 bool UsdPrim::IsDefined() const {
     if (!IsValid())
         return false;
-    for (UsdPrim p = *this; p && !p.IsPseudoRoot(); p = p.GetParent())
-        if (p.GetSpecifier() == SdfSpecifierOver)
-            return false;
-    return true;
+    return Usd_ForEachLevel(*_Stage(), _path, [](const SdfPath &, const std::vector<Usd_Opinion> &ops) {
+        return specifierOf(ops) != SdfSpecifierOver;
+    });
 }
 
 bool UsdPrim::IsAbstract() const {
-    for (UsdPrim p = *this; p && !p.IsPseudoRoot(); p = p.GetParent())
-        if (p.GetSpecifier() == SdfSpecifierClass)
-            return true;
-    return false;
+    if (!IsValid())
+        return false;
+    return !Usd_ForEachLevel(*_Stage(), _path, [](const SdfPath &, const std::vector<Usd_Opinion> &ops) {
+        return specifierOf(ops) != SdfSpecifierClass;
+    });
 }
 
 bool UsdPrim::IsActive() const {
-    for (UsdPrim p = *this; p && !p.IsPseudoRoot(); p = p.GetParent()) {
-        bool active = true;
-        if (p.GetMetadata(SdfFieldKeys->Active, &active) && !active)
-            return false;
-    }
-    return IsValid();
+    if (!IsValid())
+        return false;
+    return Usd_ForEachLevel(*_Stage(), _path, [](const SdfPath &, const std::vector<Usd_Opinion> &ops) {
+        VtValue v;
+        for (const Usd_Opinion &op : ops)
+            if (op.layer->HasField(op.path, SdfFieldKeys->Active, &v))
+                return !(v.IsHolding<bool>() && !v.UncheckedGet<bool>());
+        return true;
+    });
 }
 
 bool UsdPrim::SetActive(bool active) const {

@@ -15,15 +15,90 @@ PXR_NAMESPACE_OPEN_SCOPE
 
 std::vector<SdfLayerHandle> Usd_Layers(const UsdStage &stage) { return stage.GetLayerStack(true); }
 
+bool Usd_ForEachLevel(const UsdStage &stage, const SdfPath &primPath,
+                      const std::function<bool(const SdfPath &, const std::vector<Usd_Opinion> &)> &visit) {
+    // Done level by level with Usd_Opinions, a prim n levels deep would ask for n^2 payload
+    // lookups and map n^2 paths into payload layers; here each ancestor's payloads are asked for
+    // once, in the order Usd_Opinions would, and the paths in the payload layers are climbed
+    // rather than mapped again.
+    SdfPathVector levels;  // the prim first, its root prim last
+    for (SdfPath p = primPath; !p.IsEmpty() && !p.IsAbsoluteRootPath(); p = p.GetParentPath())
+        levels.push_back(p);
+    if (levels.empty())
+        return true;
+    std::vector<Usd_Opinion> ops;
+    // A prototype composes only its sources, mapped under its own root.
+    if (const UsdStage::_Prototype *proto = stage._PrototypeOfPath(primPath)) {
+        std::vector<SdfPath> mapped;
+        for (const UsdStage::_PayloadSource &src : proto->sources)
+            mapped.push_back(primPath.ReplacePrefix(proto->path, src.target));
+        for (const SdfPath &level : levels) {
+            ops.clear();
+            for (size_t k = 0; k < mapped.size(); ++k) {
+                ops.push_back({SdfLayerHandle(proto->sources[k].layer), mapped[k], proto->path, proto->sources[k].target});
+                mapped[k] = mapped[k].GetParentPath();
+            }
+            if (!visit(level, ops))
+                return false;
+        }
+        return true;
+    }
+    const SdfLayerHandleVector stack = stage.GetLayerStack(true);
+    // The nearest level at or above the current one whose prim has loaded payloads (levels.size()
+    // when none has), its sources, whether it is an instance, and the current level's path in each
+    // source's layer.
+    size_t nearest = 0;
+    bool searched = false, instance = false;
+    const std::vector<UsdStage::_PayloadSource> *sources = nullptr;
+    std::vector<SdfPath> mapped;
+    for (size_t i = 0; i < levels.size(); ++i) {
+        if (!searched || nearest < i) {
+            // The levels from i to the former nearest have no payloads: only a new search past it.
+            nearest = i;
+            sources = nullptr;
+            for (; nearest < levels.size(); ++nearest) {
+                const std::vector<UsdStage::_PayloadSource> &s = stage._PayloadSources(levels[nearest]);
+                if (!s.empty()) {
+                    sources = &s;
+                    break;
+                }
+            }
+            searched = true;
+            instance = false;
+            mapped.clear();
+            if (sources) {
+                instance = nearest != i && stage._ComposedInstanceable(levels[nearest], *sources);
+                for (const UsdStage::_PayloadSource &src : *sources)
+                    mapped.push_back(levels[i].ReplacePrefix(levels[nearest], src.target));
+            }
+        } else if (sources) {
+            for (SdfPath &m : mapped)
+                m = m.GetParentPath();
+        }
+        ops.clear();
+        // Below an instance only the prototype's opinions count: local ones are ignored.
+        if (!(instance && nearest != i))
+            for (const SdfLayerHandle &layer : stack)
+                ops.push_back({layer, levels[i], SdfPath(), SdfPath()});
+        for (size_t k = 0; sources && k < sources->size(); ++k)
+            ops.push_back({SdfLayerHandle((*sources)[k].layer), mapped[k], levels[nearest], (*sources)[k].target});
+        if (!visit(levels[i], ops))
+            return false;
+    }
+    return true;
+}
+
 bool Usd_PrimExists(const UsdStage &stage, const SdfPath &path) {
     if (path == SdfPath::AbsoluteRootPath())
         return true;
     if (!path.IsAbsolutePath() || !path.IsPrimPath())
         return false;
-    bool found = false;
-    for (const Usd_Opinion &op : Usd_Opinions(stage, path))
-        found |= op.layer->GetSpecType(op.path) == SdfSpecTypePrim;
-    return found && Usd_PrimExists(stage, path.GetParentPath());
+    return Usd_ForEachLevel(stage, path, [](const SdfPath &, const std::vector<Usd_Opinion> &ops) {
+        for (const Usd_Opinion &op : ops)
+            if (op.layer->GetSpecType(op.path) == SdfSpecTypePrim)
+                return true;
+        return false;
+    });
 }
 
 std::vector<Usd_Opinion> Usd_Opinions(const UsdStage &stage, const SdfPath &path) {
@@ -179,8 +254,6 @@ const std::vector<UsdStage::_PayloadSource> &UsdStage::_PayloadSources(const Sdf
         return cached->second;
     std::vector<_PayloadSource> &sources = _payloadCache[primPath];
     _dynamicDeps.erase(primPath);
-    if (!_IsLoadedByRules(primPath))
-        return sources;
     // The payload list composed over the stage's own layers, weakest first; each item anchored
     // at the layer that authored it.
     const SdfLayerHandleVector stack = GetLayerStack(true);
@@ -203,6 +276,10 @@ const std::vector<UsdStage::_PayloadSource> &UsdStage::_PayloadSources(const Sdf
         }
         items = next;
     }
+    // The rules are asked only of prims with payloads: their answer climbs the whole path, and
+    // every prim below a deep one is asked about after each edit.
+    if (items.empty() || !_IsLoadedByRules(primPath))
+        return sources;
     for (const auto &pi : items) {
         const SdfPayload &payload = pi.first;
         if (payload.GetAssetPath().empty()) {

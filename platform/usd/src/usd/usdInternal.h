@@ -10,6 +10,7 @@
 #include "pxr/usd/sdf/primSpec.h"
 #include "pxr/usd/usd/interpolation.h"
 
+#include <functional>
 #include <vector>
 
 PXR_NAMESPACE_OPEN_SCOPE
@@ -47,6 +48,11 @@ struct Usd_Opinion {
 /// The opinions about path, strongest first: the stage's layers at the path, then the loaded
 /// payloads of the nearest prim at or above it that has any.
 std::vector<Usd_Opinion> Usd_Opinions(const UsdStage &stage, const SdfPath &path);
+
+/// Visits the prim at primPath (absolute) and then each of its ancestors up to its root prim, with
+/// the opinions Usd_Opinions gives for each, until visit answers false; false then, else true.
+bool Usd_ForEachLevel(const UsdStage &stage, const SdfPath &primPath,
+                      const std::function<bool(const SdfPath &, const std::vector<Usd_Opinion> &)> &visit);
 
 /// Whether a prim exists at path: some layer holds a prim spec there and its parent exists.
 bool Usd_PrimExists(const UsdStage &stage, const SdfPath &path);

@@ -79,21 +79,37 @@ struct Populate {
         return name;
     }
 
-    void traverse(const UsdPrim& prim, const SceneNode& node, bool fromFolder, int depth) {
-        // A tree deeper than any scene can be has a cycle in it.
-        if (depth > 256) return;
-        for (std::uint64_t i = 1; i <= node.childCount(); ++i) {
-            const std::uint64_t child = node.children[i];
+    // Depth first, children in list order, every level the loader gives, on a stack of our own
+    // rather than the call stack. The loader lists a group's entry before those below it, so a
+    // child entry always lies after its parent's: one that does not is no part of the tree and is
+    // passed over, which also keeps the walk from circling.
+    void traverse(const UsdPrim& root, const SceneNode& top, bool fromFolder) {
+        struct Level {
+            UsdPrim prim;
+            const SceneNode* node;
+            std::uint64_t next;  // the next child to visit, from 1
+        };
+        std::vector<Level> stack{{root, &top, 1}};
+        while (!stack.empty()) {
+            Level& level = stack.back();
+            if (level.next > level.node->childCount()) {
+                stack.pop_back();
+                continue;
+            }
+            const std::uint64_t child = level.node->children[level.next++];
             if (child == 0) continue;
             if (child & 1u) {
                 const auto* prototype = reinterpret_cast<const YMavoDebrisSubdKit*>(child & ~std::uint64_t(1));
-                const UsdPrim p = PopulateUSDStageWithDebrisPrototype(prim, *prototype, nameFor(prim, *prototype, fromFolder));
+                const UsdPrim p = PopulateUSDStageWithDebrisPrototype(
+                    level.prim, *prototype, nameFor(level.prim, *prototype, fromFolder));
                 if (p) targets.push_back(p.GetPath());
             } else {
                 const auto* group = reinterpret_cast<const SceneNode*>(child);
-                if (!SdfPath::IsValidIdentifier(group->name)) continue;
-                const UsdPrim over = prim.GetStage()->OverridePrim(prim.GetPath().AppendChild(TfToken(group->name)));
-                traverse(over, *group, fromFolder, depth + 1);
+                if (group <= level.node || !SdfPath::IsValidIdentifier(group->name)) continue;
+                const UsdPrim over = level.prim.GetStage()->OverridePrim(
+                    level.prim.GetPath().AppendChild(TfToken(group->name)));
+                // `level` is not used past this point: the push may move it.
+                if (over) stack.push_back({over, group, 1});
             }
         }
     }
@@ -159,7 +175,7 @@ bool MavoSdfDebrisFileFormat::Read(SdfLayer* layer, const std::string&, bool) co
     const UsdPrim root = stage->OverridePrim(SdfPath("/prototypes"));
     stage->SetDefaultPrim(root);
     Populate populate;
-    populate.traverse(root, nodes[0], fromFolder, 0);
+    populate.traverse(root, nodes[0], fromFolder);
     const UsdRelationship rel = root.CreateRelationship(TfToken("prototypes"), true);
     if (rel) rel.SetTargets(populate.targets);
     layer->TransferContent(stage->GetRootLayer());

@@ -8,8 +8,10 @@
 #include "pxr/usd/sdf/layer.h"
 #include "pxr/usd/usd/api.h"
 
+#include <functional>
 #include <map>
 #include <mutex>
+#include <unordered_map>
 #include "pxr/usd/usd/attribute.h"
 #include "pxr/usd/usd/common.h"
 #include "pxr/usd/usd/editTarget.h"
@@ -106,6 +108,8 @@ private:
     // Payloads: the load rules (a path loads or unloads its payload and those below it; the
     // nearest rule at or above a prim decides) and the layers opened for loaded payloads.
     friend std::vector<Usd_Opinion> Usd_Opinions(const UsdStage &stage, const SdfPath &path);
+    friend bool Usd_ForEachLevel(const UsdStage &stage, const SdfPath &primPath,
+                                 const std::function<bool(const SdfPath &, const std::vector<Usd_Opinion> &)> &visit);
     friend class UsdPrim;
     struct _PayloadSource {
         SdfLayerRefPtr layer;
@@ -114,9 +118,11 @@ private:
     const std::vector<_PayloadSource> &_PayloadSources(const SdfPath &primPath) const;
     bool _IsLoadedByRules(const SdfPath &primPath) const;
     void _SendResync(const SdfPath &path);
-    std::map<SdfPath, bool> _loadRules;
+    // Hashed: a rule and a cached entry are looked up for every ancestor of a prim, and edits
+    // drop the cache, so a deep namespace must not pay for ordered comparisons of long paths.
+    std::unordered_map<SdfPath, bool, SdfPath::Hash> _loadRules;
     mutable std::recursive_mutex _payloadMutex;
-    mutable std::map<SdfPath, std::vector<_PayloadSource>> _payloadCache;
+    mutable std::unordered_map<SdfPath, std::vector<_PayloadSource>, SdfPath::Hash> _payloadCache;
     // What the dynamic file formats of a prim's payloads read, to tell which field edits change
     // their arguments (the layer is then opened again under the new ones and the prim resynced).
     struct _DynamicDependency {
@@ -124,7 +130,7 @@ private:
         std::map<TfToken, VtValue> fields;
         VtValue data;
     };
-    mutable std::map<SdfPath, std::vector<_DynamicDependency>> _dynamicDeps;
+    mutable std::unordered_map<SdfPath, std::vector<_DynamicDependency>, SdfPath::Hash> _dynamicDeps;
 
     // Native instancing: instances that compose the same payload sources share one prototype,
     // numbered in the order a depth-first walk of the namespace meets their first instance.
