@@ -99,13 +99,6 @@ void makeBraidCurve() {
     MFnDependencyNode(shape).setName("c0Shape");
 }
 
-MObject nodeNamed(const std::string& name) {
-    MSelectionList list;
-    MObject node;
-    if (list.add(name.c_str())) list.getDependNode(0, node);
-    return node;
-}
-
 // Clump records "count, members..." for one clump per third of the sheet by the roots' `axis`.
 std::string clumpsByThirds(const YMavoFur& groom, int axis) {
     std::vector<std::vector<int>> clumps(3);
@@ -126,24 +119,7 @@ std::string clumpsByThirds(const YMavoFur& groom, int axis) {
 
 // The scene through the groomer's commands, saved; its text.
 std::vector<std::string> buildScene() {
-    const MObject plane = mainjob::makeSampleMesh(3);
-    MFnDependencyNode(plane).setName("pPlane1");
-    MCommandResult r;
-    require(bool(mayasim::executeMel("select -r pPlane1; ymMavoCreate -cm -dns 12 pPlane1", r, false)), "ymMavoCreate");
-    MStringArray made;
-    r.getResult(made);
-    require(made.length() == 1, "one fur node");
-    run("rename " + std::string(made[0].asChar()) + " fur");
-    {
-        MSelectionList list;
-        MDagPath path;
-        require(list.add("fur") && list.getDagPath(0, path) && path.extendToShape(), "the fur node's shape");
-        MFnDependencyNode(path.node()).setName("furShape");
-    }
-    const MObject furShape = nodeNamed("furShape");
-    require(!furShape.isNull(), "the fur node's shape furShape");
-    const YMavoFur* groom = mainjob::nodeGroom(furShape);
-    require(groom != nullptr && groom->numStrands() > 3, "a groom of a few strands");
+    const YMavoFur* groom = fuzzscenesession::growFur("fur export scene");
     run("setAttr furShape.clumpIndex -type Int32Array " + clumpsByThirds(*groom, 0));
     run("addAttr -ln clumpIndex_back -dt Int32Array furShape");
     run("setAttr furShape.clumpIndex_back -type Int32Array " + clumpsByThirds(*groom, 2));

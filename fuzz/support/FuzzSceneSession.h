@@ -3,8 +3,14 @@
 // made once through the groomer's commands in a session that loads the system's plug-ins from their
 // module, saved into a folder of its own, and read back as lines; the scene and the folder go at exit.
 
+#include <maya/MCommandResult.h>
+#include <maya/MDagPath.h>
 #include <maya/MFileIO.h>
+#include <maya/MFnDependencyNode.h>
+#include <maya/MSelectionList.h>
 #include <maya/MString.h>
+#include <maya/MStringArray.h>
+#include <mayasim/Scripting.h>
 #include <mayasim/Session.h>
 #include <omp.h>
 
@@ -16,7 +22,9 @@
 #include <system_error>
 #include <vector>
 
+#include "SampleScene.h"
 #include "YMMapManager.h"
+#include "YMavoFur.h"
 
 namespace fuzzscenesession {
 
@@ -47,6 +55,26 @@ inline mayasim::Session* start(const std::string& moduleDir, const std::vector<s
     mayasim::setPluginPath(plugins);
     mayasim::setScriptPath({moduleDir + "/ymMavo/scripts"});
     return MFileIO::setCurrentFile(MString(scenePath.c_str())) ? made : nullptr;
+}
+
+/// A fur node grown as a groomer grows one, with `ymMavoCreate` on a sample plane "pPlane1", and
+/// renamed "fur" with its shape "furShape"; its groom, which holds more than three strands.
+inline const YMavoFur* growFur(const char* target) {
+    MFnDependencyNode(mainjob::makeSampleMesh(3)).setName("pPlane1");
+    MCommandResult r;
+    if (!mayasim::executeMel("select -r pPlane1; ymMavoCreate -cm -dns 12 pPlane1", r, false)) stop(target, "ymMavoCreate");
+    MStringArray made;
+    r.getResult(made);
+    if (made.length() != 1) stop(target, "one fur node");
+    const std::string rename = "rename " + std::string(made[0].asChar()) + " fur";
+    if (!mayasim::executeMel(rename, false)) stop(target, rename);
+    MSelectionList list;
+    MDagPath path;
+    if (!list.add("fur") || !list.getDagPath(0, path) || !path.extendToShape()) stop(target, "the fur node's shape");
+    MFnDependencyNode(path.node()).setName("furShape");
+    const YMavoFur* groom = mainjob::nodeGroom(path.node());
+    if (groom == nullptr || groom->numStrands() <= 3) stop(target, "a groom of a few strands");
+    return groom;
 }
 
 /// The scene saved as Maya ASCII at `path`, read back line by line; empty when the save fails.

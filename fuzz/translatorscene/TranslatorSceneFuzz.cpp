@@ -82,28 +82,7 @@ std::string scenePath() { return folder() + "/scene.ma"; }
 
 // The scene through the groomer's commands, saved (which writes the groom file); its text.
 std::vector<std::string> buildScene() {
-    const MObject plane = mainjob::makeSampleMesh(3);
-    MFnDependencyNode(plane).setName("pPlane1");
-    MCommandResult r;
-    require(bool(mayasim::executeMel("select -r pPlane1; ymMavoCreate -cm -dns 12 pPlane1", r, false)), "ymMavoCreate");
-    MStringArray made;
-    r.getResult(made);
-    require(made.length() == 1, "one fur node");
-    run("rename " + std::string(made[0].asChar()) + " fur");
-    {
-        MSelectionList list;
-        MDagPath path;
-        require(list.add("fur") && list.getDagPath(0, path) && path.extendToShape(), "the fur node's shape");
-        MFnDependencyNode(path.node()).setName("furShape");
-    }
-    const YMavoFur* groom = nullptr;
-    {
-        MSelectionList list;
-        MObject shape;
-        require(list.add("furShape") && list.getDependNode(0, shape), "the fur node's shape furShape");
-        groom = mainjob::nodeGroom(shape);
-    }
-    require(groom != nullptr && groom->numStrands() > 3, "a groom of a few strands");
+    fuzzscenesession::growFur("translator scene");
     run("setAttr furShape.clumpIndex -type Int32Array 4 3 0 1 2");
     // A skinning node over a second mesh and a guide-curve deformer: the archive carries both.
     MFnDependencyNode(mainjob::makeSampleMesh(1)).setName("m0");
