@@ -7,6 +7,7 @@
 #include <Ybake/YMavoBakeFileIO.h>
 #include <fileformats/MavoSdfDebrisFileFormat.h>
 #include <gtest/gtest.h>
+#include <mavotest/BakeMeshFile.h>
 #include <mavotest/TempDir.h>
 #include <procedural/MavoDebrisQuery.h>
 #include <pxr/base/plug/registry.h>
@@ -76,20 +77,6 @@ struct CubeNode {
     }
 };
 
-// Writes the scene `s`, begun and holding the cube nodes `cubes`, as a bake file at `path`.
-void writeCubes(Scene& s, std::vector<CubeNode>& cubes, const std::string& path) {
-    for (CubeNode& c : cubes) c.describe();
-    s.endDataDescription();
-    Take::createStaticTake(s);
-    Frame st;
-    st.beginWrite(&s, AccessStatic);
-    for (const CubeNode& c : cubes) c.fill(st);
-    st.endWrite();
-    StreamFile sf;
-    ASSERT_TRUE(sf.writeBegin(path, &s, &st));
-    ASSERT_TRUE(sf.writeEnd());
-}
-
 // A scene with a group "rocks" holding the cubes "big" and "small", and a root-level cube "pebble".
 void writeBakeFile(const std::string& path) {
     Scene s("debrisScene");
@@ -98,27 +85,7 @@ void writeBakeFile(const std::string& path) {
     std::vector<CubeNode> cubes{{new Node(s, rocks, "mesh", "big", 0, nullptr), 0.0f},
                                 {new Node(s, rocks, "mesh", "small", 0, nullptr), 2.0f},
                                 {new Node(s, nullptr, "mesh", "pebble", 0, nullptr), 4.0f}};
-    writeCubes(s, cubes, path);
-}
-
-// The most groups the bake reader lets a file nest above a prototype.
-constexpr int kDeepestGroups = 509;
-
-// `depth` groups g0 { g1 { ... { deep } } } and a cube "top" beside g0; the path of "deep" below
-// the debris prim at `under`.
-std::string writeDeepBakeFile(const std::string& path, int depth, const std::string& under) {
-    Scene s("debrisScene");
-    s.beginDataDescription();
-    Node* parent = nullptr;
-    std::string at = under;
-    for (int d = 0; d < depth; ++d) {
-        parent = new Node(s, parent, "transform", "g" + std::to_string(d), 0, nullptr);
-        at += "/g" + std::to_string(d);
-    }
-    std::vector<CubeNode> cubes{{new Node(s, parent, "mesh", "deep", 0, nullptr), 6.0f},
-                                {new Node(s, nullptr, "mesh", "top", 0, nullptr), 0.0f}};
-    writeCubes(s, cubes, path);
-    return at + "/deep";
+    mavotest::writeBakeMeshes(s, cubes, path);
 }
 
 // A debris-node prim of a fur node whose payload is a placeholder debris file, with `field` set.
@@ -210,11 +177,11 @@ TEST(MavoDebrisFileFormatTest, ABakeFileComposesItsPrototypesUnderTheDebrisNode)
 
 TEST(MavoDebrisFileFormatTest, APrototypeUnderHundredsOfNestedGroupsIsInTheLayer) {
     registerFormats();
-    for (const int depth : {300, kDeepestGroups}) {
+    for (const int depth : {300, mavotest::kDeepestBakeGroups}) {
         SCOPED_TRACE(depth);
         mavotest::TempDir bakeDir;
         const std::string bake = bakeDir.file("deep.bake");
-        const std::string deep = writeDeepBakeFile(bake, depth, "/Fur/Debris");
+        const std::string deep = mavotest::writeDeepBakeFile<CubeNode>(bake, depth, "/Fur/Debris");
         usdsim::DiagnosticCapture capture;
         DebrisStage s("mavoDebrisBakeFilePath", bake);
         EXPECT_EQ(s.targets(), (SdfPathVector{SdfPath(deep), SdfPath("/Fur/Debris/top")}));

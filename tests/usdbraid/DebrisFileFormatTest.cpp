@@ -3,6 +3,7 @@
 #include <Ybake/Scene.h>
 #include <Ybake/StreamFile.h>
 #include <gtest/gtest.h>
+#include <mavotest/BakeMeshFile.h>
 #include <mavotest/FileBytes.h>
 #include <mavotest/TempDir.h>
 #include <pxr/base/plug/registry.h>
@@ -61,20 +62,6 @@ struct TriangleNode {
     }
 };
 
-// Writes the scene `s`, begun and holding the mesh nodes `meshes`, as a bake file at `path`.
-void writeMeshNodes(Scene& s, std::vector<TriangleNode>& meshes, const std::string& path) {
-    for (TriangleNode& m : meshes) m.describe();
-    s.endDataDescription();
-    Take::createStaticTake(s);
-    Frame st;
-    st.beginWrite(&s, AccessStatic);
-    for (const TriangleNode& m : meshes) m.fill(st);
-    st.endWrite();
-    StreamFile sf;
-    ASSERT_TRUE(sf.writeBegin(path, &s, &st));
-    ASSERT_TRUE(sf.writeEnd());
-}
-
 // rocks { big, inner { tiny } }, then pebble at the top level.
 void writeBakeFile(const std::string& path) {
     Scene s("debrisScene");
@@ -85,27 +72,7 @@ void writeBakeFile(const std::string& path) {
     std::vector<TriangleNode> meshes{{big, 0.0f},
                                      {new Node(s, inner, "mesh", "tiny", 0, nullptr), 2.0f},
                                      {new Node(s, nullptr, "mesh", "pebble", 0, nullptr), 4.0f}};
-    writeMeshNodes(s, meshes, path);
-}
-
-// The most groups the bake reader lets a file nest above a mesh.
-constexpr int kDeepestGroups = 509;
-
-// `depth` groups g0 { g1 { ... { deep } } } and a mesh "top" beside g0; the path of "deep" below
-// the debris prim at `under`.
-std::string writeDeepFile(const std::string& path, int depth, const std::string& under) {
-    Scene s("debrisScene");
-    s.beginDataDescription();
-    Node* parent = nullptr;
-    std::string at = under;
-    for (int d = 0; d < depth; ++d) {
-        parent = new Node(s, parent, "transform", "g" + std::to_string(d), 0, nullptr);
-        at += "/g" + std::to_string(d);
-    }
-    std::vector<TriangleNode> meshes{{new Node(s, parent, "mesh", "deep", 0, nullptr), 6.0f},
-                                     {new Node(s, nullptr, "mesh", "top", 0, nullptr), 0.0f}};
-    writeMeshNodes(s, meshes, path);
-    return at + "/deep";
+    mavotest::writeBakeMeshes(s, meshes, path);
 }
 
 // rocks { a { big }, b { tiny } }: the ids of the five nodes as the file stores them.
@@ -120,7 +87,7 @@ TwoGroups writeTwoGroupsFile(const std::string& path) {
     Node* b = new Node(s, rocks, "transform", "b", 0, nullptr);
     std::vector<TriangleNode> meshes{{new Node(s, a, "mesh", "big", 0, nullptr), 0.0f},
                                      {new Node(s, b, "mesh", "tiny", 0, nullptr), 2.0f}};
-    writeMeshNodes(s, meshes, path);
+    mavotest::writeBakeMeshes(s, meshes, path);
     return {rocks->getID(), a->getID(), b->getID(), meshes[0].node->getID(), meshes[1].node->getID()};
 }
 
@@ -237,11 +204,11 @@ TEST(BraidDebrisFileFormatTest, ABakeFileComposesNestedGroupsAndListsItsMeshesDe
 // However deep the bake reader lets a file nest its groups, every mesh it read is in the layer,
 // in its place and in the prototypes' order.
 TEST(BraidDebrisFileFormatTest, AMeshUnderHundredsOfNestedGroupsIsInTheLayer) {
-    for (const int depth : {300, kDeepestGroups}) {
+    for (const int depth : {300, mavotest::kDeepestBakeGroups}) {
         SCOPED_TRACE(depth);
         mavotest::TempDir bakeDir;
         const std::string bake = bakeDir.file("deep.bake");
-        const std::string deep = writeDeepFile(bake, depth, "/Braids/Debris");
+        const std::string deep = mavotest::writeDeepBakeFile<TriangleNode>(bake, depth, "/Braids/Debris");
         usdsim::DiagnosticCapture capture;
         DebrisStage s(&bake);
         EXPECT_TRUE(capture.Warnings().empty()) << capture.Warnings().front();
@@ -254,7 +221,7 @@ TEST(BraidDebrisFileFormatTest, AMeshUnderHundredsOfNestedGroupsIsInTheLayer) {
     // without a word.
     mavotest::TempDir bakeDir;
     const std::string bake = bakeDir.file("deeper.bake");
-    writeDeepFile(bake, kDeepestGroups + 1, "/Braids/Debris");
+    mavotest::writeDeepBakeFile<TriangleNode>(bake, mavotest::kDeepestBakeGroups + 1, "/Braids/Debris");
     usdsim::DiagnosticCapture capture;
     DebrisStage s(&bake);
     EXPECT_EQ(s.targets(), SdfPathVector{SdfPath("/Braids/Debris/default")});
