@@ -148,8 +148,8 @@ const std::vector<Command>& commands() {
           // A glove whose radius takes in the whole sheet touches every sample from every tip, work
           // asked for that grows with the sub-samples: 66 of them took two minutes of one input under
           // the sanitizers (under a second in the optimised build), and 127,000 took half a minute
-          // and 19 GB on sixteen threads in the optimised build. The counts the command refuses are
-          // pinned by its tests; here the counts stay few.
+          // on sixteen threads in the optimised build. The counts the command refuses, and the
+          // memory of a glove that wide, are pinned by its tests; here the counts stay few.
           {"-nss", "-numSubSamples", {F}},
           {"-pen", "-penetration", {D}}}},
         {"ymMavoClump",

@@ -1,8 +1,8 @@
 // ymMavoDetectClumps from MEL on a grown groom: help and parse errors, the clump region it writes
 // (members, world-space curves, counts, names) in the default and a named region, the clear, the
 // refusal of damaged clump records and of density arrays that do not fit their mesh, and the density
-// lookup's nearest mesh vertices against nanoflann with the groom's space moved off world space; and
-// the clumps of a glove of radius 0 or less.
+// lookup's nearest mesh vertices against nanoflann with the groom's space moved off world space; the
+// clumps of a glove of radius 0 or less, and of a glove wider than the groom in a limited address space.
 #include <gtest/gtest.h>
 
 #include <maya/MDoubleArray.h>
@@ -16,9 +16,14 @@
 #include <maya/MVectorArray.h>
 #include <mayasim/Interface.h>
 #include <nanoflann.hpp>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <set>
+#include <thread>
 
 #include "CommandTestSupport.h"
 #include "YMavoBVH.h"
@@ -409,6 +414,58 @@ TEST_F(DetectClumpsCommandTest, AGloveOfRadiusZeroOrLessFindsTheClumpsOfTheWhole
         MStringArray names;
         ASSERT_TRUE(detect(std::string("-dc3 ") + c.radius + " -nss 8", &names)) << errors();
         EXPECT_EQ(names.length(), c.clumps);
+    }
+}
+
+// A glove wider than the groom touches every sample around every tip. The run holds nothing per
+// sample it meets: with the address space limited to what the process maps and 2 GiB more, and 64 MiB
+// for each hardware thread (room for the samples, their tree and the workers' stacks and heaps), it
+// finds the one clump of all the strands.
+// Each worker used to list the samples near each tip, about 32 bytes each (9 GB on 16 workers for
+// the first row), and to keep every tip each glove touched until all were tested, 4 bytes a strand for
+// every strand (6.4 GB for the second): under this limit both runs stopped with the command's error
+// that memory ran out, and with no limit a wide glove at many sub-samples took more than the machine.
+TEST_F(DetectClumpsCommandTest, AGloveWiderThanTheGroomRunsInTheMemoryOfItsSamples) {
+    const struct {
+        const char* what;
+        double strands;
+        const char* flags;
+    } rows[] = {
+        // 64 strands of 11 spans at 25000 sub-samples a span: 17.6 million samples, 422 MB.
+        {"many sub-samples", 64, "-dc3 100 -nss 25000"},
+        // 40000 strands sampled at their tips only.
+        {"many strands", 40000, "-dc3 100 -nss 0"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_TRUE(plug("masterDensity").setValue(row.strands));
+        pull();
+        const std::size_t strands = groom().numStrands();
+        ASSERT_EQ(strands, std::size_t(row.strands));
+        ASSERT_EQ(groom().numVerticesPerStrand(), 12u);
+        const auto child = [&] {
+            std::FILE* status = std::fopen("/proc/self/statm", "r");
+            unsigned long pages = 0;
+            if (!status || std::fscanf(status, "%lu", &pages) != 1) std::_Exit(3);
+            std::fclose(status);
+            const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(2) << 30) +
+                                 (rlim_t(std::thread::hardware_concurrency()) << 26);
+            const rlimit r{limit, limit};
+            if (setrlimit(RLIMIT_AS, &r) != 0) std::_Exit(4);
+            MStringArray names;
+            if (!detect(row.flags, &names)) {
+                std::fprintf(stderr, "refused: %s\n", errors().c_str());
+                std::_Exit(5);
+            }
+            // One record: the member count, then the members in ascending order.
+            const std::vector<int> index = intArray("clumpIndex");
+            if (names.length() != 1 || index.size() != strands + 1 || index[0] != int(strands)) std::_Exit(6);
+            for (std::size_t s = 0; s < strands; ++s)
+                if (index[s + 1] != int(s)) std::_Exit(7);
+            std::_Exit(0);
+        };
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        EXPECT_EXIT(child(), testing::ExitedWithCode(0), "");
     }
 }
 

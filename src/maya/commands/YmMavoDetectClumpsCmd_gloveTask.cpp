@@ -237,20 +237,39 @@ void GloveTask::gather(const Yvec3<float>& p, float radius, std::vector<std::uin
     std::sort(out.begin(), out.end());
 }
 
+std::size_t GloveTask::firstProbeTouching(const Yvec3<float>& D) const {
+    // The finger sphere at the tip is the same for every probe.
+    if (lengthSq(D) <= m_halfRadiusSq) return 0;
+    for (std::size_t i = 0; i < m_offsets.size(); ++i) {
+        const Yvec3<float>& o = m_offsets[i];
+        if (lengthSq(Yvec3<float>(D.x - o.x, D.y - o.y, D.z - o.z)) <= m_halfRadiusSq ||
+            lengthSq(Yvec3<float>(D.x - o.x * 0.5f, D.y - o.y * 0.5f, D.z - o.z * 0.5f)) <= m_halfRadiusSq)
+            return i;
+    }
+    return m_offsets.size();
+}
+
 bool GloveTask::evaluate(Iterator begin, Iterator end) {
     if (begin == end || !m_ready) return true;
     const std::size_t length = std::size_t(end - begin);
     const float penetration = m_context.glovePenetration();
+    const std::size_t probes = m_offsets.size();
     int previous = -1;
-    // The neighbours' sample indices (high half) and leaf-order positions (low half), by sample.
-    std::vector<std::uint64_t> near;
-    // The touched strands of the neighbour list, by their place among its strands: the list
-    // ascends, so a strand's samples lie together and its place is found as the list is walked.
-    std::vector<std::uint32_t> place;
-    std::vector<int> strandAt;
-    std::vector<Yvec3<float>> offsetOf;
-    std::vector<unsigned char> inA, inB, tipAt;
-    // B's members in the order they came, so that the tips touched up to a probe are a prefix.
+    // A sample's strand is in A from the first probe that touches the sample on, and in B as well
+    // when the sample is the tip; so what a glove touches up to each probe follows from the first
+    // probe that touches each sample, taken as the tree's search meets it. Nothing is kept per
+    // sample: a large radius finds a large share of the groom's samples around every tip (all of
+    // them once it spans the groom), and a list of them on every worker took many times the
+    // samples' own memory. Per good position: the first probe that touched one of the strand's
+    // samples, and its tip (`probes` for none), reset after each glove.
+    // (The 98 probe numbers fit in a byte.)
+    std::vector<std::uint8_t> firstA(m_G, std::uint8_t(probes)), firstB(m_G, std::uint8_t(probes));
+    // The good positions the glove touched.
+    std::vector<std::uint32_t> touched;
+    // How many strands enter A, and B, at each probe.
+    std::vector<std::size_t> enterA(probes), enterB(probes);
+    // B's members up to the last accepted probe, all joined into one group: their order does not
+    // matter.
     std::vector<int> tips;
     SliceJoins joins;
     joins.first = std::size_t(begin - m_goodIds.begin());
@@ -265,63 +284,56 @@ bool GloveTask::evaluate(Iterator begin, Iterator end) {
             previous = pct;
         }
         const Yvec3<float> T = m_fur.strands()[std::size_t(*it)]->vertices()[m_n - 1];
-        gather(T, m_touchRadius, near);
-        place.resize(near.size());
-        offsetOf.resize(near.size());
-        tipAt.resize(near.size());
-        strandAt.clear();
-        // The positions are read from the leaf-order copy, which the search has just read.
-        std::size_t previousStrand = 0;
-        for (std::size_t i = 0; i < near.size(); ++i) {
-            const std::size_t k = std::size_t(near[i] >> 32);
-            const std::size_t strand = k / m_S;
-            if (i == 0 || strand != previousStrand) strandAt.push_back(m_goodIds[strand]);
-            previousStrand = strand;
-            place[i] = std::uint32_t(strandAt.size() - 1);
-            tipAt[i] = k % m_S == m_S - 1;
-            const Yvec3<float>& P = m_leaves[std::size_t(std::uint32_t(near[i]))];
-            offsetOf[i] = Yvec3<float>(P.x - T.x, P.y - T.y, P.z - T.z);
+        const float query[3] = {T.x, T.y, T.z};
+        touched.clear();
+        YMavoBVH::ForEachWithin(m_tree, LeafDistance{m_leaves.data()}, query, m_touchRadius,
+                                [&](std::uint32_t j, std::uint64_t sample, float) {
+                                    const Yvec3<float>& P = m_leaves[j];
+                                    const std::size_t first =
+                                        firstProbeTouching(Yvec3<float>(P.x - T.x, P.y - T.y, P.z - T.z));
+                                    if (first == probes) return;
+                                    const std::size_t k = std::size_t(sample);
+                                    const std::size_t p = k / m_S;
+                                    if (firstA[p] == probes) touched.push_back(std::uint32_t(p));
+                                    if (first < firstA[p]) firstA[p] = std::uint8_t(first);
+                                    if (k % m_S == m_S - 1 && first < firstB[p])
+                                        firstB[p] = std::uint8_t(first);
+                                });
+        std::fill(enterA.begin(), enterA.end(), 0);
+        std::fill(enterB.begin(), enterB.end(), 0);
+        for (const std::uint32_t p : touched) {
+            ++enterA[firstA[p]];
+            if (firstB[p] < probes) ++enterB[firstB[p]];
         }
-        inA.assign(strandAt.size(), 0);
-        inB.assign(strandAt.size(), 0);
-        std::size_t sizeA = 0;
         // What the strand touches grows from probe to probe; each probe that passes the test makes
         // a group of the tips touched so far, joined with the groups they are in.
         int accepted = 0, acceptedEmpty = 0;
-        std::size_t joined = 0;
-        for (const Yvec3<float>& o : m_offsets) {
-            for (std::size_t i = 0; i < near.size(); ++i) {
-                const Yvec3<float>& D = offsetOf[i];
-                const bool touched = lengthSq(D) <= m_halfRadiusSq ||
-                                     lengthSq(Yvec3<float>(D.x - o.x, D.y - o.y, D.z - o.z)) <= m_halfRadiusSq ||
-                                     lengthSq(Yvec3<float>(D.x - o.x * 0.5f, D.y - o.y * 0.5f, D.z - o.z * 0.5f)) <=
-                                         m_halfRadiusSq;
-                if (!touched) continue;
-                const std::uint32_t at = place[i];
-                if (!inA[at]) {
-                    inA[at] = 1;
-                    ++sizeA;
-                }
-                if (tipAt[i] && !inB[at]) {
-                    inB[at] = 1;
-                    tips.push_back(strandAt[at]);
-                }
-            }
-            if (sizeA == 0 || !((1.0f - penetration) <= float(tips.size()) / float(sizeA))) continue;
+        std::size_t sizeA = 0, sizeB = 0, last = probes;
+        for (std::size_t i = 0; i < probes; ++i) {
+            sizeA += enterA[i];
+            sizeB += enterB[i];
+            if (sizeA == 0 || !((1.0f - penetration) <= float(sizeB) / float(sizeA))) continue;
             ++accepted;
-            if (tips.empty()) ++acceptedEmpty;
-            joined = tips.size();
+            if (sizeB == 0) ++acceptedEmpty;
+            last = i;
+        }
+        tips.clear();
+        for (const std::uint32_t p : touched) {
+            if (last < probes && firstB[p] <= last) tips.push_back(m_goodIds[p]);
+            firstA[p] = firstB[p] = std::uint8_t(probes);
         }
         // The strand's groups: since the touched tips only grow, every group but the last is
         // joined into the next, and the last holds them all. Groups of no tip stay empty, each
-        // with its own id. The joins are made once every strand is tested.
+        // with its own id. The tips are joined now (joins are safe while other workers join), so
+        // that a worker keeps one tip of each glove, not all it touched: a glove that spans the
+        // groom touches every tip. The ids are given once every strand is tested.
+        if (!tips.empty()) join(tips.data(), tips.size());
         joins.accepted.push_back(accepted);
         joins.acceptedEmpty.push_back(acceptedEmpty);
         joins.acceptedTotal += accepted;
         joins.acceptedEmptyTotal += std::size_t(acceptedEmpty);
-        joins.tips.insert(joins.tips.end(), tips.begin(), tips.begin() + std::ptrdiff_t(joined));
+        if (!tips.empty()) joins.tips.push_back(tips.front());
         joins.tipEnds.push_back(joins.tips.size());
-        tips.clear();
     }
     std::lock_guard<std::mutex> guard(m_lock);
     m_slices.push_back(std::move(joins));
@@ -349,10 +361,14 @@ int GloveTask::root(int strand) const {
 }
 
 void GloveTask::join(const int* strands, std::size_t count) {
+    // A strand in a group never leaves it, so one seen in a group is not written again: every glove
+    // of a wide radius joins the same tips, and the workers then only read their entries.
     for (std::size_t i = 0; i < count; ++i) {
         int unset = -1;
-        m_parent[std::size_t(strands[i])].compare_exchange_strong(unset, strands[i], std::memory_order_release,
-                                                                  std::memory_order_relaxed);
+        std::atomic<int>& parent = m_parent[std::size_t(strands[i])];
+        if (parent.load(std::memory_order_relaxed) == -1)
+            parent.compare_exchange_strong(unset, strands[i], std::memory_order_release,
+                                           std::memory_order_relaxed);
     }
     for (std::size_t i = 1; i < count; ++i) {
         int a = strands[0], b = strands[i];
@@ -383,17 +399,16 @@ void GloveTask::mergeGroups() {
     }
     m_nextGroupId = firstId.back();
     m_emptyGroupIds.resize(firstEmpty.back());
-    // Every join joins whole groups, so the partition does not depend on the order of the joins; a
-    // group takes the newest id of the joins it holds, as when the joins are made in turn.
+    // The workers made the joins as they went. Every join joins whole groups, so the partition does
+    // not depend on their order; a group takes the newest id of the joins it holds, as when the joins
+    // are made in turn.
     forEachPart(m_slices.size(), m_slices.size(), m_threads, [&](std::size_t t, std::size_t, std::size_t) {
         const SliceJoins& s = m_slices[t];
         int id = firstId[t];
-        std::size_t empty = firstEmpty[t], from = 0;
+        std::size_t empty = firstEmpty[t];
         for (std::size_t p = 0; p < s.accepted.size(); ++p) {
             for (int e = 0; e < s.acceptedEmpty[p]; ++e) m_emptyGroupIds[empty++] = id + e;
             id += s.accepted[p];
-            if (s.tipEnds[p] > from) join(s.tips.data() + from, s.tipEnds[p] - from);
-            from = s.tipEnds[p];
         }
     });
     forEachPart(m_slices.size(), m_slices.size(), m_threads, [&](std::size_t t, std::size_t, std::size_t) {

@@ -43,8 +43,9 @@ struct GloveGroups {
     const int* end(std::size_t g) const { return members.data() + offsets[g + 1]; }
 };
 
-/// The glove test over chunks of the good strands on worker threads; each worker keeps what it
-/// found, and the groups are numbered and joined once all are done, on all threads, with no lock.
+/// The glove test over chunks of the good strands on worker threads; each worker joins the tips its
+/// gloves touched as it goes and keeps the counts it found, and the groups are numbered once all are
+/// done, on all threads, with no lock.
 /// The samples, their tree and the probe offsets are built once and only read.
 class GloveTask : public YParallelTask<std::vector<int>::const_iterator, bool> {
 public:
@@ -88,11 +89,15 @@ private:
     /// its index times 2^32 plus its leaf-order position, ascending; out keeps its storage from call
     /// to call.
     void gather(const Yvec3<float>& p, float radius, std::vector<std::uint64_t>& out) const;
+    /// The first probe (in table order) whose fingers touch a sample at D from the tip; the probe
+    /// count for none.
+    std::size_t firstProbeTouching(const Yvec3<float>& D) const;
     /// Writes the strand's S samples from out on.
     void writeSamples(const YMavoStrand& strand, Yvec3<float>* out) const;
     /// What one worker's glove test found, strand by strand from good position `first` on: the
-    /// probes each strand accepted, those of them that touched no tip, and the tips its last
-    /// accepted probe touched (tips[tipEnds[p - 1]] up to tips[tipEnds[p]]).
+    /// probes each strand accepted, those of them that touched no tip, and one of the tips its
+    /// last accepted probe touched, all of which the worker has joined (tips[tipEnds[p - 1]] up to
+    /// tips[tipEnds[p]]: that one tip, or none).
     struct SliceJoins {
         std::size_t first = 0;
         // The slice's accepted probes and those of no tip, in all.
