@@ -1,8 +1,10 @@
 // The braid node on curves fed as the braid command wires them: outputs, refusals, the stretch lock
 // and the evaluations a change costs.
 #include <gtest/gtest.h>
+#include <maya/MCommandResult.h>
 #include <maya/MDGModifier.h>
 #include <maya/MDoubleArray.h>
+#include <maya/MFileIO.h>
 #include <maya/MFloatArray.h>
 #include <maya/MFnDagNode.h>
 #include <maya/MFnDependencyNode.h>
@@ -14,17 +16,19 @@
 #include <maya/MPlug.h>
 #include <maya/MPointArray.h>
 #include <maya/MRampAttribute.h>
-#include <maya/MFileIO.h>
+#include <mayasim/Scripting.h>
 #include <mayasim/Session.h>
 
 #include <cmath>
 #include <sstream>
+#include <string>
 
 #include "BraidCurves.h"
 #include "YMavoMsg.h"
-#include "mavotest/TempDir.h"
-#include "YmMavoBraidNode.h"
 #include "Ybraid.h"
+#include "YbraidHull.h"
+#include "YmMavoBraidNode.h"
+#include "mavotest/TempDir.h"
 
 namespace {
 
@@ -292,6 +296,32 @@ TEST_F(BraidNodeTest, NoCurveGivesEmptyOutputsAndBox) {
     const MBoundingBox box = node->boundingBox();
     EXPECT_EQ(box.width(), 0.0);
     EXPECT_EQ(YmMavoBraidNode::braidNode(mayasim::createNode("network")), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BraidNodeTest, AHullOfMoreSegmentsThanAMayaMeshHoldsIsRefusedAndSmallerOnesAreBuilt) {
+    feedStraightCurve(10.0);
+    MCommandResult r;
+    ASSERT_TRUE(mayasim::executeMel("setAttr braidShape.showHull 1", r));
+    const struct {
+        int segments;
+        int vertices;  // 0: refused
+    } cases[] = {{2000000000, 0}, {kBraidHullMaxSegments + 1, 0}, {20, 84}, {8, 36}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.segments);
+        ASSERT_TRUE(mayasim::executeMel("setAttr braidShape.hullSegments " + std::to_string(c.segments), r));
+        WarningCapture warnings;
+        EXPECT_EQ(MFnMesh(output("outHull")).numVertices(), c.vertices);
+        if (c.vertices == 0)
+            EXPECT_NE(warnings.text().find("hullSegments " + std::to_string(c.segments)), std::string::npos)
+                << warnings.text();
+        else
+            EXPECT_EQ(warnings.text(), "");
+        EXPECT_FALSE(node->refused()) << "the braid itself stands";
+    }
 }
 
 }  // namespace

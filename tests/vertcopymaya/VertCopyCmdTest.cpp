@@ -664,3 +664,27 @@ TEST_F(VertCopyCmd, TheRemoveScriptTakesTheNodeAndItsCopyAwayAndOneUndoPutsThemB
     EXPECT_TRUE(node("ymVertCopy1").isNull());
     EXPECT_TRUE(node("ymVertCopy2").isNull());
 }
+
+TEST_F(VertCopyCmd, ANumSourceFarAboveTheConnectedSourcesCostsNothingAndChangesNothing) {
+    // numSource is keyable and takes any int; only the sources that are connected count.
+    const MDagPath a = strip("A", 8, 0), b = strip("B", 8, 0), c = strip("C", 8, 0);
+    ASSERT_TRUE(mel("ymVertCopy -bind A B"));
+    ASSERT_TRUE(mel("setAttr ymVertCopy1.numSource 2000000000"));
+    EXPECT_TRUE(mel("ymVertCopy -rebind B"));
+    EXPECT_EQ(intResult("ymVertCopy -numundriven B"), 0);
+    EXPECT_EQ(ints("ymVertCopy -getpairs A B").size(), 16u);
+
+    MPointArray pa = points(a);
+    pa[3] = MPoint(5, 6, 7);
+    MFnMesh(a).setPoints(pa);
+    EXPECT_EQ(points(b)[3], MPoint(5, 6, 7)) << "the node still follows its source";
+
+    // A second source goes after numSource, and both drive B.
+    EXPECT_TRUE(mel("ymVertCopy -bind C B"));
+    EXPECT_TRUE(errors().empty());
+    MPointArray pc = points(c);
+    pc[5] = MPoint(-1, -2, -3);
+    MFnMesh(c).setPoints(pc);
+    EXPECT_EQ(points(b)[5], MPoint(-1, -2, -3));
+    EXPECT_EQ(points(b)[3], points(c)[3]) << "the later source acts last";
+}

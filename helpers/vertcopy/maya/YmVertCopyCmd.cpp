@@ -19,6 +19,9 @@
 #include <maya/MTypeId.h>
 #include <yfrange/Yfrange.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "vertcopy/maya/YmVertCopyNode.h"
 
 namespace ymVertCopy {
@@ -309,10 +312,25 @@ MPlug ymVertCopyCmd::_quietfindplug(const MDagPath& path, const char* name) {
 
 int ymVertCopyCmd::_findindex(const MObject& source, MObject& node, MObject& attr, int count) {
     MPlug arr(node, attr);
-    for (int i = 0; i < count; ++i) {
-        if (firstSourceNode(arr.elementByLogicalIndex(unsigned(i))) == source) return i;
+    const MIntArray indices = _existingindices(node, attr, count);
+    for (unsigned k = 0; k < indices.length(); ++k) {
+        if (firstSourceNode(arr.elementByLogicalIndex(unsigned(indices[k]))) == source) return indices[k];
     }
     return count;
+}
+
+MIntArray ymVertCopyCmd::_existingindices(const MObject& node, const MObject& attr, int count) {
+    MIntArray below;
+    MPlug arr(node, attr);
+    MIntArray indices;
+    if (arr.isNull() || count <= 0) return below;
+    arr.getExistingArrayAttributeIndices(indices);
+    std::vector<int> sorted;
+    for (unsigned k = 0; k < indices.length(); ++k)
+        if (indices[k] >= 0 && indices[k] < count) sorted.push_back(indices[k]);
+    std::sort(sorted.begin(), sorted.end());
+    for (int i : sorted) below.append(i);
+    return below;
 }
 
 void ymVertCopyCmd::_getuvsetname(MString& out, const MObject& node, const MObject& attr, int index) {

@@ -69,6 +69,9 @@ public:
     static bool _istemplated(const MDagPath& path);
     static MPlug _quietfindplug(const MDagPath& path, const char* name);
     static int _findindex(const MObject& source, MObject& node, MObject& attr, int count);
+    // The logical indices below count at which the array attr has an element, in ascending order:
+    // numSource may be set to any int, so loops over the sources visit only what is there.
+    static MIntArray _existingindices(const MObject& node, const MObject& attr, int count);
     static bool _usevertset(std::vector<vert_t>& verts, int n, const MObject& node, const MObject& attr, int index);
     static void _decodevertset(Yfrange_bv& bits, int n, const MObject& node, const MObject& attr, int index);
     static void _getuvsetname(MString& out, const MObject& node, const MObject& attr, int index);

@@ -371,9 +371,10 @@ void ymVertCopyCmd::_bind(MObject& node, double maxdist, const MIntArray* source
     if (drivenData.isNull()) return;
     vertacc_t D(drivenData);
     if (!D.isvalid()) return;
-    const int count = sources ? int(sources->length()) : n;
-    for (int q = 0; q < count; ++q) {
-        const int j = sources ? (*sources)[unsigned(q)] : q;
+    // Every source the node has below numSource, or the ones asked for.
+    const MIntArray connected = sources ? *sources : _existingindices(node, Node::iSourceGeo, n);
+    for (unsigned q = 0; q < connected.length(); ++q) {
+        const int j = connected[q];
         if (j < 0 || j >= n) continue;
         MObject sourceData = MPlug(node, Node::iSourceGeo).elementByLogicalIndex(unsigned(j)).asMObject();
         if (sourceData.isNull()) continue;

@@ -270,7 +270,10 @@ MStatus ymVertCopyCmd::redoIt() {
         }
         Ybvec driven(D > 0 ? D : 0);
         driven.fill(false);
-        for (int j = 0; j < nsrc; ++j) {
+        // A source without geometry drives nothing.
+        const MIntArray connected = _existingindices(node, ymVertCopyNode::iSourceGeo, nsrc);
+        for (unsigned q = 0; q < connected.length(); ++q) {
+            const int j = connected[q];
             const short topo = MPlug(node, ymVertCopyNode::iSourceTopo).elementByLogicalIndex(unsigned(j)).asShort();
             const int S = vertexCount(MPlug(node, ymVertCopyNode::iSourceGeo).elementByLogicalIndex(unsigned(j)));
             if (topo == 1) {

@@ -18,6 +18,7 @@
 #include <maya/MString.h>
 #include <orvo/Yhmat3.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -67,35 +68,51 @@ MObject geometry(const char* name, const char* brief) {
     return a;
 }
 
-// out[i] = element i, for the elements below n.
-void _getdoubles(double* out, MDataBlock& data, const MObject& attr, int n) {
+// The logical indices below n at which a source geometry is connected, ascending. numSource is the
+// user's to set, up to any int, and a source without geometry is skipped anyway: the per-source
+// tables hold one entry per connected source, not one per number below numSource.
+std::vector<unsigned> connectedSources(MDataBlock& data, int n) {
+    std::vector<unsigned> indices;
+    if (n <= 0) return indices;
+    MArrayDataHandle a = data.inputArrayValue(ymVertCopyNode::iSourceGeo);
+    for (unsigned k = 0, c = a.elementCount(); k < c; ++k, a.next())
+        if (a.elementIndex() < unsigned(n)) indices.push_back(a.elementIndex());
+    std::sort(indices.begin(), indices.end());
+    indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+    return indices;
+}
+
+// Visits the elements of attr whose logical index is among the sources, with that source's table slot.
+template <class Visit>
+void forSourceElements(MDataBlock& data, const MObject& attr, const std::vector<unsigned>& sources,
+                       Visit visit) {
     MArrayDataHandle a = data.inputArrayValue(attr);
     for (unsigned k = 0, c = a.elementCount(); k < c; ++k, a.next()) {
-        const unsigned i = a.elementIndex();
-        if (i < unsigned(n)) out[i] = a.inputValue().asDouble();
+        const auto at = std::lower_bound(sources.begin(), sources.end(), a.elementIndex());
+        if (at != sources.end() && *at == a.elementIndex())
+            visit(size_t(at - sources.begin()), a.inputValue());
     }
 }
 
-// mats[i] = mats[i] * element i, for the elements below n.
-void _getimat(Yhmat3<double>* mats, MDataBlock& data, const MObject& attr, int n) {
-    MArrayDataHandle a = data.inputArrayValue(attr);
-    for (unsigned k = 0, c = a.elementCount(); k < c; ++k, a.next()) {
-        const unsigned i = a.elementIndex();
-        if (i >= unsigned(n)) continue;
-        const MMatrix& m = a.inputValue().asMatrix();
+// out[slot] = element i, for the sources.
+void _getdoubles(double* out, MDataBlock& data, const MObject& attr, const std::vector<unsigned>& sources) {
+    forSourceElements(data, attr, sources, [&](size_t slot, MDataHandle h) { out[slot] = h.asDouble(); });
+}
+
+// mats[slot] = mats[slot] * element i, for the sources.
+void _getimat(Yhmat3<double>* mats, MDataBlock& data, const MObject& attr,
+              const std::vector<unsigned>& sources) {
+    forSourceElements(data, attr, sources, [&](size_t slot, MDataHandle h) {
+        const MMatrix& m = h.asMatrix();
         Yhmat3<double> e;
         for (int r = 0; r < 4; ++r)
             for (int col = 0; col < 4; ++col) e(r, col) = m(r, col);
-        mats[i].assign_prod(mats[i], e);
-    }
+        mats[slot].assign_prod(mats[slot], e);
+    });
 }
 
-void _getshorts(int16_t* out, MDataBlock& data, const MObject& attr, int n) {
-    MArrayDataHandle a = data.inputArrayValue(attr);
-    for (unsigned k = 0, c = a.elementCount(); k < c; ++k, a.next()) {
-        const unsigned i = a.elementIndex();
-        if (i < unsigned(n)) out[i] = a.inputValue().asShort();
-    }
+void _getshorts(int16_t* out, MDataBlock& data, const MObject& attr, const std::vector<unsigned>& sources) {
+    forSourceElements(data, attr, sources, [&](size_t slot, MDataHandle h) { out[slot] = h.asShort(); });
 }
 
 // Element i of an array attribute, or a null handle's object when it has none.
@@ -334,23 +351,26 @@ MStatus ymVertCopyNode::p_computeGeometry(MDataBlock& data) {
     for (int k = 0; k < D; ++k) links[size_t(k)] = -1;
     int head = -2;
 
-    std::vector<Yhmat3<double>> T(static_cast<size_t>(n));
-    std::vector<double> a0(size_t(n), 0.0), a1(size_t(n), 1.0), rel(size_t(n), 0.0);
-    std::vector<int16_t> topo(size_t(n), 0);
-    _getimat(T.data(), data, iSourceMat, n);
-    _getimat(T.data(), data, iSourceInv, n);
-    _getdoubles(a0.data(), data, iSourceW0, n);
-    _getdoubles(a1.data(), data, iSourceW1, n);
-    _getdoubles(rel.data(), data, iSourceRel, n);
-    _getshorts(topo.data(), data, iSourceTopo, n);
+    const std::vector<unsigned> sources = connectedSources(data, n);
+    const size_t count = sources.size();
+    std::vector<Yhmat3<double>> T(count);
+    std::vector<double> a0(count, 0.0), a1(count, 1.0), rel(count, 0.0);
+    std::vector<int16_t> topo(count, 0);
+    _getimat(T.data(), data, iSourceMat, sources);
+    _getimat(T.data(), data, iSourceInv, sources);
+    _getdoubles(a0.data(), data, iSourceW0, sources);
+    _getdoubles(a1.data(), data, iSourceW1, sources);
+    _getdoubles(rel.data(), data, iSourceRel, sources);
+    _getshorts(topo.data(), data, iSourceTopo, sources);
 
-    for (int i = 0; i < n; ++i) {
-        if (a0[size_t(i)] == 0 && a1[size_t(i)] == 0) continue;
+    for (size_t slot = 0; slot < count; ++slot) {
+        const int i = int(sources[slot]);
+        if (a0[slot] == 0 && a1[slot] == 0) continue;
         MDataHandle h;
         MDoubleArray M;
         if (element(data, iSourceW, unsigned(i), h)) M = doublesOf(h);
-        if (a1[size_t(i)] == 0 && M.length() == 0) continue;
-        const bool match = topo[size_t(i)] == 1;
+        if (a1[slot] == 0 && M.length() == 0) continue;
+        const bool match = topo[slot] == 1;
         MIntArray map;
         if (!match) {
             if (!element(data, vertMap, unsigned(i), h)) continue;
@@ -363,12 +383,12 @@ MStatus ymVertCopyNode::p_computeGeometry(MDataBlock& data) {
         const vertacc_t source(geoRead);
         if (!source.isvalid()) continue;
         const int S = source.nvert;
-        const Yhmat3<double>& m = T[size_t(i)];
+        const Yhmat3<double>& m = T[slot];
         const bool useT = !m.isidentity();
-        const double r_ = rel[size_t(i)];
+        const double r_ = rel[slot];
 
         const auto drive = [&](int s, int t) {
-            const double f = weight(a0[size_t(i)], a1[size_t(i)], M, s);
+            const double f = weight(a0[slot], a1[slot], M, s);
             if (f == 0) return;
             Yvec3<double> p;
             source.getvertex(p, s);

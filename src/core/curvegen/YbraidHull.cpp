@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "Ybraid.h"
 #include "nurbs/Yknotseq.h"
@@ -16,6 +17,11 @@ bool yBraidHull(const Ybraid& braid, const YbraidHullOptions& o, YbraidHullMesh&
     }
     if (S < 1) {
         why = "the hull needs at least one segment";
+        return false;
+    }
+    if (S > kBraidHullMaxSegments) {
+        why = "hullSegments " + std::to_string(S) + " makes a mesh larger than a Maya mesh holds (at most " +
+              std::to_string(kBraidHullMaxSegments) + " segments)";
         return false;
     }
     // The whole curve's length and the parameter at a length along it, by chords of 32 per span.

@@ -25,6 +25,11 @@ struct YbraidHullMesh {
     std::vector<float> u, v;
 };
 
+/// The most segments a hull may have: its face-vertex list (16 entries per segment, 4 per cap, a cap
+/// at every ring with internal faces) must stay within the int count of a Maya mesh.
+constexpr int kBraidHullMaxSegments = (2147483647 - 4) / 20;
+
 /// Builds the hull of a computed braid. False, with the reason in `why` and the mesh empty, when the
-/// braid has no samples, the base curve has no length or segments is below 1.
+/// braid has no samples, the base curve has no length or segments is below 1 or above
+/// kBraidHullMaxSegments.
 bool yBraidHull(const Ybraid& braid, const YbraidHullOptions& options, YbraidHullMesh& mesh, std::string& why);
