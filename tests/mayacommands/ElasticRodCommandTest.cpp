@@ -1,6 +1,6 @@
 // ymMavoElasticRod from MEL: the rest shape of a hanging hair as a curve, its segments' angles from the
-// vertical, the tip heights over shorter and shorter rods, and the paths, lengths and segment counts
-// it refuses.
+// vertical, the tip heights over shorter and shorter rods, the paths, lengths and segment counts it
+// refuses, and the rods whose solve stops before their rest shape.
 #include <gtest/gtest.h>
 
 #include <maya/MDagModifier.h>
@@ -8,10 +8,12 @@
 #include <maya/MItDag.h>
 #include <maya/MPointArray.h>
 #include <mavotest/FdCapture.h>
+#include <mavotest/MessageCapture.h>
 
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 
 #include "CommandTestSupport.h"
 #include "YElasticRodEquilibrium.h"
@@ -249,6 +251,81 @@ TEST_F(ElasticRodCommandTest, ARodWhosePointsCoincideMakesNoCurveAndSaysSo) {
             std::vector<std::string>{std::string("ymMavoElasticRod -- The points of a rod of length ") +
                                      length + " cm lie on top of each other; no curve passes through them."});
         EXPECT_TRUE(curves().empty());
+    }
+}
+
+TEST_F(ElasticRodCommandTest, ARodWhoseSolveStopsEarlyMakesNothingAndFails) {
+    // Each of these stops the solve early, on a damped system that is singular (no twisting
+    // or no stiffness at all, values whose products overflow or vanish) or on an energy that is not
+    // finite. The rod was left at its first guess, leaning off the root tangent, and -gc made a curve
+    // of it, -eva wrote its angles and -bds its tip heights, each reported as success.
+    const std::string path = sceneFile("unsolved.txt");
+    const char* const cases[] = {
+        "-ts 0", "-bs 0 -ts 0", "-bs 1e200", "-lmd 1e200", "-nc 1e300", "-bs 1e-300 -ts 1e-300",
+    };
+    const struct {
+        std::string flags;
+        const char* ending;
+    } operations[] = {
+        {"-gc", "no curve is made."},
+        {"-eva \"" + path + "\"", "no file is written."},
+        {"-bds \"" + path + "\"", "no file is written."},
+    };
+    for (const char* flags : cases) {
+        for (const auto& operation : operations) {
+            // A path that held nothing still holds nothing; a file that was there is left as it was.
+            for (const bool existing : {false, true}) {
+                if (operation.flags == "-gc" && existing) continue;
+                SCOPED_TRACE(std::string(flags) + " " + operation.flags + (existing ? " over a file" : ""));
+                if (existing) std::ofstream(path) << "kept\n";
+                mayasim::clearMessages();
+                mavotest::MessageCapture solver;
+                mavotest::FdCapture err(2);
+                EXPECT_FALSE(mel(std::string("ymMavoElasticRod -ns 8 ") + flags + " " + operation.flags));
+                err.finish();
+                const std::vector<std::string> shown = mayasim::messageTexts(mayasim::MessageKind::Error);
+                EXPECT_EQ(shown.size(), 1u);
+                const std::string text = shown.empty() ? std::string() : shown[0];
+                const std::string ending = operation.ending;
+                EXPECT_EQ(text.rfind("ymMavoElasticRod -- The rod of length ", 0), 0u) << text;
+                EXPECT_NE(
+                    text.find(
+                        " cm found no rest shape: its solve stopped on a singular or non-finite system"),
+                    std::string::npos)
+                    << text;
+                EXPECT_TRUE(text.size() >= ending.size() &&
+                            text.substr(text.size() - ending.size()) == ending)
+                    << text;
+                EXPECT_NE(solver.warnings().find("the solve stops"), std::string::npos)
+                    << "the solver says why";
+                EXPECT_TRUE(curves().empty());
+                if (existing) {
+                    std::ostringstream kept;
+                    kept << std::ifstream(path).rdbuf();
+                    EXPECT_EQ(kept.str(), "kept\n");
+                } else {
+                    EXPECT_FALSE(std::ifstream(path).good()) << "no file written";
+                }
+                clear(path);
+            }
+        }
+    }
+    // The same rod with its twisting stiffness back solves; the error names the length that found no
+    // rest shape, for -bds the first of its shorter and shorter rods.
+    ASSERT_TRUE(mel("ymMavoElasticRod -ns 8 -eva \"" + path + "\""));
+    EXPECT_EQ(rows(path).size(), 8u);
+    for (const std::string& operation : {std::string("-gc"), "-bds \"" + path + "\""}) {
+        SCOPED_TRACE(operation);
+        clear(path);
+        mayasim::clearMessages();
+        EXPECT_FALSE(mel("ymMavoElasticRod -ns 8 -ts 0 -len 12.5 " + operation));
+        const std::vector<std::string> shown = mayasim::messageTexts(mayasim::MessageKind::Error);
+        EXPECT_EQ(shown.size(), 1u);
+        EXPECT_EQ((shown.empty() ? std::string() : shown[0])
+                      .rfind("ymMavoElasticRod -- The rod of length 12.5 cm found no rest shape", 0),
+                  0u);
+        EXPECT_TRUE(curves().empty());
+        EXPECT_FALSE(std::ifstream(path).good());
     }
 }
 

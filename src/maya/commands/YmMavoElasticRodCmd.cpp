@@ -7,7 +7,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "YElasticRodEquilibrium.h"
@@ -37,21 +39,58 @@ std::vector<Yvec3<float>> sample(const YElasticRods::RodStateVars& state, double
     return points;
 }
 
-// Opened before any solve, so an unwritable path costs nothing.
-std::FILE* openForWriting(const MString& path) {
-    std::FILE* f = path.length() > 0 ? std::fopen(path.asChar(), "w") : nullptr;
-    if (!f) MGlobal::displayError("Could not open file: " + path);
-    return f;
+// Whether a file can be written at `path`, found before any solve without changing what is there (a
+// file made to find out is taken away again): an unwritable path costs no solve, and a solve that fails
+// leaves the file the user had.
+bool canWrite(const MString& path) {
+    std::error_code ec;
+    const bool existed =
+        path.length() > 0 && std::filesystem::exists(std::filesystem::symlink_status(path.asChar(), ec));
+    std::FILE* f = path.length() > 0 ? std::fopen(path.asChar(), "a") : nullptr;
+    if (!f) {
+        MGlobal::displayError("Could not open file: " + path);
+        return false;
+    }
+    std::fclose(f);
+    if (!existed) std::remove(path.asChar());
+    return true;
 }
 
-// A file whose writing failed (a full disk, say) is a failure, not a success with half its lines.
-MStatus closeWritten(std::FILE* f, const MString& path) {
+// Writes one "%f %f" line per row; a file whose writing failed (a full disk, say) is a failure, not a
+// success with half its lines.
+MStatus writeRows(const MString& path, const std::vector<std::pair<double, double>>& rows) {
+    std::FILE* f = std::fopen(path.asChar(), "w");
+    if (!f) {
+        MGlobal::displayError("Could not open file: " + path);
+        return MS::kFailure;
+    }
+    for (const std::pair<double, double>& row : rows) std::fprintf(f, "%f %f\n", row.first, row.second);
     const bool failed = std::ferror(f) != 0;
     if (std::fclose(f) != 0 || failed) {
         MGlobal::displayError("Could not write file: " + path);
         return MS::kFailure;
     }
     return MS::kSuccess;
+}
+
+// A rod too short for its single-precision points to part is a point whatever its angles: a solve that
+// could not settle it (as on a rod of no length, whose system is singular) changes nothing made from it.
+bool pointLike(const std::vector<Yvec3<float>>& points) {
+    for (const Yvec3<float>& p : points)
+        if (!(p.x == points[0].x && p.y == points[0].y && p.z == points[0].z)) return false;
+    return true;
+}
+
+// A solve that stopped early (on a singular system or an energy that is not finite; the solver warns
+// which) leaves a rod that is no rest shape, often still the first guess: nothing is made from it.
+MStatus reportUnsolved(double lengthCm, bool curve) {
+    std::ostringstream text;
+    text << "ymMavoElasticRod -- The rod of length " << lengthCm
+         << " cm found no rest shape: its solve stopped on a singular or non-finite system (check "
+            "-bendingStiffness, -twistingStiffness, -linearMassDensity, -naturalCurvature and -length); "
+         << (curve ? "no curve is made." : "no file is written.");
+    MGlobal::displayError(text.str().c_str());
+    return MS::kFailure;
 }
 
 bool finite(const Yvec3<double>& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
@@ -191,19 +230,19 @@ bool YmMavoElasticRodCmd::segmentCountFits() const {
 }
 
 MStatus YmMavoElasticRodCmd::computeRod(bool exportAngles) {
-    std::FILE* out = nullptr;
-    if (exportAngles && !(out = openForWriting(m_path))) return MS::kFailure;
+    if (exportAngles && !canWrite(m_path)) return MS::kFailure;
     YElasticRods::RodProperties properties;
     YElasticRods::initRodProperties(properties, m_rod);
     const int n = m_rod.segmentCount();
     YElasticRods::RodStateVars state;
     YElasticRods::ComputeRodInitialState(state, properties, n);
-    YElasticRods::FindRodEquilibrium(state, properties);
+    const bool settled = YElasticRods::FindRodEquilibrium(state, properties);
+    const std::vector<Yvec3<float>> points = sample(state, m_rod.length);
+    if (!settled && !pointLike(points)) return reportUnsolved(m_rod.length, !exportAngles);
     for (int k = 0; k < n; ++k) {
         const YElasticRods::EulerAngles& a = state.segments[std::size_t(k)];
         std::fprintf(stderr, "%d: phi=%f th=%f psi=%f\n", k, a.roll, a.angleZ, a.angleY);
     }
-    const std::vector<Yvec3<float>> points = sample(state, m_rod.length);
     MPointArray editPoints;
     for (std::size_t k = 0; k < points.size(); ++k) {
         const Yvec3<float>& p = points[k];
@@ -227,34 +266,37 @@ MStatus YmMavoElasticRodCmd::computeRod(bool exportAngles) {
     }
     // From the tip to the root: the distance from the tip to each segment's middle, and its angle from
     // the vertical.
+    std::vector<std::pair<double, double>> rows;
     double walked = 0.0;
     for (int k = n - 1; k >= 0; --k) {
         const Yvec3<float> d = points[std::size_t(k) + 1] - points[std::size_t(k)];
         const double s = d.length();
         const double angle = s > 0.0 ? std::acos(std::fmin(1.0, std::fabs(double(d.y)) / s)) : 0.0;
-        std::fprintf(out, "%f %f\n", walked + s / 2.0, angle);
+        rows.emplace_back(walked + s / 2.0, angle);
         walked += s;
     }
-    return closeWritten(out, m_path);
+    return writeRows(m_path, rows);
 }
 
 MStatus YmMavoElasticRodCmd::buildDataSet() {
     YElasticRods::RodProperties properties;
     YElasticRods::initRodProperties(properties, m_rod);
     const int n = m_rod.segmentCount();
-    std::FILE* out = openForWriting(m_path);
-    if (!out) return MS::kFailure;
+    if (!canWrite(m_path)) return MS::kFailure;
     YElasticRods::RodStateVars state;
     YElasticRods::ComputeRodInitialState(state, properties, n);
     const double density = properties.length > 0.0 ? properties.mass / properties.length : 0.0;
     const double step = properties.length / 100.0;
     // Each shorter rod starts from the rest shape of the longer one before it.
+    std::vector<std::pair<double, double>> rows;
     for (int k = 100; k >= 1; --k) {
         const double length = double(k) * step;
         properties.length = length;
         properties.mass = length * density;
-        YElasticRods::FindRodEquilibrium(state, properties);
-        std::fprintf(out, "%f %f\n", length, double(sample(state, length).back().y));
+        const bool settled = YElasticRods::FindRodEquilibrium(state, properties);
+        const std::vector<Yvec3<float>> points = sample(state, length);
+        if (!settled && !pointLike(points)) return reportUnsolved(length * 100.0, false);
+        rows.emplace_back(length, double(points.back().y));
     }
-    return closeWritten(out, m_path);
+    return writeRows(m_path, rows);
 }
