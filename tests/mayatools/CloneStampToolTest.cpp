@@ -265,6 +265,39 @@ TEST_F(CloneStampToolTest, DraggingTheTargetLeavesOnlyTheLastStampAndRedoBringsB
     EXPECT_TRUE(m_context->storedStrands().empty());
 }
 
+TEST_F(CloneStampToolTest, EachOfSeveralStampsUndoesAndRedoesToTheGroomItsUserSaw) {
+    // A second stamp without Enter first takes the earlier one back (its preview starts from the untouched
+    // strands); with Enter between them the two add up. Either way every undo and redo gives back exactly
+    // the groom that was on screen before and after that stamp.
+    for (const bool confirm : {false, true}) {
+        const std::string name = confirm ? "Enter between the stamps" : "no Enter";
+        std::vector<std::vector<Yvec3<float>>> seen = {positions()};
+        placeSource(0.3, 0.5);
+        ASSERT_TRUE(mayasim::stroke({{100, 60}, {110, 70}, {120, 80}})) << name;
+        seen.push_back(positions());
+        if (confirm) {
+            ASSERT_TRUE(mayasim::completeAction());
+        }
+        ASSERT_TRUE(mayasim::stroke({{80, 130}, {90, 130}, {100, 135}})) << name;
+        seen.push_back(positions());
+        click(130, 110);
+        seen.push_back(positions());
+        ASSERT_FALSE(bitEqual(seen[1], seen[0])) << name;
+        ASSERT_FALSE(bitEqual(seen[2], seen[1])) << name;
+        ASSERT_FALSE(bitEqual(seen[3], seen[2])) << name;
+        for (int k = 2; k >= 0; --k) {
+            ASSERT_TRUE(mayasim::undo()) << name;
+            EXPECT_TRUE(bitEqual(positions(), seen[std::size_t(k)])) << name << ": undo back to step " << k;
+        }
+        for (int k = 1; k <= 3; ++k) {
+            ASSERT_TRUE(mayasim::redo()) << name;
+            EXPECT_TRUE(bitEqual(positions(), seen[std::size_t(k)])) << name << ": redo of step " << k;
+        }
+        for (int k = 0; k < 3; ++k) ASSERT_TRUE(mayasim::undo()) << name;
+        ASSERT_TRUE(mayasim::completeAction());
+    }
+}
+
 TEST_F(CloneStampToolTest, EscapePutsBackTheUncommittedStamp) {
     const std::vector<Yvec3<float>> before = positions();
     placeSource(0.3, 0.5);

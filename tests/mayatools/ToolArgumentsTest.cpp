@@ -9,6 +9,7 @@
 #include "bug/YmMavoBugToolCommand.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,13 @@ protected:
         ASSERT_FALSE(HasFatalFailure());
         ASSERT_TRUE(mayasim::registerContextCommand("ymMavoBugContext", YmMavoBugContextCommand::creator,
                                                     "ymMavoBugToolCommand", YmMavoBugToolCommand::creator));
+    }
+    // The groom's vertices with a coordinate that is NaN or infinite.
+    std::size_t notFiniteVertices() {
+        const YMavoVertexBuffer& b = groom().vertexBuffer();
+        return std::size_t(std::count_if(b.positions.begin(), b.positions.end(), [](const Yvec3<float>& p) {
+            return !std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z);
+        }));
     }
     // Runs the call and expects it to fail with an error naming `message`, the groom untouched.
     void expectRefused(const std::string& call, const std::string& message) {
@@ -102,6 +110,89 @@ TEST_F(ToolArgumentsTest, PixelPositionsPastAnIntsRangeAreRefused) {
             for (const char* far : {"1e300", "-1.7976931348623157e308", "2147483648", "-2147483649"})
                 expectRefused(std::string(c.row.command) + arguments(c.row, c.row.count, at, far),
                               "is not a pixel position");
+}
+
+// A context flag given a number that is not finite, or that no single-precision float holds, is refused
+// with a message and changes no option, also the valid flags beside it; the strokes and floods that follow
+// leave every vertex finite.
+TEST_F(ToolArgumentsTest, ContextFlagsNoFloatHoldsAreRefusedAndChangeNoOption) {
+    const struct {
+        const char* command;
+        const char* bad;
+        const char* kept;  // a valid flag given beside it, 0.25 before and 0.5 in the refused edit
+    } cases[] = {{"ymMavoCloneStampContext", "-opacity nan", "-radius"},
+                 {"ymMavoCombContext", "-strength inf", "-radius"},
+                 {"ymMavoCombContext", "-radius 1e300", "-fallOff"},
+                 {"ymMavoCombContext", "-radius nan", "-fallOff"},
+                 {"ymMavoCombContext", "-fallOff inf", "-radius"},
+                 {"ymMavoEccentricityContext", "-amplitudeMax -1e300", "-radius"},
+                 {"ymMavoEccentricityContext", "-offsetMin -1e300", "-radius"},
+                 {"ymMavoLengthContext", "-opacity 1e39", "-radius"},
+                 {"ymMavoLengthContext", "-scale inf", "-radius"},
+                 {"ymMavoSmoothContext", "-power -1e300", "-voxelScale"}};
+    int contexts = 0;
+    for (const auto& c : cases) {
+        const std::string command = c.command, context = "odd" + std::to_string(++contexts), kept = c.kept;
+        SCOPED_TRACE(command + " " + c.bad);
+        ASSERT_TRUE(mayasim::executeMel(command + " " + context + "; setToolTo " + context + "; " + command +
+                                        " -e " + kept + " 0.25 " + context));
+        ASSERT_TRUE(mayasim::movePointer({1, 1}));
+        expectRefused(command + " -e " + kept + " 0.5 " + c.bad + " " + context,
+                      "takes a finite number within single precision");
+        MCommandResult result;
+        ASSERT_TRUE(mayasim::executeMel(command + " -q " + kept + " " + context, result));
+        double value = 0.0;
+        result.getResult(value);
+        EXPECT_EQ(value, 0.25) << "the valid flag beside the refused one is not applied either";
+        const std::size_t position = mayasim::undoQueuePosition();
+        ASSERT_TRUE(mayasim::stroke({{60, 60}, {80, 70}, {100, 80}, {110, 90}, {120, 100}}));
+        ASSERT_TRUE(mayasim::executeMel(command + " -e -flood " + context));
+        EXPECT_EQ(notFiniteVertices(), 0u);
+        while (mayasim::undoQueuePosition() > position) ASSERT_TRUE(mayasim::undo());
+        ASSERT_TRUE(mayasim::executeMel("setToolTo selectSuperContext"));
+    }
+}
+
+// A preference variable holding such a number (written by a script or kept from an older session) is
+// passed over with a warning when the tool is activated: the option takes its default, and the strokes and
+// floods that follow leave every vertex finite.
+TEST_F(ToolArgumentsTest, PreferencesNoFloatHoldsLeaveTheirOptionsAtTheDefault) {
+    const struct {
+        const char* command;
+        const char* variable;
+        const char* value;
+        const char* flag;
+        double byDefault;
+    } cases[] = {
+        {"ymMavoLengthContext", "YmMavoLengthContextscaleOptionVar", "inf", "-scale", 1.2},
+        {"ymMavoLengthContext", "YmMavoLengthContextscaleOptionVar", "nan", "-scale", 1.2},
+        {"ymMavoCombContext", "YmMavoCombContextradiusOptionVar", "1e300", "-radius", 5.0},
+        {"ymMavoCloneStampContext", "YmMavoCloneStampContextopacityOptionVar", "-1e39", "-opacity", 1.0}};
+    int contexts = 0;
+    for (const auto& c : cases) {
+        const std::string command = c.command, context = "kept" + std::to_string(++contexts);
+        SCOPED_TRACE(std::string(c.variable) + " " + c.value);
+        ASSERT_TRUE(mayasim::executeMel(std::string("optionVar -fv ") + c.variable + " " + c.value));
+        ASSERT_TRUE(mayasim::executeMel(command + " " + context + "; setToolTo " + context));
+        {
+            mavotest::MessageCapture capture;
+            ASSERT_TRUE(mayasim::movePointer({1, 1}));  // the tool is set up at its first event
+            EXPECT_NE(capture.warnings().find(std::string("preference ") + c.variable), std::string::npos)
+                << capture.warnings();
+        }
+        MCommandResult result;
+        ASSERT_TRUE(mayasim::executeMel(command + " -q " + c.flag + " " + context, result));
+        double value = 0.0;
+        result.getResult(value);
+        EXPECT_EQ(value, c.byDefault);
+        const std::size_t position = mayasim::undoQueuePosition();
+        ASSERT_TRUE(mayasim::stroke({{60, 60}, {80, 70}, {100, 80}, {110, 90}, {120, 100}}));
+        ASSERT_TRUE(mayasim::executeMel(command + " -e -flood " + context));
+        EXPECT_EQ(notFiniteVertices(), 0u);
+        while (mayasim::undoQueuePosition() > position) ASSERT_TRUE(mayasim::undo());
+        ASSERT_TRUE(mayasim::executeMel(std::string("setToolTo selectSuperContext; optionVar -remove ") +
+                                        c.variable));
+    }
 }
 
 // A stroke command run from a script with nothing it could work on selected says what to select.

@@ -2,7 +2,11 @@
 
 #include <maya/MGlobal.h>
 
+#include <cfloat>
+#include <cmath>
 #include <cstdio>
+
+#include "YMavoMsg.h"
 
 namespace {
 const char* const kThisFile = "src/maya/tools/YmContextOptions";
@@ -117,6 +121,25 @@ void result(MPxContextCommand& command, const MDistance& value) { command.setRes
 void result(MPxContextCommand& command, const MAngle& value) { command.setResult(value.value()); }
 void result(MPxContextCommand& command, const MTime& value) { command.setResult(value.value()); }
 
+bool unusable(double value, double& shown) {
+    shown = value;
+    return !std::isfinite(value) || std::fabs(value) > double(FLT_MAX);
+}
+bool unusable(const MDistance& value, double& shown) {
+    return unusable(value.value(), shown);
+}
+bool unusable(const MAngle& value, double& shown) {
+    return unusable(value.value(), shown);
+}
+bool unusable(const MTime& value, double& shown) {
+    return unusable(value.value(), shown);
+}
+void reportUnusablePreference(const MString& var, const char* flag, double shown) {
+    yMavoMsg << yMavoWarn << "preference " << var.asChar() << " holds " << shown
+             << ", not a finite number within single precision; tool option " << (flag ? flag : "")
+             << " takes its default" << std::endl;
+}
+
 }  // namespace YmContextOptionDetail
 
 std::size_t YmContextOptionsManager::registerOption(YmContextOption* option) {
@@ -149,6 +172,19 @@ MStatus YmContextOptionsManager::appendSyntax(MSyntax& syntax) {
 }
 
 MStatus YmContextOptionsManager::doEditFlags(MArgParser& parser) {
+    // Every argument is looked at before any is stored, so that a refused edit changes no option at all.
+    bool refused = false;
+    for (const YmContextOption* option : m_options) {
+        double shown = 0.0;
+        if (!option->longName || !option->holdsValue() || !parser.isFlagSet(option->longName) ||
+            !option->refusesFlag(parser, shown))
+            continue;
+        yMavoMsg << yMavoError << "tool option " << option->longName
+                 << " takes a finite number within single precision, not " << shown
+                 << "; no option was changed" << std::endl;
+        refused = true;
+    }
+    if (refused) return MS::kFailure;
     for (YmContextOption* option : m_options) {
         if (!option->longName || !parser.isFlagSet(option->longName)) continue;
         if (option->argType == MSyntax::kNoArg) {

@@ -37,9 +37,17 @@ public:
         (void)parser;
         return false;
     }
+    /// Edit, before anything is stored: whether the flag's argument is a number the tools cannot work with
+    /// (see `YmContextOptionDetail::unusable`); `shown` is then that number.
+    virtual bool refusesFlag(const MArgParser& parser, double& shown) const {
+        (void)parser;
+        (void)shown;
+        return false;
+    }
     virtual void setResult(MPxContextCommand& command) const { (void)command; }
     virtual void writePreference() const {}
-    /// Whether the preference variable existed; when it did, the value is now the variable's.
+    /// Whether the preference variable existed with a value the tools can use; when it did, the value is now
+    /// the variable's.
     virtual bool readPreference() { return false; }
     /// True for the kinds that edit, save and load (boolean to time).
     virtual bool holdsValue() const { return false; }
@@ -99,6 +107,18 @@ void result(MPxContextCommand& command, const MString& value);
 void result(MPxContextCommand& command, const MDistance& value);
 void result(MPxContextCommand& command, const MAngle& value);
 void result(MPxContextCommand& command, const MTime& value);
+// A number that is not finite, or that no single-precision float holds (the tools size brushes and move
+// vertices in single precision), would write NaN or infinity into strands: the tools take none of them.
+bool unusable(double value, double& shown);
+bool unusable(const MDistance& value, double& shown);
+bool unusable(const MAngle& value, double& shown);
+bool unusable(const MTime& value, double& shown);
+template <class T>
+bool unusable(const T&, double&) {
+    return false;
+}
+// Says that the preference variable of an option holds such a number and that the option takes its default.
+void reportUnusablePreference(const MString& var, const char* flag, double shown);
 }  // namespace YmContextOptionDetail
 
 /// An option holding a value and a default of one kind.
@@ -126,11 +146,21 @@ public:
         writePreference();
         return true;
     }
+    bool refusesFlag(const MArgParser& parser, double& shown) const override {
+        T value;
+        return YmContextOptionDetail::argument(parser, longName, value) &&
+               YmContextOptionDetail::unusable(value, shown);
+    }
     void setResult(MPxContextCommand& command) const override { YmContextOptionDetail::result(command, m_value); }
     void writePreference() const override { YmContextOptionDetail::store(optionVarName, m_value); }
     bool readPreference() override {
         T value;
         if (!YmContextOptionDetail::load(optionVarName, value)) return false;
+        double shown = 0.0;
+        if (YmContextOptionDetail::unusable(value, shown)) {
+            YmContextOptionDetail::reportUnusablePreference(optionVarName, longName, shown);
+            return false;
+        }
         m_value = value;
         writePreference();
         return true;

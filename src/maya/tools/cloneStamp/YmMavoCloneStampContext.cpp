@@ -394,6 +394,17 @@ MStatus YmMavoCloneStampContext::pressImpl(MEvent& event) {
         }
         m_toolCommand = static_cast<YmMavoCloneStampToolCommand*>(newToolCommand());
         if (m_toolCommand) m_toolCommand->furNodeObj(m_furNodeObject);
+        // The stored strands may hold earlier stamps not yet confirmed with Enter, which this action's first
+        // preview takes back: the command keeps them as they are now, so that its undo brings those stamps
+        // back. A mirror stroke records its own strands as it paints them.
+        if (m_toolCommand && m_fur && !(m_actionState == 4 && m_options.getreflect() >= 1)) {
+            std::vector<YMavoStrand*> stamped;
+            const std::size_t end = std::min(m_storedAt.size(), m_fur->numStrands());
+            for (std::size_t index = 0; index < end; ++index)
+                if (m_storedAt[index])
+                    if (YMavoStrand* s = m_fur->strand(index)) stamped.push_back(s);
+            m_toolCommand->storeUndoStrandPose(stamped);
+        }
     }
     refresh3dViews();
     return MS::kSuccess;
@@ -440,14 +451,24 @@ MStatus YmMavoCloneStampContext::releaseImpl(MEvent& event) {
     event.getPosition(m_releaseX, m_releaseY);
     const bool ctrl = event.isModifierControl(), shift = event.isModifierShift();
     // The previews go back, the untouched state becomes the undo pose, the stamp is computed once more and
-    // is the redo pose; one step on the undo queue.
+    // is the redo pose; one step on the undo queue. Putting the previews back also takes back the earlier
+    // stamps not yet confirmed with Enter, so every strand the command recorded an undo pose for (those too)
+    // gets its redo pose: undo and redo then give the groom exactly as it was before and after this stamp.
     auto committedStamp = [&] {
         applyStoredStrandData();
         storeStrandLengthData();
         if (m_toolCommand) m_toolCommand->storeUndoStrandPose(m_targetStrands);
         cloneStrandData();
+        if (m_toolCommand && m_fur) {
+            const YmMavoStrandPoses& undone = m_toolCommand->undoPoses();
+            std::vector<YMavoStrand*> recorded;
+            recorded.reserve(undone.size());
+            for (std::size_t k = 0; k < undone.size(); ++k)
+                if (undone.index(k) < m_fur->numStrands())
+                    if (YMavoStrand* s = m_fur->strand(std::size_t(undone.index(k)))) recorded.push_back(s);
+            m_toolCommand->storeRedoStrandPose(recorded);
+        }
         if (m_toolCommand) {
-            m_toolCommand->storeRedoStrandPose(m_targetStrands);
             m_toolCommand->finalize();
         }
         m_toolCommand = nullptr;
