@@ -18,6 +18,7 @@
 #include "YtEnvHelper.h"
 #include "YtSimpleLogger.h"
 #include "mavotest/FdCapture.h"
+#include "mavotest/Process.h"
 #include "mavotest/TempDir.h"
 
 // Every socket call of the process passes through here while a test counts them.
@@ -152,6 +153,46 @@ TEST(YtSimpleLogger, FormatsLinesAndScriptNames) {
     YtSimpleLogger::scriptNamesOf("/a/.hidden", name, base);
     EXPECT_EQ(name, ".hidden");
     EXPECT_EQ(base, ".hidden");
+}
+
+// Runs only as a child: the logger is made once per process, from the site file that
+// YTPE_CONFIGFILE names. A text that is not JSON is reported through the logger.
+TEST(YtSimpleLoggerChild, Run) {
+    if (!std::getenv("MAVO_LOGGER_CHILD")) GTEST_SKIP() << "run by YtSimpleLogger.TheLogFileIsNeverWrittenThroughALink";
+    mavotest::FdCapture err(2);
+    orvo::instrumentation::internal::logSerializedJSON("bake-x", "{not json", {0, 0});
+    std::cout << "path " << YtSimpleLogger::getInstance()->logFilePath() << "\n" << err.finish() << std::flush;
+}
+
+TEST(YtSimpleLogger, TheLogFileIsNeverWrittenThroughALink) {
+    mavotest::TempDir dir;
+    const std::string cfg = dir.file("site.cfg");
+    mavotest::writeFile(cfg, "[logging]\nloggers=file\nuse_std_logger=1\nalfreduid=-1\nlogdirname=" + dir.path() + "\n");
+    mavotest::writeFile(dir.file("elsewhere"), "kept\n");
+    mavotest::EnvGuard child("MAVO_LOGGER_CHILD", "1");
+    mavotest::EnvGuard file("YTPE_CONFIGFILE", cfg.c_str());
+    mavotest::EnvGuard loggers("YTPE_LOGGERS", nullptr);
+    mavotest::EnvGuard user("USER", "dave");
+    mavotest::EnvGuard host("HOST", "node1");
+    const std::vector<std::string> run{"/proc/self/exe", "--gtest_filter=YtSimpleLoggerChild.Run"};
+
+    // The log file as the logger names it, in its own folder of the configured one.
+    const mavotest::ProcessResult plain = mavotest::runProcess(run);
+    ASSERT_EQ(plain.exitCode, 0) << plain.out;
+    const std::size_t at = plain.out.find("path ");
+    ASSERT_NE(at, std::string::npos) << plain.out;
+    const std::string log = plain.out.substr(at + 5, plain.out.find('\n', at) - at - 5);
+    ASSERT_EQ(log.rfind(dir.file(std::to_string(::getuid())) + "/dave_node1_", 0), 0u) << log;
+    EXPECT_NE(mavotest::readFile(log).find("Yinstrumentation: JSON parsing failed for: {not json"), std::string::npos);
+
+    // Someone who can write in the log folder plants a link at that name: the logger refuses to
+    // open the file through it and says so, and the file the link names is left alone.
+    ASSERT_EQ(::unlink(log.c_str()), 0);
+    ASSERT_EQ(::symlink(dir.file("elsewhere").c_str(), log.c_str()), 0);
+    const mavotest::ProcessResult linked = mavotest::runProcess(run);
+    ASSERT_EQ(linked.exitCode, 0) << linked.out;
+    EXPECT_EQ(mavotest::readFile(dir.file("elsewhere")), "kept\n");
+    EXPECT_NE(linked.out.find("YtSimpleLogger: Failed to open " + log + " : "), std::string::npos) << linked.out;
 }
 
 TEST(UsageEvents, BuildsEventsAndNeverSendsThem) {
