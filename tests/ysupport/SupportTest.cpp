@@ -100,6 +100,30 @@ TEST(YtConfigFile, ParsesSectionsEntriesAndEdges) {
     EXPECT_TRUE(m->getSectionList().empty()) << "an empty file empties the sections";
 }
 
+TEST(YtConfigFile, FilesSavedByOtherEditorsReadTheSame) {
+    // A UTF-8 byte-order mark opening the file, and lines ended by a carriage return and a newline.
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"bom.cfg", "\xEF\xBB\xBF[logging]\nloggers=file\n"},
+        {"bomentry.cfg", "\xEF\xBB\xBFloggers=file\n[other]\nx=1\n"},
+        {"crlf.cfg", "[logging]\r\nloggers=file\r\n"},
+        {"bomcrlf.cfg", "\xEF\xBB\xBF[logging]\r\nloggers=file\r\n"},
+    };
+    mavotest::TempDir dir;
+    for (const auto& c : cases) {
+        YtConfigFile* f = YtConfigFile::getInstance(writeCfg(dir, c.name, c.text));
+        const std::string section = std::string(c.name) == "bomentry.cfg" ? "global" : "logging";
+        EXPECT_EQ(f->getValue(section, "loggers", "?"), "file") << c.name;
+        EXPECT_EQ(f->getKeyList(section), std::vector<std::string>{"loggers"}) << c.name;
+    }
+    // Only at the very start of the file: the same bytes further on are text like any other.
+    YtConfigFile* later = YtConfigFile::getInstance(writeCfg(dir, "later-bom.cfg", "a=1\n\xEF\xBB\xBF[s]\nb=2\n"));
+    EXPECT_FALSE(later->hasSection("s"));
+    EXPECT_EQ(later->getValue("global", "b", "?"), "2");
+}
+
 TEST(YtConfigFile, DefaultFileNameFromEnvironment) {
     mavotest::TempDir dir;
     {
