@@ -182,13 +182,13 @@ TEST(YtSimpleLogger, FormatsLinesAndScriptNames) {
 // Runs only as a child: the logger is made once per process, from the site file that
 // YTPE_CONFIGFILE names. A text that is not JSON is reported through the logger.
 TEST(YtSimpleLoggerChild, Run) {
-    if (!std::getenv("MAVO_LOGGER_CHILD")) GTEST_SKIP() << "run by YtSimpleLogger.TheLogFileIsNeverWrittenThroughALink";
+    if (!std::getenv("MAVO_LOGGER_CHILD")) GTEST_SKIP() << "run by YtSimpleLogger.ALinkOrAPipeAtTheLogFilesNameIsRefused";
     mavotest::FdCapture err(2);
     orvo::instrumentation::internal::logSerializedJSON("bake-x", "{not json", {0, 0});
     std::cout << "path " << YtSimpleLogger::getInstance()->logFilePath() << "\n" << err.finish() << std::flush;
 }
 
-TEST(YtSimpleLogger, TheLogFileIsNeverWrittenThroughALink) {
+TEST(YtSimpleLogger, ALinkOrAPipeAtTheLogFilesNameIsRefused) {
     mavotest::TempDir dir;
     const std::string cfg = dir.file("site.cfg");
     mavotest::writeFile(cfg, "[logging]\nloggers=file\nuse_std_logger=1\nalfreduid=-1\nlogdirname=" + dir.path() + "\n");
@@ -217,6 +217,14 @@ TEST(YtSimpleLogger, TheLogFileIsNeverWrittenThroughALink) {
     ASSERT_EQ(linked.exitCode, 0) << linked.out;
     EXPECT_EQ(mavotest::readFile(dir.file("elsewhere")), "kept\n");
     EXPECT_NE(linked.out.find("YtSimpleLogger: Failed to open " + log + " : "), std::string::npos) << linked.out;
+
+    // A pipe at that name with nobody reading it: the open is refused at once, it does not wait
+    // for a reader that never comes.
+    ASSERT_EQ(::unlink(log.c_str()), 0);
+    ASSERT_EQ(::mkfifo(log.c_str(), 0664), 0);
+    const mavotest::ProcessResult piped = mavotest::runProcess(run);
+    ASSERT_EQ(piped.exitCode, 0) << piped.out;
+    EXPECT_NE(piped.out.find("YtSimpleLogger: Failed to open " + log + " : "), std::string::npos) << piped.out;
 }
 
 TEST(UsageEvents, BuildsEventsAndNeverSendsThem) {
