@@ -128,6 +128,34 @@ TEST(MavoComputeClumpsTest, DetectedIdsAreTheCoreDetectionsOnTheSameGroom) {
     }
 }
 
+TEST(MavoComputeClumpsTest, DetectionIsStoredUnderTheRegionNameOrReportedAsNoRegion) {
+    // The empty name reads as the default region everywhere, so detection writes that region;
+    // a name that cannot name a region instance stores nothing and is no success.
+    const struct {
+        const char* name;
+        int code;
+        const char* stored;
+    } cases[] = {{"", 0, "default"}, {"a b", 2, nullptr}, {"braids", 0, "braids"}};
+    for (const auto& c : cases) {
+        GridGroom g(4);
+        const std::string before = g.usda();
+        ComputeClumpsParams p;
+        p.detectClumps = true;
+        p.numClumps = 3;
+        p.regionName = c.name;
+        ASSERT_EQ(MavoUsdCmd::ComputeClumps(g.prim, p), c.code) << "'" << c.name << "'";
+        if (!c.stored) {
+            EXPECT_EQ(g.usda(), before) << "'" << c.name << "'";
+            continue;
+        }
+        EXPECT_EQ(g.regionIds(c.stored).size(), 16u) << "'" << c.name << "'";
+        // Guide curves from the same name find the detected region.
+        p.detectClumps = false;
+        p.buildClumpCurves = 1;
+        EXPECT_EQ(MavoUsdCmd::ComputeClumps(g.prim, p), 0) << "'" << c.name << "'";
+    }
+}
+
 TEST(MavoComputeClumpsTest, GuideCurvesFollowTheClumpsInIdOrder) {
     GridGroom g(3);  // 9 strands
     g.region("default", {0, 0, 2, 2, 5, 5, 5, 2, 0});
@@ -205,6 +233,8 @@ def BasisCurves "Guides" (
     point3f[] points = [(0.5, 0.5, 0), (0.5, 0.5, 0.1), (0.5, 0.5, 0.2), (0.5, 0.5, 0.3)]
 }
 )";
+    // The detected ids are stored as a clump region, a schema of the library's plug-in.
+    registerGroomSchemas();
     UsdStageRefPtr stage = UsdStage::CreateInMemory();
     ASSERT_TRUE(stage->GetRootLayer()->ImportFromString(text));
     const UsdPrim fur = stage->GetPrimAtPath(SdfPath("/Fur"));

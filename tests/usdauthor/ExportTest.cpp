@@ -267,6 +267,33 @@ TEST(MavoExportTest, AnimatedPointsGetSamplesWhereTheyChangeAndTheRestStaysDefau
 // fur node's own animated growth mesh, replaces them: a value it writes once is not outweighed by
 // the prim's old time samples, so the curves read back are the ones exported, at every time; and
 // samples it writes over a single value leave no stale default behind.
+TEST(MavoExportTest, TheDefaultTimeAmongTheTimesNamesNoTime) {
+    // Scripts that collect time codes, and bakes given the default time code, hand its value
+    // (NaN) in with the numbers: among them it asks for no time of its own, and every other time
+    // is exported as if it were not there. Alone it asks for the export at the default time.
+    PoseStage s(3, 4);
+    widths(s);
+    animate(s, {1, 2, 3, 4});
+    const double none = UsdTimeCode::Default().GetValue();
+    const struct {
+        Times timeCodes;
+        Times written;
+    } cases[] = {{{3, none, 1, 2}, {1, 2, 3}},
+                 {{none, 4, none, 2, 1, none, 3, 3, 2, 1, 4, 2, 3, 1, 4, 2, 3, none, 1, 2}, {1, 2, 3, 4}},
+                 {{none}, {}}};
+    for (const auto& c : cases) {
+        ExportParams p;
+        p.timeCodes = c.timeCodes;
+        p.outPrimPath = SdfPath("/Out");
+        std::vector<UsdPrim> out;
+        ASSERT_EQ(MavoUsdCmd::Export(&out, s.prim, p), 0);
+        const UsdAttribute points = UsdGeomBasisCurves(out[0]).GetPointsAttr();
+        EXPECT_EQ(samples(points), c.written) << ::testing::PrintToString(c.timeCodes);
+        EXPECT_EQ(hasDefault(points), c.written.empty()) << ::testing::PrintToString(c.timeCodes);
+        ASSERT_TRUE(s.stage->RemovePrim(SdfPath("/Out")));
+    }
+}
+
 TEST(MavoExportTest, AnExportOverAnimatedValuesReplacesTheirSamples) {
     for (const char* path : {"/Out", "/Geo"}) {
         PoseStage s(3, 4);

@@ -18,6 +18,7 @@
 #include "YtEnvHelper.h"
 #include "YtSimpleLogger.h"
 #include "mavotest/FdCapture.h"
+#include "mavotest/Process.h"
 #include "mavotest/TempDir.h"
 
 // Every socket call of the process passes through here while a test counts them.
@@ -99,6 +100,30 @@ TEST(YtConfigFile, ParsesSectionsEntriesAndEdges) {
     EXPECT_TRUE(m->getSectionList().empty()) << "an empty file empties the sections";
 }
 
+TEST(YtConfigFile, FilesSavedByOtherEditorsReadTheSame) {
+    // A UTF-8 byte-order mark opening the file, and lines ended by a carriage return and a newline.
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"bom.cfg", "\xEF\xBB\xBF[logging]\nloggers=file\n"},
+        {"bomentry.cfg", "\xEF\xBB\xBFloggers=file\n[other]\nx=1\n"},
+        {"crlf.cfg", "[logging]\r\nloggers=file\r\n"},
+        {"bomcrlf.cfg", "\xEF\xBB\xBF[logging]\r\nloggers=file\r\n"},
+    };
+    mavotest::TempDir dir;
+    for (const auto& c : cases) {
+        YtConfigFile* f = YtConfigFile::getInstance(writeCfg(dir, c.name, c.text));
+        const std::string section = std::string(c.name) == "bomentry.cfg" ? "global" : "logging";
+        EXPECT_EQ(f->getValue(section, "loggers", "?"), "file") << c.name;
+        EXPECT_EQ(f->getKeyList(section), std::vector<std::string>{"loggers"}) << c.name;
+    }
+    // Only at the very start of the file: the same bytes further on are text like any other.
+    YtConfigFile* later = YtConfigFile::getInstance(writeCfg(dir, "later-bom.cfg", "a=1\n\xEF\xBB\xBF[s]\nb=2\n"));
+    EXPECT_FALSE(later->hasSection("s"));
+    EXPECT_EQ(later->getValue("global", "b", "?"), "2");
+}
+
 TEST(YtConfigFile, DefaultFileNameFromEnvironment) {
     mavotest::TempDir dir;
     {
@@ -152,6 +177,54 @@ TEST(YtSimpleLogger, FormatsLinesAndScriptNames) {
     YtSimpleLogger::scriptNamesOf("/a/.hidden", name, base);
     EXPECT_EQ(name, ".hidden");
     EXPECT_EQ(base, ".hidden");
+}
+
+// Runs only as a child: the logger is made once per process, from the site file that
+// YTPE_CONFIGFILE names. A text that is not JSON is reported through the logger.
+TEST(YtSimpleLoggerChild, Run) {
+    if (!std::getenv("MAVO_LOGGER_CHILD")) GTEST_SKIP() << "run by YtSimpleLogger.ALinkOrAPipeAtTheLogFilesNameIsRefused";
+    mavotest::FdCapture err(2);
+    orvo::instrumentation::internal::logSerializedJSON("bake-x", "{not json", {0, 0});
+    std::cout << "path " << YtSimpleLogger::getInstance()->logFilePath() << "\n" << err.finish() << std::flush;
+}
+
+TEST(YtSimpleLogger, ALinkOrAPipeAtTheLogFilesNameIsRefused) {
+    mavotest::TempDir dir;
+    const std::string cfg = dir.file("site.cfg");
+    mavotest::writeFile(cfg, "[logging]\nloggers=file\nuse_std_logger=1\nalfreduid=-1\nlogdirname=" + dir.path() + "\n");
+    mavotest::writeFile(dir.file("elsewhere"), "kept\n");
+    mavotest::EnvGuard child("MAVO_LOGGER_CHILD", "1");
+    mavotest::EnvGuard file("YTPE_CONFIGFILE", cfg.c_str());
+    mavotest::EnvGuard loggers("YTPE_LOGGERS", nullptr);
+    mavotest::EnvGuard user("USER", "dave");
+    mavotest::EnvGuard host("HOST", "node1");
+    const std::vector<std::string> run{"/proc/self/exe", "--gtest_filter=YtSimpleLoggerChild.Run"};
+
+    // The log file as the logger names it, in its own folder of the configured one.
+    const mavotest::ProcessResult plain = mavotest::runProcess(run);
+    ASSERT_EQ(plain.exitCode, 0) << plain.out;
+    const std::size_t at = plain.out.find("path ");
+    ASSERT_NE(at, std::string::npos) << plain.out;
+    const std::string log = plain.out.substr(at + 5, plain.out.find('\n', at) - at - 5);
+    ASSERT_EQ(log.rfind(dir.file(std::to_string(::getuid())) + "/dave_node1_", 0), 0u) << log;
+    EXPECT_NE(mavotest::readFile(log).find("Yinstrumentation: JSON parsing failed for: {not json"), std::string::npos);
+
+    // Someone who can write in the log folder plants a link at that name: the logger refuses to
+    // open the file through it and says so, and the file the link names is left alone.
+    ASSERT_EQ(::unlink(log.c_str()), 0);
+    ASSERT_EQ(::symlink(dir.file("elsewhere").c_str(), log.c_str()), 0);
+    const mavotest::ProcessResult linked = mavotest::runProcess(run);
+    ASSERT_EQ(linked.exitCode, 0) << linked.out;
+    EXPECT_EQ(mavotest::readFile(dir.file("elsewhere")), "kept\n");
+    EXPECT_NE(linked.out.find("YtSimpleLogger: Failed to open " + log + " : "), std::string::npos) << linked.out;
+
+    // A pipe at that name with nobody reading it: the open is refused at once, it does not wait
+    // for a reader that never comes.
+    ASSERT_EQ(::unlink(log.c_str()), 0);
+    ASSERT_EQ(::mkfifo(log.c_str(), 0664), 0);
+    const mavotest::ProcessResult piped = mavotest::runProcess(run);
+    ASSERT_EQ(piped.exitCode, 0) << piped.out;
+    EXPECT_NE(piped.out.find("YtSimpleLogger: Failed to open " + log + " : "), std::string::npos) << piped.out;
 }
 
 TEST(UsageEvents, BuildsEventsAndNeverSendsThem) {

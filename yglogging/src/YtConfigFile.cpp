@@ -72,6 +72,7 @@ void YtConfigFile::readConfigFile() {
     Sections sections;
     std::string current = "global";
     std::string line;
+    bool firstLine = true;
     for (;;) {
         line.clear();
         int c;
@@ -90,6 +91,10 @@ void YtConfigFile::readConfigFile() {
             }
             break;  // a last line without its newline is not used
         }
+        // Editors that save UTF-8 with a byte-order mark put it before the first line: it is no
+        // part of the text, and left in place it would spoil the first header or key.
+        if (firstLine && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
+        firstLine = false;
         const std::string t = trim(line);
         if (t.empty() || t[0] == '#') continue;
         if (t.front() == '[' && t.back() == ']' && t.size() >= 2) {

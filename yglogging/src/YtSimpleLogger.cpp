@@ -103,7 +103,11 @@ std::string YtSimpleLogger::formatMessage(std::string message, std::string file,
 
 void YtSimpleLogger::writeToFile(std::string text) {
     if (text.empty() || m_maxFileSize == -1) return;
-    const int fd = ::open(m_logFile.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0664);
+    // O_NOFOLLOW: the log folders are shared, and a link planted at the file's name must not send
+    // this user's lines into a file of the link's choosing. O_NONBLOCK: a pipe at that name must not
+    // hold the program until someone reads it. Either fails the open below; a file is unaffected.
+    const int fd =
+        ::open(m_logFile.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0664);
     if (fd < 0) {
         const int err = errno;
         logStderr("Failed to open " + m_logFile + " : " + std::strerror(err));

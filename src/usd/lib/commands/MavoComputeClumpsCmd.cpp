@@ -75,6 +75,11 @@ void MavoComputeClumpsCmd::detectClumps(UsdStageRefPtr& workStage) {
     const long long N =
         std::max<long long>(params.numClumps, ClumpsByRatio(groom->numEnabledStrands(), params.clumpsRatio));
     if (N <= 0) return;
+    // The region the ids go to. An empty name reads as the default region wherever regions are
+    // read, so it is written there too; a name that cannot name an instance of the region schema
+    // gets no region, and the detection, which could be stored nowhere, is not run.
+    const TfToken instance = params.regionName.empty() ? jentra::MavoUsdTokens->default_ : TfToken(params.regionName);
+    if (!jentra::MavoUsdClumpRegion::CanApply(furNodePrim, instance)) return;
     const std::string name =
         params.regionName.empty() || params.regionName == "default" ? YMavoClump::DefaultAttrName : params.regionName;
     if (params.clusteringMode == 1 || params.clusteringMode == 2)
@@ -91,8 +96,8 @@ void MavoComputeClumpsCmd::detectClumps(UsdStageRefPtr& workStage) {
 
     UsdPrim prim = workStage->GetPrimAtPath(furNodePrim.GetPath());
     if (!prim) prim = workStage->DefinePrim(furNodePrim.GetPath(), TfToken());
-    const jentra::MavoUsdClumpRegion region = jentra::MavoUsdClumpRegion::Apply(prim, TfToken(params.regionName));
-    region.CreateClumpIDsAttr().Set(clumpIds, UsdTimeCode::Default());
+    const jentra::MavoUsdClumpRegion region = jentra::MavoUsdClumpRegion::Apply(prim, instance);
+    if (!region || !region.CreateClumpIDsAttr().Set(clumpIds, UsdTimeCode::Default())) clumpIds.clear();
 }
 
 void MavoComputeClumpsCmd::getClumpsFromAttr() {

@@ -113,6 +113,16 @@ void MergeTimeSamples(std::vector<double>& times, const std::vector<double>& mor
 }
 
 void CleanUpTimeSamples(std::vector<double>& times) {
+    // The default time code (NaN) is no point of the time line. Among other times it names none,
+    // and left in, it would defeat the sort and, met between two evaluation times, restart the
+    // sampling there. Alone it asks for the evaluation at the default time, and stays, once.
+    const auto isDefault = [](double t) { return std::isnan(t); };
+    if (!times.empty() && std::all_of(times.begin(), times.end(), isDefault)) {
+        times.assign(1, times.front());
+        times.shrink_to_fit();
+        return;
+    }
+    times.erase(std::remove_if(times.begin(), times.end(), isDefault), times.end());
     std::sort(times.begin(), times.end());
     times.erase(std::unique(times.begin(), times.end()), times.end());
     times.shrink_to_fit();

@@ -44,7 +44,8 @@ bool UsdMeshToSubd(YMavoSubd& subd, const PXR_NS::UsdPrim& prim);
 /// for one, so a value repeated within one list keeps its repeats.
 void MergeTimeSamples(std::vector<double>& times, const std::vector<double>& more);
 
-/// Sorts `times` ascending and drops repeated values.
+/// Sorts `times` ascending and drops repeated values. The default time code (NaN) is dropped
+/// among other times; a list of nothing else becomes that one time.
 void CleanUpTimeSamples(std::vector<double>& times);
 
 /// Turns the wanted `times` (ascending, may be empty: then the input's `samples`) into the times a
