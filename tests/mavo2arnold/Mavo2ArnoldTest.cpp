@@ -439,6 +439,58 @@ TEST_F(Mavo2ArnoldTest, AnArchiveThatFailedLeavesNoArgsAndSaysWhy) {
     EXPECT_NE(AiNodeGetPtr(node, AtString("shader")), nullptr);
 }
 
+// A fur node the artist keeps out of renders (rendering off, templated, or neither strands nor
+// debris shown) is written to the scene file as an empty curves node: a procedural would be given an
+// archive that stops before naming the groom, and would fail at render time (on a render farm it
+// ends the render).
+TEST_F(Mavo2ArnoldTest, AFileExportOfANodeThatRendersNothingWritesAnEmptyCurvesNode) {
+    makeScene(true);
+    // Each case sets its plugs to `value`, and back afterwards.
+    struct Case {
+        const char* what;
+        std::vector<const char*> plugs;
+        bool value;
+    };
+    const Case cases[] = {{"rendering off", {"renderingEnabled"}, false},
+                          {"templated", {"template"}, true},
+                          {"neither strands nor debris shown", {"showStrandsInPRMan", "showDebrisInPRMan"}, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* name : c.plugs) ASSERT_TRUE(plug(name).setValue(c.value));
+        mtoasim::Options options;
+        options.fileExport = true;
+        auto exporterSession = exporter(options);
+        arnoldsim::clearMessages();
+        std::string error;
+        AtNode* node = exporterSession->exportNode(furPath, &error);
+        ASSERT_NE(node, nullptr) << error;
+        EXPECT_TRUE(AiNodeIs(node, AtString("curves"))) << AiNodeEntryGetName(AiNodeGetNodeEntry(node));
+        for (const char* param : {"args", "points", "num_points", "radius"})
+            EXPECT_FALSE(arnoldsim::wasSet(node, param)) << param;
+        EXPECT_NE(AiNodeGetPtr(node, AtString("shader")), nullptr) << "the node keeps its shader";
+        // Rendering the written scene expands nothing and reports nothing.
+        mavotest::FdCapture err(2);
+        const std::vector<arnoldsim::Expansion> expanded = arnoldsim::render(universe, 1);
+        const std::string text = err.finish();
+        EXPECT_TRUE(expanded.empty());
+        EXPECT_EQ(text.find("ERROR"), std::string::npos) << text;
+        EXPECT_EQ(text.find("Severe issue"), std::string::npos) << text;
+        for (const arnoldsim::Message& m : arnoldsim::messages()) EXPECT_EQ(m.severity, 0) << m.text;
+        for (const char* name : c.plugs) ASSERT_TRUE(plug(name).setValue(!c.value));
+        AiUniverseDestroy(universe);
+        universe = AiUniverse();
+    }
+    // Rendered again, the node is a procedural once more.
+    mtoasim::Options options;
+    options.fileExport = true;
+    auto exporterSession = exporter(options);
+    std::string error;
+    AtNode* node = exporterSession->exportNode(furPath, &error);
+    ASSERT_NE(node, nullptr) << error;
+    EXPECT_TRUE(AiNodeIs(node, AtString("MavoArnoldProcedural")));
+    EXPECT_FALSE(expand(node).empty());
+}
+
 // Arnold arrays count motion keys in eight bits: 300 motion steps give 255 samples and a warning,
 // never an array of a wrapped key count.
 TEST_F(Mavo2ArnoldTest, MoreMotionStepsThanArnoldKeysAreCappedWithAWarning) {

@@ -84,6 +84,15 @@ YmMavoFurNode* YmMavoArchive::furNode() const {
     return dagPath.isValid() ? YmMavoFurNode::furNode(dagPath.node()) : nullptr;
 }
 
+bool YmMavoArchive::rendersNothing(const MDagPath& path) {
+    MDagPath shape(path);
+    shape.extendToShape();
+    YmMavoFurNode* node = shape.isValid() ? YmMavoFurNode::furNode(shape.node()) : nullptr;
+    if (node == nullptr) return false;
+    const ContextScope context(*node);
+    return !node->suggestUpdateComputation(nullptr);
+}
+
 bool YmMavoArchive::init() {
     YmMavoFurNode* found = furNode();
     // The map's U dimension comes from the surface mesh as it is now: the groom carries it into the
