@@ -491,6 +491,33 @@ TEST_F(Mavo2ArnoldTest, AFileExportOfANodeThatRendersNothingWritesAnEmptyCurvesN
     EXPECT_FALSE(expand(node).empty());
 }
 
+// Playing from an update file that the node does not name, the archive cannot be gathered: the
+// export says so and leaves the procedural without args, rather than handing it an archive that
+// stopped halfway (the curve shape, CV step, shaders and attached nodes all left at their defaults).
+TEST_F(Mavo2ArnoldTest, PlayingFromAnUpdateFileThatIsNotNamedLeavesNoArgsAndSaysWhy) {
+    makeScene(true);
+    ASSERT_TRUE(plug("phase").setValue(static_cast<short>(1)));
+    ASSERT_TRUE(plug("transformStrands").setValue(false));
+    ASSERT_TRUE(plug("updateFilePath").setValue(MString("")));
+    mtoasim::Options options;
+    options.fileExport = true;
+    auto exporterSession = exporter(options);
+    arnoldsim::clearMessages();
+    mavotest::FdCapture err(2);
+    std::string error;
+    AtNode* node = exporterSession->exportNode(furPath, &error);
+    const std::string text = err.finish();
+    ASSERT_NE(node, nullptr) << error;
+    ASSERT_TRUE(AiNodeIs(node, AtString("MavoArnoldProcedural")));
+    EXPECT_FALSE(arnoldsim::wasSet(node, "args"));
+    EXPECT_NE(text.find("Mavo2ArnoldTranslator::createProcedural: could not set args"), std::string::npos) << text;
+    bool warned = false;
+    for (const arnoldsim::Message& m : arnoldsim::messages())
+        warned = warned || (m.severity == 1 && m.text.find("furShape") != std::string::npos &&
+                            m.text.find("no args") != std::string::npos);
+    EXPECT_TRUE(warned) << "an Arnold warning names the node";
+}
+
 // Arnold arrays count motion keys in eight bits: 300 motion steps give 255 samples and a warning,
 // never an array of a wrapped key count.
 TEST_F(Mavo2ArnoldTest, MoreMotionStepsThanArnoldKeysAreCappedWithAWarning) {

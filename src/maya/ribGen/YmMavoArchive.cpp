@@ -163,6 +163,9 @@ bool YmMavoArchive::init() {
         } else if (furUpdateFilePath.empty()) {
             yMavoMsg << yMavoError << "YmMavoArchive::init() --" << " Fur node " << furName
                      << " - told to read from a Mavo Update file.. but this path is not specified." << std::endl;
+            // The archive stops here, before the curve shape, render settings, shaders and attached
+            // nodes: a failure, so that no caller hands it on as a whole archive.
+            gatherState = 1;
             return false;
         } else {
             furStrandVerticesAction = 2;
