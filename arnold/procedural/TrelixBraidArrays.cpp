@@ -417,7 +417,7 @@ bool deserialize_braid_properties(AtNode* node, BraidSet& braids) {
         if (B == 0 || !v.array || v.elements == 0) continue;
         const uint8_t type = p.integer ? AI_TYPE_INT : AI_TYPE_FLOAT;
         if (!v.typed(type) || v.elements < B) {
-            const std::string what = !v.typed(type) ? std::string("is not an ") + (p.integer ? "INT" : "FLOAT") + " array"
+            const std::string what = !v.typed(type) ? std::string("is not ") + (p.integer ? "an INT" : "a FLOAT") + " array"
                                                     : "holds " + std::to_string(v.elements) + " entries for " +
                                                           std::to_string(B) + " braids";
             AiMsgWarning("[TrelixArnoldProcedural] %s: %s %s; every braid keeps its default",
