@@ -39,15 +39,7 @@ node_parameters {
     CurveParameters(params, "refCurve");
     // Declared last, after the parameters every exported node has carried.
     AiParameterArray("random_seed", AiArrayAllocate(0, 1, AI_TYPE_INT));
-    for (const char* name : {"curve_max_num_samples", "curve_num_radial_div", "layout_num_strands"})
-        AiParameterArray(name, AiArrayAllocate(0, 1, AI_TYPE_INT));
-    for (const char* name :
-         {"curve_sampling_rate", "curve_tapering", "curve_freq_scaling", "tuft_tie_start", "tuft_tie_len",
-          "tuft_tie_radius", "tuft_transition_len", "tuft_radius", "tuft_thickness", "hull_strands_smoothness",
-          "hull_fly_away_loop_offset", "scalp_connection_length", "layout_knot_size", "layout_knot_offset",
-          "layout_knot_heterogeneity", "layout_braid_radius", "layout_braid_thickness", "layout_strands_radius",
-          "layout_strands_thickness", "layout_strands_heterogeneity_freq", "layout_strands_heterogeneity_range"})
-        AiParameterArray(name, AiArrayAllocate(0, 1, AI_TYPE_FLOAT));
+    for (const auto& [name, type] : braid_shape_parameters()) AiParameterArray(name, AiArrayAllocate(0, 1, type));
 }
 
 procedural_init {

@@ -441,6 +441,12 @@ bool deserialize_braid_properties(AtNode* node, BraidSet& braids) {
     return true;
 }
 
+std::vector<std::pair<const char*, uint8_t>> braid_shape_parameters() {
+    std::vector<std::pair<const char*, uint8_t>> out;
+    for (const ShapeProperty& p : kShapeProperties) out.emplace_back(p.name, p.integer ? AI_TYPE_INT : AI_TYPE_FLOAT);
+    return out;
+}
+
 bool all_same_value(const std::vector<float>& values) {
     if (values.empty()) return true;
     if (std::isnan(values[0])) return false;

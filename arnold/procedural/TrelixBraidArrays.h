@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/BraidInput.h"
@@ -52,6 +53,10 @@ void serialize_braid_properties(AtNode* node, const orvo::trelix::BraidSet& brai
 /// hull, scalp and layout properties are read the same way: an absent array leaves every braid the
 /// library's default, one of the wrong type or too short does so with a warning.
 bool deserialize_braid_properties(AtNode* node, orvo::trelix::BraidSet& braids);
+
+/// The names and element types (AI_TYPE_INT or AI_TYPE_FLOAT) of the braids' curve, tuft, hull,
+/// scalp and layout property arrays, one entry per braid each, in declaration order.
+std::vector<std::pair<const char*, uint8_t>> braid_shape_parameters();
 
 /// True when `values` is empty or every value equals the first, which is not NaN.
 bool all_same_value(const std::vector<float>& values);

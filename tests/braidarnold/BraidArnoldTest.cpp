@@ -81,15 +81,11 @@ TEST(BraidProcedural, LoadsAsOneNodeTypeWithItsParameters) {
     EXPECT_EQ(type("random_seed"), AI_TYPE_INT);
     for (const char* p : kFloatProps) EXPECT_EQ(type(p), AI_TYPE_FLOAT) << p;
     // The braids' curve, tuft, hull, scalp and layout properties.
-    for (const char* p : {"curve_max_num_samples", "curve_num_radial_div", "layout_num_strands"})
-        EXPECT_EQ(type(p), AI_TYPE_INT) << p;
-    for (const char* p :
-         {"curve_sampling_rate", "curve_tapering", "curve_freq_scaling", "tuft_tie_start", "tuft_tie_len",
-          "tuft_tie_radius", "tuft_transition_len", "tuft_radius", "tuft_thickness", "hull_strands_smoothness",
-          "hull_fly_away_loop_offset", "scalp_connection_length", "layout_knot_size", "layout_knot_offset",
-          "layout_knot_heterogeneity", "layout_braid_radius", "layout_braid_thickness", "layout_strands_radius",
-          "layout_strands_thickness", "layout_strands_heterogeneity_freq", "layout_strands_heterogeneity_range"})
-        EXPECT_EQ(type(p), AI_TYPE_FLOAT) << p;
+    const auto shape = braid_shape_parameters();
+    EXPECT_EQ(shape.size(), 24u);
+    for (const auto& [name, t] : shape) EXPECT_EQ(type(name), t) << name;
+    EXPECT_EQ(type("layout_num_strands"), AI_TYPE_INT);
+    EXPECT_EQ(type("curve_tapering"), AI_TYPE_FLOAT);
     for (const char* prefix : {"mainCurve", "refCurve"}) {
         const std::string p(prefix);
         for (const char* s : {"_cv_counts", "_knot_counts", "_normal_counts", "_radius_counts"})
@@ -403,24 +399,39 @@ std::vector<float> OwnFibers(BraidSet& set) {
     return points;
 }
 
+/// Braid `b` of two short ones (6 and 7 control points, 24 fibers), its curves and fiber
+/// properties exact in floats, as they cross.
+orvo::trelix::InputBraidData* ShortBraid(BraidSet& set, int b) {
+    orvo::trelix::InputBraidData* d = set.editBraidData(b);
+    d->curve = Curve(6 + b, 3.0 * b);
+    for (std::size_t i = 0; i < d->curve.cvs.size(); ++i)
+        if (i % 4 != 3) d->curve.cvs[i] = double(float(0.125 * d->curve.cvs[i]));
+    d->refCurve = d->curve;
+    orvo::trelix::FiberProperties& f = d->fiberProperties;
+    f.NumFibers = 24;
+    for (double* v : {&f.FlyAwayLoopProbability, &f.FlyAwayLoopVariance, &f.FlyAwayTipProbability,
+                      &f.FlyAwayTipVariance, &f.FlyAwayTipClustering, &f.FiberWidth})
+        *v = double(float(*v));
+    return d;
+}
+
+/// The points of the one curves node that expansion `o` emitted, as floats; empty without points.
+std::vector<float> EmittedPoints(const arnoldsim::Expansion& o) {
+    if (o.nodes.size() != 1) return {};
+    const AtArray* points = AiNodeGetArray(o.nodes[0], "points");
+    if (points == nullptr) return {};
+    const auto* q = static_cast<const float*>(AiArrayMapConst(points));
+    std::vector<float> out(q, q + 3 * std::size_t(AiArrayGetNumElements(points)));
+    AiArrayUnmapConst(points);
+    return out;
+}
+
 TEST(BraidProcedural, EachBraidGrowsWithItsSeedAndNodesWithoutSeedsGrowWithSeedZero) {
     LoadOnce();
     // Two short braids of 6 and 7 control points, seeds 17 and 40213; the curves and the fiber
     // properties are exact in floats, as they cross.
     const auto make = [](BraidSet& set, int seed0, int seed1) {
-        for (int b = 0; b < 2; ++b) {
-            auto* d = set.editBraidData(b);
-            d->curve = Curve(6 + b, 3.0 * b);
-            for (std::size_t i = 0; i < d->curve.cvs.size(); ++i)
-                if (i % 4 != 3) d->curve.cvs[i] = double(float(0.125 * d->curve.cvs[i]));
-            d->refCurve = d->curve;
-            orvo::trelix::FiberProperties& f = d->fiberProperties;
-            f.NumFibers = 24;
-            for (double* v : {&f.FlyAwayLoopProbability, &f.FlyAwayLoopVariance, &f.FlyAwayTipProbability,
-                              &f.FlyAwayTipVariance, &f.FlyAwayTipClustering, &f.FiberWidth})
-                *v = double(float(*v));
-            d->curveProperties.RandomSeed = b == 0 ? seed0 : seed1;
-        }
+        for (int b = 0; b < 2; ++b) ShortBraid(set, b)->curveProperties.RandomSeed = b == 0 ? seed0 : seed1;
     };
     BraidSet seeded, unseeded;
     make(seeded, 17, 40213);
@@ -492,16 +503,7 @@ TEST(BraidProcedural, EachBraidIsRebuiltWithItsShapingProperties) {
     // to values exact in floats, as they cross; `strands` is the layout's strand count.
     const auto make = [](BraidSet& set, bool shaped, int strands) {
         for (int b = 0; b < 2; ++b) {
-            auto* d = set.editBraidData(b);
-            d->curve = Curve(6 + b, 3.0 * b);
-            for (std::size_t i = 0; i < d->curve.cvs.size(); ++i)
-                if (i % 4 != 3) d->curve.cvs[i] = double(float(0.125 * d->curve.cvs[i]));
-            d->refCurve = d->curve;
-            orvo::trelix::FiberProperties& f = d->fiberProperties;
-            f.NumFibers = 24;
-            for (double* v : {&f.FlyAwayLoopProbability, &f.FlyAwayLoopVariance, &f.FlyAwayTipProbability,
-                              &f.FlyAwayTipVariance, &f.FlyAwayTipClustering, &f.FiberWidth})
-                *v = double(float(*v));
+            orvo::trelix::InputBraidData* d = ShortBraid(set, b);
             d->curveProperties.RandomSeed = 17 + b;
             d->layoutParameters.NumStrands = strands;
             if (!shaped) continue;
@@ -535,23 +537,10 @@ TEST(BraidProcedural, EachBraidIsRebuiltWithItsShapingProperties) {
     };
     const int one[1] = {4};
     const float floats[2] = {4.0f, 4.0f};
-    const std::vector<const char*> all = {
-        "curve_sampling_rate", "curve_max_num_samples", "curve_num_radial_div", "curve_tapering",
-        "curve_freq_scaling", "tuft_tie_start", "tuft_tie_len", "tuft_tie_radius", "tuft_transition_len",
-        "tuft_radius", "tuft_thickness", "hull_strands_smoothness", "hull_fly_away_loop_offset",
-        "scalp_connection_length", "layout_knot_size", "layout_knot_offset", "layout_knot_heterogeneity",
-        "layout_braid_radius", "layout_braid_thickness", "layout_strands_radius", "layout_strands_thickness",
-        "layout_strands_heterogeneity_freq", "layout_strands_heterogeneity_range"};
-    Case absent{"absent", {}, &wantPlain, nullptr};
     // A node written before the properties travelled keeps the declared empty arrays.
-    absent.arrays.emplace_back("layout_num_strands", [] { return AiArrayAllocate(0, 1, AI_TYPE_INT); });
-    for (const char* name : all)
-        absent.arrays.emplace_back(name, [name] {
-            return AiArrayAllocate(0, 1, std::string(name) == "curve_max_num_samples" ||
-                                                 std::string(name) == "curve_num_radial_div"
-                                             ? AI_TYPE_INT
-                                             : AI_TYPE_FLOAT);
-        });
+    Case absent{"absent", {}, &wantPlain, nullptr};
+    for (const auto& [name, type] : braid_shape_parameters())
+        absent.arrays.emplace_back(name, [type = type] { return AiArrayAllocate(0, 1, type); });
     const Case cases[] = {
         {"as written", {}, &wantShaped, nullptr},
         absent,
@@ -580,13 +569,9 @@ TEST(BraidProcedural, EachBraidIsRebuiltWithItsShapingProperties) {
             if (name == k.name) c = &k;
         ASSERT_NE(c, nullptr);
         ASSERT_EQ(o.nodes.size(), 1u);
-        const AtArray* points = AiNodeGetArray(o.nodes[0], "points");
-        ASSERT_NE(points, nullptr);
-        const std::vector<float>& want = *c->want;
-        ASSERT_EQ(3 * AiArrayGetNumElements(points), want.size());
-        const auto* q = static_cast<const float*>(AiArrayMapConst(points));
-        EXPECT_EQ(std::memcmp(q, want.data(), want.size() * sizeof(float)), 0);
-        AiArrayUnmapConst(points);
+        const std::vector<float> got = EmittedPoints(o);
+        ASSERT_FALSE(got.empty());
+        EXPECT_TRUE(got == *c->want);
         EXPECT_EQ(Logged(1, "[TrelixArnoldProcedural] " + name + ": layout_num_strands"), c->warning != nullptr);
         if (c->warning) { EXPECT_TRUE(Logged(1, "[TrelixArnoldProcedural] " + name + ": " + c->warning)); }
     }

@@ -172,6 +172,18 @@ public:
         return d;
     }
     MPlug plug(const char* name) { return MFnDependencyNode(core).findPlug(MString(name), true); }
+    /// The fibers a procedural expanded are the ones the interactive render wrote: one key, the same
+    /// curves and radii; the curves cross as single-precision floats.
+    static void expectSameFibers(const Curves& rendered, const Curves& interactive) {
+        ASSERT_EQ(rendered.keys.size(), 1u);
+        ASSERT_FALSE(interactive.keys.empty());
+        EXPECT_EQ(rendered.counts, interactive.counts);
+        EXPECT_LT(largestDifference(rendered.keys[0], interactive.keys[0]), 2e-4);
+        ASSERT_EQ(rendered.radii.size(), interactive.radii.size());
+        for (std::size_t i = 0; i < interactive.radii.size(); ++i)
+            ASSERT_NEAR(rendered.radii[i], interactive.radii[i], 1e-6) << i;
+    }
+
 
     /// From here the curves sway with Maya's time: every control point moves by (dt, 0, 0.5 dt).
     void sway() {
@@ -300,12 +312,7 @@ TEST_F(BraidTranslatorTest, AFileExportCarriesTheBraidArraysAndExpandsToTheInter
 
     // The procedural regenerates the fibers the interactive render wrote from the same braid set;
     // the curves cross as single-precision floats.
-    const Curves rendered = expand(u, node);
-    ASSERT_EQ(rendered.keys.size(), 1u);
-    EXPECT_EQ(rendered.counts, plain.counts);
-    EXPECT_LT(largestDifference(rendered.keys[0], plain.keys[0]), 2e-4);
-    ASSERT_EQ(rendered.radii.size(), plain.radii.size());
-    for (std::size_t i = 0; i < plain.radii.size(); ++i) ASSERT_NEAR(rendered.radii[i], plain.radii[i], 1e-6) << i;
+    expectSameFibers(expand(u, node), plain);
 }
 
 // A braid shaped away from the library's defaults (its curve sampling and tapering, tuft and hull)
@@ -357,12 +364,7 @@ TEST_F(BraidTranslatorTest, AFileExportOfShapedBraidsExpandsToTheInteractiveFibe
             EXPECT_FLOAT_EQ(float(carried), float(setting.value)) << "braid " << b;
         }
     }
-    const Curves rendered = expand(u, node);
-    ASSERT_EQ(rendered.keys.size(), 1u);
-    EXPECT_EQ(rendered.counts, shaped.counts);
-    EXPECT_LT(largestDifference(rendered.keys[0], shaped.keys[0]), 2e-4);
-    ASSERT_EQ(rendered.radii.size(), shaped.radii.size());
-    for (std::size_t i = 0; i < shaped.radii.size(); ++i) ASSERT_NEAR(rendered.radii[i], shaped.radii[i], 1e-6) << i;
+    expectSameFibers(expand(u, node), shaped);
 }
 
 TEST_F(BraidTranslatorTest, ThreeMotionStepsFillOneControlPointKeyEach) {

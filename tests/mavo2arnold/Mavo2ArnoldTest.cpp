@@ -161,6 +161,32 @@ protected:
         AiArrayUnmapConst(points);
         return keys;
     }
+    // A file export of the node whose archive could not be gathered: the procedural node without
+    // args, the reason on standard error and an Arnold warning that names the node. The node, or
+    // null when the export made none or another type.
+    const AtNode* fileExportWithoutArgs() {
+        mtoasim::Options options;
+        options.fileExport = true;
+        auto exporterSession = exporter(options);
+        arnoldsim::clearMessages();
+        mavotest::FdCapture err(2);
+        std::string error;
+        AtNode* node = exporterSession->exportNode(furPath, &error);
+        const std::string text = err.finish();
+        EXPECT_NE(node, nullptr) << error;
+        if (node == nullptr || !AiNodeIs(node, AtString("MavoArnoldProcedural"))) {
+            ADD_FAILURE() << "not a MavoArnoldProcedural node";
+            return nullptr;
+        }
+        EXPECT_FALSE(arnoldsim::wasSet(node, "args"));
+        EXPECT_NE(text.find("Mavo2ArnoldTranslator::createProcedural: could not set args"), std::string::npos) << text;
+        bool warned = false;
+        for (const arnoldsim::Message& m : arnoldsim::messages())
+            warned = warned || (m.severity == 1 && m.text.find("furShape") != std::string::npos &&
+                                m.text.find("no args") != std::string::npos);
+        EXPECT_TRUE(warned) << "an Arnold warning names the node";
+        return node;
+    }
     static double largestDifference(const std::vector<AtVector>& got, const std::vector<V3>& want) {
         if (got.size() != want.size()) return 1e30;
         double d = 0.0;
@@ -419,23 +445,8 @@ TEST_F(Mavo2ArnoldTest, PlayingTheCurvesTransformCarriesTheirPointsToWhereTheNod
 TEST_F(Mavo2ArnoldTest, AnArchiveThatFailedLeavesNoArgsAndSaysWhy) {
     makeScene(true);
     plug("phase").setValue(static_cast<short>(2));
-    mtoasim::Options options;
-    options.fileExport = true;
-    auto exporterSession = exporter(options);
-    arnoldsim::clearMessages();
-    mavotest::FdCapture err(2);
-    std::string error;
-    AtNode* node = exporterSession->exportNode(furPath, &error);
-    const std::string text = err.finish();
-    ASSERT_NE(node, nullptr) << error;
-    ASSERT_TRUE(AiNodeIs(node, AtString("MavoArnoldProcedural")));
-    EXPECT_FALSE(arnoldsim::wasSet(node, "args"));
-    EXPECT_NE(text.find("Mavo2ArnoldTranslator::createProcedural: could not set args"), std::string::npos) << text;
-    bool warned = false;
-    for (const arnoldsim::Message& m : arnoldsim::messages())
-        warned = warned || (m.severity == 1 && m.text.find("furShape") != std::string::npos &&
-                            m.text.find("no args") != std::string::npos);
-    EXPECT_TRUE(warned) << "an Arnold warning names the node";
+    const AtNode* node = fileExportWithoutArgs();
+    ASSERT_NE(node, nullptr);
     EXPECT_NE(AiNodeGetPtr(node, AtString("shader")), nullptr);
 }
 
@@ -499,23 +510,7 @@ TEST_F(Mavo2ArnoldTest, PlayingFromAnUpdateFileThatIsNotNamedLeavesNoArgsAndSays
     ASSERT_TRUE(plug("phase").setValue(static_cast<short>(1)));
     ASSERT_TRUE(plug("transformStrands").setValue(false));
     ASSERT_TRUE(plug("updateFilePath").setValue(MString("")));
-    mtoasim::Options options;
-    options.fileExport = true;
-    auto exporterSession = exporter(options);
-    arnoldsim::clearMessages();
-    mavotest::FdCapture err(2);
-    std::string error;
-    AtNode* node = exporterSession->exportNode(furPath, &error);
-    const std::string text = err.finish();
-    ASSERT_NE(node, nullptr) << error;
-    ASSERT_TRUE(AiNodeIs(node, AtString("MavoArnoldProcedural")));
-    EXPECT_FALSE(arnoldsim::wasSet(node, "args"));
-    EXPECT_NE(text.find("Mavo2ArnoldTranslator::createProcedural: could not set args"), std::string::npos) << text;
-    bool warned = false;
-    for (const arnoldsim::Message& m : arnoldsim::messages())
-        warned = warned || (m.severity == 1 && m.text.find("furShape") != std::string::npos &&
-                            m.text.find("no args") != std::string::npos);
-    EXPECT_TRUE(warned) << "an Arnold warning names the node";
+    EXPECT_NE(fileExportWithoutArgs(), nullptr);
 }
 
 // Arnold arrays count motion keys in eight bits: 300 motion steps give 255 samples and a warning,
