@@ -43,10 +43,10 @@ struct ShapeProperty {
     void (*set)(orvo::trelix::InputBraidData&, double);
 };
 
-#define YT_FIELD(name, integer, field)                                                                         \
-    {                                                                                                          \
-        name, integer, [](const orvo::trelix::InputBraidData& d) { return static_cast<double>(d.field); },    \
-            [](orvo::trelix::InputBraidData& d, double v) { d.field = static_cast<decltype(d.field)>(v); }     \
+#define YT_FIELD(name, integer, field)                                                                     \
+    {                                                                                                      \
+        name, integer, [](const orvo::trelix::InputBraidData& d) { return static_cast<double>(d.field); }, \
+            [](orvo::trelix::InputBraidData& d, double v) { d.field = static_cast<decltype(d.field)>(v); } \
     }
 #define YT_INT(name, field) YT_FIELD(name, true, field)
 #define YT_REAL(name, field) YT_FIELD(name, false, field)
@@ -366,8 +366,10 @@ void serialize_braid_properties(AtNode* node, const BraidSet& braids) {
         for (std::size_t b = 0; b < B; ++b) {
             const SingleBraidData* d = braids.getBraid(b);
             const double value = p.get(d ? *d : defaults);
-            if (p.integer) ints[b] = static_cast<int>(value);
-            else reals[b] = static_cast<float>(value);
+            if (p.integer)
+                ints[b] = static_cast<int>(value);
+            else
+                reals[b] = static_cast<float>(value);
         }
         AiNodeSetArray(node, AtString(p.name), p.integer ? IntArray(ints) : FloatArray(reals));
     }
@@ -417,9 +419,10 @@ bool deserialize_braid_properties(AtNode* node, BraidSet& braids) {
         if (B == 0 || !v.array || v.elements == 0) continue;
         const uint8_t type = p.integer ? AI_TYPE_INT : AI_TYPE_FLOAT;
         if (!v.typed(type) || v.elements < B) {
-            const std::string what = !v.typed(type) ? std::string("is not ") + (p.integer ? "an INT" : "a FLOAT") + " array"
-                                                    : "holds " + std::to_string(v.elements) + " entries for " +
-                                                          std::to_string(B) + " braids";
+            const std::string what =
+                !v.typed(type)
+                    ? std::string("is not ") + (p.integer ? "an INT" : "a FLOAT") + " array"
+                    : "holds " + std::to_string(v.elements) + " entries for " + std::to_string(B) + " braids";
             AiMsgWarning("[TrelixArnoldProcedural] %s: %s %s; every braid keeps its default",
                          AiNodeGetName(node) ? AiNodeGetName(node) : "", p.name, what.c_str());
             continue;
@@ -443,7 +446,8 @@ bool deserialize_braid_properties(AtNode* node, BraidSet& braids) {
 
 std::vector<std::pair<const char*, uint8_t>> braid_shape_parameters() {
     std::vector<std::pair<const char*, uint8_t>> out;
-    for (const ShapeProperty& p : kShapeProperties) out.emplace_back(p.name, p.integer ? AI_TYPE_INT : AI_TYPE_FLOAT);
+    for (const ShapeProperty& p : kShapeProperties)
+        out.emplace_back(p.name, p.integer ? AI_TYPE_INT : AI_TYPE_FLOAT);
     return out;
 }
 

@@ -33,7 +33,9 @@ void* Mavo2ArnoldTranslator::creator() { return new Mavo2ArnoldTranslator(); }
 
 void Mavo2ArnoldTranslator::Init() { CShapeTranslator::Init(); }
 
-bool Mavo2ArnoldTranslator::rendersNothing() const { return YmMavoArchive::rendersNothing(GetMayaDagPath()); }
+bool Mavo2ArnoldTranslator::rendersNothing() const {
+    return YmMavoArchive::rendersNothing(GetMayaDagPath());
+}
 
 bool Mavo2ArnoldTranslator::useProcedural() const {
     // A node with nothing to render gets no procedural: its archive would stop before naming the
@@ -57,9 +59,10 @@ void Mavo2ArnoldTranslator::Export(AtNode* node) {
         if (useProcedural())
             createProcedural(node, *fur);
         else if (IsFileExport() && rendersNothing())
-            AiMsgInfo("[Mavo2Arnold] %s renders nothing (templated, rendering off, or neither strands nor debris "
-                      "shown in renders): its curves node is left empty",
-                      GetMayaNodeName().asChar());
+            AiMsgInfo(
+                "[Mavo2Arnold] %s renders nothing (templated, rendering off, or neither strands nor debris "
+                "shown in renders): its curves node is left empty",
+                GetMayaNodeName().asChar());
         else
             curvesFromStrands(node, *fur);
     }

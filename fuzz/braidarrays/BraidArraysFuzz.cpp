@@ -165,7 +165,8 @@ bool readsIn(const std::uint8_t* data, std::size_t size) {
     const AtArray* strands = AiNodeGetArray(n, "layout_num_strands");
     const AtArray* tapering = AiNodeGetArray(n, "curve_tapering");
     const auto covers = [&](const AtArray* a, std::uint8_t type) {
-        return a && AiArrayGetType(a) == type && AiArrayGetNumElements(a) >= count && AiArrayGetNumElements(a) > 0;
+        return a && AiArrayGetType(a) == type && AiArrayGetNumElements(a) >= count &&
+               AiArrayGetNumElements(a) > 0;
     };
     for (std::size_t b = 0; b < count; ++b) {
         const auto* d = braids.braids.getBraid(b);
@@ -175,7 +176,8 @@ bool readsIn(const std::uint8_t* data, std::size_t size) {
         const double byDefault = defaults.curveProperties.Tapering;
         const float carried = covers(tapering, AI_TYPE_FLOAT) ? AiArrayGetFlt(tapering, i) : float(byDefault);
         const double wantTapering = carried == float(byDefault) ? byDefault : double(carried);
-        check(d && d->layoutParameters.NumStrands == wantStrands && d->curveProperties.Tapering == wantTapering);
+        check(d && d->layoutParameters.NumStrands == wantStrands &&
+              d->curveProperties.Tapering == wantTapering);
     }
     return readersDone(universe, true);
 }

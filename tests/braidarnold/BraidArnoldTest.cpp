@@ -544,9 +544,13 @@ TEST(BraidProcedural, EachBraidIsRebuiltWithItsShapingProperties) {
     const Case cases[] = {
         {"as written", {}, &wantShaped, nullptr},
         absent,
-        {"short", {{"layout_num_strands", [&] { return AiArrayConvert(1, 1, AI_TYPE_INT, one); }}}, &wantThree,
+        {"short",
+         {{"layout_num_strands", [&] { return AiArrayConvert(1, 1, AI_TYPE_INT, one); }}},
+         &wantThree,
          "layout_num_strands holds 1 entries for 2 braids; every braid keeps its default"},
-        {"floats", {{"layout_num_strands", [&] { return AiArrayConvert(2, 1, AI_TYPE_FLOAT, floats); }}}, &wantThree,
+        {"floats",
+         {{"layout_num_strands", [&] { return AiArrayConvert(2, 1, AI_TYPE_FLOAT, floats); }}},
+         &wantThree,
          "layout_num_strands is not an INT array; every braid keeps its default"},
     };
     AtUniverse* u = AiUniverse();
@@ -572,8 +576,11 @@ TEST(BraidProcedural, EachBraidIsRebuiltWithItsShapingProperties) {
         const std::vector<float> got = EmittedPoints(o);
         ASSERT_FALSE(got.empty());
         EXPECT_TRUE(got == *c->want);
-        EXPECT_EQ(Logged(1, "[TrelixArnoldProcedural] " + name + ": layout_num_strands"), c->warning != nullptr);
-        if (c->warning) { EXPECT_TRUE(Logged(1, "[TrelixArnoldProcedural] " + name + ": " + c->warning)); }
+        EXPECT_EQ(Logged(1, "[TrelixArnoldProcedural] " + name + ": layout_num_strands"),
+                  c->warning != nullptr);
+        if (c->warning) {
+            EXPECT_TRUE(Logged(1, "[TrelixArnoldProcedural] " + name + ": " + c->warning));
+        }
     }
     AiUniverseDestroy(u);
 }

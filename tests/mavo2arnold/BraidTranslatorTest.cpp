@@ -184,7 +184,6 @@ public:
             ASSERT_NEAR(rendered.radii[i], interactive.radii[i], 1e-6) << i;
     }
 
-
     /// From here the curves sway with Maya's time: every control point moves by (dt, 0, 0.5 dt).
     void sway() {
         for (const MObject& c : curves) {
@@ -344,7 +343,8 @@ TEST_F(BraidTranslatorTest, AFileExportOfShapedBraidsExpandsToTheInteractiveFibe
         }
     const Curves shaped = interactive();
     ASSERT_FALSE(shaped.counts.empty());
-    ASSERT_TRUE(shaped.counts != defaults.counts || largestDifference(shaped.keys[0], defaults.keys[0]) > 1e-2)
+    ASSERT_TRUE(shaped.counts != defaults.counts ||
+                largestDifference(shaped.keys[0], defaults.keys[0]) > 1e-2)
         << "the settings change the fibers the scene shows";
 
     mtoasim::Options options;
@@ -360,7 +360,8 @@ TEST_F(BraidTranslatorTest, AFileExportOfShapedBraidsExpandsToTheInteractiveFibe
         ASSERT_NE(a, nullptr);
         ASSERT_EQ(AiArrayGetNumElements(a), 2u);
         for (uint32_t b = 0; b < 2; ++b) {
-            const double carried = AiArrayGetType(a) == AI_TYPE_INT ? double(AiArrayGetInt(a, b)) : double(AiArrayGetFlt(a, b));
+            const double carried =
+                AiArrayGetType(a) == AI_TYPE_INT ? double(AiArrayGetInt(a, b)) : double(AiArrayGetFlt(a, b));
             EXPECT_FLOAT_EQ(float(carried), float(setting.value)) << "braid " << b;
         }
     }

@@ -179,7 +179,8 @@ protected:
             return nullptr;
         }
         EXPECT_FALSE(arnoldsim::wasSet(node, "args"));
-        EXPECT_NE(text.find("Mavo2ArnoldTranslator::createProcedural: could not set args"), std::string::npos) << text;
+        EXPECT_NE(text.find("Mavo2ArnoldTranslator::createProcedural: could not set args"), std::string::npos)
+            << text;
         bool warned = false;
         for (const arnoldsim::Message& m : arnoldsim::messages())
             warned = warned || (m.severity == 1 && m.text.find("furShape") != std::string::npos &&
@@ -462,9 +463,10 @@ TEST_F(Mavo2ArnoldTest, AFileExportOfANodeThatRendersNothingWritesAnEmptyCurvesN
         std::vector<const char*> plugs;
         bool value;
     };
-    const Case cases[] = {{"rendering off", {"renderingEnabled"}, false},
-                          {"templated", {"template"}, true},
-                          {"neither strands nor debris shown", {"showStrandsInPRMan", "showDebrisInPRMan"}, false}};
+    const Case cases[] = {
+        {"rendering off", {"renderingEnabled"}, false},
+        {"templated", {"template"}, true},
+        {"neither strands nor debris shown", {"showStrandsInPRMan", "showDebrisInPRMan"}, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         for (const char* name : c.plugs) ASSERT_TRUE(plug(name).setValue(c.value));

@@ -139,9 +139,11 @@ TEST_F(RibGen, PlayingFromAnUpdateFileThatIsNotNamedIsRefused) {
     EXPECT_TRUE(g.ribData.empty());
     EXPECT_TRUE(rib.empty());
     const std::string errors = messages.errors();
-    EXPECT_NE(errors.find("told to read from a Mavo Update file.. but this path is not specified."), std::string::npos)
+    EXPECT_NE(errors.find("told to read from a Mavo Update file.. but this path is not specified."),
+              std::string::npos)
         << errors;
-    EXPECT_NE(errors.find("ymsMavoRibGen::Rib() - Ribgen failed. See earlier error."), std::string::npos) << errors;
+    EXPECT_NE(errors.find("ymsMavoRibGen::Rib() - Ribgen failed. See earlier error."), std::string::npos)
+        << errors;
 }
 
 TEST_F(RibGen, FactoryKeepsOneGeneratorPerNode) {
