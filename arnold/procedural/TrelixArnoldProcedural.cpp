@@ -39,6 +39,8 @@ node_parameters {
     CurveParameters(params, "refCurve");
     // Declared last, after the parameters every exported node has carried.
     AiParameterArray("random_seed", AiArrayAllocate(0, 1, AI_TYPE_INT));
+    for (const auto& [name, type] : braid_shape_parameters())
+        AiParameterArray(name, AiArrayAllocate(0, 1, type));
 }
 
 procedural_init {

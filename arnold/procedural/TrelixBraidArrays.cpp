@@ -33,6 +33,53 @@ const char* const kPropertyNames[16] = {
 /// The curves' random seeds, one INT per braid.
 const char* const kSeedParameter = "random_seed";
 
+/// The braid's other shaping properties (curve sampling, tuft, hull, scalp and layout), one entry
+/// per braid each: without them the braids would be rebuilt with the library's defaults and grow
+/// other fibers than the ones the scene shows. An INT or a FLOAT array by the field's type.
+struct ShapeProperty {
+    const char* name;
+    bool integer;
+    double (*get)(const orvo::trelix::InputBraidData&);
+    void (*set)(orvo::trelix::InputBraidData&, double);
+};
+
+#define YT_FIELD(name, integer, field)                                                                     \
+    {                                                                                                      \
+        name, integer, [](const orvo::trelix::InputBraidData& d) { return static_cast<double>(d.field); }, \
+            [](orvo::trelix::InputBraidData& d, double v) { d.field = static_cast<decltype(d.field)>(v); } \
+    }
+#define YT_INT(name, field) YT_FIELD(name, true, field)
+#define YT_REAL(name, field) YT_FIELD(name, false, field)
+const ShapeProperty kShapeProperties[] = {
+    YT_REAL("curve_sampling_rate", curveProperties.SamplingRate),
+    YT_INT("curve_max_num_samples", curveProperties.MaxNumSamples),
+    YT_INT("curve_num_radial_div", curveProperties.NumRadialDiv),
+    YT_REAL("curve_tapering", curveProperties.Tapering),
+    YT_REAL("curve_freq_scaling", curveProperties.FreqScaling),
+    YT_REAL("tuft_tie_start", tuftProperties.TuftTieStart),
+    YT_REAL("tuft_tie_len", tuftProperties.TuftTieLen),
+    YT_REAL("tuft_tie_radius", tuftProperties.TuftTieRadius),
+    YT_REAL("tuft_transition_len", tuftProperties.TuftTransitionLen),
+    YT_REAL("tuft_radius", tuftProperties.TuftRadius),
+    YT_REAL("tuft_thickness", tuftProperties.TuftThickness),
+    YT_REAL("hull_strands_smoothness", hullProperties.StrandsSmoothness),
+    YT_REAL("hull_fly_away_loop_offset", hullProperties.FlyAwayLoopOffset),
+    YT_REAL("scalp_connection_length", scalpProperties.ScalpConnectionLength),
+    YT_INT("layout_num_strands", layoutParameters.NumStrands),
+    YT_REAL("layout_knot_size", layoutParameters.KnotSize),
+    YT_REAL("layout_knot_offset", layoutParameters.KnotOffset),
+    YT_REAL("layout_knot_heterogeneity", layoutParameters.KnotHeterogeneity),
+    YT_REAL("layout_braid_radius", layoutParameters.BraidRadius),
+    YT_REAL("layout_braid_thickness", layoutParameters.BraidThickness),
+    YT_REAL("layout_strands_radius", layoutParameters.StrandsRadius),
+    YT_REAL("layout_strands_thickness", layoutParameters.StrandsThickness),
+    YT_REAL("layout_strands_heterogeneity_freq", layoutParameters.StrandsHeterogeneityFreq),
+    YT_REAL("layout_strands_heterogeneity_range", layoutParameters.StrandsHeterogeneityRange),
+};
+#undef YT_INT
+#undef YT_REAL
+#undef YT_FIELD
+
 double* PropertyField(FiberProperties& p, int k) {
     double* fields[16] = {&p.FlyAwayLoopProbability,  &p.FlyAwayLoopVariance,        &p.FlyAwayTipProbability,
                           &p.FlyAwayTipVariance,      &p.FlyAwayTipLength,           &p.FlyAwayTipClustering,
@@ -311,6 +358,21 @@ void serialize_braid_properties(AtNode* node, const BraidSet& braids) {
     for (std::size_t b = 0; b < B; ++b)
         if (const SingleBraidData* d = braids.getBraid(b)) seeds[b] = d->curveProperties.RandomSeed;
     AiNodeSetArray(node, AtString(kSeedParameter), IntArray(seeds));
+    // A slot without a braid carries the library's defaults, which its reader's braid has anyway.
+    const orvo::trelix::InputBraidData defaults;
+    for (const ShapeProperty& p : kShapeProperties) {
+        std::vector<int> ints(p.integer ? B : 0);
+        std::vector<float> reals(p.integer ? 0 : B);
+        for (std::size_t b = 0; b < B; ++b) {
+            const SingleBraidData* d = braids.getBraid(b);
+            const double value = p.get(d ? *d : defaults);
+            if (p.integer)
+                ints[b] = static_cast<int>(value);
+            else
+                reals[b] = static_cast<float>(value);
+        }
+        AiNodeSetArray(node, AtString(p.name), p.integer ? IntArray(ints) : FloatArray(reals));
+    }
 }
 
 bool deserialize_braid_properties(AtNode* node, BraidSet& braids) {
@@ -349,7 +411,44 @@ bool deserialize_braid_properties(AtNode* node, BraidSet& braids) {
             *PropertyField(in->fiberProperties, k) = AiArrayGetFlt(props[k].array, static_cast<uint32_t>(b));
         in->curveProperties.RandomSeed = seedsFit ? AiArrayGetInt(seeds.array, static_cast<uint32_t>(b)) : 0;
     }
+    // Nodes written before the shaping properties travelled have none: their braids keep the
+    // library's defaults, as they always rendered. An array that does not cover the braids is
+    // damaged and read the same way, with a warning.
+    for (const ShapeProperty& p : kShapeProperties) {
+        const View v = Fetch(node, p.name);
+        if (B == 0 || !v.array || v.elements == 0) continue;
+        const uint8_t type = p.integer ? AI_TYPE_INT : AI_TYPE_FLOAT;
+        if (!v.typed(type) || v.elements < B) {
+            const std::string what =
+                !v.typed(type)
+                    ? std::string("is not ") + (p.integer ? "an INT" : "a FLOAT") + " array"
+                    : "holds " + std::to_string(v.elements) + " entries for " + std::to_string(B) + " braids";
+            AiMsgWarning("[TrelixArnoldProcedural] %s: %s %s; every braid keeps its default",
+                         AiNodeGetName(node) ? AiNodeGetName(node) : "", p.name, what.c_str());
+            continue;
+        }
+        for (std::size_t b = 0; b < B; ++b) {
+            orvo::trelix::InputBraidData* in = braids.editBraidData(b);
+            if (!in) break;
+            const uint32_t i = static_cast<uint32_t>(b);
+            if (p.integer) {
+                p.set(*in, static_cast<double>(AiArrayGetInt(v.array, i)));
+                continue;
+            }
+            // The values cross as floats: one that is the float of the braid's own (default) value
+            // keeps that value exactly, so braids that keep their defaults grow as they always did.
+            const float carried = AiArrayGetFlt(v.array, i);
+            if (carried != static_cast<float>(p.get(*in))) p.set(*in, static_cast<double>(carried));
+        }
+    }
     return true;
+}
+
+std::vector<std::pair<const char*, uint8_t>> braid_shape_parameters() {
+    std::vector<std::pair<const char*, uint8_t>> out;
+    for (const ShapeProperty& p : kShapeProperties)
+        out.emplace_back(p.name, p.integer ? AI_TYPE_INT : AI_TYPE_FLOAT);
+    return out;
 }
 
 bool all_same_value(const std::vector<float>& values) {

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/BraidInput.h"
@@ -40,15 +41,22 @@ bool store_braid_cv_key(AtNode* node, const orvo::trelix::BraidSet& braids, int 
 /// with one message; false then.
 bool deserialize_braid_curvedata(AtNode* node, BraidSetAndMotionSamples& data, const std::string& prefix);
 
-/// Writes the world transforms, the fiber property arrays and the curves' random seeds
-/// (`random_seed`) of every slot (0 fibers, zero properties, seed 0 and the identity for a slot
-/// without a braid).
+/// Writes the world transforms, the fiber property arrays, the curves' random seeds
+/// (`random_seed`) and the curve, tuft, hull, scalp and layout properties of every slot (0 fibers,
+/// zero fiber properties, seed 0, the identity and the library's defaults for a slot without a
+/// braid).
 void serialize_braid_properties(AtNode* node, const orvo::trelix::BraidSet& braids);
 /// Reads the fiber property arrays and the random seeds into every slot; false, with one message,
 /// when a fiber property array has fewer entries than there are slots. Without seeds (an empty
 /// `random_seed`, as nodes written before it carry) every braid gets seed 0; a seed array of the
-/// wrong type or with fewer entries than slots gives seed 0 too, with a warning.
+/// wrong type or with fewer entries than slots gives seed 0 too, with a warning. The curve, tuft,
+/// hull, scalp and layout properties are read the same way: an absent array leaves every braid the
+/// library's default, one of the wrong type or too short does so with a warning.
 bool deserialize_braid_properties(AtNode* node, orvo::trelix::BraidSet& braids);
+
+/// The names and element types (AI_TYPE_INT or AI_TYPE_FLOAT) of the braids' curve, tuft, hull,
+/// scalp and layout property arrays, one entry per braid each, in declaration order.
+std::vector<std::pair<const char*, uint8_t>> braid_shape_parameters();
 
 /// True when `values` is empty or every value equals the first, which is not NaN.
 bool all_same_value(const std::vector<float>& values);

@@ -33,8 +33,14 @@ void* Mavo2ArnoldTranslator::creator() { return new Mavo2ArnoldTranslator(); }
 
 void Mavo2ArnoldTranslator::Init() { CShapeTranslator::Init(); }
 
+bool Mavo2ArnoldTranslator::rendersNothing() const {
+    return YmMavoArchive::rendersNothing(GetMayaDagPath());
+}
+
 bool Mavo2ArnoldTranslator::useProcedural() const {
-    return IsFileExport() && YmMavoFurNode::isGroomFilePathValid(GetMayaObject());
+    // A node with nothing to render gets no procedural: its archive would stop before naming the
+    // groom, and the procedural would fail on it at render time.
+    return IsFileExport() && YmMavoFurNode::isGroomFilePathValid(GetMayaObject()) && !rendersNothing();
 }
 
 AtNode* Mavo2ArnoldTranslator::CreateArnoldNodes() {
@@ -52,6 +58,11 @@ void Mavo2ArnoldTranslator::Export(AtNode* node) {
     if (fur != nullptr) {
         if (useProcedural())
             createProcedural(node, *fur);
+        else if (IsFileExport() && rendersNothing())
+            AiMsgInfo(
+                "[Mavo2Arnold] %s renders nothing (templated, rendering off, or neither strands nor debris "
+                "shown in renders): its curves node is left empty",
+                GetMayaNodeName().asChar());
         else
             curvesFromStrands(node, *fur);
     }

@@ -1,6 +1,7 @@
 #pragma once
 // The MtoA translator of the fur node: a MavoArnoldProcedural node carrying the render archive on
-// a file export of a fur node with a groom file, otherwise the enabled strands as plain curves.
+// a file export of a fur node with a groom file, otherwise the enabled strands as plain curves; a
+// file export of a node that renders nothing leaves its curves node empty.
 #include "Mavo2ArnoldCurves.h"
 
 #include <translators/shape/ShapeTranslator.h>
@@ -25,6 +26,9 @@ public:
 
     /// True exactly when CreateArnoldNodes makes the procedural node.
     bool useProcedural() const;
+    /// True when the fur node is templated, has rendering off, or shows neither strands nor debris
+    /// in renders.
+    bool rendersNothing() const;
     /// Fills a curves node from the fur's enabled strands.
     void curvesFromStrands(AtNode* node, YMavoFur& fur);
     /// Fills the render archive over the motion samples and sets `args` on the procedural node.

@@ -1,6 +1,7 @@
-// Feeds braid curve, fiber property and seed arrays of any lengths, counts and element types to a
-// node of the braid procedural's type. The procedural's readers must stay in bounds and either
-// refuse the node (no braids) or give every braid exactly the curve sizes its counts announce.
+// Feeds braid curve, fiber property, seed and shaping-property arrays of any lengths, counts and
+// element types to a node of the braid procedural's type. The procedural's readers must stay in
+// bounds and either refuse the node (no braids) or give every braid exactly the curve sizes its
+// counts announce, and the seed and shaping property its arrays give (or the default).
 // Then the node is rendered: the Arnold layer's render runs the procedural's Init, NumNodes,
 // GetNode and Cleanup over the same arrays, as the renderer does, and the one curves node it emits
 // must be consistent (points as many as the counts add up to, at most 255 keys, one radius or one
@@ -121,6 +122,10 @@ bool readsIn(const std::uint8_t* data, std::size_t size) {
                           "fiber_tip_retraction_range", "fiber_tip_cap_extent", "fiber_tip_cap_shape"})
         AiNodeSetArray(n, p, Array(in, AI_TYPE_FLOAT));
     AiNodeSetArray(n, "random_seed", Array(in, AI_TYPE_INT));
+    // Two of the shaping properties, one of each element type, last again: shorter inputs leave
+    // them empty, as nodes written before they travelled arrive.
+    AiNodeSetArray(n, "layout_num_strands", Array(in, AI_TYPE_INT));
+    AiNodeSetArray(n, "curve_tapering", Array(in, AI_TYPE_FLOAT));
     BraidSetAndMotionSamples braids;
     braids.braids.setNumBraids(B);
     for (const char* prefix : {"mainCurve", "refCurve"}) {
@@ -153,6 +158,26 @@ bool readsIn(const std::uint8_t* data, std::size_t size) {
         const auto* d = braids.braids.getBraid(b);
         const int want = fits ? AiArrayGetInt(seeds, static_cast<std::uint32_t>(b)) : 0;
         if (!d || d->curveProperties.RandomSeed != want) std::abort();
+    }
+    // Every braid has the shaping property its entry gives, or the library's default when the array
+    // does not cover the braids; a float that is the default's own float keeps the default.
+    const orvo::trelix::InputBraidData defaults;
+    const AtArray* strands = AiNodeGetArray(n, "layout_num_strands");
+    const AtArray* tapering = AiNodeGetArray(n, "curve_tapering");
+    const auto covers = [&](const AtArray* a, std::uint8_t type) {
+        return a && AiArrayGetType(a) == type && AiArrayGetNumElements(a) >= count &&
+               AiArrayGetNumElements(a) > 0;
+    };
+    for (std::size_t b = 0; b < count; ++b) {
+        const auto* d = braids.braids.getBraid(b);
+        const std::uint32_t i = static_cast<std::uint32_t>(b);
+        const int wantStrands =
+            covers(strands, AI_TYPE_INT) ? AiArrayGetInt(strands, i) : defaults.layoutParameters.NumStrands;
+        const double byDefault = defaults.curveProperties.Tapering;
+        const float carried = covers(tapering, AI_TYPE_FLOAT) ? AiArrayGetFlt(tapering, i) : float(byDefault);
+        const double wantTapering = carried == float(byDefault) ? byDefault : double(carried);
+        check(d && d->layoutParameters.NumStrands == wantStrands &&
+              d->curveProperties.Tapering == wantTapering);
     }
     return readersDone(universe, true);
 }

@@ -67,7 +67,7 @@ TEST(BraidProcedural, LoadsAsOneNodeTypeWithItsParameters) {
     ASSERT_NE(groom, nullptr);
     EXPECT_EQ(AiNodeEntryGetType(braid), AI_NODE_SHAPE_PROCEDURAL);
     // The groom procedural declares one parameter of its own; both carry the shape parameters.
-    EXPECT_EQ(AiNodeEntryGetNumParams(braid) - AiNodeEntryGetNumParams(groom), 40 - 1);
+    EXPECT_EQ(AiNodeEntryGetNumParams(braid) - AiNodeEntryGetNumParams(groom), 64 - 1);
     AtUniverse* u = AiUniverse();
     AtNode* n = AiNode(u, AtString("TrelixArnoldProcedural"), AtString("p"));
     ASSERT_NE(n, nullptr);
@@ -80,6 +80,12 @@ TEST(BraidProcedural, LoadsAsOneNodeTypeWithItsParameters) {
     EXPECT_EQ(type("num_fibers"), AI_TYPE_INT);
     EXPECT_EQ(type("random_seed"), AI_TYPE_INT);
     for (const char* p : kFloatProps) EXPECT_EQ(type(p), AI_TYPE_FLOAT) << p;
+    // The braids' curve, tuft, hull, scalp and layout properties.
+    const auto shape = braid_shape_parameters();
+    EXPECT_EQ(shape.size(), 24u);
+    for (const auto& [name, t] : shape) EXPECT_EQ(type(name), t) << name;
+    EXPECT_EQ(type("layout_num_strands"), AI_TYPE_INT);
+    EXPECT_EQ(type("curve_tapering"), AI_TYPE_FLOAT);
     for (const char* prefix : {"mainCurve", "refCurve"}) {
         const std::string p(prefix);
         for (const char* s : {"_cv_counts", "_knot_counts", "_normal_counts", "_radius_counts"})
@@ -393,24 +399,39 @@ std::vector<float> OwnFibers(BraidSet& set) {
     return points;
 }
 
+/// Braid `b` of two short ones (6 and 7 control points, 24 fibers), its curves and fiber
+/// properties exact in floats, as they cross.
+orvo::trelix::InputBraidData* ShortBraid(BraidSet& set, int b) {
+    orvo::trelix::InputBraidData* d = set.editBraidData(b);
+    d->curve = Curve(6 + b, 3.0 * b);
+    for (std::size_t i = 0; i < d->curve.cvs.size(); ++i)
+        if (i % 4 != 3) d->curve.cvs[i] = double(float(0.125 * d->curve.cvs[i]));
+    d->refCurve = d->curve;
+    orvo::trelix::FiberProperties& f = d->fiberProperties;
+    f.NumFibers = 24;
+    for (double* v : {&f.FlyAwayLoopProbability, &f.FlyAwayLoopVariance, &f.FlyAwayTipProbability,
+                      &f.FlyAwayTipVariance, &f.FlyAwayTipClustering, &f.FiberWidth})
+        *v = double(float(*v));
+    return d;
+}
+
+/// The points of the one curves node that expansion `o` emitted, as floats; empty without points.
+std::vector<float> EmittedPoints(const arnoldsim::Expansion& o) {
+    if (o.nodes.size() != 1) return {};
+    const AtArray* points = AiNodeGetArray(o.nodes[0], "points");
+    if (points == nullptr) return {};
+    const auto* q = static_cast<const float*>(AiArrayMapConst(points));
+    std::vector<float> out(q, q + 3 * std::size_t(AiArrayGetNumElements(points)));
+    AiArrayUnmapConst(points);
+    return out;
+}
+
 TEST(BraidProcedural, EachBraidGrowsWithItsSeedAndNodesWithoutSeedsGrowWithSeedZero) {
     LoadOnce();
     // Two short braids of 6 and 7 control points, seeds 17 and 40213; the curves and the fiber
     // properties are exact in floats, as they cross.
     const auto make = [](BraidSet& set, int seed0, int seed1) {
-        for (int b = 0; b < 2; ++b) {
-            auto* d = set.editBraidData(b);
-            d->curve = Curve(6 + b, 3.0 * b);
-            for (std::size_t i = 0; i < d->curve.cvs.size(); ++i)
-                if (i % 4 != 3) d->curve.cvs[i] = double(float(0.125 * d->curve.cvs[i]));
-            d->refCurve = d->curve;
-            orvo::trelix::FiberProperties& f = d->fiberProperties;
-            f.NumFibers = 24;
-            for (double* v : {&f.FlyAwayLoopProbability, &f.FlyAwayLoopVariance, &f.FlyAwayTipProbability,
-                              &f.FlyAwayTipVariance, &f.FlyAwayTipClustering, &f.FiberWidth})
-                *v = double(float(*v));
-            d->curveProperties.RandomSeed = b == 0 ? seed0 : seed1;
-        }
+        for (int b = 0; b < 2; ++b) ShortBraid(set, b)->curveProperties.RandomSeed = b == 0 ? seed0 : seed1;
     };
     BraidSet seeded, unseeded;
     make(seeded, 17, 40213);
@@ -468,6 +489,98 @@ TEST(BraidProcedural, EachBraidGrowsWithItsSeedAndNodesWithoutSeedsGrowWithSeedZ
         AiArrayUnmapConst(points);
         EXPECT_EQ(Logged(1, "[TrelixArnoldProcedural] " + name + ": random_seed"), c->warning != nullptr);
         if (c->warning) { EXPECT_TRUE(Logged(1, "[TrelixArnoldProcedural] " + name + ": " + c->warning)); }
+    }
+    AiUniverseDestroy(u);
+}
+
+// The braids' shaping properties (curve sampling and tapering, tuft, hull and layout) travel with
+// the node, so that the procedural rebuilds the braids the scene shows; a node without them (as
+// written before they travelled) rebuilds the library's defaults, and a damaged array is read the
+// same way, with a warning.
+TEST(BraidProcedural, EachBraidIsRebuiltWithItsShapingProperties) {
+    LoadOnce();
+    // Two short braids as in the seed test above; `shaped` moves them off the library's defaults
+    // to values exact in floats, as they cross; `strands` is the layout's strand count.
+    const auto make = [](BraidSet& set, bool shaped, int strands) {
+        for (int b = 0; b < 2; ++b) {
+            orvo::trelix::InputBraidData* d = ShortBraid(set, b);
+            d->curveProperties.RandomSeed = 17 + b;
+            d->layoutParameters.NumStrands = strands;
+            if (!shaped) continue;
+            d->curveProperties.SamplingRate = 8.0;
+            d->curveProperties.Tapering = 0.5;
+            d->tuftProperties.TuftRadius = 0.5;
+            d->hullProperties.StrandsSmoothness = 0.25;
+            d->layoutParameters.BraidRadius = 1.5;
+        }
+    };
+    BraidSet shaped, plain, threeStrands;
+    make(shaped, true, 4);
+    make(plain, false, 3);
+    make(threeStrands, true, 3);
+    const std::vector<float> wantShaped = OwnFibers(shaped), wantPlain = OwnFibers(plain),
+                             wantThree = OwnFibers(threeStrands);
+    ASSERT_FALSE(wantShaped.empty());
+    const auto differ = [](const std::vector<float>& a, const std::vector<float>& b) {
+        return a.size() != b.size() || std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) != 0;
+    };
+    // The properties change the fibers, so the cases below can tell them apart.
+    ASSERT_TRUE(differ(wantShaped, wantPlain));
+    ASSERT_TRUE(differ(wantShaped, wantThree));
+
+    struct Case {
+        const char* name;
+        // Arrays put on the node after the writer ran, by parameter name.
+        std::vector<std::pair<const char*, std::function<AtArray*()>>> arrays;
+        const std::vector<float>* want;
+        const char* warning;  // what the warning says after the node's name; null for none
+    };
+    const int one[1] = {4};
+    const float floats[2] = {4.0f, 4.0f};
+    // A node written before the properties travelled keeps the declared empty arrays.
+    Case absent{"absent", {}, &wantPlain, nullptr};
+    for (const auto& [name, type] : braid_shape_parameters())
+        absent.arrays.emplace_back(name, [type = type] { return AiArrayAllocate(0, 1, type); });
+    const Case cases[] = {
+        {"as written", {}, &wantShaped, nullptr},
+        absent,
+        {"short",
+         {{"layout_num_strands", [&] { return AiArrayConvert(1, 1, AI_TYPE_INT, one); }}},
+         &wantThree,
+         "layout_num_strands holds 1 entries for 2 braids; every braid keeps its default"},
+        {"floats",
+         {{"layout_num_strands", [&] { return AiArrayConvert(2, 1, AI_TYPE_FLOAT, floats); }}},
+         &wantThree,
+         "layout_num_strands is not an INT array; every braid keeps its default"},
+    };
+    AtUniverse* u = AiUniverse();
+    for (const Case& c : cases) {
+        AtNode* p = AiNode(u, AtString("TrelixArnoldProcedural"), AtString(c.name));
+        AiNodeSetInt(p, "num_braids", 2);
+        ASSERT_TRUE(serialize_braid_curvedata(p, "mainCurve", shaped, 1, 0));
+        ASSERT_TRUE(serialize_braid_curvedata(p, "refCurve", shaped, 1, 0));
+        serialize_braid_properties(p, shaped);
+        for (const auto& [name, array] : c.arrays) AiNodeSetArray(p, name, array());
+    }
+    arnoldsim::clearMessages();
+    const auto out = arnoldsim::render(u, 2);
+    ASSERT_EQ(out.size(), std::size(cases));
+    for (const auto& o : out) {
+        const std::string name = AiNodeGetName(o.procedural);
+        SCOPED_TRACE(name);
+        const Case* c = nullptr;
+        for (const Case& k : cases)
+            if (name == k.name) c = &k;
+        ASSERT_NE(c, nullptr);
+        ASSERT_EQ(o.nodes.size(), 1u);
+        const std::vector<float> got = EmittedPoints(o);
+        ASSERT_FALSE(got.empty());
+        EXPECT_TRUE(got == *c->want);
+        EXPECT_EQ(Logged(1, "[TrelixArnoldProcedural] " + name + ": layout_num_strands"),
+                  c->warning != nullptr);
+        if (c->warning) {
+            EXPECT_TRUE(Logged(1, "[TrelixArnoldProcedural] " + name + ": " + c->warning));
+        }
     }
     AiUniverseDestroy(u);
 }

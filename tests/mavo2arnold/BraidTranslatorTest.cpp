@@ -172,6 +172,17 @@ public:
         return d;
     }
     MPlug plug(const char* name) { return MFnDependencyNode(core).findPlug(MString(name), true); }
+    /// The fibers a procedural expanded are the ones the interactive render wrote: one key, the same
+    /// curves and radii; the curves cross as single-precision floats.
+    static void expectSameFibers(const Curves& rendered, const Curves& interactive) {
+        ASSERT_EQ(rendered.keys.size(), 1u);
+        ASSERT_FALSE(interactive.keys.empty());
+        EXPECT_EQ(rendered.counts, interactive.counts);
+        EXPECT_LT(largestDifference(rendered.keys[0], interactive.keys[0]), 2e-4);
+        ASSERT_EQ(rendered.radii.size(), interactive.radii.size());
+        for (std::size_t i = 0; i < interactive.radii.size(); ++i)
+            ASSERT_NEAR(rendered.radii[i], interactive.radii[i], 1e-6) << i;
+    }
 
     /// From here the curves sway with Maya's time: every control point moves by (dt, 0, 0.5 dt).
     void sway() {
@@ -300,12 +311,61 @@ TEST_F(BraidTranslatorTest, AFileExportCarriesTheBraidArraysAndExpandsToTheInter
 
     // The procedural regenerates the fibers the interactive render wrote from the same braid set;
     // the curves cross as single-precision floats.
-    const Curves rendered = expand(u, node);
-    ASSERT_EQ(rendered.keys.size(), 1u);
-    EXPECT_EQ(rendered.counts, plain.counts);
-    EXPECT_LT(largestDifference(rendered.keys[0], plain.keys[0]), 2e-4);
-    ASSERT_EQ(rendered.radii.size(), plain.radii.size());
-    for (std::size_t i = 0; i < plain.radii.size(); ++i) ASSERT_NEAR(rendered.radii[i], plain.radii[i], 1e-6) << i;
+    expectSameFibers(expand(u, node), plain);
+}
+
+// A braid shaped away from the library's defaults (its curve sampling and tapering, tuft and hull)
+// renders from a file export as the scene shows it: the procedural rebuilds each braid with the
+// curve's own properties, not with the defaults.
+TEST_F(BraidTranslatorTest, AFileExportOfShapedBraidsExpandsToTheInteractiveFibers) {
+    twoBraids();
+    setSeeds({17, 40213});
+    const Curves defaults = interactive();
+    struct Setting {
+        const char* plug;
+        const char* parameter;
+        double value;
+    };
+    const Setting settings[] = {{"SamplingRate", "curve_sampling_rate", 9.0},
+                                {"NumRadialDiv", "curve_num_radial_div", 7.0},
+                                {"Tapering", "curve_tapering", 0.3},
+                                {"FreqScaling", "curve_freq_scaling", 2.5},
+                                {"TuftTieLen", "tuft_tie_len", 0.3},
+                                {"TuftRadius", "tuft_radius", 0.5},
+                                {"StrandsSmoothness", "hull_strands_smoothness", 0.2},
+                                {"FlyAwayLoopOffset", "hull_fly_away_loop_offset", 5.0}};
+    for (const MObject& c : curves)
+        for (const Setting& s : settings) {
+            MStatus status;
+            MPlug p = MFnDependencyNode(c).findPlug(s.plug, true, &status);
+            ASSERT_TRUE(status) << s.plug;
+            ASSERT_TRUE(p.setValue(s.value)) << s.plug;
+        }
+    const Curves shaped = interactive();
+    ASSERT_FALSE(shaped.counts.empty());
+    ASSERT_TRUE(shaped.counts != defaults.counts ||
+                largestDifference(shaped.keys[0], defaults.keys[0]) > 1e-2)
+        << "the settings change the fibers the scene shows";
+
+    mtoasim::Options options;
+    options.fileExport = true;
+    AtUniverse* u = universe();
+    auto s = exporter(u, options);
+    AtNode* node = s->exportNode(corePath);
+    ASSERT_NE(node, nullptr);
+    ASSERT_TRUE(AiNodeIs(node, AtString("TrelixArnoldProcedural")));
+    for (const Setting& setting : settings) {
+        SCOPED_TRACE(setting.parameter);
+        const AtArray* a = AiNodeGetArray(node, AtString(setting.parameter));
+        ASSERT_NE(a, nullptr);
+        ASSERT_EQ(AiArrayGetNumElements(a), 2u);
+        for (uint32_t b = 0; b < 2; ++b) {
+            const double carried =
+                AiArrayGetType(a) == AI_TYPE_INT ? double(AiArrayGetInt(a, b)) : double(AiArrayGetFlt(a, b));
+            EXPECT_FLOAT_EQ(float(carried), float(setting.value)) << "braid " << b;
+        }
+    }
+    expectSameFibers(expand(u, node), shaped);
 }
 
 TEST_F(BraidTranslatorTest, ThreeMotionStepsFillOneControlPointKeyEach) {

@@ -161,6 +161,33 @@ protected:
         AiArrayUnmapConst(points);
         return keys;
     }
+    // A file export of the node whose archive could not be gathered: the procedural node without
+    // args, the reason on standard error and an Arnold warning that names the node. The node, or
+    // null when the export made none or another type.
+    const AtNode* fileExportWithoutArgs() {
+        mtoasim::Options options;
+        options.fileExport = true;
+        auto exporterSession = exporter(options);
+        arnoldsim::clearMessages();
+        mavotest::FdCapture err(2);
+        std::string error;
+        AtNode* node = exporterSession->exportNode(furPath, &error);
+        const std::string text = err.finish();
+        EXPECT_NE(node, nullptr) << error;
+        if (node == nullptr || !AiNodeIs(node, AtString("MavoArnoldProcedural"))) {
+            ADD_FAILURE() << "not a MavoArnoldProcedural node";
+            return nullptr;
+        }
+        EXPECT_FALSE(arnoldsim::wasSet(node, "args"));
+        EXPECT_NE(text.find("Mavo2ArnoldTranslator::createProcedural: could not set args"), std::string::npos)
+            << text;
+        bool warned = false;
+        for (const arnoldsim::Message& m : arnoldsim::messages())
+            warned = warned || (m.severity == 1 && m.text.find("furShape") != std::string::npos &&
+                                m.text.find("no args") != std::string::npos);
+        EXPECT_TRUE(warned) << "an Arnold warning names the node";
+        return node;
+    }
     static double largestDifference(const std::vector<AtVector>& got, const std::vector<V3>& want) {
         if (got.size() != want.size()) return 1e30;
         double d = 0.0;
@@ -419,24 +446,73 @@ TEST_F(Mavo2ArnoldTest, PlayingTheCurvesTransformCarriesTheirPointsToWhereTheNod
 TEST_F(Mavo2ArnoldTest, AnArchiveThatFailedLeavesNoArgsAndSaysWhy) {
     makeScene(true);
     plug("phase").setValue(static_cast<short>(2));
+    const AtNode* node = fileExportWithoutArgs();
+    ASSERT_NE(node, nullptr);
+    EXPECT_NE(AiNodeGetPtr(node, AtString("shader")), nullptr);
+}
+
+// A fur node the artist keeps out of renders (rendering off, templated, or neither strands nor
+// debris shown) is written to the scene file as an empty curves node: a procedural would be given an
+// archive that stops before naming the groom, and would fail at render time (on a render farm it
+// ends the render).
+TEST_F(Mavo2ArnoldTest, AFileExportOfANodeThatRendersNothingWritesAnEmptyCurvesNode) {
+    makeScene(true);
+    // Each case sets its plugs to `value`, and back afterwards.
+    struct Case {
+        const char* what;
+        std::vector<const char*> plugs;
+        bool value;
+    };
+    const Case cases[] = {
+        {"rendering off", {"renderingEnabled"}, false},
+        {"templated", {"template"}, true},
+        {"neither strands nor debris shown", {"showStrandsInPRMan", "showDebrisInPRMan"}, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* name : c.plugs) ASSERT_TRUE(plug(name).setValue(c.value));
+        mtoasim::Options options;
+        options.fileExport = true;
+        auto exporterSession = exporter(options);
+        arnoldsim::clearMessages();
+        std::string error;
+        AtNode* node = exporterSession->exportNode(furPath, &error);
+        ASSERT_NE(node, nullptr) << error;
+        EXPECT_TRUE(AiNodeIs(node, AtString("curves"))) << AiNodeEntryGetName(AiNodeGetNodeEntry(node));
+        for (const char* param : {"args", "points", "num_points", "radius"})
+            EXPECT_FALSE(arnoldsim::wasSet(node, param)) << param;
+        EXPECT_NE(AiNodeGetPtr(node, AtString("shader")), nullptr) << "the node keeps its shader";
+        // Rendering the written scene expands nothing and reports nothing.
+        mavotest::FdCapture err(2);
+        const std::vector<arnoldsim::Expansion> expanded = arnoldsim::render(universe, 1);
+        const std::string text = err.finish();
+        EXPECT_TRUE(expanded.empty());
+        EXPECT_EQ(text.find("ERROR"), std::string::npos) << text;
+        EXPECT_EQ(text.find("Severe issue"), std::string::npos) << text;
+        for (const arnoldsim::Message& m : arnoldsim::messages()) EXPECT_EQ(m.severity, 0) << m.text;
+        for (const char* name : c.plugs) ASSERT_TRUE(plug(name).setValue(!c.value));
+        AiUniverseDestroy(universe);
+        universe = AiUniverse();
+    }
+    // Rendered again, the node is a procedural once more.
     mtoasim::Options options;
     options.fileExport = true;
     auto exporterSession = exporter(options);
-    arnoldsim::clearMessages();
-    mavotest::FdCapture err(2);
     std::string error;
     AtNode* node = exporterSession->exportNode(furPath, &error);
-    const std::string text = err.finish();
     ASSERT_NE(node, nullptr) << error;
-    ASSERT_TRUE(AiNodeIs(node, AtString("MavoArnoldProcedural")));
-    EXPECT_FALSE(arnoldsim::wasSet(node, "args"));
-    EXPECT_NE(text.find("Mavo2ArnoldTranslator::createProcedural: could not set args"), std::string::npos) << text;
-    bool warned = false;
-    for (const arnoldsim::Message& m : arnoldsim::messages())
-        warned = warned || (m.severity == 1 && m.text.find("furShape") != std::string::npos &&
-                            m.text.find("no args") != std::string::npos);
-    EXPECT_TRUE(warned) << "an Arnold warning names the node";
-    EXPECT_NE(AiNodeGetPtr(node, AtString("shader")), nullptr);
+    EXPECT_TRUE(AiNodeIs(node, AtString("MavoArnoldProcedural")));
+    EXPECT_FALSE(expand(node).empty());
+}
+
+// Playing from an update file that the node does not name, the archive cannot be gathered: the
+// export says so and leaves the procedural without args, rather than handing it an archive that
+// stopped halfway (the curve shape, CV step, shaders and attached nodes all left at their defaults).
+TEST_F(Mavo2ArnoldTest, PlayingFromAnUpdateFileThatIsNotNamedLeavesNoArgsAndSaysWhy) {
+    makeScene(true);
+    ASSERT_TRUE(plug("phase").setValue(static_cast<short>(1)));
+    ASSERT_TRUE(plug("transformStrands").setValue(false));
+    ASSERT_TRUE(plug("updateFilePath").setValue(MString("")));
+    EXPECT_NE(fileExportWithoutArgs(), nullptr);
 }
 
 // Arnold arrays count motion keys in eight bits: 300 motion steps give 255 samples and a warning,

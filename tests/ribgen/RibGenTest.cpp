@@ -124,6 +124,28 @@ TEST_F(RibGen, RecordPhaseIsRefused) {
     EXPECT_NE(messages.errors().find("ymsMavoRibGen::Rib() - Ribgen failed. See earlier error."), std::string::npos);
 }
 
+// A playing node told to read its strands from an update file it does not name cannot be
+// archived: the generator reports it and writes nothing, as for the record phase, instead of a
+// procedural whose archive stopped halfway.
+TEST_F(RibGen, PlayingFromAnUpdateFileThatIsNotNamedIsRefused) {
+    ASSERT_TRUE(plug("phase").setValue(1));
+    ASSERT_TRUE(plug("transformStrands").setValue(false));
+    ASSERT_TRUE(plug("updateFilePath").setValue(MString("")));
+    ymsMavoRibGen g(path);
+    mavotest::MessageCapture messages;
+    const std::string rib = ribhost::writeRib(g, "furShape", {{1.0, 1.25}, 0.0, 0.5, {}});
+    EXPECT_EQ(g.state(), 1);
+    EXPECT_EQ(g.outputKind, 0);
+    EXPECT_TRUE(g.ribData.empty());
+    EXPECT_TRUE(rib.empty());
+    const std::string errors = messages.errors();
+    EXPECT_NE(errors.find("told to read from a Mavo Update file.. but this path is not specified."),
+              std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find("ymsMavoRibGen::Rib() - Ribgen failed. See earlier error."), std::string::npos)
+        << errors;
+}
+
 TEST_F(RibGen, FactoryKeepsOneGeneratorPerNode) {
     ymsRibGen* first = ymsMavoRibGenCreate(path);
     ASSERT_NE(first, nullptr);

@@ -84,6 +84,15 @@ YmMavoFurNode* YmMavoArchive::furNode() const {
     return dagPath.isValid() ? YmMavoFurNode::furNode(dagPath.node()) : nullptr;
 }
 
+bool YmMavoArchive::rendersNothing(const MDagPath& path) {
+    MDagPath shape(path);
+    shape.extendToShape();
+    YmMavoFurNode* node = shape.isValid() ? YmMavoFurNode::furNode(shape.node()) : nullptr;
+    if (node == nullptr) return false;
+    const ContextScope context(*node);
+    return !node->suggestUpdateComputation(nullptr);
+}
+
 bool YmMavoArchive::init() {
     YmMavoFurNode* found = furNode();
     // The map's U dimension comes from the surface mesh as it is now: the groom carries it into the
@@ -154,6 +163,9 @@ bool YmMavoArchive::init() {
         } else if (furUpdateFilePath.empty()) {
             yMavoMsg << yMavoError << "YmMavoArchive::init() --" << " Fur node " << furName
                      << " - told to read from a Mavo Update file.. but this path is not specified." << std::endl;
+            // The archive stops here, before the curve shape, render settings, shaders and attached
+            // nodes: a failure, so that no caller hands it on as a whole archive.
+            gatherState = 1;
             return false;
         } else {
             furStrandVerticesAction = 2;

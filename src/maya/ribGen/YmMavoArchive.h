@@ -21,6 +21,9 @@ public:
     ~YmMavoArchive() override;
 
     int state() const { return gatherState; }
+    /// True when the fur node of `path` is there and has nothing to render (templated, rendering
+    /// off, or neither strands nor debris shown in renders): init would leave its archive at state 2.
+    static bool rendersNothing(const MDagPath& path);
     /// Gathers the fur node's settings and strand data; true when it ran to its end.
     bool init();
     /// Records motion sample `index` of `count` at Maya's current time, and grows `box` by the
