@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TrelixBraidArrays.h"
@@ -426,6 +427,32 @@ std::vector<float> EmittedPoints(const arnoldsim::Expansion& o) {
     return out;
 }
 
+/// Renders on two threads one procedural a case, named by it, of the two braids of `set` with the
+/// arrays `setArrays(node, case)` adds; each expansion with its case.
+template <class Case, std::size_t N, class SetArrays>
+std::vector<std::pair<const Case*, arnoldsim::Expansion>> RenderCases(AtUniverse* u, const Case (&cases)[N],
+                                                                       BraidSet& set, SetArrays setArrays) {
+    for (const Case& c : cases) {
+        AtNode* p = AiNode(u, AtString("TrelixArnoldProcedural"), AtString(c.name));
+        AiNodeSetInt(p, "num_braids", 2);
+        EXPECT_TRUE(serialize_braid_curvedata(p, "mainCurve", set, 1, 0));
+        EXPECT_TRUE(serialize_braid_curvedata(p, "refCurve", set, 1, 0));
+        serialize_braid_properties(p, set);
+        setArrays(p, c);
+    }
+    arnoldsim::clearMessages();
+    std::vector<std::pair<const Case*, arnoldsim::Expansion>> out;
+    for (const arnoldsim::Expansion& o : arnoldsim::render(u, 2)) {
+        const std::string name = AiNodeGetName(o.procedural);
+        const Case* c = nullptr;
+        for (const Case& k : cases)
+            if (name == k.name) c = &k;
+        out.emplace_back(c, o);
+    }
+    EXPECT_EQ(out.size(), N);
+    return out;
+}
+
 TEST(BraidProcedural, EachBraidGrowsWithItsSeedAndNodesWithoutSeedsGrowWithSeedZero) {
     LoadOnce();
     // Two short braids of 6 and 7 control points, seeds 17 and 40213; the curves and the fiber
@@ -461,24 +488,13 @@ TEST(BraidProcedural, EachBraidGrowsWithItsSeedAndNodesWithoutSeedsGrowWithSeedZ
          "random_seed is not an INT array; every braid grows with seed 0"},
     };
     AtUniverse* u = AiUniverse();
-    for (const Case& c : cases) {
-        AtNode* p = AiNode(u, AtString("TrelixArnoldProcedural"), AtString(c.name));
-        AiNodeSetInt(p, "num_braids", 2);
-        ASSERT_TRUE(serialize_braid_curvedata(p, "mainCurve", seeded, 1, 0));
-        ASSERT_TRUE(serialize_braid_curvedata(p, "refCurve", seeded, 1, 0));
-        serialize_braid_properties(p, seeded);
+    const auto out = RenderCases(u, cases, seeded, [](AtNode* p, const Case& c) {
         if (c.seeds) AiNodeSetArray(p, "random_seed", c.seeds());
-    }
-    arnoldsim::clearMessages();
-    const auto out = arnoldsim::render(u, 2);
-    ASSERT_EQ(out.size(), std::size(cases));
-    for (const auto& o : out) {
-        const std::string name = AiNodeGetName(o.procedural);
-        SCOPED_TRACE(name);
-        const Case* c = nullptr;
-        for (const Case& k : cases)
-            if (name == k.name) c = &k;
+    });
+    for (const auto& [c, o] : out) {
         ASSERT_NE(c, nullptr);
+        const std::string name = c->name;
+        SCOPED_TRACE(name);
         ASSERT_EQ(o.nodes.size(), 1u);
         const AtArray* points = AiNodeGetArray(o.nodes[0], "points");
         ASSERT_NE(points, nullptr);
@@ -554,24 +570,13 @@ TEST(BraidProcedural, EachBraidIsRebuiltWithItsShapingProperties) {
          "layout_num_strands is not an INT array; every braid keeps its default"},
     };
     AtUniverse* u = AiUniverse();
-    for (const Case& c : cases) {
-        AtNode* p = AiNode(u, AtString("TrelixArnoldProcedural"), AtString(c.name));
-        AiNodeSetInt(p, "num_braids", 2);
-        ASSERT_TRUE(serialize_braid_curvedata(p, "mainCurve", shaped, 1, 0));
-        ASSERT_TRUE(serialize_braid_curvedata(p, "refCurve", shaped, 1, 0));
-        serialize_braid_properties(p, shaped);
+    const auto out = RenderCases(u, cases, shaped, [](AtNode* p, const Case& c) {
         for (const auto& [name, array] : c.arrays) AiNodeSetArray(p, name, array());
-    }
-    arnoldsim::clearMessages();
-    const auto out = arnoldsim::render(u, 2);
-    ASSERT_EQ(out.size(), std::size(cases));
-    for (const auto& o : out) {
-        const std::string name = AiNodeGetName(o.procedural);
-        SCOPED_TRACE(name);
-        const Case* c = nullptr;
-        for (const Case& k : cases)
-            if (name == k.name) c = &k;
+    });
+    for (const auto& [c, o] : out) {
         ASSERT_NE(c, nullptr);
+        const std::string name = c->name;
+        SCOPED_TRACE(name);
         ASSERT_EQ(o.nodes.size(), 1u);
         const std::vector<float> got = EmittedPoints(o);
         ASSERT_FALSE(got.empty());
