@@ -386,6 +386,40 @@ TEST_F(CloneStampToolTest, AStampTakenBackUndoesAndRedoesThroughTheGroomsTheUser
     }
 }
 
+TEST_F(CloneStampToolTest, ASelectionUndoneWhileAStampWaitsLeavesTheGroomToTheUndoQueue) {
+    // A stamp confirmed with Enter, a second one on the same spot left unconfirmed, then undo after undo back
+    // past a selection: the undone selection change comes back while the tool still holds the second stamp's
+    // untouched strands (which hold the first stamp), and the groom must stay the one the queue gives back.
+    ASSERT_TRUE(mayasim::executeMel("select -cl"));
+    ASSERT_TRUE(mayasim::executeMel("select -r furShape"));
+    ASSERT_TRUE(m_context->hasTarget());
+    const std::size_t start = mayasim::undoQueuePosition();
+    std::vector<std::vector<Yvec3<float>>> seen = {positions()};
+    placeSource(0.3, 0.5);
+    click(120, 100);
+    ASSERT_TRUE(mayasim::completeAction());
+    seen.push_back(positions());
+    placeSource(0.3, 0.8);
+    click(120, 100);
+    seen.push_back(positions());
+    ASSERT_FALSE(bitEqual(seen[1], seen[0]));
+    ASSERT_FALSE(bitEqual(seen[2], seen[1]));
+    ASSERT_EQ(mayasim::undoQueuePosition(), start + 2);
+    for (int k = 1; k >= 0; --k) {
+        ASSERT_TRUE(mayasim::executeMel("undo"));
+        EXPECT_TRUE(bitEqual(positions(), seen[std::size_t(k)])) << "undo of stamp " << k + 1;
+    }
+    ASSERT_TRUE(mayasim::executeMel("undo"));
+    EXPECT_FALSE(m_context->hasTarget()) << "the selection was undone";
+    EXPECT_TRUE(bitEqual(positions(), seen[0])) << "undo of the selection";
+    ASSERT_TRUE(mayasim::executeMel("redo"));
+    EXPECT_TRUE(bitEqual(positions(), seen[0])) << "redo of the selection";
+    for (std::size_t k = 1; k <= 2; ++k) {
+        ASSERT_TRUE(mayasim::executeMel("redo"));
+        EXPECT_TRUE(bitEqual(positions(), seen[k])) << "redo of stamp " << k;
+    }
+}
+
 TEST_F(CloneStampToolTest, EscapePutsBackTheUncommittedStamp) {
     const std::vector<Yvec3<float>> before = positions();
     placeSource(0.3, 0.5);

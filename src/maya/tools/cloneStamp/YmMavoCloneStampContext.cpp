@@ -204,6 +204,13 @@ MStatus YmMavoCloneStampContext::clearStoredStrandData() {
 }
 
 void YmMavoCloneStampContext::restoreAndClear() {
+    // While the undo queue undoes or redoes a step (a selection change it brings back calls in here) the
+    // groom is the queue's to set: the stored strands may hold shapes it has taken back since, so they are
+    // dropped without being written.
+    if (MGlobal::isUndoing() || MGlobal::isRedoing()) {
+        clearStoredStrandData();
+        return;
+    }
     // The stamps on the undo queue keep their poses, so putting their strands back is a step of its own: undo
     // then gives back the stamped groom the user saw before, and redo this one. Strands that already hold
     // their untouched shapes (the stamp was undone) change nothing, and no step is made when none changes,
