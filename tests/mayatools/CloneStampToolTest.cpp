@@ -12,8 +12,10 @@
 
 #include "mavotest/MessageCapture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <random>
 
 namespace tooltest {
@@ -295,6 +297,126 @@ TEST_F(CloneStampToolTest, EachOfSeveralStampsUndoesAndRedoesToTheGroomItsUserSa
         }
         for (int k = 0; k < 3; ++k) ASSERT_TRUE(mayasim::undo()) << name;
         ASSERT_TRUE(mayasim::completeAction());
+    }
+}
+
+TEST_F(CloneStampToolTest, AStampTakenBackUndoesAndRedoesThroughTheGroomsTheUserSaw) {
+    // Escape, leaving the tool, a selection change and a press off the surface each put an unconfirmed
+    // stamp's strands back; the user then goes on grooming elsewhere. Walking the undo queue back to the
+    // start and forward again, every undo and redo shows a groom that was on screen, and the steps of each
+    // action undo to the groom before it and redo to the groom after it.
+    struct Row {
+        const char* name;
+        // Takes the stamp back.
+        std::function<void()> takeBack;
+        // A further change to the groom away from the stamp.
+        std::function<void()> further;
+    };
+    // The source is placed again: a selection change hides the ring, and a stamp with no ring shown takes its
+    // source on the pressed spot.
+    const auto secondStamp = [this] {
+        placeSource(0.3, 0.5);
+        click(60, 130);
+    };
+    const std::vector<Row> rows = {
+        {"Escape", [] { ASSERT_TRUE(mayasim::abortAction()); }, secondStamp},
+        {"tool switch, then a comb stroke",
+         [] {
+             ASSERT_TRUE(
+                 mayasim::executeMel("ymMavoCombContext comb1; setToolTo comb1; "
+                                     "ymMavoCombContext -e -radius 10 -fallOff 20 comb1"));
+             // The host changes tools at the next event.
+             ASSERT_TRUE(mayasim::movePointer({1, 1}));
+         },
+         [] {
+             ASSERT_TRUE(mayasim::stroke({{60, 140}, {65, 142}, {70, 144}, {75, 146}, {80, 148}}));
+         }},
+        {"selection change", [] { ASSERT_TRUE(mayasim::executeMel("select -cl")); },
+         [&] {
+             ASSERT_TRUE(mayasim::executeMel("select -r furShape"));
+             secondStamp();
+         }},
+        {"press off the surface", [this] { click(5, 5); }, secondStamp},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(mayasim::executeMel("setToolTo clone1"));
+        ASSERT_TRUE(mayasim::movePointer({1, 1}));
+        ASSERT_TRUE(m_context->hasTarget());
+        // The groom after each action, and the undo queue's position after it.
+        std::vector<std::vector<Yvec3<float>>> seen = {positions()};
+        std::vector<std::size_t> at = {mayasim::undoQueuePosition()};
+        const auto done = [&] {
+            seen.push_back(positions());
+            at.push_back(mayasim::undoQueuePosition());
+        };
+        placeSource(0.3, 0.5);
+        click(120, 100);
+        done();
+        row.takeBack();
+        if (HasFatalFailure()) return;
+        done();
+        row.further();
+        if (HasFatalFailure()) return;
+        done();
+        ASSERT_FALSE(bitEqual(seen[1], seen[0]));
+        ASSERT_TRUE(bitEqual(seen[2], seen[0])) << "the stamp was taken back";
+        ASSERT_FALSE(bitEqual(seen[3], seen[2]));
+        const auto wasSeen = [&](const std::vector<Yvec3<float>>& now) {
+            return std::any_of(seen.begin(), seen.end(), [&](const auto& g) { return bitEqual(now, g); });
+        };
+        for (std::size_t k = seen.size() - 1; k > 0; --k) {
+            while (mayasim::undoQueuePosition() > at[k - 1]) {
+                ASSERT_TRUE(mayasim::executeMel("undo"));
+                EXPECT_TRUE(wasSeen(positions())) << "undo within action " << k;
+            }
+            EXPECT_TRUE(bitEqual(positions(), seen[k - 1])) << "undo of action " << k;
+        }
+        for (std::size_t k = 1; k < seen.size(); ++k) {
+            while (mayasim::undoQueuePosition() < at[k]) {
+                ASSERT_TRUE(mayasim::executeMel("redo"));
+                EXPECT_TRUE(wasSeen(positions())) << "redo within action " << k;
+            }
+            EXPECT_TRUE(bitEqual(positions(), seen[k])) << "redo of action " << k;
+        }
+        // The next row starts from the untouched groom again.
+        while (mayasim::undoQueuePosition() > at[0]) ASSERT_TRUE(mayasim::executeMel("undo"));
+        ASSERT_TRUE(bitEqual(positions(), seen[0]));
+        ASSERT_TRUE(mayasim::executeMel("select -r furShape"));
+    }
+}
+
+TEST_F(CloneStampToolTest, ASelectionUndoneWhileAStampWaitsLeavesTheGroomToTheUndoQueue) {
+    // A stamp confirmed with Enter, a second one on the same spot left unconfirmed, then undo after undo back
+    // past a selection: the undone selection change comes back while the tool still holds the second stamp's
+    // untouched strands (which hold the first stamp), and the groom must stay the one the queue gives back.
+    ASSERT_TRUE(mayasim::executeMel("select -cl"));
+    ASSERT_TRUE(mayasim::executeMel("select -r furShape"));
+    ASSERT_TRUE(m_context->hasTarget());
+    const std::size_t start = mayasim::undoQueuePosition();
+    std::vector<std::vector<Yvec3<float>>> seen = {positions()};
+    placeSource(0.3, 0.5);
+    click(120, 100);
+    ASSERT_TRUE(mayasim::completeAction());
+    seen.push_back(positions());
+    placeSource(0.3, 0.8);
+    click(120, 100);
+    seen.push_back(positions());
+    ASSERT_FALSE(bitEqual(seen[1], seen[0]));
+    ASSERT_FALSE(bitEqual(seen[2], seen[1]));
+    ASSERT_EQ(mayasim::undoQueuePosition(), start + 2);
+    for (int k = 1; k >= 0; --k) {
+        ASSERT_TRUE(mayasim::executeMel("undo"));
+        EXPECT_TRUE(bitEqual(positions(), seen[std::size_t(k)])) << "undo of stamp " << k + 1;
+    }
+    ASSERT_TRUE(mayasim::executeMel("undo"));
+    EXPECT_FALSE(m_context->hasTarget()) << "the selection was undone";
+    EXPECT_TRUE(bitEqual(positions(), seen[0])) << "undo of the selection";
+    ASSERT_TRUE(mayasim::executeMel("redo"));
+    EXPECT_TRUE(bitEqual(positions(), seen[0])) << "redo of the selection";
+    for (std::size_t k = 1; k <= 2; ++k) {
+        ASSERT_TRUE(mayasim::executeMel("redo"));
+        EXPECT_TRUE(bitEqual(positions(), seen[k])) << "redo of stamp " << k;
     }
 }
 

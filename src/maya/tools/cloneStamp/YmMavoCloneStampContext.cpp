@@ -204,7 +204,42 @@ MStatus YmMavoCloneStampContext::clearStoredStrandData() {
 }
 
 void YmMavoCloneStampContext::restoreAndClear() {
+    // While the undo queue undoes or redoes a step (a selection change it brings back calls in here) the
+    // groom is the queue's to set: the stored strands may hold shapes it has taken back since, so they are
+    // dropped without being written.
+    if (MGlobal::isUndoing() || MGlobal::isRedoing()) {
+        clearStoredStrandData();
+        return;
+    }
+    // The stamps on the undo queue keep their poses, so putting their strands back is a step of its own: undo
+    // then gives back the stamped groom the user saw before, and redo this one. Strands that already hold
+    // their untouched shapes (the stamp was undone) change nothing, and no step is made when none changes,
+    // so that the undone stamp stays redoable.
+    std::vector<YMavoStrand*> stamped;
+    if (m_fur && hasTarget()) {
+        const std::size_t n = m_fur->numVerticesPerStrand();
+        const std::size_t end = std::min(m_storedAt.size(), m_fur->numStrands());
+        for (std::size_t index = 0; index < end; ++index) {
+            const YMavoVertexBuffer* record = m_storedAt[index];
+            YMavoStrand* s = record ? m_fur->strand(index) : nullptr;
+            if (!s) continue;
+            const std::size_t c = std::min(n, record->size());
+            if (!std::equal(record->positions.begin(), record->positions.begin() + std::ptrdiff_t(c),
+                            s->vertices()))
+                stamped.push_back(s);
+        }
+    }
+    YmMavoCloneStampToolCommand* takeBack =
+        stamped.empty() ? nullptr : static_cast<YmMavoCloneStampToolCommand*>(newToolCommand());
+    if (takeBack) {
+        takeBack->furNodeObj(m_furNodeObject);
+        takeBack->storeUndoStrandPose(stamped);
+    }
     applyStoredStrandData();
+    if (takeBack) {
+        takeBack->storeRedoStrandPose(stamped);
+        takeBack->finalize();
+    }
     clearStoredStrandData();
 }
 

@@ -181,7 +181,8 @@ private:
     MStatus pressImpl(MEvent& event);
     MStatus dragImpl(MEvent& event);
     MStatus releaseImpl(MEvent& event);
-    /// Restores the stored strands, then empties them with the stroke state.
+    /// Restores the stored strands (one step on the undo queue when that changes any), then empties them with
+    /// the stroke state.
     void restoreAndClear();
     void hideManipulators();
     /// With lockRadius on, the source ring and sourceRadius follow radius + fallOff.

@@ -1,8 +1,8 @@
 #pragma once
 
-// One stamp, source turn, mirror stroke or flood of the clone-stamp tool on the undo queue. It computes
-// nothing: the context changes the strands and records their poses before and after here, and undo and
-// redo put those poses back.
+// One stamp, source turn, mirror stroke or flood of the clone-stamp tool on the undo queue, or the taking
+// back of stamps not confirmed with Enter. It computes nothing: the context changes the strands and records
+// their poses before and after here, and undo and redo put those poses back.
 
 #include <maya/MPxToolCommand.h>
 
