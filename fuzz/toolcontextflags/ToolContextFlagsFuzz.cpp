@@ -254,8 +254,10 @@ bool runsContextFlags(const std::uint8_t* data, std::size_t size) {
     check(allFinite(positions()), made + line);
     if (!strokes) return ran;
 
-    // A short stroke of the context, with the fur node selected, then undone.
-    if (mode != 0 || !ran) fuzzcommandscene::run(std::string(c.name) + (mode == 0 ? " " : " -e ") + context);
+    // A short stroke of the context, with the fur node selected, then undone. A creation refused for
+    // its flags may still have made the context (as the host makes it before it reads them), with
+    // none of them applied.
+    if (!mayasim::findContext(context)) fuzzcommandscene::run(std::string(c.name) + " " + context);
     std::vector<mayasim::PointerEvent> points;
     const unsigned count = 2 + in.byte() % 4;
     for (unsigned i = 0; i < count; ++i) {
