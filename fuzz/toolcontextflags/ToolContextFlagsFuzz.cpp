@@ -31,6 +31,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -272,7 +274,10 @@ bool runsContextFlags(const std::uint8_t* data, std::size_t size) {
     const std::size_t position = mayasim::undoQueuePosition();
     mayasim::clearMessages();
     mayasim::stroke(points);
-    check(allFinite(positions()), stroke);
+    const std::vector<Yvec3<float>> after = positions();
+    check(allFinite(after), stroke);
+    if (std::getenv("MAVO_FUZZ_COMMAND"))
+        std::fprintf(stderr, "tool context flags: the stroke %s the groom\n", bitEqual(after, before) ? "left" : "changed");
     while (mayasim::undoQueuePosition() > position) check(bool(mayasim::undo()), stroke + "; undo");
     check(bitEqual(positions(), before), stroke + "; undo");
     fuzzcommandscene::run("setToolTo selectSuperContext");
