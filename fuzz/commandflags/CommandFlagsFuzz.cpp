@@ -31,6 +31,7 @@
 
 #include "FuzzBytes.h"
 #include "FuzzCommandScene.h"
+#include "FuzzGrownFur.h"
 #include "FuzzGuideCurves.h"
 #include "FuzzMelValues.h"
 #include "FuzzSeeds.h"
@@ -423,24 +424,7 @@ using fuzzcommandscene::run;
 #define check(condition, command) \
     ((condition) ? (void)0 : fuzzcommandscene::fail("command flags", __FILE__, __LINE__, command))
 
-// A fur node grown on `mesh` by ymMavoCreate, renamed `name` with shape `name`Shape.
-void growFur(const std::string& mesh, const std::string& name, double density) {
-    MCommandResult r;
-    require(bool(mayasim::executeMel("select -r " + mesh + "; ymMavoCreate -cm -dns " + std::to_string(density) +
-                                         " " + mesh,
-                                     r, false)),
-            "ymMavoCreate on " + mesh);
-    MStringArray made;
-    r.getResult(made);
-    require(made.length() == 1, "one fur node on " + mesh);
-    run("rename " + std::string(made[0].asChar()) + " " + name);
-    MSelectionList list;
-    MDagPath path;
-    require(list.add(name.c_str()) && list.getDagPath(0, path) && path.extendToShape(), "the fur node's shape");
-    MFnDependencyNode(path.node()).setName((name + "Shape").c_str());
-    const YMavoFur* groom = mainjob::nodeGroom(path.node());
-    require(groom != nullptr, "a groom on " + name);
-}
+using fuzzgrownfur::growFur;
 
 void buildScene() {
     MFnDependencyNode(mainjob::makeSampleMesh(3)).setName("pPlane1");

@@ -220,6 +220,18 @@ TEST_F(CloneStampToolTest, TurningTheSourceStoresTheWrappedAngle) {
     EXPECT_EQ(m_context->rotationOffset(), 0.0);
 }
 
+// A new scene while the tool stays current takes the stamped fur node away with its groom: the tool, told of
+// the new scene's selection, has no strands left to give back, and the new scene's work goes on.
+TEST_F(CloneStampToolTest, ANewSceneWhileTheToolIsCurrentLeavesTheStampsOfTheOldGroomBehind) {
+    click(100, 100);
+    ASSERT_FALSE(m_context->storedStrands().empty()) << "the stamp reached strands";
+    ASSERT_TRUE(mayasim::executeMel("file -f -new"));
+    MCommandResult made;
+    ASSERT_TRUE(mayasim::executeMel("createNode transform -n afterNew; select -r afterNew", made));
+    EXPECT_TRUE(m_context->storedStrands().empty());
+    EXPECT_FALSE(m_context->hasTarget());
+}
+
 TEST_F(CloneStampToolTest, AnEmptyTargetOrSourceAreaStampsNothingAndSaysSo) {
     const std::vector<Yvec3<float>> before = positions();
     placeSource(0.3, 0.5);

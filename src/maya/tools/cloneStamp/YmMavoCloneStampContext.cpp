@@ -251,6 +251,7 @@ void YmMavoCloneStampContext::hideManipulators() {
 void YmMavoCloneStampContext::setObjects(const MObjectArray& objects) {
     restoreAndClear();
     m_furNodeObject = MObject::kNullObj;
+    m_furNodeHandle = MObjectHandle();
     m_furNode = nullptr;
     m_fur = nullptr;
     hideManipulators();
@@ -260,6 +261,7 @@ void YmMavoCloneStampContext::setObjects(const MObjectArray& objects) {
     YmMavoFurNode* node = static_cast<YmMavoFurNode*>(fn.userNode());
     if (!node) return;
     m_furNodeObject = objects[0];
+    m_furNodeHandle = MObjectHandle(m_furNodeObject);
     m_furNode = node;
     m_fur = node->fur(false);
 }
@@ -682,6 +684,8 @@ void YmMavoCloneStampContext::findTargetArea(const MPoint& target, float R, bool
 
 MStatus YmMavoCloneStampContext::applyStoredStrandData() {
     if (!m_fur || m_storedStrands.empty()) return MS::kSuccess;
+    // The fur node went with the scene it was in: there is no groom left to give the strands back to.
+    if (!m_furNodeHandle.isValid()) return MS::kSuccess;
     const std::size_t n = m_fur->numVerticesPerStrand();
     std::vector<YMavoStrand*> restored;
     std::vector<const YMavoVertexBuffer*> records;

@@ -9,6 +9,7 @@
 
 #include <maya/MApiNamespace.h>
 #include <maya/MObject.h>
+#include <maya/MObjectHandle.h>
 #include <maya/MObjectArray.h>
 #include <maya/MPxContext.h>
 #include <maya/MPxContextCommand.h>
@@ -221,6 +222,9 @@ private:
     short m_releaseX = 0, m_releaseY = 0;
     bool m_hitSurface = false;
     MObject m_furNodeObject;
+    // Tells whether the fur node is still in the scene: a new or opened scene takes it, and its groom, away
+    // while the tool stays current.
+    MObjectHandle m_furNodeHandle;
     YmMavoFurNode* m_furNode = nullptr;
     YMavoFur* m_fur = nullptr;
     // Keyed by strand index: a regrowth while the tool is active leaves no dangling key.
