@@ -179,10 +179,11 @@ TEST(YtSimpleLogger, FormatsLinesAndScriptNames) {
     EXPECT_EQ(base, ".hidden");
 }
 
-// Runs only as a child: the logger is made once per process, from the site file that
-// YTPE_CONFIGFILE names. A text that is not JSON is reported through the logger.
-TEST(YtSimpleLoggerChild, Run) {
-    if (!std::getenv("MAVO_LOGGER_CHILD")) GTEST_SKIP() << "run by YtSimpleLogger.ALinkOrAPipeAtTheLogFilesNameIsRefused";
+// Runs only as the child YtSimpleLogger.ALinkOrAPipeAtTheLogFilesNameIsRefused starts (disabled, so a
+// plain run of the program leaves it out): the logger is made once per process, from the site file
+// that YTPE_CONFIGFILE names. A text that is not JSON is reported through the logger.
+TEST(YtSimpleLoggerChild, DISABLED_Run) {
+    ASSERT_NE(std::getenv("MAVO_LOGGER_CHILD"), nullptr) << "started by YtSimpleLogger.ALinkOrAPipeAtTheLogFilesNameIsRefused";
     mavotest::FdCapture err(2);
     orvo::instrumentation::internal::logSerializedJSON("bake-x", "{not json", {0, 0});
     std::cout << "path " << YtSimpleLogger::getInstance()->logFilePath() << "\n" << err.finish() << std::flush;
@@ -198,7 +199,8 @@ TEST(YtSimpleLogger, ALinkOrAPipeAtTheLogFilesNameIsRefused) {
     mavotest::EnvGuard loggers("YTPE_LOGGERS", nullptr);
     mavotest::EnvGuard user("USER", "dave");
     mavotest::EnvGuard host("HOST", "node1");
-    const std::vector<std::string> run{"/proc/self/exe", "--gtest_filter=YtSimpleLoggerChild.Run"};
+    const std::vector<std::string> run{"/proc/self/exe", "--gtest_also_run_disabled_tests",
+                                       "--gtest_filter=YtSimpleLoggerChild.DISABLED_Run"};
 
     // The log file as the logger names it, in its own folder of the configured one.
     const mavotest::ProcessResult plain = mavotest::runProcess(run);
