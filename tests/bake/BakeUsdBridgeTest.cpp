@@ -21,10 +21,11 @@ std::string usdFile(mavotest::TempDir& dir) {
 }
 }  // namespace
 
-// Runs only as a child, with BAKE_USD_CASE naming the case.
-TEST(BakeUsdBridgeChild, Run) {
+// Runs only as the child BakeUsdBridge.LoadsBindsAndCalls starts (disabled, so a plain run of the
+// program leaves it out), with BAKE_USD_CASE naming the case.
+TEST(BakeUsdBridgeChild, DISABLED_Run) {
     const char* which = std::getenv("BAKE_USD_CASE");
-    if (!which) GTEST_SKIP() << "run by BakeUsdBridge.LoadsBindsAndCalls";
+    ASSERT_NE(which, nullptr) << "started by BakeUsdBridge.LoadsBindsAndCalls";
     const std::string c = which;
     mavotest::TempDir dir;
     const std::string path = usdFile(dir);
@@ -75,7 +76,6 @@ TEST(BakeUsdBridgeChild, Run) {
 }
 
 TEST(BakeUsdBridge, LoadsBindsAndCalls) {
-    if (std::getenv("BAKE_USD_CASE")) GTEST_SKIP();
     const struct {
         const char* name;
         const char* folder;
@@ -88,7 +88,8 @@ TEST(BakeUsdBridge, LoadsBindsAndCalls) {
         mavotest::EnvGuard which("BAKE_USD_CASE", c.name);
         mavotest::EnvGuard folder("BAKE_STREAMFILE_PLUGINS_PATH", c.folder);
         mavotest::EnvGuard version("USD_VERSION", c.usdVersion);
-        const auto r = mavotest::runProcess({"/proc/self/exe", "--gtest_filter=BakeUsdBridgeChild.Run"}, "", 120);
+        const auto r = mavotest::runProcess(
+            {"/proc/self/exe", "--gtest_also_run_disabled_tests", "--gtest_filter=BakeUsdBridgeChild.DISABLED_Run"}, "", 120);
         EXPECT_EQ(r.exitCode, 0) << c.name << "\n" << r.out;
         EXPECT_NE(r.out.find(std::string("case ") + c.name + " done"), std::string::npos) << r.out;
     }
