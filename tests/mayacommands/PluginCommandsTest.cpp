@@ -9,6 +9,11 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
+#include <sstream>
+#include <vector>
+#include <cstring>
+#include <cctype>
 
 namespace {
 
@@ -84,6 +89,76 @@ TEST(PluginCommands, EveryCommandWithAHelpTextShowsItOnHAndHelp) {
     }
     mayasim::clearMessages();
     EXPECT_FALSE(mayasim::executeMel("ymMavoDisplayProperty -h", false)) << "no help flag";
+}
+
+// The flags a help text names, each with the command it belongs to: a word that starts with "-" and a letter,
+// after a blank, a slash, a bracket or a quote, up to the first character that is no letter or digit, belongs
+// to the command named last before it in its statement or sentence (an example of another command), else to
+// the help's own.
+std::vector<std::pair<std::string, std::string>> namedFlags(const std::string& command,
+                                                            const std::string& text,
+                                                            const std::vector<std::string>& commands) {
+    std::vector<std::pair<std::string, std::string>> flags;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::string owner = command;
+        for (std::size_t i = 0; i < line.size();) {
+            const bool start = i == 0 || std::strchr(" \t/([\"'`", line[i - 1]);
+            const bool wordStart = line[i] == '-' || std::isalnum(static_cast<unsigned char>(line[i]));
+            std::size_t end = i + 1;
+            while (wordStart && end < line.size() && std::isalnum(static_cast<unsigned char>(line[end])))
+                ++end;
+            const std::string word = line.substr(i, end - i);
+            if (start && line[i] == '-' && word.size() > 1 &&
+                std::isalpha(static_cast<unsigned char>(word[1])))
+                flags.emplace_back(owner, word);
+            else if (start && std::find(commands.begin(), commands.end(), word) != commands.end())
+                owner = word;
+            else if (word == ";" || word == ")" || (word == "." && (end == line.size() || line[end] == ' ')))
+                owner = command;
+            i = end;
+        }
+    }
+    return flags;
+}
+
+// Every flag a command's help text names is one its syntax takes, short or long (or, in an example of another
+// command, one that command's syntax takes): a help that sends a user to "Invalid flag" is wrong. The table
+// is every command the plug-in registers with a syntax and a help text.
+TEST(PluginCommands, EveryFlagAHelpTextNamesIsOneItsSyntaxTakes) {
+    mayasim::Session session;
+    useTheModule();
+    const std::vector<std::string> host = mayasim::commandNames();
+    ASSERT_TRUE(mayasim::loadPlugin("ymMavo"));
+    const std::vector<std::string> commands = mayasim::commandNames();
+    const auto takes = [](const std::string& command, const std::string& flag) {
+        const std::vector<mayasim::CommandFlag> flags = mayasim::commandFlags(command);
+        return std::any_of(flags.begin(), flags.end(), [&](const mayasim::CommandFlag& f) {
+            return f.shortName == flag || f.longName == flag;
+        });
+    };
+    std::vector<std::string> checked;
+    std::size_t named = 0;
+    std::string refused;
+    for (const std::string& name : commands) {
+        if (std::find(host.begin(), host.end(), name) != host.end()) continue;
+        if (mayasim::commandFlags(name).empty()) continue;
+        mayasim::clearMessages();
+        if (!mayasim::executeMel(name + " -help", false)) continue;
+        const std::vector<std::string> info = mayasim::messageTexts(mayasim::MessageKind::Info);
+        if (info.empty()) continue;
+        checked.push_back(name);
+        for (const auto& [owner, flag] : namedFlags(name, info.back(), commands)) {
+            ++named;
+            if (!takes(owner, flag)) refused += name + ": " + owner + " " + flag + "\n";
+        }
+    }
+    for (const char* name : {"ymMavoClump", "ymMavoCreate", "ymMavoCurves", "ymMavoDebris", "ymMavoDeformer",
+                             "ymMavoHelp", "ymMavoShotSculpt", "ymMavoStrands"})
+        EXPECT_NE(std::find(checked.begin(), checked.end(), name), checked.end()) << name;
+    EXPECT_GT(checked.size(), 25u);
+    EXPECT_GT(named, 300u);
+    EXPECT_EQ(refused, "");
 }
 
 }  // namespace
