@@ -111,6 +111,52 @@ TEST_F(SmoothStrokeTest, AStepOnTheStrandsItsSearchFindsEqualsTheStepThatSearche
     }
 }
 
+// A list that names a strand twice (a caller's list; the screen search and the flood name each strand once)
+// is worked candidate by candidate, each entry weighed on the strand as the entries before it left it. The
+// strand here bows away from its chord, and the brush sits on the chord 5 pixels from the root. The
+// per-strand relaxation rewrites the strand at once and puts its middle under the brush: the second entry is
+// weighed higher and relaxes it again, as a second step would. The smoothing modes write the strands only at
+// the end of the step, so the second entry weighs the strand as the first did and adds nothing.
+TEST_F(SmoothStrokeTest, AListNamingAStrandTwiceWeighsTheSecondOnTheStrandTheFirstLeft) {
+    const std::size_t target = strandAt(100, 100);
+    const std::size_t n = groom().numVerticesPerStrand();
+    ASSERT_GE(n, 5u);
+    YMavoStrand* strand = groom().strand(target);
+    const Yvec3<float> root = positions()[target * n];
+    {
+        YMavoFur& f = groom();
+        f.startUpdatingStrands();
+        Yvec3<float>* p = strand->vertices();
+        for (std::size_t i = 1; i < n; ++i) {
+            const float t = float(i) / float(n - 1);
+            p[i] = root + Yvec3<float>(0.1f * t, 0.1f * std::sin(3.14159265f * t), 0.05f * float(i));
+        }
+        f.stopUpdatingStrands({strand}, YMavoFur::PositionsChanged);
+    }
+    const int rx = int(std::lround((root.x + 0.5) * 100.0)), ry = int(std::lround((root.y + 0.5) * 100.0));
+    for (bool individual : {false, true}) {
+        SCOPED_TRACE(individual ? "per-strand relaxation" : "smoothing mode 0");
+        const MArgList args = step(rx + 5, ry, 0, 40, individual);
+        const std::vector<Yvec3<float>> before = positions();
+        YmMavoSmoothToolCommand twice;
+        ASSERT_TRUE(twice.doItOn(args, {strand, strand}));
+        const std::vector<Yvec3<float>> listed = positions();
+        twice.undoIt();
+        ASSERT_TRUE(bitEqual(positions(), before));
+        YmMavoSmoothToolCommand steps;
+        ASSERT_TRUE(steps.doItOn(args, {strand}));
+        const std::vector<Yvec3<float>> once = positions();
+        const float first = steps.strandData().at(target).strength;
+        ASSERT_TRUE(steps.doItOn(args, {strand}));
+        EXPECT_GT(steps.strandData().at(target).strength, first)
+            << "the smoothed strand lies nearer the brush";
+        ASSERT_FALSE(bitEqual(positions(), once));
+        EXPECT_TRUE(bitEqual(individual ? positions() : once, listed));
+        steps.undoIt();
+        ASSERT_TRUE(bitEqual(positions(), before));
+    }
+}
+
 TEST_F(SmoothStrokeTest, PerStrandRelaxationKeepsTheLengthInEqualSegments) {
     const std::vector<Yvec3<float>> before = positions();
     YmMavoSmoothToolCommand command;
