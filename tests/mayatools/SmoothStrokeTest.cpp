@@ -3,6 +3,7 @@
 // strand.
 #include "StrokeSupport.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -150,8 +151,20 @@ TEST_F(SmoothStrokeTest, AListNamingAStrandTwiceWeighsTheSecondOnTheStrandTheFir
         ASSERT_TRUE(steps.doItOn(args, {strand}));
         EXPECT_GT(steps.strandData().at(target).strength, first)
             << "the smoothed strand lies nearer the brush";
-        ASSERT_FALSE(bitEqual(positions(), once));
-        EXPECT_TRUE(bitEqual(individual ? positions() : once, listed));
+        const std::vector<Yvec3<float>> second = positions();
+        // The second relaxation reads the strand's length as the step's edit batch left it, so two steps and
+        // the list agree to float rounding; one step lies far from both.
+        const auto farthest = [](const std::vector<Yvec3<float>>& a, const std::vector<Yvec3<float>>& b) {
+            double d = 0.0;
+            for (std::size_t k = 0; k < a.size(); ++k)
+                d = std::max(d, (Yvec3<double>(a[k]) - Yvec3<double>(b[k])).length());
+            return d;
+        };
+        EXPECT_GT(farthest(second, once), 1e-3);
+        if (individual)
+            EXPECT_LT(farthest(listed, second), 1e-5);
+        else
+            EXPECT_TRUE(bitEqual(listed, once));
         steps.undoIt();
         ASSERT_TRUE(bitEqual(positions(), before));
     }
