@@ -63,6 +63,16 @@ protected:
         return MObject();
     }
     static MObject shapeOf(const std::string& transform) { return MFnDagNode(nodeNamed(transform)).child(0); }
+    // A quad whose four corners are one point: a mesh of no area, under a transform named `name`.
+    static void makeFlatMesh(const char* name) {
+        MPointArray points;
+        for (int i = 0; i < 4; ++i) points.append(MPoint(0.5, 0.5, 0.0));
+        MIntArray counts, connects;
+        counts.append(4);
+        for (int k = 0; k < 4; ++k) connects.append(k);
+        MFnMesh fn;
+        MFnDependencyNode(fn.create(4, 1, points, counts, connects)).setName(name);
+    }
 };
 
 TEST_F(CreateCommandTest, AFurNodeOnEachMeshGrowsWhatItsDensityAndAreaSay) {
@@ -298,13 +308,7 @@ TEST_F(CreateFromElsewhereTest, TheUsdModeChecksItsQueryAnswerAndFailsAFailedImp
 // A mesh of no area gives no density for the strands the file holds.
 TEST_F(CreateCommandTest, TheUsdModeRefusesAMeshOfNoArea) {
     ASSERT_TRUE(mayasim::registerCommand("MavoUsdToMavo", UsdStandIn::creator));
-    MPointArray points;
-    for (int i = 0; i < 4; ++i) points.append(MPoint(0.5, 0.5, 0.0));
-    MIntArray counts, connects;
-    counts.append(4);
-    for (int k = 0; k < 4; ++k) connects.append(k);
-    MFnMesh fn;
-    MFnDependencyNode(fn.create(4, 1, points, counts, connects)).setName("flat");
+    makeFlatMesh("flat");
     const std::string usd = sceneFile("curves.usda");
     std::ofstream(usd) << "#usda 1.0\n";
     UsdStandIn::answer = "12, 500";
@@ -321,13 +325,7 @@ TEST_F(CreateCommandTest, TheUsdModeRefusesAMeshOfNoArea) {
 // the selection and the undo queue are as they were before the command, and the error is the refusal's.
 TEST_F(CreateFromElsewhereTest, ARefusalAfterTheFurNodeWasMadeLeavesTheSceneAsItWas) {
     ASSERT_TRUE(mayasim::registerCommand("MavoUsdToMavo", UsdStandIn::creator));
-    MPointArray points;
-    for (int i = 0; i < 4; ++i) points.append(MPoint(0.5, 0.5, 0.0));
-    MIntArray counts, connects;
-    counts.append(4);
-    for (int k = 0; k < 4; ++k) connects.append(k);
-    MFnMesh fn;
-    MFnDependencyNode(fn.create(4, 1, points, counts, connects)).setName("flat");
+    makeFlatMesh("flat");
     const std::string usd = sceneFile("curves.usda");
     std::ofstream(usd) << "#usda 1.0\n";
     const std::string notAlembic = sceneFile("not-alembic.abc");
