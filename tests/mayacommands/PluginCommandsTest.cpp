@@ -122,39 +122,63 @@ std::vector<std::pair<std::string, std::string>> namedFlags(const std::string& c
     return flags;
 }
 
-// Every flag a command's help text names is one its syntax takes, short or long (or, in an example of another
-// command, one that command's syntax takes): a help that sends a user to "Invalid flag" is wrong. The table
-// is every command the plug-in registers with a syntax and a help text.
-TEST(PluginCommands, EveryFlagAHelpTextNamesIsOneItsSyntaxTakes) {
+// The text `name -help` shows (an info message) or returns (one string, or one per line); empty when the
+// command refuses -help.
+std::string helpText(const std::string& name) {
+    mayasim::clearMessages();
+    MCommandResult result;
+    if (!mayasim::executeMel(name + " -help", result, false)) return "";
+    MString one;
+    MStringArray lines;
+    if (result.getResult(one) && one.length() > 0) return one.asChar();
+    if (result.getResult(lines) && lines.length() > 0) {
+        std::string text;
+        for (unsigned int i = 0; i < lines.length(); ++i) text += std::string(lines[i].asChar()) + "\n";
+        return text;
+    }
+    const std::vector<std::string> info = mayasim::messageTexts(mayasim::MessageKind::Info);
+    return info.empty() ? "" : info.back();
+}
+
+// Every flag a command's help text names is one the command takes, short or long (or, in an example of
+// another command, one that command takes): a help that sends a user to "Invalid flag" is wrong. The table is
+// every command the plug-in registers whose -help gives a text. A command with a syntax takes the flags of
+// its syntax; the vertex-copy command, which reads its own arguments, takes a flag that it does not answer
+// with "Unrecognized option" when given it alone in the session's empty scene.
+TEST(PluginCommands, EveryFlagAHelpTextNamesIsOneItsCommandTakes) {
     mayasim::Session session;
     useTheModule();
     const std::vector<std::string> host = mayasim::commandNames();
     ASSERT_TRUE(mayasim::loadPlugin("ymMavo"));
-    const std::vector<std::string> commands = mayasim::commandNames();
+    std::vector<std::string> commands;
+    for (const std::string& name : mayasim::commandNames())
+        if (std::find(host.begin(), host.end(), name) == host.end()) commands.push_back(name);
     const auto takes = [](const std::string& command, const std::string& flag) {
         const std::vector<mayasim::CommandFlag> flags = mayasim::commandFlags(command);
-        return std::any_of(flags.begin(), flags.end(), [&](const mayasim::CommandFlag& f) {
-            return f.shortName == flag || f.longName == flag;
-        });
+        if (!flags.empty())
+            return std::any_of(flags.begin(), flags.end(), [&](const mayasim::CommandFlag& f) {
+                return f.shortName == flag || f.longName == flag;
+            });
+        mayasim::clearMessages();
+        mayasim::executeMel(command + " " + flag, false);
+        for (const std::string& error : mayasim::messageTexts(mayasim::MessageKind::Error))
+            if (error.find("Unrecognized option: " + flag) != std::string::npos) return false;
+        return true;
     };
     std::vector<std::string> checked;
     std::size_t named = 0;
     std::string refused;
     for (const std::string& name : commands) {
-        if (std::find(host.begin(), host.end(), name) != host.end()) continue;
-        if (mayasim::commandFlags(name).empty()) continue;
-        mayasim::clearMessages();
-        if (!mayasim::executeMel(name + " -help", false)) continue;
-        const std::vector<std::string> info = mayasim::messageTexts(mayasim::MessageKind::Info);
-        if (info.empty()) continue;
+        const std::string text = helpText(name);
+        if (text.size() < 20) continue;
         checked.push_back(name);
-        for (const auto& [owner, flag] : namedFlags(name, info.back(), commands)) {
+        for (const auto& [owner, flag] : namedFlags(name, text, commands)) {
             ++named;
             if (!takes(owner, flag)) refused += name + ": " + owner + " " + flag + "\n";
         }
     }
     for (const char* name : {"ymMavoClump", "ymMavoCreate", "ymMavoCurves", "ymMavoDebris", "ymMavoDeformer",
-                             "ymMavoHelp", "ymMavoShotSculpt", "ymMavoStrands"})
+                             "ymMavoHelp", "ymMavoPelt", "ymMavoShotSculpt", "ymMavoStrands", "ymVertCopy"})
         EXPECT_NE(std::find(checked.begin(), checked.end(), name), checked.end()) << name;
     EXPECT_GT(checked.size(), 25u);
     EXPECT_GT(named, 300u);
