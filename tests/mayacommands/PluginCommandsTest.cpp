@@ -143,8 +143,9 @@ std::string helpText(const std::string& name) {
 // Every flag a command's help text names is one the command takes, short or long (or, in an example of
 // another command, one that command takes): a help that sends a user to "Invalid flag" is wrong. The table is
 // every command the plug-in registers whose -help gives a text. A command with a syntax takes the flags of
-// its syntax; the vertex-copy command, which reads its own arguments, takes a flag that it does not answer
-// with "Unrecognized option" when given it alone in the session's empty scene.
+// its syntax; a command the host holds no syntax of (the vertex-copy command, which reads its own arguments,
+// and the tools' context commands) takes a flag that it does not answer with "Unrecognized option" or
+// "Invalid flag" when given it alone in the session's empty scene.
 TEST(PluginCommands, EveryFlagAHelpTextNamesIsOneItsCommandTakes) {
     mayasim::Session session;
     useTheModule();
@@ -162,7 +163,9 @@ TEST(PluginCommands, EveryFlagAHelpTextNamesIsOneItsCommandTakes) {
         mayasim::clearMessages();
         mayasim::executeMel(command + " " + flag, false);
         for (const std::string& error : mayasim::messageTexts(mayasim::MessageKind::Error))
-            if (error.find("Unrecognized option: " + flag) != std::string::npos) return false;
+            if (error.find("Unrecognized option: " + flag) != std::string::npos ||
+                error.find("Invalid flag '" + flag + "'") != std::string::npos)
+                return false;
         return true;
     };
     std::vector<std::string> checked;
@@ -183,6 +186,9 @@ TEST(PluginCommands, EveryFlagAHelpTextNamesIsOneItsCommandTakes) {
     EXPECT_GT(checked.size(), 25u);
     EXPECT_GT(named, 300u);
     EXPECT_EQ(refused, "");
+    // Each kind of command refuses a flag none has.
+    for (const char* name : {"ymMavoStrands", "ymMavoLengthContext", "ymVertCopy"})
+        EXPECT_FALSE(takes(name, "-noSuchFlag")) << name;
 }
 
 }  // namespace
