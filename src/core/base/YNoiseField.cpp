@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <new>
 
 namespace {
@@ -61,7 +62,7 @@ float steadyMean(const float* samples, unsigned long count, float persistence) {
         sizes += relative;
     }
     const double mean = sum / weight;
-    if (weight != 0.0 && std::isfinite(mean) && std::isfinite(float(mean))) return float(mean);
+    if (weight != 0.0 && std::fabs(mean) <= double(std::numeric_limits<float>::max())) return float(mean);
     return float(sizedSum / sizes);
 }
 
