@@ -383,6 +383,7 @@ const std::vector<Command>& commands() {
         {"ymMavoSmoothToolCommand", {{"", "", {L, L, D, D, L, L, L, D, D, L, S}}}},
         {"ymMavoWirePinToolCommand", {{"", "", {L, L, D, D, L, B, B}}}},
         {"ymMavoClumpToolCommand", {{"", "", {L, L, L, L, L, L}}}},
+        {"ymMavoColorToolCommand", {{"", "", {L, L, L, L, D, D, D, D, D, D, D, D, D, D, D, D}}}},
     };
     return table;
 }

@@ -142,7 +142,7 @@ Specifics:
                      and the source geometry must also be specified.
 
   -numundriven/     Get the number of vertices on the selected or
-   -nuv              specified driven geometry shape that are not bound
+   -nud              specified driven geometry shape that are not bound
                      to any vertex of source geometry according to the
                      existing ymVertCopy node that drives that
                      driven geometry.
@@ -204,7 +204,7 @@ By default, the small tolerance distance used when determining
 
 Optionally, the ymVertCopy command will determine correspondence by
  comparing UV coordinates when the -byuv option is specified.  Use
- the -sourceuvset and -derivneuvset options to specify the names of
+ the -sourceuvset and -drivenuvset options to specify the names of
  the UV sets on the source and driven geometry to examine instead of
  the current UV set.  Note:  ymVertCopy version ymMavo 1.0.0-beta.1 only supports
  UV matching for polygonal meshes (or plug-in shapes that output

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -218,6 +219,74 @@ TEST(NoiseField, OctaveCountsStopWhereTheOctavesNoLongerCount) {
     EXPECT_EQ(field.value(point, offset, 0.4f, 2000000000ul, 1.0f), field.value(point, offset, 0.4f, 128, 1.0f));
     EXPECT_EQ(field.value(point, offset, 0.4f, 129, 1.0f), field.value(point, offset, 0.4f, 128, 1.0f));
     EXPECT_NE(field.value(point, offset, 0.4f, 127, 1.0f), field.value(point, offset, 0.4f, 128, 1.0f));
+}
+
+// Every finite persistence gives a finite octave sum. The weighted mean is taken in long double, whose range
+// holds persistence^127 for any float persistence, as the reference: the result is within float rounding of
+// it; where the weights cancel to 0 (persistence -1 over an even count) the result is the plain mean of the
+// octaves. Persistences whose float weights neither cancel nor overflow keep the float formula bit for bit.
+TEST(NoiseField, EveryFinitePersistenceGivesTheWeightedMeanOrThePlainMean) {
+    YNoiseField3D field(3, 16);
+    const float point[3] = {0.7f, -1.3f, 2.2f};
+    const float offset[3] = {1.5f, 0.25f, -3.0f};
+    const float frequency = 0.3f;
+    const auto lookupAt = [&](unsigned long n) {
+        float sample[3];
+        for (int c = 0; c < 3; ++c) sample[c] = point[c] * frequency * std::pow(2.0f, float(n)) + offset[c];
+        return field.lookup(sample);
+    };
+    const struct {
+        float persistence;
+        unsigned long octaves;
+    } rows[] = {{-1.0f, 8},
+                {-1.0f, 2},
+                {-1.0f, 2000000000ul},
+                {-1.0f, 7},
+                {2.0f, 128},
+                {-2.0f, 128},
+                {3.0f, 100},
+                {-3.0f, 101},
+                {65536.0f, 8},
+                {-65536.0f, 8},
+                {1e30f, 5},
+                {-1e30f, 6},
+                {std::numeric_limits<float>::max(), 128},
+                {-std::numeric_limits<float>::max(), 3}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.persistence << " over " << row.octaves);
+        const float v = field.value(point, offset, frequency, row.octaves, row.persistence);
+        ASSERT_TRUE(std::isfinite(v)) << v;
+        const unsigned long count = std::min(row.octaves, kMaxNoiseOctaves);
+        long double sum = 0, weight = 0, plain = 0;
+        for (unsigned long n = 0; n < count; ++n) {
+            const long double a =
+                std::pow(static_cast<long double>(row.persistence), static_cast<long double>(n));
+            sum += a * lookupAt(n);
+            weight += a;
+            plain += lookupAt(n);
+        }
+        if (weight == 0) {
+            EXPECT_NEAR(v, double(plain / count), 1e-6);
+            EXPECT_LE(std::fabs(v), 1.0f);
+        } else {
+            const double mean = double(sum / weight);
+            EXPECT_NEAR(v, mean, 1e-5 * std::max(1.0, std::fabs(mean))) << "the weighted mean";
+        }
+        if (row.persistence > 0.0f) EXPECT_LE(std::fabs(v), 1.0f);
+    }
+    // Ordinary persistences, negative and above 1 too, give the float formula's own bits.
+    for (const float persistence : {0.5f, 0.75f, 1.0f, 1.5f, -0.7f, -1.5f, -1.0f}) {
+        float sum = 0.0f, weight = 0.0f;
+        for (unsigned long n = 0; n < 7; ++n) {
+            const float a = std::pow(persistence, float(n));
+            sum += a * lookupAt(n);
+            weight += a;
+        }
+        EXPECT_EQ(field.value(point, offset, frequency, 7, persistence), sum / weight) << persistence;
+    }
+    // Next to -1 the float weights nearly cancel: the float formula's quotient stands, large but finite.
+    for (const float persistence : {-1.0000001f, -0.9999999f})
+        EXPECT_TRUE(std::isfinite(field.value(point, offset, frequency, 128, persistence))) << persistence;
 }
 
 TEST(NoiseField, OverriddenLookupAndDrawAreHonoured) {

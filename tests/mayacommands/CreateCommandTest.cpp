@@ -63,6 +63,16 @@ protected:
         return MObject();
     }
     static MObject shapeOf(const std::string& transform) { return MFnDagNode(nodeNamed(transform)).child(0); }
+    // A quad whose four corners are one point: a mesh of no area, under a transform named `name`.
+    static void makeFlatMesh(const char* name) {
+        MPointArray points;
+        for (int i = 0; i < 4; ++i) points.append(MPoint(0.5, 0.5, 0.0));
+        MIntArray counts, connects;
+        counts.append(4);
+        for (int k = 0; k < 4; ++k) connects.append(k);
+        MFnMesh fn;
+        MFnDependencyNode(fn.create(4, 1, points, counts, connects)).setName(name);
+    }
 };
 
 TEST_F(CreateCommandTest, AFurNodeOnEachMeshGrowsWhatItsDensityAndAreaSay) {
@@ -298,13 +308,7 @@ TEST_F(CreateFromElsewhereTest, TheUsdModeChecksItsQueryAnswerAndFailsAFailedImp
 // A mesh of no area gives no density for the strands the file holds.
 TEST_F(CreateCommandTest, TheUsdModeRefusesAMeshOfNoArea) {
     ASSERT_TRUE(mayasim::registerCommand("MavoUsdToMavo", UsdStandIn::creator));
-    MPointArray points;
-    for (int i = 0; i < 4; ++i) points.append(MPoint(0.5, 0.5, 0.0));
-    MIntArray counts, connects;
-    counts.append(4);
-    for (int k = 0; k < 4; ++k) connects.append(k);
-    MFnMesh fn;
-    MFnDependencyNode(fn.create(4, 1, points, counts, connects)).setName("flat");
+    makeFlatMesh("flat");
     const std::string usd = sceneFile("curves.usda");
     std::ofstream(usd) << "#usda 1.0\n";
     UsdStandIn::answer = "12, 500";
@@ -314,6 +318,76 @@ TEST_F(CreateCommandTest, TheUsdModeRefusesAMeshOfNoArea) {
               std::string::npos)
         << errors();
     EXPECT_EQ(UsdStandIn::imported, 0);
+}
+
+// Every refusal that comes after the fur node was made and connected (the USD answer refused, a mesh of no
+// area, a failed USD or Alembic import, no curves, no source fur node) takes the node away again: the scene,
+// the selection and the undo queue are as they were before the command, and the error is the refusal's.
+TEST_F(CreateFromElsewhereTest, ARefusalAfterTheFurNodeWasMadeLeavesTheSceneAsItWas) {
+    ASSERT_TRUE(mayasim::registerCommand("MavoUsdToMavo", UsdStandIn::creator));
+    makeFlatMesh("flat");
+    const std::string usd = sceneFile("curves.usda");
+    std::ofstream(usd) << "#usda 1.0\n";
+    const std::string notAlembic = sceneFile("not-alembic.abc");
+    std::ofstream(notAlembic) << "not an archive";
+    const std::string fromUsd = "ymMavoCreate -cmu -usd \"" + usd + "\"";
+    struct Row {
+        const char* name;
+        const char* selection;
+        std::string command;
+        const char* answer;  // the USD stand-in's query answer
+        bool imports;        // whether the USD stand-in's import succeeds
+        const char* message;
+    };
+    const Row rows[] = {
+        {"refused usd answer", "pPlane1", fromUsd, "twelve, 500", true,
+         "is not a vertex count and a strand count."},
+        {"usd answer of no strands", "pPlane1", fromUsd, "12, 0", true, "both must be at least 1."},
+        {"mesh of no area", "flat", fromUsd, "12, 500", true, "no density gives its 500 strands."},
+        {"failed usd import", "pPlane1", fromUsd, "12, 500", false, "Failed to import fur from usd file"},
+        {"no archive", "pPlane1", "ymMavoCreate -cma -abc \"" + notAlembic + "\"", "", true,
+         "Failed to import fur from alembic file"},
+        {"no archive named", "pPlane1", "ymMavoCreate -cma", "", true,
+         "Failed to import fur from alembic file ''."},
+        {"no curves", "pPlane1", "ymMavoCreate -cmc", "", true, "Please select one or more curves."},
+        {"no source fur node", "pPlane1", "ymMavoCreate -cp 1.0", "", true,
+         "Please select an input fur node."},
+    };
+    const auto nodes = [] {
+        MCommandResult all;
+        EXPECT_TRUE(mayasim::executeMel("ls", all));
+        return strings(all);
+    };
+    const auto selected = [] {
+        MCommandResult all;
+        EXPECT_TRUE(mayasim::executeMel("ls -sl", all));
+        return strings(all);
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        UsdStandIn::answer = row.answer;
+        UsdStandIn::imports = row.imports;
+        ASSERT_TRUE(mayasim::executeMel(std::string("select -r ") + row.selection, false));
+        const std::string scene = sceneText();
+        const std::vector<std::string> named = nodes(), active = selected();
+        const std::size_t steps = mayasim::undoQueueLength();
+        const std::size_t said = errors().size();
+        EXPECT_FALSE(mayasim::executeMel(row.command));
+        EXPECT_NE(errors().substr(said).find(row.message), std::string::npos) << errors().substr(said);
+        EXPECT_EQ(nodes(), named);
+        EXPECT_EQ(selected(), active);
+        EXPECT_EQ(mayasim::undoQueueLength(), steps);
+        EXPECT_EQ(sceneText(), scene);
+    }
+    UsdStandIn::imports = true;
+    // The same mesh then takes a fur node as before, and its undo takes it away.
+    const std::vector<std::string> named = nodes();
+    UsdStandIn::answer = "12, 500";
+    ASSERT_TRUE(mayasim::executeMel("select -r pPlane1", false));
+    ASSERT_TRUE(mayasim::executeMel(fromUsd));
+    EXPECT_EQ(nodes().size(), named.size() + 2);
+    ASSERT_TRUE(mayasim::undo());
+    EXPECT_EQ(nodes(), named);
 }
 
 TEST_F(CreateFromElsewhereTest, FlagsOutsideTheirModeAndAFailedAlembicImportFail) {

@@ -9,6 +9,11 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
+#include <sstream>
+#include <vector>
+#include <cstring>
+#include <cctype>
 
 namespace {
 
@@ -84,6 +89,106 @@ TEST(PluginCommands, EveryCommandWithAHelpTextShowsItOnHAndHelp) {
     }
     mayasim::clearMessages();
     EXPECT_FALSE(mayasim::executeMel("ymMavoDisplayProperty -h", false)) << "no help flag";
+}
+
+// The flags a help text names, each with the command it belongs to: a word that starts with "-" and a letter,
+// after a blank, a slash, a bracket or a quote, up to the first character that is no letter or digit, belongs
+// to the command named last before it in its statement or sentence (an example of another command), else to
+// the help's own.
+std::vector<std::pair<std::string, std::string>> namedFlags(const std::string& command,
+                                                            const std::string& text,
+                                                            const std::vector<std::string>& commands) {
+    std::vector<std::pair<std::string, std::string>> flags;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::string owner = command;
+        for (std::size_t i = 0; i < line.size();) {
+            const bool start = i == 0 || std::strchr(" \t/([\"'`", line[i - 1]);
+            const bool wordStart = line[i] == '-' || std::isalnum(static_cast<unsigned char>(line[i]));
+            std::size_t end = i + 1;
+            while (wordStart && end < line.size() && std::isalnum(static_cast<unsigned char>(line[end])))
+                ++end;
+            const std::string word = line.substr(i, end - i);
+            if (start && line[i] == '-' && word.size() > 1 &&
+                std::isalpha(static_cast<unsigned char>(word[1])))
+                flags.emplace_back(owner, word);
+            else if (start && std::find(commands.begin(), commands.end(), word) != commands.end())
+                owner = word;
+            else if (word == ";" || word == ")" || (word == "." && (end == line.size() || line[end] == ' ')))
+                owner = command;
+            i = end;
+        }
+    }
+    return flags;
+}
+
+// The text `name -help` shows (an info message) or returns (one string, or one per line); empty when the
+// command refuses -help.
+std::string helpText(const std::string& name) {
+    mayasim::clearMessages();
+    MCommandResult result;
+    if (!mayasim::executeMel(name + " -help", result, false)) return "";
+    MString one;
+    MStringArray lines;
+    if (result.getResult(one) && one.length() > 0) return one.asChar();
+    if (result.getResult(lines) && lines.length() > 0) {
+        std::string text;
+        for (unsigned int i = 0; i < lines.length(); ++i) text += std::string(lines[i].asChar()) + "\n";
+        return text;
+    }
+    const std::vector<std::string> info = mayasim::messageTexts(mayasim::MessageKind::Info);
+    return info.empty() ? "" : info.back();
+}
+
+// Every flag a command's help text names is one the command takes, short or long (or, in an example of
+// another command, one that command takes): a help that sends a user to "Invalid flag" is wrong. The table is
+// every command the plug-in registers whose -help gives a text. A command with a syntax takes the flags of
+// its syntax; a command the host holds no syntax of (the vertex-copy command, which reads its own arguments,
+// and the tools' context commands) takes a flag that it does not answer with "Unrecognized option" or
+// "Invalid flag" when given it alone in the session's empty scene.
+TEST(PluginCommands, EveryFlagAHelpTextNamesIsOneItsCommandTakes) {
+    mayasim::Session session;
+    useTheModule();
+    const std::vector<std::string> host = mayasim::commandNames();
+    ASSERT_TRUE(mayasim::loadPlugin("ymMavo"));
+    std::vector<std::string> commands;
+    for (const std::string& name : mayasim::commandNames())
+        if (std::find(host.begin(), host.end(), name) == host.end()) commands.push_back(name);
+    const auto takes = [](const std::string& command, const std::string& flag) {
+        const std::vector<mayasim::CommandFlag> flags = mayasim::commandFlags(command);
+        if (!flags.empty())
+            return std::any_of(flags.begin(), flags.end(), [&](const mayasim::CommandFlag& f) {
+                return f.shortName == flag || f.longName == flag;
+            });
+        mayasim::clearMessages();
+        mayasim::executeMel(command + " " + flag, false);
+        for (const std::string& error : mayasim::messageTexts(mayasim::MessageKind::Error))
+            if (error.find("Unrecognized option: " + flag) != std::string::npos ||
+                error.find("Invalid flag '" + flag + "'") != std::string::npos)
+                return false;
+        return true;
+    };
+    std::vector<std::string> checked;
+    std::size_t named = 0;
+    std::string refused;
+    for (const std::string& name : commands) {
+        const std::string text = helpText(name);
+        if (text.size() < 20) continue;
+        checked.push_back(name);
+        for (const auto& [owner, flag] : namedFlags(name, text, commands)) {
+            ++named;
+            if (!takes(owner, flag)) refused += name + ": " + owner + " " + flag + "\n";
+        }
+    }
+    for (const char* name : {"ymMavoClump", "ymMavoCreate", "ymMavoCurves", "ymMavoDebris", "ymMavoDeformer",
+                             "ymMavoHelp", "ymMavoPelt", "ymMavoShotSculpt", "ymMavoStrands", "ymVertCopy"})
+        EXPECT_NE(std::find(checked.begin(), checked.end(), name), checked.end()) << name;
+    EXPECT_GT(checked.size(), 25u);
+    EXPECT_GT(named, 300u);
+    EXPECT_EQ(refused, "");
+    // Each kind of command refuses a flag none has.
+    for (const char* name : {"ymMavoStrands", "ymMavoLengthContext", "ymVertCopy"})
+        EXPECT_FALSE(takes(name, "-noSuchFlag")) << name;
 }
 
 }  // namespace

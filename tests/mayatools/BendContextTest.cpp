@@ -2,6 +2,8 @@
 // knots of its cubic, and the options a flood sends.
 #include "StrokeSupport.h"
 
+#include "YmMavoToolNoise.h"
+
 #include <maya/MDoubleArray.h>
 #include <maya/MFnNurbsCurve.h>
 #include <maya/MItDag.h>
@@ -208,6 +210,38 @@ TEST_F(BendContextTest, ABandStrandBendsByTheRampsWeightAtItsPlaceInTheBand) {
     // The brush centre is known to half a pixel (0.005 of the grid), 0.034 of the band's weight.
     EXPECT_LT(worst, 0.05) << "the largest difference of a fitted weight from its place in the band";
     EXPECT_LT(worstFit, 5e-3) << "a band strand is not a blend of its shape before and its full bend";
+}
+
+// Every angle a stroke draws from the noise field (bend, tangent turn, follicle tilt, polar spin) under a
+// persistence whose octave weights cancel (-1 over the default 8 octaves) or overflow (3 over 128 octaves,
+// -1e30 over 6): the drag bends strands, every vertex stays finite, and undo gives back the groom.
+TEST_F(BendContextTest, NoisePersistencesWhoseWeightsCancelOrOverflowBendToFiniteStrands) {
+    YmMavoToolNoise::create();
+    const char* const rows[] = {"-noisePersistence -1", "-noiseOctaves 128 -noisePersistence 3",
+                                "-noiseOctaves 6 -noisePersistence -1e30"};
+    int made = 0;
+    for (const char* row : rows) {
+        SCOPED_TRACE(row);
+        const std::string context = "noiseBend" + std::to_string(++made);
+        ASSERT_TRUE(
+            mayasim::executeMel("ymMavoBendingContext " + context + "; setToolTo " + context +
+                                "; ymMavoBendingContext -e -radius 0.2 -fallOff 0 -noiseMode 0 "
+                                "-bendAngleMin 10 -bendAngleMax 30 -tangentAngle 30 -follicleAngleMin 2 "
+                                "-follicleAngleMax 12 -polarAngleMin 5 -polarAngleMax 20 " +
+                                row + " " + context));
+        ASSERT_TRUE(mayasim::movePointer({1, 1}));
+        const std::vector<Yvec3<float>> before = positions();
+        ASSERT_TRUE(mayasim::stroke({{80, 100}, {90, 100}, {100, 100}, {110, 100}}));
+        const std::vector<Yvec3<float>> after = positions();
+        EXPECT_FALSE(bitEqual(after, before)) << "the drag bends strands";
+        std::size_t notFinite = 0;
+        for (const Yvec3<float>& v : after)
+            notFinite += !(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z));
+        EXPECT_EQ(notFinite, 0u);
+        ASSERT_TRUE(mayasim::undo());
+        EXPECT_TRUE(bitEqual(positions(), before));
+    }
+    YmMavoToolNoise::destroy();
 }
 
 // A groom of 3,000 bent strands, so that a drag reaches enough of them for every worker to have a share.

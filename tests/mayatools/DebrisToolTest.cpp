@@ -42,7 +42,7 @@ private:
     std::uint64_t m_x;
 };
 
-// The help text as the command documents it, line by line.
+// The help text as the command documents it, line by line: every flag it names is one the syntax takes.
 const char* const kHelpLines[] = {
     "ymMavoDebris [flags] (debrisnode|furnode) (mesh)",
     "  -h/-help                            Shows this help text ",
@@ -51,7 +51,7 @@ const char* const kHelpLines[] = {
     "",
     "  -wp/-withPelt                       Create debris using a pelt derived from the given mesh.  This must be used "
     "with -cdb, and you must have both a mesh and the furset selected.  ",
-    "  -get/-getStrands                    Get strand indices debris is on.",
+    "  -dsi/-getStrands                    Get strand indices debris is on.",
     "  -add/-addStrands \"i1 i2 ..\"       Add debris at the specified strands (by indices.)",
     "  -rem/-removeStrands \"i1 i2 ...\"   Remove debris from the specified strands (by indices.)",
     "  -rma/-removeAllStrands              Remove debris from all strands",
@@ -74,8 +74,6 @@ const char* const kHelpLines[] = {
     "5678 and 1112. ",
     "   ymMavoDebris -cdb -wp;                // With a furnode AND the associated mesh selected, this creates a "
     "debris node and a ymPelt node at the same time. ",
-    "   ymMavoDebris -cuv;                    // Puts the debris back in its original place (relative to the "
-    "associated mesh) after the strands have been moved (for instance, by density being changed) /n",
 };
 
 class DebrisToolTest : public StrokeTest {
@@ -160,7 +158,7 @@ TEST_F(DebrisToolTest, WithoutAnOperationTheCommandShowsItsHelpTextAndChangesNot
     ASSERT_FALSE(HasFatalFailure());
     std::string expected;
     for (std::size_t i = 0; i < std::size(kHelpLines); ++i) expected += (i ? "\n" : "") + std::string(kHelpLines[i]);
-    ASSERT_EQ(std::size(kHelpLines), 26u);
+    ASSERT_EQ(std::size(kHelpLines), 25u);
     EXPECT_EQ(YmMavoDebrisToolCommand::helpString.asChar(), expected);
     for (const char* command : {"ymMavoDebris", "ymMavoDebris -help", "ymMavoDebris -h -add \"3\""}) {
         SCOPED_TRACE(command);

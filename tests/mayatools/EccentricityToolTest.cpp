@@ -2,6 +2,8 @@
 // length, the effects percentage, floods that wave again, and undo and redo of whole poses.
 #include "StrokeSupport.h"
 
+#include <maya/MDGModifier.h>
+
 #include <omp.h>
 
 #include "YRampText.h"
@@ -52,6 +54,35 @@ TEST_F(EccentricityToolTest, AStrokeWavesTheStrandsUnderTheBrushKeepingRootAndLe
     EXPECT_TRUE(bitEqual(positions(), before));
     ASSERT_TRUE(mayasim::redo());
     EXPECT_TRUE(bitEqual(positions(), after));
+}
+
+// The fur node of a stroke deleted while the stroke goes on, with a second fur node on the same mesh
+// selected so that the brush still finds the surface: the next drag says the stroke has no fur node and
+// leaves the second groom alone, and the release still ends the stroke.
+TEST_F(EccentricityToolTest, ADragAfterTheStrokesFurNodeWasDeletedSaysSoAndChangesNothing) {
+    const MObject second = createFurNode("furShape2");
+    MDGModifier connect;
+    ASSERT_TRUE(connect.connect(
+        MFnDependencyNode(m_meshShape.node()).findPlug("worldMesh", true).elementByLogicalIndex(1),
+        MFnDependencyNode(second).findPlug("inputMesh", true)));
+    ASSERT_TRUE(connect.doIt());
+    YMavoFur& other = *userNode(second)->fur(true);
+    ASSERT_GT(other.numStrands(), 0u);
+    const std::string secondTransform = MFnDagNode(MFnDagNode(second).parent(0)).name().asChar();
+    const std::string firstTransform = MFnDagNode(MFnDagNode(m_node).parent(0)).name().asChar();
+    const auto shapes = [](const YMavoFur& f) {
+        const auto& p = f.vertexBuffer().positions;
+        return std::vector<Yvec3<float>>(p.begin(), p.end());
+    };
+    const std::vector<Yvec3<float>> otherBefore = shapes(other);
+    ASSERT_TRUE(mayasim::press({80, 90}));
+    ASSERT_TRUE(mayasim::drag({90, 90}));
+    ASSERT_TRUE(mayasim::executeMel("delete " + firstTransform + "; select -r " + secondTransform));
+    expectError("ERROR: Eccentricity - no Fur node node");
+    ASSERT_TRUE(mayasim::drag({100, 90}));
+    EXPECT_TRUE(bitEqual(shapes(other), otherBefore));
+    ASSERT_TRUE(mayasim::release({110, 90}));
+    EXPECT_TRUE(bitEqual(shapes(other), otherBefore));
 }
 
 TEST_F(EccentricityToolTest, EffectsZeroRecordsAStepAndChangesNothing) {

@@ -212,6 +212,61 @@ TEST_F(VariedLengthTest, JitterScalesEachStrandByTheNoiseFieldAtItsRoot) {
     YmMavoToolNoise::destroy();
 }
 
+// A persistence whose octave weights cancel (-1 over the default 8 octaves, or over 2) or overflow (3 over
+// 128 octaves) still jitters each strand by the noise at its root: every length stays finite, between the low
+// and the high jitter of its length, and undo gives back the groom.
+TEST_F(VariedLengthTest, JitterWithPersistencesWhoseWeightsCancelOrOverflowKeepsEveryLengthFinite) {
+    YmMavoToolNoise::create();
+    const YNoiseField3D* lattice = YmMavoToolNoise::lattice();
+    ASSERT_NE(lattice, nullptr);
+    const struct {
+        const char* flags;
+        unsigned long octaves;
+        float persistence;
+    } rows[] = {{"-noisePersistence -1", 8, -1.0f},
+                {"-noiseOctaves 2 -noisePersistence -1", 2, -1.0f},
+                {"-noiseOctaves 128 -noisePersistence 3", 128, 3.0f}};
+    int made = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.flags);
+        const std::string name = "jitter" + std::to_string(++made);
+        ::srand48(11);
+        float offset[3];
+        for (float& o : offset) o = float(drand48()) * float(lattice->side());
+        ::srand48(11);
+        ASSERT_TRUE(
+            mayasim::executeMel("ymMavoLengthContext " + name + "; setToolTo " + name +
+                                "; ymMavoLengthContext -e -selectionMode 3 -lowJitter 0.5 -highJitter 1.5 "
+                                "-noiseScale 3 " +
+                                row.flags + " " + name));
+        ASSERT_TRUE(mayasim::movePointer({1, 1}));
+        const std::vector<Yvec3<float>> before = positions();
+        const std::vector<float> start = lengths();
+        ASSERT_TRUE(mayasim::executeMel("ymMavoLengthContext -e -flood " + name));
+        const std::vector<float> now = lengths();
+        std::size_t enabled = 0;
+        for (std::size_t s = 0; s < now.size(); ++s) {
+            const YMavoStrand* strand = groom().strand(s);
+            if (!strand->isEnabled()) continue;
+            ++enabled;
+            ASSERT_TRUE(std::isfinite(now[s])) << "strand " << s;
+            EXPECT_GE(now[s], 0.5f * start[s] * (1.0f - 1e-5f)) << "strand " << s;
+            EXPECT_LE(now[s], 1.5f * start[s] * (1.0f + 1e-5f)) << "strand " << s;
+            const Yvec3<float>& root = strand->vertices()[0];
+            const float p[3] = {root.x, root.y, root.z};
+            const float c = 0.5f * lattice->value(p, offset, 3.0f, row.octaves, row.persistence) + 0.5f;
+            EXPECT_NEAR(now[s], ((1.0f - c) * 0.5f + c * 1.5f) * start[s], 1e-5f * start[s])
+                << "strand " << s;
+        }
+        EXPECT_GT(enabled, 0u);
+        for (const Yvec3<float>& v : positions())
+            ASSERT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z));
+        ASSERT_TRUE(mayasim::undo());
+        EXPECT_TRUE(bitEqual(positions(), before));
+    }
+    YmMavoToolNoise::destroy();
+}
+
 // Neighbour averaging: each strand under a one-point stroke takes the mean length of the 20 strands whose roots
 // lie nearest its own (itself among them), counted before the stroke.
 TEST_F(VariedLengthTest, NeighbourAveragingTakesTheMeanOfTheTwentyNearestRoots) {

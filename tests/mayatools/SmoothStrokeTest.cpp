@@ -3,6 +3,7 @@
 // strand.
 #include "StrokeSupport.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,64 @@ TEST_F(SmoothStrokeTest, AStepOnTheStrandsItsSearchFindsEqualsTheStepThatSearche
         ASSERT_TRUE(none.doItOn(step(100, 100, 10, 10, individual), {}));
         EXPECT_TRUE(bitEqual(positions(), before)) << individual;
         EXPECT_TRUE(none.strandData().empty());
+    }
+}
+
+// A list that names a strand twice (a caller's list; the screen search and the flood name each strand once)
+// is worked candidate by candidate, each entry weighed on the strand as the entries before it left it. The
+// strand here bows away from its chord, and the brush sits on the chord 5 pixels from the root. The
+// per-strand relaxation rewrites the strand at once and puts its middle under the brush: the second entry is
+// weighed higher and relaxes it again, as a second step would. The smoothing modes write the strands only at
+// the end of the step, so the second entry weighs the strand as the first did and adds nothing.
+TEST_F(SmoothStrokeTest, AListNamingAStrandTwiceWeighsTheSecondOnTheStrandTheFirstLeft) {
+    const std::size_t target = strandAt(100, 100);
+    const std::size_t n = groom().numVerticesPerStrand();
+    ASSERT_GE(n, 5u);
+    YMavoStrand* strand = groom().strand(target);
+    const Yvec3<float> root = positions()[target * n];
+    {
+        YMavoFur& f = groom();
+        f.startUpdatingStrands();
+        Yvec3<float>* p = strand->vertices();
+        for (std::size_t i = 1; i < n; ++i) {
+            const float t = float(i) / float(n - 1);
+            p[i] = root + Yvec3<float>(0.1f * t, 0.1f * std::sin(3.14159265f * t), 0.05f * float(i));
+        }
+        f.stopUpdatingStrands({strand}, YMavoFur::PositionsChanged);
+    }
+    const int rx = int(std::lround((root.x + 0.5) * 100.0)), ry = int(std::lround((root.y + 0.5) * 100.0));
+    for (bool individual : {false, true}) {
+        SCOPED_TRACE(individual ? "per-strand relaxation" : "smoothing mode 0");
+        const MArgList args = step(rx + 5, ry, 0, 40, individual);
+        const std::vector<Yvec3<float>> before = positions();
+        YmMavoSmoothToolCommand twice;
+        ASSERT_TRUE(twice.doItOn(args, {strand, strand}));
+        const std::vector<Yvec3<float>> listed = positions();
+        twice.undoIt();
+        ASSERT_TRUE(bitEqual(positions(), before));
+        YmMavoSmoothToolCommand steps;
+        ASSERT_TRUE(steps.doItOn(args, {strand}));
+        const std::vector<Yvec3<float>> once = positions();
+        const float first = steps.strandData().at(target).strength;
+        ASSERT_TRUE(steps.doItOn(args, {strand}));
+        EXPECT_GT(steps.strandData().at(target).strength, first)
+            << "the smoothed strand lies nearer the brush";
+        const std::vector<Yvec3<float>> second = positions();
+        // The second relaxation reads the strand's length as the step's edit batch left it, so two steps and
+        // the list agree to float rounding; one step lies far from both.
+        const auto farthest = [](const std::vector<Yvec3<float>>& a, const std::vector<Yvec3<float>>& b) {
+            double d = 0.0;
+            for (std::size_t k = 0; k < a.size(); ++k)
+                d = std::max(d, (Yvec3<double>(a[k]) - Yvec3<double>(b[k])).length());
+            return d;
+        };
+        EXPECT_GT(farthest(second, once), 1e-3);
+        if (individual)
+            EXPECT_LT(farthest(listed, second), 1e-5);
+        else
+            EXPECT_TRUE(bitEqual(listed, once));
+        steps.undoIt();
+        ASSERT_TRUE(bitEqual(positions(), before));
     }
 }
 

@@ -223,6 +223,26 @@ TEST_F(StrandSelectToolTest, AnUnknownModeFailsWithItsMessage) {
     EXPECT_EQ(orderOf(*selectNodes().front()), (std::vector<int>{1}));
 }
 
+// A refused mode before the fur node has a strand select node makes none: the scene, the fur node's
+// connections and the active selection stay as they were, and no undo step is left to take anything away.
+// The next command then makes the node in one step.
+TEST_F(StrandSelectToolTest, AnUnknownModeBeforeAnyNodeMakesNoneAndLeavesTheSelection) {
+    const std::vector<std::string> selected = activeNames();
+    const MPlug inputs(m_node, YmMavoFurNode::ia_fromStrandSelectNodes);
+    const std::size_t steps = mayasim::undoQueueLength();
+    expectError("YmMavoStrandSelectToolCommand::doIt() - Unknown -strandSelectMode bogus");
+    EXPECT_FALSE(mayasim::executeMel("ymMavoStrandSelectToolCommand -strandSelectMode bogus -strands 1 2"));
+    EXPECT_TRUE(selectNodes().empty());
+    EXPECT_EQ(inputs.numConnectedElements(), 0u);
+    EXPECT_EQ(activeNames(), selected);
+    EXPECT_EQ(mayasim::undoQueueLength(), steps);
+    ASSERT_TRUE(mayasim::executeMel("ymMavoStrandSelectToolCommand -strandSelectMode add -strands 1 2"));
+    ASSERT_EQ(selectNodes().size(), 1u);
+    EXPECT_EQ(orderOf(*selectNodes().front()), (std::vector<int>{1, 2}));
+    ASSERT_TRUE(mayasim::undo());
+    EXPECT_TRUE(selectNodes().empty());
+}
+
 TEST_F(StrandSelectToolTest, WithoutAFurNodeTheCommandAndTheReleaseFail) {
     ASSERT_TRUE(MGlobal::clearSelectionList());
     expectError("YmMavoStrandSelectGlobals::getNodes() - Please select exactly one Fur node");

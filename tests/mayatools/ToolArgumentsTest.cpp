@@ -7,6 +7,8 @@
 
 #include "bug/YmMavoBugContext.h"
 #include "bug/YmMavoBugToolCommand.h"
+#include "color/YmMavoColorContext.h"
+#include "color/YmMavoColorToolCommand.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,6 +33,7 @@ const CommandRow kCommands[] = {
     {"ymMavoSmoothToolCommand", 11, {10}, "wrong number of args"},
     {"ymMavoClumpToolCommand", 6, {}, "wrong number of args"},
     {"ymMavoBugToolCommand", 4, {}, "wrong number of args"},
+    {"ymMavoColorToolCommand", 16, {}, "Wrong number of args"},
 };
 
 // A list of `count` words: "0.5" at the numeric positions, a ramp text at the others, and `odd` at `at`.
@@ -53,6 +56,15 @@ protected:
         ASSERT_FALSE(HasFatalFailure());
         ASSERT_TRUE(mayasim::registerContextCommand("ymMavoBugContext", YmMavoBugContextCommand::creator,
                                                     "ymMavoBugToolCommand", YmMavoBugToolCommand::creator));
+        ASSERT_TRUE(mayasim::registerContextCommand("ymMavoColorContext", YmMavoColorContextCommand::creator,
+                                                    "ymMavoColorToolCommand",
+                                                    YmMavoColorToolCommand::creator));
+    }
+    // The groom's colour records, byte for byte.
+    std::vector<unsigned char> colourBytes() {
+        const auto& c = groom().vertexBuffer().colours;
+        const unsigned char* bytes = reinterpret_cast<const unsigned char*>(c.data());
+        return std::vector<unsigned char>(bytes, bytes + c.size() * sizeof(c[0]));
     }
     // The groom's vertices with a coordinate that is NaN or infinite.
     std::size_t notFiniteVertices() {
@@ -61,15 +73,18 @@ protected:
             return !std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z);
         }));
     }
-    // Runs the call and expects it to fail with an error naming `message`, the groom untouched.
+    // Runs the call and expects it to fail with an error naming `message`, the groom's shapes and colours
+    // untouched.
     void expectRefused(const std::string& call, const std::string& message) {
         SCOPED_TRACE(call);
         const std::vector<Yvec3<float>> before = positions();
+        const std::vector<unsigned char> colours = colourBytes();
         mavotest::MessageCapture capture;
         EXPECT_FALSE(mayasim::executeMel(call));
         const std::string said = capture.errors();
         EXPECT_NE(said.find(message), std::string::npos) << said;
         EXPECT_TRUE(bitEqual(positions(), before));
+        EXPECT_TRUE(colourBytes() == colours) << "the colours changed";
     }
 };
 
@@ -88,6 +103,8 @@ TEST_F(ToolArgumentsTest, EveryToolCommandRefusesListsOfAnotherLengthOrWithWords
         if (name != "ymMavoClumpToolCommand")
             expectRefused(name + arguments(row, row.count, 0, "\"inf\""), "is not a number");
     }
+    EXPECT_FALSE(MPlug(m_node, YmMavoFurNode::ia_isColoured).asBool())
+        << "no refused colour dab marks the fur";
 }
 
 // The eccentricity command seeds its waves from its last argument, the context's draw in [0, 1]: a value
@@ -104,12 +121,22 @@ TEST_F(ToolArgumentsTest, PixelPositionsPastAnIntsRangeAreRefused) {
     const struct {
         const CommandRow& row;
         std::vector<unsigned> positions;
-    } cases[] = {{kCommands[0], {6, 7}}, {kCommands[1], {3, 4}}};
+    } cases[] = {{kCommands[0], {6, 7}}, {kCommands[1], {3, 4}}, {kCommands[7], {0, 1, 2}}};
     for (const auto& c : cases)
         for (const unsigned at : c.positions)
             for (const char* far : {"1e300", "-1.7976931348623157e308", "2147483648", "-2147483649"})
                 expectRefused(std::string(c.row.command) + arguments(c.row, c.row.count, at, far),
                               "is not a pixel position");
+}
+
+// The clump command hands its press position on in the view's short coordinates: a position past a short's
+// range is refused rather than wrapped (70000 would press at 4464).
+TEST_F(ToolArgumentsTest, TheClumpPressPositionMustBeAShort) {
+    const CommandRow& row = kCommands[5];
+    for (const unsigned at : {0u, 1u})
+        for (const char* far : {"70000", "32768", "-32769", "2147483647"})
+            expectRefused(std::string(row.command) + arguments(row, row.count, at, far),
+                          "is not a pixel position");
 }
 
 // A context flag given a number that is not finite, or that no single-precision float holds, is refused

@@ -343,6 +343,28 @@ TEST_F(VertCopyCmd, PositionMapsAreIndexedByTheSmallerSideAndUndrivenVerticesAre
     EXPECT_NE(errors()[0].find("Could not find a ymVertCopy node driving XShape"), std::string::npos);
 }
 
+// numSource lowered below a connected source takes that source out of the node's work: the count of undriven
+// vertices counts only the sources below numSource, as the node drives only from them (the source at index
+// numSource itself too).
+TEST_F(VertCopyCmd, UndrivenVerticesCountOnlyTheSourcesBelowNumSource) {
+    strip("S", 6, 0);
+    const MDagPath t = strip("T", 10, 0), d = strip("D", 10, 0);
+    ASSERT_TRUE(mel("ymVertCopy -bind S D"));
+    ASSERT_TRUE(mel("ymVertCopy -bind -match T D"));
+    ASSERT_EQ(plug("ymVertCopy1", "numSource").asInt(), 2);
+    EXPECT_EQ(intResult("ymVertCopy -numundriven D"), 0);
+    ASSERT_TRUE(mel("setAttr ymVertCopy1.numSource 1"));
+    MPointArray pt = points(t);
+    pt[8] = MPoint(-4, -5, -6);
+    MFnMesh(t).setPoints(pt);
+    EXPECT_NE(points(d)[8], MPoint(-4, -5, -6)) << "the node no longer drives from T";
+    mayasim::clearMessages();
+    EXPECT_EQ(intResult("ymVertCopy -numundriven D"), 4);
+    ASSERT_EQ(warnings().size(), 1u);
+    EXPECT_NE(warnings()[0].find("Note that 4 vertices of DShape are undriven"), std::string::npos)
+        << warnings()[0];
+}
+
 TEST_F(VertCopyCmd, SelectAndNodeStateWorkOnTheChosenNodesAndUndo) {
     mayasim::clearMessages();
     EXPECT_FALSE(mel("ymVertCopy -select -all"));

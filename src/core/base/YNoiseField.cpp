@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <new>
 
 namespace {
@@ -42,6 +43,27 @@ float interpolate(const float* L, std::uint64_t side, const Axis* axes, std::uin
         return lerp(interpolate<D, K + 1>(L, side, axes, index + stride * a.i),
                     interpolate<D, K + 1>(L, side, axes, index + stride * a.i1), a.g);
     }
+}
+
+// The octave sum of `count` looked-up samples for a persistence whose float weights cancel to 0 or overflow:
+// each octave weighed relative to the largest weight, in double, which is the same mean without the
+// overflow; weights that still cancel (a persistence of -1 over an even count) are taken by their size,
+// which gives the plain weighted mean of the octaves.
+float steadyMean(const float* samples, unsigned long count, float persistence) {
+    const double size = std::fabs(double(persistence));
+    const double top = size > 1.0 ? double(count - 1) : 0.0;
+    double sum = 0.0, weight = 0.0, sizes = 0.0, sizedSum = 0.0;
+    for (unsigned long n = 0; n < count; ++n) {
+        const double relative = std::pow(size, double(n) - top);
+        const double w = persistence < 0.0f && n % 2 == 1 ? -relative : relative;
+        sum += w * double(samples[n]);
+        weight += w;
+        sizedSum += relative * double(samples[n]);
+        sizes += relative;
+    }
+    const double mean = sum / weight;
+    if (weight != 0.0 && std::fabs(mean) <= double(std::numeric_limits<float>::max())) return float(mean);
+    return float(sizedSum / sizes);
 }
 
 }  // namespace
@@ -100,6 +122,8 @@ float YNoiseFieldOf<D>::value(const float* point, const float* offset, float fre
     // longer changes the weights' sum, neither it nor any later, smaller one moves the mean by a float step
     // of the noise's range: a count of billions costs no more than the octaves that count.
     const unsigned long count = std::min(octaves, kMaxNoiseOctaves);
+    float samples[kMaxNoiseOctaves];
+    unsigned long summed = 0;
     for (unsigned long n = 0; n < count; ++n) {
         const float scale = std::pow(2.0f, static_cast<float>(n));
         const float amplitude = std::pow(persistence, static_cast<float>(n));
@@ -108,10 +132,15 @@ float YNoiseFieldOf<D>::value(const float* point, const float* offset, float fre
         for (unsigned c = 0; c < D; ++c)
             sample[c] = point[c] * frequency * scale + (offset ? offset[c] : 0.0f);
         // Virtual, so a kind that overrides lookup() is honoured.
-        sum += amplitude * this->lookup(sample);
+        samples[n] = this->lookup(sample);
+        sum += amplitude * samples[n];
         weight += amplitude;
+        summed = n + 1;
     }
-    return sum / weight;
+    // An overflowed weight can leave a finite quotient too (a finite sum over an infinite weight).
+    const float mean = sum / weight;
+    if (std::isfinite(mean) && std::isfinite(weight)) return mean;
+    return steadyMean(samples, summed, persistence);
 }
 
 template <unsigned D>

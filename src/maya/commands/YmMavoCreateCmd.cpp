@@ -220,11 +220,15 @@ MStatus YmMavoCreateCmd::doIt(const MArgList& args) {
     case kFromUsd:
     case kProxy: {
         if (m_operation == kProxy) findInputFurNodes();
-        const MStatus stage = findMeshCreateFurOnMesh();
-        if (!stage || m_operation == kCreateOnMesh) return stage;
-        if (m_operation == kProxy) return addStrandsFromFurNodes();
-        if (m_operation == kFromCurves) return addStrandsFromSelectedCurves();
-        return m_operation == kFromAbc ? addStrandsFromAbcFile() : addStrandsFromUsdFile();
+        MStatus status = findMeshCreateFurOnMesh();
+        if (status && m_operation == kProxy) status = addStrandsFromFurNodes();
+        if (status && m_operation == kFromCurves) status = addStrandsFromSelectedCurves();
+        if (status && m_operation == kFromAbc) status = addStrandsFromAbcFile();
+        if (status && m_operation == kFromUsd) status = addStrandsFromUsdFile();
+        // The host keeps no undo step for a failed command: what it made goes again here, so that a
+        // refusal leaves the scene as it was.
+        if (!status) YMAVO_REPORT_STATUS(undoIt());
+        return status;
     }
     case kSplitPerMask:
         findMeshNodes();

@@ -101,13 +101,29 @@ bool YmMavoToolCommand::numbersBut(const MArgList& args, std::initializer_list<u
     return true;
 }
 
-bool YmMavoToolCommand::pixelsAt(const MArgList& args, std::initializer_list<unsigned> at, const char* who) {
+namespace {
+
+// Whether the numbers at the positions `at` lie in [lowest, end); otherwise writes "<who> - argument N is not
+// a pixel position: <text>" and answers false.
+bool positionsWithin(const MArgList& args, std::initializer_list<unsigned> at, const char* who, double lowest,
+                     double end) {
     for (const unsigned i : at) {
         const double v = args.asDouble(i);
-        if (v >= -2147483648.0 && v < 2147483648.0) continue;
+        if (v >= lowest && v < end) continue;
         yMavoMsg << yMavoError << who << " - argument " << i << " is not a pixel position: " << args.asString(i).asChar()
                  << std::endl;
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool YmMavoToolCommand::pixelsAt(const MArgList& args, std::initializer_list<unsigned> at, const char* who) {
+    return positionsWithin(args, at, who, -2147483648.0, 2147483648.0);
+}
+
+bool YmMavoToolCommand::viewPixelsAt(const MArgList& args, std::initializer_list<unsigned> at,
+                                     const char* who) {
+    return positionsWithin(args, at, who, -32768.0, 32768.0);
 }

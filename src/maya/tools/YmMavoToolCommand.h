@@ -53,6 +53,9 @@ public:
     /// in the range of an int; otherwise writes "<who> - argument N is not a pixel position: <text>" and
     /// answers false. The positions are the caller's to have checked as numbers first.
     static bool pixelsAt(const MArgList& args, std::initializer_list<unsigned> at, const char* who);
+    /// pixelsAt for commands that hand their positions on as the view's own short coordinates: the numbers
+    /// must lie in the range of a short.
+    static bool viewPixelsAt(const MArgList& args, std::initializer_list<unsigned> at, const char* who);
 
     const YmMavoStrandPoses& undoPoses() const { return m_undoPoses; }
     const YmMavoStrandPoses& redoPoses() const { return m_redoPoses; }

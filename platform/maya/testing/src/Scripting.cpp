@@ -9,10 +9,12 @@
 #include "MelInterpreter.h"
 #include "MelParser.h"
 #include "SessionHooks.h"
+#include "detail/Access.h"
 #include "detail/CommandRegistry.h"
 #include "detail/DrawOverrides.h"
 #include "detail/FileState.h"
 #include "detail/PluginRegistry.h"
+#include "detail/SyntaxData.h"
 #include "detail/UndoQueue.h"
 
 using namespace MayaInternal;
@@ -134,6 +136,18 @@ MStatus deregisterCommand(const MString& name) {
 
 std::vector<std::string> commandNames() {
     return CommandRegistry::instance().names();
+}
+
+std::vector<CommandFlag> commandFlags(const std::string& name) {
+    std::vector<CommandFlag> out;
+    const CommandType* type = CommandRegistry::instance().find(name);
+    if (!type || !type->syntax) return out;
+    const SyntaxData& syntax = ApiAccess::syntax(*type->syntax);
+    for (const FlagSyntax& flag : syntax.flags) out.push_back({flag.shortName, flag.longName});
+    // The modes a syntax enables are flags it takes too.
+    if (syntax.query) out.push_back({"-q", "-query"});
+    if (syntax.edit) out.push_back({"-e", "-edit"});
+    return out;
 }
 
 std::vector<DrawOverride> drawOverrides() {

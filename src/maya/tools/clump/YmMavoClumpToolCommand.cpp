@@ -121,6 +121,9 @@ MStatus YmMavoClumpToolCommand::execute() {
             return MS::kFailure;
         }
     }
+    // The press position goes on in the view's own short coordinates: one past a short is refused rather
+    // than wrapped to another pixel.
+    if (!viewPixelsAt(mArguments, {0, 1}, "YmMavoClumpToolCommand::doIt()")) return MS::kFailure;
     const short x = static_cast<short>(values[0]);
     const short y = static_cast<short>(values[1]);
     const bool again = mRecorded;  // a later dab of the same paint action

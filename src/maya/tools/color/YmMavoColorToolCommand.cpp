@@ -15,6 +15,7 @@
 #include "YMavoStrand.h"
 #include "YmMavoFurNode.h"
 #include "YmMavoNodeHelpers.h"
+#include "YmMavoToolCommand.h"
 #include "YmMavoToolIdentities.h"
 #include "YmMavoViewProjection.h"
 
@@ -40,6 +41,13 @@ void copyColours(const YMavoVertexBuffer::ColourAndDist* c, std::size_t n, unsig
         out[3 * j + 1] = c[j].g;
         out[3 * j + 2] = c[j].b;
     }
+}
+
+// A dab reads its position, radius and mode as ints and its colours as floats: words, non-finite numbers and
+// a position or radius past an int are refused with a message rather than read as 0.
+bool dabNumbers(const MArgList& args) {
+    const char* const who = "ymMavoColorCommand::redoIt()";
+    return YmMavoToolCommand::numbersBut(args, {}, who) && YmMavoToolCommand::pixelsAt(args, {0, 1, 2}, who);
 }
 
 void refreshActiveView() {
@@ -77,8 +85,17 @@ MStatus YmMavoColorToolCommand::doIt(const MArgList& args) {
         m_switchedColouredOn = !coloured.asBool();
         setColoured(true);
     }
+    const bool first = m_state == 0;
     m_state = 1;
-    return redoIt();
+    const MStatus status = redoIt();
+    // A refused first dab leaves the fur node as it was (a failed command is not kept for an undo), and the
+    // stroke's next dab starts afresh.
+    if (!status && first) {
+        if (m_switchedColouredOn) setColoured(false);
+        m_switchedColouredOn = false;
+        m_state = 0;
+    }
+    return status;
 }
 
 MStatus YmMavoColorToolCommand::redoIt() {
@@ -99,6 +116,7 @@ MStatus YmMavoColorToolCommand::dab() {
                  << m_arguments.length() << ", wanted " << kDabArguments << std::endl;
         return MS::kFailure;
     }
+    if (!dabNumbers(m_arguments)) return MS::kFailure;
     if (!m_furNode || !m_furNode->fur(false)) return MS::kFailure;
     const int x = m_arguments.asInt(0), y = m_arguments.asInt(1), r = m_arguments.asInt(2);
     std::vector<YMavoStrand*> found;
@@ -109,7 +127,7 @@ MStatus YmMavoColorToolCommand::dab() {
 }
 
 MStatus YmMavoColorToolCommand::paintStrands(const MArgList& arguments, const std::vector<YMavoStrand*>& found) {
-    if (arguments.length() != kDabArguments || !m_furNode) return MS::kFailure;
+    if (arguments.length() != kDabArguments || !m_furNode || !dabNumbers(arguments)) return MS::kFailure;
     YMavoFur* fur = m_furNode->fur(false);
     if (!fur) return MS::kFailure;
     const int x = arguments.asInt(0), y = arguments.asInt(1), r = arguments.asInt(2);

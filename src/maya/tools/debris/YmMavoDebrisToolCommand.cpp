@@ -39,7 +39,7 @@ const MString YmMavoDebrisToolCommand::helpString(
     "\n"
     "  -wp/-withPelt                       Create debris using a pelt derived from the given mesh.  This must be "
     "used with -cdb, and you must have both a mesh and the furset selected.  \n"
-    "  -get/-getStrands                    Get strand indices debris is on.\n"
+    "  -dsi/-getStrands                    Get strand indices debris is on.\n"
     "  -add/-addStrands \"i1 i2 ..\"       Add debris at the specified strands (by indices.)\n"
     "  -rem/-removeStrands \"i1 i2 ...\"   Remove debris from the specified strands (by indices.)\n"
     "  -rma/-removeAllStrands              Remove debris from all strands\n"
@@ -61,9 +61,7 @@ const MString YmMavoDebrisToolCommand::helpString(
     "   ymMavoDebris -add \"1234 5678 1112\"; // On the currently selected debris node, adds debris to strands 1234, "
     "5678 and 1112. \n"
     "   ymMavoDebris -cdb -wp;                // With a furnode AND the associated mesh selected, this creates a "
-    "debris node and a ymPelt node at the same time. \n"
-    "   ymMavoDebris -cuv;                    // Puts the debris back in its original place (relative to the "
-    "associated mesh) after the strands have been moved (for instance, by density being changed) /n");
+    "debris node and a ymPelt node at the same time. ");
 
 namespace {
 

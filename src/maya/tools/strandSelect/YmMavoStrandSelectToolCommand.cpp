@@ -76,6 +76,16 @@ MStatus YmMavoStrandSelectToolCommand::doIt(const MArgList& args) {
                  << std::endl;
         return MS::kFailure;
     }
+    // The arguments are read before anything is made: a refused mode leaves the scene as it was (the host
+    // keeps no undo step for a failed command).
+    Mode mode = Mode::kNone;
+    std::vector<int> strands;
+    MString badMode;
+    if (!parseArguments(args, mode, strands, badMode)) {
+        yMavoMsg << yMavoError << "YmMavoStrandSelectToolCommand::doIt() - "
+                 << "Unknown -strandSelectMode " << badMode.asChar() << std::endl;
+        return MS::kFailure;
+    }
     if (!m_selectNode) {
         MStatus status = YmMavoStrandSelectGlobals::createStrandSelectNode(m_furNode, m_selectNode, m_modifier);
         if (!status || !m_selectNode) return MS::kFailure;
@@ -87,14 +97,6 @@ MStatus YmMavoStrandSelectToolCommand::doIt(const MArgList& args) {
     const MIntArray stored = m_selectNode->selectedStrands();
     for (unsigned int i = 0; i < stored.length(); ++i) m_before.insert(stored[i]);
 
-    Mode mode = Mode::kNone;
-    std::vector<int> strands;
-    MString badMode;
-    if (!parseArguments(args, mode, strands, badMode)) {
-        yMavoMsg << yMavoError << "YmMavoStrandSelectToolCommand::doIt() - "
-                 << "Unknown -strandSelectMode " << badMode.asChar() << std::endl;
-        return MS::kFailure;
-    }
     switch (mode) {
         case Mode::kSet:
             m_after = std::set<int>(strands.begin(), strands.end());

@@ -29,6 +29,14 @@ MStatus registerContextCommand(const MString& name, MCreatorFunction creator, co
                                MCreatorFunction toolCreator, MCreateSyntaxFunction toolSyntax = nullptr);
 // Every registered command name (plug-in and test commands, context and tool commands).
 std::vector<std::string> commandNames();
+// The flags the syntax a command was registered with takes, each by its short and long name with the "-" (the
+// query and edit modes it enables among them); none for a command registered without a syntax, or for no
+// command of that name.
+struct CommandFlag {
+    std::string shortName;
+    std::string longName;
+};
+std::vector<CommandFlag> commandFlags(const std::string& name);
 
 // Draw overrides registered by classification.
 struct DrawOverride {
