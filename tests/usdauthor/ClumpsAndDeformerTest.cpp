@@ -7,6 +7,7 @@
 #include <mavotest/AllocationLimit.h>
 #include <mavotest/Process.h>
 #include <procedural/MavoProcedural.h>
+#include <pxr/base/tf/diagnosticMgr.h>
 #include <pxr/usd/usdGeom/basisCurves.h>
 #include <pxr/usd/usdGeom/tokens.h>
 #include <pxr/usd/usdGeom/xform.h>
@@ -125,6 +126,49 @@ TEST(MavoComputeClumpsTest, DetectedIdsAreTheCoreDetectionsOnTheSameGroom) {
         const VtArray<int> expected(attr->values().begin(), attr->values().end());
         EXPECT_EQ(g.regionIds(p.regionName.c_str()), expected) << mode;
         EXPECT_GT(distinct(expected), 1u);
+    }
+}
+
+// The warnings USD's diagnostics receive while it lives.
+class WarningCapture : public TfDiagnosticMgr::Delegate {
+public:
+    WarningCapture() { TfDiagnosticMgr::GetInstance().AddDelegate(this); }
+    ~WarningCapture() override { TfDiagnosticMgr::GetInstance().RemoveDelegate(this); }
+    void IssueError(TfError const&) override {}
+    void IssueFatalError(TfCallContext const&, std::string const&) override {}
+    void IssueStatus(TfStatus const&) override {}
+    void IssueWarning(TfWarning const& warning) override { text += warning.GetCommentary() + "\n"; }
+    std::string text;
+};
+
+// K-means runs at most 1000 iterations: a larger count, up to the largest int, is said and run as
+// 1000, which give the clumps of any count from where no strand changes clump on.
+TEST(MavoComputeClumpsTest, KMeansIterationsPastTheBoundAreSaidAndRunAsTheBound) {
+    GridGroom g(30, 3, 40);
+    MavoProcedural direct(g.fur, 0);
+    direct.updateTimeVaryingProperties();
+    direct.update(UsdTimeCode::EarliestTime());
+    for (const int count : {20, 1000, 1001, std::numeric_limits<int>::max()}) {
+        SCOPED_TRACE(count);
+        ComputeClumpsParams p;
+        p.detectClumps = true;
+        p.numClumps = 25;
+        p.numIterKMeans = count;
+        WarningCapture warnings;
+        ASSERT_EQ(MavoUsdCmd::ComputeClumps(g.prim, p), 0);
+        if (count > 1000)
+            EXPECT_NE(warnings.text.find("ComputeClumps - /Fur: numIterKMeans " + std::to_string(count) +
+                                         " is more than the 1000 k-means iterations run; 1000 are run"),
+                      std::string::npos)
+                << warnings.text;
+        else
+            EXPECT_EQ(warnings.text, "");
+        YMavoClump::UpdateClumpsKMeans(*direct.fur, 25, static_cast<unsigned long>(std::min(count, 1000)), 7,
+                                       true, "ClumpID", true);
+        const auto* attr = YMavoClump::GetAttrClumpId(*direct.fur, "ClumpID");
+        ASSERT_TRUE(attr);
+        EXPECT_EQ(g.regionIds("default"), VtArray<int>(attr->values().begin(), attr->values().end()));
+        EXPECT_EQ(distinct(g.regionIds("default")), 25u);
     }
 }
 
