@@ -283,7 +283,10 @@ class CommandTest(unittest.TestCase):
         self.assertEqual(code, 0, _MavoUsd._CreateResultToString(code))
         ids = {}
         for count in (1000, 2**31 - 1):
-            params = _MavoUsd._ComputeClumpsParams(detectClumps=True, numClumps=7, numIterKMeans=count)
+            params = _MavoUsd._ComputeClumpsParams()
+            params.detectClumps = True
+            params.numClumps = 7
+            params.numIterKMeans = count
             with tempfile.TemporaryFile() as err:
                 saved = os.dup(2)
                 os.dup2(err.fileno(), 2)
