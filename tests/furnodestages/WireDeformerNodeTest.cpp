@@ -103,6 +103,15 @@ protected:
         deformerNode->setStrands(all);
         return deformer;
     }
+    // Opens the scene at `path` in place of this one and takes its wire deformer node.
+    void reopen(const std::string& path) {
+        ASSERT_TRUE(MFileIO::newFile(true));
+        ASSERT_TRUE(MFileIO::open(MString(path.c_str()), nullptr, true));
+        deformer = mayasim::findNode("wireDeformerShape");
+        ASSERT_FALSE(deformer.isNull());
+        deformerNode = dynamic_cast<YmMavoWireDeformerNode*>(MFnDependencyNode(deformer).userNode());
+        ASSERT_NE(deformerNode, nullptr);
+    }
     MStatus pullDeformer() {
         MStatus status;
         plugOf(deformer, "wireChanged").asBool(&status);
@@ -347,12 +356,7 @@ TEST_F(WireDeformerNodeTest, BindingsComeBackWithTheScene) {
     deformerNode->setStrandInfluenceData(bindings, false);
     const MString path(m_sceneDir.file("wire.ma").c_str());
     ASSERT_TRUE(MFileIO::saveAs(path));
-    ASSERT_TRUE(MFileIO::newFile(true));
-    ASSERT_TRUE(MFileIO::open(path, nullptr, true));
-    deformer = mayasim::findNode("wireDeformerShape");
-    ASSERT_FALSE(deformer.isNull());
-    deformerNode = dynamic_cast<YmMavoWireDeformerNode*>(MFnDependencyNode(deformer).userNode());
-    ASSERT_NE(deformerNode, nullptr);
+    ASSERT_NO_FATAL_FAILURE(reopen(path.asChar()));
     // The first evaluation reads them back, whether or not it finds strands to move.
     pullDeformer();
     YmMavoWireBindings back;
@@ -408,13 +412,8 @@ TEST_F(WireDeformerNodeTest, StoredBindingsWithValuesNoBrushWritesOpenWithNoStra
         edited.replace(at, text.find(' ', at) - at, c.value);
         const std::string path = m_sceneDir.file("edited.ma");
         mavotest::writeFile(path, edited);
-        ASSERT_TRUE(MFileIO::newFile(true));
         mavotest::MessageCapture messages;
-        ASSERT_TRUE(MFileIO::open(MString(path.c_str()), nullptr, true));
-        deformer = mayasim::findNode("wireDeformerShape");
-        ASSERT_FALSE(deformer.isNull());
-        deformerNode = dynamic_cast<YmMavoWireDeformerNode*>(MFnDependencyNode(deformer).userNode());
-        ASSERT_NE(deformerNode, nullptr);
+        ASSERT_NO_FATAL_FAILURE(reopen(path));
         pullDeformer();
         YmMavoWireBindings back;
         deformerNode->getStrandInfluenceData(back);

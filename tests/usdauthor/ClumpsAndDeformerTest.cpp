@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 #include <mavotest/AllocationLimit.h>
 #include <mavotest/Process.h>
+#include <mavotest/TfWarnings.h>
 #include <procedural/MavoProcedural.h>
-#include <pxr/base/tf/diagnosticMgr.h>
 #include <pxr/usd/usdGeom/basisCurves.h>
 #include <pxr/usd/usdGeom/tokens.h>
 #include <pxr/usd/usdGeom/xform.h>
@@ -129,18 +129,6 @@ TEST(MavoComputeClumpsTest, DetectedIdsAreTheCoreDetectionsOnTheSameGroom) {
     }
 }
 
-// The warnings USD's diagnostics receive while it lives.
-class WarningCapture : public TfDiagnosticMgr::Delegate {
-public:
-    WarningCapture() { TfDiagnosticMgr::GetInstance().AddDelegate(this); }
-    ~WarningCapture() override { TfDiagnosticMgr::GetInstance().RemoveDelegate(this); }
-    void IssueError(TfError const&) override {}
-    void IssueFatalError(TfCallContext const&, std::string const&) override {}
-    void IssueStatus(TfStatus const&) override {}
-    void IssueWarning(TfWarning const& warning) override { text += warning.GetCommentary() + "\n"; }
-    std::string text;
-};
-
 // K-means runs at most 1000 iterations: a larger count, up to the largest int, is said and run as
 // 1000, which give the clumps of any count from where no strand changes clump on.
 TEST(MavoComputeClumpsTest, KMeansIterationsPastTheBoundAreSaidAndRunAsTheBound) {
@@ -154,7 +142,7 @@ TEST(MavoComputeClumpsTest, KMeansIterationsPastTheBoundAreSaidAndRunAsTheBound)
         p.detectClumps = true;
         p.numClumps = 25;
         p.numIterKMeans = count;
-        WarningCapture warnings;
+        mavotest::TfWarnings warnings;
         ASSERT_EQ(MavoUsdCmd::ComputeClumps(g.prim, p), 0);
         if (count > 1000)
             EXPECT_NE(warnings.text.find("ComputeClumps - /Fur: numIterKMeans " + std::to_string(count) +
