@@ -42,7 +42,8 @@ bool readsIn(const std::uint8_t* data, std::size_t size) {
             const YMavoGCDCurve& c = entry.second;
             for (float m : c.surfaceMatrix(YMavoGCD::kPose_Bind).m)
                 if (!std::isfinite(m)) __builtin_trap();
-            if (!std::isfinite(c.subdUVParameters()[0]) || !std::isfinite(c.subdUVParameters()[1])) __builtin_trap();
+            if (!std::isfinite(c.subdUVParameters()[0]) || !std::isfinite(c.subdUVParameters()[1]))
+                __builtin_trap();
         }
         // A read binding deforms (or refuses) without fault.
         deformer.smoothingRadius() = 0.0f;

@@ -29,7 +29,8 @@ bool readsIn(const std::uint8_t* data, std::size_t size) {
     if (back.size() != values.size()) __builtin_trap();
     // What is taken is what a binding or brush writes.
     for (const auto& entry : bindings)
-        if (!(entry.second.influence >= 0.0 && entry.second.influence <= 1.0) || entry.second.pinnedLength < 0.0)
+        if (!(entry.second.influence >= 0.0 && entry.second.influence <= 1.0) ||
+            entry.second.pinnedLength < 0.0)
             __builtin_trap();
     return true;
 }
