@@ -1,6 +1,7 @@
 // Outside bytes as a bind-pose file of any format 04 to 06 (the version is in the bytes; plain
 // bytes are read as zlib reads uncompressed files): nothing may crash, read out of bounds or
 // allocate without bound; a refused file leaves the binding as it was, an accepted one is whole.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -36,6 +37,14 @@ bool readsIn(const std::uint8_t* data, std::size_t size) {
         if (version < 4 || version > 6) __builtin_trap();
         for (const auto& entry : deformer.gcdStrands())
             if (entry.first != entry.second.index() || entry.second.numVertices() != 12) __builtin_trap();
+        // Every curve's surface link is one a writer could have written.
+        for (const auto& entry : deformer.gcdCurves()) {
+            const YMavoGCDCurve& c = entry.second;
+            for (float m : c.surfaceMatrix(YMavoGCD::kPose_Bind).m)
+                if (!std::isfinite(m)) __builtin_trap();
+            if (!std::isfinite(c.subdUVParameters()[0]) || !std::isfinite(c.subdUVParameters()[1]))
+                __builtin_trap();
+        }
         // A read binding deforms (or refuses) without fault.
         deformer.smoothingRadius() = 0.0f;
         if (version != 4) deformer.deform();

@@ -144,7 +144,9 @@ bool readsIn(const std::uint8_t* data, std::size_t size) {
             params.detectClumps = o & 4;
             params.buildClumpCurves = (o >> 3) & 3;
             params.numClumps = 1 + (o >> 5);
-            params.numIterKMeans = 4;
+            // Counts a user may type: none, negative, the default, past the bound and the largest.
+            static const int iterations[] = {4, 0, -1, 20, 1001, 2147483647, -2147483647 - 1};
+            params.numIterKMeans = iterations[(o ^ (o >> 4)) % 7];
             params.clusteringMode = (o >> 6) & 1;
             const std::string before = fuzzusd::LayerText(target);
             if (MavoUsdCmd::ComputeClumps(prim, params) != 0 && fuzzusd::LayerText(target) != before) __builtin_trap();

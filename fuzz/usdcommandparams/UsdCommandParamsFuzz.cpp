@@ -133,10 +133,6 @@ UsdStagePtr outputStage(unsigned pick, const UsdStageRefPtr& own, UsdStageRefPtr
     }
 }
 
-// k-means runs the count of iterations it is given, with no early stop: INT_MAX iterations on eight
-// strands are work asked for (hours of it), not a fault. Larger counts are run as this one.
-constexpr int kMostKMeansIterations = 64;
-
 // The centre curves of the clumps' density volumes sample a grid whose cells are a quarter of the
 // radius, up to the fixed budget of 2^24 samples a clump and a time: a tiny radius fills that
 // budget for every clump at every time, minutes of work asked for under the sanitizers (the
@@ -215,7 +211,7 @@ bool readsIn(const std::uint8_t* data, std::size_t size) {
                 p.numNgbs = fuzzbytes::edgeInt(in);
                 p.rootTipBias = float(fuzzbytes::edgeDouble(in));
                 p.clusteringMode = fuzzbytes::edgeInt(in);
-                p.numIterKMeans = std::min(fuzzbytes::edgeInt(in), kMostKMeansIterations);
+                p.numIterKMeans = fuzzbytes::edgeInt(in);
                 p.strandModeKMeans = fuzzbytes::edgeInt(in);
                 if (in.byte() & 1) p.outPrimPath = path(in);
                 code = MavoUsdCmd::ComputeClumps(fur, p);

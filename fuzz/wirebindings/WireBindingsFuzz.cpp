@@ -27,6 +27,11 @@ bool readsIn(const std::uint8_t* data, std::size_t size) {
     if (values.empty()) return bindings.empty() ? false : (__builtin_trap(), false);
     const std::vector<double> back = YMavoWireBinding::serialize(bindings);
     if (back.size() != values.size()) __builtin_trap();
+    // What is taken is what a binding or brush writes.
+    for (const auto& entry : bindings)
+        if (!(entry.second.influence >= 0.0 && entry.second.influence <= 1.0) ||
+            entry.second.pinnedLength < 0.0)
+            __builtin_trap();
     return true;
 }
 

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "AlembicTestGroom.h"
 #include "GroomFileTestSupport.h"
 #include "MavoAlembicIO.h"
+#include "OgawaSharedArchive.h"
 #include "YMavoStrand.h"
 #include "YMavoStrandAttributes.h"
 #include "mavotest/TempDir.h"
@@ -227,6 +231,32 @@ TEST(AlembicImport, NoArchiveNoCurvesNoArea) {
     EXPECT_NE(messages.warnings().find("the surface has no area"), std::string::npos) << messages.warnings();
     EXPECT_EQ(bareCalls.count, 1);
     EXPECT_EQ(bareCalls.density, 0.0f);
+}
+
+// An archive whose objects share their children's groups: 8 levels of two children each, both the
+// same object below, name 510 objects in under a kilobyte. Each object read takes one item of a budget
+// the size of the file and each group read its children, over two thousand in all: the import refuses
+// the file and the groom keeps its strands.
+TEST(AlembicImport, SharedGroupsNamingMoreItemsThanTheFileHoldsAreRefused) {
+    const std::string bytes = alembictest::sharedObjectsArchive(8);
+    ASSERT_LT(bytes.size(), 1000u);
+    mavotest::TempDir dir;
+    const std::string path = dir.file("shared.abc");
+    mavotest::writeFile(path, bytes);
+    auto fur = makeGroom(3, 12);
+    Calls calls;
+    auto callback = recorder(calls);
+    EXPECT_FALSE(MavoAlembicIO::ImportFurNode(path.c_str(), 0, callback, *fur));
+    EXPECT_EQ(calls.count, 0);
+    EXPECT_EQ(fur->numStrands(), 3u);
+    // The archive's reader says why.
+    try {
+        Abc::IArchive archive(Alembic::AbcCoreOgawa::ReadArchive(), path);
+        ADD_FAILURE() << "shared groups: not refused";
+    } catch (const Alembic::Util::Exception& e) {
+        EXPECT_NE(std::string(e.what()).find("the file refers to more items than it can hold"), std::string::npos)
+            << e.what();
+    }
 }
 
 // A groom that already has strands takes the archive's vertex count: its strands are resampled

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "AlembicTestGroom.h"
+#include "OgawaSharedArchive.h"
 #include "mavotest/TempDir.h"
 
 using namespace Alembic::AbcGeom;
@@ -55,11 +56,6 @@ std::string hex(const std::string& bytes) {
         s += digits[std::uint8_t(c) >> 4];
         s += digits[std::uint8_t(c) & 15];
     }
-    return s;
-}
-std::string unhex(const std::string& text) {
-    std::string s;
-    for (std::size_t i = 0; i + 1 < text.size(); i += 2) s += char(std::stoi(text.substr(i, 2), nullptr, 16));
     return s;
 }
 
@@ -402,32 +398,7 @@ TEST(AlembicOgawa, DamagedArchivesAreRefused) {
     // Objects that share their children's groups: 40 levels of two children each name 2^40
     // objects in a few kilobytes. Reading them is refused, not attempted.
     {
-        OgawaFile shared;
-        shared.bytes = std::string("Ogawa\xff\x00\x01", 8) + std::string(8, '\0');
-        auto put = [&](std::uint64_t v) {
-            shared.bytes.append(8, '\0');
-            shared.setU64(shared.bytes.size() - 8, v);
-        };
-        auto block = [&](const std::string& bytes) {
-            const std::uint64_t at = shared.bytes.size();
-            put(bytes.size());
-            shared.bytes += bytes;
-            return at | kDataBit;
-        };
-        auto group = [&](const std::vector<std::uint64_t>& children) {
-            const std::uint64_t at = shared.bytes.size();
-            put(children.size());
-            for (std::uint64_t c : children) put(c);
-            return at;
-        };
-        const std::string digests(32, '\0');
-        std::uint64_t object = group({0, block(digests)});
-        for (int level = 0; level < 40; ++level)
-            object = group({0, object, object, block(std::string("\1\0\0\0a\0\1\0\0\0b\0", 12) + digests)});
-        const std::string sampling = unhex("00000000" "000000000000f03f" "01000000" "0000000000000000");
-        shared.setU64(8, group({block(std::string(4, '\0')), block(unhex("352a0000")), object, kDataBit,
-                                block(sampling), kDataBit}));
-        mavotest::writeFile(dir.file("shared.abc"), shared.bytes);
+        mavotest::writeFile(dir.file("shared.abc"), alembictest::sharedObjectsArchive(40));
         try {
             Abc::IArchive a(Alembic::AbcCoreOgawa::ReadArchive(), dir.file("shared.abc"));
             ADD_FAILURE() << "shared groups: not refused";

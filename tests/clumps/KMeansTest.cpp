@@ -455,6 +455,45 @@ TEST(KMeans, BoundedIterationsEqualPlainIterationsOverRandomScenes) {
     EXPECT_EQ(compared, 96);
 }
 
+TEST(KMeans, IterationsEndWhenNoIdChangesWithThePlainResult) {
+    // Scenes that settle long before the count asked for: the iterations end at the first one that
+    // changes no id, with the ids and centres of any plain count from there on.
+    std::mt19937 rng(5);
+    constexpr unsigned long asked = 5000;
+    for (int scene = 0; scene < 12; ++scene) {
+        const std::size_t n = 200 + rng() % 2500, k = 3 + rng() % 40;
+        std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+        std::normal_distribution<float> g(0.0f, 0.08f);
+        std::vector<V3> tufts(2 + rng() % 30);
+        for (V3& t : tufts) t = V3(u(rng), u(rng), u(rng));
+        std::vector<V3> points(n);
+        for (V3& p : points) p = tufts[rng() % tufts.size()] + V3(g(rng), g(rng), g(rng));
+        std::vector<float> weights(n);
+        for (float& w : weights) w = rng() % 9 == 0 ? 0.0f : 0.5f * float(1 + rng() % 4);
+        std::vector<Yvec4<float>> seeds(k);
+        for (Yvec4<float>& c : seeds) {
+            const V3& p = points[rng() % n];
+            c = Yvec4<float>(p.x, p.y, p.z, 1.0f);
+        }
+        const float* w = scene % 2 ? weights.data() : nullptr;
+        std::vector<unsigned> ids(n);
+        std::vector<Yvec4<float>> centres = seeds;
+        const unsigned long used =
+            YMavoClump::KMeansIterations(ids.data(), centres.data(), k, points.data(), n, w, asked);
+        ASSERT_GT(used, 0u) << "scene " << scene;
+        ASSERT_LT(used, asked) << "scene " << scene;
+        for (const unsigned long plain : {used, used + 1, used + 7}) {
+            std::vector<unsigned> expected;
+            std::vector<Yvec4<float>> reference = seeds;
+            PlainIterations(expected, reference, points, w, int(plain));
+            ASSERT_EQ(ids, expected) << "scene " << scene << " plain " << plain;
+            for (std::size_t c = 0; c < k; ++c)
+                for (int a = 0; a < 4; ++a)
+                    ASSERT_EQ(centres[c][a], reference[c][a]) << "scene " << scene << " centre " << c;
+        }
+    }
+}
+
 TEST(KMeans, CentresOnManyThreadsAreThePointOrderMeansOfTheirPoints) {
     // Enough points for the centres to be summed on all threads, with few centres and with so
     // many that the points are counted in fewer blocks than threads; weights (a zero weight here

@@ -1,21 +1,8 @@
 // The wire-pin tool's wire deformer and full-control pin nodes on a fur node's groom, through the host.
-#include "StagesTestSupport.h"
-
-#include "YMavoFur.h"
-#include "YMavoStrand.h"
-#include "YMavoWireBinding.h"
-#include "YmMavoWireCurves.h"
-#include "YmMavoWireDeformerNode.h"
-#include "YmMavoWirePinFullNode.h"
-
-#include <mavotest/Process.h>
-#include <mayasim/Session.h>
-#include <mayasim/Viewport.h>
-
-#include "GlmReference.h"
-
 #include <GL/gl.h>
-
+#include <mavotest/MessageCapture.h>
+#include <mavotest/Process.h>
+#include <mavotest/TempDir.h>
 #include <maya/MColor.h>
 #include <maya/MDGModifier.h>
 #include <maya/MDoubleArray.h>
@@ -28,12 +15,23 @@
 #include <maya/MPointArray.h>
 #include <maya/MVector.h>
 #include <maya/MViewport2Renderer.h>
+#include <mayasim/Session.h>
+#include <mayasim/Viewport.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
 #include <sstream>
+
+#include "GlmReference.h"
+#include "StagesTestSupport.h"
+#include "YMavoFur.h"
+#include "YMavoStrand.h"
+#include "YMavoWireBinding.h"
+#include "YmMavoWireCurves.h"
+#include "YmMavoWireDeformerNode.h"
+#include "YmMavoWirePinFullNode.h"
 
 namespace stagestest {
 namespace {
@@ -104,6 +102,15 @@ protected:
         for (std::size_t k = 0; k < fur->numStrands(); ++k) all.push_back(fur->strand(k));
         deformerNode->setStrands(all);
         return deformer;
+    }
+    // Opens the scene at `path` in place of this one and takes its wire deformer node.
+    void reopen(const std::string& path) {
+        ASSERT_TRUE(MFileIO::newFile(true));
+        ASSERT_TRUE(MFileIO::open(MString(path.c_str()), nullptr, true));
+        deformer = mayasim::findNode("wireDeformerShape");
+        ASSERT_FALSE(deformer.isNull());
+        deformerNode = dynamic_cast<YmMavoWireDeformerNode*>(MFnDependencyNode(deformer).userNode());
+        ASSERT_NE(deformerNode, nullptr);
     }
     MStatus pullDeformer() {
         MStatus status;
@@ -349,12 +356,7 @@ TEST_F(WireDeformerNodeTest, BindingsComeBackWithTheScene) {
     deformerNode->setStrandInfluenceData(bindings, false);
     const MString path(m_sceneDir.file("wire.ma").c_str());
     ASSERT_TRUE(MFileIO::saveAs(path));
-    ASSERT_TRUE(MFileIO::newFile(true));
-    ASSERT_TRUE(MFileIO::open(path, nullptr, true));
-    deformer = mayasim::findNode("wireDeformerShape");
-    ASSERT_FALSE(deformer.isNull());
-    deformerNode = dynamic_cast<YmMavoWireDeformerNode*>(MFnDependencyNode(deformer).userNode());
-    ASSERT_NE(deformerNode, nullptr);
+    ASSERT_NO_FATAL_FAILURE(reopen(path.asChar()));
     // The first evaluation reads them back, whether or not it finds strands to move.
     pullDeformer();
     YmMavoWireBindings back;
@@ -365,6 +367,68 @@ TEST_F(WireDeformerNodeTest, BindingsComeBackWithTheScene) {
         EXPECT_TRUE(same(back[k].pinnedPositions, b.pinnedPositions));
     }
     EXPECT_FALSE(plugOf(deformer, "referenceWireCurve").asMObject().isNull()) << "the reference came back";
+}
+
+// A scene whose stored bindings were edited to values no binding or brush writes (an influence outside
+// 0 to 1, a pinned length below 0) opens with the node holding no strands and an error saying which value;
+// the values at the ends of the ranges open as they were saved.
+TEST_F(WireDeformerNodeTest, StoredBindingsWithValuesNoBrushWritesOpenWithNoStrands) {
+    expectError("Subd has no faces");
+    expectError("could not write groom file");
+    makeDeformer();
+    YmMavoWireBindings bound;
+    deformerNode->getStrandInfluenceData(bound);
+    ASSERT_FALSE(bound.empty());
+    const MString saved(m_sceneDir.file("wire.ma").c_str());
+    ASSERT_TRUE(MFileIO::saveAs(saved));
+    const std::string text = mavotest::readFile(saved.asChar());
+    // The list: its length, then the format, the binding count and the first binding's index, influence
+    // and pinned length.
+    const std::string key = "-type \"doubleArray\" ";
+    const std::size_t list = text.find(key, text.find("\".wbd\""));
+    ASSERT_NE(list, std::string::npos) << text;
+    std::vector<std::size_t> starts;
+    for (std::size_t at = list + key.size(); starts.size() < 6; ++at) {
+        starts.push_back(at);
+        at = text.find(' ', at);
+        ASSERT_NE(at, std::string::npos);
+    }
+    const struct {
+        int field;  // 4 the influence, 5 the pinned length
+        const char* value;
+        const char* error;  // null: opens
+    } cases[] = {
+        {4, "-5", "a binding's influence -5 is outside 0 to 1"},
+        {4, "1.0000001", "a binding's influence 1.0000001000000001 is outside 0 to 1"},
+        {5, "-1", "a binding's pinned length -1 is negative"},
+        {4, "0", nullptr},
+        {4, "1", nullptr},
+        {5, "0", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        const std::size_t at = starts[std::size_t(c.field)];
+        std::string edited = text;
+        edited.replace(at, text.find(' ', at) - at, c.value);
+        const std::string path = m_sceneDir.file("edited.ma");
+        mavotest::writeFile(path, edited);
+        mavotest::MessageCapture messages;
+        ASSERT_NO_FATAL_FAILURE(reopen(path));
+        pullDeformer();
+        YmMavoWireBindings back;
+        deformerNode->getStrandInfluenceData(back);
+        const std::string errors = messages.errors();
+        if (c.error) {
+            EXPECT_TRUE(back.empty());
+            EXPECT_NE(errors.find("YmMavoWireDeformerNode::compute() - the stored bindings are unreadable (" +
+                                  std::string(c.error) + "); the node holds no strands"),
+                      std::string::npos)
+                << errors;
+        } else {
+            EXPECT_EQ(back.size(), bound.size());
+            EXPECT_EQ(errors.find("unreadable"), std::string::npos) << errors;
+        }
+    }
 }
 
 // The full-control pin: a degree-3 wire places vertex i at i/(n - 1) of its arc length, as scipy's

@@ -6,10 +6,12 @@
 #include <sys/resource.h>
 #include <zlib.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <iomanip>
 #include <limits>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -17,8 +19,8 @@
 #include "YMavoGroomFileIO.h"
 #include "YMavoGuideCurveDeformer.h"
 #include "mavotest/Process.h"
-#include "mavotest/TempDir.h"
 #include "mavotest/RequiredTools.h"
+#include "mavotest/TempDir.h"
 
 using gcdtest::Bound;
 using gcdtest::kRoots;
@@ -51,7 +53,10 @@ bool gzipAccepts(const std::string& path) {
     return mavotest::runProcess({"/usr/bin/timeout", "60", "/bin/gzip", "-t", path}).exitCode == 0;
 }
 
+// A number as JSON text; Python's reader also takes NaN and the infinities by these names.
 std::string num(double v) {
+    if (std::isnan(v)) return "NaN";
+    if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
     std::ostringstream s;
     s << std::setprecision(17) << v;
     return s.str();
@@ -288,6 +293,98 @@ TEST(BindPoseFile, FilesFromTheIndependentWriter) {
     }
 }
 
+// Curve records holding what no writer writes: a surface matrix or parameter that is not a finite
+// number, or a surface link outside a face index (a base face below 0 or past 28 bits, a sub-face
+// outside 0 to 15). Every format refuses the file with a message naming the record, and the binding
+// stays as it was; a curve stored unlinked (both fields full) still reads.
+TEST(BindPoseFile, CurveRecordsNoWriterWritesAreRefusedInEveryFormat) {
+    MAVO_REQUIRE_TOOL(mavotest::haveProgram(mavotest::systemPython()), mavotest::systemPython());
+    mavotest::TempDir dir;
+    const double nan = std::numeric_limits<double>::quiet_NaN(),
+                 inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* what;
+        int element;  // of the matrix, or -1
+        double value, u, v;
+        long base, sub;
+        const char* message;  // null: the file reads
+    };
+    const Case cases[] = {
+        {"a matrix element NaN", 5, nan, 0.125, 0.5, 7, 3, "has a surface matrix that is not finite numbers"},
+        {"a negated matrix element infinite", 9, inf, 0.125, 0.5, 7, 3,
+         "has a surface matrix that is not finite"},
+        {"u NaN", -1, 0, nan, 0.5, 7, 3, "has a surface parameter that is not a finite number"},
+        {"v minus infinity", -1, 0, 0.125, -inf, 7, 3, "has a surface parameter that is not a finite number"},
+        {"u past every float", -1, 0, 1e300, 0.5, 7, 3,
+         "has a surface parameter that is not a finite number"},
+        {"face -1", -1, 0, 0.125, 0.5, -1, 3, "face -1, sub-face 3) names no surface face"},
+        {"face -1 of sub-face 15", -1, 0, 0.125, 0.5, -1, 15, "names no surface face"},
+        {"face past 28 bits", -1, 0, 0.125, 0.5, 1L << 28, 0, "names no surface face"},
+        {"sub-face -1", -1, 0, 0.125, 0.5, 7, -1, "names no surface face"},
+        {"sub-face 16", -1, 0, 0.125, 0.5, 7, 16, "names no surface face"},
+        {"unlinked", -1, 0, 0.0, 0.0, 0x0FFFFFFF, 15, nullptr},
+    };
+    for (int version : {4, 5, 6}) {
+        SCOPED_TRACE(version);
+        auto fur = gcdtest::makeGroom(3, 3, 2);
+        YMavoGuideCurveDeformer deformer;
+        deformer.fur(*fur);
+        for (int c = 0; c < 3; ++c) {
+            YMavoGCDCurve& curve = deformer.gcdCurvesEdit()[c];
+            curve.index() = c;
+            curve.numCVs(3);
+        }
+        std::vector<PyStrand> strands;
+        for (long s = 0; s < 3; ++s)
+            strands.push_back({version == 4 ? 0 : s, wavy(12, float(s)), version == 4 ? 0 : 1});
+        const std::vector<PyCurve> good = {{0, someMatrix(0.5f), 3, 2, 0.25, 0.75, wavy(5, 0.1f)},
+                                           {1, someMatrix(-1.5f), 7, 3, 0.125, 0.5, wavy(7, 0.2f)}};
+        const std::string goodPath = dir.file("good" + std::to_string(version) + ".mvb");
+        ASSERT_EQ(0, writeWithPython(goodPath, version, version, fur->furDescription(), 12, strands, good));
+        ASSERT_TRUE(deformer.readBindPoseFile(goodPath, nullptr));
+        const std::map<int, YMavoGCDCurve> curvesBefore = deformer.gcdCurves();
+        const std::map<int, YMavoGCDStrand> strandsBefore = deformer.gcdStrands();
+        const std::string op = "readBindFileFormat0" + std::to_string(version) + "() -- [";
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            std::vector<PyCurve> curves = good;
+            PyCurve& damaged = curves[1];
+            if (c.element >= 0) damaged.matrix.m[c.element] = float(c.value);
+            damaged.u = c.u;
+            damaged.v = c.v;
+            damaged.base = c.base;
+            damaged.sub = c.sub;
+            const std::string path = dir.file("curve.mvb");
+            ASSERT_EQ(0, writeWithPython(path, version, version, fur->furDescription(), 12, strands, curves));
+            MessageCapture capture;
+            const bool read = deformer.readBindPoseFile(path, nullptr);
+            const std::string errors = capture.errors();
+            if (!c.message) {
+                EXPECT_TRUE(read) << errors;
+                EXPECT_FALSE(deformer.gcdCurves().at(1).isLinkedToSurface());
+                ASSERT_TRUE(deformer.readBindPoseFile(goodPath, nullptr));
+                continue;
+            }
+            EXPECT_FALSE(read);
+            EXPECT_NE(errors.find(op), std::string::npos) << errors;
+            EXPECT_NE(errors.find("Curve record 1 ("), std::string::npos) << errors;
+            EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
+            EXPECT_NE(errors.find("; nothing was read."), std::string::npos) << errors;
+            // The binding read before is the deformer's still.
+            ASSERT_EQ(deformer.gcdCurves().size(), curvesBefore.size());
+            const YMavoGCDCurve& now = deformer.gcdCurves().at(1);
+            const YMavoGCDCurve& was = curvesBefore.at(1);
+            EXPECT_EQ(now.subdF1Index().value, was.subdF1Index().value);
+            EXPECT_EQ(now.subdUVParameters()[0], was.subdUVParameters()[0]);
+            EXPECT_EQ(now.subdUVParameters()[1], was.subdUVParameters()[1]);
+            for (int k = 0; k < 16; ++k)
+                EXPECT_EQ(now.surfaceMatrix(YMavoGCD::kPose_Bind).m[k],
+                          was.surfaceMatrix(YMavoGCD::kPose_Bind).m[k]);
+            ASSERT_EQ(deformer.gcdStrands().size(), strandsBefore.size());
+        }
+    }
+}
+
 TEST(BindPoseFile, Refusals) {
     Bound b;
     mavotest::TempDir dir;
@@ -423,8 +520,10 @@ TEST(BindPoseFile, RecordsThatCannotBeBoundAreRefused) {
         {record, 0, -5, false, ") names no strand index; nothing was read."},
         {record + 4 + 12 * 12, 0, 99, false, ", curve 99) is bound to a curve the deformer does not have"},
         {record + 4 + 12 * 12, 0, 0x7FFFFFFF, false, ", curve 2147483647) is bound to a curve the deformer"},
-        {record + 4 + 12 * 5 + 4, nan, 0, true, ") has a vertex that is not a finite number; nothing was read."},
+        {record + 4 + 12 * 5 + 4, nan, 0, true,
+         ") has a vertex that is not a finite number; nothing was read."},
         {record + 4 + 12 * 11, -inf, 0, true, ") has a vertex that is not a finite number"},
+        {record + 4 + 12 * 7 + 8, nan, 0, true, ") has a vertex that is not a finite number"},  // a z
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);

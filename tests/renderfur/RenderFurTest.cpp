@@ -1,20 +1,24 @@
 // The render fur built from an archive string and a groom file; its debug switches and its
 // severe-issue path, the process-ending cases in child processes.
+#include <ai.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include "RenderFurSupport.h"
+#include "YMMapManager.h"
 #include "YMavoFur.h"
 #include "YMavoFurGrowth.h"
 #include "YMavoGroomFileIO.h"
 #include "YMavoStrand.h"
-#include "YMMapManager.h"
 #include "YNameValueMap.h"
+#include "arnoldsim/ArnoldSim.h"
 #include "mavotest/FdCapture.h"
 #include "mavotest/MessageCapture.h"
 #include "mavotest/TempDir.h"
@@ -329,6 +333,80 @@ TEST(RenderFur, DensitiesBeyondTheRenderersMemoryRenderNothing) {
     grown.construct(renderfurtest::withValue(args, "furRenderDensity", std::to_string(density * 3.0f)), "");
     EXPECT_TRUE(grown.archiveInBounds());
     EXPECT_EQ(grown.fur().numStrands(), grown.fur().numStrandsAtDensity(density * 3.0f));
+}
+
+// Under an address-space limit, the procedural renders a density whose strands take nine tenths of
+// what the limit leaves, and refuses one that takes a fifth more with the error that names the sizes:
+// the bound is what a render really takes, so a density that passes it stays inside the limit. (With a
+// bound of the strands' least bytes, 144 a strand of 8 vertices, the passing density was three times
+// this one and the render ran out of memory.)
+TEST(RenderFur, ADensityNearTheMemoryBoundRendersInsideAnAddressSpaceLimit) {
+    mavotest::TempDir dir;
+    float density = 0;
+    renderfurtest::writeGroom(dir.file("g.mv"), 12, 8, density);
+    const std::string args = renderfurtest::archiveString(dir.file("g.mv"), density, "RI_LINEAR", 1);
+    std::string error;
+    ASSERT_TRUE(AiNodeEntryLookUp(AtString("MavoArnoldProcedural")) != nullptr ||
+                arnoldsim::loadPlugin(MAVO_ARNOLD_PROCEDURAL_PATH, error))
+        << error;
+    // The strands a density gives are that density times the groom's area.
+    double area = 0.0;
+    {
+        PlainRenderFur probe;
+        mavotest::FdCapture err(2);
+        ASSERT_TRUE(probe.construct(args, ""));
+        area = double(probe.fur().calculateTotalArea());
+    }
+    ASSERT_GT(area, 0.0);
+    const auto child = [&] {
+        std::FILE* statm = std::fopen("/proc/self/statm", "r");
+        unsigned long pages = 0;
+        if (!statm || std::fscanf(statm, "%lu", &pages) != 1) std::_Exit(3);
+        std::fclose(statm);
+        const long threads = sysconf(_SC_NPROCESSORS_ONLN);
+        const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) +
+                             (rlim_t(threads > 0 ? threads : 1) << 26) + (rlim_t(320) << 20);
+        const rlimit r{limit, limit};
+        if (setrlimit(RLIMIT_AS, &r) != 0) std::_Exit(4);
+        const std::uint64_t bound = YMavoFurGrowth::processMemoryBound();
+        if (bound < (200u << 20) || bound > (320u << 20)) std::_Exit(5);
+        YMavoFur eight(nullptr, 8);
+        const double perStrand = double(YMavoFurGrowth::renderStrandBytes(eight, 1));
+        const auto densityFor = [&](double share) { return float(share * double(bound) / perStrand / area); };
+        const auto render = [&](float d, std::size_t& points, std::string& errors) {
+            AtUniverse* u = AiUniverse();
+            AtNode* p = AiNode(u, AtString("MavoArnoldProcedural"), AtString("fur"));
+            const std::string edited = renderfurtest::withValue(args, "furRenderDensity", std::to_string(d));
+            AiNodeSetStr(p, AtString("args"), AtString(edited.c_str()));
+            mavotest::MessageCapture messages;
+            mavotest::FdCapture err(2);
+            const auto out = arnoldsim::render(u, 1);
+            errors = err.finish() + messages.errors();
+            points = 0;
+            for (const auto& e : out)
+                for (AtNode* n : e.nodes)
+                    if (const AtArray* a = AiNodeGetArray(n, AtString("points")))
+                        points += AiArrayGetNumElements(a);
+            AiUniverseDestroy(u);
+        };
+        std::size_t points = 0;
+        std::string errors;
+        render(densityFor(1.2), points, errors);
+        if (points != 0 || errors.find("Nothing is rendered for it.") == std::string::npos ||
+            errors.find("the renderer can hold ") == std::string::npos) {
+            std::fprintf(stderr, "not refused: %zu points; %s\n", points, errors.c_str());
+            std::_Exit(6);
+        }
+        const double strands = 0.9 * double(bound) / perStrand;
+        render(densityFor(0.9), points, errors);
+        if (!(double(points) > 0.98 * 8.0 * strands && double(points) < 1.02 * 8.0 * strands)) {
+            std::fprintf(stderr, "%zu points of %.0f strands; %s\n", points, strands, errors.c_str());
+            std::_Exit(7);
+        }
+        std::_Exit(0);
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(child(), testing::ExitedWithCode(0), "");
 }
 
 // The process's bound is positive and no more than the machine's memory as the kernel reports it.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <mavotest/AllocationLimit.h>
 #include <mavotest/Process.h>
+#include <mavotest/TfWarnings.h>
 #include <procedural/MavoProcedural.h>
 #include <pxr/usd/usdGeom/basisCurves.h>
 #include <pxr/usd/usdGeom/tokens.h>
@@ -125,6 +126,37 @@ TEST(MavoComputeClumpsTest, DetectedIdsAreTheCoreDetectionsOnTheSameGroom) {
         const VtArray<int> expected(attr->values().begin(), attr->values().end());
         EXPECT_EQ(g.regionIds(p.regionName.c_str()), expected) << mode;
         EXPECT_GT(distinct(expected), 1u);
+    }
+}
+
+// K-means runs at most 1000 iterations: a larger count, up to the largest int, is said and run as
+// 1000, which give the clumps of any count from where no strand changes clump on.
+TEST(MavoComputeClumpsTest, KMeansIterationsPastTheBoundAreSaidAndRunAsTheBound) {
+    GridGroom g(30, 3, 40);
+    MavoProcedural direct(g.fur, 0);
+    direct.updateTimeVaryingProperties();
+    direct.update(UsdTimeCode::EarliestTime());
+    for (const int count : {20, 1000, 1001, std::numeric_limits<int>::max()}) {
+        SCOPED_TRACE(count);
+        ComputeClumpsParams p;
+        p.detectClumps = true;
+        p.numClumps = 25;
+        p.numIterKMeans = count;
+        mavotest::TfWarnings warnings;
+        ASSERT_EQ(MavoUsdCmd::ComputeClumps(g.prim, p), 0);
+        if (count > 1000)
+            EXPECT_NE(warnings.text.find("ComputeClumps - /Fur: numIterKMeans " + std::to_string(count) +
+                                         " is more than the 1000 k-means iterations run; 1000 are run"),
+                      std::string::npos)
+                << warnings.text;
+        else
+            EXPECT_EQ(warnings.text, "");
+        YMavoClump::UpdateClumpsKMeans(*direct.fur, 25, static_cast<unsigned long>(std::min(count, 1000)), 7,
+                                       true, "ClumpID", true);
+        const auto* attr = YMavoClump::GetAttrClumpId(*direct.fur, "ClumpID");
+        ASSERT_TRUE(attr);
+        EXPECT_EQ(g.regionIds("default"), VtArray<int>(attr->values().begin(), attr->values().end()));
+        EXPECT_EQ(distinct(g.regionIds("default")), 25u);
     }
 }
 

@@ -2,10 +2,6 @@
 // samples, render mode, bounding box, transform walk and time samples.
 #include <gtest/gtest.h>
 #include <pxr/base/gf/vec3d.h>
-#include <pxr/base/tf/diagnosticMgr.h>
-#include <pxr/base/tf/error.h>
-#include <pxr/base/tf/status.h>
-#include <pxr/base/tf/warning.h>
 #include <pxr/usd/usdGeom/xform.h>
 #include <pxr/usd/usdGeom/xformOp.h>
 #include <schema/BraidTokens.h>
@@ -16,6 +12,7 @@
 #include <numeric>
 
 #include "BraidQueryTestSupport.h"
+#include "mavotest/TfWarnings.h"
 
 PXR_NAMESPACE_USING_DIRECTIVE
 using braidtest::BraidStage;
@@ -30,18 +27,6 @@ VtArray<double> iota(std::size_t n) {
     std::iota(v.begin(), v.end(), 0.0);
     return v;
 }
-
-// The warnings USD's diagnostics receive while it lives.
-class WarningCapture : public TfDiagnosticMgr::Delegate {
-public:
-    WarningCapture() { TfDiagnosticMgr::GetInstance().AddDelegate(this); }
-    ~WarningCapture() override { TfDiagnosticMgr::GetInstance().RemoveDelegate(this); }
-    void IssueError(TfError const&) override {}
-    void IssueFatalError(TfCallContext const&, std::string const&) override {}
-    void IssueStatus(TfStatus const&) override {}
-    void IssueWarning(TfWarning const& warning) override { text += warning.GetCommentary() + "\n"; }
-    std::string text;
-};
 
 // A topology the braids cannot take empties the set and says why, naming the prim; an empty prim is quiet.
 TEST(BraidCurvesQueryTest, TopologySizesTheSetAndTakesEachCurvesInnerKnots) {
@@ -61,7 +46,7 @@ TEST(BraidCurvesQueryTest, TopologySizesTheSetAndTakesEachCurvesInnerKnots) {
         {"no curves", {}, {}, 0, 0, ""},
     };
     for (const Case& c : cases) {
-        WarningCapture warnings;
+        mavotest::TfWarnings warnings;
         BraidStage s;
         s.curves.CreateCurveVertexCountsAttr(VtValue(c.counts));
         s.curves.CreateOrderAttr(VtValue(c.orders));

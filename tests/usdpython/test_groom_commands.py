@@ -275,6 +275,36 @@ class CommandTest(unittest.TestCase):
         self.assertEqual(code, 0, _MavoUsd._AttachDeformerResultToString(code))
         self.assertEqual(_MavoUsd._AttachDeformer(fur, self.mesh.GetParent(), _MavoUsd._AttachDeformerParams()), 2)
 
+    def test_kmeans_iterations_past_the_bound_are_said_and_run_as_the_bound(self):
+        # K-means stops once no strand changes clump, and runs at most 1000 iterations: the largest
+        # count is said on stderr and gives the clumps of 1000.
+        curves, mesh = build_dense_input(self.stage, 12)
+        code, fur = _MavoUsd._Create(curves, mesh, _MavoUsd._CreateParams())
+        self.assertEqual(code, 0, _MavoUsd._CreateResultToString(code))
+        ids = {}
+        for count in (1000, 2**31 - 1):
+            params = _MavoUsd._ComputeClumpsParams()
+            params.detectClumps = True
+            params.numClumps = 7
+            params.numIterKMeans = count
+            with tempfile.TemporaryFile() as err:
+                saved = os.dup(2)
+                os.dup2(err.fileno(), 2)
+                try:
+                    code = _MavoUsd._ComputeClumps(fur, params)
+                finally:
+                    os.dup2(saved, 2)
+                    os.close(saved)
+                err.seek(0)
+                text = err.read().decode()
+            self.assertEqual(code, 0, _MavoUsd._ComputeClumpsResultToString(code))
+            ids[count] = list(fur.GetAttribute("clumps:default:clumpIDs").Get())
+            said = "numIterKMeans %d is more than the 1000 k-means iterations run; 1000 are run" % count
+            self.assertEqual(said in text, count > 1000, text)
+        self.assertEqual(len(ids[1000]), 144)
+        self.assertEqual(len(set(ids[1000])), 7)
+        self.assertEqual(ids[2**31 - 1], ids[1000])
+
     def test_export_to_a_separate_stage_keeps_the_fur_nodes_path(self):
         fur = _MavoUsd._Create(self.curves, self.mesh, _MavoUsd._CreateParams())[1]
         out = Usd.Stage.CreateInMemory()

@@ -279,19 +279,28 @@ TEST_F(WireBindingTest, BindingsSurviveTheirFlatForm) {
     hugeCount[5] = 1e9;
     std::vector<double> nan = flat;
     nan[3] = std::numeric_limits<double>::quiet_NaN();
-    const Bad bad[] = {{"no header", {1.0}},
-                       {"format", {2.0, 0.0}},
-                       {"count", {1.0, 5.0, 0.0, 0.0, 0.0, 0.0}},
-                       {"fraction", {1.0, 0.5}},
-                       {"short", shortList},
-                       {"long", longList},
-                       {"twice", dup},
-                       {"vertex count", hugeCount},
-                       {"nan", nan},
-                       {"negative index", {1.0, 1.0, -1.0, 1.0, 0.0, 0.0}},
-                       {"index beyond every groom", {1.0, 1.0, 4294967295.0, 1.0, 0.0, 0.0}},
-                       {"index at the trees' limit", {1.0, 1.0, double(YMavoFurGrowth::maxStrands(1)), 1.0, 0.0, 0.0}},
-                       {"index past every integer type", {1.0, 1.0, 1e300, 1.0, 0.0, 0.0}}};
+    // An influence is 1 or a brush weight, in [0, 1]; a pinned length a strand's, not below 0.
+    std::vector<double> negativeInfluence = flat, influenceAboveOne = flat, negativeLength = flat;
+    negativeInfluence[3] = -5.0;
+    influenceAboveOne[3] = std::nextafter(1.0, 2.0);
+    negativeLength[4] = -1.0;
+    const Bad bad[] = {
+        {"no header", {1.0}},
+        {"format", {2.0, 0.0}},
+        {"count", {1.0, 5.0, 0.0, 0.0, 0.0, 0.0}},
+        {"fraction", {1.0, 0.5}},
+        {"short", shortList},
+        {"long", longList},
+        {"twice", dup},
+        {"vertex count", hugeCount},
+        {"nan", nan},
+        {"negative index", {1.0, 1.0, -1.0, 1.0, 0.0, 0.0}},
+        {"index beyond every groom", {1.0, 1.0, 4294967295.0, 1.0, 0.0, 0.0}},
+        {"index at the trees' limit", {1.0, 1.0, double(YMavoFurGrowth::maxStrands(1)), 1.0, 0.0, 0.0}},
+        {"index past every integer type", {1.0, 1.0, 1e300, 1.0, 0.0, 0.0}},
+        {"influence -5", negativeInfluence},
+        {"influence past 1", influenceAboveOne},
+        {"pinned length -1", negativeLength}};
     for (const Bad& b : bad) {
         SCOPED_TRACE(b.what);
         why.clear();
@@ -307,6 +316,15 @@ TEST_F(WireBindingTest, BindingsSurviveTheirFlatForm) {
     // An index no integer type holds is named as it stands, not cast.
     EXPECT_FALSE(wb::deserialize(bad[12].list.data(), bad[12].list.size(), back, why));
     EXPECT_EQ(why.rfind("a binding names strand 1000000000000000052504760255", 0), 0u) << why;
+    EXPECT_FALSE(wb::deserialize(negativeInfluence.data(), negativeInfluence.size(), back, why));
+    EXPECT_EQ(why, "a binding's influence -5 is outside 0 to 1");
+    EXPECT_FALSE(wb::deserialize(negativeLength.data(), negativeLength.size(), back, why));
+    EXPECT_EQ(why, "a binding's pinned length -1 is negative");
+    // The ends of the ranges are values the writer writes.
+    std::vector<double> ends = flat;
+    ends[3] = 0.0;
+    ends[4] = 0.0;
+    EXPECT_TRUE(wb::deserialize(ends.data(), ends.size(), back, why)) << why;
     // The last index itself is a strand index.
     const std::vector<double> last = {1.0, 1.0, double(YMavoFurGrowth::maxStrands(1) - 1), 1.0, 0.0, 0.0};
     EXPECT_TRUE(wb::deserialize(last.data(), last.size(), back, why)) << why;

@@ -80,10 +80,13 @@ void KMeansIteration(unsigned int* clumpIds, YMavoBVH::PointsPartition& partitio
 
 /// numIterations of KMeansIteration from the given centres, the same ids and centres to the bit,
 /// with distance bounds carried from one iteration to the next so that most points keep their
-/// centre without a search.
-void KMeansIterations(unsigned int* clumpIds, Yvec4<float>* centres, unsigned long numClumps,
-                      const Yvec3<float>* points, unsigned long numStrands, const float* weights,
-                      unsigned long numIterations);
+/// centre without a search. An iteration after the first that changes no id leaves the ids and
+/// centres as every later one would, so the iterations end there. Returns the number of
+/// iterations after which the ids and centres are those of numIterations: fewer when they ended
+/// early, else numIterations.
+unsigned long KMeansIterations(unsigned int* clumpIds, Yvec4<float>* centres, unsigned long numClumps,
+                               const Yvec3<float>* points, unsigned long numStrands, const float* weights,
+                               unsigned long numIterations);
 
 /// K-means of the strands' projected points from the projected points of numClumps seed strands,
 /// numIterations Lloyd iterations (0 writes no id), optional per-strand weights (null: 1). With

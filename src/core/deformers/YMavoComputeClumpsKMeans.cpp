@@ -526,9 +526,9 @@ struct Bounds {
 
 }  // namespace
 
-void KMeansIterations(unsigned int* clumpIds, Yvec4<float>* centres, unsigned long numClumps,
-                      const Yvec3<float>* points, unsigned long numStrands, const float* weights,
-                      unsigned long numIterations) {
+unsigned long KMeansIterations(unsigned int* clumpIds, Yvec4<float>* centres, unsigned long numClumps,
+                               const Yvec3<float>* points, unsigned long numStrands, const float* weights,
+                               unsigned long numIterations) {
     // Hamerly's bounds: for each point an upper bound of its distance to its centre and a lower
     // bound of its distance to every other. When centres move, the upper bound grows by its
     // centre's move; the lower one shrinks by the largest move of the centre's neighbours, and
@@ -550,10 +550,15 @@ void KMeansIterations(unsigned int* clumpIds, Yvec4<float>* centres, unsigned lo
     for (unsigned long it = 0; it < numIterations; ++it) {
         PartitionLiveCentres(partition, centres, numClumps);
         now.find(partition, numClumps);
+        // Whether an id differs from the last iteration's. The centres are the means of the ids
+        // alone, so an iteration that changes none moves every centre to where it already is, and
+        // every later one would repeat it: the ids and centres are final.
+        bool changed = false;
         if (it == 0 || partition.bvh.empty()) {
-#pragma omp parallel for schedule(dynamic, 4096)
+#pragma omp parallel for schedule(dynamic, 4096) reduction(|| : changed)
             for (long i = 0; i < n; ++i) {
                 const TwoNearest r = SearchTwoNearest(partition, points[i]);
+                changed = changed || clumpIds[i] != r.id;
                 clumpIds[i] = r.id;
                 bounds[i].set(r.upper, r.lower);
             }
@@ -578,7 +583,7 @@ void KMeansIterations(unsigned int* clumpIds, Yvec4<float>* centres, unsigned lo
                 nearMoves[c] = m;
             }
             const double* half = now.half.data();
-#pragma omp parallel for schedule(dynamic, 4096)
+#pragma omp parallel for schedule(dynamic, 4096) reduction(|| : changed)
             for (long i = 0; i < n; ++i) {
                 const unsigned int a = clumpIds[i];
                 if (a < numClumps && centres[a].w > 0.0f) {
@@ -618,6 +623,7 @@ void KMeansIterations(unsigned int* clumpIds, Yvec4<float>* centres, unsigned lo
                 if (a < numClumps && centres[a].w > 0.0f) {
                     TwoNearest r;
                     if (NearestAmongNeighbours(r, now, a, centres, points[i])) {
+                        changed = changed || r.id != a;
                         clumpIds[i] = r.id;
                         bounds[i].set(r.upper, r.lower);
                         continue;
@@ -626,14 +632,18 @@ void KMeansIterations(unsigned int* clumpIds, Yvec4<float>* centres, unsigned lo
                     reach2 = float(std::min(4.0 * u * u * (1.0 + FloatSlack), double(reach2)));
                 }
                 const TwoNearest r = SearchTwoNearest(partition, points[i], reach2);
+                changed = changed || r.id != a;
                 clumpIds[i] = r.id;
                 bounds[i].set(r.upper, r.lower);
             }
         }
+        // The first iteration's ids follow the seeds, which are not the means of anything.
+        if (it > 0 && !changed) return it;
         std::swap(now, before);
         std::copy(centres, centres + numClumps, previous.begin());
         MoveCentres(centres, numClumps, clumpIds, points, numStrands, weights, grouped);
     }
+    return numIterations;
 }
 
 void ComputeClumpsKMeans(unsigned int* clumpIds, const YMavoStrand* const* strands, unsigned long numStrands,

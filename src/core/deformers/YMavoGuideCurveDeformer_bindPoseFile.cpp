@@ -42,6 +42,16 @@ void applyStagedCurves(std::map<int, YMavoGCDCurve>& curves, const std::vector<S
     }
 }
 
+const char* curveRecordFault(const StagedCurve& curve) {
+    for (float m : curve.surfaceMatrix.m)
+        if (!std::isfinite(m)) return "has a surface matrix that is not finite numbers";
+    if (!std::isfinite(curve.u) || !std::isfinite(curve.v))
+        return "has a surface parameter that is not a finite number";
+    if (curve.base < 0 || curve.base > 0x0FFFFFFF || curve.sub < 0 || curve.sub > 15)
+        return "names no surface face";
+    return nullptr;
+}
+
 bool readPoints(YMavoGzInput& stream, unsigned long long count, std::vector<Yvec3<float>>& points) {
     points.clear();
     if (!countFits(stream, count, 12)) return false;
@@ -497,6 +507,12 @@ bool YMavoGuideCurveDeformer::readBindFileFormat0506(YMavoGzInput& stream, bool 
                 << "Things to check... ---- "
                 << "(1) If curves have been wrongly deleted. ---- "
                 << "(2) If curves have been wrongly recreated." << std::endl;
+            return false;
+        }
+        if (const char* wrong = curveRecordFault(curve)) {
+            says(yMavoError, op, m_name)
+                << "Curve record " << k << " (curve " << index << ", face " << curve.base << ", sub-face "
+                << curve.sub << ") " << wrong << "; nothing was read." << std::endl;
             return false;
         }
         if (n < 0 || !readPoints(stream, static_cast<unsigned long long>(n), curve.cvs))

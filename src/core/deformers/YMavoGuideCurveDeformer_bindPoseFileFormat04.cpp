@@ -113,6 +113,11 @@ bool YMavoGuideCurveDeformer::readBindFileFormat04(YMavoGzInput& stream) {
             return damaged("its control points");
         // Records of curves the deformer does not have are read and dropped.
         if (k > 0x7FFFFFFF || !gcdCurveExists(static_cast<int>(k))) continue;
+        if (const char* wrong = curveRecordFault(curve)) {
+            says(yMavoError, op, m_name) << "Curve record " << k << " (face " << curve.base << ", sub-face "
+                                         << curve.sub << ") " << wrong << "; nothing was read." << std::endl;
+            return false;
+        }
         curve.index = static_cast<int>(k);
         staged.curves.push_back(std::move(curve));
     }

@@ -298,6 +298,11 @@ bool deserialize(const double* values, std::size_t count, YmMavoWireBindings& bi
         std::snprintf(text, sizeof text, "%.0f", v);
         return std::string(text);
     };
+    auto numberText = [](double v) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.17g", v);
+        return std::string(text);
+    };
     auto whole = [](double v, double limit) { return std::isfinite(v) && v >= 0.0 && v <= limit && v == std::floor(v); };
     if (count == 0) return true;
     if (count < 2 || !values) return fail("the binding list has no header");
@@ -318,6 +323,10 @@ bool deserialize(const double* values, std::size_t count, YmMavoWireBindings& bi
                                   std::to_string(static_cast<unsigned long long>(kLastStrandIndex)) + ")"
                             : std::string("a binding names no strand index"));
         if (!std::isfinite(influence) || !std::isfinite(length)) return fail("a binding holds a value that is not finite");
+        // Binding gives 1, a brush its weight, both within [0, 1]; a length is a strand's, 0 when not taken.
+        if (!(influence >= 0.0 && influence <= 1.0))
+            return fail("a binding's influence " + numberText(influence) + " is outside 0 to 1");
+        if (length < 0.0) return fail("a binding's pinned length " + numberText(length) + " is negative");
         if (!whole(n, kMaxVertices) || static_cast<double>(count - at - 4) < 3.0 * n)
             return fail("a binding's vertex count does not fit the list");
         at += 4;

@@ -30,12 +30,19 @@ std::size_t maxStrands(std::size_t verticesPerStrand);
 /// colour record, each strand's own record. A renderer holds more (poses, motion samples, curves).
 std::uint64_t leastStrandBytes(const YMavoFur& fur, std::size_t count);
 
-/// The memory this process can hold: the smaller of the machine's physical memory and the process's
-/// address-space and data limits; 0 when none of them can be read.
+/// The bytes `count` strands of the fur's vertex count take while a renderer grows, poses and hands
+/// them out as curves, at their peak: the strands, their growth, the motion pose and the curve
+/// arrays, as measured on the procedural's own render.
+std::uint64_t renderStrandBytes(const YMavoFur& fur, std::size_t count);
+
+/// The memory this process can still take: the smaller of the machine's physical memory and what
+/// its address-space and data limits leave beside what it holds now (for the address space also the
+/// heaps that each hardware thread's first allocation reserves); 0 when none can be read.
 std::uint64_t processMemoryBound();
 
 /// False, with `why` naming the density, the strand count and both sizes, when `count` strands at
-/// `density` need more than `bound` bytes (a bound of 0 is unknown and holds anything).
+/// `density` need more than `bound` bytes to render (`renderStrandBytes`; a bound of 0 is unknown
+/// and holds anything).
 bool fitsMemory(const YMavoFur& fur, float density, std::size_t count, std::uint64_t bound, std::string& why);
 
 }  // namespace YMavoFurGrowth

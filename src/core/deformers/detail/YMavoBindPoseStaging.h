@@ -24,6 +24,7 @@ struct StagedCurve {
     YSubdF1Index face;
     float u = 0.0f, v = 0.0f;
     std::vector<Yvec3<float>> cvs;
+    long base = 0, sub = 0;  // the surface link as the record holds it, before it is packed into `face`
 };
 
 /// The strands and curve records of one file.
@@ -48,11 +49,18 @@ inline long getInteger(RecordReader& in, bool wide) {
 inline void getSurfaceLink(RecordReader& in, bool wide, StagedCurve& curve) {
     const long base = getInteger(in, wide);
     const long sub = getInteger(in, wide);
+    curve.base = base;
+    curve.sub = sub;
     curve.face = YSubdF1Index(static_cast<std::uint32_t>(static_cast<std::uint64_t>(base) << 4) |
                               static_cast<std::uint32_t>(sub & 15));
     curve.u = static_cast<float>(in.get<double>());
     curve.v = static_cast<float>(in.get<double>());
 }
+
+/// What makes a curve record one the writer cannot have written, or null: a surface matrix or
+/// surface parameter that is not a finite number, or a surface link outside what a face index
+/// packs (a base face of 28 bits and a sub-face of 4; an unlinked curve is stored as both full).
+const char* curveRecordFault(const StagedCurve& curve);
 
 /// True when `count` records of `size` bytes can still be in the stream: the stream's upper
 /// bound on the bytes to come, or true when the stream cannot say.

@@ -4,6 +4,7 @@
 #include <YMavoClumpVolumes.h>
 #include <YMavoFur.h>
 #include <YMavoStrand.h>
+#include <pxr/base/tf/diagnostic.h>
 #include <pxr/usd/usdGeom/basisCurves.h>
 #include <pxr/usd/usdGeom/tokens.h>
 #include <pxr/usd/usdGeom/xformOp.h>
@@ -44,6 +45,10 @@ long long ClumpsByRatio(std::size_t enabledStrands, float ratio) {
     if (count >= enabled) return static_cast<long long>(enabledStrands);
     return static_cast<long long>(count);
 }
+
+// K-means ends by itself once an iteration changes no clump; this bounds the iterations of one
+// that keeps changing (a point that rounding moves back and forth), each a pass over every strand.
+constexpr int MostKMeansIterations = 1000;
 
 }  // namespace
 
@@ -86,10 +91,19 @@ void MavoComputeClumpsCmd::detectClumps(UsdStageRefPtr& workStage) {
         YMavoClump::UpdateClumpsSpectral(*groom, static_cast<unsigned long>(N), params.radius,
                                          static_cast<unsigned>(std::max(params.numNgbs, 0)), params.rootTipBias,
                                          params.clusteringMode - 1, true, name.c_str());
-    else
-        YMavoClump::UpdateClumpsKMeans(*groom, static_cast<unsigned long>(N),
-                                       static_cast<unsigned long>(std::max(params.numIterKMeans, 0)),
-                                       static_cast<unsigned>(params.strandModeKMeans), true, name.c_str(), true);
+    else {
+        int iterations = std::max(params.numIterKMeans, 0);
+        if (iterations > MostKMeansIterations) {
+            TF_WARN(
+                "ComputeClumps - %s: numIterKMeans %d is more than the %d k-means iterations run; %d are run "
+                "(k-means stops early once no strand changes clump)",
+                furNodePrim.GetPath().GetText(), iterations, MostKMeansIterations, MostKMeansIterations);
+            iterations = MostKMeansIterations;
+        }
+        YMavoClump::UpdateClumpsKMeans(
+            *groom, static_cast<unsigned long>(N), static_cast<unsigned long>(iterations),
+            static_cast<unsigned>(params.strandModeKMeans), true, name.c_str(), true);
+    }
     const YMavoStrandAttributes::Attribute<int>* attr = YMavoClump::GetAttrClumpId(*groom, name.c_str());
     if (!attr || attr->numStrands() == 0 || attr->values().empty()) return;
     clumpIds.assign(attr->values().begin(), attr->values().begin() + attr->numStrands());
