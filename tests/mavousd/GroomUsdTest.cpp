@@ -316,6 +316,47 @@ protected:
         return "/" + std::string(MFnDagNode(path.transform()).name().asChar());
     }
 
+    // A surfaces-mode skinning node "skin" on m0, m1 and m2, saved, and the scene written again as
+    // `damaged` with the node's stored bindings cut short (so it opens unbound) and, when
+    // `cutMesh`, m2's points cut to the first two (so its current points cannot all be read).
+    void writeDamagedSkinningScene(const std::string& damaged, bool cutMesh) {
+        ASSERT_NO_FATAL_FAILURE(makeFurNode(40.0));
+        ASSERT_NO_FATAL_FAILURE(clumpsByThirdsAndThreeMeshes());
+        ASSERT_TRUE(mel("select -r " + furPrimPath().substr(1) + " m0 m1 m2; ymMavoSkinning -cn -n skin -sm surfaces"))
+            << joined(mayasim::MessageKind::Error);
+        ASSERT_TRUE(MFileIO::save(true));
+        const std::string scene = file("scene.ma");
+        std::vector<std::string> lines;
+        {
+            std::istringstream in(readText(scene));
+            for (std::string l; std::getline(in, l);) lines.push_back(l);
+        }
+        // The first `keep` values of a setAttr line's list, then the line ends.
+        const auto cutAfter = [](std::string& line, std::size_t list, int keep) {
+            std::size_t at = list;
+            for (int k = 0; k <= keep && at != std::string::npos; ++k) at = line.find(' ', at + 1);
+            ASSERT_NE(at, std::string::npos) << line;
+            line = line.substr(0, at) + ";";
+        };
+        std::string owner;
+        int cut = 0;
+        for (std::string& l : lines) {
+            if (l.rfind("createNode ", 0) == 0) owner = l;
+            if (owner.find("-n \"skinShape\"") != std::string::npos &&
+                l.find("\".serializedBindings\"") != std::string::npos) {
+                ASSERT_NO_FATAL_FAILURE(cutAfter(l, l.find("\"Int32Array\""), 240));
+                ++cut;
+            }
+            if (cutMesh && owner.find("-p \"m2\"") != std::string::npos && l.find("\".vt[0:3]\"") != std::string::npos) {
+                ASSERT_NO_FATAL_FAILURE(cutAfter(l, l.find("\".vt[0:3]\""), 5));
+                ++cut;
+            }
+        }
+        ASSERT_EQ(cut, cutMesh ? 2 : 1) << readText(scene);
+        std::ofstream out(damaged);
+        for (const std::string& l : lines) out << l << "\n";
+    }
+
     mavotest::TempDir files;
     mayasim::Session session;
     MObject furShape;
@@ -898,43 +939,8 @@ TEST_F(GroomUsdTest, ASkinningNodesBindPoseFollowsTheSavedGroomByTheFit) {
 // export leaves the skinning prim out and says so, where it wrote a mesh whose faces reach points
 // it did not hold. The rest of the scene is exported.
 TEST_F(GroomUsdTest, ASkinningNodeWhoseFacesReachPastItsPointsIsLeftOutAndNamed) {
-    ASSERT_NO_FATAL_FAILURE(makeFurNode(40.0));
-    ASSERT_NO_FATAL_FAILURE(clumpsByThirdsAndThreeMeshes());
-    ASSERT_TRUE(mel("select -r " + furPrimPath().substr(1) + " m0 m1 m2; ymMavoSkinning -cn -n skin -sm surfaces"))
-        << joined(mayasim::MessageKind::Error);
-    ASSERT_TRUE(MFileIO::save(true));
-    const std::string scene = file("scene.ma");
-    std::vector<std::string> lines;
-    {
-        std::istringstream in(readText(scene));
-        for (std::string l; std::getline(in, l);) lines.push_back(l);
-    }
-    // The first `keep` values of a setAttr line's list, then the line ends.
-    const auto cutAfter = [](std::string& line, std::size_t list, int keep) {
-        std::size_t at = list;
-        for (int k = 0; k <= keep && at != std::string::npos; ++k) at = line.find(' ', at + 1);
-        ASSERT_NE(at, std::string::npos) << line;
-        line = line.substr(0, at) + ";";
-    };
-    std::string owner;
-    int cut = 0;
-    for (std::string& l : lines) {
-        if (l.rfind("createNode ", 0) == 0) owner = l;
-        if (owner.find("-n \"skinShape\"") != std::string::npos && l.find("\".serializedBindings\"") != std::string::npos) {
-            ASSERT_NO_FATAL_FAILURE(cutAfter(l, l.find("\"Int32Array\""), 240));
-            ++cut;
-        }
-        if (owner.find("-p \"m2\"") != std::string::npos && l.find("\".vt[0:3]\"") != std::string::npos) {
-            ASSERT_NO_FATAL_FAILURE(cutAfter(l, l.find("\".vt[0:3]\""), 5));
-            ++cut;
-        }
-    }
-    ASSERT_EQ(cut, 2) << readText(scene);
     const std::string damaged = file("damaged.ma");
-    {
-        std::ofstream out(damaged);
-        for (const std::string& l : lines) out << l << "\n";
-    }
+    ASSERT_NO_FATAL_FAILURE(writeDamagedSkinningScene(damaged, true));
     const std::string furPath = furPrimPath();
     MFileIO::newFile(true);
     MFileIO::open(MString(damaged.c_str()), nullptr, true);
@@ -959,6 +965,63 @@ TEST_F(GroomUsdTest, ASkinningNodeWhoseFacesReachPastItsPointsIsLeftOutAndNamed)
     }
     EXPECT_FALSE(skin.IsA<UsdGeomMesh>()) << "the skinning prim is left out";
     EXPECT_EQ(stage->GetPrimAtPath(SdfPath(furPath)).GetTypeName(), TfToken("JentraMavoFurNode"));
+}
+
+// The same scene with only the stored bindings cut: the controller opens unbound, with no bind
+// pose but every mesh's current points. The prim's faces index the points written beside them:
+// each face corner of mesh k is that mesh's own point, after the points of the meshes before it.
+TEST_F(GroomUsdTest, AnUnboundSkinningNodesFacesIndexThePointsWrittenBesideThem) {
+    const std::string damaged = file("damaged.ma");
+    ASSERT_NO_FATAL_FAILURE(writeDamagedSkinningScene(damaged, false));
+    MFileIO::newFile(true);
+    MFileIO::open(MString(damaged.c_str()), nullptr, true);
+    ASSERT_FALSE(shapeOf("skinShape").isNull());
+    // Each mesh's points, in the controller's order (the sources of "currentPoseMeshes"), and the
+    // positions its faces' corners name.
+    std::vector<MPoint> cornerPositions;
+    std::vector<int> meshFaces;
+    std::size_t points = 0;
+    {
+        const MPlug meshes = MFnDependencyNode(shapeOf("skinShape")).findPlug("currentPoseMeshes", true);
+        ASSERT_EQ(meshes.numElements(), 3u);
+        for (unsigned int e = 0; e < 3; ++e) {
+            MPlugArray from;
+            ASSERT_TRUE(meshes.elementByPhysicalIndex(e).connectedTo(from, true, false) && from.length() == 1);
+            const MFnMesh mesh(from[0].node());
+            MIntArray counts, connects;
+            MPointArray at;
+            ASSERT_TRUE(mesh.getVertices(counts, connects));
+            ASSERT_TRUE(mesh.getPoints(at, MSpace::kWorld));
+            for (unsigned int k = 0; k < connects.length(); ++k) cornerPositions.push_back(at[unsigned(connects[k])]);
+            meshFaces.push_back(int(counts.length()));
+            points += at.length();
+        }
+    }
+    ASSERT_EQ(points, 17u);
+    mayasim::clearMessages();
+    ASSERT_TRUE(mel("mayaUSDExport -file \"" + file("unbound.usda") + "\" -chaser mavo"))
+        << joined(mayasim::MessageKind::Error);
+    EXPECT_EQ(joined(mayasim::MessageKind::Error).find("MavoSkinningPrimWriter"), std::string::npos)
+        << joined(mayasim::MessageKind::Error);
+    const UsdStageRefPtr stage = UsdStage::Open(file("unbound.usda"));
+    ASSERT_TRUE(stage);
+    const UsdPrim skin = stage->GetPrimAtPath(SdfPath("/skin"));
+    ASSERT_TRUE(skin.IsA<UsdGeomMesh>()) << readText(file("unbound.usda"));
+    VtArray<int> indices, faceCounts;
+    VtArray<GfVec3f> written, bind;
+    ASSERT_TRUE(skin.GetAttribute(TfToken("faceVertexIndices")).Get(&indices));
+    ASSERT_TRUE(skin.GetAttribute(TfToken("points")).Get(&written));
+    ASSERT_TRUE(skin.GetAttribute(TfToken("mavoSkinning:bindings:guidePrimFaceCounts")).Get(&faceCounts));
+    skin.GetAttribute(TfToken("mavoSkinning:bindings:bindPosePoints")).Get(&bind);
+    EXPECT_TRUE(bind.empty()) << "unbound: no bind pose";
+    EXPECT_EQ(ids(faceCounts), meshFaces);
+    ASSERT_EQ(written.size(), points);
+    ASSERT_EQ(indices.size(), cornerPositions.size());
+    for (std::size_t k = 0; k < indices.size(); ++k) {
+        ASSERT_LT(std::size_t(indices[k]), written.size()) << k;
+        const GfVec3f& p = written[std::size_t(indices[k])];
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(p[c], cornerPositions[k][c], 1e-5) << "corner " << k << ", " << c;
+    }
 }
 
 // Several clump regions whose ids differ: a skinning prim without a region name of its own is
