@@ -946,7 +946,8 @@ TEST_F(GroomUsdTest, ASkinningNodeWhoseFacesReachPastItsPointsIsLeftOutAndNamed)
     MFileIO::open(MString(damaged.c_str()), nullptr, true);
     ASSERT_FALSE(shapeOf("skinShape").isNull());
     mayasim::clearMessages();
-    ASSERT_TRUE(mel("mayaUSDExport -file \"" + file("unbound.usda") + "\"")) << joined(mayasim::MessageKind::Error);
+    ASSERT_TRUE(mel("mayaUSDExport -file \"" + file("unbound.usda") + "\" -frameRange 1 2 -chaser mavo"))
+        << joined(mayasim::MessageKind::Error);
     // The node's own evaluation names the mesh it could not read; the writer names the prim.
     EXPECT_NE(joined(mayasim::MessageKind::Error)
                   .find("ymMavoUsd (skinShape): [MavoSkinningPrimWriter] its faces reach point 8 but the controller "
@@ -964,6 +965,13 @@ TEST_F(GroomUsdTest, ASkinningNodeWhoseFacesReachPastItsPointsIsLeftOutAndNamed)
         for (const int i : indices) EXPECT_LT(std::size_t(i), points.size()) << "a face corner past the mesh's points";
     }
     EXPECT_FALSE(skin.IsA<UsdGeomMesh>()) << "the skinning prim is left out";
+    // The skinning node is its transform's only shape: the transform's prim stays as its writer
+    // made it, and neither the later frames nor the chaser write onto it.
+    ASSERT_TRUE(skin) << readText(file("unbound.usda"));
+    EXPECT_EQ(skin.GetTypeName(), TfToken("Xform"));
+    EXPECT_TRUE(skin.GetAppliedSchemas().empty());
+    for (const UsdAttribute& a : skin.GetAuthoredAttributes())
+        EXPECT_EQ(a.GetName().GetString().rfind("xformOp", 0), 0u) << a.GetName().GetString();
     EXPECT_EQ(stage->GetPrimAtPath(SdfPath(furPath)).GetTypeName(), TfToken("JentraMavoFurNode"));
 }
 
@@ -1070,17 +1078,23 @@ public:
 
 // While the loaded ymMavo is of another build its objects cannot be read: the fur node's and the
 // skinning node's prims are left out of the export with a message each, never written as nodes of
-// defaults; the mesh is written as ever. The same build reads them again.
+// defaults; the mesh is written as ever. Each shape is written at its transform's prim, so only
+// what its writer wrote goes: the transform's prim keeps its ops and the prims of its other
+// children, and the chaser links nothing to a prim left out. The same build reads them again.
 TEST_F(GroomUsdTest, AnotherBuildOfYmMavoLeavesItsNodesPrimsOut) {
     ASSERT_NO_FATAL_FAILURE(makeFurNode(40.0));
     ASSERT_NO_FATAL_FAILURE(clumpsByThirdsAndThreeMeshes());
     ASSERT_TRUE(mel("select -r " + furPrimPath().substr(1) + " m0 m1 m2; ymMavoSkinning -cn -n skin -sm surfaces"))
         << joined(mayasim::MessageKind::Error);
+    MFnDependencyNode(mainjob::makeSampleMesh(1)).setName("child");
+    ASSERT_TRUE(mel("parent child " + furPrimPath().substr(1) + "; setAttr " + furPrimPath().substr(1) +
+                    ".translate 1 2 3; setAttr skin.translate 0 4 0; setAttr skinShape.clumpRegionName -type \"string\" \"\""))
+        << joined(mayasim::MessageKind::Error);
     ASSERT_TRUE(mayasim::deregisterCommand("ymMavoInfo"));
     ASSERT_TRUE(mayasim::registerCommand("ymMavoInfo", BuildInfoCommand::creator));
     g_otherBuild = true;
     mayasim::clearMessages();
-    const bool exported = mel("mayaUSDExport -file \"" + file("other.usda") + "\"");
+    const bool exported = mel("mayaUSDExport -file \"" + file("other.usda") + "\" -frameRange 1 2 -chaser mavo");
     g_otherBuild = false;
     ASSERT_TRUE(exported);
     const std::string errors = joined(mayasim::MessageKind::Error);
@@ -1091,8 +1105,22 @@ TEST_F(GroomUsdTest, AnotherBuildOfYmMavoLeavesItsNodesPrimsOut) {
     EXPECT_NE(errors.find(why + "/skin is left out of the export."), std::string::npos) << errors;
     const UsdStageRefPtr other = UsdStage::Open(file("other.usda"));
     ASSERT_TRUE(other);
-    EXPECT_FALSE(other->GetPrimAtPath(SdfPath(furPrimPath())).IsValid()) << readText(file("other.usda"));
-    EXPECT_FALSE(other->GetPrimAtPath(SdfPath("/skin")).IsValid());
+    const std::pair<std::string, GfVec3d> transforms[] = {{furPrimPath(), GfVec3d(1, 2, 3)}, {"/skin", GfVec3d(0, 4, 0)}};
+    for (const auto& [path, translate] : transforms) {
+        const UsdPrim prim = other->GetPrimAtPath(SdfPath(path));
+        ASSERT_TRUE(prim) << path << "\n" << readText(file("other.usda"));
+        EXPECT_EQ(prim.GetTypeName(), TfToken("Xform")) << path;
+        EXPECT_TRUE(prim.GetAppliedSchemas().empty()) << path;
+        std::vector<std::string> names;
+        for (const UsdAttribute& a : prim.GetAuthoredAttributes()) names.push_back(a.GetName().GetString());
+        for (const UsdRelationship& r : prim.GetAuthoredRelationships()) names.push_back(r.GetName().GetString());
+        EXPECT_EQ(names, (std::vector<std::string>{"xformOp:translate", "xformOpOrder"})) << path;
+        GfVec3d at;
+        ASSERT_TRUE(prim.GetAttribute(TfToken("xformOp:translate")).Get(&at)) << path;
+        EXPECT_EQ(at, translate) << path;
+    }
+    EXPECT_TRUE(other->GetPrimAtPath(SdfPath(furPrimPath() + "/child")).IsA<UsdGeomMesh>())
+        << "the transform's other child stays";
     EXPECT_TRUE(other->GetPrimAtPath(SdfPath("/pPlane1")).IsValid());
 
     mayasim::clearMessages();

@@ -281,7 +281,7 @@ MavoSkinningPrimWriter::~MavoSkinningPrimWriter() = default;
 void MavoSkinningPrimWriter::Write(const UsdTimeCode& time) {
     UsdMayaPrimWriter::Write(time);
     // The common view of the four skinning schemas is never applied itself: the prim is the test.
-    if (!GetUsdPrim()) return;
+    if (!GetUsdPrim() || leftOut) return;
     jentra::MavoUsdSkinningNode prim(GetUsdPrim());
     const MFnDependencyNode node(GetMayaObject());
     MStatus status;
@@ -297,8 +297,10 @@ void MavoSkinningPrimWriter::Write(const UsdTimeCode& time) {
     if (time.IsDefault()) {
         // A mesh whose faces reach past its points is no mesh a reader can take.
         if ((skinningMode == 1 || skinningMode == 2) &&
-            LeaveOutUnreadablePrim(node, GetUsdStage(), GetUsdPath(), SkinningFacesBeyondPoints(*controller)))
+            LeaveOutUnreadablePrim(node, GetUsdStage(), GetUsdPath(), SkinningFacesBeyondPoints(*controller))) {
+            leftOut = true;
             return;
+        }
         writeStaticSkinningNodeData(prim, node, *controller, furNode);
     }
     writeDynamicSkinningNodeData(prim, node, *controller, time);

@@ -82,6 +82,8 @@ private:
 
     int skinningMode = -1;
     PXR_NS::UsdTimeCode previousTime = PXR_NS::UsdTimeCode::Default();
+    // Set when the default-time write left the prim out: the frames write nothing either.
+    bool leftOut = false;
 };
 
 }  // namespace MavoUsd
