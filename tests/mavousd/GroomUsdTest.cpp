@@ -1130,6 +1130,34 @@ TEST_F(GroomUsdTest, AnotherBuildOfYmMavoLeavesItsNodesPrimsOut) {
     ASSERT_TRUE(same);
     EXPECT_TRUE(same->GetPrimAtPath(SdfPath(furPrimPath())).IsValid());
     EXPECT_TRUE(same->GetPrimAtPath(SdfPath("/skin")).HasAPI<jentra::MavoUsdSkinningSurfaces>());
+
+    // The import alike: with another build loaded the fur-node prim is named and left out, and no
+    // fur node of defaults is made; the meshes come in as ever. The same build makes the node.
+    const std::string furPath = furPrimPath();
+    const std::size_t strands = nodeGroom(furShape)->numStrands();
+    ASSERT_GT(strands, 0u);
+    for (const bool another : {true, false}) {
+        SCOPED_TRACE(another ? "another build" : "the same build");
+        MFileIO::newFile(true);
+        mayasim::clearMessages();
+        g_otherBuild = another;
+        const bool imported = mel("mayaUSDImport -file \"" + file("same.usda") + "\" -chaser Mavo");
+        g_otherBuild = false;
+        ASSERT_TRUE(imported) << joined(mayasim::MessageKind::Error);
+        const std::string said = joined(mayasim::MessageKind::Error);
+        const std::string leftOut = why + furPath + " is left out of the import.";
+        if (another) {
+            EXPECT_NE(said.find(leftOut), std::string::npos) << said;
+            EXPECT_TRUE(onlyFurNode().isNull()) << "no fur node of defaults";
+        } else {
+            EXPECT_EQ(said, "");
+            ASSERT_FALSE(onlyFurNode().isNull());
+            ASSERT_NE(nodeGroom(onlyFurNode()), nullptr);
+            EXPECT_EQ(nodeGroom(onlyFurNode())->numStrands(), strands);
+        }
+        MSelectionList plane;
+        EXPECT_TRUE(plane.add("pPlane1")) << "the growth mesh is imported";
+    }
 }
 
 // While it lives, the mesh `driver` (which feeds another mesh's "inMesh") bends as the time moves:
