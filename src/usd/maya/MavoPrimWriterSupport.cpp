@@ -102,7 +102,7 @@ bool LeaveOutUnreadablePrim(const MFnDependencyNode& node, const UsdStageRefPtr&
     }
     // The prim is the transform's too, and holds the prims of the transform's other children: only
     // what this writer wrote goes, leaving the transform's prim as its own writer made it.
-    prim.SetTypeName(UsdGeomTokens->Xform);
+    prim.SetTypeName(TfToken("Xform"));
     prim.ClearMetadata(TfToken("apiSchemas"));
     std::vector<TfToken> written;
     for (const UsdAttribute& attribute : prim.GetAuthoredAttributes()) written.push_back(attribute.GetName());
