@@ -106,6 +106,7 @@ std::map<std::string, std::vector<int>> clumpRegionsOf(const UsdPrim& prim) {
 }
 
 using usdjobs::joined;
+using usdjobs::readText;
 
 // What a groom holds that an export and import must carry: vertex positions and the values of
 // the attributes stored with the groom file, as text per attribute.
@@ -458,7 +459,6 @@ void makeCurves(const std::vector<std::pair<double, double>>& roots, int cvs) {
     }
 }
 
-using usdjobs::readText;
 
 // A debris node names its OBJ folder when it has no bake file, gets the payload that selects the
 // debris format, and its settings: seed and added strands once, the ranges and the scale profile
