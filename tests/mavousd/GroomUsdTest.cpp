@@ -999,7 +999,7 @@ TEST_F(GroomUsdTest, AnUnboundSkinningNodesFacesIndexThePointsWrittenBesideThem)
             MIntArray counts, connects;
             MPointArray at;
             ASSERT_TRUE(mesh.getVertices(counts, connects));
-            ASSERT_TRUE(mesh.getPoints(at, MSpace::kWorld));
+            ASSERT_TRUE(mesh.getPoints(at, MSpace::kObject));
             for (unsigned int k = 0; k < connects.length(); ++k) cornerPositions.push_back(at[unsigned(connects[k])]);
             meshFaces.push_back(int(counts.length()));
             points += at.length();
@@ -1087,8 +1087,9 @@ TEST_F(GroomUsdTest, AnotherBuildOfYmMavoLeavesItsNodesPrimsOut) {
     ASSERT_TRUE(mel("select -r " + furPrimPath().substr(1) + " m0 m1 m2; ymMavoSkinning -cn -n skin -sm surfaces"))
         << joined(mayasim::MessageKind::Error);
     MFnDependencyNode(mainjob::makeSampleMesh(1)).setName("child");
-    ASSERT_TRUE(mel("parent child " + furPrimPath().substr(1) + "; setAttr " + furPrimPath().substr(1) +
-                    ".translate 1 2 3; setAttr skin.translate 0 4 0; setAttr skinShape.clumpRegionName -type \"string\" \"\""))
+    // The fur node's transform is locked; the skinning node's moves.
+    ASSERT_TRUE(mel("parent child " + furPrimPath().substr(1) +
+                    "; setAttr skin.translate 0 4 0; setAttr skinShape.clumpRegionName -type \"string\" \"\""))
         << joined(mayasim::MessageKind::Error);
     ASSERT_TRUE(mayasim::deregisterCommand("ymMavoInfo"));
     ASSERT_TRUE(mayasim::registerCommand("ymMavoInfo", BuildInfoCommand::creator));
@@ -1105,7 +1106,7 @@ TEST_F(GroomUsdTest, AnotherBuildOfYmMavoLeavesItsNodesPrimsOut) {
     EXPECT_NE(errors.find(why + "/skin is left out of the export."), std::string::npos) << errors;
     const UsdStageRefPtr other = UsdStage::Open(file("other.usda"));
     ASSERT_TRUE(other);
-    const std::pair<std::string, GfVec3d> transforms[] = {{furPrimPath(), GfVec3d(1, 2, 3)}, {"/skin", GfVec3d(0, 4, 0)}};
+    const std::pair<std::string, GfVec3d> transforms[] = {{furPrimPath(), GfVec3d(0.0)}, {"/skin", GfVec3d(0, 4, 0)}};
     for (const auto& [path, translate] : transforms) {
         const UsdPrim prim = other->GetPrimAtPath(SdfPath(path));
         ASSERT_TRUE(prim) << path << "\n" << readText(file("other.usda"));
@@ -1114,6 +1115,10 @@ TEST_F(GroomUsdTest, AnotherBuildOfYmMavoLeavesItsNodesPrimsOut) {
         std::vector<std::string> names;
         for (const UsdAttribute& a : prim.GetAuthoredAttributes()) names.push_back(a.GetName().GetString());
         for (const UsdRelationship& r : prim.GetAuthoredRelationships()) names.push_back(r.GetName().GetString());
+        if (translate == GfVec3d(0.0)) {
+            EXPECT_EQ(names, std::vector<std::string>{}) << path;
+            continue;
+        }
         EXPECT_EQ(names, (std::vector<std::string>{"xformOp:translate", "xformOpOrder"})) << path;
         GfVec3d at;
         ASSERT_TRUE(prim.GetAttribute(TfToken("xformOp:translate")).Get(&at)) << path;
