@@ -294,7 +294,8 @@ class CommandTest(unittest.TestCase):
         self.assertEqual(_MavoUsd._AttachDeformer(fur, guides, _MavoUsd._AttachDeformerParams()), 0)
         bind = guides.GetAttribute("mavoSkinning:bindings:bindPosePoints")
         self.assertGreater(len(bind.Get()), 1)
-        bind.Set(bind.Get()[:1])
+        first = bind.Get()[0]
+        bind.Set([(first[0], first[1], first[2])])
         self.assertEqual(_MavoUsd._Export(fur, _MavoUsd._ExportParams())[0], 3)
         region = fur.GetAttribute("clumps:default:clumpIDs").Get()
         before = self.stage.ExportToString()

@@ -290,7 +290,10 @@ void MavoSkinningPrimWriter::Write(const UsdTimeCode& time) {
     updateFurNode(furNode);
     MString why;
     void* address = guardedPlugAddress(node.object(), kSkinningNodeTypeId, "skinningNode", &why);
-    if (LeaveOutUnreadablePrim(node, GetUsdStage(), GetUsdPath(), why)) return;
+    if (LeaveOutUnreadablePrim(node, GetUsdStage(), GetUsdPath(), why)) {
+        leftOut = true;
+        return;
+    }
     YMavoSkinning::ControllerInterface* controller =
         address ? static_cast<YmMavoSkinningNodeRecord*>(address)->controller : nullptr;
     if (!controller) return;
