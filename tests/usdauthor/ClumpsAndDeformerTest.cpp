@@ -251,6 +251,9 @@ def BasisCurves "Guides" (
     EXPECT_EQ(MavoUsdCmd::Export(&exported, fur, MavoUsdCmd::ExportParams()), 3);
     EXPECT_EQ(MavoUsdCmd::ComputeClumps(fur, p), 5);
     EXPECT_STREQ(MavoUsdCmd::ComputeClumpsResultToString(5), "Failed to execute procedural");
+    p.buildClumpCurves = 0;
+    EXPECT_EQ(MavoUsdCmd::ComputeClumps(fur, p), 5) << "detection alone";
+    p.buildClumpCurves = 2;
     stage->GetRootLayer()->ExportToString(&after);
     EXPECT_EQ(after, before) << "nothing is written";
 
