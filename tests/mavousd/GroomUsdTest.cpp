@@ -323,7 +323,8 @@ protected:
     void writeDamagedSkinningScene(const std::string& damaged, bool cutMesh) {
         ASSERT_NO_FATAL_FAILURE(makeFurNode(40.0));
         ASSERT_NO_FATAL_FAILURE(clumpsByThirdsAndThreeMeshes());
-        ASSERT_TRUE(mel("select -r " + furPrimPath().substr(1) + " m0 m1 m2; ymMavoSkinning -cn -n skin -sm surfaces"))
+        ASSERT_TRUE(mel("select -r " + furPrimPath().substr(1) +
+                        " m0 m1 m2; ymMavoSkinning -cn -n skin -sm surfaces"))
             << joined(mayasim::MessageKind::Error);
         ASSERT_TRUE(MFileIO::save(true));
         const std::string scene = file("scene.ma");
@@ -348,7 +349,8 @@ protected:
                 ASSERT_NO_FATAL_FAILURE(cutAfter(l, l.find("\"Int32Array\""), 240));
                 ++cut;
             }
-            if (cutMesh && owner.find("-p \"m2\"") != std::string::npos && l.find("\".vt[0:3]\"") != std::string::npos) {
+            if (cutMesh && owner.find("-p \"m2\"") != std::string::npos &&
+                l.find("\".vt[0:3]\"") != std::string::npos) {
                 ASSERT_NO_FATAL_FAILURE(cutAfter(l, l.find("\".vt[0:3]\""), 5));
                 ++cut;
             }
@@ -457,8 +459,8 @@ void makeCurves(const std::vector<std::pair<double, double>>& roots, int cvs) {
         MFnDependencyNode(fn.object()).setName((name + "Shape").c_str());
         ASSERT_TRUE(mel("parent " + name + " hairCurves"));
     }
-}
 
+}
 
 // A debris node names its OBJ folder when it has no bake file, gets the payload that selects the
 // debris format, and its settings: seed and added strands once, the ranges and the scale profile
@@ -994,13 +996,15 @@ TEST_F(GroomUsdTest, AnUnboundSkinningNodesFacesIndexThePointsWrittenBesideThem)
         ASSERT_EQ(meshes.numElements(), 3u);
         for (unsigned int e = 0; e < 3; ++e) {
             MPlugArray from;
-            ASSERT_TRUE(meshes.elementByPhysicalIndex(e).connectedTo(from, true, false) && from.length() == 1);
+            ASSERT_TRUE(meshes.elementByPhysicalIndex(e).connectedTo(from, true, false) &&
+                        from.length() == 1);
             const MFnMesh mesh(from[0].node());
             MIntArray counts, connects;
             MPointArray at;
             ASSERT_TRUE(mesh.getVertices(counts, connects));
             ASSERT_TRUE(mesh.getPoints(at, MSpace::kObject));
-            for (unsigned int k = 0; k < connects.length(); ++k) cornerPositions.push_back(at[unsigned(connects[k])]);
+            for (unsigned int k = 0; k < connects.length(); ++k)
+                cornerPositions.push_back(at[unsigned(connects[k])]);
             meshFaces.push_back(int(counts.length()));
             points += at.length();
         }
@@ -1028,7 +1032,8 @@ TEST_F(GroomUsdTest, AnUnboundSkinningNodesFacesIndexThePointsWrittenBesideThem)
     for (std::size_t k = 0; k < indices.size(); ++k) {
         ASSERT_LT(std::size_t(indices[k]), written.size()) << k;
         const GfVec3f& p = written[std::size_t(indices[k])];
-        for (int c = 0; c < 3; ++c) EXPECT_NEAR(p[c], cornerPositions[k][c], 1e-5) << "corner " << k << ", " << c;
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(p[c], cornerPositions[k][c], 1e-5) << "corner " << k << ", " << c;
     }
 }
 
@@ -1088,14 +1093,16 @@ TEST_F(GroomUsdTest, AnotherBuildOfYmMavoLeavesItsNodesPrimsOut) {
         << joined(mayasim::MessageKind::Error);
     MFnDependencyNode(mainjob::makeSampleMesh(1)).setName("child");
     // The fur node's transform is locked; the skinning node's moves.
-    ASSERT_TRUE(mel("parent child " + furPrimPath().substr(1) +
-                    "; setAttr skin.translate 0 4 0; setAttr skinShape.clumpRegionName -type \"string\" \"\""))
+    ASSERT_TRUE(
+        mel("parent child " + furPrimPath().substr(1) +
+            "; setAttr skin.translate 0 4 0; setAttr skinShape.clumpRegionName -type \"string\" \"\""))
         << joined(mayasim::MessageKind::Error);
     ASSERT_TRUE(mayasim::deregisterCommand("ymMavoInfo"));
     ASSERT_TRUE(mayasim::registerCommand("ymMavoInfo", BuildInfoCommand::creator));
     g_otherBuild = true;
     mayasim::clearMessages();
-    const bool exported = mel("mayaUSDExport -file \"" + file("other.usda") + "\" -frameRange 1 2 -chaser mavo");
+    const bool exported =
+        mel("mayaUSDExport -file \"" + file("other.usda") + "\" -frameRange 1 2 -chaser mavo");
     g_otherBuild = false;
     ASSERT_TRUE(exported);
     const std::string errors = joined(mayasim::MessageKind::Error);
@@ -1106,7 +1113,8 @@ TEST_F(GroomUsdTest, AnotherBuildOfYmMavoLeavesItsNodesPrimsOut) {
     EXPECT_NE(errors.find(why + "/skin is left out of the export."), std::string::npos) << errors;
     const UsdStageRefPtr other = UsdStage::Open(file("other.usda"));
     ASSERT_TRUE(other);
-    const std::pair<std::string, GfVec3d> transforms[] = {{furPrimPath(), GfVec3d(0.0)}, {"/skin", GfVec3d(0, 4, 0)}};
+    const std::pair<std::string, GfVec3d> transforms[] = {{furPrimPath(), GfVec3d(0.0)},
+                                                          {"/skin", GfVec3d(0, 4, 0)}};
     for (const auto& [path, translate] : transforms) {
         const UsdPrim prim = other->GetPrimAtPath(SdfPath(path));
         ASSERT_TRUE(prim) << path << "\n" << readText(file("other.usda"));
@@ -1114,7 +1122,8 @@ TEST_F(GroomUsdTest, AnotherBuildOfYmMavoLeavesItsNodesPrimsOut) {
         EXPECT_TRUE(prim.GetAppliedSchemas().empty()) << path;
         std::vector<std::string> names;
         for (const UsdAttribute& a : prim.GetAuthoredAttributes()) names.push_back(a.GetName().GetString());
-        for (const UsdRelationship& r : prim.GetAuthoredRelationships()) names.push_back(r.GetName().GetString());
+        for (const UsdRelationship& r : prim.GetAuthoredRelationships())
+            names.push_back(r.GetName().GetString());
         if (translate == GfVec3d(0.0)) {
             EXPECT_EQ(names, std::vector<std::string>{}) << path;
             continue;

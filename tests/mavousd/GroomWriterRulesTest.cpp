@@ -179,10 +179,15 @@ TEST(SkinningWriterTest, FacesPastTheCurrentControlPointsAreNamed) {
     const Case cases[] = {
         {{0, 1, 2}, ""},
         {{0, 2},
-         "[MavoSkinningPrimWriter] the faces of its primitive 1 reach its point 3 but it holds 0 current control "
+         "[MavoSkinningPrimWriter] the faces of its primitive 1 reach its point 3 but it holds 0 current "
+         "control "
          "points"},
-        {{0}, "[MavoSkinningPrimWriter] its faces reach point 7 but the controller holds 4 current control points"},
-        {{}, "[MavoSkinningPrimWriter] its faces reach point 3 but the controller holds 0 current control points"},
+        {{0},
+         "[MavoSkinningPrimWriter] its faces reach point 7 but the controller holds 4 current control "
+         "points"},
+        {{},
+         "[MavoSkinningPrimWriter] its faces reach point 3 but the controller holds 0 current control "
+         "points"},
     };
     for (const Case& c : cases) {
         YMavoSkinning::SurfaceController controller;

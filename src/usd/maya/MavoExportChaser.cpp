@@ -85,8 +85,9 @@ void FixMissingXformTweaks(const UsdStageRefPtr& stage, const SdfPath& path) {
 }  // namespace
 
 bool IsSkinningPrim(const UsdPrim& prim) {
-    return prim && (prim.HasAPI<jentra::MavoUsdSkinningCurves>() || prim.HasAPI<jentra::MavoUsdSkinningSurfaces>() ||
-                    prim.HasAPI<jentra::MavoUsdSkinningCages>());
+    return prim &&
+           (prim.HasAPI<jentra::MavoUsdSkinningCurves>() || prim.HasAPI<jentra::MavoUsdSkinningSurfaces>() ||
+            prim.HasAPI<jentra::MavoUsdSkinningCages>());
 }
 
 std::uint64_t ClumpIdsHash(const VtArray<int>& ids) {

@@ -106,7 +106,8 @@ bool LeaveOutUnreadablePrim(const MFnDependencyNode& node, const UsdStageRefPtr&
     prim.ClearMetadata(TfToken("apiSchemas"));
     std::vector<TfToken> written;
     for (const UsdAttribute& attribute : prim.GetAuthoredAttributes()) written.push_back(attribute.GetName());
-    for (const UsdRelationship& relationship : prim.GetAuthoredRelationships()) written.push_back(relationship.GetName());
+    for (const UsdRelationship& relationship : prim.GetAuthoredRelationships())
+        written.push_back(relationship.GetName());
     for (const TfToken& name : written)
         if (!isTransformProperty(name)) prim.RemoveProperty(name);
     return true;

@@ -300,7 +300,8 @@ void MavoSkinningPrimWriter::Write(const UsdTimeCode& time) {
     if (time.IsDefault()) {
         // A mesh whose faces reach past its points is no mesh a reader can take.
         if ((skinningMode == 1 || skinningMode == 2) &&
-            LeaveOutUnreadablePrim(node, GetUsdStage(), GetUsdPath(), SkinningFacesBeyondPoints(*controller))) {
+            LeaveOutUnreadablePrim(node, GetUsdStage(), GetUsdPath(),
+                                   SkinningFacesBeyondPoints(*controller))) {
             leftOut = true;
             return;
         }
@@ -345,8 +346,8 @@ MString SkinningFacesBeyondPoints(const YMavoSkinning::ControllerInterface& cont
         const std::size_t own = currentPointsOf(controller, i);
         if (corners > 0 && std::size_t(reach) >= own)
             return MString(("[MavoSkinningPrimWriter] the faces of its primitive " + std::to_string(i) +
-                            " reach its point " + std::to_string(reach) + " but it holds " + std::to_string(own) +
-                            " current control points")
+                            " reach its point " + std::to_string(reach) + " but it holds " +
+                            std::to_string(own) + " current control points")
                                .c_str());
     }
     return MString();

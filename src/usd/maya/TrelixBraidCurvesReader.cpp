@@ -122,9 +122,9 @@ bool BraidCurvesReader::Read(UsdMayaPrimReaderContext& context) {
     if (shapeObject.isNull()) {
         // A transform without its curve would pass for a braid that lost its shape.
         MGlobal::deleteNode(transform);
-        MGlobal::displayWarning(MString(("ymTrelixUsd: " + prim.GetPath().GetString() + " is left out of the import: " +
-                                         why + ".")
-                                            .c_str()));
+        MGlobal::displayWarning(MString(
+            ("ymTrelixUsd: " + prim.GetPath().GetString() + " is left out of the import: " + why + ".")
+                .c_str()));
         return false;
     }
     MFnDagNode shape(shapeObject, &status);
@@ -147,8 +147,9 @@ bool BraidCurvesReader::Read(UsdMayaPrimReaderContext& context) {
     return true;
 }
 
-MObject CreateMayaCurveFromPrim(const UsdGeomNurbsCurves& prim, MObject parent, const UsdMayaPrimReaderArgs& args,
-                                UsdMayaPrimReaderContext* context, UsdTimeCode& sampleTime, std::string* why) {
+MObject CreateMayaCurveFromPrim(const UsdGeomNurbsCurves& prim, MObject parent,
+                                const UsdMayaPrimReaderArgs& args, UsdMayaPrimReaderContext* context,
+                                UsdTimeCode& sampleTime, std::string* why) {
     const auto refuse = [why](const std::string& text) {
         if (why) *why = text;
         return MObject::kNullObj;
@@ -180,9 +181,9 @@ MObject CreateMayaCurveFromPrim(const UsdGeomNurbsCurves& prim, MObject parent, 
         return refuse("its first curve counts " + std::to_string(count) + " points but the prim holds " +
                       std::to_string(points.size()));
     if (static_cast<long long>(knots.size()) < count + order - 1)
-        return refuse("its first curve of " + std::to_string(count) + " points and order " + std::to_string(order) +
-                      " needs " + std::to_string(count + order - 1) + " knots but the prim holds " +
-                      std::to_string(knots.size()));
+        return refuse("its first curve of " + std::to_string(count) + " points and order " +
+                      std::to_string(order) + " needs " + std::to_string(count + order - 1) +
+                      " knots but the prim holds " + std::to_string(knots.size()));
     MPointArray cvs;
     for (long long i = 0; i < count; ++i) {
         const GfVec3f& p = points[std::size_t(i)];

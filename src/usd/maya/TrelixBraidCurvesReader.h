@@ -38,8 +38,9 @@ public:
 // when the topology or points are missing or the first curve does not hold together (fewer points
 // or knots than its count and order need); `why`, when given, then says which.
 MObject CreateMayaCurveFromPrim(const PXR_NS::UsdGeomNurbsCurves& prim, MObject parent,
-                                const PXR_NS::UsdMayaPrimReaderArgs& args, PXR_NS::UsdMayaPrimReaderContext* context,
-                                PXR_NS::UsdTimeCode& sampleTime, std::string* why = nullptr);
+                                const PXR_NS::UsdMayaPrimReaderArgs& args,
+                                PXR_NS::UsdMayaPrimReaderContext* context, PXR_NS::UsdTimeCode& sampleTime,
+                                std::string* why = nullptr);
 
 // The scalar table, the reference curve and the reference samples onto the curve's braid
 // attributes, all at the earliest time; "TrelixEnable" is set to 1.
