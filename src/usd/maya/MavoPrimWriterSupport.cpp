@@ -67,9 +67,12 @@ YMavoFur* GetFurPtr(const MFnDependencyNode& node) {
 
 namespace {
 
-// True when the node is a shape that maya-usd writes at its transform's prim: the only shape
-// under that transform.
-bool mergedWithItsTransform(const MFnDependencyNode& node) {
+// True when the node is a shape that maya-usd writes at its transform's prim, `path`: the only
+// shape under that transform, and not at a prim of its own name (as with the merge turned off).
+bool mergedWithItsTransform(const MFnDependencyNode& node, const SdfPath& path) {
+    std::string own = node.name().asChar();
+    own = TfMakeValidIdentifier(own.substr(own.find_last_of(':') + 1));
+    if (path.GetName() == own) return false;
     const MObject object = node.object();
     if (!object.hasFn(MFn::kShape)) return false;
     MStatus status;
@@ -96,7 +99,7 @@ bool LeaveOutUnreadablePrim(const MFnDependencyNode& node, const UsdStageRefPtr&
     ReportError(node, std::string(why.asChar()) + "; " + path.GetString() + " is left out of the export.");
     UsdPrim prim = stage ? stage->GetPrimAtPath(path) : UsdPrim();
     if (!prim) return true;
-    if (!mergedWithItsTransform(node)) {
+    if (!mergedWithItsTransform(node, path)) {
         stage->RemovePrim(path);
         return true;
     }
