@@ -279,20 +279,18 @@ int CmdExport(std::vector<UsdPrim>* outPrims, const UsdPrim& braidCurvesPrim, co
     if (!braidCurvesPrim.IsValid() || !jentra::trelix::usd::BraidCurves(braidCurvesPrim)) return 1;
     const MavoUsdCmdFrame::Stages stages = MavoUsdCmdFrame::ChooseStages(params.stage, braidCurvesPrim);
     const TrelixExportCmd cmd(outPrims, braidCurvesPrim, params);
-    int result;
-    try {
-        result = cmd.execute(stages.work);
-    } catch (const std::exception&) {
-        // The braid library or USD gave up part way: no half-written export reaches the target.
-        result = 4;
-    }
-    if (result == 0 && stages.staged) {
-        MavoUsdCmdFrame::MergeStaged(stages);
-        if (outPrims)
-            for (UsdPrim& p : *outPrims) p = MavoUsdCmdFrame::Resolve(stages, p);
-    }
-    if (result == 0) KeepOnlyExportedPoints(stages, cmd.writtenPath(), cmd.pointsSampled());
-    return result;
+    // Through a staging stage even into another stage: an evaluation that fails part way, or the
+    // braid library or USD giving up (code 4), must leave no half-written prims in the target.
+    const int result = MavoUsdCmdFrame::RunThroughStaging(
+        stages, 4, [&](const UsdStageRefPtr& work) { return cmd.execute(work); });
+    if (result != 0) return result;
+    // The prims were made on the staging stage; the caller gets the target's.
+    MavoUsdCmdFrame::Stages merged = stages;
+    merged.staged = true;
+    if (outPrims)
+        for (UsdPrim& p : *outPrims) p = MavoUsdCmdFrame::Resolve(merged, p);
+    KeepOnlyExportedPoints(stages, cmd.writtenPath(), cmd.pointsSampled());
+    return 0;
 }
 
 const char* CmdExportResultToString(int code) { return MavoUsdCmdFrame::ResultText(s_stringFromCmdExportResult, code); }

@@ -522,7 +522,7 @@ TEST_F(BraidUsdTest, TheReaderBuildsTheFirstCurveAndSkipsBrokenOnes) {
     };
     const std::string topology = "        int[] curveVertexCounts = [5, 7]\n        int[] order = [4]\n"
                                  "        double[] knots = [0, 0, 0, 0, 1, 2, 2, 2, 2]\n";
-    const std::string text =
+    std::string text =
         "#usda 1.0\ndef Xform \"root\"\n{\n" +
         braid("OrvoTrelixCurves", "braid1",
               topology + "        point3f[] points.timeSamples = {10: " + points5 + ", 20: " + points5 + "}\n"
@@ -541,8 +541,18 @@ TEST_F(BraidUsdTest, TheReaderBuildsTheFirstCurveAndSkipsBrokenOnes) {
               "        int[] curveVertexCounts = [6]\n        int[] order = [4]\n"
               "        double[] knots = [0, 0, 0, 0, 1, 2, 3, 3, 3, 3]\n        point3f[] points = " + points5 + "\n") +
         braid("OrvoTrelixCurves", "noOrder", "        int[] curveVertexCounts = [5]\n        int[] order = [0]\n"
-              "        double[] knots = [0, 0, 0, 0, 1, 2, 2, 2, 2]\n        point3f[] points = " + points5 + "\n") +
-        "}\n";
+              "        double[] knots = [0, 0, 0, 0, 1, 2, 2, 2, 2]\n        point3f[] points = " + points5 + "\n");
+    // First counts past what any prim holds, or below 1; each with what the prim would need else.
+    const std::pair<const char*, const char*> counts[] = {{"count0", "0"},
+                                                          {"countMinus1", "-1"},
+                                                          {"countLowest", "-2147483648"},
+                                                          {"count1e8", "100000000"},
+                                                          {"countHighest", "2147483647"}};
+    for (const auto& [name, count] : counts)
+        text += braid("OrvoTrelixCurves", name,
+                      std::string("        int[] curveVertexCounts = [") + count + ", 5]\n        int[] order = [4]\n"
+                      "        double[] knots = [0, 0, 0, 0, 1, 2, 2, 2, 2]\n        point3f[] points = " + points5 + "\n");
+    text += "}\n";
     const std::string path = file("hand.usda");
     mavotest::writeFile(path, text);
     mayasim::clearMessages();
@@ -575,8 +585,23 @@ TEST_F(BraidUsdTest, TheReaderBuildsTheFirstCurveAndSkipsBrokenOnes) {
     EXPECT_EQ(MFnNurbsCurve(nodeNamed("legacyShape")).numCVs(), 5);
     EXPECT_EQ(doublesOf("legacyShape", "RefCurveCVs").size(), 0u);
     EXPECT_EQ(plugOf("legacyShape", "TrelixEnable").asInt(), 1);
-    for (const char* broken : {"shortKnotsShape", "fewPointsShape", "noOrderShape"})
-        EXPECT_TRUE(nodeNamed(broken).isNull()) << broken;
+    // Each broken prim is named with what is wrong, and leaves neither its curve nor its transform.
+    const std::pair<const char*, const char*> left[] = {
+        {"shortKnots", "its first curve of 5 points and order 4 needs 8 knots but the prim holds 7"},
+        {"fewPoints", "its first curve counts 6 points but the prim holds 5"},
+        {"noOrder", "its first curve has order 0"},
+        {"count0", "its first curve counts 0 points"},
+        {"countMinus1", "its first curve counts -1 points"},
+        {"countLowest", "its first curve counts -2147483648 points"},
+        {"count1e8", "its first curve counts 100000000 points but the prim holds 5"},
+        {"countHighest", "its first curve counts 2147483647 points but the prim holds 5"}};
+    const std::vector<std::string> warnings = mayasim::messageTexts(mayasim::MessageKind::Warning);
+    for (const auto& [name, why] : left) {
+        const std::string said = std::string("ymTrelixUsd: /root/") + name + " is left out of the import: " + why + ".";
+        EXPECT_EQ(std::count(warnings.begin(), warnings.end(), said), 1) << said << "\n" << joined(mayasim::MessageKind::Warning);
+        EXPECT_TRUE(nodeNamed(std::string(name) + "Shape").isNull()) << name;
+        EXPECT_TRUE(nodeNamed(name).isNull()) << name;
+    }
 }
 
 // The braid deformer becomes basis curves with the deformer API: type, counts, bind pose, one

@@ -106,6 +106,7 @@ std::map<std::string, std::vector<int>> clumpRegionsOf(const UsdPrim& prim) {
 }
 
 using usdjobs::joined;
+using usdjobs::readText;
 
 // What a groom holds that an export and import must carry: vertex positions and the values of
 // the attributes stored with the groom file, as text per attribute.
@@ -316,6 +317,49 @@ protected:
         return "/" + std::string(MFnDagNode(path.transform()).name().asChar());
     }
 
+    // A surfaces-mode skinning node "skin" on m0, m1 and m2, saved, and the scene written again as
+    // `damaged` with the node's stored bindings cut short (so it opens unbound) and, when
+    // `cutMesh`, m2's points cut to the first two (so its current points cannot all be read).
+    void writeDamagedSkinningScene(const std::string& damaged, bool cutMesh) {
+        ASSERT_NO_FATAL_FAILURE(makeFurNode(40.0));
+        ASSERT_NO_FATAL_FAILURE(clumpsByThirdsAndThreeMeshes());
+        ASSERT_TRUE(mel("select -r " + furPrimPath().substr(1) +
+                        " m0 m1 m2; ymMavoSkinning -cn -n skin -sm surfaces"))
+            << joined(mayasim::MessageKind::Error);
+        ASSERT_TRUE(MFileIO::save(true));
+        const std::string scene = file("scene.ma");
+        std::vector<std::string> lines;
+        {
+            std::istringstream in(readText(scene));
+            for (std::string l; std::getline(in, l);) lines.push_back(l);
+        }
+        // The first `keep` values of a setAttr line's list, then the line ends.
+        const auto cutAfter = [](std::string& line, std::size_t list, int keep) {
+            std::size_t at = list;
+            for (int k = 0; k <= keep && at != std::string::npos; ++k) at = line.find(' ', at + 1);
+            ASSERT_NE(at, std::string::npos) << line;
+            line = line.substr(0, at) + ";";
+        };
+        std::string owner;
+        int cut = 0;
+        for (std::string& l : lines) {
+            if (l.rfind("createNode ", 0) == 0) owner = l;
+            if (owner.find("-n \"skinShape\"") != std::string::npos &&
+                l.find("\".serializedBindings\"") != std::string::npos) {
+                ASSERT_NO_FATAL_FAILURE(cutAfter(l, l.find("\"Int32Array\""), 240));
+                ++cut;
+            }
+            if (cutMesh && owner.find("-p \"m2\"") != std::string::npos &&
+                l.find("\".vt[0:3]\"") != std::string::npos) {
+                ASSERT_NO_FATAL_FAILURE(cutAfter(l, l.find("\".vt[0:3]\""), 5));
+                ++cut;
+            }
+        }
+        ASSERT_EQ(cut, cutMesh ? 2 : 1) << readText(scene);
+        std::ofstream out(damaged);
+        for (const std::string& l : lines) out << l << "\n";
+    }
+
     mavotest::TempDir files;
     mayasim::Session session;
     MObject furShape;
@@ -415,9 +459,8 @@ void makeCurves(const std::vector<std::pair<double, double>>& roots, int cvs) {
         MFnDependencyNode(fn.object()).setName((name + "Shape").c_str());
         ASSERT_TRUE(mel("parent " + name + " hairCurves"));
     }
-}
 
-using usdjobs::readText;
+}
 
 // A debris node names its OBJ folder when it has no bake file, gets the payload that selects the
 // debris format, and its settings: seed and added strands once, the ranges and the scale profile
@@ -898,49 +941,15 @@ TEST_F(GroomUsdTest, ASkinningNodesBindPoseFollowsTheSavedGroomByTheFit) {
 // export leaves the skinning prim out and says so, where it wrote a mesh whose faces reach points
 // it did not hold. The rest of the scene is exported.
 TEST_F(GroomUsdTest, ASkinningNodeWhoseFacesReachPastItsPointsIsLeftOutAndNamed) {
-    ASSERT_NO_FATAL_FAILURE(makeFurNode(40.0));
-    ASSERT_NO_FATAL_FAILURE(clumpsByThirdsAndThreeMeshes());
-    ASSERT_TRUE(mel("select -r " + furPrimPath().substr(1) + " m0 m1 m2; ymMavoSkinning -cn -n skin -sm surfaces"))
-        << joined(mayasim::MessageKind::Error);
-    ASSERT_TRUE(MFileIO::save(true));
-    const std::string scene = file("scene.ma");
-    std::vector<std::string> lines;
-    {
-        std::istringstream in(readText(scene));
-        for (std::string l; std::getline(in, l);) lines.push_back(l);
-    }
-    // The first `keep` values of a setAttr line's list, then the line ends.
-    const auto cutAfter = [](std::string& line, std::size_t list, int keep) {
-        std::size_t at = list;
-        for (int k = 0; k <= keep && at != std::string::npos; ++k) at = line.find(' ', at + 1);
-        ASSERT_NE(at, std::string::npos) << line;
-        line = line.substr(0, at) + ";";
-    };
-    std::string owner;
-    int cut = 0;
-    for (std::string& l : lines) {
-        if (l.rfind("createNode ", 0) == 0) owner = l;
-        if (owner.find("-n \"skinShape\"") != std::string::npos && l.find("\".serializedBindings\"") != std::string::npos) {
-            ASSERT_NO_FATAL_FAILURE(cutAfter(l, l.find("\"Int32Array\""), 240));
-            ++cut;
-        }
-        if (owner.find("-p \"m2\"") != std::string::npos && l.find("\".vt[0:3]\"") != std::string::npos) {
-            ASSERT_NO_FATAL_FAILURE(cutAfter(l, l.find("\".vt[0:3]\""), 5));
-            ++cut;
-        }
-    }
-    ASSERT_EQ(cut, 2) << readText(scene);
     const std::string damaged = file("damaged.ma");
-    {
-        std::ofstream out(damaged);
-        for (const std::string& l : lines) out << l << "\n";
-    }
+    ASSERT_NO_FATAL_FAILURE(writeDamagedSkinningScene(damaged, true));
     const std::string furPath = furPrimPath();
     MFileIO::newFile(true);
     MFileIO::open(MString(damaged.c_str()), nullptr, true);
     ASSERT_FALSE(shapeOf("skinShape").isNull());
     mayasim::clearMessages();
-    ASSERT_TRUE(mel("mayaUSDExport -file \"" + file("unbound.usda") + "\"")) << joined(mayasim::MessageKind::Error);
+    ASSERT_TRUE(mel("mayaUSDExport -file \"" + file("unbound.usda") + "\" -frameRange 1 2 -chaser mavo"))
+        << joined(mayasim::MessageKind::Error);
     // The node's own evaluation names the mesh it could not read; the writer names the prim.
     EXPECT_NE(joined(mayasim::MessageKind::Error)
                   .find("ymMavoUsd (skinShape): [MavoSkinningPrimWriter] its faces reach point 8 but the controller "
@@ -958,7 +967,74 @@ TEST_F(GroomUsdTest, ASkinningNodeWhoseFacesReachPastItsPointsIsLeftOutAndNamed)
         for (const int i : indices) EXPECT_LT(std::size_t(i), points.size()) << "a face corner past the mesh's points";
     }
     EXPECT_FALSE(skin.IsA<UsdGeomMesh>()) << "the skinning prim is left out";
+    // The skinning node is its transform's only shape: the transform's prim stays as its writer
+    // made it, and neither the later frames nor the chaser write onto it.
+    ASSERT_TRUE(skin) << readText(file("unbound.usda"));
+    EXPECT_EQ(skin.GetTypeName(), TfToken("Xform"));
+    EXPECT_TRUE(skin.GetAppliedSchemas().empty());
+    for (const UsdAttribute& a : skin.GetAuthoredAttributes())
+        EXPECT_EQ(a.GetName().GetString().rfind("xformOp", 0), 0u) << a.GetName().GetString();
     EXPECT_EQ(stage->GetPrimAtPath(SdfPath(furPath)).GetTypeName(), TfToken("JentraMavoFurNode"));
+}
+
+// The same scene with only the stored bindings cut: the controller opens unbound, with no bind
+// pose but every mesh's current points. The prim's faces index the points written beside them:
+// each face corner of mesh k is that mesh's own point, after the points of the meshes before it.
+TEST_F(GroomUsdTest, AnUnboundSkinningNodesFacesIndexThePointsWrittenBesideThem) {
+    const std::string damaged = file("damaged.ma");
+    ASSERT_NO_FATAL_FAILURE(writeDamagedSkinningScene(damaged, false));
+    MFileIO::newFile(true);
+    MFileIO::open(MString(damaged.c_str()), nullptr, true);
+    ASSERT_FALSE(shapeOf("skinShape").isNull());
+    // Each mesh's points, in the controller's order (the sources of "currentPoseMeshes"), and the
+    // positions its faces' corners name.
+    std::vector<MPoint> cornerPositions;
+    std::vector<int> meshFaces;
+    std::size_t points = 0;
+    {
+        const MPlug meshes = MFnDependencyNode(shapeOf("skinShape")).findPlug("currentPoseMeshes", true);
+        ASSERT_EQ(meshes.numElements(), 3u);
+        for (unsigned int e = 0; e < 3; ++e) {
+            MPlugArray from;
+            ASSERT_TRUE(meshes.elementByPhysicalIndex(e).connectedTo(from, true, false) &&
+                        from.length() == 1);
+            const MFnMesh mesh(from[0].node());
+            MIntArray counts, connects;
+            MPointArray at;
+            ASSERT_TRUE(mesh.getVertices(counts, connects));
+            ASSERT_TRUE(mesh.getPoints(at, MSpace::kObject));
+            for (unsigned int k = 0; k < connects.length(); ++k)
+                cornerPositions.push_back(at[unsigned(connects[k])]);
+            meshFaces.push_back(int(counts.length()));
+            points += at.length();
+        }
+    }
+    ASSERT_EQ(points, 17u);
+    mayasim::clearMessages();
+    ASSERT_TRUE(mel("mayaUSDExport -file \"" + file("unbound.usda") + "\" -chaser mavo"))
+        << joined(mayasim::MessageKind::Error);
+    EXPECT_EQ(joined(mayasim::MessageKind::Error).find("MavoSkinningPrimWriter"), std::string::npos)
+        << joined(mayasim::MessageKind::Error);
+    const UsdStageRefPtr stage = UsdStage::Open(file("unbound.usda"));
+    ASSERT_TRUE(stage);
+    const UsdPrim skin = stage->GetPrimAtPath(SdfPath("/skin"));
+    ASSERT_TRUE(skin.IsA<UsdGeomMesh>()) << readText(file("unbound.usda"));
+    VtArray<int> indices, faceCounts;
+    VtArray<GfVec3f> written, bind;
+    ASSERT_TRUE(skin.GetAttribute(TfToken("faceVertexIndices")).Get(&indices));
+    ASSERT_TRUE(skin.GetAttribute(TfToken("points")).Get(&written));
+    ASSERT_TRUE(skin.GetAttribute(TfToken("mavoSkinning:bindings:guidePrimFaceCounts")).Get(&faceCounts));
+    skin.GetAttribute(TfToken("mavoSkinning:bindings:bindPosePoints")).Get(&bind);
+    EXPECT_TRUE(bind.empty()) << "unbound: no bind pose";
+    EXPECT_EQ(ids(faceCounts), meshFaces);
+    ASSERT_EQ(written.size(), points);
+    ASSERT_EQ(indices.size(), cornerPositions.size());
+    for (std::size_t k = 0; k < indices.size(); ++k) {
+        ASSERT_LT(std::size_t(indices[k]), written.size()) << k;
+        const GfVec3f& p = written[std::size_t(indices[k])];
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(p[c], cornerPositions[k][c], 1e-5) << "corner " << k << ", " << c;
+    }
 }
 
 // Several clump regions whose ids differ: a skinning prim without a region name of its own is
@@ -1007,17 +1083,26 @@ public:
 
 // While the loaded ymMavo is of another build its objects cannot be read: the fur node's and the
 // skinning node's prims are left out of the export with a message each, never written as nodes of
-// defaults; the mesh is written as ever. The same build reads them again.
+// defaults; the mesh is written as ever. Each shape is written at its transform's prim, so only
+// what its writer wrote goes: the transform's prim keeps its ops and the prims of its other
+// children, and the chaser links nothing to a prim left out. The same build reads them again.
 TEST_F(GroomUsdTest, AnotherBuildOfYmMavoLeavesItsNodesPrimsOut) {
     ASSERT_NO_FATAL_FAILURE(makeFurNode(40.0));
     ASSERT_NO_FATAL_FAILURE(clumpsByThirdsAndThreeMeshes());
     ASSERT_TRUE(mel("select -r " + furPrimPath().substr(1) + " m0 m1 m2; ymMavoSkinning -cn -n skin -sm surfaces"))
         << joined(mayasim::MessageKind::Error);
+    MFnDependencyNode(mainjob::makeSampleMesh(1)).setName("child");
+    // The fur node's transform is locked; the skinning node's moves.
+    ASSERT_TRUE(
+        mel("parent child " + furPrimPath().substr(1) +
+            "; setAttr skin.translate 0 4 0; setAttr skinShape.clumpRegionName -type \"string\" \"\""))
+        << joined(mayasim::MessageKind::Error);
     ASSERT_TRUE(mayasim::deregisterCommand("ymMavoInfo"));
     ASSERT_TRUE(mayasim::registerCommand("ymMavoInfo", BuildInfoCommand::creator));
     g_otherBuild = true;
     mayasim::clearMessages();
-    const bool exported = mel("mayaUSDExport -file \"" + file("other.usda") + "\"");
+    const bool exported =
+        mel("mayaUSDExport -file \"" + file("other.usda") + "\" -frameRange 1 2 -chaser mavo");
     g_otherBuild = false;
     ASSERT_TRUE(exported);
     const std::string errors = joined(mayasim::MessageKind::Error);
@@ -1028,8 +1113,28 @@ TEST_F(GroomUsdTest, AnotherBuildOfYmMavoLeavesItsNodesPrimsOut) {
     EXPECT_NE(errors.find(why + "/skin is left out of the export."), std::string::npos) << errors;
     const UsdStageRefPtr other = UsdStage::Open(file("other.usda"));
     ASSERT_TRUE(other);
-    EXPECT_FALSE(other->GetPrimAtPath(SdfPath(furPrimPath())).IsValid()) << readText(file("other.usda"));
-    EXPECT_FALSE(other->GetPrimAtPath(SdfPath("/skin")).IsValid());
+    const std::pair<std::string, GfVec3d> transforms[] = {{furPrimPath(), GfVec3d(0.0)},
+                                                          {"/skin", GfVec3d(0, 4, 0)}};
+    for (const auto& [path, translate] : transforms) {
+        const UsdPrim prim = other->GetPrimAtPath(SdfPath(path));
+        ASSERT_TRUE(prim) << path << "\n" << readText(file("other.usda"));
+        EXPECT_EQ(prim.GetTypeName(), TfToken("Xform")) << path;
+        EXPECT_TRUE(prim.GetAppliedSchemas().empty()) << path;
+        std::vector<std::string> names;
+        for (const UsdAttribute& a : prim.GetAuthoredAttributes()) names.push_back(a.GetName().GetString());
+        for (const UsdRelationship& r : prim.GetAuthoredRelationships())
+            names.push_back(r.GetName().GetString());
+        if (translate == GfVec3d(0.0)) {
+            EXPECT_EQ(names, std::vector<std::string>{}) << path;
+            continue;
+        }
+        EXPECT_EQ(names, (std::vector<std::string>{"xformOp:translate", "xformOpOrder"})) << path;
+        GfVec3d at;
+        ASSERT_TRUE(prim.GetAttribute(TfToken("xformOp:translate")).Get(&at)) << path;
+        EXPECT_EQ(at, translate) << path;
+    }
+    EXPECT_TRUE(other->GetPrimAtPath(SdfPath(furPrimPath() + "/child")).IsA<UsdGeomMesh>())
+        << "the transform's other child stays";
     EXPECT_TRUE(other->GetPrimAtPath(SdfPath("/pPlane1")).IsValid());
 
     mayasim::clearMessages();
@@ -1039,6 +1144,34 @@ TEST_F(GroomUsdTest, AnotherBuildOfYmMavoLeavesItsNodesPrimsOut) {
     ASSERT_TRUE(same);
     EXPECT_TRUE(same->GetPrimAtPath(SdfPath(furPrimPath())).IsValid());
     EXPECT_TRUE(same->GetPrimAtPath(SdfPath("/skin")).HasAPI<jentra::MavoUsdSkinningSurfaces>());
+
+    // The import alike: with another build loaded the fur-node prim is named and left out, and no
+    // fur node of defaults is made; the meshes come in as ever. The same build makes the node.
+    const std::string furPath = furPrimPath();
+    const std::size_t strands = nodeGroom(furShape)->numStrands();
+    ASSERT_GT(strands, 0u);
+    for (const bool another : {true, false}) {
+        SCOPED_TRACE(another ? "another build" : "the same build");
+        MFileIO::newFile(true);
+        mayasim::clearMessages();
+        g_otherBuild = another;
+        const bool imported = mel("mayaUSDImport -file \"" + file("same.usda") + "\" -chaser Mavo");
+        g_otherBuild = false;
+        ASSERT_TRUE(imported) << joined(mayasim::MessageKind::Error);
+        const std::string said = joined(mayasim::MessageKind::Error);
+        const std::string leftOut = why + furPath + " is left out of the import.";
+        if (another) {
+            EXPECT_NE(said.find(leftOut), std::string::npos) << said;
+            EXPECT_TRUE(onlyFurNode().isNull()) << "no fur node of defaults";
+        } else {
+            EXPECT_EQ(said, "");
+            ASSERT_FALSE(onlyFurNode().isNull());
+            ASSERT_NE(nodeGroom(onlyFurNode()), nullptr);
+            EXPECT_EQ(nodeGroom(onlyFurNode())->numStrands(), strands);
+        }
+        MSelectionList plane;
+        EXPECT_TRUE(plane.add("pPlane1")) << "the growth mesh is imported";
+    }
 }
 
 // While it lives, the mesh `driver` (which feeds another mesh's "inMesh") bends as the time moves:

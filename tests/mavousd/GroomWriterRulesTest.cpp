@@ -168,17 +168,26 @@ TEST(SkinningWriterTest, FaceIndicesFollowThePointsWrittenBeforeTheirSurface) {
 }
 
 // The faces make a mesh only with the current control points they reach: three surfaces of four
-// corners each, with points read for surfaces 0 and 2 (the faces reach point 7 of 8), for surface 0
-// only (surface 2's quad then reaches point 7 of 4), or for none.
+// corners each, with points read for all three (the faces reach point 11 of 12), for surfaces 0 and
+// 2 (the faces reach point 7 of 8, but surface 1's quad would index surface 2's points), for
+// surface 0 only (surface 2's quad then reaches point 7 of 4), or for none.
 TEST(SkinningWriterTest, FacesPastTheCurrentControlPointsAreNamed) {
     struct Case {
         std::vector<int> withPoints;
         std::string why;
     };
     const Case cases[] = {
-        {{0, 2}, ""},
-        {{0}, "[MavoSkinningPrimWriter] its faces reach point 7 but the controller holds 4 current control points"},
-        {{}, "[MavoSkinningPrimWriter] its faces reach point 3 but the controller holds 0 current control points"},
+        {{0, 1, 2}, ""},
+        {{0, 2},
+         "[MavoSkinningPrimWriter] the faces of its primitive 1 reach its point 3 but it holds 0 current "
+         "control "
+         "points"},
+        {{0},
+         "[MavoSkinningPrimWriter] its faces reach point 7 but the controller holds 4 current control "
+         "points"},
+        {{},
+         "[MavoSkinningPrimWriter] its faces reach point 3 but the controller holds 0 current control "
+         "points"},
     };
     for (const Case& c : cases) {
         YMavoSkinning::SurfaceController controller;

@@ -237,10 +237,11 @@ TEST(MavoComputeClumpsTest, GuideCurvesFollowTheClumpsInIdOrder) {
     }
 }
 
-TEST(MavoComputeClumpsTest, GuideCurvesOfAFurNodeWhosePoseIsReadAgainAtEachTimeUseTheStrandsReadLast) {
-    // A fur node whose evaluation reads its groom pose again at the next update (its deformer
-    // bindings stay due) replaces every strand between the clump detection and the guide curves:
-    // the curves are the mean of the strands as read last, not of the strands read first.
+TEST(MavoComputeClumpsTest, AFurNodeWhoseEvaluationFailsGivesNoClumpsAndOneThatEvaluatesGivesTheMeans) {
+    // A fur node without its widths cannot be evaluated (its export fails too): each update stops
+    // there and would read the groom pose again at the next, so clumps and guides would be of
+    // strands the fur node never shows. The command fails and writes nothing. With the widths the
+    // same fur node evaluates, and its guide curve is the mean of its strands.
     const std::string text = R"(#usda 1.0
 def JentraMavoFurGeo "Geo"
 {
@@ -276,6 +277,22 @@ def BasisCurves "Guides" (
     p.numIterKMeans = 4;
     p.buildClumpCurves = 2;
     p.strandLengthThreshold = 0.0f;
+    std::string before, after;
+    stage->GetRootLayer()->ExportToString(&before);
+    std::vector<UsdPrim> exported;
+    EXPECT_EQ(MavoUsdCmd::Export(&exported, fur, MavoUsdCmd::ExportParams()), 3);
+    EXPECT_EQ(MavoUsdCmd::ComputeClumps(fur, p), 5);
+    EXPECT_STREQ(MavoUsdCmd::ComputeClumpsResultToString(5), "Failed to execute procedural");
+    p.buildClumpCurves = 0;
+    EXPECT_EQ(MavoUsdCmd::ComputeClumps(fur, p), 5) << "detection alone";
+    p.buildClumpCurves = 2;
+    stage->GetRootLayer()->ExportToString(&after);
+    EXPECT_EQ(after, before) << "nothing is written";
+
+    const jentra::MavoUsdFurNode node(fur);
+    node.CreateWidthAttr(VtValue(0.01f));
+    node.CreateTipScaleAttr(VtValue(1.0f));
+    node.CreateTipScaleOffsetAttr(VtValue(0.0f));
     ASSERT_EQ(MavoUsdCmd::ComputeClumps(fur, p), 0);
     const UsdGeomBasisCurves c(stage->GetPrimAtPath(SdfPath("/Fur/deformer")));
     ASSERT_TRUE(c);

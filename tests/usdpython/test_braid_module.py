@@ -422,8 +422,8 @@ class BraidExportTest(unittest.TestCase):
     def test_a_procedural_that_runs_out_of_memory_gives_code_4_with_the_prims_it_had_defined(self):
         # A cap of 2^31 - 1 samples per braid at a rate that reaches it: the braid library asks for
         # gigabytes, which this interpreter refuses, and the export gives up. In the scratch stage
-        # the prims it had defined are gone with that stage and test false; on a separate output
-        # stage they stay.
+        # the prims it had defined are gone with that stage and test false; a separate output stage
+        # is staged alike and gets none of them.
         script = LIMIT_IN_FORCE + """
 import _TrelixUsd
 stage = Usd.Stage.Open(sys.argv[1])
@@ -445,7 +445,7 @@ print(stage.GetPrimAtPath("/braids").GetTypeName(), bool(stage.GetPrimAtPath("/b
 out = Usd.Stage.CreateInMemory()
 params.stage = out
 code, prims = _TrelixUsd._Export(prim, params)
-print(code, [str(p.GetPath()) for p in prims], [p.GetTypeName() for p in prims], all(p.GetStage() == out for p in prims))
+print(code, [bool(p) for p in prims], bool(out.GetPrimAtPath("/braids")), bool(out.GetPrimAtPath("/braids/debris")))
 print(stage.GetPrimAtPath("/braids").GetTypeName())
 """
         tmp, stage, prim = braid_stage()
@@ -456,7 +456,7 @@ print(stage.GetPrimAtPath("/braids").GetTypeName())
             "2 [False, False] [False, False]",
             "True False",
             "OrvoTrelixCurves False",
-            "4 ['/braids', '/braids/debris'] ['BasisCurves', 'PointInstancer'] True",
+            "4 [False, False] False False",
             "OrvoTrelixCurves"])
 
 

@@ -191,14 +191,15 @@ class ResultTextTest(unittest.TestCase):
             self.assertEqual(_MavoUsd._CreateResultToString(code), "")
             self.assertEqual(_MavoUsd._ExportResultToString(code), "")
         clumps = ["", "Invalid fur node", "Could not find clump region", "Invalid clumping data",
-                  "Could not create output prim"]
+                  "Could not create output prim", "Failed to execute procedural"]
         attach = ["", "Invalid fur node", "Invalid skinning node"]
         for code, text in enumerate(clumps):
             self.assertEqual(_MavoUsd._ComputeClumpsResultToString(code), text)
         for code, text in enumerate(attach):
             self.assertEqual(_MavoUsd._AttachDeformerResultToString(resultCode=code), text)
-        for code in (-1, 5, 1 << 20):
+        for code in (-1, 6, 1 << 20):
             self.assertEqual(_MavoUsd._ComputeClumpsResultToString(code), "")
+        for code in (-1, 5, 1 << 20):
             self.assertEqual(_MavoUsd._AttachDeformerResultToString(code), "")
 
 
@@ -304,6 +305,42 @@ class CommandTest(unittest.TestCase):
         self.assertEqual(len(ids[1000]), 144)
         self.assertEqual(len(set(ids[1000])), 7)
         self.assertEqual(ids[2**31 - 1], ids[1000])
+
+    def test_a_groom_that_cannot_be_evaluated_gives_no_clumps_as_it_gives_no_export(self):
+        # Guides bound to the fur node, whose bind pose then loses all but one point: the skinning
+        # cannot be applied at any time, so the export fails and clumps of the undeformed strands
+        # would be of a groom the fur node never shows.
+        code, fur = _MavoUsd._Create(self.curves, self.mesh, _MavoUsd._CreateParams())
+        self.assertEqual(code, 0)
+        def clumps(count, out):
+            p = _MavoUsd._ComputeClumpsParams()
+            p.detectClumps = True
+            p.numClumps = count
+            p.buildClumpCurves = 1
+            p.outPrimPath = Sdf.Path(out)
+            return p
+        self.assertEqual(_MavoUsd._ComputeClumps(fur, clumps(2, "deformer")), 0)
+        guides = self.stage.GetPrimAtPath("/groom/deformer")
+        self.assertEqual(_MavoUsd._AttachDeformer(fur, guides, _MavoUsd._AttachDeformerParams()), 0)
+        bind = guides.GetAttribute("mavoSkinning:bindings:bindPosePoints")
+        self.assertGreater(len(bind.Get()), 1)
+        first = bind.Get()[0]
+        bind.Set([(first[0], first[1], first[2])])
+        self.assertEqual(_MavoUsd._Export(fur, _MavoUsd._ExportParams())[0], 3)
+        region = fur.GetAttribute("clumps:default:clumpIDs").Get()
+        before = self.stage.ExportToString()
+        for target in (None, Usd.Stage.CreateInMemory()):
+            params = clumps(3, "/clumpGuides")
+            if target is not None:
+                params.stage = target
+            code = _MavoUsd._ComputeClumps(fur, params)
+            self.assertEqual(code, 5)
+            self.assertEqual(_MavoUsd._ComputeClumpsResultToString(code), "Failed to execute procedural")
+            self.assertEqual(self.stage.ExportToString(), before, "nothing is written")
+            self.assertEqual(list(fur.GetAttribute("clumps:default:clumpIDs").Get()), list(region))
+            if target is not None:
+                self.assertFalse(target.GetPrimAtPath("/clumpGuides"))
+                self.assertFalse(target.GetPrimAtPath("/groom"))
 
     def test_export_to_a_separate_stage_keeps_the_fur_nodes_path(self):
         fur = _MavoUsd._Create(self.curves, self.mesh, _MavoUsd._CreateParams())[1]

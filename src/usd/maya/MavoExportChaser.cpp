@@ -28,7 +28,10 @@
 #include "YmMavoSkinningNodeRecord.h"
 #include "schema/clumpRegion.h"
 #include "schema/furNode.h"
+#include "schema/skinningCages.h"
+#include "schema/skinningCurves.h"
 #include "schema/skinningNode.h"
+#include "schema/skinningSurfaces.h"
 
 PXR_NAMESPACE_USING_DIRECTIVE
 
@@ -80,6 +83,12 @@ void FixMissingXformTweaks(const UsdStageRefPtr& stage, const SdfPath& path) {
 }
 
 }  // namespace
+
+bool IsSkinningPrim(const UsdPrim& prim) {
+    return prim &&
+           (prim.HasAPI<jentra::MavoUsdSkinningCurves>() || prim.HasAPI<jentra::MavoUsdSkinningSurfaces>() ||
+            prim.HasAPI<jentra::MavoUsdSkinningCages>());
+}
 
 std::uint64_t ClumpIdsHash(const VtArray<int>& ids) {
     constexpr std::uint64_t M = 0xC6A4A7935BD1E995ull;
@@ -210,7 +219,10 @@ bool MavoExportChaser::PostExport() {
             dag.getPath(path);
             const auto mapped = internals->skinningNodes.find(path);
             if (mapped == internals->skinningNodes.end()) continue;
-            jentra::MavoUsdSkinningNode skinningPrim(internals->stage->GetPrimAtPath(mapped->second));
+            // A prim its writer left out (gone, or given back to its transform) is not linked.
+            const UsdPrim written = internals->stage->GetPrimAtPath(mapped->second);
+            if (!IsSkinningPrim(written)) continue;
+            jentra::MavoUsdSkinningNode skinningPrim(written);
             const UsdAttribute link = skinningPrim.CreateClumpRegionAttr(VtValue(), false);
             TfToken existing;
             if (link && link.HasAuthoredValue() && link.Get(&existing, UsdTimeCode::Default())) continue;

@@ -10,6 +10,7 @@
 
 #include <pxr/base/vt/array.h>
 #include <pxr/pxr.h>
+#include <pxr/usd/usd/prim.h>
 
 #include <cstdint>
 #include <memory>
@@ -18,6 +19,10 @@ namespace MavoUsd {
 
 // The 64-bit hash by which clump-id arrays are matched (equal hashes match).
 std::uint64_t ClumpIdsHash(const PXR_NS::VtArray<int>& ids);
+
+// Whether a skinning writer's prim is there with its skinning schema, as it is unless the writer
+// left it out of the export.
+bool IsSkinningPrim(const PXR_NS::UsdPrim& prim);
 
 class MavoExportChaser : public PXR_NS::UsdMayaExportChaser {
 public:

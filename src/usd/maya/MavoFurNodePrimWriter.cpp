@@ -121,7 +121,10 @@ void MavoFurNodePrimWriter::Write(const UsdTimeCode& usdTime) {
     if (!usdTime.IsDefault()) return;
     MString why;
     furFromFurNode(node.object(), &why);
-    if (LeaveOutUnreadablePrim(node, GetUsdStage(), GetUsdPath(), why)) return;
+    if (LeaveOutUnreadablePrim(node, GetUsdStage(), GetUsdPath(), why)) {
+        leftOut = true;
+        return;
+    }
     jentra::MavoUsdFurNode furNode(GetUsdPrim());
     writeStaticFurNodeData(furNode);
 }
@@ -268,7 +271,7 @@ void MavoFurNodePrimWriter::writeStaticFurNodeData(jentra::MavoUsdFurNode& furNo
 }
 
 void MavoFurNodePrimWriter::PostExport() {
-    if (!GetUsdPrim()) return;
+    if (!GetUsdPrim() || leftOut) return;
     jentra::MavoUsdFurNode furNode(GetUsdPrim());
     const UsdStageRefPtr& stage = GetUsdStage();
     if (!furGeoPath.IsEmpty() && stage->GetPrimAtPath(furGeoPath)) furNode.CreateFurGeoRel().AddTarget(furGeoPath);

@@ -53,6 +53,8 @@ private:
     PXR_NS::SdfPathVector deformerPaths;
     PXR_NS::SdfPathVector intersectorPaths;
     PXR_NS::SdfPathVector debrisNodePaths;
+    // Set when the default-time write left the prim out: the export's end relates nothing to it.
+    bool leftOut = false;
 };
 
 }  // namespace MavoUsd

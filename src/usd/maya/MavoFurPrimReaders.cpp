@@ -302,6 +302,14 @@ bool MavoFurNodePrimReader::Read(UsdMayaPrimReaderContext& context) {
     if (furGeoRel && furGeoRel.GetForwardedTargets(&forwarded) && !forwarded.empty())
         furGeo = furGeoRel.GetStage()->GetPrimAtPath(forwarded[0]);
     if (!hasGroomFile && !furGeo.IsValid()) return false;
+    // The groom goes into the node through ymMavo's own copy function, which only the same build
+    // can call: another build's node would keep its defaults and pass for the prim's.
+    const MString mismatch = buildMismatch();
+    if (mismatch.length() > 0) {
+        MGlobal::displayError(MString("ymMavoUsd: ") + mismatch + "; " + prim.GetPath().GetText() +
+                              " is left out of the import.");
+        return false;
+    }
 
     MObject parent = context.GetMayaNode(prim.GetPath().GetParentPath(), true);
     MStatus status;

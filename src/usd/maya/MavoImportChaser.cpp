@@ -51,8 +51,14 @@ void reportApiError(const MStatus& status, int line) {
 
 MStatus ConnectFurAndPaintableMeshAttributes(MObject furNode, MObject mesh, std::set<std::string>& names) {
     MDagModifier modifier;
-    const YMavoFur* groom = furFromFurNode(furNode);
-    if (!groom) return MStatus::kFailure;
+    MString why;
+    const YMavoFur* groom = furFromFurNode(furNode, &why);
+    if (!groom) {
+        if (why.length() > 0)
+            MGlobal::displayError(MString("ymMavoUsd: ") + why + "; the paint attributes of " +
+                                  MFnDependencyNode(furNode).name() + " are not connected.");
+        return MStatus::kFailure;
+    }
     std::vector<unsigned> strandToVertex, vertexToStrand;
     MStatus status = YmMavoPaintUtils::ComputeMeshVertexToStrandArrays(*groom, mesh, &strandToVertex, &vertexToStrand);
     if (!status) {

@@ -6,11 +6,16 @@
 
 #include <pxr/base/gf/vec2f.h>
 #include <pxr/base/gf/vec3d.h>
+#include <pxr/base/tf/stringUtils.h>
+#include <pxr/usd/usd/prim.h>
+#include <pxr/usd/usd/relationship.h>
+#include <pxr/usd/usdGeom/tokens.h>
 
 #include "MavoUsdFurAccess.h"
 
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 PXR_NAMESPACE_USING_DIRECTIVE
 
@@ -60,11 +65,54 @@ YMavoFur* GetFurPtr(const MFnDependencyNode& node) {
     return fur;
 }
 
+namespace {
+
+// True when the node is a shape that maya-usd writes at its transform's prim, `path`: the only
+// shape under that transform, and not at a prim of its own name (as with the merge turned off).
+bool mergedWithItsTransform(const MFnDependencyNode& node, const SdfPath& path) {
+    std::string own = node.name().asChar();
+    own = TfMakeValidIdentifier(own.substr(own.find_last_of(':') + 1));
+    if (path.GetName() == own) return false;
+    const MObject object = node.object();
+    if (!object.hasFn(MFn::kShape)) return false;
+    MStatus status;
+    MFnDagNode dag(object, &status);
+    if (!status || dag.parentCount() == 0) return false;
+    const MObject parent = dag.parent(0);
+    if (!parent.hasFn(MFn::kTransform)) return false;
+    MFnDagNode transform(parent);
+    unsigned int shapes = 0;
+    for (unsigned int i = 0; i < transform.childCount(); ++i)
+        if (transform.child(i).hasFn(MFn::kShape)) ++shapes;
+    return shapes == 1;
+}
+
+bool isTransformProperty(const TfToken& name) {
+    return name == UsdGeomTokens->xformOpOrder || TfStringStartsWith(name.GetString(), "xformOp:");
+}
+
+}  // namespace
+
 bool LeaveOutUnreadablePrim(const MFnDependencyNode& node, const UsdStageRefPtr& stage, const SdfPath& path,
                             const MString& why) {
     if (why.length() == 0) return false;
     ReportError(node, std::string(why.asChar()) + "; " + path.GetString() + " is left out of the export.");
-    if (stage) stage->RemovePrim(path);
+    UsdPrim prim = stage ? stage->GetPrimAtPath(path) : UsdPrim();
+    if (!prim) return true;
+    if (!mergedWithItsTransform(node, path)) {
+        stage->RemovePrim(path);
+        return true;
+    }
+    // The prim is the transform's too, and holds the prims of the transform's other children: only
+    // what this writer wrote goes, leaving the transform's prim as its own writer made it.
+    prim.SetTypeName(TfToken("Xform"));
+    prim.ClearMetadata(TfToken("apiSchemas"));
+    std::vector<TfToken> written;
+    for (const UsdAttribute& attribute : prim.GetAuthoredAttributes()) written.push_back(attribute.GetName());
+    for (const UsdRelationship& relationship : prim.GetAuthoredRelationships())
+        written.push_back(relationship.GetName());
+    for (const TfToken& name : written)
+        if (!isTransformProperty(name)) prim.RemoveProperty(name);
     return true;
 }
 

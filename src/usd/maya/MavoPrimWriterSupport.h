@@ -40,7 +40,10 @@ YMavoFur* GetFurPtr(const MFnDependencyNode& node);
 
 // Takes the writer's prim at `path` out of the export when `why` says the node's data cannot be
 // read (as furFromFurNode and guardedPlugAddress say it): a prim of defaults would pass for the
-// node. Reports `why` with the path left out; false, doing nothing, when `why` is empty.
+// node. Reports `why` with the path left out; false, doing nothing, when `why` is empty. A shape
+// written at its transform's prim takes out only what its writer wrote there (the type, the
+// applied schemas and every property but the transform's ops): the transform's prim and the
+// prims of its other children stay.
 bool LeaveOutUnreadablePrim(const MFnDependencyNode& node, const PXR_NS::UsdStageRefPtr& stage,
                             const PXR_NS::SdfPath& path, const MString& why);
 

@@ -281,7 +281,7 @@ MavoSkinningPrimWriter::~MavoSkinningPrimWriter() = default;
 void MavoSkinningPrimWriter::Write(const UsdTimeCode& time) {
     UsdMayaPrimWriter::Write(time);
     // The common view of the four skinning schemas is never applied itself: the prim is the test.
-    if (!GetUsdPrim()) return;
+    if (!GetUsdPrim() || leftOut) return;
     jentra::MavoUsdSkinningNode prim(GetUsdPrim());
     const MFnDependencyNode node(GetMayaObject());
     MStatus status;
@@ -290,34 +290,67 @@ void MavoSkinningPrimWriter::Write(const UsdTimeCode& time) {
     updateFurNode(furNode);
     MString why;
     void* address = guardedPlugAddress(node.object(), kSkinningNodeTypeId, "skinningNode", &why);
-    if (LeaveOutUnreadablePrim(node, GetUsdStage(), GetUsdPath(), why)) return;
+    if (LeaveOutUnreadablePrim(node, GetUsdStage(), GetUsdPath(), why)) {
+        leftOut = true;
+        return;
+    }
     YMavoSkinning::ControllerInterface* controller =
         address ? static_cast<YmMavoSkinningNodeRecord*>(address)->controller : nullptr;
     if (!controller) return;
     if (time.IsDefault()) {
         // A mesh whose faces reach past its points is no mesh a reader can take.
         if ((skinningMode == 1 || skinningMode == 2) &&
-            LeaveOutUnreadablePrim(node, GetUsdStage(), GetUsdPath(), SkinningFacesBeyondPoints(*controller)))
+            LeaveOutUnreadablePrim(node, GetUsdStage(), GetUsdPath(),
+                                   SkinningFacesBeyondPoints(*controller))) {
+            leftOut = true;
             return;
+        }
         writeStaticSkinningNodeData(prim, node, *controller, furNode);
     }
     writeDynamicSkinningNodeData(prim, node, *controller, time);
     previousTime = time;
 }
 
+namespace {
+
+// The number of current control points written for primitive i ("points" skips a primitive
+// without them).
+std::size_t currentPointsOf(const YMavoSkinning::ControllerInterface& controller, std::size_t i) {
+    std::size_t count = 0;
+    return controller.getCurrentControlCVs(i, &count) ? count : 0;
+}
+
+}  // namespace
+
 MString SkinningFacesBeyondPoints(const YMavoSkinning::ControllerInterface& controller) {
+    const std::size_t n = controller.getNumGuidePrims();
     std::size_t points = 0;
-    for (std::size_t i = 0; i < controller.getNumGuidePrims(); ++i) {
-        std::size_t count = 0;
-        if (controller.getCurrentControlCVs(i, &count)) points += count;
-    }
+    for (std::size_t i = 0; i < n; ++i) points += currentPointsOf(controller, i);
     const SkinningMeshTopology topology = SkinningMeshTopologyOf(controller);
     int last = -1;
     for (const int k : topology.faceVertexIndices) last = std::max(last, k);
-    if (last < 0 || std::size_t(last) < points) return MString();
-    return MString(("[MavoSkinningPrimWriter] its faces reach point " + std::to_string(last) + " but the controller holds " +
-                    std::to_string(points) + " current control points")
-                       .c_str());
+    if (last >= 0 && std::size_t(last) >= points)
+        return MString(("[MavoSkinningPrimWriter] its faces reach point " + std::to_string(last) +
+                        " but the controller holds " + std::to_string(points) + " current control points")
+                           .c_str());
+    // Within the total, a primitive's faces may still reach past its own points into the next
+    // primitive's.
+    for (std::size_t i = 0; i < n; ++i) {
+        std::vector<std::uint32_t> perFace;
+        const std::uint32_t* indices = controller.getFaceIndices(i, &perFace);
+        if (!indices) continue;
+        std::size_t corners = 0;
+        for (const std::uint32_t c : perFace) corners += c;
+        std::uint32_t reach = 0;
+        for (std::size_t k = 0; k < corners; ++k) reach = std::max(reach, indices[k]);
+        const std::size_t own = currentPointsOf(controller, i);
+        if (corners > 0 && std::size_t(reach) >= own)
+            return MString(("[MavoSkinningPrimWriter] the faces of its primitive " + std::to_string(i) +
+                            " reach its point " + std::to_string(reach) + " but it holds " +
+                            std::to_string(own) + " current control points")
+                               .c_str());
+    }
+    return MString();
 }
 
 SkinningMeshTopology SkinningMeshTopologyOf(const YMavoSkinning::ControllerInterface& controller) {
@@ -335,8 +368,9 @@ SkinningMeshTopology SkinningMeshTopologyOf(const YMavoSkinning::ControllerInter
         }
         if (indices)
             for (std::size_t k = 0; k < corners; ++k) out.faceVertexIndices.push_back(int(indices[k] + base));
-        std::size_t points = 0;
-        if (controller.getBindPoseControlCVs(i, &points) && points > 0) base += points;
+        // The faces index "points", which holds each primitive's current control points: an
+        // unbound controller has no bind pose but still the current points of every primitive.
+        base += currentPointsOf(controller, i);
     }
     return out;
 }

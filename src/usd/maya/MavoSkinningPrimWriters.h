@@ -38,16 +38,17 @@ PXR_NS::VtArray<PXR_NS::GfVec3f> ProfileTriples(const float* values, unsigned in
 struct SkinningMeshTopology {
     PXR_NS::VtArray<int> faceCounts;         // faces of each primitive, 0 for one without faces
     PXR_NS::VtArray<int> faceVertexCounts;   // every primitive's per-face vertex counts, in order
-    PXR_NS::VtArray<int> faceVertexIndices;  // numbered across the prim's bind-pose points
+    PXR_NS::VtArray<int> faceVertexIndices;  // numbered across the prim's current control points
 };
 
-// A primitive numbers its faces' vertices from 0; in the prim they follow the bind-pose points of
-// every primitive before it (a primitive without bind-pose points adds none).
+// A primitive numbers its faces' vertices from 0; in the prim they follow the current control
+// points of every primitive before it, as "points" holds them (a primitive without them adds none).
 SkinningMeshTopology SkinningMeshTopologyOf(const YMavoSkinning::ControllerInterface& controller);
 
 // Why the controller's faces cannot make a mesh with its current control points (a face corner
-// past the last of them), or empty when they can: a controller left unbound by stored bindings it
-// could not restore, whose meshes could not all be read, keeps its faces and gives no points.
+// past the last of them, or past its own primitive's into the next one's), or empty when they can:
+// a controller left unbound by stored bindings it could not restore, whose meshes could not all be
+// read, keeps its faces and gives no points.
 MString SkinningFacesBeyondPoints(const YMavoSkinning::ControllerInterface& controller);
 
 class MavoGCDeformerPrimWriter : public PXR_NS::UsdMayaPrimWriter {
@@ -81,6 +82,8 @@ private:
 
     int skinningMode = -1;
     PXR_NS::UsdTimeCode previousTime = PXR_NS::UsdTimeCode::Default();
+    // Set when the default-time write left the prim out: the frames write nothing either.
+    bool leftOut = false;
 };
 
 }  // namespace MavoUsd

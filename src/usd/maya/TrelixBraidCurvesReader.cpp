@@ -117,8 +117,16 @@ bool BraidCurvesReader::Read(UsdMayaPrimReaderContext& context) {
     MObject transform;
     if (!UsdMayaTranslatorUtil::CreateTransformNode(prim, parent, args, &context, &status, &transform)) return false;
     UsdTimeCode sampleTime = UsdTimeCode::EarliestTime();
-    const MObject shapeObject = CreateMayaCurveFromPrim(schema, transform, args, &context, sampleTime);
-    if (shapeObject.isNull()) return false;
+    std::string why;
+    const MObject shapeObject = CreateMayaCurveFromPrim(schema, transform, args, &context, sampleTime, &why);
+    if (shapeObject.isNull()) {
+        // A transform without its curve would pass for a braid that lost its shape.
+        MGlobal::deleteNode(transform);
+        MGlobal::displayWarning(MString(
+            ("ymTrelixUsd: " + prim.GetPath().GetString() + " is left out of the import: " + why + ".")
+                .c_str()));
+        return false;
+    }
     MFnDagNode shape(shapeObject, &status);
     if (!status) return false;
 
@@ -139,14 +147,19 @@ bool BraidCurvesReader::Read(UsdMayaPrimReaderContext& context) {
     return true;
 }
 
-MObject CreateMayaCurveFromPrim(const UsdGeomNurbsCurves& prim, MObject parent, const UsdMayaPrimReaderArgs& args,
-                                UsdMayaPrimReaderContext* context, UsdTimeCode& sampleTime) {
+MObject CreateMayaCurveFromPrim(const UsdGeomNurbsCurves& prim, MObject parent,
+                                const UsdMayaPrimReaderArgs& args, UsdMayaPrimReaderContext* context,
+                                UsdTimeCode& sampleTime, std::string* why) {
+    const auto refuse = [why](const std::string& text) {
+        if (why) *why = text;
+        return MObject::kNullObj;
+    };
     const UsdTimeCode earliest = UsdTimeCode::EarliestTime();
     VtArray<int> counts, orders;
     VtArray<double> knots;
     if (!prim.GetCurveVertexCountsAttr().Get(&counts, earliest) || !prim.GetOrderAttr().Get(&orders, earliest) ||
         !prim.GetKnotsAttr().Get(&knots, earliest) || counts.empty() || orders.empty() || knots.empty())
-        return MObject::kNullObj;
+        return refuse("its curveVertexCounts, order or knots are missing or empty");
 
     UsdTimeCode time = earliest;
     const GfInterval interval = args.GetTimeInterval();
@@ -156,15 +169,21 @@ MObject CreateMayaCurveFromPrim(const UsdGeomNurbsCurves& prim, MObject parent, 
             time = UsdTimeCode(times.front());
     }
     VtArray<GfVec3f> points;
-    if (!prim.GetPointsAttr().Get(&points, time)) return MObject::kNullObj;
+    if (!prim.GetPointsAttr().Get(&points, time)) return refuse("its points cannot be read");
     sampleTime = time;
 
     // Only the first curve is built, and only when its points and knots are all there.
     const long long count = counts[0];
     const long long order = orders[0];
-    if (count < 1 || order < 1 || static_cast<long long>(points.size()) < count ||
-        static_cast<long long>(knots.size()) < count + order - 1)
-        return MObject::kNullObj;
+    if (count < 1) return refuse("its first curve counts " + std::to_string(count) + " points");
+    if (order < 1) return refuse("its first curve has order " + std::to_string(order));
+    if (static_cast<long long>(points.size()) < count)
+        return refuse("its first curve counts " + std::to_string(count) + " points but the prim holds " +
+                      std::to_string(points.size()));
+    if (static_cast<long long>(knots.size()) < count + order - 1)
+        return refuse("its first curve of " + std::to_string(count) + " points and order " +
+                      std::to_string(order) + " needs " + std::to_string(count + order - 1) +
+                      " knots but the prim holds " + std::to_string(knots.size()));
     MPointArray cvs;
     for (long long i = 0; i < count; ++i) {
         const GfVec3f& p = points[std::size_t(i)];
@@ -178,7 +197,7 @@ MObject CreateMayaCurveFromPrim(const UsdGeomNurbsCurves& prim, MObject parent, 
     MFnNurbsCurve curve;
     const MObject shape = curve.create(cvs, mayaKnots, unsigned(order - 1), MFnNurbsCurve::kOpen, false, true, parent,
                                        &status);
-    if (!status || shape.isNull()) return MObject::kNullObj;
+    if (!status || shape.isNull()) return refuse("Maya cannot make its curve");
     const std::string name = prim.GetPrim().GetName().GetString() + "Shape";
     curve.setName(MString(name.c_str()));
     if (context) context->RegisterNewMayaNode(prim.GetPath().GetString() + "/" + name, shape);

@@ -16,6 +16,8 @@
 #include <pxr/usd/usd/timeCode.h>
 #include <pxr/usd/usdGeom/nurbsCurves.h>
 
+#include <string>
+
 namespace jentra::trelix::usd {
 class BraidCurves;
 }
@@ -34,10 +36,11 @@ public:
 // A NURBS curve shape under `parent` from the prim's first curve, its points read at the first
 // sample within the import's interval (else the earliest time), which goes to `sampleTime`. Null
 // when the topology or points are missing or the first curve does not hold together (fewer points
-// or knots than its count and order need).
+// or knots than its count and order need); `why`, when given, then says which.
 MObject CreateMayaCurveFromPrim(const PXR_NS::UsdGeomNurbsCurves& prim, MObject parent,
-                                const PXR_NS::UsdMayaPrimReaderArgs& args, PXR_NS::UsdMayaPrimReaderContext* context,
-                                PXR_NS::UsdTimeCode& sampleTime);
+                                const PXR_NS::UsdMayaPrimReaderArgs& args,
+                                PXR_NS::UsdMayaPrimReaderContext* context, PXR_NS::UsdTimeCode& sampleTime,
+                                std::string* why = nullptr);
 
 // The scalar table, the reference curve and the reference samples onto the curve's braid
 // attributes, all at the earliest time; "TrelixEnable" is set to 1.

@@ -62,7 +62,9 @@ int MavoComputeClumpsCmd::execute(UsdStageRefPtr workStage) {
     if (!fur) return 1;
     procedural = std::make_unique<MavoProcedural>(fur, 0u);
     procedural->updateTimeVaryingProperties();
-    procedural->update(UsdTimeCode::EarliestTime());
+    // A groom that cannot be evaluated (a deformer that cannot be applied, say) would give clumps
+    // and guides of strands the fur node never shows.
+    if (!procedural->update(UsdTimeCode::EarliestTime())) return 5;
     clumpIds.clear();
     if (params.detectClumps)
         detectClumps(workStage);
@@ -169,7 +171,7 @@ int MavoComputeClumpsCmd::buildCurves(UsdStageRefPtr& workStage) {
     UsdTimeCode previous = UsdTimeCode::Default();
     for (const double tv : times) {
         const UsdTimeCode t(tv);
-        procedural->update(t);
+        if (!procedural->update(t)) return 5;
         groom = procedural->fur.get();
         if (!groom) return 3;
         if (groom->strands() != bound) {

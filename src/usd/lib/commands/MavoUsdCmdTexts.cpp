@@ -7,8 +7,12 @@ const char* const kCreateTexts[] = {"", "Invalid input curves prim", "Invalid in
                                     "Could not create output prim", "Unable to convert curves to strands"};
 const char* const kExportTexts[] = {"", "Invalid input prim", "Could not create output prim",
                                     "Failed to execute procedural"};
-const char* const kComputeClumpsTexts[] = {"", "Invalid fur node", "Could not find clump region",
-                                           "Invalid clumping data", "Could not create output prim"};
+const char* const kComputeClumpsTexts[] = {"",
+                                           "Invalid fur node",
+                                           "Could not find clump region",
+                                           "Invalid clumping data",
+                                           "Could not create output prim",
+                                           "Failed to execute procedural"};
 const char* const kAttachDeformerTexts[] = {"", "Invalid fur node", "Invalid skinning node"};
 }  // namespace
 
