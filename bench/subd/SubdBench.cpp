@@ -167,13 +167,17 @@ void osdapply(benchmark::State& st, const Table& table) {
 }
 
 /// Applies one of the surface's tables to the positions (new data every time).
-void ysubdapply(benchmark::State& st, bool limit) {
+/// The surface's positions, ready to apply one of its tables to as new data every time.
+struct YsubdApply {
     Scene& sc = scene();
-    Ysvec<double> vh0(0, 3), out(0, 3);
+    Ysvec<double> vh0{0, 3}, out{0, 3};
     Ysubd_tdvs s0, s1;
-    sc.sd->vh0_fromarray(vh0, s0, sc.xyz.data(), sc.mesh.numv0, nullptr, false, false);
-    sc.sd->prep_vl1_from_vh0();
-    for (auto _ : st) {
+
+    YsubdApply() {
+        sc.sd->vh0_fromarray(vh0, s0, sc.xyz.data(), sc.mesh.numv0, nullptr, false, false);
+        sc.sd->prep_vl1_from_vh0();
+    }
+    void operator()(bool limit) {
         s0.dvs = Ysubd_dvs::next();
         if (limit)
             sc.sd->calc_vl1_from_vh0(out, s1, vh0, s0);
@@ -181,6 +185,12 @@ void ysubdapply(benchmark::State& st, bool limit) {
             sc.sd->calc_vh1_from_vh0(out, s1, vh0, s0);
         benchmark::DoNotOptimize(out.data);
     }
+};
+
+void ysubdapply(benchmark::State& st, bool limit) {
+    Scene& sc = scene();
+    YsubdApply apply;
+    for (auto _ : st) apply(limit);
     const Ysubd_wt& wt = limit ? *sc.sd->wt_vl1 : *sc.sd->wt_vh1;
     long long entries = 0;
     for (int i = 0; i < wt.numout; ++i) entries += wt.stencils[i].count();
@@ -192,21 +202,12 @@ void ysubdapply(benchmark::State& st, bool limit) {
 template <class Table>
 void pairedapply(benchmark::State& st, bool limit, const Table& table) {
     using Clock = std::chrono::steady_clock;
-    Scene& sc = scene();
-    Ysvec<double> vh0(0, 3), out(0, 3);
-    Ysubd_tdvs s0, s1;
-    sc.sd->vh0_fromarray(vh0, s0, sc.xyz.data(), sc.mesh.numv0, nullptr, false, false);
-    sc.sd->prep_vl1_from_vh0();
-    const Point* src = reinterpret_cast<const Point*>(sc.xyz.data());
+    YsubdApply apply;
+    const Point* src = reinterpret_cast<const Point*>(apply.sc.xyz.data());
     std::vector<Point> dst(size_t(table.GetNumStencils()));
     auto ours = [&] {
         const auto t0 = Clock::now();
-        s0.dvs = Ysubd_dvs::next();
-        if (limit)
-            sc.sd->calc_vl1_from_vh0(out, s1, vh0, s0);
-        else
-            sc.sd->calc_vh1_from_vh0(out, s1, vh0, s0);
-        benchmark::DoNotOptimize(out.data);
+        apply(limit);
         return std::chrono::duration<double>(Clock::now() - t0).count();
     };
     auto theirs = [&] {
