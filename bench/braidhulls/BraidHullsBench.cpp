@@ -1,16 +1,26 @@
 // Hulls of 40 braids of 3 strands, 5,000 samples each at ring size 256, with every smoothing pass
-// the strands ask for, beside the memory floor: writing the same hull vertices (both sets) once
-// with the same thread count. The argument is the OpenMP thread count.
+// the strands ask for, beside two floors with the same thread count: writing the same hull vertices
+// (both sets) once, and the smoothing passes alone on fields of the same size (both ring fields,
+// along each strand and around each ring, as many passes as each braid's strands ask for). The
+// argument is the OpenMP thread count. The floors run first, nine repetitions each with their
+// median, least, largest and spread; the hull row then gives its time over the sum of the two
+// floors' medians of the same thread count (`x_floors`).
 //
 // The braids share one set of working strands (a braid's hull sets are 125 MB), each braid's
 // strands are laid out afresh, untimed, before its hulls are generated: hull generation scales
 // the free rings it finds in place.
 #include <benchmark/benchmark.h>
-
 #include <omp.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <map>
 #include <vector>
 
+#include "BenchSpread.h"
+#include "BenchStats.h"
 #include "BenchThreads.h"
 #include "core/HullGenerator.h"
 #include "core/Strand.h"
@@ -31,21 +41,168 @@ void LayOut(std::vector<Strand>& strands, int braid) {
     mavotest::LayWoundStrands(strands, kSamples, kRing, 12.0 + 0.05 * braid, 50.0);
 }
 
+// Each floor's repetitions by thread count, for the hull row's ratio.
+std::map<std::int64_t, std::vector<double>> g_floorRuns, g_smoothingRuns;
+
+double Seconds(const benchmark::State& state, double start) {
+    return (omp_get_wtime() - start) / double(state.iterations());
+}
+
+std::size_t Pad4(std::size_t n) {
+    return (n + 3) & ~std::size_t(3);
+}
+
+/// Passes and weight of one direction of the smoothing: `base` passes below a rate of 1, else the
+/// rate times `base` rounded (half up), the weight making passes times weight 0.25 * base * rate.
+void PassesFor(double x, double base, std::uint64_t& K, float& c) {
+    if (x < 1.0) {
+        K = std::uint64_t(base);
+        c = float(0.25 * x);
+        return;
+    }
+    K = std::uint64_t(std::floor(base * x + 0.5));
+    c = float(0.25 * (base * x / double(K)));
+}
+
+/// The smoothing passes of a local strand laid out as the hull row's, asked of a generator with
+/// `others` strands: along the strand from the strand's parameter span, around the ring from h.
+void SmoothingPasses(const Strand& s, double sigma, std::size_t others, std::uint64_t& K1, float& c1,
+                     std::uint64_t& K2, float& c2) {
+    const double span = (s.params()[s.numSamples - 1] - s.params()[0]) * double(others) /
+                        (2.0 * 3.141592653589793) / double(s.numSamples - 1);
+    PassesFor((0.01 / span) * (0.01 / span) * sigma, 10.0, K1, c1);
+    PassesFor(sigma * (s.numHullVertices / 64.0) * (s.numHullVertices / 64.0), 4.0, K2, c2);
+}
+
+/// The smoothing passes of one braid's fields and nothing else: along the strand K1 passes over
+/// every column of ring vertices (old values as neighbours, the ends their own neighbours, a sample
+/// that is not adjustable kept), then around the ring K2 passes over every sample's row (the ring
+/// closed, the lower bound from the adjustable mask). A column block is a cache line of sixteen
+/// ring vertices and a row is a sample's ring, each taking all its passes on one thread back to
+/// back, since neither meets another within a pass. Plain loops, compiled for the baseline
+/// processor.
+struct SmoothingFloor {
+    static constexpr std::size_t kLanes = 16;
+    std::size_t stride = Pad4(kRing), rows = Pad4(kSamples);
+    std::vector<float> fields;
+    std::vector<std::int32_t> adjustable;
+
+    SmoothingFloor() : fields(2 * kStrands * stride * rows), adjustable(rows, -1) {
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            fields[i] = 0.5f + 0.5f * float((i * 2654435761u) % 1024) / 1024.0f;
+    }
+
+    void along(float* field, std::size_t v0, std::uint64_t K, float c) const {
+        const float keep = 1.0f - 2.0f * c;
+        const std::size_t N = kSamples;
+        for (std::uint64_t k = 0; k < K; ++k) {
+            float prev[kLanes], cur[kLanes];
+            std::copy(field + v0, field + v0 + kLanes, prev);
+            std::copy(prev, prev + kLanes, cur);
+            for (std::size_t j = 0; j < N; ++j) {
+                float* x = field + j * stride + v0;
+                const float* next = j + 1 < N ? x + stride : x;
+                const bool adjust = adjustable[j] != 0;
+                for (std::size_t l = 0; l < kLanes; ++l) {
+                    const float n = next[l], r = cur[l];
+                    const float v = std::min(c * (prev[l] + n) + keep * r, r);
+                    x[l] = adjust ? v : r;
+                    prev[l] = r;
+                    cur[l] = n;
+                }
+            }
+        }
+    }
+
+    void around(float* row, std::int32_t adjust, std::uint64_t K, float c) const {
+        const float keep = 1.0f - 2.0f * c;
+        const std::int32_t bits = ~adjust & 0x7f7fffff;
+        float bound;
+        std::memcpy(&bound, &bits, sizeof bits);
+        // The old values with the ring closed: vertex h - 1 before vertex 0, vertex 0 after h - 1.
+        float a[kRing + 2];
+        for (std::uint64_t k = 0; k < K; ++k) {
+            std::copy(row, row + kRing, a + 1);
+            a[0] = row[kRing - 1];
+            a[kRing + 1] = row[0];
+            for (std::size_t v = 0; v < kRing; ++v) {
+                const float x = a[v + 1];
+                row[v] = std::min(std::max(c * (a[v] + a[v + 2]) + keep * x, bound), x);
+            }
+        }
+    }
+
+    void smooth(std::uint64_t K1, float c1, std::uint64_t K2, float c2) {
+        const std::int64_t fieldCount = 2 * kStrands;
+        const std::int64_t blocks = std::int64_t(stride / kLanes);
+#pragma omp parallel
+        {
+#pragma omp for schedule(static)
+            for (std::int64_t b = 0; b < fieldCount * blocks; ++b)
+                along(fields.data() + std::size_t(b / blocks) * stride * rows,
+                      std::size_t(b % blocks) * kLanes, K1, c1);
+#pragma omp for schedule(static)
+            for (std::int64_t r = 0; r < fieldCount * std::int64_t(kSamples); ++r) {
+                const std::size_t f = std::size_t(r) / kSamples, j = std::size_t(r) % kSamples;
+                around(fields.data() + f * stride * rows + j * stride, adjustable[j], K2, c2);
+            }
+        }
+    }
+};
+
+void BM_SmoothingFloor(benchmark::State& state) {
+    mavobench::Threads threads(state.range(0));
+    std::vector<Strand> strands(kStrands);
+    const double sigma = HullGenerator().getHullProperties().StrandsSmoothness;
+    struct Passes {
+        std::uint64_t K1, K2;
+        float c1, c2;
+    };
+    std::vector<Passes> passes(kBraids);
+    std::uint64_t along = 0;
+    for (int b = 0; b < kBraids; ++b) {
+        LayOut(strands, b);
+        Passes& p = passes[std::size_t(b)];
+        SmoothingPasses(strands[0], sigma, kStrands, p.K1, p.c1, p.K2, p.c2);
+        along += p.K1;
+    }
+    SmoothingFloor floor;
+    const double start = omp_get_wtime();
+    for (auto _ : state)
+        for (const Passes& p : passes) {
+            floor.smooth(p.K1, p.c1, p.K2, p.c2);
+            benchmark::DoNotOptimize(floor.fields.data());
+        }
+    g_smoothingRuns[state.range(0)].push_back(Seconds(state, start));
+    state.counters["along"] = double(along) / kBraids;
+    state.counters["around"] = double(passes[0].K2);
+}
+
 void BM_HullGeneration(benchmark::State& state) {
     mavobench::Threads threads(state.range(0));
     std::vector<Strand> strands(kStrands);
     std::vector<Strand*> list;
     for (Strand& s : strands) list.push_back(&s);
     HullGenerator generator;
+    double timed = 0.0;
     for (auto _ : state)
         for (int b = 0; b < kBraids; ++b) {
             state.PauseTiming();
             LayOut(strands, b);
             state.ResumeTiming();
-            generator.computeHulls(list.data(), list.size(), list.data(), list.size(), true, nullptr, nullptr);
+            const double start = omp_get_wtime();
+            generator.computeHulls(list.data(), list.size(), list.data(), list.size(), true, nullptr,
+                                   nullptr);
+            timed += omp_get_wtime() - start;
             benchmark::DoNotOptimize(strands[0].hullData.data());
         }
     state.counters["MB"] = double(kBraids) * kStrands * kSamples * kRing * 4 * sizeof(double) / 1e6;
+    const auto floor = g_floorRuns.find(state.range(0));
+    const auto smoothing = g_smoothingRuns.find(state.range(0));
+    if (floor != g_floorRuns.end() && smoothing != g_smoothingRuns.end())
+        state.counters["x_floors"] =
+            timed / double(state.iterations()) /
+            (mavobench::Median(floor->second) + mavobench::Median(smoothing->second));
 }
 
 void BM_MemoryFloor(benchmark::State& state) {
@@ -56,6 +213,7 @@ void BM_MemoryFloor(benchmark::State& state) {
     std::vector<double> buffer(doubles, 1.0);
     const long long n = static_cast<long long>(doubles);
     double value = 0.0;
+    const double start = omp_get_wtime();
     for (auto _ : state)
         for (int b = 0; b < kBraids; ++b) {
             value += 1.0;
@@ -63,12 +221,25 @@ void BM_MemoryFloor(benchmark::State& state) {
             for (long long i = 0; i < n; ++i) buffer[std::size_t(i)] = value;
             benchmark::DoNotOptimize(buffer.data());
         }
+    g_floorRuns[state.range(0)].push_back(Seconds(state, start));
     state.counters["MB"] = double(kBraids) * double(doubles) * sizeof(double) / 1e6;
+}
+
+/// Nine repetitions of a floor, with their median, least, largest and spread.
+void Floor(benchmark::internal::Benchmark* b) {
+    b->Arg(1)
+        ->Arg(16)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Repetitions(9)
+        ->ReportAggregatesOnly(true);
+    mavobench::WithSpread(b);
 }
 
 }  // namespace
 
+BENCHMARK(BM_MemoryFloor)->Apply(Floor);
+BENCHMARK(BM_SmoothingFloor)->Apply(Floor);
 BENCHMARK(BM_HullGeneration)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_MemoryFloor)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -1,6 +1,9 @@
 // Level-1 stencils and limit stencils of the surface against OpenSubdiv's StencilTableFactory and
 // LimitStencilTableFactory (double precision) on a mesh of about 100,000 faces: building the
-// tables, and applying them to positions.
+// tables, and applying them to positions. The paired rows apply both libraries' tables in one loop,
+// in turn, the one that goes first changing every iteration, and give the median ratio of the pairs
+// (ours over OpenSubdiv's) per repetition, nine repetitions with their median, least and largest:
+// a load that comes and goes slows both sides of a pair alike.
 
 #include <benchmark/benchmark.h>
 #include <opensubdiv/far/ptexIndices.h>
@@ -12,10 +15,15 @@
 #include <ysubd/Ysubd_mesh.h>
 #include <ysubd/Ysubd_wt.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <numeric>
 #include <vector>
+
+#include "BenchSpread.h"
+#include "BenchStats.h"
 
 namespace Far = OpenSubdiv::Far;
 namespace Sdc = OpenSubdiv::Sdc;
@@ -159,13 +167,17 @@ void osdapply(benchmark::State& st, const Table& table) {
 }
 
 /// Applies one of the surface's tables to the positions (new data every time).
-void ysubdapply(benchmark::State& st, bool limit) {
+/// The surface's positions, ready to apply one of its tables to as new data every time.
+struct YsubdApply {
     Scene& sc = scene();
-    Ysvec<double> vh0(0, 3), out(0, 3);
+    Ysvec<double> vh0{0, 3}, out{0, 3};
     Ysubd_tdvs s0, s1;
-    sc.sd->vh0_fromarray(vh0, s0, sc.xyz.data(), sc.mesh.numv0, nullptr, false, false);
-    sc.sd->prep_vl1_from_vh0();
-    for (auto _ : st) {
+
+    YsubdApply() {
+        sc.sd->vh0_fromarray(vh0, s0, sc.xyz.data(), sc.mesh.numv0, nullptr, false, false);
+        sc.sd->prep_vl1_from_vh0();
+    }
+    void operator()(bool limit) {
         s0.dvs = Ysubd_dvs::next();
         if (limit)
             sc.sd->calc_vl1_from_vh0(out, s1, vh0, s0);
@@ -173,10 +185,57 @@ void ysubdapply(benchmark::State& st, bool limit) {
             sc.sd->calc_vh1_from_vh0(out, s1, vh0, s0);
         benchmark::DoNotOptimize(out.data);
     }
+};
+
+void ysubdapply(benchmark::State& st, bool limit) {
+    Scene& sc = scene();
+    YsubdApply apply;
+    for (auto _ : st) apply(limit);
     const Ysubd_wt& wt = limit ? *sc.sd->wt_vl1 : *sc.sd->wt_vh1;
     long long entries = 0;
     for (int i = 0; i < wt.numout; ++i) entries += wt.stencils[i].count();
     st.counters["entries"] = double(entries);
+}
+
+/// Applies one of the surface's tables and OpenSubdiv's equivalent in turn, alternating which goes
+/// first; the iteration time is ours, the counters each side's median and the pairs' median ratio.
+template <class Table>
+void pairedapply(benchmark::State& st, bool limit, const Table& table) {
+    using Clock = std::chrono::steady_clock;
+    YsubdApply apply;
+    const Point* src = reinterpret_cast<const Point*>(apply.sc.xyz.data());
+    std::vector<Point> dst(size_t(table.GetNumStencils()));
+    auto ours = [&] {
+        const auto t0 = Clock::now();
+        apply(limit);
+        return std::chrono::duration<double>(Clock::now() - t0).count();
+    };
+    auto theirs = [&] {
+        const auto t0 = Clock::now();
+        table.UpdateValues(src, dst.data());
+        benchmark::DoNotOptimize(dst.data());
+        return std::chrono::duration<double>(Clock::now() - t0).count();
+    };
+    std::vector<double> a, b, ratio;
+    bool oursFirst = true;
+    for (auto _ : st) {
+        double ta, tb;
+        if (oursFirst) {
+            ta = ours();
+            tb = theirs();
+        } else {
+            tb = theirs();
+            ta = ours();
+        }
+        oursFirst = !oursFirst;
+        a.push_back(ta);
+        b.push_back(tb);
+        ratio.push_back(ta / tb);
+        st.SetIterationTime(ta);
+    }
+    st.counters["ysubd_ms"] = 1e3 * mavobench::Median(a);
+    st.counters["osd_ms"] = 1e3 * mavobench::Median(b);
+    st.counters["ratio"] = mavobench::Median(ratio);
 }
 
 /// Builds the level-1 table, or both tables (the limit table needs the level-1 one), from scratch.
@@ -214,6 +273,11 @@ void BM_Level1Apply_OpenSubdiv(benchmark::State& st) {
     osdapply(st, *table);
 }
 
+void BM_Level1ApplyPaired(benchmark::State& st) {
+    std::unique_ptr<const Far::StencilTableReal<double>> table(osdlevel1(scene()));
+    pairedapply(st, false, *table);
+}
+
 // ----- limit stencils of every level-1 vertex -----
 
 void BM_LimitBuild_Ysubd(benchmark::State& st) {
@@ -238,6 +302,17 @@ void BM_LimitApply_OpenSubdiv(benchmark::State& st) {
     osdapply(st, *table);
 }
 
+void BM_LimitApplyPaired(benchmark::State& st) {
+    std::unique_ptr<const Far::LimitStencilTableReal<double>> table(osdlimit(scene()));
+    pairedapply(st, true, *table);
+}
+
+/// Nine repetitions of a paired row, with their median, least, largest and spread.
+void Repeated(benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMillisecond)->UseManualTime()->Repetitions(9)->ReportAggregatesOnly(true);
+    mavobench::WithSpread(b);
+}
+
 }  // namespace
 
 BENCHMARK(BM_Level1Build_Ysubd)->Unit(benchmark::kMillisecond);
@@ -248,5 +323,7 @@ BENCHMARK(BM_LimitBuild_Ysubd)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LimitBuild_OpenSubdiv)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LimitApply_Ysubd)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LimitApply_OpenSubdiv)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Level1ApplyPaired)->Apply(Repeated);
+BENCHMARK(BM_LimitApplyPaired)->Apply(Repeated);
 
 BENCHMARK_MAIN();

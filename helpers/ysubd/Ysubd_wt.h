@@ -32,6 +32,18 @@ struct Ysubd_wi {
     double weight(uint32_t i) const;
 };
 
+/// One stencil as its evaluation reads it, in one array over the table: its index array, its
+/// weights as doubles, the factor its sum is multiplied by (or divided by, where the denominator's
+/// reciprocal is not exact) and its entry count. A count of 0 is written as zeros and a count of 1
+/// copies its source.
+struct Ysubd_wsum {
+    const int32_t* indices = nullptr;
+    const double* weights = nullptr;
+    double factor = 0.0;
+    int32_t count = 0;
+    int32_t divide = 0;
+};
+
 /// Shared constant weight records, referenced by stencils without copying.
 struct Ysubd_wt_sup {
     static const uint32_t* const identity;   ///< one source kept
@@ -95,6 +107,11 @@ public:
     /// Divides the numerators and the denominator by their common divisor; returns the new denominator.
     static uint32_t reduce_numerators(uint32_t* numerators, int count, uint32_t denominator);
 
+    /// Lays every stencil out as its evaluation reads it, once the table is complete: calc reads that
+    /// array over three components until a stencil is allocated again (it builds one per call
+    /// otherwise).
+    void pack();
+
     /// Applies the first min(limit, numout) stencils to in; false without work when out is current.
     /// Throws Ysubd_xc XC_DATA when in has fewer than numsrc vectors.
     bool calc(Ysvec<double>& out, Ysubd_tdvs& outstamps, const Ysvec<double>& in, const Ysubd_tdvs& instamps,
@@ -123,6 +140,7 @@ private:
     int32_t _poolused = 0;                 ///< used slots of the newest block
     std::vector<const uint32_t*> _shared;  ///< open hash set of stored rational records (2 to 16 entries)
     int32_t _sharedcount = 0;
+    std::vector<Ysubd_wsum> _sums;  ///< what pack() laid out; empty once a stencil changes
 };
 
 /// Builder of stencils composed with an inner table: a limit mask over level-1 vertices becomes

@@ -146,6 +146,7 @@ void Ysubd_wt::zap() {
     _poolused = 0;
     _shared.clear();
     _sharedcount = 0;
+    _sums.clear();
 }
 
 void Ysubd_wt::alloc(int numout_, int numsrc_, const Ysubd_tvs& tvs_) {
@@ -173,6 +174,7 @@ void Ysubd_wt::swap(Ysubd_wt& other) {
     std::swap(_poolused, other._poolused);
     _shared.swap(other._shared);
     std::swap(_sharedcount, other._sharedcount);
+    _sums.swap(other._sums);
 }
 
 int Ysubd_wt::_recordslots(int count, bool scaled) {
@@ -203,6 +205,7 @@ uint32_t* Ysubd_wt::_take(int nslots, bool single) {
 int32_t* Ysubd_wt::_indices(int index, int count) {
     int32_t* p = reinterpret_cast<int32_t*>(_take(count, count > kPoolEntries));
     stencils[index].indices = p;
+    _sums.clear();
     return p;
 }
 
@@ -380,14 +383,37 @@ inline double reciprocal_pow2(uint32_t d) {
     return r;
 }
 
+/// What the evaluation reads of each of the n stencils.
+void sumsof(const Ysubd_wi* stencils, int n, std::vector<Ysubd_wsum>& sums) {
+    sums.resize(size_t(n));
+    for (int i = 0; i < n; ++i) {
+        const Ysubd_wi& wi = stencils[i];
+        Ysubd_wsum& s = sums[size_t(i)];
+        s = Ysubd_wsum();
+        if (!wi.indices || wi.count() == 0) continue;
+        s.indices = wi.indices;
+        s.count = int32_t(wi.count());
+        if (s.count < 2) continue;
+        if (wi.isscaled()) {
+            s.weights = wi.scaled();
+            s.factor = Ysubd_wt::SWScale;
+            s.divide = 1;
+            continue;
+        }
+        // Most rules' denominators are powers of two, whose reciprocals are exact: multiplying by
+        // one rounds as dividing does and costs a fraction of it.
+        const uint32_t d = wi.denominator();
+        s.weights = wi.numeratorsd();
+        s.divide = (d & (d - 1)) != 0;
+        s.factor = s.divide ? double(d) : reciprocal_pow2(d);
+    }
+}
+
 #if defined(__SSE2__)
-/// One stencil's sum over sources of 3 components: its entries, weights and final factor.
+/// One stencil's sum over sources of 3 components, from its entries and weights.
 struct Sum3 {
     const int32_t* ix;
     const double* w;
-    int count;
-    double factor;
-    bool divide;
 
     void first(int e, const double* src, __m128d& xy, __m128d& z) const {
         const double* p = src + int64_t(ix[e]) * 3;
@@ -401,62 +427,32 @@ struct Sum3 {
         xy = _mm_add_pd(xy, _mm_mul_pd(wv, _mm_loadu_pd(p)));
         z = _mm_add_sd(z, _mm_mul_sd(wv, _mm_load_sd(p + 2)));
     }
-    void store(double* dst, __m128d xy, __m128d z) const {
-        const __m128d f = _mm_set1_pd(factor);
-        _mm_storeu_pd(dst, divide ? _mm_div_pd(xy, f) : _mm_mul_pd(xy, f));
-        _mm_store_sd(dst + 2, divide ? _mm_div_sd(z, f) : _mm_mul_sd(z, f));
-    }
 };
 
-/// What a stencil's weight record says for the sum: kept while consecutive stencils share a
-/// record (most rules' stencils point at the same shared one), so that its reading is not
-/// repeated for every stencil.
-struct RecordSums {
-    const uint32_t* record = nullptr;
-    int count = 0;
-    const double* w = nullptr;
-    double factor = 0.0;
-    bool divide = false;
+/// Writes a sum times its stencil's factor (or divided by it); both products are made before
+/// either store, which may alias the stencil's fields as far as the compiler knows.
+inline void store3(const Ysubd_wsum& s, double* dst, __m128d xy, __m128d z) {
+    const __m128d f = _mm_set1_pd(s.factor);
+    const bool divide = s.divide != 0;
+    const __m128d rxy = divide ? _mm_div_pd(xy, f) : _mm_mul_pd(xy, f);
+    const __m128d rz = divide ? _mm_div_sd(z, f) : _mm_mul_sd(z, f);
+    _mm_storeu_pd(dst, rxy);
+    _mm_store_sd(dst + 2, rz);
+}
 
-    void read(const Ysubd_wi& wi) {
-        record = wi.record;
-        count = int(wi.count());
-        if (count < 2) return;
-        if (wi.isscaled()) {
-            w = wi.scaled();
-            factor = Ysubd_wt::SWScale;
-            divide = true;
-            return;
-        }
-        // Most rules' denominators are powers of two, whose reciprocals are exact: multiplying by
-        // one rounds as dividing does and costs a fraction of it.
-        const uint32_t d = wi.denominator();
-        w = wi.numeratorsd();
-        divide = (d & (d - 1)) != 0;
-        factor = divide ? double(d) : reciprocal_pow2(d);
-    }
-};
-
-/// Reads a stencil over sources of 3 components into `t`; false for one without a sum, whose
-/// output is written here (zeros for an empty stencil, the source for a single one).
-inline bool sumof(const Ysubd_wi& w, const double* src, double* dst, int oc, RecordSums& memo, Sum3& t) {
-    if (w.record != memo.record) memo.read(w);
-    const int count = memo.count;
-    if (count == 0 || !w.indices) {
+/// Writes a stencil without a sum over sources of 3 components (zeros for an empty stencil, the
+/// source for a single one); false for one with a sum.
+inline bool trivial3(const Ysubd_wsum& s, const double* src, double* dst, int oc) {
+    if (s.count == 0) {
         for (int k = 0; k < oc; ++k) dst[k] = 0;
-        return false;
+        return true;
     }
-    if (count == 1) {
-        const double* p = src + int64_t(w.indices[0]) * 3;
+    if (s.count == 1) {
+        const double* p = src + int64_t(s.indices[0]) * 3;
         dst[0] = p[0], dst[1] = p[1], dst[2] = p[2];
-        return false;
+        return true;
     }
-    t.ix = w.indices;
-    t.count = count;
-    t.w = memo.w;
-    t.factor = memo.factor;
-    t.divide = memo.divide;
-    return true;
+    return false;
 }
 
 // The AVX clone is picked by a resolver the loader runs while it relocates the program, before any
@@ -475,25 +471,29 @@ inline bool sumof(const Ysubd_wi& w, const double* src, double* dst, int oc, Rec
 
 /// Applies stencils over sources of 3 components, two at a time: their sums are independent,
 /// so the processor overlaps them, and each still adds its entries one by one from the last down.
-/// Where the processor has AVX its three-operand, unaligned-operand forms save a third of the
-/// instructions of an entry; the operations and their rounding are the same (no fused ones).
-YSUBD_AVX_CLONES void apply3(const Ysubd_wi* stencils, int n, const double* src, double* dst, int oc) {
-    RecordSums memo;
+/// A stencil's count, weights, factor and indices come from one array read in order, so a stencil
+/// costs a handful of loads besides its entries'. Where the processor has AVX its three-operand,
+/// unaligned-operand forms save a third of the instructions of an entry; the operations and their
+/// rounding are the same (no fused ones).
+YSUBD_AVX_CLONES void apply3(const Ysubd_wsum* sums, int n, const double* src, double* dst, int oc) {
     for (int s = 0; s < n;) {
-        // The index arrays sit apart from the stencil records: fetched a few stencils ahead.
-        if (s + 8 < n) __builtin_prefetch(stencils[s + 8].indices);
-        if (s + 9 < n) __builtin_prefetch(stencils[s + 9].indices);
-        Sum3 a, b;
-        if (!sumof(stencils[s], src, dst, oc, memo, a)) {
+        // The index arrays sit apart from the stencils: fetched a few stencils ahead.
+        if (s + 8 < n) __builtin_prefetch(sums[s + 8].indices);
+        if (s + 9 < n) __builtin_prefetch(sums[s + 9].indices);
+        const Ysubd_wsum& sa = sums[s];
+        if (trivial3(sa, src, dst, oc)) {
             ++s, dst += oc;
             continue;
         }
-        const bool pair = s + 1 < n && sumof(stencils[s + 1], src, dst + oc, oc, memo, b);
-        int ea = a.count - 1;
+        const bool pair = s + 1 < n && !trivial3(sums[s + 1], src, dst + oc, oc);
+        const Sum3 a{sa.indices, sa.weights};
+        int ea = sa.count - 1;
         __m128d xa, za;
         a.first(ea--, src, xa, za);
         if (pair) {
-            int eb = b.count - 1;
+            const Ysubd_wsum& sb = sums[s + 1];
+            const Sum3 b{sb.indices, sb.weights};
+            int eb = sb.count - 1;
             __m128d xb, zb;
             b.first(eb--, src, xb, zb);
             for (; ea >= 0 && eb >= 0; --ea, --eb) {
@@ -501,11 +501,11 @@ YSUBD_AVX_CLONES void apply3(const Ysubd_wi* stencils, int n, const double* src,
                 b.add(eb, src, xb, zb);
             }
             for (; eb >= 0; --eb) b.add(eb, src, xb, zb);
-            b.store(dst + oc, xb, zb);
+            store3(sb, dst + oc, xb, zb);
         }
         for (; ea >= 0; --ea) a.add(ea, src, xa, za);
-        a.store(dst, xa, za);
-        // A second stencil without a sum was written by sumof.
+        store3(sa, dst, xa, za);
+        // A second stencil without a sum was written by trivial3.
         const int done = s + 1 < n ? 2 : 1;
         s += done, dst += done * oc;
     }
@@ -514,6 +514,10 @@ YSUBD_AVX_CLONES void apply3(const Ysubd_wi* stencils, int n, const double* src,
 #endif
 
 }  // namespace
+
+void Ysubd_wt::pack() {
+    sumsof(stencils, numout, _sums);
+}
 
 bool Ysubd_wt::calc(Ysvec<double>& out, Ysubd_tdvs& outstamps, const Ysvec<double>& in,
                     const Ysubd_tdvs& instamps, int limit) const {
@@ -528,7 +532,9 @@ bool Ysubd_wt::calc(Ysvec<double>& out, Ysubd_tdvs& outstamps, const Ysvec<doubl
     double* dst = static_cast<double*>(out.data);
 #if defined(__SSE2__)
     if (c == 3 && ic == 3) {
-        apply3(stencils, n, src, dst, oc);
+        std::vector<Ysubd_wsum> made;
+        if (_sums.size() != size_t(numout)) sumsof(stencils, numout, made);
+        apply3(made.empty() ? _sums.data() : made.data(), n, src, dst, oc);
         outstamps.tvs = tvs.stamp();
         outstamps.dvs = instamps.dvs;
         return true;

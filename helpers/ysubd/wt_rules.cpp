@@ -544,6 +544,7 @@ bool Ysubd::prep_vh1_from_vh0() {
             _ysubd_vh1_from_vh0_ev1(wt, ep, s);
         }
     }
+    wt.pack();
     return true;
 }
 
@@ -563,6 +564,7 @@ bool Ysubd::prep_vl1_from_vh0() {
     for (int f = 0; f < numf0; ++f) _ysubd_vl1_from_vh0_fv1(wc, &v1array[numv0 + f], s);
     for (int e = 0; e < nume0; ++e) _ysubd_vl1_from_vh0_ev1(wc, &v1array[numv0 + numf0 + e], s);
     for (int v = 0; v < numv0; ++v) _ysubd_vl1_from_vh0_vv1(wc, &v1array[v], s);
+    wt.pack();
     return true;
 }
 

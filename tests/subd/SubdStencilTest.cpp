@@ -359,6 +359,54 @@ TEST(SubdWeightTable, StorageAndEvaluation) {
     EXPECT_DOUBLE_EQ(other.stencils[4].weight(0), 0.25);
 }
 
+// A packed table evaluates as the same table unpacked (empty, single, rational with an exact and an
+// inexact reciprocal, and scaled stencils, over three components); a stencil allocated after the
+// packing is evaluated as it now is, not as it was packed.
+TEST(SubdWeightTable, PackedTableFollowsLaterAllocations) {
+    auto fill = [](Ysubd_wt& wt) {
+        const uint32_t num[4] = {1, 2, 3, 2};
+        int32_t* i0 = wt.alloc_copy(0, 3, 6, num);
+        i0[0] = 0, i0[1] = 1, i0[2] = 2;
+        int32_t* i1 = wt.alloc_copy(1, 4, 8, num);
+        i1[0] = 3, i1[1] = 2, i1[2] = 1, i1[3] = 0;
+        double* sw = nullptr;
+        int32_t* i2 = wt.alloc_scaled(sw, 2, 2);
+        sw[0] = Ysubd_wt::SWScale * 0.3;
+        sw[1] = Ysubd_wt::SWScale * 0.7;
+        i2[0] = 3, i2[1] = 1;
+        wt.alloc_copy(3, 1, 9, num)[0] = 2;
+        // Stencil 4 stays empty.
+    };
+    Ysubd_tvs tvs(5);
+    Ysubd_wt plain(5, 4, tvs), packed(5, 4, tvs);
+    fill(plain);
+    fill(packed);
+    packed.pack();
+    Ysvec<double> in(4, 3);
+    for (int i = 0; i < 4; ++i)
+        for (int k = 0; k < 3; ++k) in[i][k] = 0.1 * (i + 1) + 1.7 * k + 0.013 * i * k;
+    auto evaluate = [&](const Ysubd_wt& wt) {
+        Ysvec<double> out(0, 3);
+        Ysubd_tdvs si, so;
+        si.dvs = 1;
+        wt.calc(out, so, in, si, wt.numout);
+        std::vector<double> v;
+        for (int s = 0; s < out.count; ++s)
+            for (int k = 0; k < 3; ++k) v.push_back(out[s][k]);
+        return v;
+    };
+    EXPECT_EQ(evaluate(plain), evaluate(packed));
+    for (Ysubd_wt* wt : {&plain, &packed}) {
+        const uint32_t num[2] = {1, 3};
+        int32_t* ix = wt->alloc_copy(1, 2, 4, num);
+        ix[0] = 0, ix[1] = 3;
+    }
+    const std::vector<double> after = evaluate(packed);
+    EXPECT_EQ(evaluate(plain), after);
+    ASSERT_EQ(after.size(), 15u);
+    EXPECT_DOUBLE_EQ(after[3], (1 * in[0][0] + 3 * in[3][0]) / 4);
+}
+
 // ----- limit weights beyond what a ring mesh can check -----
 
 namespace {
