@@ -419,7 +419,7 @@ class BraidExportTest(unittest.TestCase):
                 self.assertTrue(all(low[k] <= p[k] <= high[k] for k in range(3)), p)
 
             # The same export from C++ on the same file writes the same text.
-            self.assertEqual("0 /braids /braids/debris\n" + stage.ExportToString(), cpp)
+            self.assertEqual("0 /braids /braids/debris\n" + stage.GetRootLayer().ExportToString(), cpp)
 
 
     def test_a_procedural_that_runs_out_of_memory_gives_code_4_with_the_prims_it_had_defined(self):

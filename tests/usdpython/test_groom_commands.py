@@ -315,10 +315,12 @@ class CommandTest(unittest.TestCase):
             self.assertTrue(_MavoUsd.SkinningCurves(guides))
             self.assertEqual(len(UsdGeom.BasisCurves(guides).GetCurveVertexCountsAttr().Get()), 2)
             self.assertEqual(len(UsdGeom.BasisCurves(prims[0]).GetCurveVertexCountsAttr().Get()), 3)
-            text = stage.ExportToString()
+            # The root layer's text, as the program prints it (USD's stage export flattens the stage
+            # and adds a comment naming it).
+            text = stage.GetRootLayer().ExportToString()
             self.assertEqual("%d %d %d %d\n%s" % (code, clumped, attached, exported, text), cpp)
             saved = os.path.join(tmp, "authored.usda")
-            stage.Export(saved)
+            stage.GetRootLayer().Export(saved)
             with open(saved) as f:
                 self.assertEqual(f.read(), text)
             checker = os.path.join(os.environ["MAVO_SOURCE_DIR"], "platform/usd/tools/tinyusdz/check_usda.mjs")

@@ -61,6 +61,7 @@ std::string exportToString(UsdStage const &stage) {
     return text;
 }
 bool exportStage(UsdStage const &stage, std::string const &file) { return stage.GetRootLayer()->Export(file); }
+SdfLayerRefPtr rootLayer(UsdStage const &stage) { return SdfLayerRefPtr(stage.GetRootLayer()); }
 UsdStageRefPtr createInMemory() { return UsdStage::CreateInMemory(); }
 UsdStageRefPtr openStage(std::string const &file) { return UsdStage::Open(file); }
 UsdPrim definePrim(UsdStage &stage, SdfPath const &path, TfToken const &typeName) {
@@ -197,6 +198,7 @@ void wrapUsdStage() {
         .staticmethod("Open")
         .def("DefinePrim", &definePrim, (bp::arg("path"), bp::arg("typeName") = TfToken()))
         .def("GetPrimAtPath", &UsdStage::GetPrimAtPath, bp::arg("path"))
+        .def("GetRootLayer", &rootLayer)
         .def("ExportToString", &exportToString)
         .def("Export", &exportStage, bp::arg("filename"))
         .def("Save", &UsdStage::Save)
