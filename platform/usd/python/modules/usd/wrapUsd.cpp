@@ -161,7 +161,8 @@ bp::object schemaGetAttribute(bp::object self, const char *name) {
                                            "GetSchemaAttributeNames", "GetSchemaKind", "IsAPISchema",
                                            "IsConcrete", "IsTyped", "IsAppliedAPISchema",
                                            "IsMultipleApplyAPISchema"};
-    bool allowed = (name[0] == '_' && name[1] == '_') || bp::extract<UsdSchemaBase &>(self)().GetPrim().IsValid();
+    bool allowed =
+        (name[0] == '_' && name[1] == '_') || bp::extract<UsdSchemaBase &>(self)().GetPrim().IsValid();
     for (const char *a : answered)
         allowed = allowed || std::strcmp(name, a) == 0;
     if (!allowed) {

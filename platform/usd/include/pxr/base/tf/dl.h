@@ -13,7 +13,8 @@ PXR_NAMESPACE_OPEN_SCOPE
 /// \a loadScriptBindings is set, the script modules of every library registered with
 /// TfScriptModuleLoader that are not loaded yet are imported (TfScriptModuleLoader::LoadModules).
 TF_API
-void *TfDlopen(const std::string &filename, int flag, std::string *error = NULL, bool loadScriptBindings = true);
+void *TfDlopen(const std::string &filename, int flag, std::string *error = NULL,
+               bool loadScriptBindings = true);
 
 /// Closes a library opened with TfDlopen.
 TF_API
