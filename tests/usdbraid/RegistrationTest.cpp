@@ -22,8 +22,7 @@ TEST(BraidRegistrationTest, TheScriptModulesComeAfterEveryModuleTheyNeed) {
     TfRegistryManager::GetInstance().SubscribeTo<TfScriptModuleLoader>();
     const std::vector<std::string> names = TfScriptModuleLoader::GetInstance().GetModuleNames();
     const auto at = [&](const char* name) { return std::find(names.begin(), names.end(), name); };
-    // Under the names they import by, so that USD's import of them when the library loads finds them.
-    for (const char* module : {"_MavoUsd", "_TrelixUsd"}) {
+    for (const char* module : {"MavoUsd", "TrelixUsd"}) {
         ASSERT_NE(at(module), names.end()) << module;
         for (const char* before : {"pxr.Sdf", "pxr.Tf", "pxr.Usd", "pxr.UsdGeom", "pxr.UsdShade", "pxr.Vt"}) {
             ASSERT_NE(at(before), names.end()) << before;

@@ -85,9 +85,9 @@ class ModuleEntryTest(unittest.TestCase):
         self.assertLessEqual({"pxr.Sdf", "pxr.Tf", "pxr.Usd", "pxr.UsdGeom", "pxr.UsdShade", "pxr.Vt"},
                              set(out.split()))
 
-    def test_opening_a_groom_file_imports_both_modules_without_a_warning(self):
-        # USD imports the script modules the library registered when its plug-in loads (here for the
-        # groom file format), so each registered name must be one that imports.
+    def open_groom_file(self, first_import):
+        """Opens a groom file in a fresh interpreter after `first_import` and returns, from there,
+        which of the script modules and extension modules are loaded."""
         # The groom file of the file-format fuzzer's accepted seed, whose first byte picks the format.
         with open(os.path.join(os.environ["MAVO_SOURCE_DIR"], "fuzz/usdlayers/seeds/accept.groom24.mv"), "rb") as f:
             data = f.read()[1:]
@@ -96,16 +96,25 @@ class ModuleEntryTest(unittest.TestCase):
         groom = os.path.join(tmp.name, "groom.mv")
         with open(groom, "wb") as f:
             f.write(data)
-        script = ("import sys\nfrom pxr import Usd, UsdGeom\n"
-                  "assert '_MavoUsd' not in sys.modules and '_TrelixUsd' not in sys.modules\n"
+        script = ("import sys\nfrom pxr import Usd, UsdGeom\n" + first_import + "\n"
                   "stage = Usd.Stage.Open(sys.argv[1])\n"
-                  "print(bool(stage), '_MavoUsd' in sys.modules, '_TrelixUsd' in sys.modules)\n")
+                  "print(bool(stage), *(n in sys.modules for n in ('MavoUsd', 'TrelixUsd', '_MavoUsd', '_TrelixUsd')))\n")
         result = subprocess.run([sys.executable, "-c", script, groom], capture_output=True, text=True)
         self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertEqual(result.stdout.split(), ["True", "True", "True"], result.stderr)
         self.assertNotIn("Import failed", result.stderr)
         self.assertNotIn("Warning", result.stderr)
+        self.assertNotIn("Error", result.stderr)
+        return result.stdout.split()
 
+    def test_opening_a_groom_file_imports_both_modules_without_a_warning(self):
+        # USD imports the script modules the library registered when its plug-in loads (here for the
+        # groom file format), so each registered name must be one that imports.
+        self.assertEqual(self.open_groom_file("assert '_MavoUsd' not in sys.modules"), ["True"] * 5)
+
+    def test_a_process_that_imported_the_second_name_does_not_bind_the_classes_again(self):
+        # The script module leaves the extension module out when the file came in as libMavoUsd: a
+        # second import would bind its classes again, which USD refuses with errors.
+        self.assertEqual(self.open_groom_file("import libMavoUsd")[0::3], ["True", "False"])
 
 class CanApplyResultTest(unittest.TestCase):
     def setUp(self):
