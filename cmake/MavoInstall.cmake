@@ -16,12 +16,18 @@ set(MAVO_INSTALL_PLUGINS ${MAVO_INSTALL_MODULE}/ymMavo/plug-ins)
 set(MAVO_INSTALL_LIB lib)
 
 # mavo_install_deliverable(<target> <destination> <rpath>): the rpath reaches the libraries of
-# lib/ from where the deliverable is installed.
+# lib/ from where the deliverable is installed. Built against named SDKs, it also holds the folders
+# of the SDK libraries it links (USD's lib/, Alembic's ...), so that a USD application or Python
+# finds them without LD_LIBRARY_PATH, as in the build tree; over the layers, whose libraries are
+# not installed, the host brings its own.
 function(mavo_install_deliverable target destination rpath)
   if(NOT TARGET ${target})
     return()
   endif()
   set_target_properties(${target} PROPERTIES INSTALL_RPATH "${rpath}")
+  if(MAVO_REAL_HOSTS)
+    set_target_properties(${target} PROPERTIES INSTALL_RPATH_USE_LINK_PATH TRUE)
+  endif()
   install(TARGETS ${target} LIBRARY DESTINATION ${destination} RUNTIME DESTINATION ${destination})
 endfunction()
 

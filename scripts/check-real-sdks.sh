@@ -5,29 +5,38 @@
 #     or Alembic header compiles (-fsyntax-only, with its own flags from compile_commands.json)
 #     against the real headers in place of the layers'; the USD layer's compile-fail cases are
 #     accepted and rejected by the real headers as by the layer;
-#  2. the system builds and links against the real Alembic library, and a sample groom exported
-#     by that build and one exported by the default build (over the layer) are both listed by the
-#     real `abcls -r` with every strand's curve object, and the real `abcecho` shows the points'
-#     property of each.
+#  2. the deliverables build and link against the real USD and Alembic libraries, and a sample
+#     groom exported by that build and one exported by the default build (over the layer) are both
+#     listed by the real `abcls -r` with every strand's curve object, and the real `abcecho` shows
+#     the points' property of each;
+#  3. that build installs into a prefix whose libYmavoUsd.so finds the real USD through its run
+#     paths; with the installed plug-in and modules and USD's own pxr package (no LD_LIBRARY_PATH),
+#     the real `usdchecker` passes, and `usdcat -o` writes, a groom file, a stage holding a prim of
+#     each schema type and what the Python modules' commands author; and the Python module tests
+#     (tests/usdpython) pass against USD's pxr. No step may print USD's "Import failed for module".
 # Any failure names the source and the compiler's errors (the declaration at fault), or the
-# archive and what the tools printed; the script then exits 1.
+# archive, the file or the test and what the tools printed; the script then exits 1.
 #
 # usage: scripts/check-real-sdks.sh [SDK_ROOT]
-# SDK_ROOT (default ../shared/real-sdk beside the checkout) holds usd-21.08/include,
-# tbb-2020.3/include and alembic-1.8.12/ (include/, lib/cmake/Alembic, bin/abcls, bin/abcecho).
-# Each can be given on its own instead: MAVO_REAL_USD_INCLUDE, MAVO_REAL_TBB_INCLUDE and
-# MAVO_REAL_ALEMBIC (the Alembic install prefix). Builds go to $MAVO_BUILD_ROOT/sdk-layers and
-# $MAVO_BUILD_ROOT/sdk-alembic; MAVO_REMOVE_PASSED_BUILDS=1 removes them once the check passes.
+# SDK_ROOT (default ../shared/real-sdk beside the checkout) holds usd-21.08/ (include/,
+# pxrConfig.cmake, lib/python, bin/usdcat, bin/usdchecker), tbb-2020.3/include and alembic-1.8.12/
+# (include/, lib/cmake/Alembic, bin/abcls, bin/abcecho). Each can be given on its own instead:
+# MAVO_REAL_USD (the USD install prefix; MAVO_REAL_USD_INCLUDE for its headers alone),
+# MAVO_REAL_TBB_INCLUDE and MAVO_REAL_ALEMBIC (the Alembic install prefix). Builds go to
+# $MAVO_BUILD_ROOT/sdk-layers and $MAVO_BUILD_ROOT/sdk-real; MAVO_REMOVE_PASSED_BUILDS=1 removes
+# them once the check passes.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 cd "$MAVO_ROOT"
 
 sdk=${1:-$MAVO_ROOT/../shared/real-sdk}
-usd_include=${MAVO_REAL_USD_INCLUDE:-$sdk/usd-21.08/include}
+usd=${MAVO_REAL_USD:-$sdk/usd-21.08}
+usd_include=${MAVO_REAL_USD_INCLUDE:-$usd/include}
 tbb_include=${MAVO_REAL_TBB_INCLUDE:-$sdk/tbb-2020.3/include}
 alembic=${MAVO_REAL_ALEMBIC:-$sdk/alembic-1.8.12}
 # The compiles run in their build folders and the loader's links live in a temporary folder, so
 # every SDK path is made absolute first.
+usd=$(realpath -m "$usd")
 usd_include=$(realpath -m "$usd_include")
 tbb_include=$(realpath -m "$tbb_include")
 alembic=$(realpath -m "$alembic")
@@ -41,7 +50,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 work_lib=$work/lib
 for need in "$usd_include/pxr/pxr.h" "$tbb_include/tbb/tbb.h" "$alembic/include/Alembic/Abc/All.h" \
-  "$alembic/lib/cmake/Alembic" "$alembic/bin/abcls" "$alembic/bin/abcecho"; do
+  "$alembic/lib/cmake/Alembic" "$alembic/bin/abcls" "$alembic/bin/abcecho" "$usd/pxrConfig.cmake" \
+  "$usd/lib/python/pxr/__init__.py" "$usd/bin/usdcat" "$usd/bin/usdchecker" "$(command -v readelf || echo readelf)"; do
   [ -e "$need" ] || fail "$need is missing (see scripts/check-real-sdks.sh for what the SDK folder holds)"
 done
 
@@ -60,7 +70,7 @@ export LD_LIBRARY_PATH=$work_lib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}
 
 jobs=${MAVO_JOBS:-$(nproc)}
 layers_build=$MAVO_BUILD_ROOT/sdk-layers
-alembic_build=$MAVO_BUILD_ROOT/sdk-alembic
+real_build=$MAVO_BUILD_ROOT/sdk-real
 status=0
 
 # --- 1. the system's sources against the real headers ---
@@ -123,13 +133,13 @@ if ! for c in $cases; do printf '%s accepted\n%s rejected\n' "$c" "$c"; done |
   status=1
 fi
 
-# --- 2. built against the real Alembic, and the archives both builds write ---
-echo "== building against the real Alembic ($alembic_build)"
-mavo_configure "$alembic_build" -DCMAKE_BUILD_TYPE=Release -DMAVO_BUILD_TESTS=OFF -DMAVO_BUILD_BENCHMARKS=OFF \
-  -DMAVO_BUILD_SDK_CHECK=ON -DAlembic_DIR="$alembic/lib/cmake/Alembic"
-if ! cmake --build "$alembic_build" -j "$jobs" >"$work/alembic-build.log" 2>&1; then
-  grep -E 'error|FAILED' "$work/alembic-build.log" | head -30 >&2
-  fail "the system does not build against the real Alembic ($alembic)"
+# --- 2. built against the real USD and Alembic, and the archives both builds write ---
+echo "== building against the real USD and Alembic ($real_build)"
+mavo_configure "$real_build" -DCMAKE_BUILD_TYPE=Release -DMAVO_BUILD_TESTS=OFF -DMAVO_BUILD_BENCHMARKS=OFF \
+  -DMAVO_BUILD_SDK_CHECK=ON -Dpxr_DIR="$usd" -DAlembic_DIR="$alembic/lib/cmake/Alembic"
+if ! cmake --build "$real_build" -j "$jobs" >"$work/real-build.log" 2>&1; then
+  grep -E 'error|FAILED' "$work/real-build.log" | head -30 >&2
+  fail "the system does not build against the real USD ($usd) and Alembic ($alembic)"
 fi
 echo "== building the sample export over the Alembic layer"
 if ! cmake --build "$layers_build" -j "$jobs" --target mavoExportSampleGroom >"$work/layers-build.log" 2>&1; then
@@ -166,8 +176,97 @@ check_archive() {
   fi
   echo "the real abcls lists the $strands strands' curve objects of the $what build's archive; abcecho shows P"
 }
-check_archive "real-Alembic" "$alembic_build/bin/mavoExportSampleGroom" "$work/real-alembic.abc" || status=1
+check_archive "real-Alembic" "$real_build/bin/mavoExportSampleGroom" "$work/real-alembic.abc" || status=1
 check_archive "default" "$layers_build/bin/mavoExportSampleGroom" "$work/layer.abc" || status=1
+
+# --- 3. the install against the real USD, read by USD's own tools and Python package ---
+prefix=$work/prefix
+echo "== installing the real-SDK build into $prefix"
+if ! cmake --install "$real_build" --prefix "$prefix" >"$work/install.log" 2>&1; then
+  tail -20 "$work/install.log" >&2
+  fail "the real-SDK build does not install"
+fi
+runpath=$(readelf -d "$prefix/lib/libYmavoUsd.so" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]$/\1/p')
+case ":$runpath:" in
+*":$usd/lib:"*) echo "the installed libYmavoUsd.so finds the real USD through its run paths ($runpath)" ;;
+*)
+  echo "error: the installed libYmavoUsd.so's run paths ($runpath) do not hold the real USD's $usd/lib" >&2
+  status=1
+  ;;
+esac
+
+# USD's tools and package as a studio runs them: the prefix's plug-in folder and Python modules, and
+# USD's pxr package; the libraries only through the run paths.
+usd_run() {
+  env -u LD_LIBRARY_PATH PYTHONPATH="$prefix/python:$usd/lib/python" PXR_PLUGINPATH_NAME="$prefix/usd" \
+    PYTHONDONTWRITEBYTECODE=1 "$@"
+}
+# run_checked <label> <command...>: the command's output goes to $work/<label>.log; a failure or an
+# import warning anywhere in it fails the check.
+run_checked() {
+  local label=$1 log=$work/$1.log
+  shift
+  if ! usd_run "$@" >"$log" 2>&1; then
+    echo "error: $label failed:" >&2
+    tail -40 "$log" >&2
+    return 1
+  fi
+  if grep -q "Import failed for module" "$log"; then
+    echo "error: $label warns that a script module does not import:" >&2
+    grep -A3 "Import failed for module" "$log" | head -20 >&2
+    return 1
+  fi
+}
+# check_usd_file <label> <file>: the real usdchecker passes it and usdcat -o writes it as usda text.
+check_usd_file() {
+  local label=$1 file=$2 out=$work/$1.usdcat.usda
+  run_checked "$label.usdchecker" /usr/bin/python3 "$usd/bin/usdchecker" "$file" || return 1
+  if ! grep -q '^Success!' "$work/$label.usdchecker.log"; then
+    echo "error: the real usdchecker does not pass $file:" >&2
+    tail -20 "$work/$label.usdchecker.log" >&2
+    return 1
+  fi
+  run_checked "$label.usdcat" /usr/bin/python3 "$usd/bin/usdcat" "$file" -o "$out" || return 1
+  if [ "$(head -c 10 "$out" 2>/dev/null)" != "#usda 1.0" ] || ! grep -q '^def ' "$out"; then
+    echo "error: usdcat -o wrote no usda text with prims for $file ($out)" >&2
+    return 1
+  fi
+  echo "the real usdchecker passes the $label ($(basename "$file")) and usdcat -o writes it"
+}
+
+echo "== USD's tools on the groom file, the schema stage and the Python commands' output"
+if written=$("$real_build/bin/mavoExportSampleGroom" "$work/groom.mv" 5) && [ "$written" = 5 ]; then
+  check_usd_file "groom file" "$work/groom.mv" || status=1
+else
+  echo "error: the real-SDK build's groom file export failed" >&2
+  status=1
+fi
+if run_checked "schema stage" /usr/bin/python3 scripts/realsdk/schema_stage.py "$work/schemas.usda"; then
+  echo "$(grep -vc '^abstract ' "$work/schema stage.log") schema types of the plug-in have a prim:" \
+    "$(sed 's/^[a-zA-Z]* //' "$work/schema stage.log" | tr '\n' ' ')"
+  check_usd_file "schema stage" "$work/schemas.usda" || status=1
+else
+  status=1
+fi
+if run_checked "Python commands" /usr/bin/python3 scripts/realsdk/python_commands.py "$work"; then
+  check_usd_file "groom commands' output" "$work/groom-commands.usda" || status=1
+  check_usd_file "braid export's output" "$work/braid-export.usda" || status=1
+else
+  status=1
+fi
+
+echo "== the Python module tests against USD's pxr package"
+# As tests/usdpython/CMakeLists.txt runs them; a script whose tests were not collected fails.
+if run_checked "Python module tests" sh -c 'cd tests/usdpython && exec "$@"' sh env \
+  MAVO_SOURCE_DIR="$MAVO_ROOT" MAVO_AUTHOR_COMMANDS="$real_build/bin/usdpython_authorCommands" \
+  MAVO_ALLOCATION_LIMIT_PRELOAD="$real_build/lib/libmavoAllocationLimitPreload.so" \
+  /usr/bin/python3 -m unittest -v test_groom_module test_braid_module test_groom_commands &&
+  ! grep -qE 'Ran 0 tests|NO TESTS RAN' "$work/Python module tests.log"; then
+  echo "tests/usdpython against the real pxr: $(grep -E '^Ran [0-9]+ tests' "$work/Python module tests.log")"
+else
+  grep -E '^(FAIL|ERROR):' "$work/Python module tests.log" >&2 || true
+  status=1
+fi
 
 if [ "$status" -ne 0 ]; then
   echo "check-real-sdks: FAILED" >&2
@@ -175,5 +274,5 @@ if [ "$status" -ne 0 ]; then
 fi
 echo "check-real-sdks: passed"
 if [ "${MAVO_REMOVE_PASSED_BUILDS:-0}" = 1 ]; then
-  rm -rf "$layers_build" "$alembic_build"
+  rm -rf "$layers_build" "$real_build"
 fi

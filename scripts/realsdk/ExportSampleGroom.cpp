@@ -1,5 +1,6 @@
 // Writes a sample groom as an Alembic archive through the groom export, one curves object per
-// strand: usage `mavoExportSampleGroom <file.abc> [strands]` (3 strands by default, at most 1000).
+// strand, or, for a path ending in ".mv", as a groom file of the current format: usage
+// `mavoExportSampleGroom <file.abc|file.mv> [strands]` (3 strands by default, at most 1000).
 // Prints the number of strands written; exits 1 when the export fails.
 #include <cstdint>
 #include <cstdio>
@@ -9,6 +10,7 @@
 
 #include "MavoAlembicIO.h"
 #include "YMavoFur.h"
+#include "YMavoGroomFileIO.h"
 #include "YMavoSubd.h"
 
 int main(int argc, char** argv) {
@@ -45,6 +47,15 @@ int main(int argc, char** argv) {
     fur.addRandomStraightStrands(std::size_t(strands), nullptr);
     fur.stopUpdatingStrands(0x4F);
 
+    const std::size_t length = std::strlen(argv[1]);
+    if (length > 3 && std::strcmp(argv[1] + length - 3, ".mv") == 0) {
+        if (YMavoGroomFileIO::write(fur, argv[1], 1, YMavoGroomFileIO::currentFileFormatVersion) != 0) {
+            std::fprintf(stderr, "mavoExportSampleGroom: the groom file %s could not be written\n", argv[1]);
+            return 1;
+        }
+        std::printf("%zu\n", fur.numStrands());
+        return 0;
+    }
     const YMavoFur* furs[1] = {&fur};
     const char* names[1] = {"sampleGroom"};
     std::uint64_t exported[1] = {0};

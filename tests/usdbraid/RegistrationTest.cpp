@@ -18,15 +18,17 @@ namespace tu = jentra::trelix::usd;
 
 namespace {
 
-TEST(BraidRegistrationTest, TheScriptModuleComesAfterEveryModuleItNeeds) {
+TEST(BraidRegistrationTest, TheScriptModulesComeAfterEveryModuleTheyNeed) {
     TfRegistryManager::GetInstance().SubscribeTo<TfScriptModuleLoader>();
     const std::vector<std::string> names = TfScriptModuleLoader::GetInstance().GetModuleNames();
     const auto at = [&](const char* name) { return std::find(names.begin(), names.end(), name); };
-    ASSERT_NE(at("TrelixUsd"), names.end());
-    for (const char* before : {"sdf", "tf", "usd", "usdGeom", "usdShade", "vt"})
-        if (at(before) != names.end()) {
-            EXPECT_LT(at(before), at("TrelixUsd")) << before;
+    for (const char* module : {"MavoUsd", "TrelixUsd"}) {
+        ASSERT_NE(at(module), names.end()) << module;
+        for (const char* before : {"pxr.Sdf", "pxr.Tf", "pxr.Usd", "pxr.UsdGeom", "pxr.UsdShade", "pxr.Vt"}) {
+            ASSERT_NE(at(before), names.end()) << before;
+            EXPECT_LT(at(before), at(module)) << before << " before " << module;
         }
+    }
 }
 
 TEST(BraidRegistrationTest, SchemaTypesAreFoundByClassAndPrimTypeName) {

@@ -41,3 +41,12 @@ except MemoryError:
 else:
     sys.exit("the allocation limit is not in force")
 """
+
+
+def usage_text(test, function):
+    """A command function's docstring as USD shows it: two line breaks ahead of the binding's text,
+    which is returned."""
+    doc = function.__doc__
+    test.assertIsInstance(doc, str)
+    test.assertTrue(doc.startswith("\n\n") and not doc.startswith("\n\n\n"), repr(doc[:40]))
+    return doc[2:]

@@ -9,7 +9,7 @@ import unittest
 
 import _TrelixUsd
 from pxr import Gf, Sdf, Tf, Usd, UsdGeom
-from script_support import LIMIT_IN_FORCE, author_commands, run_out_of_memory
+from script_support import LIMIT_IN_FORCE, author_commands, run_out_of_memory, usage_text
 
 BRAID_CURVES_NAMES = (
     ["BraidLayout:" + n for n in (
@@ -35,6 +35,8 @@ BRAID_DEBRIS_NAMES = [
 
 
 EXPORTED_NAMES = {"BraidCurves", "BraidDebris", "_ExportParams", "_Export", "_ExportResultToString"}
+# What USD's module initialiser adds to every module besides Python's own attributes.
+USD_ADDED = {"__MFB_FULL_PACKAGE_NAME"}
 
 
 def public_names(module):
@@ -43,7 +45,8 @@ def public_names(module):
 
 class BraidModuleTest(unittest.TestCase):
     def test_the_module_offers_exactly_the_registered_classes(self):
-        self.assertEqual(public_names(_TrelixUsd), EXPORTED_NAMES)
+        self.assertEqual(public_names(_TrelixUsd), EXPORTED_NAMES | USD_ADDED)
+        self.assertEqual(getattr(_TrelixUsd, "__MFB_FULL_PACKAGE_NAME"), "TrelixUsd")
         for absent in ("Tokens", "BraidDeformer", "BraidWindMotion", "LegacyBraidCurves"):
             self.assertFalse(hasattr(_TrelixUsd, absent), absent)
 
@@ -53,7 +56,7 @@ class BraidModuleTest(unittest.TestCase):
         out = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, check=True).stdout
         name, names = out.splitlines()
         self.assertEqual(name, "libTrelixUsd")
-        self.assertEqual(set(names.split()), EXPORTED_NAMES)
+        self.assertEqual(set(names.split()), EXPORTED_NAMES | USD_ADDED)
 
     def test_bases_are_usds_classes(self):
         self.assertTrue(issubclass(_TrelixUsd.BraidCurves, UsdGeom.NurbsCurves))
@@ -271,8 +274,8 @@ class BraidExportTest(unittest.TestCase):
         self.assertEqual(p.renderMode, "")
 
     def test_usage_text_and_result_texts(self):
-        self.assertTrue(_TrelixUsd._Export.__doc__.startswith(EXPORT_USAGE), _TrelixUsd._Export.__doc__)
-        self.assertNotIn("Return value:", _TrelixUsd._Export.__doc__)
+        self.assertEqual(usage_text(self, _TrelixUsd._Export)[:len(EXPORT_USAGE)], EXPORT_USAGE)
+        self.assertNotIn("Return value:", usage_text(self, _TrelixUsd._Export))
         texts = {0: "", 1: "Invalid input prim", 2: "Invalid output prim type", 3: "Could not create output prim",
                  4: "Failed to execute procedural"}
         for code, text in texts.items():
@@ -416,7 +419,7 @@ class BraidExportTest(unittest.TestCase):
                 self.assertTrue(all(low[k] <= p[k] <= high[k] for k in range(3)), p)
 
             # The same export from C++ on the same file writes the same text.
-            self.assertEqual("0 /braids /braids/debris\n" + stage.ExportToString(), cpp)
+            self.assertEqual("0 /braids /braids/debris\n" + stage.GetRootLayer().ExportToString(), cpp)
 
 
     def test_a_procedural_that_runs_out_of_memory_gives_code_4_with_the_prims_it_had_defined(self):
@@ -440,7 +443,12 @@ braids.CreateMaxNumSamplesAttr(2**31 - 1)
 code, prims = _TrelixUsd._Export(prim, params)
 print(before, code, _TrelixUsd._ExportResultToString(code))
 print(len(prims), [bool(p) for p in prims], [bool(_TrelixUsd.BraidCurves(p)) for p in prims])
-print(_TrelixUsd._Export(prims[0], params) == (1, []), bool(_TrelixUsd.BraidCurves(prims[0]).GetRenderModeAttr()))
+try:
+    _TrelixUsd.BraidCurves(prims[0]).GetRenderModeAttr()
+    invalid = "no error"
+except RuntimeError as e:
+    invalid = str(e)
+print(_TrelixUsd._Export(prims[0], params) == (1, []), invalid)
 print(stage.GetPrimAtPath("/braids").GetTypeName(), bool(stage.GetPrimAtPath("/braids/debris")))
 out = Usd.Stage.CreateInMemory()
 params.stage = out
@@ -454,7 +462,7 @@ print(stage.GetPrimAtPath("/braids").GetTypeName())
         self.assertEqual(lines, [
             "0 4 Failed to execute procedural",
             "2 [False, False] [False, False]",
-            "True False",
+            "True Accessed schema on invalid prim",
             "OrvoTrelixCurves False",
             "4 [False, False] False False",
             "OrvoTrelixCurves"])

@@ -7,7 +7,7 @@ import unittest
 
 import _MavoUsd
 from pxr import Gf, Sdf, Tf, Usd, UsdGeom
-from script_support import LIMIT_IN_FORCE, author_commands, run_out_of_memory
+from script_support import LIMIT_IN_FORCE, author_commands, run_out_of_memory, usage_text
 
 CREATE_USAGE_FIRST = "Usage: Create( curvesPrim, meshPrim [,params] )\n"
 EXPORT_USAGE_FIRST = "Usage: Export( furNodePrim [,params] )\n"
@@ -130,7 +130,10 @@ class ParamsTest(unittest.TestCase):
         p = _MavoUsd._ExportParams()
         p.timeCodes.append(3.0)
         self.assertEqual(p.timeCodes, [])
-        p.interval.min = 0.0
+        # The bounds are read-only, as in USD; the copy changes through SetMin.
+        with self.assertRaises(AttributeError):
+            p.interval.min = 0.0
+        p.interval.SetMin(0.0)
         self.assertEqual(p.interval, Gf.Interval.GetFullInterval())
         p.timeCodes = (1, 2.5, 4)
         self.assertEqual(p.timeCodes, [1.0, 2.5, 4.0])
@@ -155,10 +158,10 @@ class ParamsTest(unittest.TestCase):
         self.assertEqual(code, 0)
 
     def test_usage_texts(self):
-        create = _MavoUsd._Create.__doc__
+        create = usage_text(self, _MavoUsd._Create)
         self.assertTrue(create.startswith(CREATE_USAGE_FIRST), create)
         self.assertTrue(create.endswith("    default: pxr::SdfPath()\n\n"), create)
-        export = _MavoUsd._Export.__doc__
+        export = usage_text(self, _MavoUsd._Export)
         self.assertTrue(export.startswith(EXPORT_USAGE_FIRST), export)
         self.assertIn("    default: \"\"\n", export)
         self.assertIn("Return value: a list containing the exported prims.\n", export)
@@ -167,16 +170,14 @@ class ParamsTest(unittest.TestCase):
 
     def test_usage_texts_whole(self):
         # Boost.Python may append the signature after the text it was given.
-        self.assertTrue(_MavoUsd._Create.__doc__.startswith(CREATE_USAGE), _MavoUsd._Create.__doc__)
-        self.assertTrue(_MavoUsd._Export.__doc__.startswith(EXPORT_USAGE), _MavoUsd._Export.__doc__)
+        self.assertEqual(usage_text(self, _MavoUsd._Create)[:len(CREATE_USAGE)], CREATE_USAGE)
+        self.assertEqual(usage_text(self, _MavoUsd._Export)[:len(EXPORT_USAGE)], EXPORT_USAGE)
 
 
     def test_usage_texts_of_compute_clumps_and_attach_deformer(self):
         # Boost.Python may append the signature after the text it was given.
-        self.assertTrue(_MavoUsd._ComputeClumps.__doc__.startswith(COMPUTE_CLUMPS_USAGE),
-                        _MavoUsd._ComputeClumps.__doc__)
-        self.assertTrue(_MavoUsd._AttachDeformer.__doc__.startswith(ATTACH_DEFORMER_USAGE),
-                        _MavoUsd._AttachDeformer.__doc__)
+        self.assertEqual(usage_text(self, _MavoUsd._ComputeClumps)[:len(COMPUTE_CLUMPS_USAGE)], COMPUTE_CLUMPS_USAGE)
+        self.assertEqual(usage_text(self, _MavoUsd._AttachDeformer)[:len(ATTACH_DEFORMER_USAGE)], ATTACH_DEFORMER_USAGE)
 
 class ResultTextTest(unittest.TestCase):
     def test_texts_of_the_tables_and_empty_outside_them(self):
@@ -229,7 +230,8 @@ class CommandTest(unittest.TestCase):
         self.assertEqual(_MavoUsd._CreateResultToString(code), "Unable to convert curves to strands")
         self.assertFalse(prim)
         self.assertFalse(_MavoUsd.FurNode(prim))
-        self.assertFalse(_MavoUsd.FurNode(prim).GetWidthAttr())
+        with self.assertRaisesRegex(RuntimeError, "Accessed schema on invalid prim"):
+            _MavoUsd.FurNode(prim).GetWidthAttr()
         self.assertEqual(_MavoUsd._Export(prim, _MavoUsd._ExportParams()), (1, []))
         self.assertFalse(self.stage.GetPrimAtPath("/broken").GetAttribute("mavoFur:groomFilePath"),
                          "a failed create leaves the input stage as it was")
@@ -380,10 +382,12 @@ class CommandTest(unittest.TestCase):
             self.assertTrue(_MavoUsd.SkinningCurves(guides))
             self.assertEqual(len(UsdGeom.BasisCurves(guides).GetCurveVertexCountsAttr().Get()), 2)
             self.assertEqual(len(UsdGeom.BasisCurves(prims[0]).GetCurveVertexCountsAttr().Get()), 3)
-            text = stage.ExportToString()
+            # The root layer's text, as the program prints it (USD's stage export flattens the stage
+            # and adds a comment naming it).
+            text = stage.GetRootLayer().ExportToString()
             self.assertEqual("%d %d %d %d\n%s" % (code, clumped, attached, exported, text), cpp)
             saved = os.path.join(tmp, "authored.usda")
-            stage.Export(saved)
+            stage.GetRootLayer().Export(saved)
             with open(saved) as f:
                 self.assertEqual(f.read(), text)
             checker = os.path.join(os.environ["MAVO_SOURCE_DIR"], "platform/usd/tools/tinyusdz/check_usda.mjs")

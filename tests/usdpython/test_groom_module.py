@@ -14,6 +14,8 @@ REGISTERED = {"ClumpRegion", "DebrisNode", "FurNode", "SkinningCurves", "Skinnin
 for _command in ("AttachDeformer", "ComputeClumps", "Create", "Export"):
     REGISTERED |= {"_%sParams" % _command, "_%s" % _command, "_%sResultToString" % _command}
 UNREGISTERED = {"FurGeo", "SkinningCages", "SkinningSurfaces", "Tokens"}
+# What USD's module initialiser adds to every module besides Python's own attributes.
+USD_ADDED = {"__MFB_FULL_PACKAGE_NAME"}
 
 FUR_NODE_NAMES = [
     "mavoFur:groomFilePath", "strands:width", "strands:tipScale", "strands:tipScaleOffset",
@@ -41,7 +43,8 @@ def public_names(module):
 
 class ModuleEntryTest(unittest.TestCase):
     def test_the_module_offers_exactly_the_registered_names(self):
-        self.assertEqual(public_names(_MavoUsd), REGISTERED)
+        self.assertEqual(public_names(_MavoUsd), REGISTERED | USD_ADDED)
+        self.assertEqual(getattr(_MavoUsd, "__MFB_FULL_PACKAGE_NAME"), "MavoUsd")
         self.assertFalse(UNREGISTERED & set(dir(_MavoUsd)))
 
     def test_the_file_imported_as_libMavoUsd_gives_a_module_of_that_name_with_the_same_names(self):
@@ -52,7 +55,7 @@ class ModuleEntryTest(unittest.TestCase):
         out = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, check=True).stdout
         name, names = out.splitlines()
         self.assertEqual(name, "libMavoUsd")
-        self.assertEqual(set(names.split()), REGISTERED)
+        self.assertEqual(set(names.split()), REGISTERED | USD_ADDED)
 
     def test_the_module_result_class_is_the_last_registered_one(self):
         stage = Usd.Stage.CreateInMemory()
@@ -82,6 +85,36 @@ class ModuleEntryTest(unittest.TestCase):
         self.assertLessEqual({"pxr.Sdf", "pxr.Tf", "pxr.Usd", "pxr.UsdGeom", "pxr.UsdShade", "pxr.Vt"},
                              set(out.split()))
 
+    def open_groom_file(self, first_import):
+        """Opens a groom file in a fresh interpreter after `first_import` and returns, from there,
+        which of the script modules and extension modules are loaded."""
+        # The groom file of the file-format fuzzer's accepted seed, whose first byte picks the format.
+        with open(os.path.join(os.environ["MAVO_SOURCE_DIR"], "fuzz/usdlayers/seeds/accept.groom24.mv"), "rb") as f:
+            data = f.read()[1:]
+        tmp = tempfile.TemporaryDirectory()
+        self.addCleanup(tmp.cleanup)
+        groom = os.path.join(tmp.name, "groom.mv")
+        with open(groom, "wb") as f:
+            f.write(data)
+        script = ("import sys\nfrom pxr import Usd, UsdGeom\n" + first_import + "\n"
+                  "stage = Usd.Stage.Open(sys.argv[1])\n"
+                  "print(bool(stage), *(n in sys.modules for n in ('MavoUsd', 'TrelixUsd', '_MavoUsd', '_TrelixUsd')))\n")
+        result = subprocess.run([sys.executable, "-c", script, groom], capture_output=True, text=True)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertNotIn("Import failed", result.stderr)
+        self.assertNotIn("Warning", result.stderr)
+        self.assertNotIn("Error", result.stderr)
+        return result.stdout.split()
+
+    def test_opening_a_groom_file_imports_both_modules_without_a_warning(self):
+        # USD imports the script modules the library registered when its plug-in loads (here for the
+        # groom file format), so each registered name must be one that imports.
+        self.assertEqual(self.open_groom_file("assert '_MavoUsd' not in sys.modules"), ["True"] * 5)
+
+    def test_a_process_that_imported_the_second_name_does_not_bind_the_classes_again(self):
+        # The script module leaves the extension module out when the file came in as libMavoUsd: a
+        # second import would bind its classes again, which USD refuses with errors.
+        self.assertEqual(self.open_groom_file("import libMavoUsd")[0::3], ["True", "False"])
 
 class CanApplyResultTest(unittest.TestCase):
     def setUp(self):
@@ -205,7 +238,12 @@ class SchemaPatternTest(unittest.TestCase):
         self.assertFalse(prim)
         fur = _MavoUsd.FurNode(prim)
         self.assertFalse(fur)
-        self.assertFalse(fur.GetWidthAttr())
+        # As in USD, a schema object on an invalid prim answers only its base's queries.
+        with self.assertRaises(RuntimeError) as caught:
+            fur.GetWidthAttr()
+        self.assertEqual(str(caught.exception), "Accessed schema on invalid prim")
+        self.assertEqual(fur.GetPrim(), prim)
+        self.assertEqual(fur.GetSchemaAttributeNames(False), FUR_NODE_NAMES)
         self.assertTrue(repr(fur).startswith("MavoUsd.FurNode("))
 
     def test_attribute_names_are_lists_in_table_order_after_the_bases(self):
@@ -290,13 +328,17 @@ class AttributeConversionTest(unittest.TestCase):
     def test_a_float_row_keeps_the_nearest_32_bit_float(self):
         self.assertEqual(self.fur.CreateWidthAttr(0.1).Get(), 0.10000000149011612)
 
-    def test_a_value_that_does_not_convert_writes_nothing_and_raises_nothing(self):
-        cases = [(self.fur.CreateZappedStrandsAttr, "abc"), (self.fur.CreateZappedStrandsAttr, [1.5, 2]),
-                 (self.fur.CreateTipColorAttr, (1, 2)), (self.fur.CreateWidthAttr, "wide"),
-                 (self.debris.CreateSeedAttr, 1.5), (self.node.CreateBindPosePointsAttr, [(1, 2)]),
-                 (self.fur.CreateDisplayPropertyAttr, 3)]
-        for create, value in cases:
-            attr = create(value)
+    def test_a_value_that_does_not_convert_raises_usds_error_and_leaves_the_attribute_without_a_value(self):
+        cases = [(self.fur.CreateZappedStrandsAttr, "abc", "visibility:zappedStrands"),
+                 (self.fur.CreateTipColorAttr, (1, 2), "drawing:tipColor"),
+                 (self.fur.CreateWidthAttr, "wide", "strands:width"),
+                 (self.node.CreateBindPosePointsAttr, [(1, 2)], "mavoSkinning:bindings:bindPosePoints"),
+                 (self.fur.CreateDisplayPropertyAttr, 3, "drawing:displayProperty")]
+        for create, value, name in cases:
+            with self.assertRaises(Tf.ErrorException) as caught:
+                create(value)
+            self.assertIn("Type mismatch", str(caught.exception), value)
+            attr = create.__self__.GetPrim().GetAttribute(name)
             self.assertTrue(attr, value)
             self.assertFalse(attr.HasAuthoredValue(), value)
 

@@ -13,6 +13,7 @@
 #include "pxr/base/tf/type.h"
 
 #include "pySupportInternal.h"
+#include "scriptModuleImport.h"
 
 #include <boost/python.hpp>
 
@@ -132,10 +133,12 @@ namespace {
 // raises the Tf errors the call posted. It binds to instances as a method, like the function.
 struct ErrorCheckingFunction {
     PyObject_HEAD PyObject *func;
+    PyObject *doc;
 };
 
 void ecfDealloc(PyObject *self) {
     Py_XDECREF(reinterpret_cast<ErrorCheckingFunction *>(self)->func);
+    Py_XDECREF(reinterpret_cast<ErrorCheckingFunction *>(self)->doc);
     Py_TYPE(self)->tp_free(self);
 }
 
@@ -163,16 +166,13 @@ PyObject *ecfDescrGet(PyObject *self, PyObject *obj, PyObject *) {
 }
 
 PyObject *ecfGetAttr(PyObject *self, PyObject *name) {
-    PyObject *value = PyObject_GetAttr(reinterpret_cast<ErrorCheckingFunction *>(self)->func, name);
-    // Boost.Python puts a line break ahead of the docstring the binding gave (where it would
-    // list signatures, which are off); a script sees the binding's own text, as in USD.
-    if (value && PyUnicode_Check(value) && PyUnicode_CompareWithASCIIString(name, "__doc__") == 0 &&
-        PyUnicode_GetLength(value) > 0 && PyUnicode_ReadChar(value, 0) == '\n') {
-        PyObject *trimmed = PyUnicode_Substring(value, 1, PyUnicode_GetLength(value));
-        Py_DECREF(value);
-        return trimmed;
+    auto *w = reinterpret_cast<ErrorCheckingFunction *>(self);
+    if (PyUnicode_Check(name) && PyUnicode_CompareWithASCIIString(name, "__doc__") == 0) {
+        PyObject *doc = w->doc ? w->doc : Py_None;
+        Py_INCREF(doc);
+        return doc;
     }
-    return value;
+    return PyObject_GetAttr(w->func, name);
 }
 
 PyTypeObject *errorCheckingFunctionType() {
@@ -205,6 +205,15 @@ PyObject *wrapFunction(PyObject *func) {
     auto *w = PyObject_New(ErrorCheckingFunction, type);
     Py_INCREF(func);
     w->func = func;
+    // USD's stand-in function takes the docstring the bound function has while the module is
+    // wrapped (Boost.Python's text, signatures off: a line break and the binding's text) and shows
+    // it as Boost.Python shows a function's own, a line break ahead: "\n\n<text>".
+    w->doc = nullptr;
+    PyObject *doc = PyObject_GetAttrString(func, "__doc__");
+    if (doc && PyUnicode_Check(doc))
+        w->doc = PyUnicode_FromFormat("\n%U", doc);
+    Py_XDECREF(doc);
+    PyErr_Clear();
     return reinterpret_cast<PyObject *>(w);
 }
 
@@ -247,38 +256,24 @@ void wrapFunctionsOf(PyObject *owner, PyObject *dict, bool isClass) {
 
 }  // namespace
 
-void TfScriptModuleLoader::LoadModulesForLibrary(TfToken const &name) {
-    TfRegistryManager::GetInstance().SubscribeTo<TfScriptModuleLoader>();
-    std::vector<std::string> modules;
-    {
-        std::lock_guard<std::mutex> lock(_mutex);
-        std::set<TfToken> done, onPath;
-        std::function<void(const TfToken &, bool)> visit = [&](const TfToken &lib, bool own) {
-            if (done.count(lib) || !onPath.insert(lib).second)
-                return;
-            auto it = _libInfo.find(lib);
-            if (it != _libInfo.end()) {
-                for (const TfToken &p : it->second.predecessors)
-                    visit(p, false);
-                if (!own && !it->second.moduleName.IsEmpty())
-                    modules.push_back(it->second.moduleName.GetString());
-            }
-            onPath.erase(lib);
-            done.insert(lib);
-        };
-        visit(name, true);
-    }
+void Tf_PyLoadScriptModule(std::string const &name) {
     TfPyLock pyLock;
-    for (const std::string &m : modules) {
-        PyObject *mod = PyImport_ImportModule(m.c_str());
-        if (!mod) {
-            PyErr_Print();
-            TF_RUNTIME_ERROR("Could not load the script module '%s' that '%s' depends on", m.c_str(), name.GetText());
-            continue;
-        }
-        Py_DECREF(mod);
+    PyObject *mod = PyImport_ImportModule(name.c_str());
+    if (!mod) {
+        TF_WARN("Import failed for module '%s'!", name.c_str());
+        PyErr_Print();
+        return;
     }
+    Py_DECREF(mod);
 }
+
+namespace {
+// The script-module loader of libtf imports through this library, which only an interpreter loads.
+const bool scriptModuleImportSet = [] {
+    Tf_SetScriptModuleImport(&TfPyIsInitialized, &Tf_PyLoadScriptModule);
+    return true;
+}();
+}  // namespace
 
 void Tf_PyInitWrapModule(void (*wrapModule)(), const char *packageModule, const char *packageName,
                          const char *packageTag, const char *packageTag2) {
@@ -292,6 +287,8 @@ void Tf_PyInitWrapModule(void (*wrapModule)(), const char *packageModule, const 
         return;
     (void)packageModule;
     bp::scope current;
+    // As USD does: the module carries the package's name.
+    current.attr("__MFB_FULL_PACKAGE_NAME") = packageName;
     // As USD does: docstrings are the ones the bindings give, without generated signatures.
     bp::docstring_options docOptions(true, false, false);
     wrapModule();

@@ -33,16 +33,19 @@ VtValue UsdPythonToSdfType(TfPyObjWrapper pyVal, SdfValueTypeName const &targetT
     // The target's C++ type is the type of its default value.
     const VtValue &proto = targetType.GetDefaultValue();
     VtValue out;
+    bool converted = false;
 #define USDPY_TRY(T, ARRAY)                                                                      \
-    if (proto.IsHolding<T>())                                                                    \
-        return convertTo<T>(obj, &out) ? out : VtValue();                                        \
-    if (proto.IsHolding<VtArray<T>>())                                                           \
-        return convertTo<VtArray<T>>(obj, &out) ? out : VtValue();
+    if (!converted && proto.IsHolding<T>())                                                      \
+        converted = convertTo<T>(obj, &out);                                                     \
+    if (!converted && proto.IsHolding<VtArray<T>>())                                             \
+        converted = convertTo<VtArray<T>>(obj, &out);
     USDPY_VALUE_TYPES(USDPY_TRY)
 #undef USDPY_TRY
     if (PyErr_Occurred())
         PyErr_Clear();
-    return VtValue();
+    // As in USD, a value that does not convert comes back as it is (here the Python object), so
+    // that setting it fails with USD's type mismatch error rather than passing as no value.
+    return converted ? out : VtValue(pyVal);
 }
 
 bp::object Vt_PyValueToPython(VtValue const &value) {

@@ -2,6 +2,8 @@
 
 #include "pxr/base/plug/registry.h"
 #include "pxr/base/tf/diagnostic.h"
+#include "pxr/base/tf/dl.h"
+#include "pxr/base/tf/scriptModuleLoader.h"
 #include "pxr/base/tf/type.h"
 
 #include <dlfcn.h>
@@ -32,6 +34,16 @@ PlugPlugin::~PlugPlugin() = default;
 bool PlugPlugin::Load() {
     if (_isLoaded.load())
         return true;
+    if (!_LoadLibrary())
+        return false;
+    // As USD's TfDlopen does once a library is open: the script modules of the libraries loaded so
+    // far are imported (when an interpreter runs), after the lock is let go, since an import may
+    // load further plug-ins.
+    TfScriptModuleLoader::GetInstance().LoadModules();
+    return true;
+}
+
+bool PlugPlugin::_LoadLibrary() {
     static std::mutex loadMutex;
     std::lock_guard<std::mutex> lock(loadMutex);
     if (_isLoaded.load())
@@ -44,10 +56,11 @@ bool PlugPlugin::Load() {
             return false;
         }
     }
-    _handle = dlopen(_path.c_str(), RTLD_NOW | RTLD_GLOBAL);
+    std::string why;
+    _handle = TfDlopen(_path, RTLD_NOW | RTLD_GLOBAL, &why, /* loadScriptBindings = */ false);
     if (!_handle) {
-        const char *why = dlerror();
-        TF_CODING_ERROR("Load of '%s' for '%s' failed: %s", _path.c_str(), _name.c_str(), why ? why : "unknown");
+        TF_CODING_ERROR("Load of '%s' for '%s' failed: %s", _path.c_str(), _name.c_str(),
+                        why.empty() ? "unknown" : why.c_str());
         return false;
     }
     _isLoaded.store(true);

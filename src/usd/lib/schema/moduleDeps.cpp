@@ -1,5 +1,6 @@
-// The script modules of the groom and braid schemas ("MavoUsd" and "TrelixUsd") and the USD
-// script modules that must load before them, so that their Python bases exist.
+// The script modules of the groom and braid schemas ("MavoUsd" and "TrelixUsd", the modules
+// MavoUsd.py and TrelixUsd.py beside the extension modules, which USD imports when the library
+// loads) and the USD script modules that must load before them, so that their Python bases exist.
 #include "pxr/base/tf/registryManager.h"
 #include "pxr/base/tf/scriptModuleLoader.h"
 #include "pxr/base/tf/token.h"

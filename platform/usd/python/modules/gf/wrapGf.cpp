@@ -121,8 +121,8 @@ std::string intervalRepr(GfInterval const &i) {
 
 void setMin(GfInterval &i, double v) { i.SetMin(v); }
 void setMax(GfInterval &i, double v) { i.SetMax(v); }
-void setMinClosed(GfInterval &i, bool c) { i.SetMin(i.GetMin(), c); }
-void setMaxClosed(GfInterval &i, bool c) { i.SetMax(i.GetMax(), c); }
+void setMinBound(GfInterval &i, double v, bool c) { i.SetMin(v, c); }
+void setMaxBound(GfInterval &i, double v, bool c) { i.SetMax(v, c); }
 
 }  // namespace
 
@@ -144,14 +144,19 @@ void wrapInterval() {
         .def(bp::init<double, double, bp::optional<bool, bool>>())
         .def("GetFullInterval", &GfInterval::GetFullInterval)
         .staticmethod("GetFullInterval")
-        .add_property("min", &GfInterval::GetMin, &setMin)
-        .add_property("max", &GfInterval::GetMax, &setMax)
-        .add_property("minClosed", &GfInterval::IsMinClosed, &setMinClosed)
-        .add_property("maxClosed", &GfInterval::IsMaxClosed, &setMaxClosed)
+        // Read-only, as in USD: a bound changes through SetMin and SetMax.
+        .add_property("min", &GfInterval::GetMin)
+        .add_property("max", &GfInterval::GetMax)
+        .add_property("minClosed", &GfInterval::IsMinClosed)
+        .add_property("maxClosed", &GfInterval::IsMaxClosed)
         .add_property("minOpen", &GfInterval::IsMinOpen)
         .add_property("maxOpen", &GfInterval::IsMaxOpen)
         .add_property("isEmpty", &GfInterval::IsEmpty)
         .add_property("finite", &GfInterval::IsFinite)
+        .def("SetMin", &setMin)
+        .def("SetMin", &setMinBound)
+        .def("SetMax", &setMax)
+        .def("SetMax", &setMaxBound)
         .def("GetMin", &GfInterval::GetMin)
         .def("GetMax", &GfInterval::GetMax)
         .def("IsMinClosed", &GfInterval::IsMinClosed)

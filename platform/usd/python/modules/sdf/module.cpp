@@ -7,4 +7,5 @@ TF_WRAP_MODULE {
     TF_WRAP(Path);
     TF_WRAP(AssetPath);
     TF_WRAP(Types);
+    TF_WRAP(Layer);
 }

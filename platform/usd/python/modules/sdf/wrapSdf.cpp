@@ -1,11 +1,13 @@
 // pxr.Sdf: Sdf.Path (a Python string converts to one), Sdf.AssetPath, Sdf.ValueTypeName with the
-// table Sdf.ValueTypeNames, and the variability values.
+// table Sdf.ValueTypeNames, the variability values, and Sdf.Layer's text export.
 #include "pxr/usd/sdf/assetPath.h"
+#include "pxr/usd/sdf/layer.h"
 #include "pxr/usd/sdf/path.h"
 #include "pxr/usd/sdf/types.h"
 #include "pxr/usd/sdf/valueTypeName.h"
 
 #include "../pyConverters.h"
+#include "../refPtrPointee.h"
 
 #include <boost/python.hpp>
 
@@ -41,6 +43,16 @@ bool typeNameEq(SdfValueTypeName const &a, bp::object const &b) {
 }
 bool typeNameNe(SdfValueTypeName const &a, bp::object const &b) { return !typeNameEq(a, b); }
 size_t typeNameHash(SdfValueTypeName const &t) { return t.GetHash(); }
+
+std::string layerExportToString(SdfLayer const &layer) {
+    std::string text;
+    layer.ExportToString(&text);
+    return text;
+}
+bool layerExport(SdfLayer const &layer, std::string const &filename, std::string const &comment) {
+    return layer.Export(filename, comment);
+}
+std::string layerIdentifier(SdfLayer const &layer) { return layer.GetIdentifier(); }
 
 // The class whose attributes are the value type names (Sdf.ValueTypeNames.Float ...).
 struct ValueTypeNamesScope {};
@@ -119,4 +131,11 @@ void wrapTypes() {
     USDPY_NAME(Frame4d) USDPY_NAME(TexCoord2h) USDPY_NAME(TexCoord2f) USDPY_NAME(TexCoord2d)
     USDPY_NAME(TexCoord3h) USDPY_NAME(TexCoord3f) USDPY_NAME(TexCoord3d)
 #undef USDPY_NAME
+}
+
+void wrapLayer() {
+    bp::class_<SdfLayer, SdfLayerRefPtr, boost::noncopyable>("Layer", bp::no_init)
+        .def("ExportToString", &layerExportToString)
+        .def("Export", &layerExport, (bp::arg("filename"), bp::arg("comment") = std::string()))
+        .add_property("identifier", &layerIdentifier);
 }

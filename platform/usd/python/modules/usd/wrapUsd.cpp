@@ -20,6 +20,7 @@
 
 #include <boost/python.hpp>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,7 @@ std::string exportToString(UsdStage const &stage) {
     return text;
 }
 bool exportStage(UsdStage const &stage, std::string const &file) { return stage.GetRootLayer()->Export(file); }
+SdfLayerRefPtr rootLayer(UsdStage const &stage) { return SdfLayerRefPtr(stage.GetRootLayer()); }
 UsdStageRefPtr createInMemory() { return UsdStage::CreateInMemory(); }
 UsdStageRefPtr openStage(std::string const &file) { return UsdStage::Open(file); }
 UsdPrim definePrim(UsdStage &stage, SdfPath const &path, TfToken const &typeName) {
@@ -146,6 +148,29 @@ UsdTimeCode defaultTime() { return UsdTimeCode::Default(); }
 UsdTimeCode earliestTime() { return UsdTimeCode::EarliestTime(); }
 
 bool schemaBool(UsdSchemaBase const &s) { return bool(s); }
+
+// USD's SchemaBase.__getattribute__: on an invalid prim a schema object answers its special
+// attributes and the base class's own queries; anything else raises, so that a script cannot go on
+// to author through a prim that is not there.
+bp::object &objectGetAttribute() {
+    static bp::object *original = new bp::object;
+    return *original;
+}
+bp::object schemaGetAttribute(bp::object self, const char *name) {
+    static const char *const answered[] = {"GetPrim", "GetPath", "GetSchemaClassPrimDefinition",
+                                           "GetSchemaAttributeNames", "GetSchemaKind", "IsAPISchema",
+                                           "IsConcrete", "IsTyped", "IsAppliedAPISchema",
+                                           "IsMultipleApplyAPISchema"};
+    bool allowed =
+        (name[0] == '_' && name[1] == '_') || bp::extract<UsdSchemaBase &>(self)().GetPrim().IsValid();
+    for (const char *a : answered)
+        allowed = allowed || std::strcmp(name, a) == 0;
+    if (!allowed) {
+        PyErr_SetString(PyExc_RuntimeError, "Accessed schema on invalid prim");
+        bp::throw_error_already_set();
+    }
+    return objectGetAttribute()(self, name);
+}
 UsdTyped typedGet(UsdStagePtr const &stage, SdfPath const &path) { return UsdTyped::Get(stage, path); }
 
 }  // namespace
@@ -174,6 +199,7 @@ void wrapUsdStage() {
         .staticmethod("Open")
         .def("DefinePrim", &definePrim, (bp::arg("path"), bp::arg("typeName") = TfToken()))
         .def("GetPrimAtPath", &UsdStage::GetPrimAtPath, bp::arg("path"))
+        .def("GetRootLayer", &rootLayer)
         .def("ExportToString", &exportToString)
         .def("Export", &exportStage, bp::arg("filename"))
         .def("Save", &UsdStage::Save)
@@ -259,8 +285,8 @@ void wrapUsdRelationship() {
 }
 
 void wrapUsdSchemaBase() {
-    bp::class_<UsdSchemaBase>("SchemaBase", bp::init<>())
-        .def(bp::init<UsdPrim>(bp::arg("prim")))
+    bp::class_<UsdSchemaBase> schemaBase("SchemaBase", bp::init<>());
+    schemaBase.def(bp::init<UsdPrim>(bp::arg("prim")))
         .def(bp::init<UsdSchemaBase const &>(bp::arg("otherSchema")))
         .def("GetPrim", &UsdSchemaBase::GetPrim)
         .def("GetPath", &UsdSchemaBase::GetPath)
@@ -273,6 +299,8 @@ void wrapUsdSchemaBase() {
              bp::arg("includeInherited") = true, bp::return_value_policy<bp::copy_const_reference>())
         .staticmethod("GetSchemaAttributeNames")
         .def("__bool__", &schemaBool);
+    objectGetAttribute() = schemaBase.attr("__getattribute__");
+    schemaBase.def("__getattribute__", &schemaGetAttribute);
 
     bp::class_<UsdTyped, bp::bases<UsdSchemaBase>>("Typed", bp::init<>())
         .def(bp::init<UsdPrim>(bp::arg("prim")))

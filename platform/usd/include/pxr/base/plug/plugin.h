@@ -49,6 +49,8 @@ private:
     enum _Type { LibraryType, ResourceType };
     PlugPlugin(const std::string &path, const std::string &name, const std::string &resourcePath,
                const JsObject &plugInfo, _Type type);
+    // Opens the library (once, under a lock).
+    bool _LoadLibrary();
 
     std::string _name;
     std::string _path;

@@ -36,6 +36,10 @@ boost::python::object TfPyObject(T const &t, bool complainOnFailure = true) {
     }
 }
 
+/// Imports the named script module; a failure is reported with a warning and the Python error.
+/// TfScriptModuleLoader calls it when libraries load; user code does not need it.
+TF_API void Tf_PyLoadScriptModule(std::string const &name);
+
 /// repr() of a Python object as a C++ string.
 TF_API std::string TfPyObjectRepr(boost::python::object const &t);
 

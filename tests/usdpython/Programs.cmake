@@ -1,0 +1,13 @@
+# The programs the module scripts run beside the interpreter. Included here and, in a build against
+# a real USD (which leaves tests/ out), by scripts/realsdk, so that the scripts run against it too.
+include_guard(GLOBAL)
+# The same commands called from C++, for the scripts to compare with.
+add_executable(usdpython_authorCommands ${CMAKE_CURRENT_LIST_DIR}/authorCommands.cpp)
+target_link_libraries(usdpython_authorCommands PRIVATE YmavoUsd)
+target_include_directories(usdpython_authorCommands PRIVATE ${PROJECT_SOURCE_DIR}/braids)
+# The allocation functions of mavotest/AllocationLimit.h as a library to preload into a program
+# that does not link them (the interpreter), limited through the environment
+# (AllocationLimitPreload.cpp).
+set(_support ${PROJECT_SOURCE_DIR}/tests/support)
+add_library(mavoAllocationLimitPreload SHARED ${_support}/AllocationLimit.cpp ${_support}/AllocationLimitPreload.cpp)
+target_include_directories(mavoAllocationLimitPreload PRIVATE ${_support})
