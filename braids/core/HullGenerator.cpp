@@ -96,6 +96,7 @@ void iterationsFor(double x, double base, std::uint64_t& K, double& c) {
 struct HullGenerator::State {
     HullProperties properties;
     std::uint64_t iterationCount = 0;
+    bool localSeparation = true;
     std::uint64_t iteration = 0;
 
     std::vector<const Strand*> local;
@@ -208,6 +209,10 @@ const HullProperties& HullGenerator::getHullProperties() const {
 
 void HullGenerator::setNumIntersectorIterations(std::uint64_t count) {
     m_state->iterationCount = count;
+}
+
+void HullGenerator::setLocalSeparation(bool enabled) {
+    m_state->localSeparation = enabled;
 }
 
 void HullGenerator::State::initStrandsData(const Strand* const* others, std::uint64_t numOthers) {
@@ -1338,7 +1343,8 @@ void HullGenerator::computeHulls(Strand* const* strands, std::uint64_t count, co
     }
     // The rays stop each ring vertex in its own sample plane; between samples a neighbour's
     // blended hull can still reach past it, so the vertices inside another hull are pulled back.
-    if (anyLocal) SeparateLocalHulls(strands, count, movable.data(), S.local.data(), S.local.size());
+    if (anyLocal && S.localSeparation)
+        SeparateLocalHulls(strands, count, movable.data(), S.local.data(), S.local.size());
     worldPass(true);
 }
 

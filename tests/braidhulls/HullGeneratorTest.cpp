@@ -1115,3 +1115,69 @@ for r in A: print(' '.join('%.9g' % v for v in r))
 }
 
 }  // namespace
+
+namespace {
+
+using namespace orvo::trelix;
+
+// The deepest any local hull vertex of one strand lies inside another strand's hull between its
+// samples, as a fraction of the vertex's own radius: each vertex is drawn back towards its sample's
+// centre until no other hull section holds it.
+double DeepestSectionOverlap(const std::vector<Strand>& strands) {
+    double worst = 0.0;
+    auto held = [&](std::size_t self, const double p[3]) {
+        for (std::size_t o = 0; o < strands.size(); ++o) {
+            if (o == self) continue;
+            for (std::uint32_t j = 0; j + 1 < strands[o].numSamples; ++j)
+                if (PointInsideLocalHullSection(strands[o], j, 1e30, p)) return true;
+        }
+        return false;
+    };
+    for (std::size_t a = 0; a < strands.size(); ++a) {
+        const Strand& s = strands[a];
+        // Away from the ends, whose rings stay whole.
+        for (std::uint32_t i = 2; i + 2 < s.numSamples; ++i)
+            for (std::uint32_t v = 0; v < s.numHullVertices; ++v) {
+                const double* P = s.positions() + 3 * i;
+                const double* Nm = s.normals() + 3 * i;
+                const double* B = s.binormals() + 3 * i;
+                const double u = Ring(s, false, i, v, 0), w = Ring(s, false, i, v, 1);
+                auto at = [&](double t, double q[3]) {
+                    for (int c = 0; c < 3; ++c) q[c] = P[c] + t * (u * Nm[c] + w * B[c]);
+                };
+                double q[3];
+                at(1.0, q);
+                if (!held(a, q)) continue;
+                double lo = 0.0, hi = 1.0;  // held at hi; lo taken as free
+                for (int step = 0; step < 30; ++step) {
+                    const double mid = 0.5 * (lo + hi);
+                    at(mid, q);
+                    (held(a, q) ? hi : lo) = mid;
+                }
+                worst = std::max(worst, 1.0 - lo);
+            }
+    }
+    return worst;
+}
+
+// Between two samples a neighbour's blended hull can reach past a vertex the rays stopped in its
+// own section plane: without the separation the wound strands' hulls overlap (by about 3% of a
+// radius here), with it (the default) not at all.
+TEST(HullGenerator, WoundHullsOverlapBetweenTheirSamplesWithoutTheSeparationAndNotWithIt) {
+    double deepest[2] = {0.0, 0.0};
+    for (const bool separate : {false, true}) {
+        std::vector<Strand> strands = WoundStrands(60, 16);
+        std::vector<Strand*> list;
+        for (Strand& s : strands) list.push_back(&s);
+        HullGenerator gen;
+        gen.setLocalSeparation(separate);
+        gen.computeHulls(list.data(), list.size(), list.data(), list.size(), false, nullptr, nullptr);
+        deepest[separate] = DeepestSectionOverlap(strands);
+    }
+    std::printf("deepest overlap between samples: %.3g radii without the separation, %.3g with it\n",
+                deepest[0], deepest[1]);
+    EXPECT_GT(deepest[0], 0.01);
+    EXPECT_EQ(deepest[1], 0.0);
+}
+
+}  // namespace
