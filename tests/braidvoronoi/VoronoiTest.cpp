@@ -73,6 +73,13 @@ double Snap(double v) {
     return std::round(v * 16383.0) / 16383.0;
 }
 
+/// The sites as the builder takes them, on its grid.
+std::vector<double> Snapped(const std::vector<double>& sites) {
+    std::vector<double> snapped(sites.size());
+    for (std::size_t k = 0; k < sites.size(); ++k) snapped[k] = Snap(sites[k]);
+    return snapped;
+}
+
 std::vector<double> RandomSites(std::size_t n, std::mt19937_64& rng) {
     std::uniform_real_distribution<double> u(-0.99, 0.99);
     std::vector<double> s;
@@ -212,8 +219,7 @@ TEST(VoronoiDisk, OnePassCellsEqualCgalDualClippedToTheCircle) {
     for (std::size_t n = 2; n <= 60; n += (n < 10 ? 1 : 5)) {
         SCOPED_TRACE(n);
         std::vector<double> sites = RandomSites(n, rng);
-        std::vector<double> snapped(sites.size());
-        for (std::size_t k = 0; k < sites.size(); ++k) snapped[k] = Snap(sites[k]);
+        const std::vector<double> snapped = Snapped(sites);
         VoronoiDiagram d;
         d.sites = sites.data();
         d.numSites = n;
@@ -309,8 +315,7 @@ TEST(VoronoiDisk, KeysFromTheFirstGeneratorAloneLeaveEdgesUnpairedWhereEveryPair
     for (int round = 0; round < 200; ++round) {
         const std::size_t n = 4 + round % 5;
         std::vector<double> sites = RandomSites(n, rng);
-        std::vector<double> snapped(sites.size());
-        for (std::size_t k = 0; k < sites.size(); ++k) snapped[k] = Snap(sites[k]);
+        const std::vector<double> snapped = Snapped(sites);
         VoronoiDiagram d;
         d.sites = sites.data();
         d.numSites = n;

@@ -107,6 +107,7 @@ public:
     void TearDown() override {
         if (callback != 0) MMessage::removeCallback(callback);
         MAnimControl::setCurrentTime(MTime(1.0, MTime::kFilm));
+        sessions.clear();
         session.resetScene();
         for (AtUniverse* u : universes) AiUniverseDestroy(u);
     }
@@ -226,6 +227,15 @@ public:
                 if (n != nullptr && want == AiNodeGetName(n)) return ReadCurves(n);
         return Curves();
     }
+    /// The procedural node a file export writes for the scene as it is, into a universe of its own
+    /// (`u`); the export session lives as long as the test.
+    AtNode* fileExport(AtUniverse*& u) {
+        mtoasim::Options options;
+        options.fileExport = true;
+        u = universe();
+        sessions.push_back(exporter(u, options));
+        return sessions.back()->exportNode(corePath);
+    }
     /// The node the interactive path writes for the scene as it is.
     Curves interactive() {
         mtoasim::Options options;
@@ -241,6 +251,7 @@ public:
     std::vector<MObject> curves;
     std::vector<MPointArray> rest;
     std::vector<AtUniverse*> universes;
+    std::vector<std::unique_ptr<mtoasim::Session>> sessions;
     MCallbackId callback = 0;
     void (*onTime)(double) = nullptr;
     bool connectedLate = false;
@@ -347,11 +358,8 @@ TEST_F(BraidTranslatorTest, AFileExportOfShapedBraidsExpandsToTheInteractiveFibe
                 largestDifference(shaped.keys[0], defaults.keys[0]) > 1e-2)
         << "the settings change the fibers the scene shows";
 
-    mtoasim::Options options;
-    options.fileExport = true;
-    AtUniverse* u = universe();
-    auto s = exporter(u, options);
-    AtNode* node = s->exportNode(corePath);
+    AtUniverse* u = nullptr;
+    AtNode* node = fileExport(u);
     ASSERT_NE(node, nullptr);
     ASSERT_TRUE(AiNodeIs(node, AtString("TrelixArnoldProcedural")));
     for (const Setting& setting : settings) {
@@ -517,11 +525,8 @@ TEST_F(BraidTranslatorTest, AnEmptyBraidSlotTravelsAsNoFibers) {
     const Curves plain = interactive();
     ASSERT_FALSE(plain.counts.empty());
 
-    mtoasim::Options options;
-    options.fileExport = true;
-    AtUniverse* u = universe();
-    auto s = exporter(u, options);
-    AtNode* node = s->exportNode(corePath);
+    AtUniverse* u = nullptr;
+    AtNode* node = fileExport(u);
     ASSERT_NE(node, nullptr);
     const int braids = AiNodeGetInt(node, AtString("num_braids"));
     ASSERT_EQ(braids, 3);
@@ -633,11 +638,8 @@ TEST_F(BraidTranslatorTest, ABraidPastTheMemoryBoundIsLeftOutWithAWarningAndTheO
             0.0);
 
         // The procedural of a file export refuses the braid the same way.
-        mtoasim::Options options;
-        options.fileExport = true;
-        AtUniverse* u = universe();
-        auto s = exporter(u, options);
-        AtNode* node = s->exportNode(corePath);
+        AtUniverse* u = nullptr;
+        AtNode* node = fileExport(u);
         ASSERT_NE(node, nullptr);
         arnoldsim::clearMessages();
         const Curves rendered = expand(u, node);
