@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "core/FibersGenerator.h"
 
@@ -539,10 +540,29 @@ void createFibersGuts(AtNode* node, std::vector<std::vector<std::unique_ptr<Fibe
     AiNodeSetStr(node, AtString("mode"), AtString("ribbon"));
 }
 
-void createFibers(AtNode* node, const BraidSet& braids) {
+namespace {
+
+/// The fibers of every braid for one key; a braid whose fibers are refused is said so (once, at
+/// key 0) and left out.
+void ComputeKeyFibers(std::vector<std::unique_ptr<FiberBundle>>& bundles, const BraidSet& braids,
+                      AtNode* node, bool warn) {
     orvo::trelix::FibersGenerator generator;
+    std::vector<std::string> refusals;
+    for (std::size_t i = 0; i < braids.getNumBraids(); ++i) {
+        std::string refusal = braids.sampleRefusal(i);
+        if (!refusal.empty()) refusals.push_back(std::move(refusal));
+    }
+    braids.computeAllBraidFibers(bundles, generator, 0, &refusals);
+    if (!warn) return;
+    for (const std::string& refusal : refusals)
+        AiMsgWarning("[TrelixArnoldProcedural] %s: %s", AiNodeGetName(node), refusal.c_str());
+}
+
+}  // namespace
+
+void createFibers(AtNode* node, const BraidSet& braids) {
     std::vector<std::vector<std::unique_ptr<FiberBundle>>> keys(1);
-    braids.computeAllBraidFibers(keys[0], generator, 0);
+    ComputeKeyFibers(keys[0], braids, node, true);
     createFibersGuts(node, keys);
 }
 
@@ -564,8 +584,7 @@ void createFibers(AtNode* node, BraidSetAndMotionSamples& data) {
         }
         set.centerParentFrame();
         set.updateAllEmptyBraidStrands(true, k == 0);
-        orvo::trelix::FibersGenerator generator;
-        set.computeAllBraidFibers(keys[k], generator, 0);
+        ComputeKeyFibers(keys[k], set, node, k == 0);
     }
     createFibersGuts(node, keys);
 }

@@ -111,7 +111,11 @@ bool ExportFibers(const char* path, const BraidSet& braids, unsigned int options
     }
     FibersGenerator generator;
     std::vector<std::unique_ptr<FiberBundle>> bundles;
-    braids.computeAllBraidFibers(bundles, generator, 0);
+    std::vector<std::string> refusals;
+    braids.computeAllBraidFibers(bundles, generator, 0, &refusals);
+    // A refused braid is written without fibers; the others as they are.
+    for (const std::string& refusal : refusals)
+        std::cerr << "WARNING Alembic ExportFibers(): " << path << ": " << refusal << std::endl;
     // The Alembic library raises its failures; none may reach the host, and no half-written
     // archive stays.
     try {

@@ -56,6 +56,10 @@ const SampledCurve& Braid::getRootCurve() const {
     return m_internals->rootCurve;
 }
 
+unsigned long Braid::getRefusedNumSamples() const {
+    return m_internals->curveGenerator.refusedNumSamples();
+}
+
 const Strand* Braid::getRootStrand() const {
     return m_internals->strands.empty() ? nullptr : &m_internals->strands[0];
 }

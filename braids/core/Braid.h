@@ -29,6 +29,9 @@ public:
                          std::size_t numRadii, const double* radii, const double* radiusParams, const double* upVector,
                          const SampledCurve* refCurve);
     const SampledCurve& getRootCurve() const;
+    /// The sample count the last updateRootCurve refused (see CurveGenerator::kMaxStrandBytes),
+    /// 0 when it refused none.
+    unsigned long getRefusedNumSamples() const;
     /// The first strand of the flattened tree, or null before any evaluation.
     const Strand* getRootStrand() const;
     /// The same for writing: the braid set swaps its results out of the scratch braid.

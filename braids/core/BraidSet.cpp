@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/Braid.h"
+#include "core/CurveGenerator.h"
 #include "core/FiberBundle.h"
 #include "core/FibersGenerator.h"
 #include "core/Mesh.h"
@@ -150,6 +151,7 @@ void BraidSet::updateAllEmptyBraidStrands(bool updateAll, bool updateReference) 
         }
         // b. The current pose, in the parent frame.
         const CurveData& c = b.curve;
+        b.refusedNumSamples = 0;
         if (!c.isUsable()) {
             ClearStrands(b.rootStrand, b.finalStrands);
             continue;
@@ -184,9 +186,21 @@ void BraidSet::updateAllEmptyBraidStrands(bool updateAll, bool updateReference) 
                               reinterpret_cast<const double(*)[3]>(transformed.data() + 4 * numCVs),
                               c.normalParams.data(), c.numRadii(), c.radiusValues.data(), c.radiusParams.data(), up,
                               refCurve);
+        b.refusedNumSamples = braid.getRefusedNumSamples();
         braid.updateFinalStrands(refCurve, refCurve ? parents.data() : nullptr);
         TransferDataFromBraid(b.rootStrand, b.finalStrands, braid);
     }
+}
+
+std::string BraidSet::sampleRefusal(std::uint64_t index) const {
+    const SingleBraidData* b = getBraid(index);
+    if (!b || b->refusedNumSamples == 0) return std::string();
+    const std::uint32_t ring =
+        static_cast<std::uint32_t>(std::clamp(b->curveProperties.NumRadialDiv, 4, 256));
+    return "braid " + std::to_string(index) + ": " + std::to_string(b->refusedNumSamples) +
+           " samples would take " + std::to_string(CurveGenerator::StrandBytes(b->refusedNumSamples, ring)) +
+           " bytes a strand, more than the " + std::to_string(CurveGenerator::kMaxStrandBytes) +
+           " a strand's samples may take; the braid is left out";
 }
 
 void BraidSet::updateScalpConnections() {
@@ -282,10 +296,20 @@ bool BraidSet::refCurvesAreUpToDate() const {
     return true;
 }
 
-void BraidSet::computeBraidFibers(FiberBundle& bundle, FibersGenerator& generator, std::uint64_t index,
-                                  std::uint32_t options) const {
+bool BraidSet::computeBraidFibers(FiberBundle& bundle, FibersGenerator& generator, std::uint64_t index,
+                                  std::uint32_t options, std::string* refusal) const {
     const SingleBraidData* b = getBraid(index);
-    if (!b) return;
+    if (!b) return true;
+    // A refused bundle is empty: the braid shows and exports no fibers, and says why.
+    auto refused = [&]() {
+        if (refusal)
+            *refusal = "braid " + std::to_string(index) + ": " +
+                       std::to_string(b->fiberProperties.NumFibers) + " fibers would take " +
+                       std::to_string(generator.lastBundleBytes()) + " bytes, more than the " +
+                       std::to_string(FiberBundle::kMaxBytes) +
+                       " a braid's fibers may take; its fibers are left out";
+        return false;
+    };
     FiberProperties properties = b->fiberProperties;
     if (options & FibersWithoutTipFlyAways) properties.FlyAwayTipProbability = 0.0;
     generator.setFiberProperties(properties);
@@ -297,19 +321,18 @@ void BraidSet::computeBraidFibers(FiberBundle& bundle, FibersGenerator& generato
         ScalpPatchData patches;
         scalp->getPatchesForRootStrand(patches, position);
         for (const auto& s : b->finalStrands) strands.push_back(s.get());
-        generator.update(bundle, strands.data(), strands.size(), patches);
-        return;
+        return generator.update(bundle, strands.data(), strands.size(), patches) || refused();
     }
     if (options & FibersInReferencePose) {
         for (const auto& s : b->refFinalStrands) strands.push_back(s.get());
-        generator.update(bundle, strands.size(), strands.data(), nullptr);
-        return;
+        return generator.update(bundle, strands.size(), strands.data(), nullptr) || refused();
     }
     for (const auto& s : b->finalStrands) strands.push_back(s.get());
     if (b->refFinalStrands.size() == b->finalStrands.size())
         for (const auto& s : b->refFinalStrands) parents.push_back(s.get());
-    generator.update(bundle, strands.size(), strands.data(), parents.empty() ? nullptr : parents.data());
-    if (options & FibersWithoutDeformation) return;
+    if (!generator.update(bundle, strands.size(), strands.data(), parents.empty() ? nullptr : parents.data()))
+        return refused();
+    if (options & FibersWithoutDeformation) return true;
     if (b->flyAwayGuides) {
         // Guides replace the wind. Guide points fewer than the bindings ask for bend nothing.
         const DeformerData& d = *b->flyAwayGuides;
@@ -318,9 +341,9 @@ void BraidSet::computeBraidFibers(FiberBundle& bundle, FibersGenerator& generato
             DeformFlyAwaysFromGuides(bundle, generator.getDeformerXformBuffer(n), d.flyAways, d.bindings,
                                      reinterpret_cast<const float(*)[3]>(d.guidePoints.data()), strands.data(),
                                      d.properties);
-        return;
+        return true;
     }
-    if (!b->windMotion) return;
+    if (!b->windMotion) return true;
     // Wind, relative to the braid's motion when every control point has a velocity.
     WindMotionData& w = *b->windMotion;
     const std::size_t m = w.curveVelocities.size() / 3, numCVs = b->curve.numCVs();
@@ -335,6 +358,7 @@ void BraidSet::computeBraidFibers(FiberBundle& bundle, FibersGenerator& generato
     } else {
         DeformFlyAwaysFromWind(bundle, w.flyAways, w.properties, curve, nullptr, parentFrame);
     }
+    return true;
 }
 
 void BraidSet::generateBraidFlyAwayGuides(std::vector<float>& guidePoints, std::vector<std::uint32_t>& guideCounts,
@@ -498,14 +522,17 @@ void BraidSet::bakeBraidHullDebris(std::vector<std::unique_ptr<std::vector<Trans
     bakeBraidDebris(transforms, generator, nullptr, index);
 }
 
-void BraidSet::computeAllBraidFibers(std::vector<std::unique_ptr<FiberBundle>>& bundles, FibersGenerator& generator,
-                                     std::uint32_t options) const {
+void BraidSet::computeAllBraidFibers(std::vector<std::unique_ptr<FiberBundle>>& bundles,
+                                     FibersGenerator& generator, std::uint32_t options,
+                                     std::vector<std::string>* refusals) const {
     bundles.clear();
     bundles.resize(braids.size());
+    std::string refusal;
     for (std::size_t i = 0; i < braids.size(); ++i) {
         if (!braids[i]) continue;
         bundles[i] = std::make_unique<FiberBundle>();
-        computeBraidFibers(*bundles[i], generator, i, options);
+        if (!computeBraidFibers(*bundles[i], generator, i, options, &refusal) && refusals)
+            refusals->push_back(refusal);
     }
 }
 

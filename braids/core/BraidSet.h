@@ -62,6 +62,10 @@ struct SingleBraidData : public InputBraidData {
     /// The braid's debris slots, created by the callers; null slots are skipped.
     std::vector<std::unique_ptr<DebrisData>> debris;
 
+    /// The sample count the last strand update refused for the current pose (its strands would
+    /// take more than CurveGenerator::kMaxStrandBytes), 0 when it refused none.
+    std::uint64_t refusedNumSamples = 0;
+
     /// A braid is rebuilt by the next non-forced update when it has no final strand.
     bool isEmpty() const { return finalStrands.empty(); }
 };
@@ -112,6 +116,9 @@ public:
     /// start indices are each final strand's first patch sample index (0 for the rest).
     void getBraidFinalStrands(std::vector<Strand*>& strands, std::vector<std::uint64_t>& startIndices,
                               std::uint64_t index) const;
+    /// Why the last strand update left slot `index` without strands because of its sample count
+    /// (naming the braid, the count and the bytes it asked for); empty when it did not.
+    std::string sampleRefusal(std::uint64_t index) const;
     /// Makes every braid's current curve (in world space) and scalp connections its reference.
     void initRefAttributesFromCurrentState();
     /// Whether every braid's reference curve equals, value for value, the world-space copy of its
@@ -132,8 +139,10 @@ public:
     /// fly-aways bent by the braid's guides, or without guides by its wind, unless the options say
     /// otherwise. On the scalp the fibers
     /// grow from the patches and are not bent. Nothing for a null slot or an index past the end.
-    void computeBraidFibers(FiberBundle& bundle, FibersGenerator& generator, std::uint64_t index,
-                            std::uint32_t options) const;
+    /// Fibers past FiberBundle::kMaxBytes leave the bundle empty and give false, with the reason
+    /// (naming the braid, its fiber count and the bytes asked) in `refusal` when given.
+    bool computeBraidFibers(FiberBundle& bundle, FibersGenerator& generator, std::uint64_t index,
+                            std::uint32_t options, std::string* refusal = nullptr) const;
     /// One guide curve per fly-away clump of slot `index` (3 floats a point, a point count per
     /// guide): the runs listed and clumped (`ratio` clumps per run, `iterations` k-means passes)
     /// on the reference pose when the topology is locked and the reference curve usable, then the
@@ -161,9 +170,10 @@ public:
     /// The slot's wind-motion data for the caller to fill, or null.
     WindMotionData* editWindMotion(std::uint64_t index);
 
-    /// One bundle per slot (null for a null slot), each from computeBraidFibers.
+    /// One bundle per slot (null for a null slot), each from computeBraidFibers; the reason of
+    /// each refused braid is appended to `refusals` when given.
     void computeAllBraidFibers(std::vector<std::unique_ptr<FiberBundle>>& bundles, FibersGenerator& generator,
-                               std::uint32_t options) const;
+                               std::uint32_t options, std::vector<std::string>* refusals = nullptr) const;
 
     /// Places the debris of every braid's empty debris slots (of every slot with `updateAll`) on its
     /// reference strands when the reference is usable, else on its final strands.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/CurveMath.h"
+#include "core/Strand.h"
 
 namespace orvo::trelix {
 
@@ -211,7 +212,19 @@ public:
     }
 };
 
+/// The ring size the braid's strands get: NumRadialDiv within the 4 to 256 the braid set allows.
+std::uint32_t RingSize(const CurveProperties& p) {
+    return static_cast<std::uint32_t>(std::clamp(p.NumRadialDiv, 4, 256));
+}
+
 }  // namespace
+
+std::uint64_t CurveGenerator::StrandBytes(std::uint64_t numSamples, std::uint32_t ringSize) {
+    // The sampled curve and the hull data of a strand with both hull kinds (Strand::hullDataSize).
+    const std::uint64_t perSample =
+        sizeof(double) * (14 + (1 + Strand::extraRingBlocks(3)) * 2 * std::uint64_t(ringSize) + 1);
+    return numSamples > UINT64_MAX / perSample ? UINT64_MAX : numSamples * perSample;
+}
 
 unsigned long CurveGenerator::estimateOutputNumSamples(const double (*cvs)[4], unsigned numCVs, const double* knots,
                                                        unsigned degree) const {
@@ -239,8 +252,15 @@ void CurveGenerator::sampleNURBSCurve(SampledCurve& curve, const double (*cvs)[4
         curve.setNumSamples(0);
         return;
     }
+    const unsigned long count = estimateOutputNumSamples(cvs, numCVs, knots, degree);
+    refused_ = 0;
+    if (StrandBytes(count, RingSize(properties_)) > kMaxStrandBytes) {
+        refused_ = count;
+        curve.setNumSamples(0);
+        return;
+    }
     Sampler s(properties_, curve, cvs, numCVs, knots, degree);
-    s.start(static_cast<std::uint32_t>(estimateOutputNumSamples(cvs, numCVs, knots, degree)));
+    s.start(static_cast<std::uint32_t>(count));
     const std::uint32_t n = s.n;
     s.samplePositions(s.u);
     const double T = s.table();

@@ -3,6 +3,7 @@
 // the radius is small), rotation-minimising frames turned by a twist spline and scaled by a
 // radius spline.
 #include <cstddef>
+#include <cstdint>
 
 #include "core/BraidInput.h"
 #include "core/SampledCurve.h"
@@ -22,7 +23,18 @@ public:
     unsigned long estimateOutputNumSamples(const double (*cvs)[4], unsigned numCVs, const double* knots,
                                            unsigned degree) const;
 
-    /// Samples the curve into `curve`; invalid knots or a degenerate curve leave it empty.
+    /// The most bytes one strand's samples may take, hull rings of both kinds included: the count
+    /// comes from the scene (SamplingRate and MaxNumSamples have no upper bound), and a braid asking
+    /// for more is refused before its strands are allocated.
+    static constexpr std::uint64_t kMaxStrandBytes = std::uint64_t(1) << 28;
+    /// The bytes one strand of `numSamples` samples and `ringSize` hull vertices takes.
+    static std::uint64_t StrandBytes(std::uint64_t numSamples, std::uint32_t ringSize);
+    /// The sample count the last reference-free sampling refused (its strands would take more than
+    /// kMaxStrandBytes), or 0 when it refused none.
+    unsigned long refusedNumSamples() const { return refused_; }
+
+    /// Samples the curve into `curve`; invalid knots or a degenerate curve leave it empty, and so
+    /// does a sample count refused by kMaxStrandBytes.
     /// Normals (any length) and radii are given at ascending curve parameters.
     void sampleNURBSCurve(SampledCurve& curve, const double (*cvs)[4], unsigned numCVs, const double* knots,
                           unsigned degree, const double* upVector, std::size_t numNormals,
@@ -38,6 +50,7 @@ public:
 
 private:
     CurveProperties properties_;
+    mutable unsigned long refused_ = 0;
 };
 
 }  // namespace orvo::trelix

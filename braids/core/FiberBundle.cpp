@@ -44,7 +44,34 @@ bool IsZero(const float t[3]) {
     return t[0] == 0.0f && t[1] == 0.0f && t[2] == 0.0f;
 }
 
+/// The floats of one vertex of the arrays of `flags`, the fly-away mask aside.
+std::size_t FloatsPerVertex(std::uint32_t f) {
+    return (f & FiberBundle::AttrPositions ? 3 : 0) + (f & FiberBundle::AttrTangents ? 3 : 0) +
+           (f & FiberBundle::AttrWidths ? 1 : 0) + (f & FiberBundle::AttrDensities ? 1 : 0) +
+           (f & FiberBundle::AttrNormals ? 3 : 0);
+}
+
+/// a * b + c, or UINT64_MAX when that passes it.
+std::uint64_t SaturatingMulAdd(std::uint64_t a, std::uint64_t b, std::uint64_t c) {
+    std::uint64_t r;
+    if (__builtin_mul_overflow(a, b, &r) || __builtin_add_overflow(r, c, &r)) return UINT64_MAX;
+    return r;
+}
+
 }  // namespace
+
+std::uint64_t FiberBundle::BytesFor(std::size_t count, const std::size_t* fibers, const std::size_t* samples,
+                                    std::uint32_t flags) {
+    const std::uint64_t perVertex = FloatsPerVertex(flags) * sizeof(float);
+    std::uint64_t bytes = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint64_t perFiber = SaturatingMulAdd(samples[i], perVertex, 0);
+        if (flags & AttrFlyAwayMask)
+            perFiber = SaturatingMulAdd(MaskWords(samples[i]), sizeof(float), perFiber);
+        bytes = SaturatingMulAdd(fibers[i], perFiber, bytes);
+    }
+    return bytes;
+}
 
 void FiberBundle::setBundleSize(std::size_t count, const std::size_t* fibers, const std::size_t* samples,
                                 std::uint32_t flags) {
@@ -69,8 +96,7 @@ void FiberBundle::setBundleSize(std::size_t count, const std::size_t* fibers, co
 
 void FiberBundle::resizeBuffers() {
     const std::uint32_t f = attributeFlags;
-    const std::size_t perVertex = (f & AttrPositions ? 3 : 0) + (f & AttrTangents ? 3 : 0) + (f & AttrWidths ? 1 : 0) +
-                                  (f & AttrDensities ? 1 : 0) + (f & AttrNormals ? 3 : 0);
+    const std::size_t perVertex = FloatsPerVertex(f);
     std::size_t maskWords = 0;
     if (f & AttrFlyAwayMask)
         for (std::size_t i = 0; i < numStrands; ++i) maskWords += MaskWords(samplesPerFiber[i]) * fibersPerStrand[i];

@@ -57,6 +57,16 @@ public:
     /// another.
     std::uint32_t* flyAwayMask = nullptr;
 
+    /// The most bytes one bundle's arrays may take. Fiber and sample counts come from the scene
+    /// (NumFibers reaches 2147483647): a braid asking for more is refused before anything is
+    /// allocated rather than left to exhaust the machine.
+    static constexpr std::uint64_t kMaxBytes = std::uint64_t(1) << 32;
+
+    /// The bytes the arrays of `flags` take for numStrands blocks of the given fiber and sample
+    /// counts; saturates at UINT64_MAX instead of wrapping.
+    static std::uint64_t BytesFor(std::size_t numStrands, const std::size_t* fibersPerStrand,
+                                  const std::size_t* samplesPerFiber, std::uint32_t flags);
+
     FiberBundle() = default;
     FiberBundle(const FiberBundle&) = delete;
     FiberBundle& operator=(const FiberBundle&) = delete;

@@ -340,6 +340,8 @@ struct FibersGenerator::Internals {
     bool flyAwayEnabled = true;
     bool flyAwayMaskEnabled = false;
     bool densitiesEnabled = false;
+    /// The bytes the last update's bundle took or, refused, would have taken.
+    std::uint64_t bundleBytes = 0;
     /// First sample at which fly-away windows may start (the junction, on a patch strand).
     std::size_t flyAwayStart = 0;
     /// Per-thread scratch of the fly-away pass, one for each thread of its team.
@@ -460,6 +462,10 @@ struct FibersGenerator::Internals {
     void findDensityScale();
     void scaleDensities(std::size_t begin, std::size_t end);
     void fillLanes(FiberBundle& bundle, std::size_t numLanes);
+    /// Sizes the bundle for `count` blocks, or empties it when they would take more than
+    /// FiberBundle::kMaxBytes; false then.
+    bool sizeBundle(FiberBundle& bundle, std::size_t count, const std::size_t* fibers,
+                    const std::size_t* samples);
 
     float L(std::size_t i) const {
         return lengthFromTip.empty() ? 0.0f : lengthFromTip[std::min(i, lengthFromTip.size() - 1)];
@@ -1675,7 +1681,23 @@ void FibersGenerator::Internals::fillLanes(FiberBundle& bundle, std::size_t numL
     for (std::size_t l = 0; l < numLanes; ++l) keepSpots(lanes[l]);
 }
 
-void FibersGenerator::update(FiberBundle& bundle, std::size_t numStrands, const Strand* const* strands,
+bool FibersGenerator::Internals::sizeBundle(FiberBundle& bundle, std::size_t count, const std::size_t* fibers,
+                                            const std::size_t* samples) {
+    const std::uint32_t flags = BundleFlags(densitiesEnabled, flyAwayMaskEnabled);
+    bundleBytes = FiberBundle::BytesFor(count, fibers, samples, flags);
+    if (bundleBytes > FiberBundle::kMaxBytes) {
+        bundle.setBundleSize(0, nullptr, nullptr, flags);
+        return false;
+    }
+    bundle.setBundleSize(count, fibers, samples, flags);
+    return true;
+}
+
+std::uint64_t FibersGenerator::lastBundleBytes() const {
+    return m->bundleBytes;
+}
+
+bool FibersGenerator::update(FiberBundle& bundle, std::size_t numStrands, const Strand* const* strands,
                              const Strand* const* parents) {
     std::vector<std::size_t> fibers(numStrands, 0), samples(numStrands, 0);
     // A count below 1 deals nothing (a negative one must not become a huge unsigned share).
@@ -1685,8 +1707,7 @@ void FibersGenerator::update(FiberBundle& bundle, std::size_t numStrands, const 
         fibers[i] = DealFibers(remaining, numStrands, i);
         samples[i] = strands && strands[i] ? strands[i]->numSamples : 0;
     }
-    bundle.setBundleSize(numStrands, fibers.data(), samples.data(),
-                         BundleFlags(m->densitiesEnabled, m->flyAwayMaskEnabled));
+    if (!m->sizeBundle(bundle, numStrands, fibers.data(), samples.data())) return false;
     for (std::size_t i = 0; i < numStrands; ++i) {
         if (!strands || !strands[i]) continue;
         std::copy(strands[i]->bounds, strands[i]->bounds + 6, &bundle.strandBounds[6 * i]);
@@ -1705,9 +1726,10 @@ void FibersGenerator::update(FiberBundle& bundle, std::size_t numStrands, const 
         lane.seedValue = lane.source ? lane.source->seed : 0;
     }
     m->fillLanes(bundle, numStrands);
+    return true;
 }
 
-void FibersGenerator::update(FiberBundle& bundle, const Strand* const* strands, std::size_t numStrands,
+bool FibersGenerator::update(FiberBundle& bundle, const Strand* const* strands, std::size_t numStrands,
                              const ScalpPatchData& patches) {
     Internals& I = *m;
     auto numPatches = [&](std::size_t i) -> std::size_t {
@@ -1730,8 +1752,7 @@ void FibersGenerator::update(FiberBundle& bundle, const Strand* const* strands, 
         }
     }
     const std::size_t blocks = fibers.size();
-    bundle.setBundleSize(blocks, fibers.data(), samples.data(),
-                         BundleFlags(m->densitiesEnabled, m->flyAwayMaskEnabled));
+    if (!I.sizeBundle(bundle, blocks, fibers.data(), samples.data())) return false;
     if (I.lanes.size() < blocks) I.lanes.resize(blocks);
     std::size_t block = 0, first = 0;
     for (std::size_t i = 0; i < numStrands; ++i) {
@@ -1758,6 +1779,7 @@ void FibersGenerator::update(FiberBundle& bundle, const Strand* const* strands, 
         if (lane.fusedMatches)
             std::copy(lane.fused.bounds, lane.fused.bounds + 6, &bundle.strandBounds[6 * b]);
     }
+    return true;
 }
 
 }  // namespace orvo::trelix

@@ -41,15 +41,19 @@ public:
     /// Fibers of `numStrands` final strands into `bundle`, one block per strand. A parent strand,
     /// when given, is the reference whose radius and length shape the fibers of strand i. NumFibers
     /// below 1 gives blocks without fibers; a null strand or one without samples an empty block.
-    void update(FiberBundle& bundle, std::size_t numStrands, const Strand* const* strands,
+    /// Fibers that would take more than FiberBundle::kMaxBytes leave the bundle empty and give
+    /// false, as in the form below.
+    bool update(FiberBundle& bundle, std::size_t numStrands, const Strand* const* strands,
                 const Strand* const* parents);
 
     /// Fibers of `numStrands` braid strands fed by their scalp patches: one block per patch strand,
     /// the patch fused with its braid strand from the patch's junction sample on. Each braid
     /// strand's share of NumFibers is dealt over its patches; fibers that pass a later patch's
     /// junction take that junction's hull coordinates and break at a random sample after it.
-    void update(FiberBundle& bundle, const Strand* const* strands, std::size_t numStrands,
+    bool update(FiberBundle& bundle, const Strand* const* strands, std::size_t numStrands,
                 const ScalpPatchData& patches);
+    /// The bytes the bundle of the last update took or, refused, would have taken.
+    std::uint64_t lastBundleBytes() const;
 
     /// The generator's transform scratch, grown to `count` transforms of four rows of three floats
     /// (new ones zero); the fly-away guide deformation uses one per guide point.

@@ -28,6 +28,9 @@ public:
     const HullProperties& getHullProperties() const;
     /// Iterations of the world intersections before the final pass.
     void setNumIntersectorIterations(std::uint64_t count);
+    /// Whether local hull vertices inside a neighbour's hull between the samples are pulled back
+    /// (on by default); off leaves the hulls as the rays and the smoothing give them, to compare.
+    void setLocalSeparation(bool enabled);
 
     /// Fits the hulls of `strands` (null entries skipped) against `others`. A sample whose local
     /// hull set 0 starts with (0, 0) is free: its rings become the section circle scaled by the

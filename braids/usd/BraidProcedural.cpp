@@ -1,10 +1,12 @@
 #include "usd/BraidProcedural.h"
 
+#include <pxr/base/tf/diagnostic.h>
 #include <pxr/usd/usd/attribute.h>
 #include <pxr/usd/usd/prim.h>
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "core/DebrisGenerator.h"
 #include "core/FiberBundle.h"
@@ -186,6 +188,12 @@ bool BraidProcedural::updateStrands() {
     if (dirtyFlags & StageStrandsRebuild) dirtyFlags |= 0x1E2800u;
     if (dirtyFlags & StageStrandsPose) dirtyFlags |= locked ? 0x540000u : 0x1C2800u;
     braidSet.updateAllEmptyBraidStrands(true, (dirtyFlags & StageStrandsRebuild) != 0);
+    for (std::size_t i = 0; i < braidSet.getNumBraids(); ++i) {
+        const std::string refusal = braidSet.sampleRefusal(i);
+        if (!refusal.empty())
+            TF_WARN("BraidProcedural - %s: %s", curvesQuery.getBraidCurvesPrim().GetPath().GetText(),
+                    refusal.c_str());
+    }
     dirtyFlags &= ~stages;
     return true;
 }

@@ -2,11 +2,13 @@
 // strand hulls as one quad mesh, and the debris instances baked on either, grouped by prototype.
 #include <pxr/base/gf/matrix4d.h>
 #include <pxr/base/gf/vec3d.h>
+#include <pxr/base/tf/diagnostic.h>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <string>
 
 #include "core/DebrisGenerator.h"
 #include "core/FiberBundle.h"
@@ -487,10 +489,21 @@ bool BraidProcedural::updateOutputFibersAndDebris(bool extrapolateEnds) {
     DebrisGenerator debrisGenerator;
     TransformLists transforms;
     auto push = extrapolateEnds ? &PushFibersToBasisCurvesPrim<true> : &PushFibersToBasisCurvesPrim<false>;
+    std::string refusal;
+    // A braid whose fibers are refused is left out whole (its reference-pose arrays too) and said so.
+    auto refused = [&]() {
+        TF_WARN("BraidProcedural - %s: %s", curvesQuery.getBraidCurvesPrim().GetPath().GetText(),
+                refusal.c_str());
+    };
     for (std::size_t i = 0; i < braidSet.getNumBraids(); ++i) {
         if (!braidSet.getBraid(i)) continue;
+        const std::size_t refPointsBefore = refPoints.size(), colorsBefore = colors.size();
         if (wantRef || wantColors) {
-            braidSet.computeBraidFibers(bundle, generator, i, BraidSet::FibersInReferencePose);
+            if (!braidSet.computeBraidFibers(bundle, generator, i, BraidSet::FibersInReferencePose,
+                                             &refusal)) {
+                refused();
+                continue;
+            }
             push(wantRef ? &refPoints : nullptr, nullptr, nullptr, wantColors ? &referenceDensities : nullptr, nullptr,
                  nullptr, bundle);
             if (wantColors) {
@@ -498,7 +511,12 @@ bool BraidProcedural::updateOutputFibersAndDebris(bool extrapolateEnds) {
                 referenceDensities.clear();
             }
         }
-        braidSet.computeBraidFibers(bundle, generator, i, 0);
+        if (!braidSet.computeBraidFibers(bundle, generator, i, 0, &refusal)) {
+            refPoints.resize(refPointsBefore);
+            colors.resize(colorsBefore);
+            refused();
+            continue;
+        }
         push(fiberPoints ? &points : nullptr, topology ? &widths : nullptr, topology ? &vertexCounts : nullptr,
              wantDensities ? &localDensity : nullptr, wantDensities ? &localDensityGradient : nullptr,
              wantFrames ? &normals : nullptr, bundle);

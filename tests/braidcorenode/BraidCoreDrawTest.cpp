@@ -686,3 +686,53 @@ TEST_F(BraidCoreDrawTest, ABraidAtIndexFiveLeavesTheSlotsBelowItEmpty) {
 }
 
 }  // namespace
+
+// Fibers or samples past what a braid may take: the braid draws nothing and says why, naming
+// itself, its count and the bytes; the other braid draws as before. Setting the count back
+// draws the braid again.
+TEST_F(BraidCoreDrawTest, ABraidPastTheMemoryBoundDrawsNothingAndTheOtherIsUnchanged) {
+    struct Case {
+        const char* what;
+        std::function<void(MFnDependencyNode&)> set, reset;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"fibers",
+         [](MFnDependencyNode& fn) { ASSERT_TRUE(fn.findPlug("NumFibers", true).setInt(2000000000)); },
+         [](MFnDependencyNode& fn) { ASSERT_TRUE(fn.findPlug("NumFibers", true).setInt(500)); },
+         "braid 0: 2000000000 fibers would take"},
+        {"samples",
+         [](MFnDependencyNode& fn) {
+             ASSERT_TRUE(fn.findPlug("SamplingRate", true).setDouble(1e9));
+             ASSERT_TRUE(fn.findPlug("MaxNumSamples", true).setInt(2000000000));
+         },
+         [](MFnDependencyNode& fn) {
+             ASSERT_TRUE(fn.findPlug("SamplingRate", true).setDouble(4.0));
+             ASSERT_TRUE(fn.findPlug("MaxNumSamples", true).setInt(5000));
+         },
+         "braid 0: 2000000000 samples would take"},
+    };
+    MObject upperLeft = makeCurve(-12.0, -1.5, 3.0), lowerRight = makeCurve(1.5, 12.0, -3.0);
+    connect(upperLeft, 0);
+    connect(lowerRight, 1);
+    for (MObject curve : {upperLeft, lowerRight})
+        ASSERT_TRUE(MFnDependencyNode(curve).findPlug("RenderMode", true).setShort(2));
+    const Frame before = frame();
+    ASSERT_GT(before.upperLeft, 20);
+    ASSERT_GT(before.lowerRight, 20);
+    MFnDependencyNode fn(upperLeft);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        mayasim::clearMessages();
+        c.set(fn);
+        const Frame refused = frame();
+        EXPECT_EQ(refused.upperLeft, 0) << "nothing drawn for the refused braid";
+        EXPECT_EQ(refused.lowerRight, before.lowerRight) << "the other braid is drawn as before";
+        const std::vector<std::string> warnings = mayasim::messageTexts(mayasim::MessageKind::Warning);
+        EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(), [&](const std::string& w) {
+            return w.find(c.warning) != std::string::npos && w.find("bytes") != std::string::npos;
+        })) << "the warning names the braid, its count and the bytes";
+        c.reset(fn);
+        EXPECT_EQ(frame().upperLeft, before.upperLeft) << "the braid is drawn again";
+    }
+}

@@ -1017,9 +1017,10 @@ using namespace orvo::trelix;
 // scales the rays gave (the same strands hulled without smoothing). Ring size 256 asks for 64
 // ring passes (and 10 or 19 passes along the strand, whose parameter grows more slowly in the
 // second), and a strand whose parameter does not grow for the bounded 10,000 passes along it;
-// both used to be cut, with a line on stderr, and now say nothing. A strand whose parameter grows a
-// millionth as fast asks for more passes than the bound and gets the bound, at a ring size whose
-// groups of four do not pair up evenly.
+// both used to be cut, with a line on stderr, and now say nothing. A strand whose parameter grows
+// 0.0074 times as fast asks for about twice those 10,000 passes, a finite count, and gets every one
+// of them, at a ring size whose groups of four do not pair up evenly: only the endless count of a
+// parameter that does not grow is cut.
 TEST(HullGenerator, EverySmoothingPassRunsAsAFloatRunOfThePassesShows) {
     const char* script = R"(
 import sys, math, numpy as np
@@ -1030,7 +1031,7 @@ A = np.array(rows[2:2 + N], dtype=np.float32)
 def passes(x, base):
     if x < 1.0: return int(base), 0.25 * x
     total = base * x
-    if not total <= 10000.0: return 10000, 0.25
+    if not math.isfinite(total): return 10000, 0.25
     K = int(math.floor(total + 0.5))
     return K, 0.25 * (total / K)
 span = (params[-1] - params[0]) * m / (2 * math.pi) / (N - 1)
@@ -1053,8 +1054,8 @@ for r in A: print(' '.join('%.9g' % v for v in r))
         double paramScale;  // 0: parameters that do not grow
         std::uint64_t K1, K2;
     };
-    for (const Case& c : {Case{300, 256, 1.0, 10, 64}, Case{300, 256, 0.241, 19, 64}, Case{300, 16, 0.0, 10000, 4},
-                          Case{300, 20, 1e-6, 10000, 4}}) {
+    for (const Case& c : {Case{300, 256, 1.0, 10, 64}, Case{300, 256, 0.241, 19, 64},
+                          Case{300, 16, 0.0, 10000, 4}, Case{300, 20, 0.0074, 20156, 4}}) {
         SCOPED_TRACE(testing::Message() << c.N << " samples, ring " << c.h << ", parameters scaled by " << c.paramScale);
         auto hull = [&](double smoothness) {
             std::vector<Strand> strands = WoundStrands(c.N, c.h);
@@ -1111,6 +1112,72 @@ for r in A: print(' '.join('%.9g' % v for v in r))
         EXPECT_EQ(worst, 0.0);  // the same float operations in the same order
         EXPECT_GT(moved, 1e-3);  // the smoothing had work to do
     }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace orvo::trelix;
+
+// The deepest any local hull vertex of one strand lies inside another strand's hull between its
+// samples, as a fraction of the vertex's own radius: each vertex is drawn back towards its sample's
+// centre until no other hull section holds it.
+double DeepestSectionOverlap(const std::vector<Strand>& strands) {
+    double worst = 0.0;
+    auto held = [&](std::size_t self, const double p[3]) {
+        for (std::size_t o = 0; o < strands.size(); ++o) {
+            if (o == self) continue;
+            for (std::uint32_t j = 0; j + 1 < strands[o].numSamples; ++j)
+                if (PointInsideLocalHullSection(strands[o], j, 1e30, p)) return true;
+        }
+        return false;
+    };
+    for (std::size_t a = 0; a < strands.size(); ++a) {
+        const Strand& s = strands[a];
+        // Away from the ends, whose rings stay whole.
+        for (std::uint32_t i = 2; i + 2 < s.numSamples; ++i)
+            for (std::uint32_t v = 0; v < s.numHullVertices; ++v) {
+                const double* P = s.positions() + 3 * i;
+                const double* Nm = s.normals() + 3 * i;
+                const double* B = s.binormals() + 3 * i;
+                const double u = Ring(s, false, i, v, 0), w = Ring(s, false, i, v, 1);
+                auto at = [&](double t, double q[3]) {
+                    for (int c = 0; c < 3; ++c) q[c] = P[c] + t * (u * Nm[c] + w * B[c]);
+                };
+                double q[3];
+                at(1.0, q);
+                if (!held(a, q)) continue;
+                double lo = 0.0, hi = 1.0;  // held at hi; lo taken as free
+                for (int step = 0; step < 30; ++step) {
+                    const double mid = 0.5 * (lo + hi);
+                    at(mid, q);
+                    (held(a, q) ? hi : lo) = mid;
+                }
+                worst = std::max(worst, 1.0 - lo);
+            }
+    }
+    return worst;
+}
+
+// Between two samples a neighbour's blended hull can reach past a vertex the rays stopped in its
+// own section plane: without the separation the wound strands' hulls overlap (by about 3% of a
+// radius here), with it (the default) not at all.
+TEST(HullGenerator, WoundHullsOverlapBetweenTheirSamplesWithoutTheSeparationAndNotWithIt) {
+    double deepest[2] = {0.0, 0.0};
+    for (const bool separate : {false, true}) {
+        std::vector<Strand> strands = WoundStrands(60, 16);
+        std::vector<Strand*> list;
+        for (Strand& s : strands) list.push_back(&s);
+        HullGenerator gen;
+        gen.setLocalSeparation(separate);
+        gen.computeHulls(list.data(), list.size(), list.data(), list.size(), false, nullptr, nullptr);
+        deepest[separate] = DeepestSectionOverlap(strands);
+    }
+    std::printf("deepest overlap between samples: %.3g radii without the separation, %.3g with it\n",
+                deepest[0], deepest[1]);
+    EXPECT_GT(deepest[0], 0.01);
+    EXPECT_EQ(deepest[1], 0.0);
 }
 
 }  // namespace

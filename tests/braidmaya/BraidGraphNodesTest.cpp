@@ -1,9 +1,11 @@
 // The braid node graph: the link values between controller and layout nodes, the live-object
 // check on `inBraid`, the layout parameters and the controller's root strand.
 #include <maya/MDGModifier.h>
+#include <maya/MDataBlock.h>
 #include <maya/MPlugArray.h>
 
 #include <cmath>
+#include <string>
 
 #include "BraidSessionTest.h"
 #include "MayaBraidControlNode.h"
@@ -171,6 +173,46 @@ TEST_F(BraidGraphNodes, TheGeneratorCopiesItsSettingsOnlyWhenIsCleanIsEvaluated)
     OutBraid(generator);
     ASSERT_EQ(in.children.size(), 1u);
     EXPECT_EQ(in.children[0].second, &User<MayaBraidControlNode>(controller)->internals());
+}
+
+}  // namespace
+
+namespace {
+
+// The host's data block of a node, as the graph hands it to compute.
+struct DataBlockOf : MPxNode {
+    static auto member() { return &DataBlockOf::forceCache; }
+};
+
+// A plug a node's compute does not know (here an input, which no pull asks it for) is refused with
+// kUnknownParameter and a line naming the node, the function and the plug; the node's published
+// link is not touched.
+TEST_F(BraidGraphNodes, ComputeRefusesAPlugItDoesNotKnowAndNamesIt) {
+    struct Case {
+        const char* type;
+        const char* plug;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"ymBraidController", "radiusStart", "MayaBraidControlNode::compute() - unrecognised plug:"},
+        {"ymBraidGenerator", "numHairs", "MayaBraidGeneratorNode::compute() - unrecognised plug:"},
+        {"ymBraidLayout", "KnotSize", "MayaBraidLayoutNode::compute() - unrecognised plug:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        const std::string name = std::string(c.type) + "Node";
+        MObject object = create(c.type, name.c_str());
+        auto* node = static_cast<MPxNode*>(MFnDependencyNode(object).userNode());
+        ASSERT_NE(node, nullptr);
+        const std::uint64_t link = OutBraid(object);
+        MDataBlock block = (node->*DataBlockOf::member())();
+        testing::internal::CaptureStderr();
+        const MStatus status = node->compute(Plug(object, c.plug), block);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, MS::kUnknownParameter);
+        EXPECT_NE(said.find(std::string(c.says) + name + "." + c.plug), std::string::npos) << said;
+        EXPECT_EQ(OutBraid(object), link) << "the link is not evaluated again";
+    }
 }
 
 }  // namespace

@@ -402,3 +402,33 @@ TEST_F(ExportCommands, FiberExportWithAndWithoutBasisCurvesHoldsTheSameCurves) {
 }
 
 }  // namespace
+
+// A braid whose fibers would take more than a braid may: the bake of its fiber debris leaves it out
+// with a warning naming it, its count and the bytes, and the other braid's debris is baked as before.
+TEST_F(ExportCommands, TheFiberDebrisOfABraidPastTheMemoryBoundIsLeftOutAndTheOtherIsBaked) {
+    makeCurve("c0");
+    makeCurve("c1", 8, 1.2, 0.4);
+    ASSERT_TRUE(mel("ymMavoConnectCurveToBraid braidShape c0 c1"));
+    ASSERT_TRUE(
+        mel("setAttr c0Shape.RenderMode 2; setAttr c1Shape.RenderMode 2;"
+            "setAttr c0Shape.NumFibers 40; setAttr c1Shape.NumFibers 40;"
+            "createNode transform -n d0; createNode ymBraidDebris -n d0Shape -p d0; setAttr "
+            "d0Shape.inDebrisDensity 3;"
+            "createNode transform -n d1; createNode ymBraidDebris -n d1Shape -p d1; setAttr "
+            "d1Shape.inDebrisDensity 3"));
+    ASSERT_TRUE(mel("ymMavoConnectBraidDebrisToCurve d0Shape c0"));
+    ASSERT_TRUE(mel("ymMavoConnectBraidDebrisToCurve d1Shape c1"));
+    ASSERT_TRUE(mel("setAttr c1Shape.NumFibers 2000000000"));
+    mayasim::clearMessages();
+    ASSERT_TRUE(mel("ymMavoExportBakedBraidDebris braidShape"));
+    const MObject kept = mayasim::findNode("braidShape_curve_0_debris_0");
+    ASSERT_FALSE(kept.isNull());
+    EXPECT_GT(MFnMesh(MFnDagNode(kept).child(0)).numPolygons(), 0);
+    EXPECT_TRUE(mayasim::findNode("braidShape_curve_1_debris_0").isNull())
+        << "the refused braid bakes nothing";
+    const std::vector<std::string> warnings = mayasim::messageTexts(mayasim::MessageKind::Warning);
+    EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(), [](const std::string& w) {
+        return w.find("braid 1: 2000000000 fibers would take") != std::string::npos &&
+               w.find("bytes") != std::string::npos;
+    }));
+}

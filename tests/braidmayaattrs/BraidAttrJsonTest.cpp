@@ -473,23 +473,78 @@ TEST_F(BraidAttrCommands, EdgeCasesOfTheCommands) {
     ASSERT_TRUE(mayasim::executeMel("ymMavoDeserializeBraidAttr " + name(lone)));
     EXPECT_EQ(MFnDependencyNode(lone).attributeCount(), count - 1);
     EXPECT_FALSE(MFnDependencyNode(lone).hasAttribute("BraidProperties"));
+}
 
-    // A broken attribute document restores what came before the break, names the curve, and the
-    // connection document is still replayed.
+// A damaged attribute document is refused whole: the command fails naming the curve and the record,
+// and the scene is as before it (the documents still stored, no braid attribute back, no
+// connection replayed), on the damaged curve and on a sound one restored in the same command. Each
+// value is one the attribute's own limits or kind refuse, or one the document cannot hold.
+TEST_F(BraidAttrCommands, ADamagedAttributeDocumentIsRefusedWholeOnEveryCurveOfTheCommand) {
+    struct Case {
+        const char* record;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"\"NumFibers\":NaN", "breaks off"},
+        {"\"NumFibers\":1e999", "\"NumFibers\" is not a finite number"},
+        {"\"KnotSize0\":-1e999", "\"KnotSize0\" is not a finite number"},
+        {"\"NumFibers\":-1", "\"NumFibers\" is outside the attribute's limits"},
+        {"\"NumFibers\":0", "\"NumFibers\" is outside the attribute's limits"},
+        {"\"NumFibers\":\"x\"", "\"NumFibers\" is text where the attribute takes numbers"},
+        {"\"NumFibers\":12.5", "\"NumFibers\" is not a whole number"},
+        {"\"KnotSize0\":100", "\"KnotSize0\" is outside the attribute's limits"},
+        {"\"RadiusValues\":[1,\"a\"]", "\"RadiusValues\" mixes numbers and text"},
+        {"\"RadiusValues\":[\"a\"]", "\"RadiusValues\" is text where the attribute takes numbers"},
+        {"\"RadiusValues\":[1,1e999]", "\"RadiusValues\" is not a finite number"},
+        {"\"NumFibers\":55 \"KnotSize0\":9", "breaks off"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.record);
+        MObject soundTarget, target;
+        MObject sound = braidCurve(soundTarget), curve = braidCurve(target);
+        ASSERT_TRUE(mayasim::executeMel("ymMavoSerializeBraidAttr " + name(sound) + " " + name(curve)));
+        MDGModifier edit;
+        // A sound record first: it must not be applied either.
+        const std::string doc = std::string("{ \"VERSION\":1, \"NumFibers\":77, ") + c.record + " }";
+        ASSERT_TRUE(SetSerializedAttributeValue(curve, edit, "SerializedAttr", doc.c_str()));
+        mayasim::clearMessages();
+        EXPECT_FALSE(mayasim::executeMel("ymMavoDeserializeBraidAttr " + name(sound) + " " + name(curve)));
+        for (const MObject& node : {sound, curve}) {
+            MFnDependencyNode fn(node);
+            EXPECT_FALSE(fn.hasAttribute("BraidProperties"));
+            EXPECT_FALSE(fn.hasAttribute("NumFibers"));
+            EXPECT_TRUE(fn.hasAttribute("SerializedAttr"));
+            EXPECT_TRUE(fn.hasAttribute("SerializedConnect"));
+        }
+        EXPECT_FALSE(Plug(target, "R").isConnected());
+        EXPECT_FALSE(Plug(soundTarget, "R").isConnected());
+        const auto errors = mayasim::messageTexts(mayasim::MessageKind::Error);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find(MFnDagNode(curve).fullPathName().asChar()), std::string::npos) << errors[0];
+        EXPECT_NE(errors[0].find(c.says), std::string::npos) << errors[0];
+    }
+}
+
+// The largest fiber count the attribute takes is restored as it is: the fibers' memory bound, not the
+// document, refuses it when fibers are made.
+TEST_F(BraidAttrCommands, TheLargestCountTheAttributeTakesIsRestoredAndOneUndoTakesItBack) {
     MObject target;
     MObject curve = braidCurve(target);
     ASSERT_TRUE(mayasim::executeMel("ymMavoSerializeBraidAttr " + name(curve)));
     MDGModifier edit;
     ASSERT_TRUE(SetSerializedAttributeValue(curve, edit, "SerializedAttr",
-                                            "{ \"VERSION\":1, \"NumFibers\":55 \"KnotSize0\":9 }"));
+                                            "{ \"VERSION\":1, \"NumFibers\":2147483647, \"KnotSize0\":9 }"));
     mayasim::clearMessages();
     ASSERT_TRUE(mayasim::executeMel("ymMavoDeserializeBraidAttr " + name(curve)));
-    EXPECT_EQ(Plug(curve, "NumFibers").asInt(), 55);
-    EXPECT_EQ(Plug(curve, "KnotSize0").asDouble(), 1.0) << "after the break: the default";
+    EXPECT_TRUE(mayasim::messageTexts(mayasim::MessageKind::Error).empty());
+    EXPECT_EQ(Plug(curve, "NumFibers").asInt(), 2147483647);
+    EXPECT_EQ(Plug(curve, "KnotSize0").asDouble(), 9.0);
     EXPECT_TRUE(Plug(target, "R").isConnected());
-    const auto warnings = mayasim::messageTexts(mayasim::MessageKind::Warning);
-    ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_NE(warnings[0].find(MFnDagNode(curve).fullPathName().asChar()), std::string::npos) << warnings[0];
+    ASSERT_TRUE(mayasim::undo());
+    MFnDependencyNode fn(curve);
+    EXPECT_FALSE(fn.hasAttribute("NumFibers"));
+    EXPECT_TRUE(fn.hasAttribute("SerializedAttr"));
+    EXPECT_FALSE(Plug(target, "R").isConnected());
 }
 
 }  // namespace

@@ -1,11 +1,12 @@
 // Lloyd relaxation in the unit disk: small cases, the cells of one pass against CGAL's Delaunay
 // dual of the same snapped sites, and the relaxed state (areas, centroids) measured independently.
-#include <gtest/gtest.h>
-
 #include <CGAL/Delaunay_triangulation_2.h>
 #include <CGAL/Exact_predicates_exact_constructions_kernel.h>
+#include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <random>
 #include <vector>
 
@@ -70,6 +71,13 @@ void Measure(const Cell& cell, double& area, double& cx, double& cy) {
 
 double Snap(double v) {
     return std::round(v * 16383.0) / 16383.0;
+}
+
+/// The sites as the builder takes them, on its grid.
+std::vector<double> Snapped(const std::vector<double>& sites) {
+    std::vector<double> snapped(sites.size());
+    for (std::size_t k = 0; k < sites.size(); ++k) snapped[k] = Snap(sites[k]);
+    return snapped;
 }
 
 std::vector<double> RandomSites(std::size_t n, std::mt19937_64& rng) {
@@ -211,8 +219,7 @@ TEST(VoronoiDisk, OnePassCellsEqualCgalDualClippedToTheCircle) {
     for (std::size_t n = 2; n <= 60; n += (n < 10 ? 1 : 5)) {
         SCOPED_TRACE(n);
         std::vector<double> sites = RandomSites(n, rng);
-        std::vector<double> snapped(sites.size());
-        for (std::size_t k = 0; k < sites.size(); ++k) snapped[k] = Snap(sites[k]);
+        const std::vector<double> snapped = Snapped(sites);
         VoronoiDiagram d;
         d.sites = sites.data();
         d.numSites = n;
@@ -289,6 +296,68 @@ TEST(VoronoiDisk, RelaxedSitesAreTheirCellsCentroids) {
         // Relaxation spreads the sites: no cell is left a sliver.
         EXPECT_GT(smallest, 0.2 * M_PI / static_cast<double>(n));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Why every pair of a vertex's generators gives an edge key, not only the pairs that hold its first
+// generator (the site whose insertion made it, the latest of the three): an edge between two
+// earlier sites can end at a vertex a later site made. On random sets of a few sites, CGAL's
+// Delaunay dual lists each edge with the sites of its two end vertices; with keys only from the
+// first generator, many inner edges get one key or none and cannot pair, while the builder, with
+// keys from every pair, pairs them all and closes every cell.
+TEST(VoronoiDisk, KeysFromTheFirstGeneratorAloneLeaveEdgesUnpairedWhereEveryPairPairsThem) {
+    std::mt19937_64 rng(114);
+    Builder b;
+    int sets = 0, setsWithUnpaired = 0, unpaired = 0;
+    for (int round = 0; round < 200; ++round) {
+        const std::size_t n = 4 + round % 5;
+        std::vector<double> sites = RandomSites(n, rng);
+        const std::vector<double> snapped = Snapped(sites);
+        VoronoiDiagram d;
+        d.sites = sites.data();
+        d.numSites = n;
+        ASSERT_TRUE(VoronoiBuilderUpdate(d, b.b)) << "round " << round;
+        for (std::size_t c = 0; c < n; ++c) ASSERT_GT(d.cellOffsets[c + 1], d.cellOffsets[c]) << "cell " << c;
+
+        Delaunay dt;
+        std::vector<Delaunay::Vertex_handle> handles;
+        for (std::size_t i = 0; i < n; ++i)
+            handles.push_back(dt.insert(K::Point_2(snapped[2 * i], snapped[2 * i + 1])));
+        auto indexOf = [&](Delaunay::Vertex_handle v) {
+            return static_cast<std::size_t>(std::find(handles.begin(), handles.end(), v) - handles.begin());
+        };
+        // The builder's vertices are the circumcentres inside its square; one on an edge of the square
+        // is a side vertex with other generators, so only edges with both ends inside are counted.
+        auto inside = [&](Delaunay::Face_handle f) {
+            if (dt.is_infinite(f)) return false;
+            const K::Point_2 cc = dt.circumcenter(f);
+            return std::fabs(CGAL::to_double(cc.x())) < 0.99 && std::fabs(CGAL::to_double(cc.y())) < 0.99;
+        };
+        // The keys the first-generator rule gives edge (i, j) from the vertex of face f.
+        auto keysFrom = [&](Delaunay::Face_handle f, std::size_t i, std::size_t j) {
+            std::size_t first = 0;
+            for (int k = 0; k < 3; ++k) first = std::max(first, indexOf(f->vertex(k)));
+            return first == i || first == j ? 1 : 0;
+        };
+        int here = 0;
+        for (auto e = dt.finite_edges_begin(); e != dt.finite_edges_end(); ++e) {
+            const Delaunay::Face_handle f = e->first, g = f->neighbor(e->second);
+            if (!inside(f) || !inside(g)) continue;
+            const std::size_t i = indexOf(f->vertex(Delaunay::cw(e->second)));
+            const std::size_t j = indexOf(f->vertex(Delaunay::ccw(e->second)));
+            if (keysFrom(f, i, j) + keysFrom(g, i, j) != 2) ++here;
+        }
+        ++sets;
+        setsWithUnpaired += here > 0;
+        unpaired += here;
+    }
+    EXPECT_GT(setsWithUnpaired, sets / 10)
+        << unpaired << " edges unpaired in " << setsWithUnpaired << " of " << sets;
+    std::printf("first-generator keys: %d inner edges unpaired in %d of %d site sets\n", unpaired,
+                setsWithUnpaired, sets);
 }
 
 }  // namespace

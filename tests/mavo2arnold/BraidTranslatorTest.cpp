@@ -107,6 +107,7 @@ public:
     void TearDown() override {
         if (callback != 0) MMessage::removeCallback(callback);
         MAnimControl::setCurrentTime(MTime(1.0, MTime::kFilm));
+        sessions.clear();
         session.resetScene();
         for (AtUniverse* u : universes) AiUniverseDestroy(u);
     }
@@ -226,6 +227,15 @@ public:
                 if (n != nullptr && want == AiNodeGetName(n)) return ReadCurves(n);
         return Curves();
     }
+    /// The procedural node a file export writes for the scene as it is, into a universe of its own
+    /// (`u`); the export session lives as long as the test.
+    AtNode* fileExport(AtUniverse*& u) {
+        mtoasim::Options options;
+        options.fileExport = true;
+        u = universe();
+        sessions.push_back(exporter(u, options));
+        return sessions.back()->exportNode(corePath);
+    }
     /// The node the interactive path writes for the scene as it is.
     Curves interactive() {
         mtoasim::Options options;
@@ -241,6 +251,7 @@ public:
     std::vector<MObject> curves;
     std::vector<MPointArray> rest;
     std::vector<AtUniverse*> universes;
+    std::vector<std::unique_ptr<mtoasim::Session>> sessions;
     MCallbackId callback = 0;
     void (*onTime)(double) = nullptr;
     bool connectedLate = false;
@@ -347,11 +358,8 @@ TEST_F(BraidTranslatorTest, AFileExportOfShapedBraidsExpandsToTheInteractiveFibe
                 largestDifference(shaped.keys[0], defaults.keys[0]) > 1e-2)
         << "the settings change the fibers the scene shows";
 
-    mtoasim::Options options;
-    options.fileExport = true;
-    AtUniverse* u = universe();
-    auto s = exporter(u, options);
-    AtNode* node = s->exportNode(corePath);
+    AtUniverse* u = nullptr;
+    AtNode* node = fileExport(u);
     ASSERT_NE(node, nullptr);
     ASSERT_TRUE(AiNodeIs(node, AtString("TrelixArnoldProcedural")));
     for (const Setting& setting : settings) {
@@ -517,11 +525,8 @@ TEST_F(BraidTranslatorTest, AnEmptyBraidSlotTravelsAsNoFibers) {
     const Curves plain = interactive();
     ASSERT_FALSE(plain.counts.empty());
 
-    mtoasim::Options options;
-    options.fileExport = true;
-    AtUniverse* u = universe();
-    auto s = exporter(u, options);
-    AtNode* node = s->exportNode(corePath);
+    AtUniverse* u = nullptr;
+    AtNode* node = fileExport(u);
     ASSERT_NE(node, nullptr);
     const int braids = AiNodeGetInt(node, AtString("num_braids"));
     ASSERT_EQ(braids, 3);
@@ -594,3 +599,56 @@ TEST_F(BraidTranslatorTest, TheDefaultHairShaderCarriesTheNodesMelaninAndIsReuse
 }
 
 }  // namespace
+
+// A braid whose fibers or samples would take more than a braid may is left out of both export
+// paths with a warning that names it, its count and the bytes; the other braid exports as before,
+// and undoing the edit brings the braid back.
+TEST_F(BraidTranslatorTest, ABraidPastTheMemoryBoundIsLeftOutWithAWarningAndTheOtherStays) {
+    struct Case {
+        const char* edit;
+        const char* count;
+    };
+    const Case cases[] = {
+        {"setAttr c1Shape.NumFibers 2000000000", "2000000000 fibers would take"},
+        {"setAttr c1Shape.SamplingRate 1e9; setAttr c1Shape.MaxNumSamples 2000000000",
+         "2000000000 samples would take"},
+    };
+    twoBraids();
+    withoutFlyAways();
+    setSeeds({3, 5});
+    const Curves both = interactive();
+    ASSERT_FALSE(both.counts.empty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edit);
+        arnoldsim::clearMessages();
+        ASSERT_TRUE(mel(c.edit));
+        const Curves one = interactive();
+        EXPECT_TRUE(Warned(std::string("braid 1: ") + c.count))
+            << "the warning names the braid and its count";
+        EXPECT_TRUE(Warned("bytes"));
+        // Braid 0's fibers come first: what is left is exactly them.
+        ASSERT_FALSE(one.counts.empty());
+        ASSERT_LT(one.counts.size(), both.counts.size());
+        EXPECT_TRUE(std::equal(one.counts.begin(), one.counts.end(), both.counts.begin()));
+        ASSERT_EQ(one.keys.size(), 1u);
+        ASSERT_LE(one.keys[0].size(), both.keys[0].size());
+        EXPECT_EQ(
+            largestDifference(one.keys[0], std::vector<AtVector>(both.keys[0].begin(),
+                                                                 both.keys[0].begin() + one.keys[0].size())),
+            0.0);
+
+        // The procedural of a file export refuses the braid the same way.
+        AtUniverse* u = nullptr;
+        AtNode* node = fileExport(u);
+        ASSERT_NE(node, nullptr);
+        arnoldsim::clearMessages();
+        const Curves rendered = expand(u, node);
+        EXPECT_TRUE(Warned(std::string("braid 1: ") + c.count));
+        EXPECT_EQ(rendered.counts, one.counts);
+
+        // The edit was one line of MEL: one undo takes it back.
+        ASSERT_TRUE(mel("undo"));
+        const Curves back = interactive();
+        EXPECT_EQ(back.counts, both.counts);
+    }
+}

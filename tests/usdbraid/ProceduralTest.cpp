@@ -1,6 +1,11 @@
 // The braid procedural: the output bits of input bits, the staged update, render mode and primvar
 // flags, and its outputs against the braid library called directly on the same braid set.
+#include <core/BraidSet.h>
+#include <core/FiberBundle.h>
+#include <core/FibersGenerator.h>
+#include <core/Strand.h>
 #include <gtest/gtest.h>
+#include <mavotest/Process.h>
 #include <pxr/base/tf/errorMark.h>
 #include <pxr/usd/usd/relationship.h>
 #include <pxr/usd/usdGeom/mesh.h>
@@ -9,15 +14,10 @@
 #include <usd/BraidProcedural.h>
 #include <usd/BraidProceduralOutputs.h>
 #include <usd/Primvars.h>
-
-#include <core/BraidSet.h>
-#include <core/FiberBundle.h>
-#include <core/FibersGenerator.h>
-#include <core/Strand.h>
-
-#include <mavotest/Process.h>
+#include <usdsim/DiagnosticCapture.h>
 
 #include <cmath>
+#include <functional>
 #include <sstream>
 
 #include "BraidQueryTestSupport.h"
@@ -334,6 +334,53 @@ void lineBundle(FiberBundle& b, std::size_t fibers, std::size_t n, const std::ve
             b.tangents[v][1] = b.tangents[v][2] = 0;
             b.widths[v] = 10.0f - float(k);
         }
+}
+
+// Fibers or samples past what a braid may take: the procedural refuses each braid of the prim with
+// a warning naming it, its count and the bytes, emits no fibers for it and keeps working; the next
+// edit back to a small count brings the fibers back.
+TEST(BraidProceduralTest, BraidsPastTheMemoryBoundEmitNoFibersAndSaySo) {
+    struct Case {
+        const char* what;
+        std::function<void(BraidStage&)> set;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"fibers",
+         [](BraidStage& s) {
+             s.set(tu::Tokens->braidPropertiesNumFibers, SdfValueTypeNames->Int, 2000000000);
+         },
+         "braid 1: 2000000000 fibers would take"},
+        {"samples",
+         [](BraidStage& s) {
+             // The rate and its cap are read from prims of schema version 2 on.
+             s.curves.GetBraidSchemaVersionAttr().Set(2);
+             s.set(tu::Tokens->braidPropertiesSamplingRate, SdfValueTypeNames->Double, 1e9);
+             s.set(tu::Tokens->braidPropertiesMaxNumSamples, SdfValueTypeNames->Int, 2000000000);
+         },
+         "braid 1: 2000000000 samples would take"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SmallBraids s;
+        c.set(s);
+        usdsim::DiagnosticCapture capture;
+        BraidProcedural p(s.curves, 2, ot::PrimvarRefPose | ot::PrimvarColors);
+        ASSERT_TRUE(p.update(UsdTimeCode::Default()));
+        ASSERT_TRUE(p.updateOutputFibersAndDebris(true));
+        EXPECT_TRUE(p.vertexCounts.empty());
+        EXPECT_TRUE(p.points.empty());
+        bool named = false;
+        for (const std::string& w : capture.Warnings())
+            named = named || (w.find(c.warning) != std::string::npos && w.find("bytes") != std::string::npos);
+        EXPECT_TRUE(named) << "the warning names the braid, its count and the bytes";
+
+        SmallBraids fresh;
+        BraidProcedural q(fresh.curves, 2, 0);
+        ASSERT_TRUE(q.update(UsdTimeCode::Default()));
+        ASSERT_TRUE(q.updateOutputFibersAndDebris(true));
+        EXPECT_FALSE(q.vertexCounts.empty()) << "a braid of ordinary counts still emits its fibers";
+    }
 }
 
 TEST(BraidProceduralTest, APrimEvaluatesToTheFibersAndHullsOfABraidSetBuiltByHand) {

@@ -423,10 +423,11 @@ class BraidExportTest(unittest.TestCase):
 
 
     def test_a_procedural_that_runs_out_of_memory_gives_code_4_with_the_prims_it_had_defined(self):
-        # A cap of 2^31 - 1 samples per braid at a rate that reaches it: the braid library asks for
-        # gigabytes, which this interpreter refuses, and the export gives up. In the scratch stage
-        # the prims it had defined are gone with that stage and test false; a separate output stage
-        # is staged alike and gets none of them.
+        # A million fibers: within what the braid library lets a braid's fibers take (it refuses
+        # more with a warning and leaves the braid out), but hundreds of megabytes, which this
+        # interpreter refuses, and the export gives up. In the scratch stage the prims it had
+        # defined are gone with that stage and test false; a separate output stage is staged alike
+        # and gets none of them.
         script = LIMIT_IN_FORCE + """
 import _TrelixUsd
 stage = Usd.Stage.Open(sys.argv[1])
@@ -437,9 +438,7 @@ params.stage = elsewhere
 before = _TrelixUsd._Export(prim, params)[0]
 params.stage = None
 braids = _TrelixUsd.BraidCurves(prim)
-braids.CreateBraidSchemaVersionAttr(2)
-braids.CreateSamplingRateAttr(1e12)
-braids.CreateMaxNumSamplesAttr(2**31 - 1)
+braids.CreateNumFibersAttr(1000000)
 code, prims = _TrelixUsd._Export(prim, params)
 print(before, code, _TrelixUsd._ExportResultToString(code))
 print(len(prims), [bool(p) for p in prims], [bool(_TrelixUsd.BraidCurves(p)) for p in prims])

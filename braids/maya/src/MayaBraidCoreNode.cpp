@@ -74,6 +74,11 @@ const MString MayaBraidCoreNode::drawClassification("drawdb/geometry/trelix/brai
 
 namespace {
 
+/// A braid whose fibers or samples would take more than they may is left out, and said so.
+void WarnBraidRefused(const std::string& refusal) {
+    MGlobal::displayWarning(("ymBraidCore: " + refusal).c_str());
+}
+
 MayaBraidPropertiesAttr s_allBraidAttr;
 MayaDebrisInputAttr s_allDebrisAttr;
 MayaDeformerInputAttr s_allDeformerAttr;
@@ -596,6 +601,9 @@ void MayaBraidCoreNode::Internals::updateOutputStrands() {
     braids->updateAllEmptyBraidStrands(false, true);
     for (std::size_t i = 0; i < dirty.size(); ++i) {
         if (!braids->getBraid(i) || !(dirty[i] & (kDirtyBraidInput | kDirtyRebuildStrands))) continue;
+        // Said once per edit: the refused braid stays empty and is tried again at every update.
+        const std::string refusal = braids->sampleRefusal(i);
+        if (!refusal.empty()) WarnBraidRefused(refusal);
         dirty[i] &= ~std::uint32_t(kDirtyBraidInput | kDirtyRebuildStrands);
         dirty[i] |= kDirtyStrandGeometry | kDirtyDebrisInstances | kDirtyTubes | kDirtyBoundingHull;
         nodeDirty |= kDirtyScalpConnections | kDirtyDebrisInstances;
@@ -1046,8 +1054,11 @@ void MayaBraidCoreNode::Internals::exportBraidBakedDebris(MDataBlock& block, uns
         note("bakeBraidFiberDebris");
         orvo::trelix::FiberBundle bundle;
         orvo::trelix::FibersGenerator fibers;
-        braids->computeBraidFibers(bundle, fibers, b, 0);
-        braids->bakeBraidFiberDebris(lists, generator, bundle, b);
+        std::string refusal;
+        if (braids->computeBraidFibers(bundle, fibers, b, 0, &refusal))
+            braids->bakeBraidFiberDebris(lists, generator, bundle, b);
+        else
+            WarnBraidRefused(refusal);
     } else {
         note("bakeBraidHullDebris");
         braids->bakeBraidHullDebris(lists, generator, b);
@@ -1830,6 +1841,8 @@ void MayaBraidCoreNode::Internals::updateGL() {
     fibers.setFlyAwayMaskEnabled(showFlyAways);
     std::vector<std::unique_ptr<std::vector<Transform>>> baked;
     orvo::trelix::DebrisGenerator generator;
+    bool fibersFit = true;
+    std::string refusal;
     float frame[16];
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c) frame[4 * r + c] = static_cast<float>(braids->parentFrame[r][c]);
@@ -1861,15 +1874,21 @@ void MayaBraidCoreNode::Internals::updateGL() {
         case 2:
             if (word & (kDirtyStrandGeometry | kDirtyFibers | kDirtyDebrisBake)) {
                 note("uploadFibers");
-                braids->computeBraidFibers(bundle, fibers, i, 0);
+                fibersFit = braids->computeBraidFibers(bundle, fibers, i, 0, &refusal);
+                if (!fibersFit) WarnBraidRefused(refusal);
                 gl.tubes.clearGL();
                 gl.fibers.updateGL(bundle, frame);
                 word = (word & ~std::uint32_t(kDirtyStrandGeometry | kDirtyFibers | kTubesUploaded)) |
                        kFibersUploaded;
             }
             if (debrisStep) {
-                note("bakeBraidFiberDebris");
-                braids->bakeBraidFiberDebris(baked, generator, bundle, i);
+                if (fibersFit) {
+                    note("bakeBraidFiberDebris");
+                    braids->bakeBraidFiberDebris(baked, generator, bundle, i);
+                } else {
+                    // No fibers to carry the debris: the braid shows none.
+                    baked.clear();
+                }
             }
             break;
         case 0:

@@ -389,6 +389,8 @@ void JSONDeserializeAddValueToArray(void* user, void* array, void* value) {
         if (kind == kNothing || kind == kNumbers) {
             arg.numbers[level].push_back(arg.number);
             kind = kNumbers;
+        } else {
+            arg.mixedKinds = true;
         }
         return;
     }
@@ -397,6 +399,8 @@ void JSONDeserializeAddValueToArray(void* user, void* array, void* value) {
             arg.strings[level].push_back(arg.string);
             arg.string = nullptr;
             kind = kStrings;
+        } else {
+            arg.mixedKinds = true;
         }
         return;
     }
@@ -409,13 +413,99 @@ void JSONDeserializeAddValueToArray(void* user, void* array, void* value) {
         arg.strings[level].insert(arg.strings[level].end(), arg.strings[inner].begin(), arg.strings[inner].end());
         arg.strings[inner].clear();
         kind = kStrings;
+    } else if (arg.kinds[inner] != kNothing) {
+        arg.mixedKinds = true;
     }
     arg.clearLevel(static_cast<unsigned>(inner));
 }
 
+namespace {
+
+/// Whether numeric attribute `attribute` takes `value`: finite, within its limits, whole for an
+/// integer type; else why not.
+bool NumberFits(const MObject& attribute, double value, std::string& why) {
+    if (!std::isfinite(value)) {
+        why = "is not a finite number";
+        return false;
+    }
+    if (attribute.hasFn(MFn::kEnumAttribute)) {
+        short low = 0, high = 0;
+        const MFnEnumAttribute fn(attribute);
+        if (value != std::floor(value) || !fn.getMin(low) || !fn.getMax(high) || value < low ||
+            value > high) {
+            why = "is not one of the attribute's choices";
+            return false;
+        }
+        return true;
+    }
+    const MFnNumericAttribute fn(attribute);
+    switch (fn.unitType()) {
+        case MFnNumericData::kBoolean:
+        case MFnNumericData::kByte:
+        case MFnNumericData::kChar:
+        case MFnNumericData::kShort:
+        case MFnNumericData::kInt:
+        case MFnNumericData::kInt64:
+            if (value != std::floor(value)) {
+                why = "is not a whole number";
+                return false;
+            }
+            break;
+        default:
+            break;
+    }
+    double low = 0.0, high = 0.0;
+    // A float attribute's value is written from the float: it is compared as the float it becomes.
+    const bool single = fn.unitType() == MFnNumericData::kFloat;
+    auto below = [&](double a, double b) { return single ? float(a) < float(b) : a < b; };
+    if ((fn.hasMin() && fn.getMin(low) && below(value, low)) ||
+        (fn.hasMax() && fn.getMax(high) && below(high, value))) {
+        why = "is outside the attribute's limits";
+        return false;
+    }
+    return true;
+}
+
+/// The check of one record against the curve's attribute of that name (see CheckAttributeDocument).
+void CheckRecord(JSONArg& arg, const char* key, void* value, int level) {
+    if (!arg.fault->empty()) return;
+    MStatus status;
+    const MObject attribute = arg.node->attribute(key, &status);
+    if (!status || attribute.isNull()) return;
+    const bool numeric = attribute.hasFn(MFn::kNumericAttribute) || attribute.hasFn(MFn::kEnumAttribute);
+    bool text = false;
+    if (attribute.hasFn(MFn::kTypedAttribute)) {
+        const MFnData::Type type = MFnTypedAttribute(attribute).attrType();
+        text = type == MFnData::kString || type == MFnData::kStringArray;
+    }
+    if (!numeric && !attribute.hasFn(MFn::kTypedAttribute)) return;
+    const bool isText = value == &arg.string || (level >= 0 && arg.kinds[level] == kStrings);
+    const bool isNumber = value == &arg.number || (level >= 0 && arg.kinds[level] == kNumbers);
+    std::string why;
+    if (isText && !text)
+        why = "is text where the attribute takes numbers";
+    else if (text && isNumber)
+        why = "is a number where the attribute takes text";
+    else if (isNumber) {
+        const double* values = value == &arg.number ? &arg.number : arg.numbers[level].data();
+        const std::size_t count = value == &arg.number ? 1 : arg.numbers[level].size();
+        for (std::size_t k = 0; k < count && why.empty(); ++k)
+            if (numeric ? !NumberFits(attribute, values[k], why) : !std::isfinite(values[k]))
+                why = why.empty() ? "is not a finite number" : why;
+        if (numeric && count == 0) why = "holds no number";
+    }
+    if (!why.empty()) *arg.fault = std::string("the value of \"") + key + "\" " + why;
+}
+
+}  // namespace
+
 void JSONDeserializeAddRecordToObject(void* user, void*, const char* key, void* value) {
     JSONArg& arg = Arg(user);
     const int level = LevelOf(arg, value);
+    struct ResetMixed {
+        bool& flag;
+        ~ResetMixed() { flag = false; }
+    } resetMixed{arg.mixedKinds};
     if (arg.tooDeep) {
         // The value nested arrays deeper than the levels hold: nothing of it is written.
         if (level >= 0) arg.clearLevel(static_cast<unsigned>(level));
@@ -423,6 +513,18 @@ void JSONDeserializeAddRecordToObject(void* user, void*, const char* key, void* 
         return;
     }
     if (!value || !arg.node) return;
+    if (arg.fault) {
+        if (arg.mixedKinds && arg.fault->empty() && !arg.node->attribute(key).isNull())
+            *arg.fault = std::string("the value of \"") + key + "\" mixes numbers and text";
+        CheckRecord(arg, key, value, level);
+        if (value == &arg.string) {
+            delete[] arg.string;
+            arg.string = nullptr;
+        } else if (level >= 0) {
+            arg.clearLevel(static_cast<unsigned>(level));
+        }
+        return;
+    }
     MDGModifier* modifier = ModifierOf(arg);
     if (value == &arg.number) {
         SetDoubleAttribute(*arg.node, key, &arg.number, 1, modifier);
@@ -476,7 +578,8 @@ void JSONDeserializeConnectionAddRecordToObject(void* user, void*, const char* k
 namespace {
 
 std::uintptr_t Apply(MFnDependencyNode& node, BraidAttrSerializer* serializer, std::string text,
-                     void (*record)(void*, void*, const char*, void*), unsigned* refused) {
+                     void (*record)(void*, void*, const char*, void*), unsigned* refused,
+                     std::string* fault = nullptr) {
     // Only a document that is an object is applied.
     std::size_t at = 0;
     while (at < text.size() && std::strchr(" \t\n\v\f\r", text[at]) && text[at]) ++at;
@@ -484,6 +587,7 @@ std::uintptr_t Apply(MFnDependencyNode& node, BraidAttrSerializer* serializer, s
     JSONArg arg;
     arg.node = std::addressof(node);  // function sets hide their address operator
     arg.serializer = serializer;
+    arg.fault = fault;
     orvo::trelix::JSONParserEnv env = {};
     env.makeArray = JSONDeserializeMakeArray;
     env.makeBool = JSONDeserializeMakeBoolValue;
@@ -504,6 +608,15 @@ std::uintptr_t Apply(MFnDependencyNode& node, BraidAttrSerializer* serializer, s
 
 std::uintptr_t ApplyAttributeDocument(MFnDependencyNode& node, BraidAttrSerializer* serializer, std::string text) {
     return Apply(node, serializer, std::move(text), JSONDeserializeAddRecordToObject, nullptr);
+}
+
+bool CheckAttributeDocument(MFnDependencyNode& node, std::string text, std::string& fault) {
+    fault.clear();
+    const std::uintptr_t result =
+        Apply(node, nullptr, std::move(text), JSONDeserializeAddRecordToObject, nullptr, &fault);
+    if (orvo::trelix::JSONResultIsError(result) && fault.empty())
+        fault = "it breaks off (parse error " + std::to_string(orvo::trelix::JSONResultCode(result)) + ")";
+    return fault.empty();
 }
 
 std::uintptr_t ReplayConnectionDocument(MFnDependencyNode& node, BraidAttrSerializer* serializer,
@@ -678,10 +791,26 @@ MStatus BraidAttrSerializer::doDeserialize() {
         GetCurveBraidPropertiesPlug(a, curve, &modifier);
         GetCurveBraidRenderModePlug(a, curve, &modifier);
         GetTrelixEnablePlug(a, curve, &modifier);
+    }
+    // Every document is checked before any is applied: one the curve cannot take changes nothing,
+    // on that curve or any other, and the command fails with the scene as it was.
+    for (std::size_t k = 0; k < curves.size(); ++k) {
+        if (attrDocs[k].empty()) continue;
+        MFnDependencyNode fnNode(curves[k].node());
+        std::string fault;
+        if (!CheckAttributeDocument(fnNode, attrDocs[k], fault)) {
+            modifier.undoIt();
+            MGlobal::displayError(CurveMessage(
+                "DeserializeBraidAttrCmd::doDeserialize", curves[k],
+                ("its attribute document is refused: " + fault + "; no curve is restored").c_str()));
+            return MS::kFailure;
+        }
+    }
+    for (std::size_t k = 0; k < curves.size(); ++k) {
+        if (attrDocs[k].empty()) continue;
+        MObject curve = curves[k].node();
         MFnDependencyNode fnNode(curve);
-        if (orvo::trelix::JSONResultIsError(ApplyAttributeDocument(fnNode, this, attrDocs[k])))
-            MGlobal::displayWarning(CurveMessage("DeserializeBraidAttrCmd::doDeserialize", curves[k],
-                                                 "its attribute document breaks off; the values before the break were restored"));
+        ApplyAttributeDocument(fnNode, this, attrDocs[k]);
         UpdateBraidAttrVersion(curve, &modifier);
         unsigned refused = 0;
         if (orvo::trelix::JSONResultIsError(ReplayConnectionDocument(fnNode, this, connectDocs[k], &refused)))

@@ -51,6 +51,11 @@ struct JSONArg {
     bool tooDeep = false;
     /// Connection records whose ends both lie off the curve being restored, refused.
     unsigned refusedConnections = 0;
+    /// Given, the records are checked instead of applied: the first that its attribute cannot take
+    /// says why here.
+    std::string* fault = nullptr;
+    /// Set when an array dropped an element of the other kind (text among numbers or the reverse).
+    bool mixedKinds = false;
 
     JSONArg() = default;
     JSONArg(const JSONArg&) = delete;
@@ -74,6 +79,11 @@ void JSONDeserializeConnectionAddRecordToObject(void* user, void* object, const 
 /// the first syntax error ends it with what came before applied. The result is the parser's (0 when
 /// the text does not begin with an object, which applies nothing).
 std::uintptr_t ApplyAttributeDocument(MFnDependencyNode& node, BraidAttrSerializer* serializer, std::string text);
+/// Checks an attribute document against the curve's attributes without applying anything: false,
+/// with the reason, for a syntax error or a record its attribute cannot take (a value that is not
+/// finite, outside the attribute's limits, not whole for an integer, or of the other kind: text for
+/// a number or a number for text). Unknown keys pass, as they do when applied.
+bool CheckAttributeDocument(MFnDependencyNode& node, std::string text, std::string& fault);
 /// Replays a connection document: only connections with one end on the curve are made.
 std::uintptr_t ReplayConnectionDocument(MFnDependencyNode& node, BraidAttrSerializer* serializer,
                                         std::string text, unsigned* refused = nullptr);
