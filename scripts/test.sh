@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the dependencies, then builds and runs every test: once in an optimised build, once
-# with AddressSanitizer and UndefinedBehaviorSanitizer, the code that runs on several threads
+# Installs the dependencies, then builds and runs every test: once in an optimised build, the tool and
+# studio tests again at -O2 with pattern-filled automatic variables, every test once with
+# AddressSanitizer and UndefinedBehaviorSanitizer, the code that runs on several threads
 # under ThreadSanitizer, then each fuzz target for a few seconds. Each build states every option it
 # relies on (mavo_configure starts from all of them), and a CTest run that finds no test fails.
 set -euo pipefail
