@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the dependencies, then builds and runs every test: once in an optimised build, once
-# with AddressSanitizer and UndefinedBehaviorSanitizer, the code that runs on several threads
+# Installs the dependencies, then builds and runs every test: once in an optimised build, the tool and
+# studio tests again at -O2 with pattern-filled automatic variables, every test once with
+# AddressSanitizer and UndefinedBehaviorSanitizer, the code that runs on several threads
 # under ThreadSanitizer, then each fuzz target for a few seconds. Each build states every option it
 # relies on (mavo_configure starts from all of them), and a CTest run that finds no test fails.
 set -euo pipefail
@@ -57,6 +58,24 @@ run_suite() {
 bash "$MAVO_ROOT/scripts/check-host-layers.sh"
 echo "== optimised build"
 run_suite "optimised suite" "$MAVO_BUILD_ROOT/release" -DCMAKE_BUILD_TYPE=Release -DMAVO_BUILD_TESTS=ON
+
+# The tool and studio tests once more at -O2 (RelWithDebInfo, CMake's default here and the build type many
+# studios ship plug-ins in), with every automatic variable filled with a byte pattern before its first
+# write: the optimised build is -O3, whose inlining can hide what -O2 lays out otherwise (GCC 12 at -O2
+# dropped a comb step's ray points and the step blended strands towards stack garbage, every run, while
+# -O3 and the sanitizer build passed), and a stack value read before it is written then reads as a
+# pattern (floats near -1.7e38, no zeros left by an earlier call) and fails where it would pass by chance.
+# The tests run at full speed, unlike under memcheck, and only these three test programs are built.
+echo "== second optimisation level with pattern-filled automatic variables (tool and studio tests)"
+pdir=$MAVO_BUILD_ROOT/o2-pattern
+mavo_configure "$pdir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMAVO_BUILD_TESTS=ON -DMAVO_BUILD_BENCHMARKS=OFF \
+  -DCMAKE_C_FLAGS=-ftrivial-auto-var-init=pattern -DCMAKE_CXX_FLAGS=-ftrivial-auto-var-init=pattern
+mavo_build "$pdir" --target test_mayatools test_clumptool test_studio
+for area in mayatools clumptool studio; do
+  mavo_ctest "-O2 pattern-init $area tests" "$pdir/tests/$area" -j "$MAVO_JOBS" --timeout 600 | tee "$pdir/ctest-$area.log"
+  counts+=("-O2 pattern-init $area tests: $(grep -E '^-- ' "$pdir/ctest-$area.log" | tail -n 1 | sed 's/^-- [^:]*: //')")
+done
+prune_objects "$pdir"
 
 echo "== sanitizer build (address, undefined)"
 # The leak checker keeps no record of the dynamic TLS blocks of libraries loaded at run time: on this

@@ -270,6 +270,34 @@ TEST_F(ClumpCommandTest, AWireClumpReturnsTheNewClumpToolNode) {
     EXPECT_FALSE(MFnDependencyNode(node(b)).isLocked()) << "the curve at a taken root is left out";
 }
 
+// A curve one of whose control points is not a number has no length: the command names it and leaves the
+// scene as it was, where measuring it ran on without end; with the point mended the same command builds.
+TEST_F(ClumpCommandTest, ACurveWithNoFiniteLengthIsRefusedWithItsName) {
+    const Yvec3<float> root = groom().strands()[0]->vertices()[0];
+    const std::string good = addCurve(MPoint(root.x, root.y, root.z));
+    const Yvec3<float> other = groom().strands()[3]->vertices()[0];
+    const std::string at = std::to_string(other.x) + " " + std::to_string(other.y) + " ";
+    for (const char* bad : {"nan", "inf"}) {
+        SCOPED_TRACE(bad);
+        ASSERT_TRUE(mel("curve -d 3 -n broken -p " + at + std::to_string(other.z) + " -p " + at +
+                        std::to_string(other.z + 0.3) + " -p " + at + bad + " -p " + at +
+                        std::to_string(other.z + 1.0)))
+            << errors();
+        const std::string before = sceneText();
+        EXPECT_FALSE(clump(transformName() + " " + good + " broken", "-cfw"));
+        EXPECT_NE(errors().find("YmMavoClump: the curve broken has no finite length"), std::string::npos)
+            << errors();
+        EXPECT_EQ(sceneText(), before);
+        EXPECT_TRUE(ls(YmMavoClumpToolNode::typeName.asChar()).empty());
+        ASSERT_TRUE(mel("delete broken"));
+    }
+    ASSERT_TRUE(mel("curve -d 3 -n mended -p " + at + std::to_string(other.z) + " -p " + at +
+                    std::to_string(other.z + 0.3) + " -p " + at + std::to_string(other.z + 0.6) + " -p " +
+                    at + std::to_string(other.z + 1.0)));
+    ASSERT_TRUE(clump(transformName() + " " + good + " mended", "-cfw")) << errors();
+    EXPECT_EQ(ls(YmMavoClumpToolNode::typeName.asChar()).size(), 1u);
+}
+
 TEST_F(ClumpCommandTest, APeltMeshOfFourFacesMakesThreeClumpCurves) {
     // In play with the mesh moved, so that the groom's own space is not world space: the faces are
     // placed on the roots in world space. Four small quads: three on distinct strand roots, the

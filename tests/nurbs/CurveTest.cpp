@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <nurbs/Ynunbsc.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -208,6 +210,30 @@ TEST(NurbsCurve, StorageAndChangeFlags) {
     borrowed.useheap();
     EXPECT_NE(borrowed.cvs, cv.data());
     EXPECT_EQ(cvsOf(borrowed), cv);
+}
+
+// A curve on a fresh stack block holds no CVs until it is built: what the block held before is not taken
+// for the new CVs where it compares equal (a -0.0 left there stays no 0.0 of the curve).
+TEST(NurbsCurve, ABuildOnAFreshBlockWritesEveryCV) {
+    const std::vector<V3> cvs = {V3(0.0, 0.0, 0.0), V3(1.0, 0.0, 0.0), V3(2.0, 1.0, 0.0), V3(3.0, 0.0, 0.0)};
+    const double knots[] = {0.0, 0.0, 0.0, 1.0, 1.0, 1.0};
+    double block[3 * 4 + 6];
+    std::fill(std::begin(block), std::end(block), -0.0);
+    Ynunbsc::alloca_t a{block, sizeof block, 4, 6};
+    Ynunbsc s(a);
+    s.build(cvs.data(), knots, 4, 3);
+    ASSERT_EQ(reinterpret_cast<double*>(s.cvs), block);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_FALSE(std::signbit(s.cvs[i].x)) << i;
+        EXPECT_FALSE(std::signbit(s.cvs[i].y)) << i;
+        EXPECT_FALSE(std::signbit(s.cvs[i].z)) << i;
+    }
+    // Built again from the same CVs it reports no change, and from a moved one a change.
+    EXPECT_FALSE(s.build(cvs.data(), knots, 4, 3));
+    std::vector<V3> moved = cvs;
+    moved[2].y = 2.0;
+    EXPECT_TRUE(s.build(moved.data(), knots, 4, 3));
+    EXPECT_EQ(s.cvs[2], V3(2.0, 2.0, 0.0));
 }
 
 TEST(NurbsCurve, SamplingAndChordLengths) {

@@ -844,13 +844,28 @@ MStatus YmMavoClumpCmd::createClumpFromCurves(bool freeze, bool useRadius, float
     MObject furShape = furs[0].node();
     if (YmMavoFurNode* node = YmMavoFurNode::furNode(furShape)) node->fur(true);
 
+    // Every curve measured before anything changes: a curve with no finite length (a control point that
+    // is not a number) is refused with the command, as no clump can be built along it.
+    std::vector<double> lengths(curves.length(), 0.0);
+    for (unsigned i = 0; i < curves.length(); ++i) {
+        MStatus s;
+        MFnNurbsCurve fn(curves[i], &s);
+        if (!s) continue;
+        lengths[i] = fn.length(0.001);
+        if (!std::isfinite(lengths[i])) {
+            yMavoMsg << yMavoError << "YmMavoClump: the curve "
+                     << transformOf(curves[i]).partialPathName().asChar()
+                     << " has no finite length (a control point is not a finite number)" << std::endl;
+            return MStatus::kFailure;
+        }
+    }
     // Usable curves: a length above 0 and a root no earlier kept curve has.
     MDagPathArray kept;
     std::vector<MPoint> roots;
     for (unsigned i = 0; i < curves.length(); ++i) {
         MStatus s;
         MFnNurbsCurve fn(curves[i], &s);
-        if (!s || !(fn.length(0.001) > 0.0)) continue;
+        if (!s || !(lengths[i] > 0.0)) continue;
         const MPoint root = curveRoot(fn);
         bool taken = false;
         for (const MPoint& r : roots)

@@ -68,8 +68,8 @@ bool Ynunbsc::_alloccv(int n) {
     return ynurbs_internal::growcvs(cvs, cvcapacity, n, ncv(), true);
 }
 
-bool Ynunbsc::_buildcv(const V3* c, int n) {
-    return ynurbs_internal::copycvs(cvs, c, n);
+bool Ynunbsc::_buildcv(const V3* c, int n, int held) {
+    return ynurbs_internal::copycvs(cvs, c, n, held);
 }
 
 void Ynunbsc::_zapcv() {
@@ -101,6 +101,7 @@ bool Ynunbsc::prealloc(int n, int d) {
 
 bool Ynunbsc::build(const V3* c, const double* k, int n, int d) {
     if (!Yknotseq::validshape(n, d)) return knotseq.alloc_noinit(n, d);
+    const int held = ncv();
     const bool storage = _alloccv_noinit(n);
     bool changed = knotseq.build(k, n, d);
     if (c != nullptr && c != cvs) {
@@ -108,7 +109,7 @@ bool Ynunbsc::build(const V3* c, const double* k, int n, int d) {
             std::copy(c, c + n, cvs);
             changed = true;
         } else {
-            changed = _buildcv(c, n) || changed;
+            changed = _buildcv(c, n, held) || changed;
         }
     }
     return changed || storage;

@@ -193,7 +193,7 @@ public:
     bool _alloccv_noinit(int n);
     bool _alloccv(int n);
     bool _prealloccv(int n) { return _alloccv_noinit(n); }
-    bool _buildcv(const Yvec3<double>* c, int n);
+    bool _buildcv(const Yvec3<double>* c, int n, int held);
     void _zapcv();
 
 private:

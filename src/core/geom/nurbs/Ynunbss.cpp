@@ -158,8 +158,8 @@ bool Ynunbss::_alloccv(int nu_, int nv_) {
     return ynurbs_internal::growcvs(cvs, cvcapacity, nu_ * nv_, nu() * nv(), true) || recounted;
 }
 
-bool Ynunbss::_buildcv(const V3* c, int count) {
-    return ynurbs_internal::copycvs(cvs, c, count);
+bool Ynunbss::_buildcv(const V3* c, int count, int held) {
+    return ynurbs_internal::copycvs(cvs, c, count, held);
 }
 
 void Ynunbss::_zapcv() {
@@ -208,6 +208,7 @@ bool Ynunbss::build(const V3* c, const double* ku, const double* kv, int nu_, in
         return was;
     }
     const V3* before = cvs;
+    const int held = valid() ? nu() * nv() : 0;
     bool cvchanged = _alloccv_noinit(nu_, nv_);
     const bool uchanged = uknotseq.build(ku, nu_, du_);
     const bool kchanged = vknotseq.build(kv, nv_, dv_) || uchanged;
@@ -216,7 +217,7 @@ bool Ynunbss::build(const V3* c, const double* ku, const double* kv, int nu_, in
             std::copy(c, c + nu_ * nv_, cvs);
             cvchanged = true;
         } else {
-            cvchanged = _buildcv(c, nu_ * nv_) || cvchanged;
+            cvchanged = _buildcv(c, nu_ * nv_, held) || cvchanged;
         }
     }
     if (kchanged || tvs == 0) tvs = Ynubs_tvs::next();

@@ -282,7 +282,7 @@ public:
     // Internal storage steps.
     bool _alloccv_noinit(int nu, int nv);
     bool _alloccv(int nu, int nv);
-    bool _buildcv(const Yvec3<double>* c, int count);
+    bool _buildcv(const Yvec3<double>* c, int count, int held);
     bool _prealloccv(int nu, int nv) { return _alloccv_noinit(nu, nv); }
     void _zapcv();
 

@@ -204,7 +204,7 @@ private:
     MPoint toWorld(const Yvec3<float>& local) const;
     /// The world distance from a groom-space point to a world point, the brush's measure.
     float worldDistance(const Yvec3<float>& local, const Yvec3<float>& world) const;
-    static Yvec3<float> cartesian(MPoint world);
+    static Yvec3<float> cartesian(const MPoint& world);
     Yvec3<double> normalToFur(const MVector& world) const;
     /// A fur-space point or direction mirrored by the brush's reflect across its world plane.
     Yvec3<float> mirrorPoint(const Yvec3<float>& local) const;

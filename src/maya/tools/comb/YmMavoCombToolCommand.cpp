@@ -45,7 +45,11 @@ const char* const kCommandName = YmMavoToolIdentities::kTools[YmMavoToolIdentiti
 
 using namespace YMavoStrandCombing;
 
-MPoint cartesian(MPoint p) {
+// The point is taken by reference and copied here: GCC 12 at -O2 took a caller that handed a point it had
+// just written to a function calling cartesianize() on its by-value copy as never reading that point, and
+// dropped the writes (the ray's points of a step), so the nearest point was taken from stack garbage.
+MPoint cartesian(const MPoint& in) {
+    MPoint p = in;
     if (p.w != 1.0 && p.w != 0.0) p.cartesianize();
     p.w = 1.0;
     return p;

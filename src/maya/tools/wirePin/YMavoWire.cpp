@@ -19,7 +19,10 @@ MStatus reported(const MStatus& status, int line) {
     return status;
 }
 
-MPoint cartesian(MPoint p) {
+// By reference and copied, as the comb's: GCC 12 at -O2 can drop a caller's writes of a point handed by
+// value to a function that calls cartesianize() on it.
+MPoint cartesian(const MPoint& in) {
+    MPoint p = in;
     if (p.w != 1.0) p.cartesianize();
     return p;
 }

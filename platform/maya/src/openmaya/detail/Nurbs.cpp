@@ -242,7 +242,10 @@ double speedIntegral(const CurveGeom& c, double a, double b) {
 double adaptive(const CurveGeom& c, double a, double b, double whole, double tolerance, int depth) {
     const double m = 0.5 * (a + b);
     const double left = speedIntegral(c, a, m), right = speedIntegral(c, m, b);
-    if (depth >= 24 || std::fabs(left + right - whole) <= tolerance) return left + right;
+    // A control point that is not a number makes every estimate NaN, which no halving brings within the
+    // tolerance: it is the answer at once, not after 2^24 more estimates.
+    if (depth >= 24 || std::fabs(left + right - whole) <= tolerance || !std::isfinite(left + right))
+        return left + right;
     return adaptive(c, a, m, left, 0.5 * tolerance, depth + 1) +
            adaptive(c, m, b, right, 0.5 * tolerance, depth + 1);
 }

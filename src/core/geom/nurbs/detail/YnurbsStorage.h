@@ -20,11 +20,14 @@ inline bool growcvs(Yvec3<double>*& cvs, std::int32_t& capacity, int n, int keep
     return fresh;
 }
 
-// Copies n CVs from c, writing only from the first difference on; true when any differed.
-inline bool copycvs(Yvec3<double>* cvs, const Yvec3<double>* c, int n) {
+// Copies n CVs from c, writing only from the first difference on; true when any differed. Only the first
+// `held` CVs hold values (a stack block or a reserved capacity holds none): those past them are written
+// without being read.
+inline bool copycvs(Yvec3<double>* cvs, const Yvec3<double>* c, int n, int held) {
     if (c == nullptr || c == cvs) return false;
+    const int compared = std::max(0, std::min(n, held));
     int i = 0;
-    while (i < n && cvs[i] == c[i]) ++i;
+    while (i < compared && cvs[i] == c[i]) ++i;
     if (i == n) return false;
     std::copy(c + i, c + n, cvs + i);
     return true;
