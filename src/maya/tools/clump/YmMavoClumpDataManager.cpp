@@ -156,11 +156,18 @@ MPoint YmMavoClumpDataManager::toLocal(const MPoint& world) const {
     return rowTimes(world, inverse);
 }
 
-MVector YmMavoClumpDataManager::directionToLocal(const MVector& d) const {
-    // The direction times the surface transformation as a column vector, without translation.
-    const Yhmat3<double>& m = fur->surfaceMatrix();
-    MVector out(m(0, 0) * d.x + m(0, 1) * d.y + m(0, 2) * d.z, m(1, 0) * d.x + m(1, 1) * d.y + m(1, 2) * d.z,
-                m(2, 0) * d.x + m(2, 1) * d.y + m(2, 2) * d.z);
+MPoint YmMavoClumpDataManager::toWorld(const MPoint& local) const {
+    const MPoint p = rowTimes(local, fur->surfaceMatrix());
+    return p.w != 0 && p.w != 1 ? MPoint(p.x / p.w, p.y / p.w, p.z / p.w) : MPoint(p.x, p.y, p.z);
+}
+
+MVector YmMavoClumpDataManager::normalToWorld(const MVector& n) const {
+    // A normal goes by the inverse transposed: the normal times the inverse as a column vector.
+    Yhmat3<double> m;
+    m.assign_inverse(fur->surfaceMatrix());
+    const MVector out(m(0, 0) * n.x + m(0, 1) * n.y + m(0, 2) * n.z,
+                      m(1, 0) * n.x + m(1, 1) * n.y + m(1, 2) * n.z,
+                      m(2, 0) * n.x + m(2, 1) * n.y + m(2, 2) * n.z);
     return out / (out.length() + kMinDouble);
 }
 

@@ -61,6 +61,8 @@ public:
     int* getClumpIdAttrValues();
     /// -1 for every strand, then each member's clump id.
     void updateAllClumpIdValues(int* values) const;
+    /// A strand's root normal (groom space) as a world-space unit normal.
+    MVector normalToWorld(const MVector& local) const;
     /// The curve's root (arc length 0) in the groom's local space, four coordinates.
     MPoint curveRoot(const MDagPath& curve, MStatus* status = nullptr) const;
 
@@ -101,7 +103,8 @@ public:
 
     // ---- Edits ----
     /// Appends the enabled strands whose roots lie in the ellipse about the enabled root nearest to
-    /// `centre` (local space).
+    /// `centre`, measured in world space as the tool draws it: `centre` and the ellipse's `normal` are world
+    /// space, the radii world units. The edits below take their points and directions in world space.
     void findStrandsInEllipse(const MPoint& centre, const MVector& normal, double majorRadius, double minorRadius,
                               double radiusDirection, std::vector<YMavoStrand*>& strands);
     void addStrands(const MPoint& point, const MVector& direction, const double& majorRadius,
@@ -188,7 +191,8 @@ private:
     Position positionOf(std::uint64_t strandIndex);
     std::shared_ptr<YMavoSingleClump> clumpOf(std::uint64_t id) const;
     MPoint toLocal(const MPoint& world) const;
-    MVector directionToLocal(const MVector& world) const;
+    /// A local point (four coordinates) in world space, three coordinates.
+    MPoint toWorld(const MPoint& local) const;
     void writeOriginalShape(Position position);
     void setClumpIdValue(std::uint64_t strandIndex, std::uint64_t clumpId);
 };
