@@ -882,6 +882,41 @@ TEST_F(ClumpSetTest, SwitchingToASetWhoseRampHasNoEntriesKeepsNoEntryOfTheSetSho
     }
 }
 
+// A setAttr that makes a ramp entry is one undo step whose undo gives the set its parameters back: the host
+// leaves the entry it made at its defaults (position 0, value 0, linear) beside the entry at position 0, and
+// the set reads the entry of the lower index there.
+TEST_F(ClumpSetTest, UndoingTheSetAttrThatMadeARampEntryGivesTheSetsParametersBack) {
+    const Network n = network();
+    const auto stored = [&] {
+        MStatus evaluated;
+        plugOf(n.set, "clumpAttributeChanged").asMObject(&evaluated);
+        EXPECT_TRUE(evaluated);
+        const MObject value = plugOf(n.set, "clumpAttributes").elementByLogicalIndex(0).asMObject();
+        MStatus status;
+        MFnPluginData fn(value, &status);
+        const auto* data = status ? dynamic_cast<YmMavoClumpAttribute*>(fn.data()) : nullptr;
+        EXPECT_NE(data, nullptr);
+        return data && data->data() ? *data->data() : YMavoClumpAttrData();
+    };
+    const YMavoClumpAttrData before = stored();
+    const YMavoClumpAttrData::Ramp one = {{0.0f, {1.0f, YsplineAttr::Spline}}};
+    ASSERT_EQ(before.clumpWeights1, one);
+    const std::size_t steps = mayasim::undoQueueLength();
+    ASSERT_TRUE(mayasim::executeMel("setAttr " + n.set + ".clumpWeights1[1].clumpWeights1_Position 1"))
+        << errors();
+    EXPECT_EQ(mayasim::undoQueueLength(), steps + 1);
+    const YMavoClumpAttrData made = stored();
+    const YMavoClumpAttrData::Ramp two = {{0.0f, {1.0f, YsplineAttr::Spline}},
+                                          {1.0f, {0.0f, YsplineAttr::Linear}}};
+    EXPECT_EQ(made.clumpWeights1, two);
+    ASSERT_TRUE(mayasim::undo());
+    MRampAttribute ramp(node(n.set), YmMavoClumpCurveSet::ia_clumpWeight);
+    EXPECT_EQ(ramp.getNumEntries(), 2u) << "the host keeps the entry the setAttr made";
+    EXPECT_TRUE(stored() == before);
+    ASSERT_TRUE(mayasim::redo());
+    EXPECT_TRUE(stored() == made);
+}
+
 std::multiset<std::string> sortedLines(const std::string& text) {
     std::multiset<std::string> lines;
     std::istringstream in(text);
