@@ -552,20 +552,7 @@ TEST_F(ClumpToolTest, AnEditPressGivesTheClumpTheStrandsWithinTheBrushAboutItsRo
 // does. The tool draws the ellipse in world units about the world point under the press; on a groom whose
 // surface transformation scales its roots' plane (by 0.6 here, its normal by 1.8, as ScaledGroomBrushTest's)
 // the members are those inside the drawn ellipse all the same, measured in the world.
-class ClumpToolEllipseTest : public ClumpToolTest, public ::testing::WithParamInterface<double> {
-protected:
-    // The view over [c - w/2, c + w/2]^2 (c = 0.5 s, w = 2 s): each pixel lands on the same point of the
-    // groom's own space whatever the plane's scale s.
-    void frame(double s) {
-        MFnCamera camera(m_camera.node());
-        ASSERT_TRUE(camera.setIsOrtho(true, 2.0 * s));
-        MFnTransform xf(MFnDagNode(m_camera.node()).parent(0));
-        ASSERT_TRUE(xf.setTranslation(MVector(0.5 * s, 0.5 * s, 10.0), MSpace::kTransform));
-        ASSERT_TRUE(mayasim::setView(0, m_camera, kSize, kSize));
-        mayasim::Image image;
-        ASSERT_TRUE(mayasim::renderView(0, image));
-    }
-};
+class ClumpToolEllipseTest : public ClumpToolTest, public ::testing::WithParamInterface<double> {};
 
 TEST_P(ClumpToolEllipseTest, AnEditPressWithATurnedEllipseGivesTheClumpTheStrandsInsideItAsDrawn) {
     const double scale = GetParam();
@@ -573,7 +560,7 @@ TEST_P(ClumpToolEllipseTest, AnEditPressWithATurnedEllipseGivesTheClumpTheStrand
     Yhmat3<double> scaled;
     scaled.r_scale(Yvec3<double>(scale, scale, 1.8));
     if (scale != 1.0) groom().surfaceMatrix() = scaled;
-    ASSERT_NO_FATAL_FAILURE(frame(scale));
+    ASSERT_NO_FATAL_FAILURE(frameScaledGroom(scale));
     createClumpAt(100, 100);
     ASSERT_EQ(clumpCurves().size(), 1u);
     MSelectionList curve;
