@@ -242,6 +242,17 @@ TEST_P(ClumpEditSession, EveryEditOfTheNewSetReclumpsItsMembersAsOneUndoStep) {
     for (const char* back : {"twist 0", "clumpRandomThreshold 0", "packingMagnitude 1"}) setAttr(back);
     EXPECT_LT(largestDifference(groom(), pulled), 1e-5f) << "the scalars back give the profile's groom back";
 
+    // An entry made on the spline weight by setAttr and undone leaves the host's default entry beside the one
+    // at position 0; the spline weight reads as it did, and the next edit still clumps the members.
+    setAttr("splineWeights[1].splineWeights_Position 1");
+    ASSERT_TRUE(mayasim::undo());
+    EXPECT_TRUE(groom() == pulled);
+    setAttr("clumpWeightScaler 0.5");
+    EXPECT_FALSE(groom() == unclumped) << "an edit after an undone spline-weight entry keeps the clump";
+    EXPECT_TRUE(groom() == halved) << "the spline weight reads as before the undone entry";
+    setAttr("clumpWeightScaler 1");
+    EXPECT_TRUE(groom() == pulled);
+
     // A constant weight of 1, the new set's own, gives the create's groom back: the members keep their
     // offsets from the curve.
     setAttr("clumpWeights1[1].clumpWeights1_FloatValue 1");
