@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iostream>
+#include <set>
 #include <system_error>
 #include <thread>
 
@@ -615,7 +616,32 @@ void YmMavoClumpDataManager::applyClumping(const std::vector<std::uint64_t>& clu
     std::vector<YMavoStrand*> touched;
     touched.reserve(total);
     for (const auto& list : touchedByJob) touched.insert(touched.end(), list.begin(), list.end());
+    for (const YMavoStrand* s : touched) writtenStrands.push_back(s->index());
     fur->stopUpdatingStrands(touched, 2);
+}
+
+std::vector<std::uint64_t> YmMavoClumpDataManager::takeWrittenStrands() {
+    std::vector<std::uint64_t> taken;
+    taken.swap(writtenStrands);
+    return taken;
+}
+
+std::vector<std::uint64_t> YmMavoClumpDataManager::followEarlierShapes(
+    const std::vector<std::uint64_t>& strands) {
+    std::set<std::uint64_t> ids;
+    if (!fur) return {};
+    for (std::uint64_t index : strands) {
+        const auto record = strandMap.find(index);
+        if (record == strandMap.end() || !record->second || index >= fur->numStrands()) continue;
+        const YMavoStrand* s = fur->strand(index);
+        auto& shape = record->second->originalShape;
+        const std::size_t n = std::min<std::size_t>(shape.size(), s->numVertices());
+        for (std::size_t i = 1; i < n; ++i) shape[i] = s->vertices()[i];
+        if (record->second->clumpId != kNone && clumpOf(record->second->clumpId))
+            ids.insert(record->second->clumpId);
+    }
+    for (std::uint64_t id : ids) calculateUnweightedShapes(*clumpOf(id));
+    return std::vector<std::uint64_t>(ids.begin(), ids.end());
 }
 
 YMavoClumpApply::StrandWriter yClumpGroomWriter(YMavoFur* groom) {

@@ -100,6 +100,12 @@ public:
     /// clump error pending only the root tree is rebuilt.
     void applyClumping(const std::vector<std::uint64_t>& clumpIds, const std::shared_ptr<YMavoClumpAttrData>& attrData,
                        unsigned threads = 0);
+    /// The indices of the strands the applications since the last call wrote; the list is emptied.
+    std::vector<std::uint64_t> takeWrittenStrands();
+    /// Another clump node earlier on the groom wrote `strands`: their present shapes become the shapes
+    /// this manager clumps from, and the offsets of the clumps holding any of them are made again.
+    /// Answers those clumps' ids.
+    std::vector<std::uint64_t> followEarlierShapes(const std::vector<std::uint64_t>& strands);
 
     // ---- Edits ----
     /// Appends the enabled strands whose roots lie in the ellipse about the enabled root nearest to
@@ -188,6 +194,7 @@ public:
     YMavoColour3<float> customRootColour{0, 0, 0};
 
 private:
+    std::vector<std::uint64_t> writtenStrands;
     Position positionOf(std::uint64_t strandIndex);
     std::shared_ptr<YMavoSingleClump> clumpOf(std::uint64_t id) const;
     MPoint toLocal(const MPoint& world) const;
