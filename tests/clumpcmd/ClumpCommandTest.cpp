@@ -14,6 +14,7 @@
 #include <maya/MFnMesh.h>
 #include <maya/MFnNumericAttribute.h>
 #include <maya/MFnNurbsCurve.h>
+#include <maya/MFnPluginData.h>
 #include <maya/MPxLocatorNode.h>
 #include <maya/MFnVectorArrayData.h>
 #include <maya/MPlugArray.h>
@@ -839,6 +840,109 @@ TEST_F(ClumpSetTest, SwitchingSetsKeepsEveryParameterOfEachSet) {
     EXPECT_EQ(shown(), first);
     switchTo(0);
     EXPECT_EQ(shown(), second);
+}
+
+// A set whose first weight ramp holds only the host's default entry (position 0, value 0, linear) keeps a
+// ramp without entries: switched to from a set whose ramp has two entries, it shows that default entry alone
+// and keeps its own empty ramp, and switched back the other set shows its two entries again.
+TEST_F(ClumpSetTest, SwitchingToASetWhoseRampHasNoEntriesKeepsNoEntryOfTheSetShownBefore) {
+    const Network n = network();
+    ASSERT_TRUE(clump(n.curve, "-createClumpCurveSet")) << errors();
+    const std::string ramp = n.set + ".clumpWeights1";
+    const auto entry = [&](int i, const char* position, const char* value, const char* interp) {
+        const std::string e = ramp + "[" + std::to_string(i) + "].clumpWeights1_";
+        return "setAttr " + e + "Position " + position + "; setAttr " + e + "FloatValue " + value +
+               "; setAttr " + e + "Interp " + interp + "; ";
+    };
+    // The ramp's entries on the node, by position, after the node's evaluation stored them for the active
+    // set.
+    using Keys = std::vector<std::array<float, 3>>;
+    const auto shown = [&] {
+        MStatus evaluated;
+        plugOf(n.set, "clumpAttributeChanged").asMObject(&evaluated);
+        EXPECT_TRUE(evaluated);
+        MRampAttribute fn(node(n.set), YmMavoClumpCurveSet::ia_clumpWeight);
+        MIntArray indexes, interps;
+        MFloatArray positions, values;
+        fn.getEntries(indexes, positions, values, interps);
+        Keys keys;
+        for (unsigned i = 0; i < positions.length(); ++i)
+            keys.push_back({positions[i], values[i], float(interps[i])});
+        std::sort(keys.begin(), keys.end());
+        return keys;
+    };
+    const auto stored = [&](int id) {
+        const MObject value =
+            plugOf(n.set, "clumpAttributes").elementByLogicalIndex(unsigned(id)).asMObject();
+        MStatus status;
+        MFnPluginData fn(value, &status);
+        const auto* data = status ? dynamic_cast<YmMavoClumpAttribute*>(fn.data()) : nullptr;
+        EXPECT_NE(data, nullptr) << id;
+        return data && data->data() ? data->data()->clumpWeights1 : YMavoClumpAttrData::defaultRamp();
+    };
+    const auto switchTo = [&](int id) {
+        ASSERT_TRUE(clump(n.set, "-switchToClumpCurveSet " + std::to_string(id))) << errors();
+    };
+    // Set 1 (active): two entries.
+    ASSERT_TRUE(mel(entry(0, "0.2", "0.7", "1") + entry(1, "0.8", "0.3", "2"))) << errors();
+    const Keys two = {{0.2f, 0.7f, float(MRampAttribute::kLinear)},
+                      {0.8f, 0.3f, float(MRampAttribute::kSmooth)}};
+    ASSERT_EQ(shown(), two);
+    const YMavoClumpAttrData::Ramp twoStored = {{0.2f, {0.7f, YsplineAttr::interpType(0)}},
+                                                {0.8f, {0.3f, YsplineAttr::interpType(3)}}};
+    ASSERT_EQ(stored(1), twoStored);
+    // Set 0: the host's default entry alone, a ramp without entries.
+    switchTo(0);
+    ASSERT_TRUE(mel(entry(0, "0", "0", "1"))) << errors();
+    const Keys hostDefault = {{0.0f, 0.0f, float(MRampAttribute::kLinear)}};
+    ASSERT_EQ(shown(), hostDefault);
+    ASSERT_TRUE(stored(0).empty());
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        switchTo(1);
+        EXPECT_EQ(shown(), two);
+        EXPECT_EQ(stored(1), twoStored);
+        EXPECT_TRUE(stored(0).empty());
+        switchTo(0);
+        EXPECT_EQ(shown(), hostDefault) << "no entry of set 1 stays";
+        EXPECT_TRUE(stored(0).empty()) << "nothing of set 1 is stored into set 0";
+        EXPECT_EQ(stored(1), twoStored);
+    }
+}
+
+// A setAttr that makes a ramp entry is one undo step whose undo gives the set its parameters back: the host
+// leaves the entry it made at its defaults (position 0, value 0, linear) beside the entry at position 0, and
+// the set reads the entry of the lower index there.
+TEST_F(ClumpSetTest, UndoingTheSetAttrThatMadeARampEntryGivesTheSetsParametersBack) {
+    const Network n = network();
+    const auto stored = [&] {
+        MStatus evaluated;
+        plugOf(n.set, "clumpAttributeChanged").asMObject(&evaluated);
+        EXPECT_TRUE(evaluated);
+        const MObject value = plugOf(n.set, "clumpAttributes").elementByLogicalIndex(0).asMObject();
+        MStatus status;
+        MFnPluginData fn(value, &status);
+        const auto* data = status ? dynamic_cast<YmMavoClumpAttribute*>(fn.data()) : nullptr;
+        EXPECT_NE(data, nullptr);
+        return data && data->data() ? *data->data() : YMavoClumpAttrData();
+    };
+    const YMavoClumpAttrData before = stored();
+    const YMavoClumpAttrData::Ramp one = {{0.0f, {1.0f, YsplineAttr::Spline}}};
+    ASSERT_EQ(before.clumpWeights1, one);
+    const std::size_t steps = mayasim::undoQueueLength();
+    ASSERT_TRUE(mayasim::executeMel("setAttr " + n.set + ".clumpWeights1[1].clumpWeights1_Position 1"))
+        << errors();
+    EXPECT_EQ(mayasim::undoQueueLength(), steps + 1);
+    const YMavoClumpAttrData made = stored();
+    const YMavoClumpAttrData::Ramp two = {{0.0f, {1.0f, YsplineAttr::Spline}},
+                                          {1.0f, {0.0f, YsplineAttr::Linear}}};
+    EXPECT_EQ(made.clumpWeights1, two);
+    ASSERT_TRUE(mayasim::undo());
+    MRampAttribute ramp(node(n.set), YmMavoClumpCurveSet::ia_clumpWeight);
+    EXPECT_EQ(ramp.getNumEntries(), 2u) << "the host keeps the entry the setAttr made";
+    EXPECT_TRUE(stored() == before);
+    ASSERT_TRUE(mayasim::redo());
+    EXPECT_TRUE(stored() == made);
 }
 
 std::multiset<std::string> sortedLines(const std::string& text) {

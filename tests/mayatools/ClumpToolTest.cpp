@@ -547,10 +547,20 @@ TEST_F(ClumpToolTest, AnEditPressGivesTheClumpTheStrandsWithinTheBrushAboutItsRo
 }
 
 // An elliptic brush turned by -radiusDirection: an edit press gives the clump the strands whose roots lie in
-// the ellipse as the tool draws it, its major axis at that angle from the groom's x axis, counter-clockwise as
-// the camera looks down the grid's normal; a quarter turn cannot tell the two senses apart, an eighth does.
-TEST_F(ClumpToolTest, AnEditPressWithATurnedEllipseGivesTheClumpTheStrandsInsideItAsDrawn) {
+// the ellipse as the tool draws it, its major axis at that angle from the groom's x axis, counter-clockwise
+// as the camera looks down the grid's normal; a quarter turn cannot tell the two senses apart, an eighth
+// does. The tool draws the ellipse in world units about the world point under the press; on a groom whose
+// surface transformation scales its roots' plane (by 0.6 here, its normal by 1.8, as ScaledGroomBrushTest's)
+// the members are those inside the drawn ellipse all the same, measured in the world.
+class ClumpToolEllipseTest : public ClumpToolTest, public ::testing::WithParamInterface<double> {};
+
+TEST_P(ClumpToolEllipseTest, AnEditPressWithATurnedEllipseGivesTheClumpTheStrandsInsideItAsDrawn) {
+    const double scale = GetParam();
     regrowBent(600.0, 1, 0.03f, 0.7f);
+    Yhmat3<double> scaled;
+    scaled.r_scale(Yvec3<double>(scale, scale, 1.8));
+    if (scale != 1.0) groom().surfaceMatrix() = scaled;
+    ASSERT_NO_FATAL_FAILURE(frameScaledGroom(scale));
     createClumpAt(100, 100);
     ASSERT_EQ(clumpCurves().size(), 1u);
     MSelectionList curve;
@@ -564,21 +574,25 @@ TEST_F(ClumpToolTest, AnEditPressWithATurnedEllipseGivesTheClumpTheStrandsInside
     edit(flags.str());
     pressAndEnter(100, 100);
     pull();
+    ASSERT_EQ(groom().surfaceMatrix()(0, 0), scale) << "the groom kept its transformation";
     YmMavoClumpToolNode* tool = clumpTool();
     ASSERT_NE(tool, nullptr);
     const YMavoSingleClump& clump = *tool->dataManager->clumpMap.at(0);
     std::set<std::size_t> members;
     for (const auto& m : clump.members) members.insert(m->first);
-    const double cx = clump.rootPoint.x, cy = clump.rootPoint.y;
+    // The clump's root is kept in the groom's space; the ellipse about it is measured in the world's.
+    const double cx = clump.rootPoint.x * scale, cy = clump.rootPoint.y * scale;
     const double ux = std::cos(turn), uy = std::sin(turn);
-    std::size_t inside = 0, outsideNearby = 0;
+    std::size_t inside = 0, outsideNearby = 0, pastGroomUnits = 0;
     for (std::size_t s = 0; s < groom().numStrands(); ++s) {
         const Yvec3<float> root = groom().strand(s)->vertices()[0];
-        const double dx = double(root.x) - cx, dy = double(root.y) - cy;
+        const double dx = double(root.x) * scale - cx, dy = double(root.y) * scale - cy;
         const double along = dx * ux + dy * uy, across = -dx * uy + dy * ux;
         const double f = along * along / (major * major) + across * across / (minor * minor);
         if (f < 0.98) {
             ++inside;
+            // Inside the drawn ellipse but outside the same ellipse in groom units.
+            pastGroomUnits += f / (scale * scale) > 1.02 ? 1 : 0;
             EXPECT_EQ(members.count(s), 1u) << "strand " << s << " inside the drawn ellipse (" << f << ")";
         } else if (f > 1.02) {
             outsideNearby += std::hypot(dx, dy) < major;
@@ -587,7 +601,15 @@ TEST_F(ClumpToolTest, AnEditPressWithATurnedEllipseGivesTheClumpTheStrandsInside
     }
     EXPECT_GT(inside, 4u);
     EXPECT_GT(outsideNearby, 4u) << "strands within the major radius but off the turned axis";
+    if (scale != 1.0) {
+        EXPECT_GT(pastGroomUnits, 4u) << "strands the world ellipse holds past the groom-unit one";
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(GroomScales, ClumpToolEllipseTest, ::testing::Values(1.0, 0.6),
+                         [](const ::testing::TestParamInfo<double>& info) {
+                             return info.param == 1.0 ? std::string("Unscaled") : std::string("ScaledGroom");
+                         });
 
 // A paint stroke takes strands out of their clumps (paint mode 1) at every drag, as one undo step; undo
 // restores the memberships and shapes recorded before it rather than painting the opposite operation, and

@@ -64,17 +64,6 @@ const std::pair<int, int> kStroke[] = {{70, 97},  {75, 98},  {80, 98},  {85, 99}
 
 class ScaledGroomBrushTest : public StrokeTest {
 protected:
-    // The view over [c - w/2, c + w/2]^2 (c = 0.5 s, w = 2 s): with s = 0.6 on the scaled groom and 1 on the
-    // unscaled one, each pixel of the stroke lands on the same point of the groom's own space.
-    void frame(double s) {
-        MFnCamera camera(m_camera.node());
-        ASSERT_TRUE(camera.setIsOrtho(true, 2.0 * s));
-        MFnTransform xf(MFnDagNode(m_camera.node()).parent(0));
-        ASSERT_TRUE(xf.setTranslation(MVector(0.5 * s, 0.5 * s, 10.0), MSpace::kTransform));
-        ASSERT_TRUE(mayasim::setView(0, m_camera, kSize, kSize));
-        mayasim::Image image;
-        ASSERT_TRUE(mayasim::renderView(0, image));
-    }
     // One stroke of the row's tool with a world radius and fall-off; answers the groom after it and undoes it.
     std::vector<Yvec3<float>> strokeAndUndo(const BrushRow& row, const std::string& context, double radius,
                                             double fallOff, const char* fallOffRamp = nullptr) {
@@ -131,11 +120,11 @@ TEST_F(ScaledGroomBrushTest, EachBrushEditsAsOnTheUnscaledGroomWithTheRadiusScal
         Yhmat3<double> scaled;
         scaled.r_scale(Yvec3<double>(kPlaneScale, kPlaneScale, 1.8));
         groom().surfaceMatrix() = scaled;
-        frame(kPlaneScale);
+        frameScaledGroom(kPlaneScale);
         ASSERT_FALSE(HasFatalFailure());
         const std::vector<Yvec3<float>> onScaled = strokeAndUndo(row, "scaled" + std::to_string(++c), radius, fallOff);
         groom().surfaceMatrix().setidentity();
-        frame(1.0);
+        frameScaledGroom(1.0);
         ASSERT_FALSE(HasFatalFailure());
         const std::vector<Yvec3<float>> onUnscaled =
             strokeAndUndo(row, "unscaled" + std::to_string(c), radius / kPlaneScale, fallOff / kPlaneScale);
@@ -164,7 +153,7 @@ TEST_F(ScaledGroomBrushTest, EachBrushEditsAsOnTheUnscaledGroomWithTheRadiusScal
         // With a fall-off ramp of 0 only the strands within the world radius move, each at full weight: among
         // them those past the groom-unit radius.
         groom().surfaceMatrix() = scaled;
-        frame(kPlaneScale);
+        frameScaledGroom(kPlaneScale);
         ASSERT_FALSE(HasFatalFailure());
         const std::vector<Yvec3<float>> inRadius =
             strokeAndUndo(row, "ring" + std::to_string(c), ringRadius, fallOff, "0,0,1,0,1,1");

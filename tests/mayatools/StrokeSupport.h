@@ -201,6 +201,17 @@ protected:
                 expectAlike(hashes, start, name);
             }
     }
+    // The view over [c - w/2, c + w/2]^2 (c = 0.5 s, w = 2 s): on a groom whose surface transformation scales
+    // its roots' plane by s, each pixel lands on the point of the groom's own space it shows at s = 1.
+    void frameScaledGroom(double s) {
+        MFnCamera camera(m_camera.node());
+        ASSERT_TRUE(camera.setIsOrtho(true, 2.0 * s));
+        MFnTransform xf(MFnDagNode(m_camera.node()).parent(0));
+        ASSERT_TRUE(xf.setTranslation(MVector(0.5 * s, 0.5 * s, 10.0), MSpace::kTransform));
+        ASSERT_TRUE(mayasim::setView(0, m_camera, kSize, kSize));
+        mayasim::Image image;
+        ASSERT_TRUE(mayasim::renderView(0, image));
+    }
     // The port pixel of a groom-space point (the grid's transform is the identity).
     static std::pair<int, int> pixelOf(const Yvec3<float>& p) {
         return {int(std::floor((p.x + 0.5) * 100.0)), int(std::floor((p.y + 0.5) * 100.0))};

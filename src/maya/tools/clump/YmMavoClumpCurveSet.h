@@ -32,7 +32,8 @@ public:
     /// Copies `value` into the stored value of the active set (element 0 is made when there is none).
     MStatus saveAttributeByName(MDataBlock& data, YmMavoClumpAttribute* value);
     /// Fills `keys` from one of the node's ramps, read from its plug; a ramp holding only the host's
-    /// untouched default entry counts as one without entries.
+    /// untouched default entry counts as one without entries, and of entries sharing a position the one of
+    /// the lowest logical index is read.
     MStatus updateSplineCVsByRampAttr(const MObject& rampAttribute, YMavoClumpAttrData::Ramp& keys);
     /// Writes every parameter of `fields` (each scalar and each ramp the node's evaluation stores) into the
     /// set node's attributes, so that the next evaluation stores them back unchanged: what switching the

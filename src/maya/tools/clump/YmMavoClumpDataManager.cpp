@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iostream>
+#include <set>
 #include <system_error>
 #include <thread>
 
@@ -156,11 +157,18 @@ MPoint YmMavoClumpDataManager::toLocal(const MPoint& world) const {
     return rowTimes(world, inverse);
 }
 
-MVector YmMavoClumpDataManager::directionToLocal(const MVector& d) const {
-    // The direction times the surface transformation as a column vector, without translation.
-    const Yhmat3<double>& m = fur->surfaceMatrix();
-    MVector out(m(0, 0) * d.x + m(0, 1) * d.y + m(0, 2) * d.z, m(1, 0) * d.x + m(1, 1) * d.y + m(1, 2) * d.z,
-                m(2, 0) * d.x + m(2, 1) * d.y + m(2, 2) * d.z);
+MPoint YmMavoClumpDataManager::toWorld(const MPoint& local) const {
+    const MPoint p = rowTimes(local, fur->surfaceMatrix());
+    return p.w != 0 && p.w != 1 ? MPoint(p.x / p.w, p.y / p.w, p.z / p.w) : MPoint(p.x, p.y, p.z);
+}
+
+MVector YmMavoClumpDataManager::normalToWorld(const MVector& n) const {
+    // A normal goes by the inverse transposed: the normal times the inverse as a column vector.
+    Yhmat3<double> m;
+    m.assign_inverse(fur->surfaceMatrix());
+    const MVector out(m(0, 0) * n.x + m(0, 1) * n.y + m(0, 2) * n.z,
+                      m(1, 0) * n.x + m(1, 1) * n.y + m(1, 2) * n.z,
+                      m(2, 0) * n.x + m(2, 1) * n.y + m(2, 2) * n.z);
     return out / (out.length() + kMinDouble);
 }
 
@@ -608,7 +616,32 @@ void YmMavoClumpDataManager::applyClumping(const std::vector<std::uint64_t>& clu
     std::vector<YMavoStrand*> touched;
     touched.reserve(total);
     for (const auto& list : touchedByJob) touched.insert(touched.end(), list.begin(), list.end());
+    for (const YMavoStrand* s : touched) writtenStrands.push_back(s->index());
     fur->stopUpdatingStrands(touched, 2);
+}
+
+std::vector<std::uint64_t> YmMavoClumpDataManager::takeWrittenStrands() {
+    std::vector<std::uint64_t> taken;
+    taken.swap(writtenStrands);
+    return taken;
+}
+
+std::vector<std::uint64_t> YmMavoClumpDataManager::followEarlierShapes(
+    const std::vector<std::uint64_t>& strands) {
+    std::set<std::uint64_t> ids;
+    if (!fur) return {};
+    for (std::uint64_t index : strands) {
+        const auto record = strandMap.find(index);
+        if (record == strandMap.end() || !record->second || index >= fur->numStrands()) continue;
+        const YMavoStrand* s = fur->strand(index);
+        auto& shape = record->second->originalShape;
+        const std::size_t n = std::min<std::size_t>(shape.size(), s->numVertices());
+        for (std::size_t i = 1; i < n; ++i) shape[i] = s->vertices()[i];
+        if (record->second->clumpId != kNone && clumpOf(record->second->clumpId))
+            ids.insert(record->second->clumpId);
+    }
+    for (std::uint64_t id : ids) calculateUnweightedShapes(*clumpOf(id));
+    return std::vector<std::uint64_t>(ids.begin(), ids.end());
 }
 
 YMavoClumpApply::StrandWriter yClumpGroomWriter(YMavoFur* groom) {

@@ -61,6 +61,8 @@ public:
     int* getClumpIdAttrValues();
     /// -1 for every strand, then each member's clump id.
     void updateAllClumpIdValues(int* values) const;
+    /// A strand's root normal (groom space) as a world-space unit normal.
+    MVector normalToWorld(const MVector& local) const;
     /// The curve's root (arc length 0) in the groom's local space, four coordinates.
     MPoint curveRoot(const MDagPath& curve, MStatus* status = nullptr) const;
 
@@ -98,10 +100,17 @@ public:
     /// clump error pending only the root tree is rebuilt.
     void applyClumping(const std::vector<std::uint64_t>& clumpIds, const std::shared_ptr<YMavoClumpAttrData>& attrData,
                        unsigned threads = 0);
+    /// The indices of the strands the applications since the last call wrote; the list is emptied.
+    std::vector<std::uint64_t> takeWrittenStrands();
+    /// Another clump node earlier on the groom wrote `strands`: their present shapes become the shapes
+    /// this manager clumps from, and the offsets of the clumps holding any of them are made again.
+    /// Answers those clumps' ids.
+    std::vector<std::uint64_t> followEarlierShapes(const std::vector<std::uint64_t>& strands);
 
     // ---- Edits ----
     /// Appends the enabled strands whose roots lie in the ellipse about the enabled root nearest to
-    /// `centre` (local space).
+    /// `centre`, measured in world space as the tool draws it: `centre` and the ellipse's `normal` are world
+    /// space, the radii world units. The edits below take their points and directions in world space.
     void findStrandsInEllipse(const MPoint& centre, const MVector& normal, double majorRadius, double minorRadius,
                               double radiusDirection, std::vector<YMavoStrand*>& strands);
     void addStrands(const MPoint& point, const MVector& direction, const double& majorRadius,
@@ -185,10 +194,12 @@ public:
     YMavoColour3<float> customRootColour{0, 0, 0};
 
 private:
+    std::vector<std::uint64_t> writtenStrands;
     Position positionOf(std::uint64_t strandIndex);
     std::shared_ptr<YMavoSingleClump> clumpOf(std::uint64_t id) const;
     MPoint toLocal(const MPoint& world) const;
-    MVector directionToLocal(const MVector& world) const;
+    /// A local point (four coordinates) in world space, three coordinates.
+    MPoint toWorld(const MPoint& local) const;
     void writeOriginalShape(Position position);
     void setClumpIdValue(std::uint64_t strandIndex, std::uint64_t clumpId);
 };

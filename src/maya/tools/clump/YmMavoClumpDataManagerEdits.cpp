@@ -47,11 +47,15 @@ void YmMavoClumpDataManager::findStrandsInEllipse(const MPoint& centre, const MV
     const float radius = float(std::max(majorRadius, minorRadius));
     // A radius of 0 or less would mean "no limit" to the groom's search; the ellipse selects nothing.
     if (!(radius > 0)) return;
-    fur->nearestStrandsLocal(toFloat(centre), radius, 0, candidates, YMavoSelectEnabledStrands, true);
+    // In world space, as the tool draws the ellipse: on a groom whose surface transformation scales, the
+    // groom's own units would catch other strands than those inside the drawn ellipse.
+    fur->nearestStrandsWorld(toFloat(centre), radius, 0, candidates, YMavoSelectEnabledStrands, true);
     if (candidates.empty() || !(majorRadius > 0) || !(minorRadius > 0)) return;
     const MQuaternion a = normal.rotateTo(MVector(0, 1, 0));
     const MQuaternion b(-radiusDirection, MVector(0, 1, 0));
-    auto mapped = [&](const Yvec3<float>& p) { return MVector(p.x, p.y, p.z).rotateBy(a).rotateBy(b); };
+    auto mapped = [&](const Yvec3<float>& p) {
+        return MVector(toWorld(MPoint(p.x, p.y, p.z))).rotateBy(a).rotateBy(b);
+    };
     const MVector c = mapped(candidates.front()->vertices()[0]);
     for (YMavoStrand* s : candidates) {
         const MVector p = mapped(s->vertices()[0]);
@@ -66,8 +70,7 @@ void YmMavoClumpDataManager::addStrands(const MPoint& point, const MVector& dire
                                         MDagPathArray& editedCurves, int addMode) {
     if (!fur) return;
     std::vector<YMavoStrand*> found;
-    findStrandsInEllipse(toLocal(point), directionToLocal(direction), majorRadius, minorRadius, radiusDirection,
-                         found);
+    findStrandsInEllipse(point, direction, majorRadius, minorRadius, radiusDirection, found);
     if (found.empty()) return;
     YMavoClumpKeyedPoints eligible;
     bool restricted = false;
@@ -108,8 +111,7 @@ void YmMavoClumpDataManager::removeStrands(const MPoint& point, const MVector& d
                                            bool returnToOriginal) {
     if (!fur) return;
     std::vector<YMavoStrand*> found;
-    findStrandsInEllipse(toLocal(point), directionToLocal(direction), majorRadius, minorRadius, radiusDirection,
-                         found);
+    findStrandsInEllipse(point, direction, majorRadius, minorRadius, radiusDirection, found);
     fur->startUpdatingStrands();
     for (YMavoStrand* s : found)
         if (Position p = positionOf(s->index())) moveStrandToUnClumpedSet(p, returnToOriginal);
@@ -129,7 +131,6 @@ MStatus YmMavoClumpDataManager::addClump(const MDagPath& curvePath, const MVecto
     editedCurves.append(curvePath);
     MStatus rootStatus;
     const MPoint root = curveRoot(curvePath, &rootStatus);
-    const MVector localDirection = directionToLocal(direction);
     const std::uint64_t id = clumpIdByLogicicalIndex(curvePath);
     if (id == kNone) {
         std::cerr << "  YmMavoClumpDataManager::addClump fails : no valid clump id found";
@@ -142,7 +143,7 @@ MStatus YmMavoClumpDataManager::addClump(const MDagPath& curvePath, const MVecto
     yClumpColour(colourRandomizer, clump->colour);
     const double L = status ? curve.length(0.001) : 0.0;
     std::vector<YMavoStrand*> found;
-    findStrandsInEllipse(root, localDirection, majorRadius, minorRadius, radiusDirection, found);
+    findStrandsInEllipse(toWorld(root), direction, majorRadius, minorRadius, radiusDirection, found);
     double longest = L;
     std::vector<YMavoStrand*> joined;
     for (YMavoStrand* s : found) {
@@ -174,7 +175,7 @@ MStatus YmMavoClumpDataManager::editClump(const MDagPath& curve, const MVector& 
     auto clump = clumpOf(id);
     if (!clump || !fur) return MS::kFailure;
     std::vector<YMavoStrand*> found;
-    findStrandsInEllipse(clump->rootPoint, directionToLocal(direction), majorRadius, minorRadius, radiusDirection,
+    findStrandsInEllipse(toWorld(clump->rootPoint), direction, majorRadius, minorRadius, radiusDirection,
                          found);
     return reassignStrandMemberShip(id, found, editedCurves, clumpEffectRadius, returnToOriginal) ? MS::kSuccess
                                                                                                  : MS::kFailure;

@@ -266,6 +266,14 @@ MStatus YmMavoClumpHelpers::copyRampDataToNodeAttribute(const YMavoClumpAttrData
     }
     ramp.getEntries(indexes, positions, values, interps, &status);
     const MPlug array(node, rampAttribute);
+    if (keys.empty()) {
+        // The host keeps a ramp's last entry: a ramp without keys is shown as the host's own default entry,
+        // which the node reads back as a ramp without entries, so that no key of the ramp shown before stays.
+        if (indexes.length() > 0)
+            status = writeRampEntry(array.elementByLogicalIndex(unsigned(indexes[0])), 0.0f, 0.0f,
+                                    MRampAttribute::kLinear);
+        return status;
+    }
     unsigned written = 0;
     for (const auto& key : keys) {
         const MPlug element = array.elementByLogicalIndex(written++);

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 #include <string>
 
@@ -274,7 +275,9 @@ MStatus YmMavoClumpToolNode::compute(const MPlug& plug, MDataBlock& data) {
         }
         if (!skipNextClumping && freezeActiveSetValue) {
             if (activeSetDirty) updateClumpSetAttribute(attrData);
-            CLUMPNODE_CHECK(updateClumpsByConnections(attrData, data, allSets));
+            const MStatus clumped = updateClumpsByConnections(attrData, data, allSets);
+            restackLaterClumpNodes();
+            CLUMPNODE_CHECK(clumped);
         }
         if (needUpdateColor(data)) updateActiveClumpColors();
         const bool unbound = data.inputValue(ia_unboundStrands).asBool();
@@ -441,6 +444,46 @@ MStatus YmMavoClumpToolNode::updateClumpMaps(MDataBlock& data) {
         activeSetDirty = true;
     }
     return MS::kSuccess;
+}
+
+void YmMavoClumpToolNode::restackLaterClumpNodes() {
+    if (!dataManager) return;
+    std::vector<std::uint64_t> changed = dataManager->takeWrittenStrands();
+    if (changed.empty()) return;
+    const MPlugArray dst = destinations(MPlug(thisMObject(), oa_clumpChanged));
+    if (dst.length() == 0) return;
+    const unsigned own = dst[0].logicalIndex();
+    const MPlug array = dst[0].array();
+    // The groom's tools stage pulls its tool nodes in the order of their elements: the clump nodes after
+    // this one were applied over what it wrote.
+    std::map<unsigned, YmMavoClumpToolNode*> later;
+    for (unsigned i = 0; i < array.numElements(); ++i) {
+        const MPlug element = array.elementByPhysicalIndex(i);
+        if (element.logicalIndex() <= own) continue;
+        const MPlugArray src = sources(element);
+        if (src.length() == 0) continue;
+        auto* node = dynamic_cast<YmMavoClumpToolNode*>(MFnDependencyNode(src[0].node()).userNode());
+        if (node && node != this && node->fur == fur && node->dataManager)
+            later.emplace(element.logicalIndex(), node);
+    }
+    for (const auto& entry : later) {
+        entry.second->followEarlierClumpNode(changed);
+        const std::vector<std::uint64_t> more = entry.second->dataManager->takeWrittenStrands();
+        changed.insert(changed.end(), more.begin(), more.end());
+    }
+}
+
+void YmMavoClumpToolNode::followEarlierClumpNode(const std::vector<std::uint64_t>& strands) {
+    if (!dataManager || !freezeActiveSetValue) return;
+    std::map<int, std::vector<std::uint64_t>> bySet;
+    for (std::uint64_t id : dataManager->followEarlierShapes(strands)) {
+        const auto clump = dataManager->clumpMap.find(id);
+        if (clump != dataManager->clumpMap.end() && clump->second)
+            bySet[setIdOfCurve(clump->second->curvePath.node())].push_back(id);
+    }
+    for (const auto& entry : bySet)
+        if (const std::shared_ptr<YMavoClumpAttrData> own = setData(entry.first))
+            dataManager->applyClumping(entry.second, own, applicationThreads);
 }
 
 std::shared_ptr<YMavoClumpAttrData> YmMavoClumpToolNode::setData(int setId) const {

@@ -154,6 +154,11 @@ private:
     MCallbackId m_beforeSaveCallback = 0;
     bool m_hasBeforeSaveCallback = false;
     std::shared_ptr<YMavoClumpAttrData> setData(int setId) const;
+    /// After this node wrote strands of its groom, every clump node connected to the groom after it
+    /// clumps again, from the shapes this node gave them, the strands both hold: a later clump is applied
+    /// over the earlier ones, as when it was made.
+    void restackLaterClumpNodes();
+    void followEarlierClumpNode(const std::vector<std::uint64_t>& strands);
     void clumpIdsOfSetElement(const MObject& setNode, unsigned setId, std::vector<std::uint64_t>& ids) const;
     std::vector<std::uint64_t> curveListPattern(const MDagPathArray& curves);
 };

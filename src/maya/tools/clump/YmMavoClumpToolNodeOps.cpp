@@ -126,8 +126,9 @@ MStatus YmMavoClumpToolNode::editClumps(const MDagPathArray& curves, double majo
                                 YMavoSelectEnabledStrands);
         if (!nearest) continue;
         const Yvec3<float>& n = nearest->rootSubdMatrix().yAxis;
-        last = dataManager->editClump(curves[i], MVector(n.x, n.y, n.z), majorRadius, minorRadius, radiusDirection,
-                                      editedCurves, clumpEffectRadius, true);
+        last =
+            dataManager->editClump(curves[i], dataManager->normalToWorld(MVector(n.x, n.y, n.z)), majorRadius,
+                                   minorRadius, radiusDirection, editedCurves, clumpEffectRadius, true);
         report(last, __LINE__);
     }
     updateActiveClumpColors();

@@ -1,0 +1,273 @@
+// A clump made with the clump tool on a cube-sphere head, then its set's weight profile and parameters
+// edited by setAttr, as a groomer shapes a new clump: every edit re-clumps the new clump's members with the
+// set's parameters as they now are, is one undo step, and undo and redo give the grooms before and after it
+// bit for bit. The session is run bare, after clumps were detected over the groom, and after a comb and a
+// trim stroke.
+#include <mavotest/TempDir.h>
+#include <maya/MFileIO.h>
+#include <maya/MFnNurbsCurve.h>
+#include <maya/MPointArray.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "StudioSupport.h"
+
+namespace studio {
+namespace {
+
+// A cube-sphere of radius 1 about the origin: the six faces of a cube, each a k x k grid of quads, their
+// points pushed out onto the sphere; normals outwards, each face's UVs in its own cell of a 3 x 2 atlas.
+MObject makeCubeSphere(int k) {
+    MPointArray points;
+    std::vector<int> id(std::size_t((k + 1) * (k + 1) * (k + 1)), -1);
+    const auto at = [&](int x, int y, int z) {
+        int& i = id[std::size_t((z * (k + 1) + y) * (k + 1) + x)];
+        if (i < 0) {
+            i = int(points.length());
+            const MVector p(2.0 * x / k - 1.0, 2.0 * y / k - 1.0, 2.0 * z / k - 1.0);
+            points.append(MPoint(p.normal()));
+        }
+        return i;
+    };
+    MIntArray counts, connects, uvIds;
+    MFloatArray u, v;
+    for (int axis = 0; axis < 3; ++axis)
+        for (int side = 0; side <= 1; ++side) {
+            const int b = (axis + 1) % 3, c = (axis + 2) % 3;
+            const int cell = 2 * axis + side;
+            const int firstUv = int(u.length());
+            for (int j = 0; j <= k; ++j)
+                for (int i = 0; i <= k; ++i) {
+                    u.append(float((cell % 3) + double(i) / k) / 3.0f);
+                    v.append(float((cell / 3) + double(j) / k) / 2.0f);
+                }
+            for (int i = 0; i < k; ++i)
+                for (int j = 0; j < k; ++j) {
+                    const int di[4] = {0, 1, 1, 0}, dj[4] = {0, 0, 1, 1};
+                    int corner[4], uv[4];
+                    for (int n = 0; n < 4; ++n) {
+                        int q[3];
+                        q[axis] = side * k;
+                        q[b] = i + di[n];
+                        q[c] = j + dj[n];
+                        corner[n] = at(q[0], q[1], q[2]);
+                        uv[n] = firstUv + (j + dj[n]) * (k + 1) + (i + di[n]);
+                    }
+                    counts.append(4);
+                    // Counter-clockwise seen from outside: the far side's faces as they come, the near side's
+                    // turned round.
+                    for (int n = 0; n < 4; ++n) {
+                        const int m = side == 1 ? n : 3 - n;
+                        connects.append(corner[m]);
+                        uvIds.append(uv[m]);
+                    }
+                }
+        }
+    MFnMesh fn;
+    MObject made = fn.create(int(points.length()), int(counts.length()), points, counts, connects, u, v);
+    fn.assignUVs(counts, uvIds);
+    return made;
+}
+
+// The front camera of this session: orthographic, 5 units across a 500-pixel view, centred on the origin.
+struct WideView {
+    static constexpr int kPixels = 500;
+    static constexpr double kWidth = 5.0;
+    static short pixelX(double x) { return short(std::lround((x / kWidth + 0.5) * kPixels)); }
+    static short pixelY(double y) { return short(std::lround((y / kWidth + 0.5) * kPixels)); }
+};
+
+// What comes before the clump: nothing, clumps detected over the groom, or a comb and a trim stroke and
+// then the detection.
+enum class Before { Nothing, DetectedClumps, Strokes };
+
+class ClumpEditSession : public SessionTest, public ::testing::WithParamInterface<Before> {
+protected:
+    void SetUp() override {
+        SessionTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        MFnDependencyNode(makeCubeSphere(16)).setName("head");
+        ASSERT_TRUE(MFileIO::setCurrentFile(MString(m_files.file("scene.ma").c_str())));
+        std::string error;
+        if (!mayasim::makeGLContextCurrent(WideView::kPixels, WideView::kPixels, &error))
+            GTEST_FAIL() << error;
+        const MObject camera = mayasim::createNode("camera");
+        ASSERT_TRUE(MFnCamera(camera).setIsOrtho(true, WideView::kWidth));
+        MFnTransform xf(MFnDagNode(camera).parent(0));
+        ASSERT_TRUE(xf.setTranslation(MVector(0.0, 0.0, 10.0), MSpace::kTransform));
+        ASSERT_TRUE(MDagPath::getAPathTo(camera, m_camera));
+        ASSERT_TRUE(mayasim::setView(0, m_camera, WideView::kPixels, WideView::kPixels));
+        ASSERT_NO_FATAL_FAILURE(growFurOnHead(150.0));
+    }
+
+    // A stroke of a fresh context of the tool through the view's pixels, one undo step; back to selection.
+    void strokeWith(const std::string& setup, const std::vector<mayasim::PointerEvent>& path) {
+        ASSERT_TRUE(mel(setup, false)) << messages(mayasim::MessageKind::Error);
+        edit(setup, [&] { ASSERT_TRUE(mayasim::stroke(path)); });
+        ASSERT_TRUE(mel("setToolTo selectSuperContext", false));
+    }
+
+    // The clump curve's control polygon, in world space.
+    void readCurve() {
+        const std::vector<std::string> curves = nodesOfType("nurbsCurve");
+        ASSERT_EQ(curves.size(), 1u);
+        const MDagPath path = shapePath(curves[0]);
+        ASSERT_TRUE(path.isValid());
+        ASSERT_TRUE(MFnNurbsCurve(path).getCVs(m_cvs, MSpace::kWorld));
+        ASSERT_GT(m_cvs.length(), 2u);
+    }
+    double fromCurve(const Yvec3<float>& p) const {
+        double best = 1e30;
+        const MVector q(p.x, p.y, p.z);
+        for (unsigned i = 1; i < m_cvs.length(); ++i) {
+            const MVector a = m_cvs[i - 1], ab = MVector(m_cvs[i]) - a;
+            const double t = std::clamp((q - a) * ab / std::max(ab * ab, 1e-30), 0.0, 1.0);
+            best = std::min(best, (q - (a + ab * t)).length());
+        }
+        return best;
+    }
+    // The members' mean distance from the curve at vertex `i` of each (the last for -1).
+    double meanDistance(const Groom& g, int i = -1) const {
+        double sum = 0.0;
+        for (std::size_t s : m_members) {
+            const auto& strand = g.strands[s];
+            sum += fromCurve(i < 0 ? strand.back() : strand[std::size_t(i)]);
+        }
+        return m_members.empty() ? 0.0 : sum / double(m_members.size());
+    }
+
+    mavotest::TempDir m_files;
+    MPointArray m_cvs;
+    std::vector<std::size_t> m_members;
+};
+
+TEST_P(ClumpEditSession, EveryEditOfTheNewSetReclumpsItsMembersAsOneUndoStep) {
+    const Groom grown = groom();
+    ASSERT_GT(grown.size(), 1500u);
+    if (GetParam() == Before::Strokes) {
+        const short brow = WideView::pixelY(0.7);
+        std::vector<mayasim::PointerEvent> comb;
+        for (double x = -0.5; x <= 0.51; x += 0.1) comb.push_back({WideView::pixelX(x), brow});
+        ASSERT_NO_FATAL_FAILURE(strokeWith(
+            "ymMavoCombContext comb1; setToolTo comb1; ymMavoCombContext -e -radius 20 -fallOff 30 comb1",
+            comb));
+        const short cut = WideView::pixelY(1.25);
+        std::vector<mayasim::PointerEvent> trim;
+        for (double x = -1.2; x <= 1.21; x += 0.3) trim.push_back({WideView::pixelX(x), cut});
+        ASSERT_NO_FATAL_FAILURE(strokeWith("ymMavoTrimContext trim1; setToolTo trim1", trim));
+        EXPECT_FALSE(groom() == grown) << "the strokes changed the groom";
+    }
+    if (GetParam() != Before::Nothing) {
+        ASSERT_TRUE(mel("ymMavoClump -detectClumps 40 " + m_furShape))
+            << messages(mayasim::MessageKind::Error);
+    }
+
+    // The create: a press at (0, 0.5) and Enter gather the strands about it to a new curve.
+    ASSERT_TRUE(
+        mel("ymMavoClumpToolContext clump1; setToolTo clump1; ymMavoClumpToolContext -e -createMode 0 "
+            "-majorRadius 0.35 -minorRadius 0.35 clump1",
+            false));
+    ASSERT_TRUE(mayasim::movePointer({1, 1}));
+    ASSERT_TRUE(mel("select -r " + m_furTransform, false));
+    const short x = WideView::pixelX(0.0), y = WideView::pixelY(0.5);
+    const auto [unclumped, gathered] = edit("clump create", [&] {
+        ASSERT_TRUE(mayasim::stroke({{x, y}, {x, y}}));
+        ASSERT_TRUE(mayasim::completeAction());
+    });
+    ASSERT_TRUE(mel("setToolTo selectSuperContext", false));
+    ASSERT_NO_FATAL_FAILURE(readCurve());
+    for (std::size_t s = 0; s < gathered.size(); ++s)
+        if (!gathered.sameStrand(unclumped, s)) m_members.push_back(s);
+    ASSERT_GT(m_members.size(), 20u);
+    for (std::size_t s : m_members) {
+        EXPECT_EQ(std::memcmp(&gathered.root(s), &unclumped.root(s), sizeof(Yvec3<float>)), 0) << s;
+        EXPECT_LT(std::hypot(double(unclumped.root(s).x), double(unclumped.root(s).y) - 0.5), 0.35 + 0.2)
+            << s;
+    }
+    const double unclumpedTips = meanDistance(unclumped), gatheredTips = meanDistance(gathered);
+    EXPECT_LT(gatheredTips, 0.75 * unclumpedTips) << "the create gathers the members to the curve";
+
+    // One edit of the new set, one undo step given back bit for bit: it moves the new clump's members only.
+    const std::string set = "ymMavoClumpCurveSetShape1.";
+    const auto setAttr = [&](const std::string& what) {
+        const auto [before, after] = edit(what, [&] {
+            ASSERT_TRUE(mel("setAttr " + set + what)) << messages(mayasim::MessageKind::Error);
+        });
+        for (std::size_t s = 0; s < after.size(); ++s) {
+            if (!std::binary_search(m_members.begin(), m_members.end(), s)) {
+                EXPECT_TRUE(after.sameStrand(before, s)) << what << ": a strand of no new clump, " << s;
+            }
+        }
+        return std::make_pair(before, after);
+    };
+    // The set's weight profile, one setAttr at a time (the third makes the ramp's second entry, which the
+    // undo of that setAttr leaves at the host's defaults).
+    for (const char* step :
+         {"splineWeights[0].splineWeights_FloatValue 1", "clumpWeights1[0].clumpWeights1_FloatValue 1",
+          "clumpWeights1[1].clumpWeights1_Position 1", "clumpWeights1[1].clumpWeights1_FloatValue 0",
+          "clumpWeights1[1].clumpWeights1_Interp 1"})
+        setAttr(step);
+    // Falling from 1 at the root to 0 at the tip, the weight brings the members' tips onto the curve; the
+    // groom is not the one from before the create.
+    const Groom pulled = groom();
+    EXPECT_FALSE(pulled == unclumped) << "the edit keeps the clump";
+    const double pulledTips = meanDistance(pulled);
+    EXPECT_LT(pulledTips, 0.25 * gatheredTips)
+        << "after the create " << gatheredTips << ", unclumped " << unclumpedTips;
+    std::size_t closer = 0;
+    for (std::size_t s : m_members) closer += fromCurve(pulled.tip(s)) < fromCurve(gathered.tip(s)) ? 1 : 0;
+    EXPECT_GE(double(closer), 0.9 * double(m_members.size()));
+
+    // The weights halved bring the members' middles closer to the curve; back at 1 they give the profile's
+    // groom back.
+    const int middle = int(pulled.strands[m_members.front()].size() / 2);
+    const auto [full, halved] = setAttr("clumpWeightScaler 0.5");
+    EXPECT_LT(meanDistance(halved, middle), 0.75 * meanDistance(full, middle));
+    setAttr("clumpWeightScaler 1");
+    EXPECT_TRUE(groom() == pulled);
+    // The spline weight at one half takes the members halfway back to the shapes they had before the create.
+    const auto [whole, half] = setAttr("splineWeights[0].splineWeights_FloatValue 0.5");
+    EXPECT_GT(meanDistance(half), pulledTips + 0.25 * (unclumpedTips - pulledTips));
+    EXPECT_LT(meanDistance(half), unclumpedTips - 0.25 * (unclumpedTips - pulledTips));
+    setAttr("splineWeights[0].splineWeights_FloatValue 1");
+    EXPECT_TRUE(groom() == pulled);
+    // Scalars that each move the members.
+    for (const char* scalar : {"twist 90", "clumpRandomThreshold 1", "packingMagnitude 0.25"}) {
+        const auto [before, after] = setAttr(scalar);
+        EXPECT_FALSE(after == before) << scalar << " moves the members";
+    }
+    for (const char* back : {"twist 0", "clumpRandomThreshold 0", "packingMagnitude 1"}) setAttr(back);
+    EXPECT_LT(largestDifference(groom(), pulled), 1e-5f) << "the scalars back give the profile's groom back";
+
+    // An entry made on the spline weight by setAttr and undone leaves the host's default entry beside the one
+    // at position 0; the spline weight reads as it did, and the next edit still clumps the members.
+    setAttr("splineWeights[1].splineWeights_Position 1");
+    ASSERT_TRUE(mayasim::undo());
+    EXPECT_TRUE(groom() == pulled);
+    setAttr("clumpWeightScaler 0.5");
+    EXPECT_FALSE(groom() == unclumped) << "an edit after an undone spline-weight entry keeps the clump";
+    EXPECT_TRUE(groom() == halved) << "the spline weight reads as before the undone entry";
+    setAttr("clumpWeightScaler 1");
+    EXPECT_TRUE(groom() == pulled);
+
+    // A constant weight of 1, the new set's own, gives the create's groom back: the members keep their
+    // offsets from the curve.
+    setAttr("clumpWeights1[1].clumpWeights1_FloatValue 1");
+    EXPECT_LT(largestDifference(groom(), gathered), 1e-5f);
+    EXPECT_GT(largestDifference(groom(), unclumped), 0.05f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, ClumpEditSession,
+                         ::testing::Values(Before::Nothing, Before::DetectedClumps, Before::Strokes),
+                         [](const ::testing::TestParamInfo<Before>& info) {
+                             return info.param == Before::Nothing ? std::string("Bare")
+                                    : info.param == Before::DetectedClumps
+                                        ? std::string("AfterDetectedClumps")
+                                        : std::string("AfterStrokes");
+                         });
+
+}  // namespace
+}  // namespace studio
