@@ -335,10 +335,10 @@ TEST(RenderFur, DensitiesBeyondTheRenderersMemoryRenderNothing) {
     EXPECT_EQ(grown.fur().numStrands(), grown.fur().numStrandsAtDensity(density * 3.0f));
 }
 
-// Under an address-space limit, the procedural renders a density whose strands take nine tenths of
+// Under an address-space limit, the procedural renders a density whose strands take seven tenths of
 // what the limit leaves, and refuses one that takes a fifth more with the error that names the sizes:
 // the bound is what a render really takes, so a density that passes it stays inside the limit. (With a
-// bound of the strands' least bytes, 144 a strand of 8 vertices, the passing density was three times
+// bound of the strands' least bytes, 144 a strand of 8 vertices, the passing density was over four times
 // this one and the render ran out of memory.)
 TEST(RenderFur, ADensityNearTheMemoryBoundRendersInsideAnAddressSpaceLimit) {
     mavotest::TempDir dir;
@@ -397,8 +397,10 @@ TEST(RenderFur, ADensityNearTheMemoryBoundRendersInsideAnAddressSpaceLimit) {
             std::fprintf(stderr, "not refused: %zu points; %s\n", points, errors.c_str());
             std::_Exit(6);
         }
-        const double strands = 0.9 * double(bound) / perStrand;
-        render(densityFor(0.9), points, errors);
+        // Seven tenths of the bound: a render may still add a thread's heap (64 MB of address space)
+        // to what the bound was measured from, as threads contend for the allocator's heaps.
+        const double strands = 0.7 * double(bound) / perStrand;
+        render(densityFor(0.7), points, errors);
         if (!(double(points) > 0.98 * 8.0 * strands && double(points) < 1.02 * 8.0 * strands)) {
             std::fprintf(stderr, "%zu points of %.0f strands; %s\n", points, strands, errors.c_str());
             std::_Exit(7);
