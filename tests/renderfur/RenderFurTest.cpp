@@ -32,12 +32,16 @@ class ScopedEnv {
 public:
     ScopedEnv(const char* name, const char* value) : m_name(name) {
         if (const char* old = std::getenv(name)) m_old = old, m_had = true;
-        if (value) ::setenv(name, value, 1);
-        else ::unsetenv(name);
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
     }
     ~ScopedEnv() {
-        if (m_had) ::setenv(m_name.c_str(), m_old.c_str(), 1);
-        else ::unsetenv(m_name.c_str());
+        if (m_had)
+            ::setenv(m_name.c_str(), m_old.c_str(), 1);
+        else
+            ::unsetenv(m_name.c_str());
     }
 
 private:
@@ -77,9 +81,9 @@ TEST(RenderFur, MaskZapAndMinimumLengthDecideRenderModes) {
     mavotest::TempDir dir;
     float density = 0;
     renderfurtest::writeGroom(dir.file("g.mv"), 6, 5, density);
-    YNameValueMap edited =
-        renderfurtest::withoutKeys(renderfurtest::archiveString(dir.file("g.mv"), density, "RI_LINEAR", 1),
-                                   {"furMaskStrandIndicesValid", "furMaskStrandIndices", "furZappedStrandIndices"});
+    YNameValueMap edited = renderfurtest::withoutKeys(
+        renderfurtest::archiveString(dir.file("g.mv"), density, "RI_LINEAR", 1),
+        {"furMaskStrandIndicesValid", "furMaskStrandIndices", "furZappedStrandIndices"});
     edited.setBool("furMaskStrandIndicesValid", true);
     edited.setIntList("furMaskStrandIndices", std::vector<int>{0, 1, 2, 3, -7, 99});
     const std::uint64_t zapped[] = {1, 1000};
@@ -88,9 +92,9 @@ TEST(RenderFur, MaskZapAndMinimumLengthDecideRenderModes) {
     mavotest::FdCapture err(2);
     r.construct(edited.flatString(), "");
     err.finish();
-    const std::vector<YxMavoFur::StrandRenderMode> expected = {YxMavoFur::kRendered, YxMavoFur::kNotRendered,
-                                                               YxMavoFur::kRendered, YxMavoFur::kRendered,
-                                                               YxMavoFur::kNotRendered, YxMavoFur::kNotRendered};
+    const std::vector<YxMavoFur::StrandRenderMode> expected = {
+        YxMavoFur::kRendered, YxMavoFur::kNotRendered, YxMavoFur::kRendered,
+        YxMavoFur::kRendered, YxMavoFur::kNotRendered, YxMavoFur::kNotRendered};
     EXPECT_EQ(r.strandRenderModes(), expected);
 }
 
@@ -182,11 +186,12 @@ TEST(RenderFurDeathTest, SevereIssueEndsOnlyFarmJobs) {
         const char* plow;
         bool ends;
     };
-    const Case cases[] = {{"1", nullptr, true},   {nullptr, "task7", true}, {"", nullptr, false},
-                          {"0", nullptr, false},  {nullptr, "", false},     {nullptr, nullptr, false},
+    const Case cases[] = {{"1", nullptr, true},  {nullptr, "task7", true}, {"", nullptr, false},
+                          {"0", nullptr, false}, {nullptr, "", false},     {nullptr, nullptr, false},
                           {"0", "0", false}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << (c.alf ? c.alf : "<unset>") << " / " << (c.plow ? c.plow : "<unset>"));
+        SCOPED_TRACE(testing::Message()
+                     << (c.alf ? c.alf : "<unset>") << " / " << (c.plow ? c.plow : "<unset>"));
         ScopedEnv alf("YT_ALF_EXEC", c.alf);
         ScopedEnv plow("PLOW_TASK_ID", c.plow);
         if (c.ends) {
@@ -197,8 +202,10 @@ TEST(RenderFurDeathTest, SevereIssueEndsOnlyFarmJobs) {
                     std::_Exit(0);
                 },
                 ::testing::ExitedWithCode(99),
-                "Severe issue detected in Mavo -- from 'YxMavoFur::buildGroomPose_step1_groomPoseRead\\(\\)' -- "
-                "reason 'empty groom file path'.\nERROR\nALF_TERMINATE src/archive/YxMavoFur_groomPose [0-9]+ \\.\\.\\. "
+                "Severe issue detected in Mavo -- from 'YxMavoFur::buildGroomPose_step1_groomPoseRead\\(\\)' "
+                "-- "
+                "reason 'empty groom file path'.\nERROR\nALF_TERMINATE src/archive/YxMavoFur_groomPose "
+                "[0-9]+ \\.\\.\\. "
                 "buildGroomPose_step1_groomPoseRead\\(\\)\nALF_EXIT_STATUS 99");
         } else {
             EXPECT_EXIT(
@@ -207,7 +214,8 @@ TEST(RenderFurDeathTest, SevereIssueEndsOnlyFarmJobs) {
                     r.construct("VERSION={2}:furPhase={groom}:furDagPath={|lost}", "");
                     std::_Exit(r.fur().numStrands() == 0 ? 0 : 1);
                 },
-                ::testing::ExitedWithCode(0), "reason 'empty groom file path'.*reason 'could not read groom file'");
+                ::testing::ExitedWithCode(0),
+                "reason 'empty groom file path'.*reason 'could not read groom file'");
         }
     }
 }
@@ -272,8 +280,9 @@ TEST(RenderFur, DensitiesBeyondWhatTheFurHoldsRenderNothing) {
         {"nan", "density nan is outside the fur's range"},
         {"-1", "density -1 is outside the fur's range"},
         {"18446744073709551615", "density 1.84467e+19 over an area of 12 asks for 2.21361e+20 strands"},
-        {"1e9", "density 1e+09 over an area of 12 asks for 12000000000 strands; a fur of 8 vertices per strand "
-                "holds at most 536870911."},
+        {"1e9",
+         "density 1e+09 over an area of 12 asks for 12000000000 strands; a fur of 8 vertices per strand "
+         "holds at most 536870911."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -317,8 +326,9 @@ TEST(RenderFur, DensitiesBeyondTheRenderersMemoryRenderNothing) {
         const std::string text = messages.errors();
         EXPECT_FALSE(r.archiveInBounds());
         EXPECT_EQ(r.fur().numStrands(), 0u);
-        const std::string start = "Fur node 'furShape1' render density 1e+07 asks for 120000000 strands of 8 vertices, "
-                                  "at least ";
+        const std::string start =
+            "Fur node 'furShape1' render density 1e+07 asks for 120000000 strands of 8 vertices, "
+            "at least ";
         const std::size_t at = text.find(start);
         ASSERT_NE(at, std::string::npos) << text;
         // Positions alone of 120000000 x 8 vertices are 11520000000 bytes.
@@ -420,7 +430,8 @@ TEST(RenderFur, TheProcessMemoryBoundIsAtMostTheMachinesMemory) {
     ASSERT_TRUE(meminfo >> kib);
     const std::uint64_t bound = YMavoFurGrowth::processMemoryBound();
     EXPECT_GT(bound, 0u);
-    EXPECT_LE(bound, std::uint64_t(kib) * 1024u + (64u << 20)) << "the kernel's total, give or take its own reserve";
+    EXPECT_LE(bound, std::uint64_t(kib) * 1024u + (64u << 20))
+        << "the kernel's total, give or take its own reserve";
 }
 
 // An archive of the older format 002 poses its strands with the resizing scales it names, as one of

@@ -13,10 +13,14 @@
 namespace {
 
 // cmake: a configure call adds its -D options to the directory's cache file (later values win, as
-// in CMake's cache); a build makes the main job and, in a fuzz build, one fuzz target.
+// in CMake's cache); a build makes the main job and, in a fuzz build, one fuzz target; a test target
+// named to the build gets its area's test folder, holding the build's options as CMake's does.
 const char* const kCmake = R"(#!/bin/bash
 if [ "$1" = "--build" ]; then
   dir=$2; mkdir -p "$dir/bin"
+  for t in "$@"; do
+    case $t in test_*) mkdir -p "$dir/tests/${t#test_}"; cp "$dir/cache" "$dir/tests/${t#test_}/cache" ;; esac
+  done
   printf '#!/bin/bash\necho main job ran\n' >"$dir/bin/ymMavoDemo"; chmod +x "$dir/bin/ymMavoDemo"
   printf '#!/bin/bash\necho picture drawn\n' >"$dir/bin/ymMavoPicture"; chmod +x "$dir/bin/ymMavoPicture"
   if grep -qx 'MAVO_BUILD_FUZZERS=ON' <(grep '^MAVO_BUILD_FUZZERS=' "$dir/cache" | tail -n 1); then
@@ -80,7 +84,9 @@ TEST(BuildScripts, MainThenTestRunsEverySuite) {
     EXPECT_NE(std::string::npos, run.log.find("main job ran")) << run.log;
     EXPECT_NE(std::string::npos, run.log.find("picture drawn")) << run.log;
     EXPECT_EQ(std::string::npos, run.log.find("No tests were found")) << run.log;
-    for (const char* suite : {"optimised suite", "sanitizer suite", "thread-sanitizer subset"})
+    for (const char* suite :
+         {"optimised suite", "-O2 pattern-init mayatools tests", "-O2 pattern-init clumptool tests",
+          "-O2 pattern-init studio tests", "sanitizer suite", "thread-sanitizer subset"})
         EXPECT_NE(std::string::npos,
                   run.log.find(std::string(suite) + ": 100% tests passed, 0 tests failed out of 7"))
             << suite << "\n"
@@ -124,27 +130,32 @@ TEST(BuildScripts, HiddenToolFailsARequiredRun) {
     EXPECT_NE(std::string::npos, required.out.find("[  FAILED  ] YMavoOSMFile.ExrheaderSeesTheHeaderWritten"))
         << required.out;
 
-    const mavotest::ProcessResult developer = mavotest::runProcess({"/usr/bin/env", "-i", emptyPath, test, filter}, {}, 60);
+    const mavotest::ProcessResult developer =
+        mavotest::runProcess({"/usr/bin/env", "-i", emptyPath, test, filter}, {}, 60);
     EXPECT_EQ(0, developer.exitCode) << developer.out;
-    EXPECT_NE(std::string::npos, developer.out.find("[  SKIPPED ] YMavoOSMFile.ExrheaderSeesTheHeaderWritten"))
+    EXPECT_NE(std::string::npos,
+              developer.out.find("[  SKIPPED ] YMavoOSMFile.ExrheaderSeesTheHeaderWritten"))
         << developer.out;
 }
 
-// The install script leaves npm's registry to npm's own configuration, as apt's sources are left to apt: npm is
-// called without a registry option of the script's own.
+// The install script leaves npm's registry to npm's own configuration, as apt's sources are left to apt: npm
+// is called without a registry option of the script's own.
 TEST(BuildScripts, InstallScriptLeavesTheNpmRegistryToNpm) {
     mavotest::TempDir dir;
     const char* source = std::getenv("MAVO_SOURCE_DIR");
     const std::string scripts = std::string(source ? source : MAVO_SCRIPTS_SOURCE_DIR) + "/scripts";
     const std::string tools = dir.file("tools");
     const std::string setup =
-        "set -e; root=" + dir.file("root") + "; mkdir -p $root/scripts $root/platform/usd/tools/tinyusdz " + tools +
-        "; cp " + scripts + "/install-deps.sh $root/scripts/; echo '{}' >$root/platform/usd/tools/tinyusdz/package-lock.json; " +
+        "set -e; root=" + dir.file("root") + "; mkdir -p $root/scripts $root/platform/usd/tools/tinyusdz " +
+        tools + "; cp " + scripts +
+        "/install-deps.sh $root/scripts/; echo '{}' >$root/platform/usd/tools/tinyusdz/package-lock.json; " +
         // dpkg-query: every package installed; npm: records its arguments and makes the folder npm ci makes.
         "printf '#!/bin/bash\\necho -n \"install ok installed\"\\n' >" + tools + "/dpkg-query; " +
-        "printf '#!/bin/bash\\necho \"npm $*\" >>" + dir.file("npm.log") + "\\nmkdir -p node_modules\\n' >" + tools + "/npm; " +
-        "chmod +x " + tools + "/*; export PATH=" + tools + ":$PATH; cd $root; bash scripts/install-deps.sh 2>&1\n";
-    const mavotest::ProcessResult r = mavotest::runProcess({"/usr/bin/timeout", "60", "/bin/bash", "-c", setup});
+        "printf '#!/bin/bash\\necho \"npm $*\" >>" + dir.file("npm.log") + "\\nmkdir -p node_modules\\n' >" +
+        tools + "/npm; " + "chmod +x " + tools + "/*; export PATH=" + tools +
+        ":$PATH; cd $root; bash scripts/install-deps.sh 2>&1\n";
+    const mavotest::ProcessResult r =
+        mavotest::runProcess({"/usr/bin/timeout", "60", "/bin/bash", "-c", setup});
     EXPECT_EQ(0, r.exitCode) << r.out;
     const std::string npm = mavotest::readFile(dir.file("npm.log"));
     EXPECT_NE(std::string::npos, npm.find("npm ci")) << npm;
