@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "StudioSupport.h"
@@ -130,6 +131,23 @@ protected:
         for (std::size_t s = 0; s < after.size(); ++s) ASSERT_FALSE(after.sameStrand(before, s)) << s;
     }
 
+    // The clump tool's create, one undo step: a press at (0, 0.5) and Enter, then back to selection; the
+    // grooms before and after it.
+    void createClump(Groom& unclumped, Groom& gathered) {
+        ASSERT_TRUE(
+            mel("ymMavoClumpToolContext clump1; setToolTo clump1; ymMavoClumpToolContext -e -createMode 0 "
+                "-majorRadius 0.35 -minorRadius 0.35 clump1",
+                false));
+        ASSERT_TRUE(mayasim::movePointer({1, 1}));
+        ASSERT_TRUE(mel("select -r " + m_furTransform, false));
+        const short x = WideView::pixelX(0.0), y = WideView::pixelY(0.5);
+        std::tie(unclumped, gathered) = edit("clump create", [&] {
+            ASSERT_TRUE(mayasim::stroke({{x, y}, {x, y}}));
+            ASSERT_TRUE(mayasim::completeAction());
+        });
+        ASSERT_TRUE(mel("setToolTo selectSuperContext", false));
+    }
+
     // The new clump curve's control polygon, in world space.
     void readCurve() {
         std::vector<std::string> curves;
@@ -189,18 +207,8 @@ TEST_P(ClumpEditSession, EveryEditOfTheNewSetReclumpsItsMembersAsOneUndoStep) {
     }
 
     // The create: a press at (0, 0.5) and Enter gather the strands about it to a new curve.
-    ASSERT_TRUE(
-        mel("ymMavoClumpToolContext clump1; setToolTo clump1; ymMavoClumpToolContext -e -createMode 0 "
-            "-majorRadius 0.35 -minorRadius 0.35 clump1",
-            false));
-    ASSERT_TRUE(mayasim::movePointer({1, 1}));
-    ASSERT_TRUE(mel("select -r " + m_furTransform, false));
-    const short x = WideView::pixelX(0.0), y = WideView::pixelY(0.5);
-    const auto [unclumped, gathered] = edit("clump create", [&] {
-        ASSERT_TRUE(mayasim::stroke({{x, y}, {x, y}}));
-        ASSERT_TRUE(mayasim::completeAction());
-    });
-    ASSERT_TRUE(mel("setToolTo selectSuperContext", false));
+    Groom unclumped, gathered;
+    ASSERT_NO_FATAL_FAILURE(createClump(unclumped, gathered));
     ASSERT_NO_FATAL_FAILURE(readCurve());
     for (std::size_t s = 0; s < gathered.size(); ++s)
         if (!gathered.sameStrand(unclumped, s)) m_members.push_back(s);
@@ -292,18 +300,8 @@ using ClumpOverAnEarlierClumpNode = ClumpEditSession;
 
 TEST_F(ClumpOverAnEarlierClumpNode, EditsOfTheEarlierSetKeepTheNewClump) {
     ASSERT_NO_FATAL_FAILURE(makeEarlierClumpNode());
-    ASSERT_TRUE(
-        mel("ymMavoClumpToolContext clump1; setToolTo clump1; ymMavoClumpToolContext -e -createMode 0 "
-            "-majorRadius 0.35 -minorRadius 0.35 clump1",
-            false));
-    ASSERT_TRUE(mayasim::movePointer({1, 1}));
-    ASSERT_TRUE(mel("select -r " + m_furTransform, false));
-    const short x = WideView::pixelX(0.0), y = WideView::pixelY(0.5);
-    const auto [unclumped, gathered] = edit("clump create", [&] {
-        ASSERT_TRUE(mayasim::stroke({{x, y}, {x, y}}));
-        ASSERT_TRUE(mayasim::completeAction());
-    });
-    ASSERT_TRUE(mel("setToolTo selectSuperContext", false));
+    Groom unclumped, gathered;
+    ASSERT_NO_FATAL_FAILURE(createClump(unclumped, gathered));
     for (std::size_t s = 0; s < gathered.size(); ++s)
         if (!gathered.sameStrand(unclumped, s)) m_members.push_back(s);
     ASSERT_GT(m_members.size(), 20u);
