@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "StudioSupport.h"
@@ -110,9 +111,48 @@ protected:
         ASSERT_TRUE(mel("setToolTo selectSuperContext", false));
     }
 
-    // The clump curve's control polygon, in world space.
+    // A clump node made by `ymMavoClump -cfw` from a curve rooted on the head's right side: with no
+    // membership radius its clump takes every strand.
+    void makeEarlierClumpNode() {
+        MCommandResult made;
+        ASSERT_TRUE(
+            mayasim::executeMel("curve -d 1 -p 0.8 0 0.6 -p 0.9 0.1 0.7 -p 1.0 0.2 0.8", made, false));
+        MString name;
+        ASSERT_TRUE(made.getResult(name));
+        const MDagPath curve = shapePath(name.asChar());
+        ASSERT_TRUE(curve.isValid());
+        // A node, not a path: the command moves the curve into its set's group.
+        m_earlierCurve = curve.node();
+        const Groom before = groom();
+        ASSERT_TRUE(
+            mel("select -r " + m_furTransform + "; select -add " + name.asChar() + "; ymMavoClump -cfw"))
+            << messages(mayasim::MessageKind::Error);
+        const Groom after = groom();
+        for (std::size_t s = 0; s < after.size(); ++s) ASSERT_FALSE(after.sameStrand(before, s)) << s;
+    }
+
+    // The clump tool's create, one undo step: a press at (0, 0.5) and Enter, then back to selection; the
+    // grooms before and after it.
+    void createClump(Groom& unclumped, Groom& gathered) {
+        ASSERT_TRUE(
+            mel("ymMavoClumpToolContext clump1; setToolTo clump1; ymMavoClumpToolContext -e -createMode 0 "
+                "-majorRadius 0.35 -minorRadius 0.35 clump1",
+                false));
+        ASSERT_TRUE(mayasim::movePointer({1, 1}));
+        ASSERT_TRUE(mel("select -r " + m_furTransform, false));
+        const short x = WideView::pixelX(0.0), y = WideView::pixelY(0.5);
+        std::tie(unclumped, gathered) = edit("clump create", [&] {
+            ASSERT_TRUE(mayasim::stroke({{x, y}, {x, y}}));
+            ASSERT_TRUE(mayasim::completeAction());
+        });
+        ASSERT_TRUE(mel("setToolTo selectSuperContext", false));
+    }
+
+    // The new clump curve's control polygon, in world space.
     void readCurve() {
-        const std::vector<std::string> curves = nodesOfType("nurbsCurve");
+        std::vector<std::string> curves;
+        for (const std::string& c : nodesOfType("nurbsCurve"))
+            if (m_earlierCurve.isNull() || shapePath(c).node() != m_earlierCurve) curves.push_back(c);
         ASSERT_EQ(curves.size(), 1u);
         const MDagPath path = shapePath(curves[0]);
         ASSERT_TRUE(path.isValid());
@@ -140,6 +180,7 @@ protected:
     }
 
     mavotest::TempDir m_files;
+    MObject m_earlierCurve;
     MPointArray m_cvs;
     std::vector<std::size_t> m_members;
 };
@@ -166,18 +207,8 @@ TEST_P(ClumpEditSession, EveryEditOfTheNewSetReclumpsItsMembersAsOneUndoStep) {
     }
 
     // The create: a press at (0, 0.5) and Enter gather the strands about it to a new curve.
-    ASSERT_TRUE(
-        mel("ymMavoClumpToolContext clump1; setToolTo clump1; ymMavoClumpToolContext -e -createMode 0 "
-            "-majorRadius 0.35 -minorRadius 0.35 clump1",
-            false));
-    ASSERT_TRUE(mayasim::movePointer({1, 1}));
-    ASSERT_TRUE(mel("select -r " + m_furTransform, false));
-    const short x = WideView::pixelX(0.0), y = WideView::pixelY(0.5);
-    const auto [unclumped, gathered] = edit("clump create", [&] {
-        ASSERT_TRUE(mayasim::stroke({{x, y}, {x, y}}));
-        ASSERT_TRUE(mayasim::completeAction());
-    });
-    ASSERT_TRUE(mel("setToolTo selectSuperContext", false));
+    Groom unclumped, gathered;
+    ASSERT_NO_FATAL_FAILURE(createClump(unclumped, gathered));
     ASSERT_NO_FATAL_FAILURE(readCurve());
     for (std::size_t s = 0; s < gathered.size(); ++s)
         if (!gathered.sameStrand(unclumped, s)) m_members.push_back(s);
@@ -258,6 +289,37 @@ TEST_P(ClumpEditSession, EveryEditOfTheNewSetReclumpsItsMembersAsOneUndoStep) {
     setAttr("clumpWeights1[1].clumpWeights1_FloatValue 1");
     EXPECT_LT(largestDifference(groom(), gathered), 1e-5f);
     EXPECT_GT(largestDifference(groom(), unclumped), 0.05f);
+}
+
+// The session with a clump node made before the tool's: its set is the first, ymMavoClumpCurveSetShape1,
+// and its one clump holds every strand, the new clump's members too. Each node clumps the strands it
+// holds; the later one is applied over what the earlier one gives. The weight profile set on the earlier
+// set, each edit one undo step, moves the groom under the new clump while its members keep their clumped
+// shapes, which with the new set's own weights of 1 depend only on their roots and the new curve.
+using ClumpOverAnEarlierClumpNode = ClumpEditSession;
+
+TEST_F(ClumpOverAnEarlierClumpNode, EditsOfTheEarlierSetKeepTheNewClump) {
+    ASSERT_NO_FATAL_FAILURE(makeEarlierClumpNode());
+    Groom unclumped, gathered;
+    ASSERT_NO_FATAL_FAILURE(createClump(unclumped, gathered));
+    for (std::size_t s = 0; s < gathered.size(); ++s)
+        if (!gathered.sameStrand(unclumped, s)) m_members.push_back(s);
+    ASSERT_GT(m_members.size(), 20u);
+
+    std::size_t movedOthers = 0;
+    for (const char* step :
+         {"splineWeights[0].splineWeights_FloatValue 1", "clumpWeights1[0].clumpWeights1_FloatValue 1",
+          "clumpWeights1[1].clumpWeights1_Position 1", "clumpWeights1[1].clumpWeights1_FloatValue 0",
+          "clumpWeights1[1].clumpWeights1_Interp 1", "clumpWeights1[1].clumpWeights1_FloatValue 1"}) {
+        const std::string what = std::string("setAttr ymMavoClumpCurveSetShape1.") + step;
+        const auto [before, after] =
+            edit(what, [&] { ASSERT_TRUE(mel(what)) << messages(mayasim::MessageKind::Error); });
+        for (std::size_t s : m_members) {
+            EXPECT_TRUE(after.sameStrand(gathered, s)) << what << ": member " << s << " left the new clump";
+        }
+        for (std::size_t s = 0; s < after.size(); ++s) movedOthers += after.sameStrand(before, s) ? 0 : 1;
+    }
+    EXPECT_GT(movedOthers, 1000u) << "the earlier set's weight profile moves the strands only it holds";
 }
 
 INSTANTIATE_TEST_SUITE_P(Sessions, ClumpEditSession,
