@@ -136,7 +136,7 @@ TEST_F(WindRebind, TheBindingIsTakenInTheLockedPoseWithoutTheWindAndTheGuidesThe
     ASSERT_TRUE(
         mel("setAttr windShape.inWindDirection 1 0 0; setAttr windShape.inWindSpeedMax 9;"
             "setAttr windShape.inWindMotionTime 3"));
-    EXPECT_EQ(Fibers(core), bound) << "the wind no longer reaches the fly-aways";
+    EXPECT_EQ(MaxDistance(Fibers(core), bound), 0.0) << "the wind no longer reaches the fly-aways";
     ASSERT_TRUE(mel("setAttr g0.translateY 0.4"));
     EXPECT_GT(MaxDistance(Fibers(core), bound), 0.3) << "the fly-aways follow the guide";
     ASSERT_TRUE(mel("setAttr g0.translateY 0"));
@@ -188,9 +188,40 @@ TEST_F(WindRebind, ACurveThatLostOrRebuiltItsCoreNodeIsReboundTheSame) {
     const std::vector<float> bound = Fibers(rebuilt);
     ASSERT_FALSE(bound.empty());
     ASSERT_TRUE(mel("setAttr windShape.inWindDirection 1 0 0; setAttr windShape.inWindMotionTime 3"));
-    EXPECT_EQ(Fibers(rebuilt), bound);
+    EXPECT_EQ(MaxDistance(Fibers(rebuilt), bound), 0.0);
     ASSERT_TRUE(mel("setAttr g1.translateY 0.4"));
     EXPECT_GT(MaxDistance(Fibers(rebuilt), bound), 0.3);
+}
+
+// The wind node is the only other reader a curve may have: a wind-driven curve without a core node
+// whose output also feeds another node cannot be bound. The command then fails with its error and
+// leaves the scene as it was (a failed command is not undone by the groomer), so it can be run again
+// once the other reader is gone.
+TEST_F(WindRebind, ABindingThatCannotBeComputedLeavesTheSceneAsItWas) {
+    ASSERT_NO_FATAL_FAILURE(makeWindDrivenBraid());
+    ASSERT_TRUE(mel("delete braidShape"));
+    const MObject curve = mayasim::findNode("c0Shape");
+    const MObject reader = makeCurve("reader");
+    MDGModifier mod;
+    ASSERT_TRUE(mod.connect(Plug(curve, "worldSpace").elementByLogicalIndex(0), Plug(reader, "create")));
+    ASSERT_TRUE(mod.doIt());
+    ASSERT_TRUE(
+        mel("createNode transform -n deformerA; createNode ymBraidDeformer -n deformerAShape -p deformerA"));
+    mayasim::flushUndo();
+    const braidmayatest::SceneState before = braidmayatest::Capture(true);
+    mayasim::clearMessages();
+    EXPECT_FALSE(mel("ymMavoConnectBraidDeformer -rebind deformerAShape c0 g0 g1"));
+    EXPECT_EQ(errors(), std::vector<std::string>{"Could not bind the guides of braid deformer node "
+                                                 "'deformerAShape' to curve '|c0|c0Shape'."});
+    const braidmayatest::SceneState after = braidmayatest::Capture(true);
+    EXPECT_TRUE(after == before) << braidmayatest::Differences(before, after);
+    EXPECT_FALSE(Plug(curve, "DeformerParams").isConnected());
+
+    ASSERT_TRUE(mod.undoIt());
+    mayasim::clearMessages();
+    ASSERT_TRUE(mel("ymMavoConnectBraidDeformer -rebind deformerAShape c0 g0 g1"))
+        << ::testing::PrintToString(errors());
+    EXPECT_EQ(RefGuideCVs("deformerAShape").size(), 3u * 8u);
 }
 
 }  // namespace
