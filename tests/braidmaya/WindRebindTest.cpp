@@ -128,6 +128,13 @@ TEST_F(WindRebind, TheBindingIsTakenInTheLockedPoseWithoutTheWindAndTheGuidesThe
     ASSERT_EQ(ref.size(), 3u * 8u) << "one reference point per guide point";
     EXPECT_LT(MaxDistance(ref, rest), 0.01) << "the guides in the locked pose";
     EXPECT_GT(MaxDistance(ref, Guides()), 0.7) << "not in the current pose";
+    // Undone, the wind bends the fly-aways again; redone, the same binding.
+    ASSERT_TRUE(mayasim::undo());
+    EXPECT_FALSE(Plug(mayasim::findNode("c0Shape"), "DeformerParams").isConnected());
+    EXPECT_TRUE(RefGuideCVs("deformerAShape").empty());
+    EXPECT_EQ(MaxDistance(Fibers(core), blown), 0.0);
+    ASSERT_TRUE(mayasim::redo());
+    EXPECT_EQ(RefGuideCVs("deformerAShape"), ref);
 
     // The guides, unmoved since the binding, leave the fly-aways at rest; the wind no longer bends
     // them, and a guide moved takes them along.
