@@ -74,13 +74,14 @@ MStatus DeformerConnector::initialize(const MArgList& args, const MSyntax& synta
 }
 
 MStatus DeformerConnector::doConnect() {
-    const MStatus status = connectAll();
-    if (!status) {
-        // A failed command is not on the undo queue: what its earlier steps made would stay for good.
-        modifier.undoIt();
-        return status;
-    }
-    return rebind ? bindGuides() : MS::kSuccess;
+    MStatus status = connectAll();
+    if (status && rebind && !(status = bindGuides()))
+        MGlobal::displayError("Could not bind the guides of braid deformer node '" +
+                              deformerNodes[0].partialPathName() + "' to curve '" + curves[0].fullPathName() +
+                              "'.");
+    // A failed command is not on the undo queue: what its earlier steps made would stay for good.
+    if (!status) modifier.undoIt();
+    return status;
 }
 
 MStatus DeformerConnector::connectAll() {

@@ -19,8 +19,8 @@ MString ReconstructForCurveMel(const MString& curvePath);
 class DeformerConnector {
 public:
     MStatus initialize(const MArgList& args, const MSyntax& syntax);
-    /// Connects, then with `-rebind` binds the guides; a refused connection takes back what the
-    /// earlier ones made, so a failed connect leaves the scene as it was.
+    /// Connects, then with `-rebind` binds the guides; a refused connection or a binding that fails
+    /// takes back what the earlier steps made, so a failed command leaves the scene as it was.
     MStatus doConnect();
     MStatus doDisconnect();
     /// Stores the guides' reference pose, computed from the current pose, on the deformer node.
