@@ -432,6 +432,97 @@ TEST_F(CloneStampToolTest, ASelectionUndoneWhileAStampWaitsLeavesTheGroomToTheUn
     }
 }
 
+TEST_F(CloneStampToolTest, AQueueStepDuringADragLeavesTheStampUndoingToTheGroomBeforeThePress) {
+    // A script (a script job, a command port) may step the undo queue while a stamp is being dragged. When
+    // the step is a selection change the tool hears of it in the middle of its stroke; the preview it has
+    // drawn is its own and on no step, so the stamp it then commits must still undo to the groom from before
+    // the press, and undo and redo walk only through grooms the user saw.
+    MFnDagNode cameraFn(m_camera.transform());
+    const std::string camera = cameraFn.partialPathName().asChar();
+    struct Row {
+        const char* name;
+        // Leaves the queue with a selection change ahead (undone) or behind, the fur node still the target.
+        std::function<void()> before;
+        // The queue's step in the middle of the drag.
+        const char* during;
+    };
+    const std::vector<Row> rows = {
+        {"redo of a selection change",
+         [&] {
+             ASSERT_TRUE(mayasim::executeMel("select -add " + camera));
+             ASSERT_TRUE(mayasim::executeMel("undo"));
+         },
+         "redo"},
+        {"undo of a selection change", [&] { ASSERT_TRUE(mayasim::executeMel("select -add " + camera)); },
+         "undo"},
+        {"undo of a selection change after two stamps were undone",
+         // The stamps' untouched strands, kept by the tool, hold the first stamp the queue has taken back.
+         [&] {
+             ASSERT_TRUE(mayasim::executeMel("select -add " + camera));
+             placeSource(0.3, 0.5);
+             click(120, 100);
+             ASSERT_TRUE(mayasim::completeAction());
+             placeSource(0.3, 0.8);
+             click(120, 100);
+             ASSERT_TRUE(mayasim::executeMel("undo"));
+             ASSERT_TRUE(mayasim::executeMel("undo"));
+         },
+         "undo"},
+    };
+    const std::vector<Yvec3<float>> untouched = positions();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(mayasim::executeMel("select -r furShape"));
+        row.before();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(m_context->hasTarget());
+        const std::vector<Yvec3<float>> atPress = positions();
+        ASSERT_TRUE(bitEqual(atPress, untouched));
+        placeSource(0.3, 0.5);
+        ASSERT_TRUE(mayasim::press({60, 130}));
+        ASSERT_TRUE(mayasim::drag({62, 130}));
+        ASSERT_TRUE(mayasim::drag({64, 131}));
+        const std::vector<Yvec3<float>> preview = positions();
+        ASSERT_FALSE(bitEqual(preview, atPress)) << "the drag drew a preview";
+        const std::size_t steps = mayasim::undoQueuePosition();
+        ASSERT_TRUE(mayasim::executeMel(row.during));
+        EXPECT_NE(mayasim::undoQueuePosition(), steps) << "the queue moved";
+        ASSERT_TRUE(m_context->hasTarget());
+        ASSERT_TRUE(mayasim::drag({66, 131}));
+        ASSERT_TRUE(mayasim::release({66, 131}));
+        const std::vector<Yvec3<float>> stamped = positions();
+        ASSERT_FALSE(bitEqual(stamped, atPress));
+        // Only strands of the stamp's area moved.
+        const std::size_t n = groom().numVerticesPerStrand();
+        const Eigen::Vector3d last = brushCentre();
+        for (std::size_t s = 0; s < groom().numStrands(); ++s)
+            if (std::memcmp(&atPress[s * n], &stamped[s * n], n * sizeof(Yvec3<float>)) != 0)
+                EXPECT_LE((eig(atPress[s * n]) - last).norm(), 0.2 + 1e-4) << s;
+        ASSERT_TRUE(mayasim::executeMel("undo"));
+        EXPECT_TRUE(bitEqual(positions(), atPress)) << "undo of the stamp";
+        ASSERT_TRUE(mayasim::executeMel("redo"));
+        EXPECT_TRUE(bitEqual(positions(), stamped)) << "redo of the stamp";
+        // Back to the start of the row through grooms the user saw, and forward again.
+        const std::size_t end = mayasim::undoQueuePosition();
+        std::size_t undone = 0;
+        while (mayasim::undoQueuePosition() > 0) {
+            ASSERT_TRUE(mayasim::executeMel("undo"));
+            ++undone;
+            EXPECT_TRUE(bitEqual(positions(), atPress)) << "undo " << undone;
+        }
+        while (mayasim::undoQueuePosition() < end) {
+            ASSERT_TRUE(mayasim::executeMel("redo"));
+            const bool last = mayasim::undoQueuePosition() == end;
+            EXPECT_TRUE(bitEqual(positions(), last ? stamped : atPress))
+                << "redo to " << mayasim::undoQueuePosition();
+        }
+        // The next row starts from the untouched groom again.
+        ASSERT_TRUE(mayasim::completeAction());
+        while (mayasim::undoQueuePosition() > 0) ASSERT_TRUE(mayasim::executeMel("undo"));
+        ASSERT_TRUE(bitEqual(positions(), untouched));
+    }
+}
+
 TEST_F(CloneStampToolTest, EscapePutsBackTheUncommittedStamp) {
     const std::vector<Yvec3<float>> before = positions();
     placeSource(0.3, 0.5);

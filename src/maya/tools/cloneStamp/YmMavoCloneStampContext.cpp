@@ -206,8 +206,10 @@ MStatus YmMavoCloneStampContext::clearStoredStrandData() {
 void YmMavoCloneStampContext::restoreAndClear() {
     // While the undo queue undoes or redoes a step (a selection change it brings back calls in here) the
     // groom is the queue's to set: the stored strands may hold shapes it has taken back since, so they are
-    // dropped without being written.
+    // dropped without being written. Only a stamp being dragged is the tool's own and on no step: it goes
+    // back to the groom as it stood at the press, or its stamp would later undo to the preview.
     if (MGlobal::isUndoing() || MGlobal::isRedoing()) {
+        if (stampUnderWay()) putBackToPress();
         clearStoredStrandData();
         return;
     }
@@ -241,6 +243,18 @@ void YmMavoCloneStampContext::restoreAndClear() {
         takeBack->finalize();
     }
     clearStoredStrandData();
+}
+
+bool YmMavoCloneStampContext::stampUnderWay() const {
+    return m_toolCommand && m_options.getreflect() < 1 &&
+           (m_actionState == 2 || m_actionState == 3 || m_actionState == 4);
+}
+
+void YmMavoCloneStampContext::putBackToPress() {
+    // The records give the strands their shapes from before the first unconfirmed stamp; those already
+    // recorded at the press take the shapes the press found, which the command keeps as its undo pose.
+    applyStoredStrandData();
+    m_toolCommand->applyUndoStrandPose();
 }
 
 void YmMavoCloneStampContext::hideManipulators() {
@@ -298,6 +312,8 @@ void YmMavoCloneStampContext::toolOnSetup(MEvent&) {
 
 void YmMavoCloneStampContext::toolOffCleanup() {
     restoreAndClear();
+    // A stroke the new tool ended never reaches its release.
+    m_toolCommand = nullptr;
     deleteManipulators();
     m_brushManip = nullptr;
     m_cloneStampManip = nullptr;

@@ -185,6 +185,11 @@ private:
     /// Restores the stored strands (one step on the undo queue when that changes any), then empties them with
     /// the stroke state.
     void restoreAndClear();
+    /// A left-button stamp, source move or source turn between its press and its release.
+    bool stampUnderWay() const;
+    /// Puts every strand the stamp under way or an unconfirmed stamp before it changed back as the press
+    /// found it (the tool command of the stroke keeps those shapes).
+    void putBackToPress();
     void hideManipulators();
     /// With lockRadius on, the source ring and sourceRadius follow radius + fallOff.
     void lockSourceToBrush();
