@@ -479,6 +479,7 @@ TEST_F(CloneStampToolTest, AQueueStepDuringADragLeavesTheStampUndoingToTheGroomB
         const std::vector<Yvec3<float>> atPress = positions();
         ASSERT_TRUE(bitEqual(atPress, untouched));
         placeSource(0.3, 0.5);
+        mayasim::clearToolJournal();
         ASSERT_TRUE(mayasim::press({60, 130}));
         ASSERT_TRUE(mayasim::drag({62, 130}));
         ASSERT_TRUE(mayasim::drag({64, 131}));
@@ -492,6 +493,9 @@ TEST_F(CloneStampToolTest, AQueueStepDuringADragLeavesTheStampUndoingToTheGroomB
         ASSERT_TRUE(mayasim::release({66, 131}));
         const std::vector<Yvec3<float>> stamped = positions();
         ASSERT_FALSE(bitEqual(stamped, atPress));
+        // The script history holds the one stroke the user made: the tool finalizes no command of its own
+        // while the queue steps, when it could be no step.
+        EXPECT_EQ(mayasim::toolJournal().size(), 1u);
         // Only strands of the stamp's area moved.
         const std::size_t n = groom().numVerticesPerStrand();
         const Eigen::Vector3d last = brushCentre();
