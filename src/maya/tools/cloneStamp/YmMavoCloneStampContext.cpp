@@ -312,8 +312,6 @@ void YmMavoCloneStampContext::toolOnSetup(MEvent&) {
 
 void YmMavoCloneStampContext::toolOffCleanup() {
     restoreAndClear();
-    // A stroke the new tool ended never reaches its release.
-    m_toolCommand = nullptr;
     deleteManipulators();
     m_brushManip = nullptr;
     m_cloneStampManip = nullptr;
