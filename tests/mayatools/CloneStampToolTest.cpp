@@ -527,6 +527,90 @@ TEST_F(CloneStampToolTest, AQueueStepDuringADragLeavesTheStampUndoingToTheGroomB
     }
 }
 
+TEST_F(CloneStampToolTest, StrandsKeptForAStampThatWasUndoneAreNotWrittenBackOverTheGroomTheQueueGave) {
+    // A stamp confirmed with Enter and a second one on the same spot left unconfirmed, both undone: the tool
+    // still keeps the second stamp's untouched strands, which hold the first stamp. Whatever takes the second
+    // stamp back next (a stamp elsewhere, a press off the surface, Escape) finds the groom the queue gave and
+    // must not bring the undone first stamp back.
+    struct Row {
+        const char* name;
+        std::function<void()> next;
+        // Whether the action stamps (near the brush centre) and is one step.
+        bool stamps;
+    };
+    const std::vector<Row> rows = {
+        {"a stamp elsewhere",
+         [this] {
+             placeSource(0.6, 0.8);
+             click(70, 70);
+         },
+         true},
+        {"a press off the surface", [this] { click(5, 5); }, false},
+        {"Escape", [] { ASSERT_TRUE(mayasim::abortAction()); }, false},
+    };
+    ASSERT_TRUE(mayasim::executeMel("select -r furShape"));
+    const std::size_t start = mayasim::undoQueuePosition();
+    const std::vector<Yvec3<float>> untouched = positions();
+    const std::size_t n = groom().numVerticesPerStrand();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        placeSource(0.3, 0.5);
+        click(120, 100);
+        ASSERT_TRUE(mayasim::completeAction());
+        ASSERT_FALSE(bitEqual(positions(), untouched));
+        placeSource(0.3, 0.8);
+        click(120, 100);
+        ASSERT_TRUE(mayasim::executeMel("undo"));
+        ASSERT_TRUE(mayasim::executeMel("undo"));
+        ASSERT_TRUE(bitEqual(positions(), untouched));
+        row.next();
+        if (HasFatalFailure()) return;
+        const std::vector<Yvec3<float>> after = positions();
+        const Eigen::Vector3d centre = brushCentre();
+        for (std::size_t s = 0; s < groom().numStrands(); ++s)
+            if (std::memcmp(&untouched[s * n], &after[s * n], n * sizeof(Yvec3<float>)) != 0)
+                EXPECT_TRUE(row.stamps && (eig(untouched[s * n]) - centre).norm() <= 0.2 + 1e-4) << s;
+        EXPECT_EQ(mayasim::undoQueuePosition(), start + (row.stamps ? 1u : 0u));
+        if (row.stamps) {
+            ASSERT_TRUE(mayasim::executeMel("undo"));
+            EXPECT_TRUE(bitEqual(positions(), untouched)) << "undo";
+            ASSERT_TRUE(mayasim::executeMel("redo"));
+            EXPECT_TRUE(bitEqual(positions(), after)) << "redo";
+            ASSERT_TRUE(mayasim::completeAction());
+            ASSERT_TRUE(mayasim::executeMel("undo"));
+        }
+        ASSERT_TRUE(bitEqual(positions(), untouched));
+    }
+}
+
+TEST_F(CloneStampToolTest, AStampUndoneAndRedoneIsStillTakenBackByTheNextOne) {
+    // Undo and redo give the unconfirmed stamp back as it was, so the next stamp still takes it back, and
+    // undoing that one shows it again.
+    ASSERT_TRUE(mayasim::executeMel("select -r furShape"));
+    const std::vector<Yvec3<float>> untouched = positions();
+    placeSource(0.3, 0.5);
+    click(120, 100);
+    const std::vector<Yvec3<float>> first = positions();
+    ASSERT_FALSE(bitEqual(first, untouched));
+    ASSERT_TRUE(mayasim::executeMel("undo"));
+    ASSERT_TRUE(mayasim::executeMel("redo"));
+    ASSERT_TRUE(bitEqual(positions(), first));
+    placeSource(0.6, 0.8);
+    click(70, 70);
+    const std::vector<Yvec3<float>> second = positions();
+    const std::size_t n = groom().numVerticesPerStrand();
+    const Eigen::Vector3d centre = brushCentre();
+    std::size_t changed = 0;
+    for (std::size_t s = 0; s < groom().numStrands(); ++s) {
+        if (std::memcmp(&untouched[s * n], &second[s * n], n * sizeof(Yvec3<float>)) == 0) continue;
+        ++changed;
+        EXPECT_LE((eig(untouched[s * n]) - centre).norm(), 0.2 + 1e-4) << s << " kept the first stamp";
+    }
+    EXPECT_GT(changed, 0u);
+    ASSERT_TRUE(mayasim::executeMel("undo"));
+    EXPECT_TRUE(bitEqual(positions(), first));
+}
+
 TEST_F(CloneStampToolTest, EscapePutsBackTheUncommittedStamp) {
     const std::vector<Yvec3<float>> before = positions();
     placeSource(0.3, 0.5);
