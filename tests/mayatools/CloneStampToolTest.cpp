@@ -432,6 +432,185 @@ TEST_F(CloneStampToolTest, ASelectionUndoneWhileAStampWaitsLeavesTheGroomToTheUn
     }
 }
 
+TEST_F(CloneStampToolTest, AQueueStepDuringADragLeavesTheStampUndoingToTheGroomBeforeThePress) {
+    // A script (a script job, a command port) may step the undo queue while a stamp is being dragged. When
+    // the step is a selection change the tool hears of it in the middle of its stroke; the preview it has
+    // drawn is its own and on no step, so the stamp it then commits must still undo to the groom from before
+    // the press, and undo and redo walk only through grooms the user saw.
+    MFnDagNode cameraFn(m_camera.transform());
+    const std::string camera = cameraFn.partialPathName().asChar();
+    struct Row {
+        const char* name;
+        // Leaves the queue with a selection change ahead (undone) or behind, the fur node still the target.
+        std::function<void()> before;
+        // The queue's step in the middle of the drag.
+        const char* during;
+    };
+    const std::vector<Row> rows = {
+        {"redo of a selection change",
+         [&] {
+             ASSERT_TRUE(mayasim::executeMel("select -add " + camera));
+             ASSERT_TRUE(mayasim::executeMel("undo"));
+         },
+         "redo"},
+        {"undo of a selection change", [&] { ASSERT_TRUE(mayasim::executeMel("select -add " + camera)); },
+         "undo"},
+        {"undo of a selection change after two stamps were undone",
+         // The stamps' untouched strands, kept by the tool, hold the first stamp the queue has taken back.
+         [&] {
+             ASSERT_TRUE(mayasim::executeMel("select -add " + camera));
+             placeSource(0.3, 0.5);
+             click(120, 100);
+             ASSERT_TRUE(mayasim::completeAction());
+             placeSource(0.3, 0.8);
+             click(120, 100);
+             ASSERT_TRUE(mayasim::executeMel("undo"));
+             ASSERT_TRUE(mayasim::executeMel("undo"));
+         },
+         "undo"},
+    };
+    const std::vector<Yvec3<float>> untouched = positions();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(mayasim::executeMel("select -r furShape"));
+        row.before();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(m_context->hasTarget());
+        const std::vector<Yvec3<float>> atPress = positions();
+        ASSERT_TRUE(bitEqual(atPress, untouched));
+        placeSource(0.3, 0.5);
+        mayasim::clearToolJournal();
+        ASSERT_TRUE(mayasim::press({60, 130}));
+        ASSERT_TRUE(mayasim::drag({62, 130}));
+        ASSERT_TRUE(mayasim::drag({64, 131}));
+        const std::vector<Yvec3<float>> preview = positions();
+        ASSERT_FALSE(bitEqual(preview, atPress)) << "the drag drew a preview";
+        const std::size_t steps = mayasim::undoQueuePosition();
+        ASSERT_TRUE(mayasim::executeMel(row.during));
+        EXPECT_NE(mayasim::undoQueuePosition(), steps) << "the queue moved";
+        ASSERT_TRUE(m_context->hasTarget());
+        ASSERT_TRUE(mayasim::drag({66, 131}));
+        ASSERT_TRUE(mayasim::release({66, 131}));
+        const std::vector<Yvec3<float>> stamped = positions();
+        ASSERT_FALSE(bitEqual(stamped, atPress));
+        // The script history holds the one stroke the user made: the tool finalizes no command of its own
+        // while the queue steps, when it could be no step.
+        EXPECT_EQ(mayasim::toolJournal().size(), 1u);
+        // Only strands of the stamp's area moved.
+        const std::size_t n = groom().numVerticesPerStrand();
+        const Eigen::Vector3d last = brushCentre();
+        for (std::size_t s = 0; s < groom().numStrands(); ++s)
+            if (std::memcmp(&atPress[s * n], &stamped[s * n], n * sizeof(Yvec3<float>)) != 0)
+                EXPECT_LE((eig(atPress[s * n]) - last).norm(), 0.2 + 1e-4) << s;
+        ASSERT_TRUE(mayasim::executeMel("undo"));
+        EXPECT_TRUE(bitEqual(positions(), atPress)) << "undo of the stamp";
+        ASSERT_TRUE(mayasim::executeMel("redo"));
+        EXPECT_TRUE(bitEqual(positions(), stamped)) << "redo of the stamp";
+        // Back to the start of the row through grooms the user saw, and forward again.
+        const std::size_t end = mayasim::undoQueuePosition();
+        std::size_t undone = 0;
+        while (mayasim::undoQueuePosition() > 0) {
+            ASSERT_TRUE(mayasim::executeMel("undo"));
+            ++undone;
+            EXPECT_TRUE(bitEqual(positions(), atPress)) << "undo " << undone;
+        }
+        while (mayasim::undoQueuePosition() < end) {
+            ASSERT_TRUE(mayasim::executeMel("redo"));
+            const bool last = mayasim::undoQueuePosition() == end;
+            EXPECT_TRUE(bitEqual(positions(), last ? stamped : atPress))
+                << "redo to " << mayasim::undoQueuePosition();
+        }
+        // The next row starts from the untouched groom again.
+        ASSERT_TRUE(mayasim::completeAction());
+        while (mayasim::undoQueuePosition() > 0) ASSERT_TRUE(mayasim::executeMel("undo"));
+        ASSERT_TRUE(bitEqual(positions(), untouched));
+    }
+}
+
+TEST_F(CloneStampToolTest, StrandsKeptForAStampThatWasUndoneAreNotWrittenBackOverTheGroomTheQueueGave) {
+    // A stamp confirmed with Enter and a second one on the same spot left unconfirmed, both undone: the tool
+    // still keeps the second stamp's untouched strands, which hold the first stamp. Whatever takes the second
+    // stamp back next (a stamp elsewhere, a press off the surface, Escape) finds the groom the queue gave and
+    // must not bring the undone first stamp back.
+    struct Row {
+        const char* name;
+        std::function<void()> next;
+        // Whether the action stamps (near the brush centre) and is one step.
+        bool stamps;
+    };
+    const std::vector<Row> rows = {
+        {"a stamp elsewhere",
+         [this] {
+             placeSource(0.6, 0.8);
+             click(70, 70);
+         },
+         true},
+        {"a press off the surface", [this] { click(5, 5); }, false},
+        {"Escape", [] { ASSERT_TRUE(mayasim::abortAction()); }, false},
+    };
+    ASSERT_TRUE(mayasim::executeMel("select -r furShape"));
+    const std::size_t start = mayasim::undoQueuePosition();
+    const std::vector<Yvec3<float>> untouched = positions();
+    const std::size_t n = groom().numVerticesPerStrand();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        placeSource(0.3, 0.5);
+        click(120, 100);
+        ASSERT_TRUE(mayasim::completeAction());
+        ASSERT_FALSE(bitEqual(positions(), untouched));
+        placeSource(0.3, 0.8);
+        click(120, 100);
+        ASSERT_TRUE(mayasim::executeMel("undo"));
+        ASSERT_TRUE(mayasim::executeMel("undo"));
+        ASSERT_TRUE(bitEqual(positions(), untouched));
+        row.next();
+        if (HasFatalFailure()) return;
+        const std::vector<Yvec3<float>> after = positions();
+        const Eigen::Vector3d centre = brushCentre();
+        for (std::size_t s = 0; s < groom().numStrands(); ++s)
+            if (std::memcmp(&untouched[s * n], &after[s * n], n * sizeof(Yvec3<float>)) != 0)
+                EXPECT_TRUE(row.stamps && (eig(untouched[s * n]) - centre).norm() <= 0.2 + 1e-4) << s;
+        EXPECT_EQ(mayasim::undoQueuePosition(), start + (row.stamps ? 1u : 0u));
+        if (row.stamps) {
+            ASSERT_TRUE(mayasim::executeMel("undo"));
+            EXPECT_TRUE(bitEqual(positions(), untouched)) << "undo";
+            ASSERT_TRUE(mayasim::executeMel("redo"));
+            EXPECT_TRUE(bitEqual(positions(), after)) << "redo";
+            ASSERT_TRUE(mayasim::completeAction());
+            ASSERT_TRUE(mayasim::executeMel("undo"));
+        }
+        ASSERT_TRUE(bitEqual(positions(), untouched));
+    }
+}
+
+TEST_F(CloneStampToolTest, AStampUndoneAndRedoneIsStillTakenBackByTheNextOne) {
+    // Undo and redo give the unconfirmed stamp back as it was, so the next stamp still takes it back, and
+    // undoing that one shows it again.
+    ASSERT_TRUE(mayasim::executeMel("select -r furShape"));
+    const std::vector<Yvec3<float>> untouched = positions();
+    placeSource(0.3, 0.5);
+    click(120, 100);
+    const std::vector<Yvec3<float>> first = positions();
+    ASSERT_FALSE(bitEqual(first, untouched));
+    ASSERT_TRUE(mayasim::executeMel("undo"));
+    ASSERT_TRUE(mayasim::executeMel("redo"));
+    ASSERT_TRUE(bitEqual(positions(), first));
+    placeSource(0.6, 0.8);
+    click(70, 70);
+    const std::vector<Yvec3<float>> second = positions();
+    const std::size_t n = groom().numVerticesPerStrand();
+    const Eigen::Vector3d centre = brushCentre();
+    std::size_t changed = 0;
+    for (std::size_t s = 0; s < groom().numStrands(); ++s) {
+        if (std::memcmp(&untouched[s * n], &second[s * n], n * sizeof(Yvec3<float>)) == 0) continue;
+        ++changed;
+        EXPECT_LE((eig(untouched[s * n]) - centre).norm(), 0.2 + 1e-4) << s << " kept the first stamp";
+    }
+    EXPECT_GT(changed, 0u);
+    ASSERT_TRUE(mayasim::executeMel("undo"));
+    EXPECT_TRUE(bitEqual(positions(), first));
+}
+
 TEST_F(CloneStampToolTest, EscapePutsBackTheUncommittedStamp) {
     const std::vector<Yvec3<float>> before = positions();
     placeSource(0.3, 0.5);

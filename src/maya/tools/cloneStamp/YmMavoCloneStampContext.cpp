@@ -44,6 +44,13 @@ void report(const MStatus& status, int line) {
     if (!status) status.pAPIerror(kThisFile, line);
 }
 
+// The queue stepped over a stamp command: when it is the one that first stored the kept strands, they hold
+// while it stands (its undo gives back exactly their shapes, and a step below it may change them).
+void stampStepped(std::uint64_t serial, bool undone, void* data) {
+    if (YmMavoCloneStampContext* self = static_cast<YmMavoCloneStampContext*>(data))
+        self->queueStepped(serial, undone);
+}
+
 void activeListChanged(void* data) {
     YmMavoCloneStampContext* self = static_cast<YmMavoCloneStampContext*>(data);
     if (!self) return;
@@ -86,7 +93,18 @@ YmMavoCloneStampContext::YmMavoCloneStampContext() {
     setImage(kIdentity.icon, MPxContext::kImage1);
 }
 
-YmMavoCloneStampContext::~YmMavoCloneStampContext() = default;
+YmMavoCloneStampContext::~YmMavoCloneStampContext() {
+    if (YmMavoCloneStampToolCommand::queueStepHookData() == this)
+        YmMavoCloneStampToolCommand::setQueueStepHook(nullptr, nullptr);
+}
+
+void YmMavoCloneStampContext::queueStepped(std::uint64_t serial, bool undone) {
+    if (serial != 0 && serial == m_recordsOrigin) m_recordsSuspended = undone;
+}
+
+void YmMavoCloneStampContext::dropSuspendedRecords() {
+    if (m_recordsSuspended) clearStoredStrandData();
+}
 
 void YmMavoCloneStampContext::getClassName(MString& name) const { name = kIdentity.contextCommand; }
 
@@ -191,6 +209,8 @@ void YmMavoCloneStampContext::updateMayaWidgets() { MGlobal::executeCommand(kVal
 // ---- Life as a tool ----
 
 MStatus YmMavoCloneStampContext::clearStoredStrandData() {
+    m_recordsOrigin = 0;
+    m_recordsSuspended = false;
     m_storedStrands.clear();
     m_storedAt.clear();
     m_strokeSlots.clear();
@@ -204,10 +224,13 @@ MStatus YmMavoCloneStampContext::clearStoredStrandData() {
 }
 
 void YmMavoCloneStampContext::restoreAndClear() {
+    dropSuspendedRecords();
     // While the undo queue undoes or redoes a step (a selection change it brings back calls in here) the
     // groom is the queue's to set: the stored strands may hold shapes it has taken back since, so they are
-    // dropped without being written.
+    // dropped without being written. Only a stamp being dragged is the tool's own and on no step: it goes
+    // back to the groom as it stood at the press, or its stamp would later undo to the preview.
     if (MGlobal::isUndoing() || MGlobal::isRedoing()) {
+        if (stampUnderWay()) putBackToPress();
         clearStoredStrandData();
         return;
     }
@@ -241,6 +264,18 @@ void YmMavoCloneStampContext::restoreAndClear() {
         takeBack->finalize();
     }
     clearStoredStrandData();
+}
+
+bool YmMavoCloneStampContext::stampUnderWay() const {
+    return m_toolCommand && m_options.getreflect() < 1 &&
+           (m_actionState == 2 || m_actionState == 3 || m_actionState == 4);
+}
+
+void YmMavoCloneStampContext::putBackToPress() {
+    // The records give the strands their shapes from before the first unconfirmed stamp; those already
+    // recorded at the press take the shapes the press found, which the command keeps as its undo pose.
+    applyStoredStrandData();
+    m_toolCommand->applyUndoStrandPose();
 }
 
 void YmMavoCloneStampContext::hideManipulators() {
@@ -289,6 +324,7 @@ void YmMavoCloneStampContext::toolOnSetup(MEvent&) {
         m_cloneStampManip->setVisible(false);
         m_cloneStampManip->setRadius(float(m_options.getsourceRadius()));
     }
+    YmMavoCloneStampToolCommand::setQueueStepHook(stampStepped, this);
     if (s_hasCallback) MMessage::removeCallback(YmMavoCloneStampCb);
     YmMavoCloneStampCb =
         MModelMessage::addCallback(MModelMessage::kActiveListModified, activeListChanged, this, &status);
@@ -298,6 +334,8 @@ void YmMavoCloneStampContext::toolOnSetup(MEvent&) {
 
 void YmMavoCloneStampContext::toolOffCleanup() {
     restoreAndClear();
+    if (YmMavoCloneStampToolCommand::queueStepHookData() == this)
+        YmMavoCloneStampToolCommand::setQueueStepHook(nullptr, nullptr);
     deleteManipulators();
     m_brushManip = nullptr;
     m_cloneStampManip = nullptr;
@@ -370,6 +408,9 @@ void YmMavoCloneStampContext::resizedBrush(float& radius, float& fallOff) const 
 }
 
 MStatus YmMavoCloneStampContext::pressImpl(MEvent& event) {
+    // The stamp that first stored the kept strands has been undone: where the groom is not already as they
+    // say, a step below it has changed it since, and they are not written back.
+    dropSuspendedRecords();
     if (m_brushManip) m_brushManip->setMouseDown(true);
     m_hitSurface = false;
     event.getPosition(m_pressX, m_pressY);
@@ -727,6 +768,7 @@ MStatus YmMavoCloneStampContext::storeStrandLengthData() {
     // A strand already recorded is found by its index, without a walk down the map.
     std::vector<const YMavoStrand*> fresh;
     std::vector<YMavoVertexBuffer*> records;
+    if (m_storedStrands.empty() && m_toolCommand) m_recordsOrigin = m_toolCommand->serial();
     if (m_storedAt.size() < m_fur->numStrands()) m_storedAt.resize(m_fur->numStrands(), nullptr);
     for (const YMavoStrand* t : inArea) {
         const std::uint64_t index = t->index();

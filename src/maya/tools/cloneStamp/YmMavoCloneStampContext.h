@@ -132,6 +132,8 @@ public:
     bool hasTarget() const { return !m_furNodeObject.isNull(); }
     /// Empties the stored strands and the stroke state without writing anything back.
     MStatus clearStoredStrandData();
+    /// The undo queue undid (or redid) the stamp command of that serial.
+    void queueStepped(std::uint64_t serial, bool undone);
 
     /// Stamping: puts every stored strand back; stores the untouched strands of the target area; stamps.
     MStatus applyStoredStrandData();
@@ -185,6 +187,13 @@ private:
     /// Restores the stored strands (one step on the undo queue when that changes any), then empties them with
     /// the stroke state.
     void restoreAndClear();
+    /// Empties the stored strands when the stamp that first stored them is undone.
+    void dropSuspendedRecords();
+    /// A left-button stamp, source move or source turn between its press and its release.
+    bool stampUnderWay() const;
+    /// Puts every strand the stamp under way or an unconfirmed stamp before it changed back as the press
+    /// found it (the tool command of the stroke keeps those shapes).
+    void putBackToPress();
     void hideManipulators();
     /// With lockRadius on, the source ring and sourceRadius follow radius + fallOff.
     void lockSourceToBrush();
@@ -239,6 +248,10 @@ private:
     std::map<std::uint64_t, YMavoVertexBuffer> m_storedStrands;
     // Per strand index, its record in m_storedStrands or null (kept with the map: every key has its slot).
     std::vector<YMavoVertexBuffer*> m_storedAt;
+    // The serial of the stamp command that first stored the kept strands (0: none), and whether the queue
+    // has undone it and not redone it since.
+    std::uint64_t m_recordsOrigin = 0;
+    bool m_recordsSuspended = false;
     // The flood's per-strand scratch shape, reused from strand to strand (the stamp's workers keep their own).
     std::vector<Yvec3<double>> m_carried;
 };

@@ -8,7 +8,24 @@
 const char* const YmMavoCloneStampToolCommand::cmdString =
     YmMavoToolIdentities::kTools[YmMavoToolIdentities::CloneStamp].toolCommand;
 
-YmMavoCloneStampToolCommand::YmMavoCloneStampToolCommand() { setCommandString(cmdString); }
+namespace {
+std::uint64_t s_lastSerial = 0;
+YmMavoCloneStampToolCommand::QueueStepHook s_hook = nullptr;
+void* s_hookData = nullptr;
+}  // namespace
+
+YmMavoCloneStampToolCommand::YmMavoCloneStampToolCommand() : m_serial(++s_lastSerial) {
+    setCommandString(cmdString);
+}
+
+void YmMavoCloneStampToolCommand::setQueueStepHook(QueueStepHook hook, void* data) {
+    s_hook = hook;
+    s_hookData = data;
+}
+
+void* YmMavoCloneStampToolCommand::queueStepHookData() {
+    return s_hookData;
+}
 
 YmMavoCloneStampToolCommand::~YmMavoCloneStampToolCommand() = default;
 
@@ -18,6 +35,7 @@ MStatus YmMavoCloneStampToolCommand::doIt(const MArgList&) { return MS::kSuccess
 
 MStatus YmMavoCloneStampToolCommand::undoIt() {
     applyUndoStrandPose();
+    if (s_hook) s_hook(m_serial, true, s_hookData);
     M3dView::active3dView().refresh(true, true);
     return MS::kSuccess;
 }
@@ -25,6 +43,7 @@ MStatus YmMavoCloneStampToolCommand::undoIt() {
 MStatus YmMavoCloneStampToolCommand::redoIt() {
     if (state() == 2) {
         applyRedoStrandPose();
+        if (s_hook) s_hook(m_serial, false, s_hookData);
         M3dView::active3dView().refresh(true, true);
     } else {
         state(1);

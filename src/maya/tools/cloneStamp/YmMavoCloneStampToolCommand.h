@@ -6,6 +6,8 @@
 
 #include <maya/MPxToolCommand.h>
 
+#include <cstdint>
+
 #include "YmMavoToolCommand.h"
 
 class YmMavoCloneStampToolCommand : public MPxToolCommand, public YmMavoToolCommand {
@@ -22,4 +24,15 @@ public:
     MStatus redoIt() override;
     bool isUndoable() const override { return true; }
     MStatus finalize() override;
+
+    /// Told after each undo (undone true) and redo of a stamp command: the active context keeps strands
+    /// whose shapes hold only while the command that first stored them stands.
+    using QueueStepHook = void (*)(std::uint64_t serial, bool undone, void* data);
+    static void setQueueStepHook(QueueStepHook hook, void* data);
+    static void* queueStepHookData();
+    /// Unique to this command within the session.
+    std::uint64_t serial() const { return m_serial; }
+
+private:
+    std::uint64_t m_serial;
 };
