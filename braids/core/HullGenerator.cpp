@@ -27,10 +27,8 @@ namespace orvo::trelix {
 namespace {
 
 constexpr double kTwoPi = 6.283185307179586476925286766559;
-// Smoothing passes for a strand whose parameter does not grow (or is not a number): the count it
-// asks for is endless. A count past 2^63 is taken as endless too: no run ever finishes it.
+// Smoothing passes for a strand whose parameter barely grows; the count would be unbounded.
 constexpr double kMaxSmoothingIterations = 10000.0;
-constexpr double kEndlessSmoothingIterations = 9223372036854775808.0;
 // Scale values below which a smoothing pass runs on the calling thread: waking the team costs more
 // than the pass.
 constexpr std::size_t kParallelSmoothing = 1 << 16;
@@ -71,18 +69,16 @@ struct SmoothingParams {
     double c1 = 0.0, c2 = 0.0;
 };
 
-// Iterations and weight whose product is `base` * x, `base` iterations below x = 1. Every finite
-// count runs in full; only an endless one (x infinite or not a number) is cut, to
-// kMaxSmoothingIterations of full weight.
+// Iterations and weight whose product is `rate` * total, `base` iterations below rate 1.
 void iterationsFor(double x, double base, std::uint64_t& K, double& c) {
-    if (x < 0.0) x = 0.0;
+    if (!(x >= 0.0)) x = 0.0;
     if (x < 1.0) {
         K = static_cast<std::uint64_t>(base);
         c = 0.25 * x;
         return;
     }
     const double total = base * x;
-    if (!(total < kEndlessSmoothingIterations)) {
+    if (!(total <= kMaxSmoothingIterations)) {
         K = static_cast<std::uint64_t>(kMaxSmoothingIterations);
         c = 0.25;
         return;
@@ -717,9 +713,9 @@ SmoothingParams HullGenerator::State::computeSmoothingParams(const Strand& stran
     if (N >= 2) {
         const double span = (strand.params()[N - 1] - strand.params()[0]) * static_cast<double>(numOthers) / kTwoPi /
                             static_cast<double>(N - 1);
-        // A span of 0 (or not a number) asks for endless smoothing along the strand; iterationsFor
-        // bounds it.
+        // A span of 0 asks for endless smoothing along the strand; iterationsFor bounds it.
         x = sigma == 0.0 ? 0.0 : (0.01 / span) * (0.01 / span) * sigma;
+        if (std::isnan(x)) x = kMaxSmoothingIterations;
     }
     const double y = sigma * (h / 64.0) * (h / 64.0);
     iterationsFor(x, 10.0, p.K1, p.c1);

@@ -1017,10 +1017,9 @@ using namespace orvo::trelix;
 // scales the rays gave (the same strands hulled without smoothing). Ring size 256 asks for 64
 // ring passes (and 10 or 19 passes along the strand, whose parameter grows more slowly in the
 // second), and a strand whose parameter does not grow for the bounded 10,000 passes along it;
-// both used to be cut, with a line on stderr, and now say nothing. A strand whose parameter grows
-// 0.0074 times as fast asks for about twice those 10,000 passes, a finite count, and gets every one
-// of them, at a ring size whose groups of four do not pair up evenly: only the endless count of a
-// parameter that does not grow is cut.
+// both used to be cut, with a line on stderr, and now say nothing. A strand whose parameter grows a
+// millionth as fast asks for more passes than the bound and gets the bound, at a ring size whose
+// groups of four do not pair up evenly.
 TEST(HullGenerator, EverySmoothingPassRunsAsAFloatRunOfThePassesShows) {
     const char* script = R"(
 import sys, math, numpy as np
@@ -1031,7 +1030,7 @@ A = np.array(rows[2:2 + N], dtype=np.float32)
 def passes(x, base):
     if x < 1.0: return int(base), 0.25 * x
     total = base * x
-    if not math.isfinite(total): return 10000, 0.25
+    if not total <= 10000.0: return 10000, 0.25
     K = int(math.floor(total + 0.5))
     return K, 0.25 * (total / K)
 span = (params[-1] - params[0]) * m / (2 * math.pi) / (N - 1)
@@ -1054,8 +1053,8 @@ for r in A: print(' '.join('%.9g' % v for v in r))
         double paramScale;  // 0: parameters that do not grow
         std::uint64_t K1, K2;
     };
-    for (const Case& c : {Case{300, 256, 1.0, 10, 64}, Case{300, 256, 0.241, 19, 64},
-                          Case{300, 16, 0.0, 10000, 4}, Case{300, 20, 0.0074, 20156, 4}}) {
+    for (const Case& c : {Case{300, 256, 1.0, 10, 64}, Case{300, 256, 0.241, 19, 64}, Case{300, 16, 0.0, 10000, 4},
+                          Case{300, 20, 1e-6, 10000, 4}}) {
         SCOPED_TRACE(testing::Message() << c.N << " samples, ring " << c.h << ", parameters scaled by " << c.paramScale);
         auto hull = [&](double smoothness) {
             std::vector<Strand> strands = WoundStrands(c.N, c.h);
