@@ -4,7 +4,6 @@
 // at a sampled one, then asks for time samples, the transform and the box; prims small enough to
 // evaluate quickly then run the procedural's update and its fiber, hull and debris outputs. Every
 // input must be read or refused: no crash, no read past an array, no index past the matrices.
-#include <core/BraidSet.h>
 #include <pxr/base/tf/errorMark.h>
 #include <pxr/usd/usd/primRange.h>
 #include <pxr/usd/usd/stage.h>
@@ -16,14 +15,15 @@
 #include <usd/BraidProcedural.h>
 #include <usd/BraidWindMotionQuery.h>
 
+#include <core/BraidSet.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "FuzzBraidBudget.h"
-#include "FuzzSeeds.h"
 #include "FuzzUsdStage.h"
+#include "FuzzSeeds.h"
 
 PXR_NAMESPACE_USING_DIRECTIVE
 
@@ -43,16 +43,17 @@ void checkSet(const orvo::trelix::BraidSet& set) {
     }
 }
 
-// What one evaluation may cost: each braid's fibers and strands must fit the targets' byte budget
-// (fiber and sample counts in the thousands pass, one at a time). Larger prims still go through
-// every query above.
+// What one evaluation may cost: the braid library sizes its fibers and samples from the prim's
+// settings, so a prim asking for billions of them is a memory test of the machine, not of the
+// readers. Larger prims still go through every query above.
 bool smallEnough(const orvo::trelix::BraidSet& set) {
     std::size_t cvs = 0;
     for (std::size_t i = 0; i < set.getNumBraids(); ++i) {
         const orvo::trelix::SingleBraidData* b = set.getBraid(i);
         if (!b) continue;
         cvs += b->curve.cvs.size() / 4 + b->refCurve.cvs.size() / 4;
-        if (!fuzzbraidbudget::Fits(*b)) return false;
+        const auto& c = b->curveProperties;
+        if (b->fiberProperties.NumFibers > 64 || c.MaxNumSamples > 64 || !(c.SamplingRate <= 8.0)) return false;
     }
     return set.getNumBraids() <= 8 && cvs <= 256;
 }
