@@ -549,7 +549,7 @@ void ComputeKeyFibers(std::vector<std::unique_ptr<FiberBundle>>& bundles, const 
     orvo::trelix::FibersGenerator generator;
     std::vector<std::string> refusals;
     for (std::size_t i = 0; i < braids.getNumBraids(); ++i) {
-        std::string refusal = braids.sampleRefusal(i);
+        std::string refusal = braids.strandRefusal(i);
         if (!refusal.empty()) refusals.push_back(std::move(refusal));
     }
     braids.computeAllBraidFibers(bundles, generator, 0, &refusals);

@@ -22,6 +22,7 @@ struct Braid::Internals : public BraidControlNode {
     std::vector<Strand> strands;
     std::vector<StrandTreeData> tree;
     std::vector<Strand*> finalStrands;
+    SmoothingRefusal refusedSmoothing;
 
     /// The root strand takes the root curve's samples; its ring size stays.
     void initializeRootStrand(Strand& strand) override {
@@ -58,6 +59,10 @@ const SampledCurve& Braid::getRootCurve() const {
 
 unsigned long Braid::getRefusedNumSamples() const {
     return m_internals->curveGenerator.refusedNumSamples();
+}
+
+const SmoothingRefusal& Braid::getRefusedSmoothing() const {
+    return m_internals->refusedSmoothing;
 }
 
 const Strand* Braid::getRootStrand() const {
@@ -103,6 +108,7 @@ BraidControlNode* Braid::editRootNode() {
 
 void Braid::updateFinalStrands(const SampledCurve* refCurve, const Strand* const* parentStrands) {
     Internals& I = *m_internals;
+    I.refusedSmoothing = SmoothingRefusal();
     I.computeAllStrands(I.strands, I.tree);
     I.finalStrands.clear();
     if (!I.strands.empty()) {
@@ -125,7 +131,12 @@ void Braid::updateFinalStrands(const SampledCurve* refCurve, const Strand* const
     const Strand* const* measuring = parentStrands;
     const SampledCurve* measuringCurve = refCurve;
     I.tuftGenerator.update(I.finalStrands.data(), count, I.strands[0], measuring, measuringCurve);
-    I.hullGenerator.computeHulls(I.finalStrands.data(), count, I.finalStrands.data(), count, true, nullptr, nullptr);
+    // Hulls whose smoothing would take more than it may are left out, and with them the strands.
+    if (!I.hullGenerator.computeHulls(I.finalStrands.data(), count, I.finalStrands.data(), count, true,
+                                      nullptr, nullptr)) {
+        I.refusedSmoothing = I.hullGenerator.refusedSmoothing();
+        I.finalStrands.clear();
+    }
 }
 
 void Braid::GenerateBoundingHullVertices(double out[][3], unsigned long numRing, unsigned long numSegments,

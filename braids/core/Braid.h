@@ -7,6 +7,7 @@
 
 #include "core/BraidInput.h"
 #include "core/BraidNode.h"
+#include "core/HullGenerator.h"
 
 namespace orvo::trelix {
 
@@ -32,6 +33,9 @@ public:
     /// The sample count the last updateRootCurve refused (see CurveGenerator::kMaxStrandBytes),
     /// 0 when it refused none.
     unsigned long getRefusedNumSamples() const;
+    /// The smoothing the last updateFinalStrands refused (see HullGenerator::kMaxSmoothingWork),
+    /// which left the braid without final strands; all 0 when it refused none.
+    const SmoothingRefusal& getRefusedSmoothing() const;
     /// The first strand of the flattened tree, or null before any evaluation.
     const Strand* getRootStrand() const;
     /// The same for writing: the braid set swaps its results out of the scratch braid.

@@ -23,6 +23,7 @@ void TransferDataFromBraid(Strand& rootOut, std::vector<std::unique_ptr<Strand>>
     Strand* root = braid.editRootStrand();
     if (count == 0 || !root) {
         rootOut = Strand();
+        finalOut.clear();
         return;
     }
     std::swap(rootOut, *root);
@@ -152,6 +153,7 @@ void BraidSet::updateAllEmptyBraidStrands(bool updateAll, bool updateReference) 
         // b. The current pose, in the parent frame.
         const CurveData& c = b.curve;
         b.refusedNumSamples = 0;
+        b.refusedSmoothing = SmoothingRefusal();
         if (!c.isUsable()) {
             ClearStrands(b.rootStrand, b.finalStrands);
             continue;
@@ -188,17 +190,25 @@ void BraidSet::updateAllEmptyBraidStrands(bool updateAll, bool updateReference) 
                               refCurve);
         b.refusedNumSamples = braid.getRefusedNumSamples();
         braid.updateFinalStrands(refCurve, refCurve ? parents.data() : nullptr);
+        b.refusedSmoothing = braid.getRefusedSmoothing();
         TransferDataFromBraid(b.rootStrand, b.finalStrands, braid);
     }
 }
 
-std::string BraidSet::sampleRefusal(std::uint64_t index) const {
+std::string BraidSet::strandRefusal(std::uint64_t index) const {
     const SingleBraidData* b = getBraid(index);
-    if (!b || b->refusedNumSamples == 0) return std::string();
+    if (!b) return std::string();
+    const std::string braid = "braid " + std::to_string(index) + ": ";
+    if (b->refusedSmoothing.work != 0)
+        return braid + "hull smoothing of " + std::to_string(b->refusedSmoothing.passes) +
+               " passes would take " + std::to_string(b->refusedSmoothing.work) +
+               " value updates, more than the " + std::to_string(HullGenerator::kMaxSmoothingWork) +
+               " a braid's smoothing may take; its hulls and fibers are left out";
+    if (b->refusedNumSamples == 0) return std::string();
     const std::uint32_t ring =
         static_cast<std::uint32_t>(std::clamp(b->curveProperties.NumRadialDiv, 4, 256));
-    return "braid " + std::to_string(index) + ": " + std::to_string(b->refusedNumSamples) +
-           " samples would take " + std::to_string(CurveGenerator::StrandBytes(b->refusedNumSamples, ring)) +
+    return braid + std::to_string(b->refusedNumSamples) + " samples would take " +
+           std::to_string(CurveGenerator::StrandBytes(b->refusedNumSamples, ring)) +
            " bytes a strand, more than the " + std::to_string(CurveGenerator::kMaxStrandBytes) +
            " a strand's samples may take; the braid is left out";
 }

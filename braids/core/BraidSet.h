@@ -12,6 +12,7 @@
 #include "core/DebrisGenerator.h"
 #include "core/FlyAwayGuides.h"
 #include "core/FlyAways.h"
+#include "core/HullGenerator.h"
 #include "core/Strand.h"
 #include "core/WindMotion.h"
 
@@ -65,6 +66,9 @@ struct SingleBraidData : public InputBraidData {
     /// The sample count the last strand update refused for the current pose (its strands would
     /// take more than CurveGenerator::kMaxStrandBytes), 0 when it refused none.
     std::uint64_t refusedNumSamples = 0;
+    /// The hull smoothing the last strand update refused for the current pose (it would take
+    /// more than HullGenerator::kMaxSmoothingWork), all 0 when it refused none.
+    SmoothingRefusal refusedSmoothing;
 
     /// A braid is rebuilt by the next non-forced update when it has no final strand.
     bool isEmpty() const { return finalStrands.empty(); }
@@ -117,8 +121,9 @@ public:
     void getBraidFinalStrands(std::vector<Strand*>& strands, std::vector<std::uint64_t>& startIndices,
                               std::uint64_t index) const;
     /// Why the last strand update left slot `index` without strands because of its sample count
-    /// (naming the braid, the count and the bytes it asked for); empty when it did not.
-    std::string sampleRefusal(std::uint64_t index) const;
+    /// (naming the braid, the count and the bytes it asked for) or its hull smoothing (naming the
+    /// braid, the passes and the work); empty when it did not.
+    std::string strandRefusal(std::uint64_t index) const;
     /// Makes every braid's current curve (in world space) and scalp connections its reference.
     void initRefAttributesFromCurrentState();
     /// Whether every braid's reference curve equals, value for value, the world-space copy of its

@@ -27,8 +27,9 @@ namespace orvo::trelix {
 namespace {
 
 constexpr double kTwoPi = 6.283185307179586476925286766559;
-// Smoothing passes for a strand whose parameter barely grows; the count would be unbounded.
-constexpr double kMaxSmoothingIterations = 10000.0;
+// Smoothing passes along a strand whose parameter does not grow (or is not a number): the count
+// it asks for is endless.
+constexpr std::uint64_t kMaxSmoothingIterations = 10000;
 // Scale values below which a smoothing pass runs on the calling thread: waking the team costs more
 // than the pass.
 constexpr std::size_t kParallelSmoothing = 1 << 16;
@@ -69,7 +70,9 @@ struct SmoothingParams {
     double c1 = 0.0, c2 = 0.0;
 };
 
-// Iterations and weight whose product is `rate` * total, `base` iterations below rate 1.
+// Iterations and weight whose product is `base` * x, `base` iterations below x = 1. A count past
+// what 64 bits hold is kept as the largest they hold: far past kMaxSmoothingWork, it is refused
+// before any pass runs.
 void iterationsFor(double x, double base, std::uint64_t& K, double& c) {
     if (!(x >= 0.0)) x = 0.0;
     if (x < 1.0) {
@@ -78,13 +81,34 @@ void iterationsFor(double x, double base, std::uint64_t& K, double& c) {
         return;
     }
     const double total = base * x;
-    if (!(total <= kMaxSmoothingIterations)) {
-        K = static_cast<std::uint64_t>(kMaxSmoothingIterations);
+    if (!(total < 18446744073709551616.0)) {
+        K = UINT64_MAX;
         c = 0.25;
         return;
     }
     K = static_cast<std::uint64_t>(std::floor(total + 0.5));
     c = 0.25 * (total / static_cast<double>(K));
+}
+
+std::uint64_t SaturatingProduct(std::uint64_t a, std::uint64_t b) {
+    std::uint64_t p;
+    return __builtin_mul_overflow(a, b, &p) ? UINT64_MAX : p;
+}
+
+std::uint64_t SaturatingSum(std::uint64_t a, std::uint64_t b) {
+    return a > UINT64_MAX - b ? UINT64_MAX : a + b;
+}
+
+// The values one strand's smoothing works on, as the passes run them: along the strand every row
+// (pad4(h) values, padding included) of every sample, K1 times; around the ring the h values of
+// each sample, K2 times (only free samples take these, which the rays decide: all are counted);
+// for each field the strand smooths. Strands of fewer than 3 samples are not smoothed.
+std::uint64_t SmoothingWork(const SmoothingParams& p, std::uint64_t N, std::uint64_t h,
+                            std::uint64_t fields) {
+    if (N < 3 || h == 0) return 0;
+    const std::uint64_t along = SaturatingProduct(p.K1, SaturatingProduct(N, pad4(h)));
+    const std::uint64_t around = SaturatingProduct(p.K2, SaturatingProduct(N, h));
+    return SaturatingProduct(fields, SaturatingSum(along, around));
 }
 
 }  // namespace
@@ -93,6 +117,7 @@ struct HullGenerator::State {
     HullProperties properties;
     std::uint64_t iterationCount = 0;
     bool localSeparation = true;
+    SmoothingRefusal refused;
     std::uint64_t iteration = 0;
 
     std::vector<const Strand*> local;
@@ -209,6 +234,10 @@ void HullGenerator::setNumIntersectorIterations(std::uint64_t count) {
 
 void HullGenerator::setLocalSeparation(bool enabled) {
     m_state->localSeparation = enabled;
+}
+
+const SmoothingRefusal& HullGenerator::refusedSmoothing() const {
+    return m_state->refused;
 }
 
 void HullGenerator::State::initStrandsData(const Strand* const* others, std::uint64_t numOthers) {
@@ -710,15 +739,20 @@ SmoothingParams HullGenerator::State::computeSmoothingParams(const Strand& stran
     const std::uint32_t N = strand.numSamples;
     const double h = strand.numHullVertices;
     double x = 0.0;
+    bool endless = false;
     if (N >= 2) {
-        const double span = (strand.params()[N - 1] - strand.params()[0]) * static_cast<double>(numOthers) / kTwoPi /
-                            static_cast<double>(N - 1);
-        // A span of 0 asks for endless smoothing along the strand; iterationsFor bounds it.
+        const double span = (strand.params()[N - 1] - strand.params()[0]) * static_cast<double>(numOthers) /
+                            kTwoPi / static_cast<double>(N - 1);
         x = sigma == 0.0 ? 0.0 : (0.01 / span) * (0.01 / span) * sigma;
-        if (std::isnan(x)) x = kMaxSmoothingIterations;
+        // A span of 0 (or not a number) asks for endless smoothing along the strand.
+        endless = sigma != 0.0 && !(span != 0.0);
     }
     const double y = sigma * (h / 64.0) * (h / 64.0);
     iterationsFor(x, 10.0, p.K1, p.c1);
+    if (endless) {
+        p.K1 = kMaxSmoothingIterations;
+        p.c1 = 0.25;
+    }
     iterationsFor(y, 4.0, p.K2, p.c2);
     return p;
 }
@@ -1224,17 +1258,35 @@ void HullGenerator::State::finishPhases(const FinishPlan& plan, bool fixRings, b
     }
 }
 
-void HullGenerator::computeHulls(Strand* const* strands, std::uint64_t count, const Strand* const* others,
-                                 std::uint64_t numOthers, bool flyAwayRanges, const std::uint64_t* const* exclusions,
+bool HullGenerator::computeHulls(Strand* const* strands, std::uint64_t count, const Strand* const* others,
+                                 std::uint64_t numOthers, bool flyAwayRanges,
+                                 const std::uint64_t* const* exclusions,
                                  const std::uint64_t* exclusionCounts) {
     State& S = *m_state;
+    auto isWorld = [](const Strand* s) {
+        return s->numHullVertices > 0 && (s->hullTypes == 2 || s->hullTypes == 3);
+    };
+    auto isLocal = [](const Strand* s) { return s->numHullVertices > 0 && s->hullTypes == 1; };
+    // The smoothing is weighed before anything is cast: a count no session waits for leaves every
+    // strand as it was.
+    SmoothingRefusal asked;
+    for (std::uint64_t i = 0; strands && i < count; ++i) {
+        const Strand* strand = strands[i];
+        if (!strand || !(isWorld(strand) || isLocal(strand))) continue;
+        const bool local = isLocal(strand);
+        const SmoothingParams p =
+            local ? S.computeSmoothingParams(*strand, numOthers) : S.computeWorldSmoothingParams(*strand);
+        asked.passes = std::max(asked.passes, SaturatingSum(p.K1, p.K2));
+        asked.work = SaturatingSum(
+            asked.work, SmoothingWork(p, strand->numSamples, strand->numHullVertices, local ? 2 : 1));
+    }
+    S.refused = asked.work > kMaxSmoothingWork ? asked : SmoothingRefusal();
+    if (S.refused.work != 0) return false;
     S.initStrandsData(others, numOthers);
     auto positionIn = [](const std::vector<const Strand*>& list, const Strand* s) {
         const auto it = std::find(list.begin(), list.end(), s);
         return it == list.end() ? std::int64_t(-1) : static_cast<std::int64_t>(it - list.begin());
     };
-    auto isWorld = [](const Strand* s) { return s->numHullVertices > 0 && (s->hullTypes == 2 || s->hullTypes == 3); };
-    auto isLocal = [](const Strand* s) { return s->numHullVertices > 0 && s->hullTypes == 1; };
     auto exclusionsOf = [&](std::uint64_t i, std::uint64_t& n) -> const std::uint64_t* {
         n = exclusions && exclusionCounts ? exclusionCounts[i] : 0;
         return exclusions && exclusionCounts ? exclusions[i] : nullptr;
@@ -1342,6 +1394,7 @@ void HullGenerator::computeHulls(Strand* const* strands, std::uint64_t count, co
     if (anyLocal && S.localSeparation)
         SeparateLocalHulls(strands, count, movable.data(), S.local.data(), S.local.size());
     worldPass(true);
+    return true;
 }
 
 }  // namespace orvo::trelix

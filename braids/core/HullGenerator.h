@@ -13,6 +13,14 @@ namespace orvo::trelix {
 
 class Strand;
 
+/// The smoothing a computeHulls refused: the most passes one of its strands asked for (along the
+/// strand and around the ring together) and the work of all its strands, in values smoothed over
+/// every pass and field. Both 0 when it refused none.
+struct SmoothingRefusal {
+    std::uint64_t passes = 0;
+    std::uint64_t work = 0;
+};
+
 /// Fits the hulls of strands with local hulls (hull type 1, a braid's leaf strands: section rays
 /// against elliptic tubes) and with world hulls (types 2 and 3, the scalp's strands: rays against
 /// the others' inflating meshes, refined over the intersector iterations). Strands of type 0 are
@@ -32,15 +40,24 @@ public:
     /// (on by default); off leaves the hulls as the rays and the smoothing give them, to compare.
     void setLocalSeparation(bool enabled);
 
+    /// The most smoothing work one computeHulls takes on (about a minute of one core's passes):
+    /// a typed smoothness or a densely sampled strand can ask for trillions of passes, which no
+    /// session waits for.
+    static constexpr std::uint64_t kMaxSmoothingWork = std::uint64_t(1) << 38;
+
     /// Fits the hulls of `strands` (null entries skipped) against `others`. A sample whose local
     /// hull set 0 starts with (0, 0) is free: its rings become the section circle scaled by the
     /// rays. With `flyAwayRanges` set, every free ring vertex records how many samples back and
     /// forward its free stretch reaches. The last two arguments are per-strand exclusion lists
     /// (positions in the world-strand list) and their lengths; either may be null. A world strand
-    /// avoids every world strand but itself and those of its list.
-    void computeHulls(Strand* const* strands, std::uint64_t count, const Strand* const* others,
+    /// avoids every world strand but itself and those of its list. Before anything is cast the
+    /// smoothing the strands ask for is weighed: past kMaxSmoothingWork no strand is touched and
+    /// false is returned (see refusedSmoothing).
+    bool computeHulls(Strand* const* strands, std::uint64_t count, const Strand* const* others,
                       std::uint64_t numOthers, bool flyAwayRanges, const std::uint64_t* const* exclusions,
                       const std::uint64_t* exclusionCounts);
+    /// What the last computeHulls refused.
+    const SmoothingRefusal& refusedSmoothing() const;
 
 private:
     struct State;

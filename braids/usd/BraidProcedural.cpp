@@ -189,7 +189,7 @@ bool BraidProcedural::updateStrands() {
     if (dirtyFlags & StageStrandsPose) dirtyFlags |= locked ? 0x540000u : 0x1C2800u;
     braidSet.updateAllEmptyBraidStrands(true, (dirtyFlags & StageStrandsRebuild) != 0);
     for (std::size_t i = 0; i < braidSet.getNumBraids(); ++i) {
-        const std::string refusal = braidSet.sampleRefusal(i);
+        const std::string refusal = braidSet.strandRefusal(i);
         if (!refusal.empty())
             TF_WARN("BraidProcedural - %s: %s", curvesQuery.getBraidCurvesPrim().GetPath().GetText(),
                     refusal.c_str());

@@ -1017,9 +1017,10 @@ using namespace orvo::trelix;
 // scales the rays gave (the same strands hulled without smoothing). Ring size 256 asks for 64
 // ring passes (and 10 or 19 passes along the strand, whose parameter grows more slowly in the
 // second), and a strand whose parameter does not grow for the bounded 10,000 passes along it;
-// both used to be cut, with a line on stderr, and now say nothing. A strand whose parameter grows a
-// millionth as fast asks for more passes than the bound and gets the bound, at a ring size whose
-// groups of four do not pair up evenly.
+// both used to be cut, with a line on stderr, and now say nothing. A strand whose parameter grows
+// 0.0074 times as fast asks for about twice those 10,000 passes, a finite count, and gets every one
+// of them, at a ring size whose groups of four do not pair up evenly: only the endless count of a
+// parameter that does not grow is bounded.
 TEST(HullGenerator, EverySmoothingPassRunsAsAFloatRunOfThePassesShows) {
     const char* script = R"(
 import sys, math, numpy as np
@@ -1030,12 +1031,10 @@ A = np.array(rows[2:2 + N], dtype=np.float32)
 def passes(x, base):
     if x < 1.0: return int(base), 0.25 * x
     total = base * x
-    if not total <= 10000.0: return 10000, 0.25
     K = int(math.floor(total + 0.5))
     return K, 0.25 * (total / K)
 span = (params[-1] - params[0]) * m / (2 * math.pi) / (N - 1)
-x = math.inf if span == 0 else (0.01 / span) ** 2
-K1, c1 = passes(x, 10.0)
+K1, c1 = (10000, 0.25) if span == 0 else passes((0.01 / span) ** 2, 10.0)
 K2, c2 = passes((h / 64.0) ** 2, 4.0)
 c1, c2 = np.float32(c1), np.float32(c2)
 k1, k2 = np.float32(1) - np.float32(2) * c1, np.float32(1) - np.float32(2) * c2
@@ -1053,8 +1052,8 @@ for r in A: print(' '.join('%.9g' % v for v in r))
         double paramScale;  // 0: parameters that do not grow
         std::uint64_t K1, K2;
     };
-    for (const Case& c : {Case{300, 256, 1.0, 10, 64}, Case{300, 256, 0.241, 19, 64}, Case{300, 16, 0.0, 10000, 4},
-                          Case{300, 20, 1e-6, 10000, 4}}) {
+    for (const Case& c : {Case{300, 256, 1.0, 10, 64}, Case{300, 256, 0.241, 19, 64},
+                          Case{300, 16, 0.0, 10000, 4}, Case{300, 20, 0.0074, 20156, 4}}) {
         SCOPED_TRACE(testing::Message() << c.N << " samples, ring " << c.h << ", parameters scaled by " << c.paramScale);
         auto hull = [&](double smoothness) {
             std::vector<Strand> strands = WoundStrands(c.N, c.h);
@@ -1069,7 +1068,7 @@ for r in A: print(' '.join('%.9g' % v for v in r))
             testing::internal::CaptureStderr();
             // Only the first strand is hulled, so nothing pulls its rings out of the others' after the
             // smoothing.
-            gen.computeHulls(list.data(), 1, list.data(), list.size(), false, nullptr, nullptr);
+            EXPECT_TRUE(gen.computeHulls(list.data(), 1, list.data(), list.size(), false, nullptr, nullptr));
             EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
             // Every sample of these strands is free, so each ring is the unit circle scaled by field A.
             std::vector<std::vector<double>> A(c.N, std::vector<double>(c.h));
@@ -1110,6 +1109,47 @@ for r in A: print(' '.join('%.9g' % v for v in r))
         }
         EXPECT_EQ(worst, 0.0);  // the same float operations in the same order
         EXPECT_GT(moved, 1e-3);  // the smoothing had work to do
+    }
+}
+
+// Smoothing no session waits for is refused before anything is cast: a typed smoothness of 1e12
+// or an infinite one, or a strand whose parameter grows a millionth as fast (trillions of passes
+// along it). Every strand is left as it was, the refusal gives the passes and the work, and the
+// next call with an ordinary smoothness hulls the strands and clears the refusal.
+TEST(HullGenerator, SmoothingPastTheWorkBoundIsRefusedAndLeavesTheStrandsAsTheyWere) {
+    struct Case {
+        double smoothness, paramScale;
+        std::uint64_t leastPasses;
+    };
+    for (const Case& c : {Case{1e12, 1.0, 1000000000000u}, Case{INFINITY, 1.0, UINT64_MAX},
+                          Case{1.0, 1e-6, 1000000000000u}}) {
+        SCOPED_TRACE(testing::Message()
+                     << "smoothness " << c.smoothness << ", parameters scaled by " << c.paramScale);
+        std::vector<Strand> strands = WoundStrands(300, 16);
+        for (Strand& s : strands)
+            for (std::uint32_t i = 0; i < 300; ++i) s.params()[i] *= c.paramScale;
+        const std::vector<Strand> before = strands;
+        std::vector<Strand*> list;
+        for (Strand& s : strands) list.push_back(&s);
+        HullGenerator gen;
+        HullProperties props;
+        props.StrandsSmoothness = c.smoothness;
+        gen.setHullProperties(props);
+        EXPECT_FALSE(
+            gen.computeHulls(list.data(), list.size(), list.data(), list.size(), true, nullptr, nullptr));
+        for (std::size_t k = 0; k < strands.size(); ++k)
+            EXPECT_TRUE(strands[k].hullData == before[k].hullData) << k;
+        EXPECT_GE(gen.refusedSmoothing().passes, c.leastPasses);
+        EXPECT_GT(gen.refusedSmoothing().work, HullGenerator::kMaxSmoothingWork);
+        props.StrandsSmoothness = 1.0;
+        gen.setHullProperties(props);
+        for (Strand& s : strands)
+            for (std::uint32_t i = 0; i < 300; ++i) s.params()[i] /= c.paramScale;
+        EXPECT_TRUE(
+            gen.computeHulls(list.data(), list.size(), list.data(), list.size(), true, nullptr, nullptr));
+        EXPECT_EQ(gen.refusedSmoothing().work, 0u);
+        EXPECT_EQ(gen.refusedSmoothing().passes, 0u);
+        EXPECT_FALSE(strands[0].hullData == before[0].hullData) << "hulled this time";
     }
 }
 

@@ -74,7 +74,8 @@ const MString MayaBraidCoreNode::drawClassification("drawdb/geometry/trelix/brai
 
 namespace {
 
-/// A braid whose fibers or samples would take more than they may is left out, and said so.
+/// A braid whose fibers, samples or hull smoothing would take more than they may is left out, and
+/// said so.
 void WarnBraidRefused(const std::string& refusal) {
     MGlobal::displayWarning(("ymBraidCore: " + refusal).c_str());
 }
@@ -602,7 +603,7 @@ void MayaBraidCoreNode::Internals::updateOutputStrands() {
     for (std::size_t i = 0; i < dirty.size(); ++i) {
         if (!braids->getBraid(i) || !(dirty[i] & (kDirtyBraidInput | kDirtyRebuildStrands))) continue;
         // Said once per edit: the refused braid stays empty and is tried again at every update.
-        const std::string refusal = braids->sampleRefusal(i);
+        const std::string refusal = braids->strandRefusal(i);
         if (!refusal.empty()) WarnBraidRefused(refusal);
         dirty[i] &= ~std::uint32_t(kDirtyBraidInput | kDirtyRebuildStrands);
         dirty[i] |= kDirtyStrandGeometry | kDirtyDebrisInstances | kDirtyTubes | kDirtyBoundingHull;
