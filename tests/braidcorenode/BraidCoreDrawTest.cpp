@@ -687,14 +687,15 @@ TEST_F(BraidCoreDrawTest, ABraidAtIndexFiveLeavesTheSlotsBelowItEmpty) {
 
 }  // namespace
 
-// Fibers or samples past what a braid may take: the braid draws nothing and says why, naming
-// itself, its count and the bytes; the other braid draws as before. Setting the count back
-// draws the braid again.
+// Fibers or samples past what a braid may take, or hull smoothing past the work it may take: the
+// braid draws nothing and says why, naming itself, its count and the bytes or the work; the other
+// braid draws as before. Setting the value back draws the braid again.
 TEST_F(BraidCoreDrawTest, ABraidPastTheMemoryBoundDrawsNothingAndTheOtherIsUnchanged) {
     struct Case {
         const char* what;
         std::function<void(MFnDependencyNode&)> set, reset;
         const char* warning;
+        const char* measure = "bytes";
     };
     const Case cases[] = {
         {"fibers",
@@ -711,6 +712,10 @@ TEST_F(BraidCoreDrawTest, ABraidPastTheMemoryBoundDrawsNothingAndTheOtherIsUncha
              ASSERT_TRUE(fn.findPlug("MaxNumSamples", true).setInt(5000));
          },
          "braid 0: 2000000000 samples would take"},
+        {"smoothing",
+         [](MFnDependencyNode& fn) { ASSERT_TRUE(fn.findPlug("StrandsSmoothness", true).setDouble(1e12)); },
+         [](MFnDependencyNode& fn) { ASSERT_TRUE(fn.findPlug("StrandsSmoothness", true).setDouble(1.0)); },
+         "braid 0: hull smoothing of ", "value updates"},
     };
     MObject upperLeft = makeCurve(-12.0, -1.5, 3.0), lowerRight = makeCurve(1.5, 12.0, -3.0);
     connect(upperLeft, 0);
@@ -729,9 +734,12 @@ TEST_F(BraidCoreDrawTest, ABraidPastTheMemoryBoundDrawsNothingAndTheOtherIsUncha
         EXPECT_EQ(refused.upperLeft, 0) << "nothing drawn for the refused braid";
         EXPECT_EQ(refused.lowerRight, before.lowerRight) << "the other braid is drawn as before";
         const std::vector<std::string> warnings = mayasim::messageTexts(mayasim::MessageKind::Warning);
-        EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(), [&](const std::string& w) {
-            return w.find(c.warning) != std::string::npos && w.find("bytes") != std::string::npos;
-        })) << "the warning names the braid, its count and the bytes";
+        EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(),
+                                [&](const std::string& w) {
+                                    return w.find(c.warning) != std::string::npos &&
+                                           w.find(c.measure) != std::string::npos;
+                                }))
+            << "the warning names the braid, its count and the " << c.measure;
         c.reset(fn);
         EXPECT_EQ(frame().upperLeft, before.upperLeft) << "the braid is drawn again";
     }

@@ -432,3 +432,58 @@ TEST_F(ExportCommands, TheFiberDebrisOfABraidPastTheMemoryBoundIsLeftOutAndTheOt
                w.find("bytes") != std::string::npos;
     }));
 }
+
+namespace {
+
+using braidmayatest::BraidSessionTest;
+
+/// The points of an exported braid mesh.
+std::vector<MPoint> MeshPoints(const char* transform) {
+    const MObject node = mayasim::findNode(transform);
+    if (node.isNull()) return {};
+    MPointArray points;
+    MFnMesh(MFnDagNode(node).child(0)).getPoints(points, MSpace::kObject);
+    return std::vector<MPoint>(&points[0], &points[0] + points.length());
+}
+
+}  // namespace
+
+// A densely sampled braid at the largest smoothness the attribute takes asks for hundreds of
+// thousands of hull smoothing passes along each of its strands: the braid is refused before they
+// run, with a warning naming it, the passes and the work, and its hulls are left out of the mesh
+// export; the other braid exports the same mesh as before. Undoing the setAttr brings the braid
+// back as it was.
+TEST_F(ExportCommands, ABraidPastTheSmoothingBoundIsLeftOutOfTheExportAndUndoBringsItBack) {
+    makeCurve("c0");
+    makeCurve("c1", 8, 1.2, 0.4);
+    ASSERT_TRUE(mel("ymMavoConnectCurveToBraid braidShape c0 c1"));
+    ASSERT_TRUE(mel("ymMavoExportBraidMeshes braidShape"));
+    const std::vector<MPoint> kept = MeshPoints("braidShape_braid_1"),
+                              refused = MeshPoints("braidShape_braid_2");
+    ASSERT_FALSE(kept.empty());
+    ASSERT_FALSE(refused.empty());
+    ASSERT_TRUE(mayasim::undo());
+    mayasim::flushUndo();
+
+    mayasim::clearMessages();
+    ASSERT_TRUE(
+        mel("setAttr c1Shape.StrandsSmoothness 20; setAttr c1Shape.SamplingRate 1e4; "
+            "setAttr c1Shape.MaxNumSamples 100000"));
+    ASSERT_TRUE(mel("ymMavoExportBraidMeshes braidShape"));
+    EXPECT_EQ(MeshPoints("braidShape_braid_1"), kept) << "the other braid is unchanged";
+    EXPECT_TRUE(mayasim::findNode("braidShape_braid_2").isNull()) << "the refused braid exports no hulls";
+    EXPECT_EQ(strandCount(1), 0u);
+    const std::vector<std::string> warnings = mayasim::messageTexts(mayasim::MessageKind::Warning);
+    EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(), [](const std::string& w) {
+        return w.find("braid 1: hull smoothing of ") != std::string::npos &&
+               w.find("passes") != std::string::npos && w.find("value updates") != std::string::npos &&
+               w.find("left out") != std::string::npos;
+    })) << "the warning names the braid, the passes and the work";
+
+    ASSERT_TRUE(mayasim::undo());  // the export
+    ASSERT_TRUE(mayasim::undo());  // the setAttr
+    EXPECT_EQ(Plug(mayasim::findNode("c1Shape"), "SamplingRate").asDouble(), 4.0);
+    ASSERT_TRUE(mel("ymMavoExportBraidMeshes braidShape"));
+    EXPECT_EQ(MeshPoints("braidShape_braid_1"), kept);
+    EXPECT_EQ(MeshPoints("braidShape_braid_2"), refused) << "the braid is back as it was";
+}

@@ -920,8 +920,16 @@ void MayaBraidCoreNode::Internals::exportBraidMesh(MDataBlock& block, unsigned b
     const std::size_t U = orvo::trelix::ComputeStrandsHullNumUVs(strands.data(), strands.size(), nullptr);
     const std::size_t I =
         orvo::trelix::ComputeStrandsHullNumIndices(orvo::trelix::FaceQuads, strands.data(), strands.size(), nullptr);
-    if (P == 0 || I < 4 || P > std::size_t(std::numeric_limits<int>::max()) ||
-        I > std::size_t(std::numeric_limits<int>::max()))
+    MDataHandle element;
+    if (P == 0 || I < 4) {
+        // A braid without hulls (none built, or refused) holds an empty mesh, not its last one.
+        if (!OutputElement(element, block, s_outBraidMeshes, b)) return;
+        MFnMeshData empty;
+        element.set(empty.create());
+        element.setClean();
+        return;
+    }
+    if (P > std::size_t(std::numeric_limits<int>::max()) || I > std::size_t(std::numeric_limits<int>::max()))
         return;
     note("exportBraidMesh");
     std::vector<float> positions(3 * P), uvs(2 * U);
@@ -945,7 +953,6 @@ void MayaBraidCoreNode::Internals::exportBraidMesh(MDataBlock& block, unsigned b
         faceConnects[k] = static_cast<int>(indices[k]);
         uvIds[k] = static_cast<int>(uvIndices[k]);
     }
-    MDataHandle element;
     if (!OutputElement(element, block, s_outBraidMeshes, b)) return;
     MFnMeshData fnData;
     MObject data = fnData.create();
