@@ -22,7 +22,7 @@ struct Braid::Internals : public BraidControlNode {
     std::vector<Strand> strands;
     std::vector<StrandTreeData> tree;
     std::vector<Strand*> finalStrands;
-    SmoothingRefusal refusedSmoothing;
+    SmoothingWork refusedSmoothing;
 
     /// The root strand takes the root curve's samples; its ring size stays.
     void initializeRootStrand(Strand& strand) override {
@@ -61,7 +61,7 @@ unsigned long Braid::getRefusedNumSamples() const {
     return m_internals->curveGenerator.refusedNumSamples();
 }
 
-const SmoothingRefusal& Braid::getRefusedSmoothing() const {
+const SmoothingWork& Braid::getRefusedSmoothing() const {
     return m_internals->refusedSmoothing;
 }
 
@@ -108,7 +108,7 @@ BraidControlNode* Braid::editRootNode() {
 
 void Braid::updateFinalStrands(const SampledCurve* refCurve, const Strand* const* parentStrands) {
     Internals& I = *m_internals;
-    I.refusedSmoothing = SmoothingRefusal();
+    I.refusedSmoothing = SmoothingWork();
     I.computeAllStrands(I.strands, I.tree);
     I.finalStrands.clear();
     if (!I.strands.empty()) {

@@ -35,7 +35,7 @@ public:
     unsigned long getRefusedNumSamples() const;
     /// The smoothing the last updateFinalStrands refused (see HullGenerator::kMaxSmoothingWork),
     /// which left the braid without final strands; all 0 when it refused none.
-    const SmoothingRefusal& getRefusedSmoothing() const;
+    const SmoothingWork& getRefusedSmoothing() const;
     /// The first strand of the flattened tree, or null before any evaluation.
     const Strand* getRootStrand() const;
     /// The same for writing: the braid set swaps its results out of the scratch braid.

@@ -153,7 +153,7 @@ void BraidSet::updateAllEmptyBraidStrands(bool updateAll, bool updateReference) 
         // b. The current pose, in the parent frame.
         const CurveData& c = b.curve;
         b.refusedNumSamples = 0;
-        b.refusedSmoothing = SmoothingRefusal();
+        b.refusedSmoothing = SmoothingWork();
         if (!c.isUsable()) {
             ClearStrands(b.rootStrand, b.finalStrands);
             continue;
@@ -195,27 +195,45 @@ void BraidSet::updateAllEmptyBraidStrands(bool updateAll, bool updateReference) 
     }
 }
 
+namespace {
+
+/// Why a braid's smoothing was refused, naming the braid, the passes and the work.
+std::string SmoothingRefusalText(std::uint64_t index, const SmoothingWork& refused, std::uint64_t bound,
+                                 const char* leftOut) {
+    return "braid " + std::to_string(index) + ": hull smoothing of " + std::to_string(refused.passes) +
+           " passes would take " + std::to_string(refused.work) + " value updates, more than the " +
+           std::to_string(bound) + " a braid's smoothing may take; " + leftOut;
+}
+
+}  // namespace
+
 std::string BraidSet::strandRefusal(std::uint64_t index) const {
     const SingleBraidData* b = getBraid(index);
     if (!b) return std::string();
-    const std::string braid = "braid " + std::to_string(index) + ": ";
     if (b->refusedSmoothing.work != 0)
-        return braid + "hull smoothing of " + std::to_string(b->refusedSmoothing.passes) +
-               " passes would take " + std::to_string(b->refusedSmoothing.work) +
-               " value updates, more than the " + std::to_string(HullGenerator::kMaxSmoothingWork) +
-               " a braid's smoothing may take; its hulls and fibers are left out";
+        return SmoothingRefusalText(index, b->refusedSmoothing, HullGenerator::kMaxSmoothingWork,
+                                    "its hulls and fibers are left out");
     if (b->refusedNumSamples == 0) return std::string();
     const std::uint32_t ring =
         static_cast<std::uint32_t>(std::clamp(b->curveProperties.NumRadialDiv, 4, 256));
-    return braid + std::to_string(b->refusedNumSamples) + " samples would take " +
-           std::to_string(CurveGenerator::StrandBytes(b->refusedNumSamples, ring)) +
+    return "braid " + std::to_string(index) + ": " + std::to_string(b->refusedNumSamples) +
+           " samples would take " + std::to_string(CurveGenerator::StrandBytes(b->refusedNumSamples, ring)) +
            " bytes a strand, more than the " + std::to_string(CurveGenerator::kMaxStrandBytes) +
            " a strand's samples may take; the braid is left out";
+}
+
+std::string BraidSet::scalpRefusal(std::uint64_t index) const {
+    const SingleBraidData* b = getBraid(index);
+    if (!b || b->refusedScalpSmoothing.work == 0) return std::string();
+    return SmoothingRefusalText(index, b->refusedScalpSmoothing, scalp->internals().maxSmoothingWork,
+                                "its scalp hulls are left out and it keeps its own");
 }
 
 void BraidSet::updateScalpConnections() {
     scalpIndex.clear();
     ScalpHandOver& h = handOver;
+    for (const auto& b : braids)
+        if (b) b->refusedScalpSmoothing = SmoothingWork();
     if (!scalp->hasValidMesh()) return;
     scalpIndex.assign(braids.size(), kNoScalpIndex);
     h = ScalpHandOver();
@@ -238,6 +256,16 @@ void BraidSet::updateScalpConnections() {
     scalp->updateScalpStrands(h.roots.data(), h.childLists.data(), h.childCounts.data(), h.properties.data(),
                               h.roots.size(), parentFrame, lockTopology ? h.connections.data() : nullptr,
                               h.connectionLengths.data());
+    // A braid whose scalp pieces were refused their smoothing is off the scalp: it keeps its own
+    // hulls and its fibers grow from them.
+    const std::vector<SmoothingWork>& refused = scalp->internals().refusedSmoothing;
+    for (std::size_t i = 0; i < braids.size(); ++i) {
+        SingleBraidData* b = braids[i].get();
+        if (!b) continue;
+        const std::uint64_t r = scalpIndex[i];
+        b->refusedScalpSmoothing = r < refused.size() ? refused[r] : SmoothingWork();
+        if (b->refusedScalpSmoothing.work != 0) scalpIndex[i] = kNoScalpIndex;
+    }
 }
 
 bool BraidSet::damagedScalpConnections(std::string& reason, std::uint64_t& index) const {

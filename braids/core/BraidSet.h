@@ -68,7 +68,10 @@ struct SingleBraidData : public InputBraidData {
     std::uint64_t refusedNumSamples = 0;
     /// The hull smoothing the last strand update refused for the current pose (it would take
     /// more than HullGenerator::kMaxSmoothingWork), all 0 when it refused none.
-    SmoothingRefusal refusedSmoothing;
+    SmoothingWork refusedSmoothing;
+    /// The same for the braid's scalp patches and colliders at the last updateScalpConnections:
+    /// the braid was then left off the scalp.
+    SmoothingWork refusedScalpSmoothing;
 
     /// A braid is rebuilt by the next non-forced update when it has no final strand.
     bool isEmpty() const { return finalStrands.empty(); }
@@ -124,6 +127,10 @@ public:
     /// (naming the braid, the count and the bytes it asked for) or its hull smoothing (naming the
     /// braid, the passes and the work); empty when it did not.
     std::string strandRefusal(std::uint64_t index) const;
+    /// Why the last updateScalpConnections left slot `index` off the scalp because of the
+    /// smoothing of its scalp pieces (naming the braid, the passes and the work); empty when it
+    /// did not.
+    std::string scalpRefusal(std::uint64_t index) const;
     /// Makes every braid's current curve (in world space) and scalp connections its reference.
     void initRefAttributesFromCurrentState();
     /// Whether every braid's reference curve equals, value for value, the world-space copy of its

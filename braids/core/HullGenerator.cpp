@@ -90,6 +90,14 @@ void iterationsFor(double x, double base, std::uint64_t& K, double& c) {
     c = 0.25 * (total / static_cast<double>(K));
 }
 
+// Strands the generator hulls with world rays, and with local ones.
+bool IsWorld(const Strand& s) {
+    return s.numHullVertices > 0 && (s.hullTypes == 2 || s.hullTypes == 3);
+}
+bool IsLocal(const Strand& s) {
+    return s.numHullVertices > 0 && s.hullTypes == 1;
+}
+
 std::uint64_t SaturatingProduct(std::uint64_t a, std::uint64_t b) {
     std::uint64_t p;
     return __builtin_mul_overflow(a, b, &p) ? UINT64_MAX : p;
@@ -103,8 +111,8 @@ std::uint64_t SaturatingSum(std::uint64_t a, std::uint64_t b) {
 // (pad4(h) values, padding included) of every sample, K1 times; around the ring the h values of
 // each sample, K2 times (only free samples take these, which the rays decide: all are counted);
 // for each field the strand smooths. Strands of fewer than 3 samples are not smoothed.
-std::uint64_t SmoothingWork(const SmoothingParams& p, std::uint64_t N, std::uint64_t h,
-                            std::uint64_t fields) {
+std::uint64_t StrandSmoothingWork(const SmoothingParams& p, std::uint64_t N, std::uint64_t h,
+                                  std::uint64_t fields) {
     if (N < 3 || h == 0) return 0;
     const std::uint64_t along = SaturatingProduct(p.K1, SaturatingProduct(N, pad4(h)));
     const std::uint64_t around = SaturatingProduct(p.K2, SaturatingProduct(N, h));
@@ -117,7 +125,8 @@ struct HullGenerator::State {
     HullProperties properties;
     std::uint64_t iterationCount = 0;
     bool localSeparation = true;
-    SmoothingRefusal refused;
+    std::uint64_t maxSmoothingWork = kMaxSmoothingWork;
+    SmoothingWork refused;
     std::uint64_t iteration = 0;
 
     std::vector<const Strand*> local;
@@ -236,8 +245,28 @@ void HullGenerator::setLocalSeparation(bool enabled) {
     m_state->localSeparation = enabled;
 }
 
-const SmoothingRefusal& HullGenerator::refusedSmoothing() const {
+void HullGenerator::setMaxSmoothingWork(std::uint64_t work) {
+    m_state->maxSmoothingWork = work;
+}
+
+const SmoothingWork& HullGenerator::refusedSmoothing() const {
     return m_state->refused;
+}
+
+SmoothingWork HullGenerator::weighSmoothing(const Strand* const* strands, std::uint64_t count,
+                                            std::uint64_t numOthers) const {
+    SmoothingWork asked;
+    for (std::uint64_t i = 0; strands && i < count; ++i) {
+        const Strand* strand = strands[i];
+        if (!strand || !(IsWorld(*strand) || IsLocal(*strand))) continue;
+        const bool local = IsLocal(*strand);
+        const SmoothingParams p = local ? m_state->computeSmoothingParams(*strand, numOthers)
+                                        : m_state->computeWorldSmoothingParams(*strand);
+        asked.passes = std::max(asked.passes, SaturatingSum(p.K1, p.K2));
+        asked.work = SaturatingSum(
+            asked.work, StrandSmoothingWork(p, strand->numSamples, strand->numHullVertices, local ? 2 : 1));
+    }
+    return asked;
 }
 
 void HullGenerator::State::initStrandsData(const Strand* const* others, std::uint64_t numOthers) {
@@ -1263,30 +1292,18 @@ bool HullGenerator::computeHulls(Strand* const* strands, std::uint64_t count, co
                                  const std::uint64_t* const* exclusions,
                                  const std::uint64_t* exclusionCounts) {
     State& S = *m_state;
-    auto isWorld = [](const Strand* s) {
-        return s->numHullVertices > 0 && (s->hullTypes == 2 || s->hullTypes == 3);
-    };
-    auto isLocal = [](const Strand* s) { return s->numHullVertices > 0 && s->hullTypes == 1; };
     // The smoothing is weighed before anything is cast: a count no session waits for leaves every
     // strand as it was.
-    SmoothingRefusal asked;
-    for (std::uint64_t i = 0; strands && i < count; ++i) {
-        const Strand* strand = strands[i];
-        if (!strand || !(isWorld(strand) || isLocal(strand))) continue;
-        const bool local = isLocal(strand);
-        const SmoothingParams p =
-            local ? S.computeSmoothingParams(*strand, numOthers) : S.computeWorldSmoothingParams(*strand);
-        asked.passes = std::max(asked.passes, SaturatingSum(p.K1, p.K2));
-        asked.work = SaturatingSum(
-            asked.work, SmoothingWork(p, strand->numSamples, strand->numHullVertices, local ? 2 : 1));
-    }
-    S.refused = asked.work > kMaxSmoothingWork ? asked : SmoothingRefusal();
+    const SmoothingWork asked = weighSmoothing(strands, count, numOthers);
+    S.refused = asked.work > S.maxSmoothingWork ? asked : SmoothingWork();
     if (S.refused.work != 0) return false;
     S.initStrandsData(others, numOthers);
     auto positionIn = [](const std::vector<const Strand*>& list, const Strand* s) {
         const auto it = std::find(list.begin(), list.end(), s);
         return it == list.end() ? std::int64_t(-1) : static_cast<std::int64_t>(it - list.begin());
     };
+    auto isWorld = [](const Strand* s) { return IsWorld(*s); };
+    auto isLocal = [](const Strand* s) { return IsLocal(*s); };
     auto exclusionsOf = [&](std::uint64_t i, std::uint64_t& n) -> const std::uint64_t* {
         n = exclusions && exclusionCounts ? exclusionCounts[i] : 0;
         return exclusions && exclusionCounts ? exclusions[i] : nullptr;

@@ -13,10 +13,10 @@ namespace orvo::trelix {
 
 class Strand;
 
-/// The smoothing a computeHulls refused: the most passes one of its strands asked for (along the
-/// strand and around the ring together) and the work of all its strands, in values smoothed over
-/// every pass and field. Both 0 when it refused none.
-struct SmoothingRefusal {
+/// The smoothing strands ask for: the most passes one of them asks for (along the strand and
+/// around the ring together) and the work of all of them, in values smoothed over every pass and
+/// field.
+struct SmoothingWork {
     std::uint64_t passes = 0;
     std::uint64_t work = 0;
 };
@@ -44,6 +44,12 @@ public:
     /// a typed smoothness or a densely sampled strand can ask for trillions of passes, which no
     /// session waits for.
     static constexpr std::uint64_t kMaxSmoothingWork = std::uint64_t(1) << 38;
+    /// The bound computeHulls weighs against (kMaxSmoothingWork unless set): a caller that has
+    /// weighed the strands of each braid it hands over allows that many braids' worth.
+    void setMaxSmoothingWork(std::uint64_t work);
+    /// The smoothing computeHulls would run on `strands` against `numOthers` others.
+    SmoothingWork weighSmoothing(const Strand* const* strands, std::uint64_t count,
+                                 std::uint64_t numOthers) const;
 
     /// Fits the hulls of `strands` (null entries skipped) against `others`. A sample whose local
     /// hull set 0 starts with (0, 0) is free: its rings become the section circle scaled by the
@@ -51,13 +57,13 @@ public:
     /// forward its free stretch reaches. The last two arguments are per-strand exclusion lists
     /// (positions in the world-strand list) and their lengths; either may be null. A world strand
     /// avoids every world strand but itself and those of its list. Before anything is cast the
-    /// smoothing the strands ask for is weighed: past kMaxSmoothingWork no strand is touched and
-    /// false is returned (see refusedSmoothing).
+    /// smoothing the strands ask for is weighed: past the bound no strand is touched and false is
+    /// returned (see refusedSmoothing).
     bool computeHulls(Strand* const* strands, std::uint64_t count, const Strand* const* others,
                       std::uint64_t numOthers, bool flyAwayRanges, const std::uint64_t* const* exclusions,
                       const std::uint64_t* exclusionCounts);
-    /// What the last computeHulls refused.
-    const SmoothingRefusal& refusedSmoothing() const;
+    /// What the last computeHulls refused; all 0 when it refused none.
+    const SmoothingWork& refusedSmoothing() const;
 
 private:
     struct State;

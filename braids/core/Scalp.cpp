@@ -52,6 +52,10 @@ const Mesh& Scalp::getScalpMesh() const {
     return m->scalpMesh;
 }
 
+void Scalp::setMaxSmoothingWork(std::uint64_t work) {
+    m->maxSmoothingWork = work;
+}
+
 Mesh& Scalp::editScalpMesh() {
     m->bvhDirty = true;
     m->patchesDirty = true;

@@ -35,6 +35,10 @@ public:
     Mesh& editScalpMesh();
     bool hasValidMesh() const;
     bool hasValidStrandPatches() const;
+    /// The most smoothing work the patches and colliders of one braid may take
+    /// (HullGenerator::kMaxSmoothingWork unless set); a braid past it is left out of the
+    /// intersection pass (Internals::refusedSmoothing).
+    void setMaxSmoothingWork(std::uint64_t work);
 
     /// The patches of braid rootIndex of the last update. An index outside the last update's
     /// braids gives no patches (null pointers), never another braid's.

@@ -282,18 +282,52 @@ void Scalp::Internals::computePatchesHull() {
         if (!lastOfChild[k]) storage.push_back(numSites + k + 1);
         counts[numSites + k] = storage.size() - firsts[numSites + k];
     }
-    std::vector<const std::uint64_t*> lists(2 * numSites);
-    for (std::size_t i = 0; i < 2 * numSites; ++i) lists[i] = storage.data() + firsts[i];
+    // A braid whose pieces ask for more smoothing than a braid may take is left out of the pass
+    // (its pieces stay in the others' way as they were built); the others, each within the
+    // bound, are hulled together.
+    refusedSmoothing.assign(numRootStrands, SmoothingWork());
+    std::vector<bool> hulled(numSites, true);
+    std::uint64_t braids = 0;
+    std::vector<const Strand*> pieces;
+    for (std::uint64_t r = 0; r < numRootStrands && r + 1 < childOffsets.size(); ++r) {
+        if (childOffsets[r + 1] >= siteOffsets.size()) break;
+        const std::size_t k0 = std::min<std::size_t>(siteOffsets[childOffsets[r]], numSites);
+        const std::size_t k1 = std::min<std::size_t>(siteOffsets[childOffsets[r + 1]], numSites);
+        pieces.clear();
+        for (std::size_t k = k0; k < k1; ++k) pieces.insert(pieces.end(), {list[k], list[numSites + k]});
+        const SmoothingWork asked = hullGenerator.weighSmoothing(pieces.data(), pieces.size(), list.size());
+        if (asked.work <= maxSmoothingWork) {
+            ++braids;
+            continue;
+        }
+        refusedSmoothing[r] = asked;
+        for (std::size_t k = k0; k < k1; ++k) hulled[k] = false;
+    }
+    std::vector<Strand*> strands;
+    std::vector<const std::uint64_t*> lists;
+    std::vector<std::uint64_t> listCounts;
+    for (std::size_t i = 0; i < 2 * numSites; ++i) {
+        if (!hulled[i % numSites]) continue;
+        strands.push_back(list[i]);
+        lists.push_back(storage.data() + firsts[i]);
+        listCounts.push_back(counts[i]);
+    }
     hullGenerator.setNumIntersectorIterations(6);
-    hullGenerator.computeHulls(list.data(), list.size(), list.data(), list.size(), false, lists.data(),
-                               counts.data());
+    const std::uint64_t allowed = std::max<std::uint64_t>(braids, 1);
+    hullGenerator.setMaxSmoothingWork(maxSmoothingWork > UINT64_MAX / allowed ? UINT64_MAX
+                                                                              : allowed * maxSmoothingWork);
+    hullGenerator.computeHulls(strands.data(), strands.size(), list.data(), list.size(), false, lists.data(),
+                               listCounts.data());
     deformSourceStrandsFromColliders();
 }
 
 void Scalp::Internals::deformSourceStrandsFromColliders() {
+    std::uint64_t root = 0;
     for (std::size_t j = 0; j < allChildStrands.size(); ++j) {
+        while (root + 1 < childOffsets.size() && childOffsets[root + 1] <= j) ++root;
         Strand* child = allChildStrands[j];
         if (!child || !child->hasLocalHulls()) continue;
+        if (root < refusedSmoothing.size() && refusedSmoothing[root].work != 0) continue;
         const std::size_t n = child->numSamples, R = child->numHullVertices;
         child->setHullTypes(3);
         for (std::size_t i = 0; i < n; ++i) {

@@ -72,6 +72,11 @@ struct Scalp::Internals {
     /// the root strands; empty when they were read back, absent, or only no longer fit the braids.
     std::string damagedConnections;
     std::uint64_t damagedConnectionsRoot = 0;
+    /// Per root strand, the smoothing its patches and colliders asked for when it was more than a
+    /// braid's smoothing may take (maxSmoothingWork): they were left out of the
+    /// intersection pass and its child strands keep their own hulls. All 0 for the others.
+    std::vector<SmoothingWork> refusedSmoothing;
+    std::uint64_t maxSmoothingWork = HullGenerator::kMaxSmoothingWork;
 
     void gatherChildStrands();
     void updateConnectSampleIndices();

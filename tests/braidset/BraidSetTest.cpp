@@ -502,6 +502,60 @@ TEST(BraidSetScalp, HandsTheBraidsToTheScalpInSlotOrder) {
     EXPECT_EQ(set.getScalpIndex()[4], 1u);
 }
 
+// A braid sampled so densely that its scalp colliders ask for more smoothing than a braid may
+// take is refused before any of it runs: it is left off the scalp with a line naming it, the
+// passes and the work, and keeps its own hulls; the other braid is hulled on the scalp as it is
+// with both hulled. The bound is lowered so that a braid of 6,000 samples (colliders of 600,
+// 1,440 passes along them) passes it, as one of a few hundred thousand samples does at the
+// default.
+TEST(BraidSetScalp, ABraidWhoseScalpPiecesAskTooMuchSmoothingIsLeftOffTheScalp) {
+    auto grow = [](BraidSet& set, std::uint64_t bound) {
+        set.editScalp().editScalpMesh() = scalpfixture::hemisphere(40, 40);
+        set.editScalp().setMaxSmoothingWork(bound);
+        AddHeadBraids(set, {{0.3, 0.1, 1}, {-0.4, 0.2, 1}});
+        InputBraidData* dense = set.editBraidData(0);
+        dense->curveProperties.SamplingRate = 5000.0;
+        dense->curveProperties.MaxNumSamples = 10000;
+        dense->curveProperties.NumRadialDiv = 4;
+        dense->hullProperties.StrandsSmoothness = 0.0;
+        set.updateAllEmptyBraidStrands(false, false);
+        set.updateScalpConnections();
+    };
+    BraidSet both, refused;
+    grow(both, HullGenerator::kMaxSmoothingWork);
+    grow(refused, 1000000);
+    EXPECT_EQ(both.scalpRefusal(0), "");
+    EXPECT_EQ(both.getScalpIndex()[0], 0u);
+    const std::string line = refused.scalpRefusal(0);
+    EXPECT_EQ(line.rfind("braid 0: hull smoothing of ", 0), 0u) << line;
+    EXPECT_NE(line.find(" passes would take "), std::string::npos) << line;
+    EXPECT_NE(line.find(" value updates, more than the 1000000 "), std::string::npos) << line;
+    EXPECT_NE(line.find("its scalp hulls are left out"), std::string::npos) << line;
+    const SmoothingWork& asked = refused.getBraid(0)->refusedScalpSmoothing;
+    EXPECT_GE(asked.passes, 1440u);
+    EXPECT_GT(asked.work, 1000000u);
+    EXPECT_EQ(refused.scalpRefusal(2), "");
+
+    // The refused braid is off the scalp: no patches with its strands, which keep their own hulls.
+    EXPECT_EQ(refused.getScalpIndex()[0], BraidSet::kNoScalpIndex);
+    std::vector<Strand*> strands;
+    std::vector<std::uint64_t> starts;
+    refused.getBraidFinalStrands(strands, starts, 0);
+    const SingleBraidData& dense = *refused.getBraid(0);
+    ASSERT_FALSE(dense.finalStrands.empty());
+    EXPECT_EQ(strands.size(), dense.finalStrands.size());
+    for (const auto& s : dense.finalStrands) EXPECT_EQ(s->hullTypes, 1u);
+    for (const auto& s : both.getBraid(0)->finalStrands) EXPECT_EQ(s->hullTypes, 3u);
+    // The other braid is on the scalp, hulled as with both.
+    const SingleBraidData &kept = *refused.getBraid(2), &reference = *both.getBraid(2);
+    EXPECT_EQ(refused.getScalpIndex()[2], 1u);
+    ASSERT_EQ(kept.finalStrands.size(), reference.finalStrands.size());
+    for (std::size_t i = 0; i < kept.finalStrands.size(); ++i) {
+        EXPECT_EQ(kept.finalStrands[i]->hullTypes, 3u);
+        EXPECT_TRUE(kept.finalStrands[i]->hullData == reference.finalStrands[i]->hullData) << i;
+    }
+}
+
 TEST(BraidSetScalp, FibersGrowFromThePatchesThroughTheFinalStrands) {
     std::vector<float> storage[2];
     for (int pass = 0; pass < 2; ++pass) {

@@ -617,6 +617,10 @@ void MayaBraidCoreNode::Internals::updateScalpConnections() {
     if (!braids->getScalp().hasValidMesh()) return;
     note("updateScalpConnections");
     braids->updateScalpConnections();
+    for (std::size_t i = 0; i < braids->getNumBraids(); ++i) {
+        const std::string refusal = braids->scalpRefusal(i);
+        if (!refusal.empty()) WarnBraidRefused(refusal);
+    }
     std::string reason;
     std::uint64_t braid = 0;
     if (refDataRead && braids->damagedScalpConnections(reason, braid)) {
