@@ -40,9 +40,9 @@ public:
     /// (on by default); off leaves the hulls as the rays and the smoothing give them, to compare.
     void setLocalSeparation(bool enabled);
 
-    /// The most smoothing work one computeHulls takes on (about a minute of one core's passes):
-    /// a typed smoothness or a densely sampled strand can ask for trillions of passes, which no
-    /// session waits for.
+    /// The most smoothing work one computeHulls takes on (about half a minute of one core's passes
+    /// with the sixteen-float registers, a minute or two without): a typed smoothness or a densely
+    /// sampled strand can ask for trillions of passes, which no session waits for.
     static constexpr std::uint64_t kMaxSmoothingWork = std::uint64_t(1) << 38;
     /// The bound computeHulls weighs against (kMaxSmoothingWork unless set): a caller that has
     /// weighed the strands of each braid it hands over allows that many braids' worth.
