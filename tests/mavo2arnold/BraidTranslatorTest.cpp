@@ -600,18 +600,23 @@ TEST_F(BraidTranslatorTest, TheDefaultHairShaderCarriesTheNodesMelaninAndIsReuse
 
 }  // namespace
 
-// A braid whose fibers or samples would take more than a braid may is left out of both export
-// paths with a warning that names it, its count and the bytes; the other braid exports as before,
-// and undoing the edit brings the braid back.
+// A braid whose fibers or samples would take more than a braid may, or whose hull smoothing would
+// take more work (a densely sampled braid at the largest smoothness), is left out of both export
+// paths with a warning that names it, its count and the bytes or the work; the other braid exports
+// as before, and undoing the edit brings the braid back.
 TEST_F(BraidTranslatorTest, ABraidPastTheMemoryBoundIsLeftOutWithAWarningAndTheOtherStays) {
     struct Case {
         const char* edit;
         const char* count;
+        const char* measure = "bytes";
     };
     const Case cases[] = {
         {"setAttr c1Shape.NumFibers 2000000000", "2000000000 fibers would take"},
         {"setAttr c1Shape.SamplingRate 1e9; setAttr c1Shape.MaxNumSamples 2000000000",
          "2000000000 samples would take"},
+        {"setAttr c1Shape.StrandsSmoothness 20; setAttr c1Shape.SamplingRate 1e4; "
+         "setAttr c1Shape.MaxNumSamples 100000",
+         "hull smoothing of ", "value updates"},
     };
     twoBraids();
     withoutFlyAways();
@@ -625,7 +630,7 @@ TEST_F(BraidTranslatorTest, ABraidPastTheMemoryBoundIsLeftOutWithAWarningAndTheO
         const Curves one = interactive();
         EXPECT_TRUE(Warned(std::string("braid 1: ") + c.count))
             << "the warning names the braid and its count";
-        EXPECT_TRUE(Warned("bytes"));
+        EXPECT_TRUE(Warned(c.measure));
         // Braid 0's fibers come first: what is left is exactly them.
         ASSERT_FALSE(one.counts.empty());
         ASSERT_LT(one.counts.size(), both.counts.size());
