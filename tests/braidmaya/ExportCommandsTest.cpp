@@ -2,6 +2,7 @@
 #include <Alembic/Abc/All.h>
 #include <Alembic/AbcCoreOgawa/All.h>
 #include <Alembic/AbcGeom/All.h>
+#include <mavotest/TempDir.h>
 #include <maya/MDGModifier.h>
 #include <maya/MFnDagNode.h>
 #include <maya/MFnDoubleArrayData.h>
@@ -9,7 +10,6 @@
 #include <maya/MFnNurbsCurveData.h>
 #include <maya/MIntArray.h>
 #include <maya/MPlugArray.h>
-#include <mavotest/TempDir.h>
 
 #include <cstdio>
 #include <fstream>
@@ -18,6 +18,7 @@
 #include "BraidSessionTest.h"
 #include "MayaMeshUtils.h"
 #include "core/BraidSet.h"
+#include "core/Scalp.h"
 #include "core/Strand.h"
 
 namespace {
@@ -486,4 +487,46 @@ TEST_F(ExportCommands, ABraidPastTheSmoothingBoundIsLeftOutOfTheExportAndUndoBri
     ASSERT_TRUE(mel("ymMavoExportBraidMeshes braidShape"));
     EXPECT_EQ(MeshPoints("braidShape_braid_1"), kept);
     EXPECT_EQ(MeshPoints("braidShape_braid_2"), refused) << "the braid is back as it was";
+}
+
+// On the scalp the patches and colliders of each braid are weighed before the scalp's intersection
+// pass: a braid whose pieces ask for more smoothing than a braid may take is said so, naming it,
+// the passes and the work, is left off the scalp and keeps its own hulls, while the other braid
+// stays on the scalp. The bound is lowered here to between what these small braids ask for: braid
+// 1 sampled ten times as densely asks for about 97,000 value updates, braid 0 for 6,500. Sampled
+// as before, braid 1 is back on the scalp.
+TEST_F(ExportCommands, ABraidWhoseScalpPiecesPassTheSmoothingBoundIsSaidSoAndLeftOffTheScalp) {
+    makeCurve("c0", 6, 1.0, 0.3);
+    makeCurve("c1", 6, 0.8, 0.2);
+    ASSERT_TRUE(mel("ymMavoConnectCurveToBraid braidShape c0 c1"));
+    for (const char* curve : {"c0Shape", "c1Shape"})
+        ASSERT_TRUE(mel(std::string("setAttr ") + curve + ".ScalpConnectionLength 2"));
+    connectScalp(8, core);
+    node->checkAndUpdateBraids();
+    const orvo::trelix::BraidSet& braids = node->getAllBraids();
+    ASSERT_TRUE(braids.getScalp().hasValidStrandPatches());
+    const std::vector<std::uint64_t> both = {0, 1};
+    ASSERT_EQ(braids.getScalpIndex(), both);
+    const_cast<orvo::trelix::BraidSet&>(braids).editScalp().setMaxSmoothingWork(20000);
+
+    mayasim::clearMessages();
+    ASSERT_TRUE(mel("setAttr c1Shape.SamplingRate 40"));
+    node->checkAndUpdateBraids();
+    const std::vector<std::string> warnings = mayasim::messageTexts(mayasim::MessageKind::Warning);
+    ASSERT_EQ(warnings.size(), 1u);
+    const std::string& w = warnings[0];
+    EXPECT_EQ(w.rfind("ymBraidCore: braid 1: hull smoothing of ", 0), 0u) << w;
+    EXPECT_NE(w.find(" value updates, more than the 20000 "), std::string::npos) << w;
+    EXPECT_NE(w.find("its scalp hulls are left out"), std::string::npos) << w;
+    EXPECT_EQ(braids.getScalpIndex(), (std::vector<std::uint64_t>{0, orvo::trelix::BraidSet::kNoScalpIndex}));
+    ASSERT_TRUE(braids.getScalp().hasValidStrandPatches());
+    for (const auto& s : braids.getBraid(0)->finalStrands) EXPECT_EQ(s->hullTypes, 3u) << "on the scalp";
+    for (const auto& s : braids.getBraid(1)->finalStrands) EXPECT_EQ(s->hullTypes, 1u) << "its own hulls";
+
+    mayasim::clearMessages();
+    ASSERT_TRUE(mel("setAttr c1Shape.SamplingRate 4"));
+    node->checkAndUpdateBraids();
+    EXPECT_TRUE(mayasim::messageTexts(mayasim::MessageKind::Warning).empty());
+    EXPECT_EQ(braids.getScalpIndex(), both);
+    for (const auto& s : braids.getBraid(1)->finalStrands) EXPECT_EQ(s->hullTypes, 3u) << "back on the scalp";
 }
