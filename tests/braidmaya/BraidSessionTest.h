@@ -343,6 +343,16 @@ protected:
         EXPECT_TRUE(status);
         return core;
     }
+    /// Curves c0 and c1 connected to the core node named braidShape, each with a scalp connection
+    /// length of 2, over an 8 x 8 scalp grid: both braids get scalp patches.
+    void makeTwoScalpBraids(const MObject& core) {
+        makeCurve("c0", 6, 1.0, 0.3);
+        makeCurve("c1", 6, 0.8, 0.2);
+        ASSERT_TRUE(mel("ymMavoConnectCurveToBraid braidShape c0 c1"));
+        for (const char* curve : {"c0Shape", "c1Shape"})
+            ASSERT_TRUE(mel(std::string("setAttr ") + curve + ".ScalpConnectionLength 2"));
+        connectScalp(8, core);
+    }
     /// An n x n grid of unit quads under the curves, fed to the core node's scalp input.
     void connectScalp(int n, const MObject& core) {
         MPointArray points;

@@ -496,12 +496,7 @@ TEST_F(ExportCommands, ABraidPastTheSmoothingBoundIsLeftOutOfTheExportAndUndoBri
 // 1 sampled ten times as densely asks for about 97,000 value updates, braid 0 for 6,500. Sampled
 // as before, braid 1 is back on the scalp.
 TEST_F(ExportCommands, ABraidWhoseScalpPiecesPassTheSmoothingBoundIsSaidSoAndLeftOffTheScalp) {
-    makeCurve("c0", 6, 1.0, 0.3);
-    makeCurve("c1", 6, 0.8, 0.2);
-    ASSERT_TRUE(mel("ymMavoConnectCurveToBraid braidShape c0 c1"));
-    for (const char* curve : {"c0Shape", "c1Shape"})
-        ASSERT_TRUE(mel(std::string("setAttr ") + curve + ".ScalpConnectionLength 2"));
-    connectScalp(8, core);
+    ASSERT_NO_FATAL_FAILURE(makeTwoScalpBraids(core));
     node->checkAndUpdateBraids();
     const orvo::trelix::BraidSet& braids = node->getAllBraids();
     ASSERT_TRUE(braids.getScalp().hasValidStrandPatches());

@@ -22,12 +22,7 @@ protected:
     void SetUp() override {
         BraidSessionTest::SetUp();
         core = makeCore("braidShape");
-        makeCurve("c0", 6, 1.0, 0.3);
-        makeCurve("c1", 6, 0.8, 0.2);
-        ASSERT_TRUE(mel("ymMavoConnectCurveToBraid braidShape c0 c1"));
-        for (const char* curve : {"c0Shape", "c1Shape"})
-            ASSERT_TRUE(mel(std::string("setAttr ") + curve + ".ScalpConnectionLength 2"));
-        connectScalp(8, core);
+        ASSERT_NO_FATAL_FAILURE(makeTwoScalpBraids(core));
         node().checkAndUpdateBraids();
         ASSERT_TRUE(mel("ymMavoSetBraidRefPose braidShape; setAttr braidShape.LockTopology 1"));
         node().checkAndUpdateBraids();
