@@ -15,9 +15,10 @@
 #include <utility>
 #include <vector>
 
-#include "YsplineAttr.h"
 #include "orvo/Yhmat3.h"
 #include "orvo/Yvec3.h"
+
+#include "YsplineAttr.h"
 
 class YMavoClumpedStrand;
 class YMavoSingleClump;
