@@ -81,7 +81,7 @@ private:
     bool m_joinable = false;
 };
 /// The stack size of a worker thread: over thirty times what clump application takes (every effect
-/// runs within 32 KiB).
+/// runs within 32 KiB; the address-sanitizer build's tests within 64 KiB).
 constexpr std::size_t kWorkerStackBytes = std::size_t(1) << 20;
 /// Creates the worker thread that runs `body`, which must not throw (an exception leaving it ends the
 /// program, as it would on a std::thread); std::system_error when the thread cannot be created.
