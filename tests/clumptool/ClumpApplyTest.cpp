@@ -1,6 +1,7 @@
 // Clump application's worker pieces: the addressable random stream, gradient noise, the thread shares,
 // volume matrices, twisting and the pull of a strand towards its clump's samples.
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <atomic>
@@ -114,7 +115,7 @@ TEST(ClumpThreads, EveryShareRunsOnceAndAFailedThreadCreationReachesTheCaller) {
         const A::ThreadStarter starter = [&](std::function<void()> body) {
             if (c.failing.count(created++))
                 throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-            return std::thread(std::move(body));
+            return A::startWorker(std::move(body));
         };
         bool threw = false;
         try {
@@ -141,6 +142,34 @@ TEST(ClumpThreads, EveryShareRunsOnceAndAFailedThreadCreationReachesTheCaller) {
             if (!onCaller) { EXPECT_TRUE(workers.insert(entry.second).second) << "share " << j << " shares a thread"; }
             begin = entry.first;
             ++j;
+        }
+    }
+}
+
+// The workers run on stacks of kWorkerStackBytes, not the process's default size, and thirty-two of
+// them fit in what the C library keeps of ended threads' stacks for reuse (40 MiB), so the workers of
+// the next application take the stacks of the last instead of mapping new ones.
+TEST(ClumpThreads, WorkersRunOnStacksTheCLibraryKeepsForTheNextApplication) {
+    constexpr std::size_t kKeptStacks = std::size_t(40) << 20, kGuard = std::size_t(64) << 10;
+    static_assert(32 * (A::kWorkerStackBytes + kGuard) <= kKeptStacks,
+                  "the workers' stacks outgrow the cache");
+    for (int call = 0; call < 2; ++call) {
+        std::mutex m;
+        std::vector<std::size_t> sizes;
+        A::runShares(1000, 16, [&](std::size_t, std::size_t) {
+            pthread_attr_t attributes;
+            ASSERT_EQ(pthread_getattr_np(pthread_self(), &attributes), 0);
+            void* base = nullptr;
+            std::size_t size = 0;
+            EXPECT_EQ(pthread_attr_getstack(&attributes, &base, &size), 0);
+            pthread_attr_destroy(&attributes);
+            const std::lock_guard<std::mutex> lock(m);
+            sizes.push_back(size);
+        });
+        ASSERT_EQ(sizes.size(), 16u);
+        for (std::size_t size : sizes) {
+            EXPECT_GE(size, A::kWorkerStackBytes);
+            EXPECT_LT(size, A::kWorkerStackBytes + kGuard);
         }
     }
 }

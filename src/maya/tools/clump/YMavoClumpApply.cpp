@@ -4,14 +4,17 @@
 #include <math.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
-#include <condition_variable>
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
+#include <utility>
 
 #include "YMavoClumpAttrData.h"
 #include "YMavoClumpRotation.h"
@@ -176,6 +179,50 @@ std::vector<std::size_t> threadShares(std::size_t ids, unsigned threads) {
     return shares;
 }
 
+WorkerThread::WorkerThread(WorkerThread&& other) noexcept
+    : m_id(other.m_id), m_joinable(std::exchange(other.m_joinable, false)) {}
+
+WorkerThread& WorkerThread::operator=(WorkerThread&& other) noexcept {
+    if (m_joinable) std::terminate();
+    m_id = other.m_id;
+    m_joinable = std::exchange(other.m_joinable, false);
+    return *this;
+}
+
+WorkerThread::~WorkerThread() {
+    if (m_joinable) std::terminate();
+}
+
+void WorkerThread::join() {
+    const int failed = m_joinable ? pthread_join(m_id, nullptr) : EINVAL;
+    if (failed) throw std::system_error(failed, std::generic_category(), "joining a clump worker thread");
+    m_joinable = false;
+}
+
+WorkerThread startWorker(std::function<void()> body) {
+    auto held = std::make_unique<std::function<void()>>(std::move(body));
+    pthread_attr_t attributes;
+    int failed = pthread_attr_init(&attributes);
+    if (failed) throw std::system_error(failed, std::generic_category(), "creating a clump worker thread");
+    failed = pthread_attr_setstacksize(&attributes, kWorkerStackBytes);
+    WorkerThread worker;
+    if (!failed)
+        failed = pthread_create(
+            &worker.m_id, &attributes,
+            [](void* argument) noexcept -> void* {
+                const std::unique_ptr<std::function<void()>> run(
+                    static_cast<std::function<void()>*>(argument));
+                (*run)();
+                return nullptr;
+            },
+            held.get());
+    pthread_attr_destroy(&attributes);
+    if (failed) throw std::system_error(failed, std::generic_category(), "creating a clump worker thread");
+    held.release();  // the thread owns it now
+    worker.m_joinable = true;
+    return worker;
+}
+
 void runShares(std::size_t ids, unsigned hardware, const std::function<void(std::size_t, std::size_t)>& work,
                const ThreadStarter& startThread) {
     const std::vector<std::size_t> shares = threadShares(ids, threadCount(ids, hardware));
@@ -185,7 +232,7 @@ void runShares(std::size_t ids, unsigned hardware, const std::function<void(std:
     }
     // A thread that cannot be created leaves its share to the calling thread, after the others are
     // started; no thread is left unjoined, and the first such error is thrown once all are joined.
-    std::vector<std::thread> threads(shares.size());
+    std::vector<WorkerThread> threads(shares.size());
     std::vector<std::size_t> begins(shares.size() + 1, 0);
     for (std::size_t j = 0; j < shares.size(); ++j) begins[j + 1] = begins[j] + shares[j];
     std::vector<std::size_t> leftToCaller;
@@ -223,7 +270,7 @@ void runShares(std::size_t ids, unsigned hardware, const std::function<void(std:
     try {
         for (std::size_t j : leftToCaller) work(begins[j], begins[j + 1]);
     } catch (...) {
-        for (std::thread& t : threads)
+        for (WorkerThread& t : threads)
             if (t.joinable()) t.join();
         throw;
     }
@@ -241,7 +288,7 @@ void runShares(std::size_t ids, unsigned hardware, const std::function<void(std:
 }
 
 void runShares(std::size_t ids, unsigned hardware, const std::function<void(std::size_t, std::size_t)>& work) {
-    static const ThreadStarter plain = [](std::function<void()> body) { return std::thread(std::move(body)); };
+    static const ThreadStarter plain = startWorker;
     runShares(ids, hardware, work, plain);
 }
 

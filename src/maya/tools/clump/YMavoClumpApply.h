@@ -5,6 +5,8 @@
 // of the clump list over threads. Nothing here calls the host: the clumps' curve data are gathered on
 // the calling thread before any worker starts.
 
+#include <pthread.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -50,12 +52,42 @@ unsigned threadCount(std::size_t ids, unsigned hardware);
 std::vector<std::size_t> threadShares(std::size_t ids, unsigned threads);
 /// Runs `work(begin, end)` over [0, ids) split into the shares of threadCount(ids, hardware) plain
 /// threads, created in share order and each joined as soon as its share has ended, all before it
-/// returns; a single share runs on the calling thread. A share whose thread cannot be created runs on the calling thread once the other threads are
-/// started, so every share runs exactly once; the first creation error (std::system_error from
-/// std::thread) is then thrown after every thread is joined.
+/// returns; a single share runs on the calling thread. A share whose thread cannot be created runs on the
+/// calling thread once the other threads are started, so every share runs exactly once; the first creation
+/// error (std::system_error from startWorker) is then thrown after every thread is joined.
 void runShares(std::size_t ids, unsigned hardware, const std::function<void(std::size_t, std::size_t)>& work);
-/// Makes the thread that runs `body` (std::thread(body) for runShares above).
-using ThreadStarter = std::function<std::thread(std::function<void()> body)>;
+
+/// One worker thread of runShares, joined like a std::thread (destroying it while it is joinable
+/// terminates the program), with a stack of kWorkerStackBytes. A thread made with the process's
+/// default stack size (8 MiB on most systems) has its stack mapped anew, and unmapped again at its
+/// join, whenever more than a few such stacks are in use: the C library keeps only about 40 MiB of
+/// ended threads' stacks for reuse. The stacks of thirty-odd workers of this size fit in that, so the
+/// workers of one application after another reuse their stacks instead.
+class WorkerThread {
+public:
+    WorkerThread() = default;
+    WorkerThread(WorkerThread&& other) noexcept;
+    WorkerThread& operator=(WorkerThread&& other) noexcept;
+    WorkerThread(const WorkerThread&) = delete;
+    WorkerThread& operator=(const WorkerThread&) = delete;
+    ~WorkerThread();
+    bool joinable() const { return m_joinable; }
+    /// Waits for the thread to end; std::system_error when it cannot be joined.
+    void join();
+
+private:
+    friend WorkerThread startWorker(std::function<void()> body);
+    pthread_t m_id{};
+    bool m_joinable = false;
+};
+/// The stack size of a worker thread: over thirty times what clump application takes (every effect
+/// runs within 32 KiB; the address-sanitizer build's tests within 64 KiB).
+constexpr std::size_t kWorkerStackBytes = std::size_t(1) << 20;
+/// Creates the worker thread that runs `body`, which must not throw (an exception leaving it ends the
+/// program, as it would on a std::thread); std::system_error when the thread cannot be created.
+WorkerThread startWorker(std::function<void()> body);
+/// Makes the thread that runs `body` (startWorker for runShares above).
+using ThreadStarter = std::function<WorkerThread(std::function<void()> body)>;
 /// runShares with the workers' threads made by `startThread`.
 void runShares(std::size_t ids, unsigned hardware, const std::function<void(std::size_t, std::size_t)>& work,
                const ThreadStarter& startThread);
