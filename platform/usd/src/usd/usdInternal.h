@@ -40,13 +40,15 @@ struct Usd_Opinion {
 
     /// A path read in this opinion's layer, in the stage's namespace.
     SdfPath MapToStage(const SdfPath &p) const {
-        const SdfPath abs = p.MakeAbsolutePath(path.GetPrimPath());
+        // A path read inside a variant names the stage's prims without the variant's selection.
+        const SdfPath abs = p.MakeAbsolutePath(path.GetPrimPath()).StripAllVariantSelections();
         return payloadPrim.IsEmpty() ? abs : abs.ReplacePrefix(payloadTarget, payloadPrim);
     }
 };
 
-/// The opinions about path, strongest first: the stage's layers at the path, then the loaded
-/// payloads of the nearest prim at or above it that has any.
+/// The opinions about path, strongest first: the stage's layers at the path, then inside the
+/// selected variants of its prim and ancestors, then the loaded payloads of the nearest prim at or
+/// above it that has any.
 std::vector<Usd_Opinion> Usd_Opinions(const UsdStage &stage, const SdfPath &path);
 
 /// Visits the prim at primPath (absolute) and then each of its ancestors up to its root prim, with

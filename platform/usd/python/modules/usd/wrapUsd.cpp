@@ -7,6 +7,7 @@
 #include "pxr/usd/sdf/layer.h"
 #include "pxr/usd/usd/apiSchemaBase.h"
 #include "pxr/usd/usd/attribute.h"
+#include "pxr/usd/usd/editTarget.h"
 #include "pxr/usd/usd/prim.h"
 #include "pxr/usd/usd/pyConversions.h"
 #include "pxr/usd/usd/relationship.h"
@@ -62,6 +63,16 @@ std::string exportToString(UsdStage const &stage) {
 }
 bool exportStage(UsdStage const &stage, std::string const &file) { return stage.GetRootLayer()->Export(file); }
 SdfLayerRefPtr rootLayer(UsdStage const &stage) { return SdfLayerRefPtr(stage.GetRootLayer()); }
+
+// Usd.EditTarget: built from a layer of the stage, or for a variant of one.
+UsdEditTarget *editTargetFromLayer(SdfLayerRefPtr const &layer) { return new UsdEditTarget(SdfLayerHandle(layer)); }
+UsdEditTarget editTargetForVariant(SdfLayerRefPtr const &layer, SdfPath const &varSelPath) {
+    return UsdEditTarget::ForLocalDirectVariant(SdfLayerHandle(layer), varSelPath);
+}
+bp::object editTargetLayer(UsdEditTarget const &t) {
+    return t.GetLayer() ? bp::object(SdfLayerRefPtr(t.GetLayer())) : bp::object();
+}
+
 UsdStageRefPtr createInMemory() { return UsdStage::CreateInMemory(); }
 UsdStageRefPtr openStage(std::string const &file) { return UsdStage::Open(file); }
 UsdPrim definePrim(UsdStage &stage, SdfPath const &path, TfToken const &typeName) {
@@ -200,6 +211,8 @@ void wrapUsdStage() {
         .def("DefinePrim", &definePrim, (bp::arg("path"), bp::arg("typeName") = TfToken()))
         .def("GetPrimAtPath", &UsdStage::GetPrimAtPath, bp::arg("path"))
         .def("GetRootLayer", &rootLayer)
+        .def("GetEditTarget", &UsdStage::GetEditTarget, bp::return_value_policy<bp::return_by_value>())
+        .def("SetEditTarget", &UsdStage::SetEditTarget, bp::arg("editTarget"))
         .def("ExportToString", &exportToString)
         .def("Export", &exportStage, bp::arg("filename"))
         .def("Save", &UsdStage::Save)
@@ -211,6 +224,19 @@ void wrapUsdStage() {
         .def("__repr__", &stageRepr);
     bp::to_python_converter<UsdStagePtr, StagePtrToPython>();
     StagePtrFromPython();
+}
+
+void wrapUsdEditTarget() {
+    bp::class_<UsdEditTarget>("EditTarget", bp::init<>())
+        .def("__init__", bp::make_constructor(&editTargetFromLayer, bp::default_call_policies(), bp::arg("layer")))
+        .def("ForLocalDirectVariant", &editTargetForVariant, (bp::arg("layer"), bp::arg("varSelPath")))
+        .staticmethod("ForLocalDirectVariant")
+        .def("GetLayer", &editTargetLayer)
+        .def("MapToSpecPath", &UsdEditTarget::MapToSpecPath, bp::arg("scenePath"))
+        .def("IsNull", &UsdEditTarget::IsNull)
+        .def("IsValid", &UsdEditTarget::IsValid)
+        .def(bp::self == bp::self)
+        .def(bp::self != bp::self);
 }
 
 void wrapUsdPrim() {
