@@ -17,6 +17,30 @@ COMPUTE_CLUMPS_USAGE = 'Usage: ComputeClumps( furNodePrim [,params] )\n\nDetect 
 ATTACH_DEFORMER_USAGE = 'Usage: AttachDeformer( furNodePrim, skinningNodePrim [,params] )\n\nAttach guide curves/surfaces to a MavoFurNode prim .\nThis allows the curves/surfaces to deform the strands.\n\nThe guide primitives must have a valid SkinningNode API schema applied.\nThe SkinningNode API schema contains relevant binding information that\nallows the Mavo procedural to compute the correct deformation.\n\nIt is advised to use the ComputeClumps command to extract the appropriate\nguide prims since this ensures the SkinningNode API schema will be present.\n\nParameters:\n    stage [pxr::UsdStagePtr]\n    The output stage, if different from the fur node stage.\n    default: pxr::UsdStagePtr()\n\n    detachExisting [bool]\n    Detach any skinning primitive that is currently attached to the fur node.\n    default: true\n\n    updateBindings [bool]\n    Recompute the bindings between the fur node and the guide prim.\n    default: true\n\n    bindPoseTime [double]\n    The time at which the bind poses should be extracted from the fur node\nand the skinning node prims.\n    default: pxr::UsdTimeCode::EarliestTime().GetValue()\n\n'
 
 
+# A stage whose /x has the variant set "look" of the empty variants a (selected) and b.
+LOOKS_USDA = """#usda 1.0
+
+def "x" (
+    variants = {
+        string look = "a"
+    }
+    prepend variantSets = "look"
+)
+{
+    def "keep"
+    {
+    }
+
+    variantSet "look" = {
+        "a" {
+        }
+        "b" {
+        }
+    }
+}
+"""
+
+
 def build_curves_on_plane(stage, points, counts):
     """A 2 x 2 plane in z = 0 and cubic curves of the given points and point counts rising from it."""
     mesh = UsdGeom.Mesh.Define(stage, "/Mesh")
@@ -353,6 +377,49 @@ class CommandTest(unittest.TestCase):
         self.assertEqual(code, 0)
         self.assertEqual(prims[0].GetStage(), out)
         self.assertEqual(prims[0].GetPath(), Sdf.Path("/groom"))
+
+    def test_an_export_through_a_variants_edit_target_lands_inside_the_variant(self):
+        # A stage whose /x has the variant set "look" (a selected), exported into through the
+        # edit target of variant a: the prim is written inside the variant, composes while a is
+        # selected and not with b, and a second export replaces the first.
+        fur = _MavoUsd._Create(self.curves, self.mesh, _MavoUsd._CreateParams())[1]
+        with tempfile.TemporaryDirectory() as d:
+            looks = os.path.join(d, "looks.usda")
+            with open(looks, "w") as f:
+                f.write(LOOKS_USDA)
+            out = Usd.Stage.Open(looks)
+            layer = out.GetRootLayer()
+            out.SetEditTarget(Usd.EditTarget.ForLocalDirectVariant(layer, Sdf.Path("/x{look=a}")))
+            params = _MavoUsd._ExportParams()
+            params.stage = out
+            params.outPrimPath = Sdf.Path("/x/fur")
+            for cubic in (True, False):
+                params.asCubic = cubic
+                code, prims = _MavoUsd._Export(fur, params)
+                self.assertEqual(code, 0, _MavoUsd._ExportResultToString(code))
+                self.assertEqual(prims[0].GetPath(), Sdf.Path("/x/fur"))
+                self.assertEqual(prims[0].GetTypeName(), "BasisCurves")
+                spec = layer.GetPrimAtPath("/x{look=a}fur")
+                self.assertIsNotNone(spec, layer.ExportToString())
+                self.assertEqual(spec.typeName, "BasisCurves")
+                self.assertEqual(list(spec.attributes["curveVertexCounts"].default),
+                                 list(UsdGeom.BasisCurves(prims[0]).GetCurveVertexCountsAttr().Get()))
+                self.assertEqual(spec.attributes["type"].default, "cubic" if cubic else "linear")
+                self.assertIsNone(layer.GetPrimAtPath("/x/fur"), layer.ExportToString())
+                self.assertIsNone(layer.GetPrimAtPath("/x{look=b}fur"))
+                self.assertEqual(UsdGeom.BasisCurves(prims[0]).GetTypeAttr().Get(), "cubic" if cubic else "linear")
+            text = layer.ExportToString()
+            self.assertEqual(text.count('variantSet "look"'), 1, text)
+            self.assertEqual(text.count('"fur"'), 1, text)
+            self.assertTrue(out.GetPrimAtPath("/x/keep"), "the target's own prims stay")
+            # The written file, opened again with each selection.
+            for look, composes in (("a", True), ("b", False)):
+                path = os.path.join(d, "look_%s.usda" % look)
+                with open(path, "w") as f:
+                    f.write(text.replace('string look = "a"', 'string look = "%s"' % look))
+                again = Usd.Stage.Open(path)
+                self.assertEqual(bool(again.GetPrimAtPath("/x/fur")), composes, look)
+                self.assertTrue(again.GetPrimAtPath("/x/keep"))
 
     def test_the_four_commands_author_usda_tinyusdz_reads_and_cpp_writes_alike(self):
         # The whole authoring path on one input stage, saved as a file: a fur node from the curves
