@@ -41,6 +41,17 @@ def "x" (
 """
 
 
+def open_looks_in_variant_a(folder):
+    """The stage of LOOKS_USDA from a file in folder, its edit target variant a; and its layer."""
+    looks = os.path.join(folder, "looks.usda")
+    with open(looks, "w") as f:
+        f.write(LOOKS_USDA)
+    stage = Usd.Stage.Open(looks)
+    layer = stage.GetRootLayer()
+    stage.SetEditTarget(Usd.EditTarget.ForLocalDirectVariant(layer, Sdf.Path("/x{look=a}")))
+    return stage, layer
+
+
 def build_curves_on_plane(stage, points, counts):
     """A 2 x 2 plane in z = 0 and cubic curves of the given points and point counts rising from it."""
     mesh = UsdGeom.Mesh.Define(stage, "/Mesh")
@@ -384,12 +395,7 @@ class CommandTest(unittest.TestCase):
         # selected and not with b, and a second export replaces the first.
         fur = _MavoUsd._Create(self.curves, self.mesh, _MavoUsd._CreateParams())[1]
         with tempfile.TemporaryDirectory() as d:
-            looks = os.path.join(d, "looks.usda")
-            with open(looks, "w") as f:
-                f.write(LOOKS_USDA)
-            out = Usd.Stage.Open(looks)
-            layer = out.GetRootLayer()
-            out.SetEditTarget(Usd.EditTarget.ForLocalDirectVariant(layer, Sdf.Path("/x{look=a}")))
+            out, layer = open_looks_in_variant_a(d)
             params = _MavoUsd._ExportParams()
             params.stage = out
             params.outPrimPath = Sdf.Path("/x/fur")
@@ -420,6 +426,28 @@ class CommandTest(unittest.TestCase):
                 again = Usd.Stage.Open(path)
                 self.assertEqual(bool(again.GetPrimAtPath("/x/fur")), composes, look)
                 self.assertTrue(again.GetPrimAtPath("/x/keep"))
+
+    def test_guides_built_into_another_stage_go_through_its_variants_edit_target(self):
+        # ComputeClumps authors into the other stage through the stage's own calls: the guides
+        # land inside variant a as the export does.
+        fur = _MavoUsd._Create(self.curves, self.mesh, _MavoUsd._CreateParams())[1]
+        with tempfile.TemporaryDirectory() as d:
+            out, layer = open_looks_in_variant_a(d)
+            params = _MavoUsd._ComputeClumpsParams()
+            params.detectClumps = True
+            params.numClumps = 2
+            params.buildClumpCurves = 1
+            params.outPrimPath = Sdf.Path("/x/guides")
+            params.stage = out
+            code = _MavoUsd._ComputeClumps(fur, params)
+            self.assertEqual(code, 0, _MavoUsd._ComputeClumpsResultToString(code))
+            spec = layer.GetPrimAtPath("/x{look=a}guides")
+            self.assertIsNotNone(spec, layer.ExportToString())
+            self.assertIsNone(layer.GetPrimAtPath("/x/guides"), layer.ExportToString())
+            guides = out.GetPrimAtPath("/x/guides")
+            self.assertTrue(guides)
+            self.assertEqual(guides.GetTypeName(), spec.typeName)
+            self.assertEqual(len(UsdGeom.Curves(guides).GetCurveVertexCountsAttr().Get()), 2)
 
     def test_the_four_commands_author_usda_tinyusdz_reads_and_cpp_writes_alike(self):
         # The whole authoring path on one input stage, saved as a file: a fur node from the curves
