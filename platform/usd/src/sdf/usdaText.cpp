@@ -670,37 +670,21 @@ private:
         return true;
     }
 
-    // "{ string set = "variant" ... }": one selection a set.
+    // "{ string set = "variant" ... }": a dictionary of one selection a set.
     bool ReadVariantSelection(SdfVariantSelectionMap *out) {
-        if (!_cur.Expect('{'))
+        VtDictionary dict;
+        if (!ReadDictionary(&dict, kMaxDictionaryDepth - 1))
             return false;
-        for (;;) {
-            _cur.SkipSpace();
-            if (_cur.Peek() == '}') {
-                _cur.Advance();
-                return true;
-            }
-            if (_cur.AtEnd())
-                return _cur.Fail("the text ended inside the variant selections");
-            std::string type, set, variant;
-            if (!_cur.Identifier(&type))
+        for (const auto &kv : dict) {
+            if (!kv.second.IsHolding<std::string>())
+                return _cur.Fail("the selection of variant set '" + kv.first + "' is not a string");
+            if (!SdfPath::IsValidIdentifier(kv.first))
+                return _cur.Fail("'" + kv.first + "' is not a valid variant set name");
+            if (!ValidVariantName(kv.second.UncheckedGet<std::string>(), true))
                 return false;
-            if (type != "string")
-                return _cur.Fail("a variant selection is a string, not '" + type + "'");
-            _cur.SkipSpace();
-            if (!_cur.Identifier(&set))
-                return false;
-            if (!SdfPath::IsValidIdentifier(set))
-                return _cur.Fail("'" + set + "' is not a valid variant set name");
-            if (out->count(set))
-                return _cur.Fail("the selection of variant set '" + set + "' is given twice");
-            if (!_cur.Expect('='))
-                return false;
-            _cur.SkipSpace();
-            if (!_cur.QuotedString(&variant) || !ValidVariantName(variant, true))
-                return false;
-            (*out)[set] = variant;
+            (*out)[kv.first] = kv.second.UncheckedGet<std::string>();
         }
+        return true;
     }
 
     bool ReadTokenItem(TfToken *out) {

@@ -110,6 +110,18 @@ std::string attributeSpecTypeName(PyAttributeSpec const &s) {
     return s.layer->GetFieldAs<TfToken>(s.path, SdfFieldKeys->TypeName).GetString();
 }
 
+// The members every spec class has.
+template <class S>
+bp::class_<S> wrapSpec(const char *name) {
+    bp::class_<S> c(name, bp::no_init);
+    c.add_property("path", &specPath<S>)
+        .add_property("name", &specName<S>)
+        .add_property("layer", &specLayer<S>)
+        .def("__eq__", &specEq<S>)
+        .def("__repr__", &specRepr<S>);
+    return c;
+}
+
 // The prim spec at a prim or variant path; None when the layer holds none there.
 bp::object layerGetPrimAtPath(SdfLayer &layer, SdfPath const &path) {
     const SdfSpecType t = layer.GetSpecType(path);
@@ -203,20 +215,10 @@ void wrapLayer() {
         .def("Export", &layerExport, (bp::arg("filename"), bp::arg("comment") = std::string()))
         .def("GetPrimAtPath", &layerGetPrimAtPath, bp::arg("path"))
         .add_property("identifier", &layerIdentifier);
-    bp::class_<PyPrimSpec>("PrimSpec", bp::no_init)
-        .add_property("path", &specPath<PyPrimSpec>)
-        .add_property("name", &specName<PyPrimSpec>)
-        .add_property("layer", &specLayer<PyPrimSpec>)
+    wrapSpec<PyPrimSpec>("PrimSpec")
         .add_property("typeName", &primSpecTypeName)
-        .add_property("attributes", &primSpecAttributes)
-        .def("__eq__", &specEq<PyPrimSpec>)
-        .def("__repr__", &specRepr<PyPrimSpec>);
-    bp::class_<PyAttributeSpec>("AttributeSpec", bp::no_init)
-        .add_property("path", &specPath<PyAttributeSpec>)
-        .add_property("name", &specName<PyAttributeSpec>)
-        .add_property("layer", &specLayer<PyAttributeSpec>)
+        .add_property("attributes", &primSpecAttributes);
+    wrapSpec<PyAttributeSpec>("AttributeSpec")
         .add_property("typeName", &attributeSpecTypeName)
-        .add_property("default", &attributeSpecDefault)
-        .def("__eq__", &specEq<PyAttributeSpec>)
-        .def("__repr__", &specRepr<PyAttributeSpec>);
+        .add_property("default", &attributeSpecDefault);
 }
