@@ -14,6 +14,7 @@
 #include <pxr/usd/usd/prim.h>
 #include <pxr/usd/usd/relationship.h>
 #include <pxr/usd/usd/stage.h>
+#include <pxr/usd/usd/variantSets.h>
 
 #include <gtest/gtest.h>
 #include <usdsim/DiagnosticCapture.h>
@@ -169,6 +170,7 @@ TEST(UsdEditTargetTest, AVariantsEditTargetMapsItsPrimsNamespaceOnly) {
     for (const auto &c : cases)
         EXPECT_EQ(target.MapToSpecPath(SdfPath(c.first)), SdfPath(c.second)) << c.first;
     EXPECT_EQ(UsdEditTarget(layer).MapToSpecPath(SdfPath("/x/fur")), SdfPath("/x/fur"));
+    EXPECT_TRUE(UsdEditTarget().MapToSpecPath(SdfPath("/x/fur")).IsEmpty()) << "a null edit target maps nothing";
 
     TfErrorMark mark;
     usdsim::DiagnosticCapture quiet;
@@ -221,6 +223,51 @@ TEST(UsdEditTargetTest, TheStageAuthorsInsideTheVariantAndComposesTheSelectedOne
     EXPECT_FALSE(stage->GetPrimAtPath(SdfPath("/x/fur")));
     layer->EraseField(SdfPath("/x"), SdfFieldKeys->VariantSelection);
     EXPECT_FALSE(stage->GetPrimAtPath(SdfPath("/x/fur"))) << "no selection, no variant";
+}
+
+TEST(UsdVariantSetsTest, SetsAndVariantsAreAuthoredAtTheEditTargetAndReadComposed) {
+    UsdStageRefPtr stage = UsdStage::CreateInMemory();
+    const SdfLayerHandle layer = stage->GetRootLayer();
+    const UsdPrim x = stage->DefinePrim(SdfPath("/x"));
+    EXPECT_FALSE(x.HasVariantSets());
+    UsdVariantSet look = x.GetVariantSets().AddVariantSet("look");
+    ASSERT_TRUE(look);
+    x.GetVariantSets().AddVariantSet("alpha");
+    ASSERT_TRUE(look.AddVariant("zed"));
+    ASSERT_TRUE(look.AddVariant("b"));
+    ASSERT_TRUE(look.AddVariant("b"));
+    // As 21.08 answers: adding a variant places its set's name at the position again (the back),
+    // variants are sorted, nothing is selected yet.
+    EXPECT_EQ(x.GetVariantSets().GetNames(), (std::vector<std::string>{"alpha", "look"}));
+    EXPECT_EQ(layer->GetFieldAs<SdfStringListOp>(SdfPath("/x"), SdfFieldKeys->VariantSetNames).GetPrependedItems(),
+              (std::vector<std::string>{"alpha", "look"}));
+    EXPECT_EQ(look.GetVariantNames(), (std::vector<std::string>{"b", "zed"}));
+    EXPECT_TRUE(look.HasAuthoredVariant("b"));
+    EXPECT_FALSE(look.HasAuthoredVariant("q"));
+    EXPECT_FALSE(look.HasAuthoredVariantSelection());
+    EXPECT_TRUE(look.GetVariantEditTarget().IsNull()) << "nothing selected";
+
+    ASSERT_TRUE(look.SetVariantSelection("b"));
+    std::string selected;
+    EXPECT_TRUE(look.HasAuthoredVariantSelection(&selected));
+    EXPECT_EQ(selected, "b");
+    EXPECT_EQ(x.GetVariantSets().GetAllVariantSelections(), (SdfVariantSelectionMap{{"look", "b"}}));
+    const UsdEditTarget inB = look.GetVariantEditTarget();
+    EXPECT_EQ(inB, UsdEditTarget::ForLocalDirectVariant(layer, SdfPath("/x{look=b}")));
+    stage->SetEditTarget(inB);
+    ASSERT_TRUE(stage->DefinePrim(SdfPath("/x/fur")));
+    EXPECT_EQ(layer->GetSpecType(SdfPath("/x{look=b}fur")), SdfSpecTypePrim);
+    stage->SetEditTarget(UsdEditTarget(layer));
+    ASSERT_TRUE(x.GetVariantSets().SetSelection("look", "zed"));
+    EXPECT_FALSE(stage->GetPrimAtPath(SdfPath("/x/fur")));
+    ASSERT_TRUE(look.ClearVariantSelection());
+    EXPECT_FALSE(look.HasAuthoredVariantSelection());
+    EXPECT_FALSE(layer->HasField(SdfPath("/x"), SdfFieldKeys->VariantSelection));
+
+    std::string text;
+    ASSERT_TRUE(layer->ExportToString(&text));
+    EXPECT_EQ(text.find("variantSet \"alpha\""), std::string::npos) << "a set without variants is not written";
+    EXPECT_LT(text.find("\"b\""), text.find("\"zed\"")) << text;
 }
 
 }  // namespace

@@ -418,6 +418,13 @@ class CommandTest(unittest.TestCase):
             self.assertEqual(text.count('variantSet "look"'), 1, text)
             self.assertEqual(text.count('"fur"'), 1, text)
             self.assertTrue(out.GetPrimAtPath("/x/keep"), "the target's own prims stay")
+            # Selected on the stage itself, outside the variant.
+            out.SetEditTarget(Usd.EditTarget(layer))
+            look = out.GetPrimAtPath("/x").GetVariantSet("look")
+            self.assertEqual(look.GetVariantNames(), ["a", "b"])
+            for selection, composes in (("b", False), ("a", True)):
+                self.assertTrue(look.SetVariantSelection(selection))
+                self.assertEqual(bool(out.GetPrimAtPath("/x/fur")), composes, selection)
             # The written file, opened again with each selection.
             for look, composes in (("a", True), ("b", False)):
                 path = os.path.join(d, "look_%s.usda" % look)

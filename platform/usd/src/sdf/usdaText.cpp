@@ -344,8 +344,15 @@ private:
             const SdfPath setPath = p.AppendVariantSelection(set.GetString(), std::string());
             if (_layer.GetSpecType(setPath) != SdfSpecTypeVariantSet)
                 return Refuse(p, SdfChildrenKeys->VariantSetChildren);
+            // A set without variants is not written, as USD writes it (its name stays listed).
+            if (Children(setPath, SdfChildrenKeys->VariantChildren).empty())
+                continue;
             _out += "\n" + Indent(depth + 1) + "variantSet " + Sdf_QuoteString(set.GetString()) + " = {\n";
-            for (const TfToken &variant : Children(setPath, SdfChildrenKeys->VariantChildren)) {
+            // Variants in name order, as USD writes them.
+            TfTokenVector variants = Children(setPath, SdfChildrenKeys->VariantChildren);
+            std::sort(variants.begin(), variants.end(),
+                      [](const TfToken &a, const TfToken &b) { return a.GetString() < b.GetString(); });
+            for (const TfToken &variant : variants) {
                 const SdfPath v = p.AppendVariantSelection(set.GetString(), variant.GetString());
                 _out += Indent(depth + 2) + Sdf_QuoteString(variant.GetString());
                 if (!WriteMetadata(v, PrimMetadata(),

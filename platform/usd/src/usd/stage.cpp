@@ -15,10 +15,8 @@ PXR_NAMESPACE_OPEN_SCOPE
 
 std::vector<SdfLayerHandle> Usd_Layers(const UsdStage &stage) { return stage.GetLayerStack(true); }
 
-namespace {
-
 // The variant sets the layer stack names on a prim, its list ops applied weakest first.
-std::vector<std::string> composedVariantSets(const SdfLayerHandleVector &stack, const SdfPath &primPath) {
+std::vector<std::string> Usd_ComposedVariantSets(const SdfLayerHandleVector &stack, const SdfPath &primPath) {
     std::vector<std::string> sets;
     for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
         VtValue v;
@@ -29,7 +27,7 @@ std::vector<std::string> composedVariantSets(const SdfLayerHandleVector &stack, 
 }
 
 // The layer stack's strongest selection in a variant set of a prim; empty when none.
-std::string composedVariantSelection(const SdfLayerHandleVector &stack, const SdfPath &primPath,
+std::string Usd_ComposedVariantSelection(const SdfLayerHandleVector &stack, const SdfPath &primPath,
                                      const std::string &set) {
     for (const SdfLayerHandle &layer : stack) {
         VtValue v;
@@ -43,6 +41,8 @@ std::string composedVariantSelection(const SdfLayerHandleVector &stack, const Sd
     return std::string();
 }
 
+namespace {
+
 // The opinions about path (absolute) that the layer stack holds inside the selected variants of
 // its prim and of that prim's ancestors, the nearest prim's first and each prim's sets in their
 // order; they are weaker than the layer stack's direct opinions and stronger than payloads.
@@ -54,8 +54,8 @@ void appendVariantOpinions(const SdfLayerHandleVector &stack, const SdfPath &pat
             any = any || layer->HasField(p, SdfFieldKeys->VariantSetNames);
         if (!any)
             continue;
-        for (const std::string &set : composedVariantSets(stack, p)) {
-            const std::string selection = composedVariantSelection(stack, p, set);
+        for (const std::string &set : Usd_ComposedVariantSets(stack, p)) {
+            const std::string selection = Usd_ComposedVariantSelection(stack, p, set);
             if (selection.empty())
                 continue;
             const SdfPath inVariant = path.ReplacePrefix(p, p.AppendVariantSelection(set, selection), false);
@@ -496,6 +496,9 @@ bool UsdEditTarget::operator==(const UsdEditTarget &other) const {
 }
 
 SdfPath UsdEditTarget::MapToSpecPath(const SdfPath &scenePath) const {
+    // A null edit target maps nothing, as USD 21.08 answers.
+    if (IsNull())
+        return SdfPath();
     if (_variantPath.IsEmpty() || !scenePath.HasPrefix(_variantPrim))
         return scenePath;
     return scenePath.ReplacePrefix(_variantPrim, _variantPath, /*fixTargetPaths=*/false);

@@ -56,6 +56,12 @@ std::vector<Usd_Opinion> Usd_Opinions(const UsdStage &stage, const SdfPath &path
 bool Usd_ForEachLevel(const UsdStage &stage, const SdfPath &primPath,
                       const std::function<bool(const SdfPath &, const std::vector<Usd_Opinion> &)> &visit);
 
+/// The variant set names a layer stack (strongest first) composes for a prim, and its strongest
+/// selection in one set (empty when none).
+std::vector<std::string> Usd_ComposedVariantSets(const std::vector<SdfLayerHandle> &stack, const SdfPath &primPath);
+std::string Usd_ComposedVariantSelection(const std::vector<SdfLayerHandle> &stack, const SdfPath &primPath,
+                                         const std::string &set);
+
 /// Whether a prim exists at path: some layer holds a prim spec there and its parent exists.
 bool Usd_PrimExists(const UsdStage &stage, const SdfPath &path);
 

@@ -15,6 +15,7 @@
 #include "pxr/usd/usd/stage.h"
 #include "pxr/usd/usd/timeCode.h"
 #include "pxr/usd/usd/typed.h"
+#include "pxr/usd/usd/variantSets.h"
 
 #include "../../support/pySupportInternal.h"
 #include "../pyConverters.h"
@@ -226,6 +227,67 @@ void wrapUsdStage() {
     StagePtrFromPython();
 }
 
+bp::list stringList(const std::vector<std::string> &items) {
+    bp::list out;
+    for (const std::string &s : items)
+        out.append(s);
+    return out;
+}
+// Usd.ListPosition is not offered: variants and sets go to the back of the prepended items.
+bool addVariant(UsdVariantSet &v, std::string const &name) { return v.AddVariant(name); }
+UsdVariantSet addVariantSet(UsdVariantSets &s, std::string const &name) { return s.AddVariantSet(name); }
+bp::list variantNames(UsdVariantSet const &v) { return stringList(v.GetVariantNames()); }
+bp::object authoredSelection(UsdVariantSet const &v) {
+    std::string value;
+    return v.HasAuthoredVariantSelection(&value) ? bp::object(value) : bp::object();
+}
+UsdEditTarget variantEditTarget(UsdVariantSet const &v, bp::object const &layer) {
+    if (layer.is_none())
+        return v.GetVariantEditTarget();
+    return v.GetVariantEditTarget(SdfLayerHandle(bp::extract<SdfLayerRefPtr>(layer)()));
+}
+bool variantSetValid(UsdVariantSet const &v) { return v.IsValid(); }
+UsdPrim variantSetPrim(UsdVariantSet const &v) { return v.GetPrim(); }
+std::string variantSetName(UsdVariantSet const &v) { return v.GetName(); }
+bp::list variantSetNames(UsdVariantSets const &s) { return stringList(s.GetNames()); }
+bp::dict allSelections(UsdVariantSets const &s) {
+    bp::dict out;
+    for (const auto &kv : s.GetAllVariantSelections())
+        out[kv.first] = kv.second;
+    return out;
+}
+UsdVariantSets primVariantSets(UsdPrim const &p) {
+    if (!p.IsValid()) {
+        PyErr_SetString(PyExc_RuntimeError, "Accessed invalid null prim");
+        bp::throw_error_already_set();
+    }
+    return p.GetVariantSets();
+}
+
+void wrapUsdVariantSets() {
+    bp::class_<UsdVariantSet>("VariantSet", bp::no_init)
+        .def("AddVariant", &addVariant, bp::arg("variantName"))
+        .def("GetVariantNames", &variantNames)
+        .def("HasAuthoredVariant", &UsdVariantSet::HasAuthoredVariant, bp::arg("variantName"))
+        .def("GetVariantSelection", &UsdVariantSet::GetVariantSelection)
+        .def("HasAuthoredVariantSelection", &authoredSelection)
+        .def("SetVariantSelection", &UsdVariantSet::SetVariantSelection, bp::arg("variantName"))
+        .def("ClearVariantSelection", &UsdVariantSet::ClearVariantSelection)
+        .def("GetVariantEditTarget", &variantEditTarget, (bp::arg("layer") = bp::object()))
+        .def("GetPrim", &variantSetPrim)
+        .def("GetName", &variantSetName)
+        .def("IsValid", &variantSetValid)
+        .def("__bool__", &variantSetValid);
+    bp::class_<UsdVariantSets>("VariantSets", bp::no_init)
+        .def("AddVariantSet", &addVariantSet, bp::arg("variantSetName"))
+        .def("GetNames", &variantSetNames)
+        .def("GetVariantSet", &UsdVariantSets::GetVariantSet, bp::arg("variantSetName"))
+        .def("HasVariantSet", &UsdVariantSets::HasVariantSet, bp::arg("variantSetName"))
+        .def("GetVariantSelection", &UsdVariantSets::GetVariantSelection, bp::arg("variantSetName"))
+        .def("SetSelection", &UsdVariantSets::SetSelection, (bp::arg("variantSetName"), bp::arg("variantName")))
+        .def("GetAllVariantSelections", &allSelections);
+}
+
 void wrapUsdEditTarget() {
     bp::class_<UsdEditTarget>("EditTarget", bp::init<>())
         .def("__init__", bp::make_constructor(&editTargetFromLayer, bp::default_call_policies(), bp::arg("layer")))
@@ -252,6 +314,9 @@ void wrapUsdPrim() {
         .def("IsDefined", &UsdPrim::IsDefined)
         .def("IsA", &primIsA)
         .def("GetAppliedSchemas", &UsdPrim::GetAppliedSchemas)
+        .def("GetVariantSets", &primVariantSets)
+        .def("GetVariantSet", &UsdPrim::GetVariantSet, bp::arg("variantSetName"))
+        .def("HasVariantSets", &UsdPrim::HasVariantSets)
         .def("GetPropertyNames", &UsdPrim::GetPropertyNames)
         .def("GetAuthoredPropertyNames", &UsdPrim::GetAuthoredPropertyNames)
         .def("GetAttribute", &UsdPrim::GetAttribute, bp::arg("attrName"))

@@ -29,7 +29,8 @@ public:
     const SdfLayerHandle &GetLayer() const { return _layer; }
 
     /// The spec path in the layer for a stage path: unchanged outside the variant's prim (and for
-    /// an edit target without a variant); the paths of relationship targets are not mapped.
+    /// an edit target without a variant); the paths of relationship targets are not mapped. A null
+    /// edit target answers the empty path.
     USD_API SdfPath MapToSpecPath(const SdfPath &scenePath) const;
 
 private:
