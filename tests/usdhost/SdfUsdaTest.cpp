@@ -310,7 +310,8 @@ TEST(SdfUsdaTest, HandWrittenFilesReadAndRoundTrip) {
     const char *src = std::getenv("MAVO_SOURCE_DIR");
     ASSERT_NE(src, nullptr);
     for (const char *name :
-         {"world.usda", "small.usda", "schemas.usda", "payload.usda", "relationships.usda", "primvars.usda"}) {
+         {"world.usda", "small.usda", "schemas.usda", "payload.usda", "relationships.usda", "primvars.usda",
+          "looks.usda", "variants.usda"}) {
         SCOPED_TRACE(name);
         std::ifstream in(std::string(src) + "/fuzz/usdareader/seeds/" + name);
         ASSERT_TRUE(in.good());

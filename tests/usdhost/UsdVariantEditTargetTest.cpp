@@ -20,6 +20,9 @@
 #include <usdsim/DiagnosticCapture.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 PXR_NAMESPACE_USING_DIRECTIVE
@@ -27,33 +30,14 @@ PXR_NAMESPACE_USING_DIRECTIVE
 namespace {
 
 // "/x" with the variant set "look" of two empty variants, "a" selected; "/x/keep" beside them.
-const char *kLooks = R"(#usda 1.0
-
-def "x" (
-    variants = {
-        string look = "a"
-    }
-    prepend variantSets = "look"
-)
-{
-    def "keep"
-    {
-    }
-
-    variantSet "look" = {
-        "a"
-        {
-        }
-        "b"
-        {
-        }
-    }
-}
-)";
-
 SdfLayerRefPtr Looks() {
+    const char *src = std::getenv("MAVO_SOURCE_DIR");
+    EXPECT_NE(src, nullptr) << "MAVO_SOURCE_DIR names the source tree";
+    std::ifstream in(std::string(src ? src : ".") + "/fuzz/usdareader/seeds/looks.usda");
+    std::stringstream text;
+    text << in.rdbuf();
     SdfLayerRefPtr layer = SdfLayer::CreateAnonymous();
-    EXPECT_TRUE(layer->ImportFromString(kLooks));
+    EXPECT_TRUE(layer->ImportFromString(text.str()));
     return layer;
 }
 

@@ -1,6 +1,7 @@
 """The groom module's command bindings, through pxr and _MavoUsd names only."""
 import math
 import os
+import shutil
 import subprocess
 import tempfile
 import unittest
@@ -17,35 +18,11 @@ COMPUTE_CLUMPS_USAGE = 'Usage: ComputeClumps( furNodePrim [,params] )\n\nDetect 
 ATTACH_DEFORMER_USAGE = 'Usage: AttachDeformer( furNodePrim, skinningNodePrim [,params] )\n\nAttach guide curves/surfaces to a MavoFurNode prim .\nThis allows the curves/surfaces to deform the strands.\n\nThe guide primitives must have a valid SkinningNode API schema applied.\nThe SkinningNode API schema contains relevant binding information that\nallows the Mavo procedural to compute the correct deformation.\n\nIt is advised to use the ComputeClumps command to extract the appropriate\nguide prims since this ensures the SkinningNode API schema will be present.\n\nParameters:\n    stage [pxr::UsdStagePtr]\n    The output stage, if different from the fur node stage.\n    default: pxr::UsdStagePtr()\n\n    detachExisting [bool]\n    Detach any skinning primitive that is currently attached to the fur node.\n    default: true\n\n    updateBindings [bool]\n    Recompute the bindings between the fur node and the guide prim.\n    default: true\n\n    bindPoseTime [double]\n    The time at which the bind poses should be extracted from the fur node\nand the skinning node prims.\n    default: pxr::UsdTimeCode::EarliestTime().GetValue()\n\n'
 
 
-# A stage whose /x has the variant set "look" of the empty variants a (selected) and b.
-LOOKS_USDA = """#usda 1.0
-
-def "x" (
-    variants = {
-        string look = "a"
-    }
-    prepend variantSets = "look"
-)
-{
-    def "keep"
-    {
-    }
-
-    variantSet "look" = {
-        "a" {
-        }
-        "b" {
-        }
-    }
-}
-"""
-
-
 def open_looks_in_variant_a(folder):
-    """The stage of LOOKS_USDA from a file in folder, its edit target variant a; and its layer."""
-    looks = os.path.join(folder, "looks.usda")
-    with open(looks, "w") as f:
-        f.write(LOOKS_USDA)
+    """A stage whose /x has the variant set "look" of the empty variants a (selected) and b, and
+    the prim /x/keep, opened from a copy in folder (a layer opened once stays registered with its
+    edits) with variant a as its edit target; and its layer."""
+    looks = shutil.copy(os.path.join(os.environ["MAVO_SOURCE_DIR"], "fuzz/usdareader/seeds/looks.usda"), folder)
     stage = Usd.Stage.Open(looks)
     layer = stage.GetRootLayer()
     stage.SetEditTarget(Usd.EditTarget.ForLocalDirectVariant(layer, Sdf.Path("/x{look=a}")))
