@@ -24,8 +24,8 @@ bool ShouldCopyValue(SdfSpecType specType, const TfToken& field, const SdfLayerH
     static const TfToken subLayerOffsets("subLayerOffsets");
     if (specType == SdfSpecTypePseudoRoot && (field == SdfFieldKeys->SubLayers || field == subLayerOffsets))
         return false;
-    return SdfShouldCopyValue(srcPath, srcPath, specType, field, srcLayer, srcPath, fieldInSrc, dstLayer, dstPath,
-                              fieldInDst, valueToCopy);
+    return SdfShouldCopyValue(srcPath, srcPath, specType, field, srcLayer, srcPath, fieldInSrc, dstLayer,
+                              dstPath, fieldInDst, valueToCopy);
 }
 
 // One spec at a time: its targets and connections come along, its child specs never do, so
@@ -42,7 +42,8 @@ bool ShouldCopyChildren(const TfToken& childrenField, const SdfLayerHandle& srcL
 
 // The spec paths of `layer`, the pseudo-root included, sorted so that parents come first; with
 // `alsoIn`, only those whose spec path through `target` it holds a spec at.
-SdfPathVector SortedSpecPaths(const SdfLayerHandle& layer, const SdfLayerHandle& alsoIn, const UsdEditTarget& target) {
+SdfPathVector SortedSpecPaths(const SdfLayerHandle& layer, const SdfLayerHandle& alsoIn,
+                              const UsdEditTarget& target) {
     SdfPathVector paths;
     layer->Traverse(SdfPath::AbsoluteRootPath(), [&](const SdfPath& path) {
         if (!alsoIn || alsoIn->HasSpec(target.MapToSpecPath(path))) paths.push_back(path);
@@ -61,7 +62,8 @@ SdfPathVector IsolateCommonSpecs(const SdfLayerHandle& stagedLayer, const UsdEdi
 // that makes the variant and its set. A failed copy is left to USD's diagnostics; the remaining
 // paths still go across.
 template <class ToPath>
-void CopyEachSpec(const SdfPathVector& paths, const SdfLayerHandle& from, const SdfLayerHandle& to, ToPath toPath) {
+void CopyEachSpec(const SdfPathVector& paths, const SdfLayerHandle& from, const SdfLayerHandle& to,
+                  ToPath toPath) {
     for (const SdfPath& path : paths) {
         const SdfPath dst = toPath(path);
         if (dst.IsPrimOrPrimVariantSelectionPath() && !to->HasSpec(dst)) SdfJustCreatePrimInLayer(to, dst);
