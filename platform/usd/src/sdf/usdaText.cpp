@@ -186,21 +186,18 @@ private:
                 continue;
             }
             if (meta->kind == MetaField::TokenListOp) {
-                if (!v.IsHolding<SdfTokenListOp>())
-                    return Refuse(p, f);
-                WriteListOp(v.UncheckedGet<SdfTokenListOp>(), meta->Word(), depth + 1, &block, WriteTokenItem);
+                if (!WriteListOpField<TfToken>(p, f, v, *meta, depth, &block, WriteTokenItem))
+                    return false;
                 continue;
             }
             if (meta->kind == MetaField::PayloadListOp) {
-                if (!v.IsHolding<SdfPayloadListOp>())
-                    return Refuse(p, f);
-                WriteListOp(v.UncheckedGet<SdfPayloadListOp>(), meta->Word(), depth + 1, &block, WritePayloadItem);
+                if (!WriteListOpField<SdfPayload>(p, f, v, *meta, depth, &block, WritePayloadItem))
+                    return false;
                 continue;
             }
             if (meta->kind == MetaField::StringListOp) {
-                if (!v.IsHolding<SdfStringListOp>())
-                    return Refuse(p, f);
-                WriteListOp(v.UncheckedGet<SdfStringListOp>(), meta->Word(), depth + 1, &block, WriteStringItem);
+                if (!WriteListOpField<std::string>(p, f, v, *meta, depth, &block, WriteStringItem))
+                    return false;
                 continue;
             }
             if (meta->kind == MetaField::VariantSelection) {
@@ -245,6 +242,16 @@ private:
             _out += (depth == 0 && p.IsAbsoluteRootPath() ? "(\n" : " (\n") + block + Indent(depth) + ")\n";
         else if (!p.IsAbsoluteRootPath())
             _out += "\n";
+        return true;
+    }
+
+    // A list-op field's statements; refused when the value is not a list op of T.
+    template <class T, class F>
+    bool WriteListOpField(const SdfPath &p, const TfToken &f, const VtValue &v, const MetaField &meta, int depth,
+                          std::string *block, F item) {
+        if (!v.IsHolding<SdfListOp<T>>())
+            return Refuse(p, f);
+        WriteListOp(v.UncheckedGet<SdfListOp<T>>(), meta.Word(), depth + 1, block, item);
         return true;
     }
 
