@@ -40,11 +40,13 @@ bool TimeCodeCmpEQ(double a, double b) { return a == b || (std::isnan(a) && std:
 // The output prim's points hold only what the export wrote. Written at the braid's own path, the
 // prim spec keeps the braid's other opinions, and among them its curves' control points: a default
 // beside the exported samples, or samples beside an exported default, which a reader then takes for
-// the output's points, fewer than its topology indexes. That opinion of the edit-target layer goes.
+// the output's points, fewer than its topology indexes. That opinion of the edit-target layer goes
+// (at the spec path the edit target maps the points to).
 void KeepOnlyExportedPoints(const MavoUsdCmdFrame::Stages& stages, const SdfPath& out, bool sampled) {
-    const SdfLayerHandle layer = stages.target->GetEditTarget().GetLayer();
+    const UsdEditTarget& target = stages.target->GetEditTarget();
+    const SdfLayerHandle layer = target.GetLayer();
     if (!layer || out.IsEmpty()) return;
-    const SdfPath points = out.AppendProperty(UsdGeomTokens->points);
+    const SdfPath points = target.MapToSpecPath(out.AppendProperty(UsdGeomTokens->points));
     const TfToken& stale = sampled ? SdfFieldKeys->Default : SdfFieldKeys->TimeSamples;
     if (layer->HasField(points, stale)) layer->EraseField(points, stale);
 }

@@ -4,6 +4,9 @@
 #include <pxr/usd/sdf/layer.h>
 #include <pxr/usd/sdf/primSpec.h>
 #include <pxr/usd/sdf/schema.h>
+#include <commands/MavoCmdFrame.h>
+#include <pxr/usd/usd/editTarget.h>
+#include <pxr/usd/usd/stage.h>
 #include <utils/MavoUtils.h>
 
 #include <string>
@@ -78,6 +81,64 @@ TEST(MavoLayerMergeTest, StagedSpecsJoinTheTargetAndTheTargetsOwnSpecsStay) {
     const TfTokenVector props =
         target->GetFieldAs<TfTokenVector>(SdfPath("/World"), SdfChildrenKeys->PropertyChildren);
     EXPECT_EQ(props, (TfTokenVector{TfToken("a"), TfToken("onlyTarget"), TfToken("added")}));
+}
+
+// kTarget's opinions inside the variant a of /World's set "look", with a sampled attribute.
+const char* const kTargetInVariant = R"(
+def Xform "World" (
+    variants = {
+        string look = "a"
+    }
+    prepend variantSets = "look"
+)
+{
+    float a = 9
+    variantSet "look" = {
+        "a" (
+            doc = "kept"
+        ) {
+            float a = 1
+            float onlyTarget = 7
+            float sampled.timeSamples = {
+                1: 1,
+            }
+            def Xform "Old"
+            {
+                int n = 3
+            }
+        }
+    }
+}
+)";
+
+TEST(MavoLayerMergeTest, ThroughAVariantsEditTargetTheSpecsMergeInsideTheVariant) {
+    SdfLayerRefPtr target = layerFrom(kTargetInVariant);
+    UsdStageRefPtr targetStage = UsdStage::Open(target);
+    targetStage->SetEditTarget(UsdEditTarget::ForLocalDirectVariant(target, SdfPath("/World{look=a}")));
+    UsdStageRefPtr work = UsdStage::CreateInMemory();
+    std::string staged = kStaged;
+    staged.insert(staged.find("float a = 2"), "float sampled = 4\n    ");
+    ASSERT_TRUE(work->GetRootLayer()->ImportFromString("#usda 1.0\n" + staged));
+    MavoUsdCmdFrame::MergeStaged({targetStage, work, true});
+
+    // Inside the variant: the staged opinions win, the variant's own stay, its metadata too.
+    EXPECT_EQ(defaultAt(target, "/World{look=a}.a"), VtValue(2.0f));
+    EXPECT_EQ(defaultAt(target, "/World{look=a}.onlyTarget"), VtValue(7.0f));
+    EXPECT_EQ(defaultAt(target, "/World{look=a}.added"), VtValue(5.0f));
+    EXPECT_EQ(defaultAt(target, "/World{look=a}Old.n"), VtValue(3));
+    EXPECT_EQ(defaultAt(target, "/World{look=a}New.curveVertexCounts"), VtValue(VtArray<int>{4, 4}));
+    EXPECT_EQ(target->GetFieldAs<TfToken>(SdfPath("/World{look=a}New"), SdfFieldKeys->TypeName),
+              TfToken("BasisCurves"));
+    EXPECT_EQ(target->GetFieldAs<std::string>(SdfPath("/World{look=a}"), SdfFieldKeys->Documentation), "kept");
+    EXPECT_EQ(childrenOf(target, "/World{look=a}"), (TfTokenVector{TfToken("Old"), TfToken("New")}));
+    // The written default replaces the variant's samples, which would outweigh it.
+    EXPECT_EQ(defaultAt(target, "/World{look=a}.sampled"), VtValue(4.0f));
+    EXPECT_FALSE(target->HasField(SdfPath("/World{look=a}.sampled"), SdfFieldKeys->TimeSamples));
+    // Outside the variant nothing is written.
+    EXPECT_EQ(defaultAt(target, "/World.a"), VtValue(9.0f));
+    for (const char* p : {"/World/New", "/World.added", "/World.sampled", "/World/Old"})
+        EXPECT_FALSE(target->HasSpec(SdfPath(p))) << p;
+    EXPECT_EQ(targetStage->GetPrimAtPath(SdfPath("/World/New")).GetTypeName(), TfToken("BasisCurves"));
 }
 
 TEST(MavoLayerMergeTest, ListEditedFieldsComposeAndTargetsComeAlong) {

@@ -233,7 +233,14 @@ TEST(SdfUsdaTest, MalformedAndUnsupportedTextIsRefusedWithItsPlace) {
         {"#usda 1.0\ndef \"A\" {\n", "ended inside prim </A>"},
         {"#usda 1.0\ndef \"A\" {\n  string s = \"abc\n\"\n}\n", "cannot span lines"},
         {"#usda 1.0\ndef \"A\" (\n  references = @a.usda@\n) {\n}\n", "'references' is not supported"},
-        {"#usda 1.0\ndef \"A\" (\n  variants = {\n  }\n) {\n}\n", "'variants' is not supported"},
+        {"#usda 1.0\ndef \"A\" (\n  variants = {\n    int look = 1\n  }\n) {\n}\n", "the selection of variant set 'look' is not a string"},
+        {"#usda 1.0\ndef \"A\" (\n  variants = {\n    string look = \"a\"\n    string look = \"b\"\n  }\n) {\n}\n",
+         "dictionary key 'look' is given twice"},
+        {"#usda 1.0\ndef \"A\" (\n  prepend variantSets = \"1look\"\n) {\n}\n", "not a valid variant set name"},
+        {"#usda 1.0\ndef \"A\" {\n  variantSet \"look\" = {\n    \"a\" {\n    }\n    \"a\" {\n    }\n  }\n}\n",
+         "variant </A{look=a}> is given twice"},
+        {"#usda 1.0\ndef \"A\" {\n  variantSet \"look\" = {\n    \"a b\" {\n    }\n  }\n}\n", "not a valid variant name"},
+        {"#usda 1.0\ndef \"A\" {\n  variantSet \"look\" = {\n    \"a\" {\n    }\n", "ended inside variant set 'look'"},
         {"#usda 1.0\ndef \"A\" {\n  rel r.default = </B>\n}\n", "relationship suffixes"},
         {"#usda 1.0\ndef \"A\" {\n  prepend rel r\n}\n", "needs '= targets'"},
         {"#usda 1.0\ndef \"A\" {\n  prepend float x = 1\n}\n", "list edits of attribute values"},
@@ -303,7 +310,8 @@ TEST(SdfUsdaTest, HandWrittenFilesReadAndRoundTrip) {
     const char *src = std::getenv("MAVO_SOURCE_DIR");
     ASSERT_NE(src, nullptr);
     for (const char *name :
-         {"world.usda", "small.usda", "schemas.usda", "payload.usda", "relationships.usda", "primvars.usda"}) {
+         {"world.usda", "small.usda", "schemas.usda", "payload.usda", "relationships.usda", "primvars.usda",
+          "looks.usda", "variants.usda"}) {
         SCOPED_TRACE(name);
         std::ifstream in(std::string(src) + "/fuzz/usdareader/seeds/" + name);
         ASSERT_TRUE(in.good());

@@ -1,6 +1,7 @@
 """The groom module's command bindings, through pxr and _MavoUsd names only."""
 import math
 import os
+import shutil
 import subprocess
 import tempfile
 import unittest
@@ -15,6 +16,17 @@ CREATE_USAGE = 'Usage: Create( curvesPrim, meshPrim [,params] )\n\nCreate a Mavo
 EXPORT_USAGE = 'Usage: Export( furNodePrim [,params] )\n\nExport a MavoFurNode prim as a native BasisCurves prim.\nThis can be useful when shipping grooms to 3rd party vendors.\nReturn value: a list containing the exported prims.\n\nParameters:\n    stage [pxr::UsdStagePtr]\n    The output stage, if different from the fur node stage.\n    default: pxr::UsdStagePtr()\n\n    asCubic [bool]\n    Export cubic curves if set to true, linear curves otherwise.\n    default: true\n\n    exportRatio [float]\n    Sets the ratio of strands to be exported. A value of 0.1 means only 10% of the strands will be exported.\n    default: 1.0f\n\n    exportWidths [bool]\n    Export the strand widths, as a vertex attribute.\n    default: false\n\n    exportColors [bool]\n    Export the strand vertex colors.\n    default: false\n\n    exportDebris [bool]\n    Export any debris node as an additional point instancer.\n    default: true\n\n    interval [pxr::GfInterval]\n    Restrict the animation interval of the MavoFurNode. The exported prim will be considered to be static outside this interval.\n    default: pxr::GfInterval::GetFullInterval()\n\n    timeCodes [TimeCodes]\n    A list of time samples at which the MavoFurNode should be exported. An empty list means the fur node should be exported at any relevant time within its animation interval. Note that the output prims may contain less samples than given initially, since the strands can be static over a range of samples.\n    default: TimeCodes()\n\n    primvars [std::string]\n    A list of comma-separated primvar names to be generated.\n    default: ""\n\n    outPrimPath [pxr::SdfPath]\n    The path to the output prim, if different from the original prim path.\n    default: pxr::SdfPath()\n\n'
 COMPUTE_CLUMPS_USAGE = 'Usage: ComputeClumps( furNodePrim [,params] )\n\nDetect clumps and/or extract guides from a MavoFurNode prim.\n\nWhen detecting clumps, the resulting clusters are stored on the\nMavoFurNode prim as a new ClumpRegion API schema.\n\nExtracting guide curves requires a valid ClumpRegion API to be\ndefined on the MavoFurNode prim. The resulting curves will be\ninitialised with binding attributes that are relevant for the\nMavoFurNode. The AttachDeformer command can then be used to make\nthe guide curves deform the fur.\n\nParameters:\n    stage [pxr::UsdStagePtr]\n    The output stage, if different from the fur node stage.\n    default: pxr::UsdStagePtr()\n\n    regionName [std::string]\n    The name of the ClumpRegion schema to be used.\n    default: "default"\n\n    detectClumps [bool]\n    Detect clumps and replace the attributes of the current ClumpRegion schema.\n    default: false\n\n    buildSurfaces [bool]\n    Reconstruct guide surfaces from the current ClumpRegion.\n    default: false\n\n    buildClumpCurves [int]\n    Reconstruct guide curves from the current ClumpRegion. Different reconstruction methods can be chosen according to the input value (1:average curve, 2:median strand, 3:skeleton of clump volume).\n    default: 0\n\n    strandLengthThreshold [float]\n    Consider only the strands that are longer than a ratio of the longest strand in each clump when extracting clump curves. A value of 0 means keep all strands, whereas 1 means keep only the longest strand of the clump.\n    default: 0.95f\n\n    interval [pxr::GfInterval]\n    Restrict the animation interval of the output guide prims. The exported prims will be considered to be static outside this interval.\n    default: pxr::GfInterval::GetFullInterval()\n\n    timeCodes [TimeCodes]\n    A list of time samples at which the guide prims should be exported. An empty list means the prims should be exported at any relevant time within their animation interval. Note that the output prims may contain less samples than given initially, since the strands can be static over a range of samples.\n    default: TimeCodes()\n\n    numClumps [int]\n    The number of clumps to be detected. Either numClumps or clumpsRatio must be set if detectClumps=True.\n    default: -1\n\n    clumpsRatio [float]\n    The number of clumps to be detected, as a ratio of the total number of strands. Either numClumps or clumpsRatio must be set if detectClumps=True.\n    default: -1.f\n\n    radius [float]\n    The radius to be used during clump detection. This is only relevant when clumps are recovered with the spectral method and not KMeans.\n    default: 1.f\n\n    numNgbs [int]\n    The number of neighbour strands to be used during clump detection. This is only relevant when clumps are recovered with the spectral method and not KMeans.\n    default: 8\n\n    rootTipBias [float]\n    Control how important the roots/tips are when computing the similarity between 2 strands, which is used to group the strands into clumps. A negative (resp. positive) value will cause strands to be grouped based on their shape at the root (resp. tip). 0 means the roots and tips of the strands are equally important. This is only relevant when clumps are recovered with the spectral method and not KMeans.\n    default: 0.f\n\n    clusteringMode [int]\n    Set the clustering algorithm to use when detecting clumps (0:KMeans, 1:Spectral[maxSplit], 2:Spectral[minCut]). KMeans is usually faster, but less robust with longer hairstyles. Spectral[maxSplit] gives more balanced clusters, whereas Spectral[minCut] is better at isolating singular strand shapes.\n    default: 0\n\n    numIterKMeans [int]\n    The number of iteration to be used in the KMeans algorithm. This is only relevant when useKMeans=True.\n    default: 20\n\n    strandModeKMeans [int]\n    Indicate which part(s) of the strands should be considered when detecting clumps using KMeans. The relevant sections of a strand are given a value and must be summed together according to: 1(root) + 2(midpoint) + 4(tip).\n    default: 7\n\n    outPrimPath [pxr::SdfPath]\n    The path to the resulting guide curves/surfaces. It can be either absolute or relative to the MavoFurNode prim.\n    default: pxr::SdfPath("deformer")\n\n'
 ATTACH_DEFORMER_USAGE = 'Usage: AttachDeformer( furNodePrim, skinningNodePrim [,params] )\n\nAttach guide curves/surfaces to a MavoFurNode prim .\nThis allows the curves/surfaces to deform the strands.\n\nThe guide primitives must have a valid SkinningNode API schema applied.\nThe SkinningNode API schema contains relevant binding information that\nallows the Mavo procedural to compute the correct deformation.\n\nIt is advised to use the ComputeClumps command to extract the appropriate\nguide prims since this ensures the SkinningNode API schema will be present.\n\nParameters:\n    stage [pxr::UsdStagePtr]\n    The output stage, if different from the fur node stage.\n    default: pxr::UsdStagePtr()\n\n    detachExisting [bool]\n    Detach any skinning primitive that is currently attached to the fur node.\n    default: true\n\n    updateBindings [bool]\n    Recompute the bindings between the fur node and the guide prim.\n    default: true\n\n    bindPoseTime [double]\n    The time at which the bind poses should be extracted from the fur node\nand the skinning node prims.\n    default: pxr::UsdTimeCode::EarliestTime().GetValue()\n\n'
+
+
+def open_looks_in_variant_a(folder):
+    """A stage whose /x has the variant set "look" of the empty variants a (selected) and b, and
+    the prim /x/keep, opened from a copy in folder (a layer opened once stays registered with its
+    edits) with variant a as its edit target; and its layer."""
+    looks = shutil.copy(os.path.join(os.environ["MAVO_SOURCE_DIR"], "fuzz/usdareader/seeds/looks.usda"), folder)
+    stage = Usd.Stage.Open(looks)
+    layer = stage.GetRootLayer()
+    stage.SetEditTarget(Usd.EditTarget.ForLocalDirectVariant(layer, Sdf.Path("/x{look=a}")))
+    return stage, layer
 
 
 def build_curves_on_plane(stage, points, counts):
@@ -353,6 +365,73 @@ class CommandTest(unittest.TestCase):
         self.assertEqual(code, 0)
         self.assertEqual(prims[0].GetStage(), out)
         self.assertEqual(prims[0].GetPath(), Sdf.Path("/groom"))
+
+    def test_an_export_through_a_variants_edit_target_lands_inside_the_variant(self):
+        # A stage whose /x has the variant set "look" (a selected), exported into through the
+        # edit target of variant a: the prim is written inside the variant, composes while a is
+        # selected and not with b, and a second export replaces the first.
+        fur = _MavoUsd._Create(self.curves, self.mesh, _MavoUsd._CreateParams())[1]
+        with tempfile.TemporaryDirectory() as d:
+            out, layer = open_looks_in_variant_a(d)
+            params = _MavoUsd._ExportParams()
+            params.stage = out
+            params.outPrimPath = Sdf.Path("/x/fur")
+            for cubic in (True, False):
+                params.asCubic = cubic
+                code, prims = _MavoUsd._Export(fur, params)
+                self.assertEqual(code, 0, _MavoUsd._ExportResultToString(code))
+                self.assertEqual(prims[0].GetPath(), Sdf.Path("/x/fur"))
+                self.assertEqual(prims[0].GetTypeName(), "BasisCurves")
+                spec = layer.GetPrimAtPath("/x{look=a}fur")
+                self.assertIsNotNone(spec, layer.ExportToString())
+                self.assertEqual(spec.typeName, "BasisCurves")
+                self.assertEqual(list(spec.attributes["curveVertexCounts"].default),
+                                 list(UsdGeom.BasisCurves(prims[0]).GetCurveVertexCountsAttr().Get()))
+                self.assertEqual(spec.attributes["type"].default, "cubic" if cubic else "linear")
+                self.assertIsNone(layer.GetPrimAtPath("/x/fur"), layer.ExportToString())
+                self.assertIsNone(layer.GetPrimAtPath("/x{look=b}fur"))
+                self.assertEqual(UsdGeom.BasisCurves(prims[0]).GetTypeAttr().Get(), "cubic" if cubic else "linear")
+            text = layer.ExportToString()
+            self.assertEqual(text.count('variantSet "look"'), 1, text)
+            self.assertEqual(text.count('"fur"'), 1, text)
+            self.assertTrue(out.GetPrimAtPath("/x/keep"), "the target's own prims stay")
+            # Selected on the stage itself, outside the variant.
+            out.SetEditTarget(Usd.EditTarget(layer))
+            look = out.GetPrimAtPath("/x").GetVariantSet("look")
+            self.assertEqual(look.GetVariantNames(), ["a", "b"])
+            for selection, composes in (("b", False), ("a", True)):
+                self.assertTrue(look.SetVariantSelection(selection))
+                self.assertEqual(bool(out.GetPrimAtPath("/x/fur")), composes, selection)
+            # The written file, opened again with each selection.
+            for look, composes in (("a", True), ("b", False)):
+                path = os.path.join(d, "look_%s.usda" % look)
+                with open(path, "w") as f:
+                    f.write(text.replace('string look = "a"', 'string look = "%s"' % look))
+                again = Usd.Stage.Open(path)
+                self.assertEqual(bool(again.GetPrimAtPath("/x/fur")), composes, look)
+                self.assertTrue(again.GetPrimAtPath("/x/keep"))
+
+    def test_guides_built_into_another_stage_go_through_its_variants_edit_target(self):
+        # ComputeClumps authors into the other stage through the stage's own calls: the guides
+        # land inside variant a as the export does.
+        fur = _MavoUsd._Create(self.curves, self.mesh, _MavoUsd._CreateParams())[1]
+        with tempfile.TemporaryDirectory() as d:
+            out, layer = open_looks_in_variant_a(d)
+            params = _MavoUsd._ComputeClumpsParams()
+            params.detectClumps = True
+            params.numClumps = 2
+            params.buildClumpCurves = 1
+            params.outPrimPath = Sdf.Path("/x/guides")
+            params.stage = out
+            code = _MavoUsd._ComputeClumps(fur, params)
+            self.assertEqual(code, 0, _MavoUsd._ComputeClumpsResultToString(code))
+            spec = layer.GetPrimAtPath("/x{look=a}guides")
+            self.assertIsNotNone(spec, layer.ExportToString())
+            self.assertIsNone(layer.GetPrimAtPath("/x/guides"), layer.ExportToString())
+            guides = out.GetPrimAtPath("/x/guides")
+            self.assertTrue(guides)
+            self.assertEqual(guides.GetTypeName(), spec.typeName)
+            self.assertEqual(len(UsdGeom.Curves(guides).GetCurveVertexCountsAttr().Get()), 2)
 
     def test_the_four_commands_author_usda_tinyusdz_reads_and_cpp_writes_alike(self):
         # The whole authoring path on one input stage, saved as a file: a fur node from the curves

@@ -50,9 +50,21 @@ VtValue movePaths(const VtValue &v, const SdfPath &srcRoot, const SdfPath &dstRo
     return v;
 }
 
-// The child spec path for a name of a children field.
+// The child spec path for a name of a children field: a variant set's path carries an empty
+// selection, and its variants are that path's siblings.
 SdfPath childPath(const SdfPath &parent, const TfToken &field, const TfToken &name) {
-    return field == SdfChildrenKeys->PrimChildren ? parent.AppendChild(name) : parent.AppendProperty(name);
+    if (field == SdfChildrenKeys->PrimChildren)
+        return parent.AppendChild(name);
+    if (field == SdfChildrenKeys->VariantSetChildren)
+        return parent.AppendVariantSelection(name.GetString(), std::string());
+    if (field == SdfChildrenKeys->VariantChildren)
+        return parent.GetParentPath().AppendVariantSelection(parent.GetVariantSelection().first, name.GetString());
+    return parent.AppendProperty(name);
+}
+
+// A variant holds a prim's opinions but neither its specifier nor its type.
+bool variantRefuses(SdfSpecType type, const TfToken &field) {
+    return type == SdfSpecTypeVariant && (field == SdfFieldKeys->Specifier || field == SdfFieldKeys->TypeName);
 }
 
 struct Copier {
@@ -61,7 +73,11 @@ struct Copier {
     const SdfShouldCopyChildrenFn &children;
 
     bool Copy(const SdfPath &srcPath, const SdfPath &dstPath) {
-        const SdfSpecType type = src->GetSpecType(srcPath);
+        const SdfSpecType srcType = src->GetSpecType(srcPath);
+        // A prim copied onto a variant (or a variant onto a prim) takes the destination's kind.
+        const bool primLike = srcType == SdfSpecTypePrim || srcType == SdfSpecTypeVariant;
+        const SdfSpecType type =
+            primLike ? (dstPath.IsPrimVariantSelectionPath() ? SdfSpecTypeVariant : SdfSpecTypePrim) : srcType;
         // Fields the destination held before are offered to the policy too, so that it can
         // erase them (a replaced spec keeps nothing the policy does not keep).
         std::vector<TfToken> dstFields = dst->ListFields(dstPath);
@@ -76,7 +92,7 @@ struct Copier {
         if (!Sdf_CreateEmptySpec(dst, dstPath, type))
             return false;
         for (const TfToken &f : fields) {
-            if (isChildrenField(f))
+            if (isChildrenField(f) || variantRefuses(type, f))
                 continue;
             const bool inSrc = std::find(srcFields.begin(), srcFields.end(), f) != srcFields.end();
             const auto old = std::find_if(oldDst.begin(), oldDst.end(), [&](const auto &kv) { return kv.first == f; });
@@ -90,7 +106,8 @@ struct Copier {
             if (!v.IsEmpty())
                 dst->SetField(dstPath, f, v);
         }
-        for (const TfToken &f : {SdfChildrenKeys->PropertyChildren, SdfChildrenKeys->PrimChildren}) {
+        for (const TfToken &f : {SdfChildrenKeys->PropertyChildren, SdfChildrenKeys->PrimChildren,
+                                 SdfChildrenKeys->VariantSetChildren, SdfChildrenKeys->VariantChildren}) {
             const bool inSrc = src->HasField(srcPath, f);
             const auto old = std::find_if(oldDst.begin(), oldDst.end(), [&](const auto &kv) { return kv.first == f; });
             const TfTokenVector oldNames =
@@ -130,9 +147,11 @@ struct Copier {
     }
 };
 
+// A prim's parent is a prim or a variant; a property's is the prim or variant it lies in.
 bool parentExists(const SdfLayerHandle &layer, const SdfPath &path) {
-    const SdfPath parent = path.IsPrimPath() ? path.GetParentPath() : path.GetPrimPath();
-    return parent.IsAbsoluteRootPath() || layer->GetSpecType(parent) == SdfSpecTypePrim;
+    const SdfPath parent = path.IsPrimPath() ? path.GetParentPath() : path.GetPrimOrPrimVariantSelectionPath();
+    const SdfSpecType type = layer->GetSpecType(parent);
+    return parent.IsAbsoluteRootPath() || type == SdfSpecTypePrim || type == SdfSpecTypeVariant;
 }
 
 }  // namespace
@@ -177,12 +196,23 @@ bool SdfCopySpec(const SdfLayerHandle &srcLayer, const SdfPath &srcPath, const S
         Copier copier{srcLayer, dstLayer, shouldCopyValueFn, shouldCopyChildrenFn};
         return copier.Copy(srcPath, dstPath);
     }
-    if (type != SdfSpecTypePrim && type != SdfSpecTypeAttribute && type != SdfSpecTypeRelationship) {
-        TF_CODING_ERROR("Cannot copy <%s>: no prim or property spec there in @%s@", srcPath.GetText(),
+    const bool primLike = type == SdfSpecTypePrim || type == SdfSpecTypeVariant;
+    if (!primLike && type != SdfSpecTypeAttribute && type != SdfSpecTypeRelationship) {
+        TF_CODING_ERROR("Cannot copy <%s>: no prim, variant or property spec there in @%s@", srcPath.GetText(),
                         srcLayer->GetIdentifier().c_str());
         return false;
     }
-    const bool kindsFit = type == SdfSpecTypePrim ? dstPath.IsPrimPath() : dstPath.IsPrimPropertyPath();
+    // A variant joins its set, which the destination must hold already.
+    if (primLike && dstPath.IsPrimVariantSelectionPath()) {
+        const SdfPath setPath =
+            dstPath.GetParentPath().AppendVariantSelection(dstPath.GetVariantSelection().first, std::string());
+        if (dstPath.GetVariantSelection().second.empty() || dstLayer->GetSpecType(setPath) != SdfSpecTypeVariantSet) {
+            TF_CODING_ERROR("Cannot copy to <%s>: no variant set spec for it in @%s@", dstPath.GetText(),
+                            dstLayer->GetIdentifier().c_str());
+            return false;
+        }
+    }
+    const bool kindsFit = primLike ? dstPath.IsPrimOrPrimVariantSelectionPath() : dstPath.IsPrimPropertyPath();
     if (!dstPath.IsAbsolutePath() || dstPath.IsAbsoluteRootPath() || !kindsFit) {
         TF_CODING_ERROR("Cannot copy <%s> to <%s>: the paths name different kinds of spec", srcPath.GetText(),
                         dstPath.GetText());
@@ -201,14 +231,19 @@ bool SdfCopySpec(const SdfLayerHandle &srcLayer, const SdfPath &srcPath, const S
                            shouldCopyChildrenFn);
     }
     // The destination becomes one of its parent's children.
-    const bool isPrim = type == SdfSpecTypePrim;
-    const SdfPath parent = isPrim ? dstPath.GetParentPath() : dstPath.GetPrimPath();
-    const TfToken key = isPrim ? SdfChildrenKeys->PrimChildren : SdfChildrenKeys->PropertyChildren;
+    const bool toVariant = dstPath.IsPrimVariantSelectionPath();
+    const SdfPath parent =
+        toVariant ? dstPath.GetParentPath().AppendVariantSelection(dstPath.GetVariantSelection().first, std::string())
+                  : primLike ? dstPath.GetParentPath() : dstPath.GetPrimOrPrimVariantSelectionPath();
+    const TfToken key = toVariant  ? SdfChildrenKeys->VariantChildren
+                        : primLike ? SdfChildrenKeys->PrimChildren
+                                   : SdfChildrenKeys->PropertyChildren;
+    const TfToken name = toVariant ? TfToken(dstPath.GetVariantSelection().second) : dstPath.GetNameToken();
     TfTokenVector names = dstLayer->GetFieldAs<TfTokenVector>(parent, key);
-    if (std::find(names.begin(), names.end(), dstPath.GetNameToken()) == names.end()) {
-        names.push_back(dstPath.GetNameToken());
+    if (std::find(names.begin(), names.end(), name) == names.end()) {
+        names.push_back(name);
         if (!dstLayer->HasSpec(dstPath))
-            Sdf_CreateEmptySpec(dstLayer, dstPath, type);
+            Sdf_CreateEmptySpec(dstLayer, dstPath, toVariant ? SdfSpecTypeVariant : primLike ? SdfSpecTypePrim : type);
         dstLayer->SetField(parent, key, VtValue(names));
     }
     Copier copier{srcLayer, dstLayer, shouldCopyValueFn, shouldCopyChildrenFn};

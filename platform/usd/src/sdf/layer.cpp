@@ -236,6 +236,16 @@ void SdfLayer::Traverse(const SdfPath &path, const TraversalFunction &func) {
         return;
     for (const TfToken &child : ChildNames(*_data, path, SdfChildrenKeys->PrimChildren))
         Traverse(path.AppendChild(child), func);
+    // A variant set's path names the set with an empty selection; its variants are its siblings
+    // with the selection filled in.
+    if (s->type == SdfSpecTypeVariantSet) {
+        const std::string set = path.GetVariantSelection().first;
+        for (const TfToken &variant : ChildNames(*_data, path, SdfChildrenKeys->VariantChildren))
+            Traverse(path.GetParentPath().AppendVariantSelection(set, variant.GetString()), func);
+        return;
+    }
+    for (const TfToken &set : ChildNames(*_data, path, SdfChildrenKeys->VariantSetChildren))
+        Traverse(path.AppendVariantSelection(set.GetString(), std::string()), func);
 }
 
 TfToken SdfLayer::GetDefaultPrim() const {
@@ -373,19 +383,48 @@ bool SdfJustCreatePrimInLayer(const SdfLayerHandle &layer, const SdfPath &primPa
         TF_CODING_ERROR("Cannot create prim <%s> in an invalid layer", primPath.GetText());
         return false;
     }
-    if (!primPath.IsAbsolutePath() || !primPath.IsPrimPath() || primPath.ContainsPrimVariantSelection()) {
-        TF_CODING_ERROR("Cannot create a prim at <%s>: not an absolute prim path", primPath.GetText());
+    // Every prefix must be a prim or a variant selection that names its variant.
+    bool valid = primPath.IsAbsolutePath() && primPath.IsPrimOrPrimVariantSelectionPath();
+    for (const SdfPath &p : primPath.GetPrefixes())
+        valid = valid && (p.IsPrimPath() || (p.IsPrimVariantSelectionPath() && !p.GetVariantSelection().second.empty()));
+    if (!valid) {
+        TF_CODING_ERROR("Cannot create prim at path '%s' because it is not a valid prim or prim variant selection path",
+                        primPath.GetText());
         return false;
     }
     Sdf_LayerData &d = Sdf_LayerAccess::Data(*get_pointer(layer));
+    auto create = [&](const SdfPath &p, SdfSpecType type) {
+        d.specs[p].type = type;
+        notify(*get_pointer(layer), p, TfToken(), Sdf_LayerChangeKind::SpecAdded);
+    };
     for (const SdfPath &p : primPath.GetPrefixes()) {
         if (d.Get(p))
             continue;
-        Spec &s = d.specs[p];
-        s.type = SdfSpecTypePrim;
-        SetFieldRaw(s, SdfFieldKeys->Specifier, VtValue(SdfSpecifierOver));
-        AddChildName(d, p.GetParentPath(), SdfChildrenKeys->PrimChildren, p.GetNameToken());
-        notify(*get_pointer(layer), p, TfToken(), Sdf_LayerChangeKind::SpecAdded);
+        if (p.IsPrimPath()) {
+            SetFieldRaw(d.specs[p], SdfFieldKeys->Specifier, VtValue(SdfSpecifierOver));
+            AddChildName(d, p.GetParentPath(), SdfChildrenKeys->PrimChildren, p.GetNameToken());
+            create(p, SdfSpecTypePrim);
+            continue;
+        }
+        // A variant joins its set, which joins the prim's sets (and its added variant set names)
+        // when it is new.
+        const auto [set, variant] = p.GetVariantSelection();
+        const SdfPath owner = p.GetParentPath(), setPath = owner.AppendVariantSelection(set, std::string());
+        if (!d.Get(setPath)) {
+            AddChildName(d, owner, SdfChildrenKeys->VariantSetChildren, TfToken(set));
+            const VtValue *names = d.specs[owner].Find(SdfFieldKeys->VariantSetNames);
+            SdfStringListOp op = names && names->IsHolding<SdfStringListOp>() ? names->UncheckedGet<SdfStringListOp>()
+                                                                              : SdfStringListOp();
+            std::vector<std::string> added = op.GetAddedItems();
+            if (std::find(added.begin(), added.end(), set) == added.end()) {
+                added.push_back(set);
+                op.SetAddedItems(added);
+                SetFieldRaw(d.specs[owner], SdfFieldKeys->VariantSetNames, VtValue(op));
+            }
+            create(setPath, SdfSpecTypeVariantSet);
+        }
+        AddChildName(d, setPath, SdfChildrenKeys->VariantChildren, TfToken(variant));
+        create(p, SdfSpecTypeVariant);
     }
     return true;
 }
@@ -400,7 +439,9 @@ bool SdfJustCreatePrimAttributeInLayer(const SdfLayerHandle &layer, const SdfPat
         TF_CODING_ERROR("Cannot create attribute <%s> with an invalid type name", attrPath.GetText());
         return false;
     }
-    if (!SdfJustCreatePrimInLayer(layer, attrPath.GetPrimPath()))
+    // A property of a prim inside a variant, or of the variant itself.
+    const SdfPath owner = attrPath.GetPrimOrPrimVariantSelectionPath();
+    if (!SdfJustCreatePrimInLayer(layer, owner))
         return false;
     Sdf_LayerData &d = Sdf_LayerAccess::Data(*get_pointer(layer));
     if (const Spec *existing = d.Get(attrPath)) {
@@ -415,7 +456,7 @@ bool SdfJustCreatePrimAttributeInLayer(const SdfLayerHandle &layer, const SdfPat
     SetFieldRaw(s, SdfFieldKeys->TypeName, VtValue(typeName.GetAsToken()));
     SetFieldRaw(s, SdfFieldKeys->Custom, VtValue(isCustom));
     SetFieldRaw(s, SdfFieldKeys->Variability, VtValue(variability));
-    AddChildName(d, attrPath.GetPrimPath(), SdfChildrenKeys->PropertyChildren, attrPath.GetNameToken());
+    AddChildName(d, owner, SdfChildrenKeys->PropertyChildren, attrPath.GetNameToken());
     notify(*get_pointer(layer), attrPath, TfToken(), Sdf_LayerChangeKind::SpecAdded);
     return true;
 }
@@ -426,7 +467,9 @@ bool Sdf_JustCreatePrimRelationshipInLayer(const SdfLayerHandle &layer, const Sd
         TF_CODING_ERROR("Cannot create a relationship at <%s>: not an absolute prim property path", relPath.GetText());
         return false;
     }
-    if (!SdfJustCreatePrimInLayer(layer, relPath.GetPrimPath()))
+    // A property of a prim inside a variant, or of the variant itself.
+    const SdfPath owner = relPath.GetPrimOrPrimVariantSelectionPath();
+    if (!SdfJustCreatePrimInLayer(layer, owner))
         return false;
     Sdf_LayerData &d = Sdf_LayerAccess::Data(*get_pointer(layer));
     if (const Spec *existing = d.Get(relPath)) {
@@ -440,7 +483,7 @@ bool Sdf_JustCreatePrimRelationshipInLayer(const SdfLayerHandle &layer, const Sd
     s.type = SdfSpecTypeRelationship;
     SetFieldRaw(s, SdfFieldKeys->Custom, VtValue(isCustom));
     SetFieldRaw(s, SdfFieldKeys->Variability, VtValue(variability));
-    AddChildName(d, relPath.GetPrimPath(), SdfChildrenKeys->PropertyChildren, relPath.GetNameToken());
+    AddChildName(d, owner, SdfChildrenKeys->PropertyChildren, relPath.GetNameToken());
     notify(*get_pointer(layer), relPath, TfToken(), Sdf_LayerChangeKind::SpecAdded);
     return true;
 }
@@ -452,12 +495,23 @@ bool Sdf_RemoveSpecAndDescendants(const SdfLayerHandle &layer, const SdfPath &pa
     const Spec *s = d.Get(path);
     if (!s)
         return false;
-    const bool isPrim = s->type == SdfSpecTypePrim;
-    const SdfPath parent = isPrim ? path.GetParentPath() : path.GetPrimPath();
-    const TfToken key = isPrim ? SdfChildrenKeys->PrimChildren : SdfChildrenKeys->PropertyChildren;
+    // The spec leaves its parent's list: a prim its parent's children, a property its prim's, a
+    // variant set its prim's sets and a variant its set's variants.
+    SdfPath parent = path.GetPrimOrPrimVariantSelectionPath();
+    TfToken key = SdfChildrenKeys->PropertyChildren, name = path.GetNameToken();
+    if (s->type == SdfSpecTypePrim) {
+        parent = path.GetParentPath();
+        key = SdfChildrenKeys->PrimChildren;
+    } else if (s->type == SdfSpecTypeVariantSet || s->type == SdfSpecTypeVariant) {
+        const auto [set, variant] = path.GetVariantSelection();
+        const bool isSet = s->type == SdfSpecTypeVariantSet;
+        parent = isSet ? path.GetParentPath() : path.GetParentPath().AppendVariantSelection(set, std::string());
+        key = isSet ? SdfChildrenKeys->VariantSetChildren : SdfChildrenKeys->VariantChildren;
+        name = TfToken(isSet ? set : variant);
+    }
     if (Spec *ps = d.Get(parent)) {
         TfTokenVector names = ChildNames(d, parent, key);
-        names.erase(std::remove(names.begin(), names.end(), path.GetNameToken()), names.end());
+        names.erase(std::remove(names.begin(), names.end(), name), names.end());
         if (names.empty())
             ps->fields.erase(std::remove_if(ps->fields.begin(), ps->fields.end(),
                                             [&](const std::pair<TfToken, VtValue> &f) { return f.first == key; }),
@@ -465,9 +519,24 @@ bool Sdf_RemoveSpecAndDescendants(const SdfLayerHandle &layer, const SdfPath &pa
         else
             SetFieldRaw(*ps, key, VtValue(names));
     }
-    // Everything at or below the path goes: properties, child prims and target specs alike.
+    // Everything at or below the path goes: properties, child prims and target specs alike, and
+    // with a variant set each of its variants (which its path, with an empty selection, does not
+    // prefix).
+    const bool isSet = s->type == SdfSpecTypeVariantSet;
+    const std::string set = path.GetVariantSelection().first;
+    const SdfPath owner = path.GetParentPath();
+    auto goes = [&](const SdfPath &p) {
+        if (p.HasPrefix(path))
+            return true;
+        if (!isSet)
+            return false;
+        for (SdfPath q = p; !q.IsEmpty() && q.HasPrefix(owner) && q != owner; q = q.GetParentPath())
+            if (q.IsPrimVariantSelectionPath() && q.GetParentPath() == owner && q.GetVariantSelection().first == set)
+                return true;
+        return false;
+    };
     for (auto it = d.specs.begin(); it != d.specs.end();)
-        it = it->first.HasPrefix(path) ? d.specs.erase(it) : std::next(it);
+        it = goes(it->first) ? d.specs.erase(it) : std::next(it);
     notify(*get_pointer(layer), path, TfToken(), Sdf_LayerChangeKind::SpecRemoved);
     return true;
 }

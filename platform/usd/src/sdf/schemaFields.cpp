@@ -73,6 +73,8 @@ void addBuiltins(FieldTable &t) {
     f[SdfFieldKeys->Payload] = VtValue(SdfPayloadListOp());
     f[SdfFieldKeys->SubLayers] = VtValue(std::vector<std::string>());
     f[SdfFieldKeys->AllowedTokens] = VtValue(VtTokenArray());
+    f[SdfFieldKeys->VariantSelection] = VtValue(SdfVariantSelectionMap());
+    f[SdfFieldKeys->VariantSetNames] = VtValue(SdfStringListOp());
 }
 
 // One JSON element as the scalar C++ type the value type name holds; false when it cannot be.

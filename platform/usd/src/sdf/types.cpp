@@ -70,6 +70,7 @@ TF_REGISTRY_FUNCTION(TfType) {
     TfType::Define<SdfTokenListOp>();
     TfType::Define<SdfPathListOp>();
     TfType::Define<SdfStringListOp>();
+    TfType::Define<SdfVariantSelectionMap>();
     TfType::Define<SdfIntListOp>();
     TfType::Define<SdfPayloadListOp>();
     TfType::Define<SdfPayload>();

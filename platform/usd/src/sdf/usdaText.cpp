@@ -1,8 +1,8 @@
 // The usda text form of a layer: the writer and a bounded reader for the subset this layer holds
 // (layer metadata with sublayers, prims with specifiers, types and metadata, attributes with
 // variability, custom flag, defaults, time samples and connection list edits, relationships with
-// their target list edits). Other composition arcs and variants are refused by name rather than
-// skipped.
+// their target list edits, variant sets with their variants, selections and names). Other
+// composition arcs are refused by name rather than skipped.
 #include "pxr/usd/sdf/layer.h"
 #include "fileIO.h"
 #include "pxr/usd/sdf/primSpec.h"
@@ -16,6 +16,7 @@
 #include "textValue.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <sstream>
 
@@ -28,7 +29,7 @@ constexpr int kMaxPrimDepth = 256;
 
 // Metadata fields written in a prim's or the layer's parentheses, with their value types.
 struct MetaField {
-    enum Kind { Value, TokenListOp, PayloadListOp, Dictionary, AssetList };
+    enum Kind { Value, TokenListOp, PayloadListOp, Dictionary, AssetList, StringListOp, VariantSelection };
     TfToken key;
     SdfValueTypeName type;
     const char *text = nullptr;  // the word in usda text when it differs from the field name
@@ -61,6 +62,8 @@ const std::vector<MetaField> &PrimMetadata() {
         {TfToken("apiSchemas"), SdfValueTypeName(), nullptr, MetaField::TokenListOp},
         {SdfFieldKeys->Payload, SdfValueTypeName(), nullptr, MetaField::PayloadListOp},
         {SdfFieldKeys->CustomData, SdfValueTypeName(), nullptr, MetaField::Dictionary},
+        {SdfFieldKeys->VariantSelection, SdfValueTypeName(), "variants", MetaField::VariantSelection},
+        {SdfFieldKeys->VariantSetNames, SdfValueTypeName(), "variantSets", MetaField::StringListOp},
     };
     return *m;
 }
@@ -183,15 +186,27 @@ private:
                 continue;
             }
             if (meta->kind == MetaField::TokenListOp) {
-                if (!v.IsHolding<SdfTokenListOp>())
-                    return Refuse(p, f);
-                WriteListOp(v.UncheckedGet<SdfTokenListOp>(), meta->Word(), depth + 1, &block, WriteTokenItem);
+                if (!WriteListOpField<TfToken>(p, f, v, *meta, depth, &block, WriteTokenItem))
+                    return false;
                 continue;
             }
             if (meta->kind == MetaField::PayloadListOp) {
-                if (!v.IsHolding<SdfPayloadListOp>())
+                if (!WriteListOpField<SdfPayload>(p, f, v, *meta, depth, &block, WritePayloadItem))
+                    return false;
+                continue;
+            }
+            if (meta->kind == MetaField::StringListOp) {
+                if (!WriteListOpField<std::string>(p, f, v, *meta, depth, &block, WriteStringItem))
+                    return false;
+                continue;
+            }
+            if (meta->kind == MetaField::VariantSelection) {
+                if (!v.IsHolding<SdfVariantSelectionMap>())
                     return Refuse(p, f);
-                WriteListOp(v.UncheckedGet<SdfPayloadListOp>(), meta->Word(), depth + 1, &block, WritePayloadItem);
+                block += Indent(depth + 1) + meta->Word() + " = {\n";
+                for (const auto &kv : v.UncheckedGet<SdfVariantSelectionMap>())
+                    block += Indent(depth + 2) + "string " + kv.first + " = " + Sdf_QuoteString(kv.second) + "\n";
+                block += Indent(depth + 1) + "}\n";
                 continue;
             }
             if (meta->kind == MetaField::AssetList) {
@@ -230,7 +245,18 @@ private:
         return true;
     }
 
+    // A list-op field's statements; refused when the value is not a list op of T.
+    template <class T, class F>
+    bool WriteListOpField(const SdfPath &p, const TfToken &f, const VtValue &v, const MetaField &meta, int depth,
+                          std::string *block, F item) {
+        if (!v.IsHolding<SdfListOp<T>>())
+            return Refuse(p, f);
+        WriteListOp(v.UncheckedGet<SdfListOp<T>>(), meta.Word(), depth + 1, block, item);
+        return true;
+    }
+
     static void WriteTokenItem(const TfToken &t, std::string *out) { *out += Sdf_QuoteString(t.GetString()); }
+    static void WriteStringItem(const std::string &t, std::string *out) { *out += Sdf_QuoteString(t); }
 
     static void WritePayloadItem(const SdfPayload &p, std::string *out) {
         if (!p.GetAssetPath().empty())
@@ -242,10 +268,11 @@ private:
             *out += " (offset = " + TfStringify(o.GetOffset()) + "; scale = " + TfStringify(o.GetScale()) + ")";
     }
 
-    // Items in brackets, "[a, b]"; a single payload stands bare, as USD writes arcs.
+    // Items in brackets, "[a, b]"; a single payload or variant set name stands bare, as USD writes
+    // them.
     template <class T, class F>
     static void WriteItems(const std::vector<T> &items, std::string *out, F item) {
-        if (items.size() == 1 && std::is_same<T, SdfPayload>::value) {
+        if (items.size() == 1 && (std::is_same<T, SdfPayload>::value || std::is_same<T, std::string>::value)) {
             item(items[0], out);
             return;
         }
@@ -311,10 +338,46 @@ private:
         _out += " " + Sdf_QuoteString(p.GetName());
         if (!WriteMetadata(p, PrimMetadata(),
                            {SdfFieldKeys->Specifier, SdfFieldKeys->TypeName, SdfChildrenKeys->PrimChildren,
-                            SdfChildrenKeys->PropertyChildren},
+                            SdfChildrenKeys->PropertyChildren, SdfChildrenKeys->VariantSetChildren},
                            depth))
             return false;
         _out += Indent(depth) + "{\n";
+        return WritePrimBody(p, depth);
+    }
+
+    // 'variantSet "set" = { "variant" (metadata) { body } ... }' for each of the prim's sets.
+    bool WriteVariantSets(const SdfPath &p, int depth) {
+        for (const TfToken &set : Children(p, SdfChildrenKeys->VariantSetChildren)) {
+            const SdfPath setPath = p.AppendVariantSelection(set.GetString(), std::string());
+            if (_layer.GetSpecType(setPath) != SdfSpecTypeVariantSet)
+                return Refuse(p, SdfChildrenKeys->VariantSetChildren);
+            // A set without variants is not written, as USD writes it (its name stays listed).
+            if (Children(setPath, SdfChildrenKeys->VariantChildren).empty())
+                continue;
+            _out += "\n" + Indent(depth + 1) + "variantSet " + Sdf_QuoteString(set.GetString()) + " = {\n";
+            // Variants in name order, as USD writes them.
+            TfTokenVector variants = Children(setPath, SdfChildrenKeys->VariantChildren);
+            std::sort(variants.begin(), variants.end(),
+                      [](const TfToken &a, const TfToken &b) { return a.GetString() < b.GetString(); });
+            for (const TfToken &variant : variants) {
+                const SdfPath v = p.AppendVariantSelection(set.GetString(), variant.GetString());
+                _out += Indent(depth + 2) + Sdf_QuoteString(variant.GetString());
+                if (!WriteMetadata(v, PrimMetadata(),
+                                   {SdfChildrenKeys->PrimChildren, SdfChildrenKeys->PropertyChildren,
+                                    SdfChildrenKeys->VariantSetChildren},
+                                   depth + 2))
+                    return false;
+                _out += Indent(depth + 2) + "{\n";
+                if (!WritePrimBody(v, depth + 2))
+                    return false;
+            }
+            _out += Indent(depth + 1) + "}\n";
+        }
+        return true;
+    }
+
+    // Properties, child prims and variant sets, then the closing brace.
+    bool WritePrimBody(const SdfPath &p, int depth) {
         for (const TfToken &prop : Children(p, SdfChildrenKeys->PropertyChildren)) {
             const SdfPath propPath = p.AppendProperty(prop);
             const bool ok = _layer.GetSpecType(propPath) == SdfSpecTypeRelationship
@@ -331,6 +394,8 @@ private:
             if (!WritePrim(p.AppendChild(child), depth + 1))
                 return false;
         }
+        if (!WriteVariantSets(p, depth))
+            return false;
         _out += Indent(depth) + "}\n";
         return true;
     }
@@ -493,8 +558,7 @@ private:
             const SdfListOpType *listOp = ListOpWord(key);
             if (listOp && !_cur.Identifier(&key))
                 return false;
-            static const char *const arcs[] = {"inherits", "specializes", "references",
-                                               "variants", "variantSets", "relocates"};
+            static const char *const arcs[] = {"inherits", "specializes", "references", "relocates"};
             for (const char *arc : arcs)
                 if (key == arc)
                     return _cur.Fail("'" + key + "' is not supported by this reader");
@@ -508,7 +572,8 @@ private:
                     return _cur.Fail("unknown metadata '" + key + "'");
                 meta = &pluginField;
             }
-            if (listOp && meta->kind != MetaField::TokenListOp && meta->kind != MetaField::PayloadListOp)
+            if (listOp && meta->kind != MetaField::TokenListOp && meta->kind != MetaField::PayloadListOp &&
+                meta->kind != MetaField::StringListOp)
                 return _cur.Fail("'" + key + "' is not a list that can be edited");
             if (!_cur.Expect('='))
                 return false;
@@ -521,6 +586,21 @@ private:
                 if (!ReadListOp<SdfPayload>(p, meta->key, listOp ? *listOp : SdfListOpTypeExplicit,
                                             &Reader::ReadPayloadItem))
                     return false;
+                continue;
+            }
+            if (meta->kind == MetaField::StringListOp) {
+                if (!ReadListOp<std::string>(p, meta->key, listOp ? *listOp : SdfListOpTypeExplicit,
+                                             &Reader::ReadVariantSetName))
+                    return false;
+                continue;
+            }
+            if (meta->kind == MetaField::VariantSelection) {
+                if (_layer.HasField(p, meta->key))
+                    return _cur.Fail("'" + key + "' is given twice");
+                SdfVariantSelectionMap selection;
+                if (!ReadVariantSelection(&selection))
+                    return false;
+                _layer.SetField(p, meta->key, VtValue(selection));
                 continue;
             }
             if (meta->kind == MetaField::AssetList) {
@@ -580,6 +660,45 @@ private:
             if (_cur.AtEnd())
                 return _cur.Fail("the text ended inside a list");
         }
+    }
+
+    // A variant set's name: an identifier, as in a variant selection path.
+    bool ReadVariantSetName(std::string *out) {
+        if (!_cur.QuotedString(out))
+            return false;
+        if (!SdfPath::IsValidIdentifier(*out))
+            return _cur.Fail("'" + *out + "' is not a valid variant set name");
+        return true;
+    }
+
+    // A variant's name: letters, digits, '_', '|' and '-', a '.' after the first (as a variant
+    // selection path allows); empty only where a selection may be cleared.
+    bool ValidVariantName(const std::string &name, bool emptyOk) {
+        if (name.empty())
+            return emptyOk || _cur.Fail("a variant needs a name");
+        for (size_t i = 0; i < name.size(); ++i) {
+            const char c = name[i];
+            if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '|' || c == '-' || (i && c == '.')))
+                return _cur.Fail("'" + name + "' is not a valid variant name");
+        }
+        return true;
+    }
+
+    // "{ string set = "variant" ... }": a dictionary of one selection a set.
+    bool ReadVariantSelection(SdfVariantSelectionMap *out) {
+        VtDictionary dict;
+        if (!ReadDictionary(&dict, kMaxDictionaryDepth - 1))
+            return false;
+        for (const auto &kv : dict) {
+            if (!kv.second.IsHolding<std::string>())
+                return _cur.Fail("the selection of variant set '" + kv.first + "' is not a string");
+            if (!SdfPath::IsValidIdentifier(kv.first))
+                return _cur.Fail("'" + kv.first + "' is not a valid variant set name");
+            if (!ValidVariantName(kv.second.UncheckedGet<std::string>(), true))
+                return false;
+            (*out)[kv.first] = kv.second.UncheckedGet<std::string>();
+        }
+        return true;
     }
 
     bool ReadTokenItem(TfToken *out) {
@@ -811,6 +930,11 @@ private:
         _cur.SkipSpace();
         if (_cur.Peek() == '(' && !ReadMetadata(path, PrimMetadata()))
             return false;
+        return ReadPrimBody(path, depth);
+    }
+
+    // "{", properties, child prims and variant sets, "}" of a prim or a variant.
+    bool ReadPrimBody(const SdfPath &path, int depth) {
         if (!_cur.Expect('{'))
             return false;
         for (;;) {
@@ -829,9 +953,59 @@ private:
             if (first == "def" || first == "over" || first == "class") {
                 if (!ReadPrim(path, depth + 1))
                     return false;
+            } else if (first == "variantSet") {
+                _cur = probe;
+                if (!ReadVariantSet(path, depth + 1))
+                    return false;
             } else if (!ReadAttribute(path)) {
                 return false;
             }
+        }
+    }
+
+    // 'variantSet "set" = { "variant" (metadata) { body } ... }' after its first word. The prim's
+    // variant set names are its own metadata: creating the specs leaves them as they were.
+    bool ReadVariantSet(const SdfPath &prim, int depth) {
+        if (depth >= kMaxPrimDepth)
+            return _cur.Fail("prims nest too deeply");
+        _cur.SkipSpace();
+        std::string set;
+        if (!_cur.QuotedString(&set))
+            return false;
+        if (!SdfPath::IsValidIdentifier(set))
+            return _cur.Fail("'" + set + "' is not a valid variant set name");
+        if (_layer.HasSpec(prim.AppendVariantSelection(set, std::string())))
+            return _cur.Fail("variant set '" + set + "' of <" + prim.GetString() + "> is given twice");
+        if (!_cur.Expect('=') || !_cur.Expect('{'))
+            return false;
+        for (;;) {
+            _cur.SkipSpace();
+            if (_cur.AtEnd())
+                return _cur.Fail("the text ended inside variant set '" + set + "' of <" + prim.GetString() + ">");
+            if (_cur.Peek() == '}') {
+                _cur.Advance();
+                return true;
+            }
+            std::string name;
+            if (!_cur.QuotedString(&name) || !ValidVariantName(name, false))
+                return false;
+            const SdfPath variant = prim.AppendVariantSelection(set, name);
+            if (_layer.HasSpec(variant))
+                return _cur.Fail("variant <" + variant.GetString() + "> is given twice");
+            VtValue names;
+            const bool hadNames = _layer.HasField(prim, SdfFieldKeys->VariantSetNames, &names);
+            if (!SdfJustCreatePrimInLayer(_handle, variant))
+                return _cur.Fail("cannot create variant <" + variant.GetString() + ">");
+            if (hadNames)
+                _layer.SetField(prim, SdfFieldKeys->VariantSetNames, names);
+            else
+                _layer.EraseField(prim, SdfFieldKeys->VariantSetNames);
+            _cur.SkipSpace();
+            if (_cur.Peek() == '(' && !ReadMetadata(variant, PrimMetadata()))
+                return false;
+            _cur.SkipSpace();
+            if (!ReadPrimBody(variant, depth + 1))
+                return false;
         }
     }
 

@@ -177,13 +177,14 @@ bool UsdAttribute::Set(const VtValue &value, UsdTimeCode time) const {
         return false;
     }
     const SdfLayerHandle layer = _Stage()->GetEditTarget().GetLayer();
-    if (layer->GetSpecType(_path) != SdfSpecTypeAttribute &&
-        !SdfJustCreatePrimAttributeInLayer(layer, _path, type, GetVariability(), IsCustom()))
+    const SdfPath spec = _Stage()->GetEditTarget().MapToSpecPath(_path);
+    if (layer->GetSpecType(spec) != SdfSpecTypeAttribute &&
+        !SdfJustCreatePrimAttributeInLayer(layer, spec, type, GetVariability(), IsCustom()))
         return false;
     if (time.IsDefault())
-        layer->SetField(_path, SdfFieldKeys->Default, value);
+        layer->SetField(spec, SdfFieldKeys->Default, value);
     else
-        layer->SetTimeSample(_path, time.GetValue(), value);
+        layer->SetTimeSample(spec, time.GetValue(), value);
     return true;
 }
 
@@ -193,12 +194,13 @@ bool UsdAttribute::ClearAtTime(UsdTimeCode time) const {
     if (!IsValid())
         return false;
     const SdfLayerHandle layer = _Stage()->GetEditTarget().GetLayer();
-    if (layer->GetSpecType(_path) != SdfSpecTypeAttribute)
+    const SdfPath spec = _Stage()->GetEditTarget().MapToSpecPath(_path);
+    if (layer->GetSpecType(spec) != SdfSpecTypeAttribute)
         return true;
     if (time.IsDefault())
-        layer->EraseField(_path, SdfFieldKeys->Default);
+        layer->EraseField(spec, SdfFieldKeys->Default);
     else
-        layer->EraseTimeSample(_path, time.GetValue());
+        layer->EraseTimeSample(spec, time.GetValue());
     return true;
 }
 
@@ -206,9 +208,10 @@ bool UsdAttribute::Clear() const {
     if (!IsValid())
         return false;
     const SdfLayerHandle layer = _Stage()->GetEditTarget().GetLayer();
-    if (layer->GetSpecType(_path) == SdfSpecTypeAttribute) {
-        layer->EraseField(_path, SdfFieldKeys->Default);
-        layer->EraseField(_path, SdfFieldKeys->TimeSamples);
+    const SdfPath spec = _Stage()->GetEditTarget().MapToSpecPath(_path);
+    if (layer->GetSpecType(spec) == SdfSpecTypeAttribute) {
+        layer->EraseField(spec, SdfFieldKeys->Default);
+        layer->EraseField(spec, SdfFieldKeys->TimeSamples);
     }
     return true;
 }
@@ -222,7 +225,7 @@ static bool editConnections(const UsdAttribute &attr, UsdStage *stage, const cha
         return false;
     }
     const SdfLayerHandle layer = stage->GetEditTarget().GetLayer();
-    const SdfPath &path = attr.GetPath();
+    const SdfPath path = stage->GetEditTarget().MapToSpecPath(attr.GetPath());
     if (layer->GetSpecType(path) != SdfSpecTypeAttribute &&
         !SdfJustCreatePrimAttributeInLayer(layer, path, attr.GetTypeName(), attr.GetVariability(), attr.IsCustom()))
         return false;
@@ -265,8 +268,9 @@ bool UsdAttribute::ClearConnections() const {
         return false;
     }
     const SdfLayerHandle layer = _Stage()->GetEditTarget().GetLayer();
-    if (layer->GetSpecType(_path) == SdfSpecTypeAttribute)
-        layer->EraseField(_path, SdfFieldKeys->ConnectionPaths);
+    const SdfPath spec = _Stage()->GetEditTarget().MapToSpecPath(_path);
+    if (layer->GetSpecType(spec) == SdfSpecTypeAttribute)
+        layer->EraseField(spec, SdfFieldKeys->ConnectionPaths);
     return true;
 }
 

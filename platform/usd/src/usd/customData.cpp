@@ -39,7 +39,8 @@ void UsdObject::SetCustomDataByKey(const TfToken &keyPath, const VtValue &value)
         return;
     }
     const SdfLayerHandle layer = _Stage()->GetEditTarget().GetLayer();
-    VtDictionary data = layer->GetFieldAs<VtDictionary>(_path, SdfFieldKeys->CustomData);
+    VtDictionary data =
+        layer->GetFieldAs<VtDictionary>(_Stage()->GetEditTarget().MapToSpecPath(_path), SdfFieldKeys->CustomData);
     data.SetValueAtPath(keyPath.GetString(), value);
     SetMetadata(SdfFieldKeys->CustomData, VtValue(data));
 }
@@ -50,15 +51,16 @@ void UsdObject::ClearCustomDataByKey(const TfToken &keyPath) const {
     if (!IsValid())
         return;
     const SdfLayerHandle layer = _Stage()->GetEditTarget().GetLayer();
-    const VtValue v = layer->GetField(_path, SdfFieldKeys->CustomData);
+    const SdfPath spec = _Stage()->GetEditTarget().MapToSpecPath(_path);
+    const VtValue v = layer->GetField(spec, SdfFieldKeys->CustomData);
     if (!v.IsHolding<VtDictionary>())
         return;
     VtDictionary data = v.UncheckedGet<VtDictionary>();
     data.EraseValueAtPath(keyPath.GetString());
     if (data.empty())
-        layer->EraseField(_path, SdfFieldKeys->CustomData);
+        layer->EraseField(spec, SdfFieldKeys->CustomData);
     else
-        layer->SetField(_path, SdfFieldKeys->CustomData, VtValue(data));
+        layer->SetField(spec, SdfFieldKeys->CustomData, VtValue(data));
 }
 
 bool UsdObject::HasCustomData() const { return !GetCustomData().empty(); }

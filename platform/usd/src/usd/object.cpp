@@ -130,11 +130,12 @@ bool UsdObject::SetMetadata(const TfToken &key, const VtValue &value) const {
         return false;
     }
     const SdfLayerHandle layer = _Stage()->GetEditTarget().GetLayer();
-    if (!layer->HasSpec(_path)) {
+    const SdfPath spec = _Stage()->GetEditTarget().MapToSpecPath(_path);
+    if (!layer->HasSpec(spec)) {
         TF_CODING_ERROR("Cannot author metadata on <%s>: the edit target holds no spec there", _path.GetText());
         return false;
     }
-    layer->SetField(_path, key, value);
+    layer->SetField(spec, key, value);
     return true;
 }
 
@@ -142,8 +143,9 @@ bool UsdObject::ClearMetadata(const TfToken &key) const {
     if (!IsValid())
         return false;
     const SdfLayerHandle layer = _Stage()->GetEditTarget().GetLayer();
-    if (layer->HasSpec(_path))
-        layer->EraseField(_path, key);
+    const SdfPath spec = _Stage()->GetEditTarget().MapToSpecPath(_path);
+    if (layer->HasSpec(spec))
+        layer->EraseField(spec, key);
     return true;
 }
 
@@ -398,7 +400,8 @@ UsdAttribute UsdPrim::CreateAttribute(const TfToken &name, const SdfValueTypeNam
             return UsdAttribute();
         }
     }
-    if (!SdfJustCreatePrimAttributeInLayer(_Stage()->GetEditTarget().GetLayer(), attrPath, typeName, variability,
+    const UsdEditTarget &target = _Stage()->GetEditTarget();
+    if (!SdfJustCreatePrimAttributeInLayer(target.GetLayer(), target.MapToSpecPath(attrPath), typeName, variability,
                                            custom))
         return UsdAttribute();
     return UsdAttribute(_Stage(), attrPath);
@@ -444,8 +447,9 @@ UsdRelationship UsdPrim::CreateRelationship(const TfToken &relName, bool custom)
             return UsdRelationship();
         }
     }
-    if (!Sdf_JustCreatePrimRelationshipInLayer(_Stage()->GetEditTarget().GetLayer(), relPath, SdfVariabilityUniform,
-                                               custom))
+    const UsdEditTarget &target = _Stage()->GetEditTarget();
+    if (!Sdf_JustCreatePrimRelationshipInLayer(target.GetLayer(), target.MapToSpecPath(relPath),
+                                               SdfVariabilityUniform, custom))
         return UsdRelationship();
     return UsdRelationship(_Stage(), relPath);
 }
@@ -453,7 +457,7 @@ UsdRelationship UsdPrim::CreateRelationship(const TfToken &relName, bool custom)
 bool UsdPrim::RemoveProperty(const TfToken &propName) {
     if (!IsValid() || !SdfPath::IsValidNamespacedIdentifier(propName.GetString()))
         return false;
-    const SdfPath propPath = _path.AppendProperty(propName);
+    const SdfPath propPath = _Stage()->GetEditTarget().MapToSpecPath(_path.AppendProperty(propName));
     const SdfLayerHandle layer = _Stage()->GetEditTarget().GetLayer();
     const SdfSpecType t = layer->GetSpecType(propPath);
     if (t != SdfSpecTypeAttribute && t != SdfSpecTypeRelationship)

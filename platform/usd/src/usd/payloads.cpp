@@ -24,12 +24,13 @@ bool editPayloads(const UsdPrim &prim, const char *verb, Edit edit) {
         return false;
     }
     const SdfLayerHandle layer = prim.GetStage()->GetEditTarget().GetLayer();
-    if (!layer || !SdfJustCreatePrimInLayer(layer, prim.GetPath()))
+    const SdfPath spec = prim.GetStage()->GetEditTarget().MapToSpecPath(prim.GetPath());
+    if (!layer || !SdfJustCreatePrimInLayer(layer, spec))
         return false;
-    const VtValue v = layer->GetField(prim.GetPath(), SdfFieldKeys->Payload);
+    const VtValue v = layer->GetField(spec, SdfFieldKeys->Payload);
     SdfPayloadListOp op = v.IsHolding<SdfPayloadListOp>() ? v.UncheckedGet<SdfPayloadListOp>() : SdfPayloadListOp();
     edit(op);
-    layer->SetField(prim.GetPath(), SdfFieldKeys->Payload, VtValue(op));
+    layer->SetField(spec, SdfFieldKeys->Payload, VtValue(op));
     return true;
 }
 
@@ -72,8 +73,9 @@ bool UsdPayloads::ClearPayloads() {
         return false;
     }
     const SdfLayerHandle layer = _prim.GetStage()->GetEditTarget().GetLayer();
-    if (layer && layer->HasField(_prim.GetPath(), SdfFieldKeys->Payload))
-        layer->EraseField(_prim.GetPath(), SdfFieldKeys->Payload);
+    const SdfPath spec = _prim.GetStage()->GetEditTarget().MapToSpecPath(_prim.GetPath());
+    if (layer && layer->HasField(spec, SdfFieldKeys->Payload))
+        layer->EraseField(spec, SdfFieldKeys->Payload);
     return true;
 }
 

@@ -22,14 +22,15 @@ static bool editTargets(const UsdRelationship &rel, UsdStage *stage, const char 
         return false;
     }
     const SdfLayerHandle layer = stage->GetEditTarget().GetLayer();
+    const SdfPath spec = stage->GetEditTarget().MapToSpecPath(rel.GetPath());
     SdfVariability variability = SdfVariabilityUniform;
     rel.GetMetadata(SdfFieldKeys->Variability, &variability);
-    if (!Sdf_JustCreatePrimRelationshipInLayer(layer, rel.GetPath(), variability, rel.IsCustom()))
+    if (!Sdf_JustCreatePrimRelationshipInLayer(layer, spec, variability, rel.IsCustom()))
         return false;
-    const VtValue v = layer->GetField(rel.GetPath(), SdfFieldKeys->TargetPaths);
+    const VtValue v = layer->GetField(spec, SdfFieldKeys->TargetPaths);
     SdfPathListOp op = v.IsHolding<SdfPathListOp>() ? v.UncheckedGet<SdfPathListOp>() : SdfPathListOp();
     edit(op);
-    layer->SetField(rel.GetPath(), SdfFieldKeys->TargetPaths, VtValue(op));
+    layer->SetField(spec, SdfFieldKeys->TargetPaths, VtValue(op));
     return true;
 }
 
@@ -65,11 +66,12 @@ bool UsdRelationship::ClearTargets(bool removeSpec) const {
         return false;
     }
     const SdfLayerHandle layer = _Stage()->GetEditTarget().GetLayer();
-    if (layer->GetSpecType(_path) != SdfSpecTypeRelationship)
+    const SdfPath spec = _Stage()->GetEditTarget().MapToSpecPath(_path);
+    if (layer->GetSpecType(spec) != SdfSpecTypeRelationship)
         return true;
     if (removeSpec)
-        return Sdf_RemoveSpecAndDescendants(layer, _path);
-    layer->EraseField(_path, SdfFieldKeys->TargetPaths);
+        return Sdf_RemoveSpecAndDescendants(layer, spec);
+    layer->EraseField(spec, SdfFieldKeys->TargetPaths);
     return true;
 }
 

@@ -370,12 +370,13 @@ bool editApiSchemas(UsdStage *stage, const UsdPrim &prim, const TfToken &name, c
         return false;
     }
     const SdfLayerHandle layer = stage->GetEditTarget().GetLayer();
-    if (!SdfJustCreatePrimInLayer(layer, prim.GetPath()))
+    const SdfPath spec = stage->GetEditTarget().MapToSpecPath(prim.GetPath());
+    if (!SdfJustCreatePrimInLayer(layer, spec))
         return false;
-    const VtValue v = layer->GetField(prim.GetPath(), apiSchemasKey());
+    const VtValue v = layer->GetField(spec, apiSchemasKey());
     SdfTokenListOp op = v.IsHolding<SdfTokenListOp>() ? v.UncheckedGet<SdfTokenListOp>() : SdfTokenListOp();
     edit(op);
-    layer->SetField(prim.GetPath(), apiSchemasKey(), VtValue(op));
+    layer->SetField(spec, apiSchemasKey(), VtValue(op));
     return true;
 }
 

@@ -15,6 +15,58 @@ PXR_NAMESPACE_OPEN_SCOPE
 
 std::vector<SdfLayerHandle> Usd_Layers(const UsdStage &stage) { return stage.GetLayerStack(true); }
 
+// The variant sets the layer stack names on a prim, its list ops applied weakest first.
+std::vector<std::string> Usd_ComposedVariantSets(const SdfLayerHandleVector &stack, const SdfPath &primPath) {
+    std::vector<std::string> sets;
+    for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
+        VtValue v;
+        if ((*it)->HasField(primPath, SdfFieldKeys->VariantSetNames, &v) && v.IsHolding<SdfStringListOp>())
+            v.UncheckedGet<SdfStringListOp>().ApplyOperations(&sets);
+    }
+    return sets;
+}
+
+// The layer stack's strongest selection in a variant set of a prim; empty when none.
+std::string Usd_ComposedVariantSelection(const SdfLayerHandleVector &stack, const SdfPath &primPath,
+                                     const std::string &set) {
+    for (const SdfLayerHandle &layer : stack) {
+        VtValue v;
+        if (!layer->HasField(primPath, SdfFieldKeys->VariantSelection, &v) || !v.IsHolding<SdfVariantSelectionMap>())
+            continue;
+        const SdfVariantSelectionMap &m = v.UncheckedGet<SdfVariantSelectionMap>();
+        const auto found = m.find(set);
+        if (found != m.end())
+            return found->second;
+    }
+    return std::string();
+}
+
+namespace {
+
+// The opinions about path (absolute) that the layer stack holds inside the selected variants of
+// its prim and of that prim's ancestors, the nearest prim's first and each prim's sets in their
+// order; they are weaker than the layer stack's direct opinions and stronger than payloads.
+// Variants inside variants, and in payloads, are not composed.
+void appendVariantOpinions(const SdfLayerHandleVector &stack, const SdfPath &path, std::vector<Usd_Opinion> *out) {
+    for (SdfPath p = path.GetPrimPath(); !p.IsEmpty() && !p.IsAbsoluteRootPath(); p = p.GetParentPath()) {
+        bool any = false;
+        for (const SdfLayerHandle &layer : stack)
+            any = any || layer->HasField(p, SdfFieldKeys->VariantSetNames);
+        if (!any)
+            continue;
+        for (const std::string &set : Usd_ComposedVariantSets(stack, p)) {
+            const std::string selection = Usd_ComposedVariantSelection(stack, p, set);
+            if (selection.empty())
+                continue;
+            const SdfPath inVariant = path.ReplacePrefix(p, p.AppendVariantSelection(set, selection), false);
+            for (const SdfLayerHandle &layer : stack)
+                out->push_back({layer, inVariant, SdfPath(), SdfPath()});
+        }
+    }
+}
+
+}  // namespace
+
 bool Usd_ForEachLevel(const UsdStage &stage, const SdfPath &primPath,
                       const std::function<bool(const SdfPath &, const std::vector<Usd_Opinion> &)> &visit) {
     // Done level by level with Usd_Opinions, a prim n levels deep would ask for n^2 payload
@@ -77,9 +129,11 @@ bool Usd_ForEachLevel(const UsdStage &stage, const SdfPath &primPath,
         }
         ops.clear();
         // Below an instance only the prototype's opinions count: local ones are ignored.
-        if (!(instance && nearest != i))
+        if (!(instance && nearest != i)) {
             for (const SdfLayerHandle &layer : stack)
                 ops.push_back({layer, levels[i], SdfPath(), SdfPath()});
+            appendVariantOpinions(stack, levels[i], &ops);
+        }
         for (size_t k = 0; sources && k < sources->size(); ++k)
             ops.push_back({SdfLayerHandle((*sources)[k].layer), mapped[k], levels[nearest], (*sources)[k].target});
         if (!visit(levels[i], ops))
@@ -112,10 +166,12 @@ std::vector<Usd_Opinion> Usd_Opinions(const UsdStage &stage, const SdfPath &path
             return out;
         }
     }
-    for (const SdfLayerHandle &layer : stage.GetLayerStack(true))
+    const SdfLayerHandleVector stack = stage.GetLayerStack(true);
+    for (const SdfLayerHandle &layer : stack)
         out.push_back({layer, path, SdfPath(), SdfPath()});
     if (!path.IsAbsolutePath() || path.IsAbsoluteRootPath())
         return out;
+    appendVariantOpinions(stack, path, &out);
     // One level of arcs: the nearest prim at or above the path with loaded payloads supplies
     // the weaker opinions; the payload layers' own arcs are not followed.
     for (SdfPath p = path.GetPrimPath(); !p.IsEmpty() && !p.IsAbsoluteRootPath(); p = p.GetParentPath()) {
@@ -424,8 +480,28 @@ SdfPathSet UsdStage::GetLoadSet() {
 
 UsdEditTarget::UsdEditTarget() = default;
 UsdEditTarget::UsdEditTarget(const SdfLayerHandle &layer, SdfLayerOffset offset) : _layer(layer), _offset(offset) {}
+UsdEditTarget UsdEditTarget::ForLocalDirectVariant(const SdfLayerHandle &layer, const SdfPath &varSelPath) {
+    if (!varSelPath.IsPrimVariantSelectionPath()) {
+        TF_CODING_ERROR("Provided varSelPath <%s> must be a prim variant selection path.", varSelPath.GetText());
+        return UsdEditTarget();
+    }
+    UsdEditTarget target(layer);
+    target._variantPath = varSelPath;
+    target._variantPrim = varSelPath.StripAllVariantSelections();
+    return target;
+}
+
 bool UsdEditTarget::operator==(const UsdEditTarget &other) const {
-    return _layer == other._layer && _offset == other._offset;
+    return _layer == other._layer && _offset == other._offset && _variantPath == other._variantPath;
+}
+
+SdfPath UsdEditTarget::MapToSpecPath(const SdfPath &scenePath) const {
+    // A null edit target maps nothing, as USD 21.08 answers.
+    if (IsNull())
+        return SdfPath();
+    if (_variantPath.IsEmpty() || !scenePath.HasPrefix(_variantPrim))
+        return scenePath;
+    return scenePath.ReplacePrefix(_variantPrim, _variantPath, /*fixTargetPaths=*/false);
 }
 
 // --- prim range ---
@@ -482,7 +558,12 @@ bool resyncsPrim(const TfToken &field) {
 
 }  // namespace
 
-void UsdStage::_HandleLayerChange(const SdfLayer &layer, const SdfPath &path, const TfToken &field, int kindValue) {
+void UsdStage::_HandleLayerChange(const SdfLayer &layer, const SdfPath &specPath, const TfToken &field,
+                                  int kindValue) {
+    // A change inside a variant is a change of the stage's prim there; a variant or a variant set
+    // itself changes what its prim composes.
+    const SdfPath path = specPath.StripAllVariantSelections();
+    const bool variantSpec = specPath.IsPrimVariantSelectionPath();
     const auto kind_ = static_cast<Sdf_LayerChangeKind>(kindValue);
     bool ours = false, payloadLayer = false, dynamicResync = false;
     for (const SdfLayerHandle &l : GetLayerStack(true))
@@ -530,7 +611,7 @@ void UsdStage::_HandleLayerChange(const SdfLayer &layer, const SdfPath &path, co
     // Children lists change with the specs they name; the spec's own change says it.
     if (field == SdfChildrenKeys->PropertyChildren || field == SdfChildrenKeys->PrimChildren)
         return;
-    bool resync = kind != Sdf_LayerChangeKind::FieldChanged || dynamicResync;
+    bool resync = kind != Sdf_LayerChangeKind::FieldChanged || dynamicResync || variantSpec;
     if (!resync && path.IsAbsoluteRootPath())
         resync = field == SdfFieldKeys->SubLayers;
     else if (!resync && path.IsPrimPath())
@@ -667,9 +748,10 @@ bool UsdStage::RemovePrim(const SdfPath &path) {
         return false;
     }
     const SdfLayerHandle layer = _editTarget.GetLayer();
-    if (!layer || layer->GetSpecType(path) != SdfSpecTypePrim)
+    const SdfPath spec = _editTarget.MapToSpecPath(path);
+    if (!layer || layer->GetSpecType(spec) != SdfSpecTypePrim)
         return false;
-    return Sdf_RemoveSpecAndDescendants(layer, path);
+    return Sdf_RemoveSpecAndDescendants(layer, spec);
 }
 
 UsdPrim UsdStage::_DefineOrOverride(const SdfPath &path, SdfSpecifier specifier, const TfToken &typeName) {
@@ -678,19 +760,22 @@ UsdPrim UsdStage::_DefineOrOverride(const SdfPath &path, SdfSpecifier specifier,
         return UsdPrim();
     }
     const SdfLayerHandle layer = _editTarget.GetLayer();
-    if (!SdfJustCreatePrimInLayer(layer, path))
+    if (!SdfJustCreatePrimInLayer(layer, _editTarget.MapToSpecPath(path)))
         return UsdPrim();
     if (specifier != SdfSpecifierOver) {
         // Ancestors that nothing defines become typeless defs so the new prim is reachable by
         // traversal; classes only exist at the root.
+        // Under a variant's edit target the variant itself holds no specifier.
         for (const SdfPath &p : path.GetParentPath().GetPrefixes()) {
             const UsdPrim ancestor = GetPrimAtPath(p);
-            if (ancestor && !ancestor.IsDefined())
-                layer->SetField(p, SdfFieldKeys->Specifier, VtValue(SdfSpecifierDef));
+            const SdfPath spec = _editTarget.MapToSpecPath(p);
+            if (ancestor && !ancestor.IsDefined() && spec.IsPrimPath())
+                layer->SetField(spec, SdfFieldKeys->Specifier, VtValue(SdfSpecifierDef));
         }
-        layer->SetField(path, SdfFieldKeys->Specifier, VtValue(specifier));
+        const SdfPath spec = _editTarget.MapToSpecPath(path);
+        layer->SetField(spec, SdfFieldKeys->Specifier, VtValue(specifier));
         if (!typeName.IsEmpty())
-            layer->SetField(path, SdfFieldKeys->TypeName, VtValue(typeName));
+            layer->SetField(spec, SdfFieldKeys->TypeName, VtValue(typeName));
     }
     return GetPrimAtPath(path);
 }

@@ -40,19 +40,27 @@ struct Usd_Opinion {
 
     /// A path read in this opinion's layer, in the stage's namespace.
     SdfPath MapToStage(const SdfPath &p) const {
-        const SdfPath abs = p.MakeAbsolutePath(path.GetPrimPath());
+        // A path read inside a variant names the stage's prims without the variant's selection.
+        const SdfPath abs = p.MakeAbsolutePath(path.GetPrimPath()).StripAllVariantSelections();
         return payloadPrim.IsEmpty() ? abs : abs.ReplacePrefix(payloadTarget, payloadPrim);
     }
 };
 
-/// The opinions about path, strongest first: the stage's layers at the path, then the loaded
-/// payloads of the nearest prim at or above it that has any.
+/// The opinions about path, strongest first: the stage's layers at the path, then inside the
+/// selected variants of its prim and ancestors, then the loaded payloads of the nearest prim at or
+/// above it that has any.
 std::vector<Usd_Opinion> Usd_Opinions(const UsdStage &stage, const SdfPath &path);
 
 /// Visits the prim at primPath (absolute) and then each of its ancestors up to its root prim, with
 /// the opinions Usd_Opinions gives for each, until visit answers false; false then, else true.
 bool Usd_ForEachLevel(const UsdStage &stage, const SdfPath &primPath,
                       const std::function<bool(const SdfPath &, const std::vector<Usd_Opinion> &)> &visit);
+
+/// The variant set names a layer stack (strongest first) composes for a prim, and its strongest
+/// selection in one set (empty when none).
+std::vector<std::string> Usd_ComposedVariantSets(const std::vector<SdfLayerHandle> &stack, const SdfPath &primPath);
+std::string Usd_ComposedVariantSelection(const std::vector<SdfLayerHandle> &stack, const SdfPath &primPath,
+                                         const std::string &set);
 
 /// Whether a prim exists at path: some layer holds a prim spec there and its parent exists.
 bool Usd_PrimExists(const UsdStage &stage, const SdfPath &path);

@@ -31,20 +31,22 @@ Stages StageAlways(const Stages& stages) {
 
 void MergeStaged(const Stages& s) {
     if (!s.staged) return;
-    const SdfLayerHandle staged = s.work->GetRootLayer(), target = s.target->GetEditTarget().GetLayer();
-    MavoUtils::MergePrimSpecsOntoLayer(staged, target);
+    const UsdEditTarget& editTarget = s.target->GetEditTarget();
+    const SdfLayerHandle staged = s.work->GetRootLayer(), target = editTarget.GetLayer();
+    MavoUtils::MergePrimSpecsOntoLayer(staged, editTarget);
     // A command writes each value it authors whole, as a single default or as time samples, and the
     // target's older opinion of the other kind would outlive it: samples outweigh a default at every
     // time, and an old default still answers reads at the default time. So that kind goes.
     std::vector<std::pair<SdfPath, TfToken>> stale;
     staged->Traverse(SdfPath::AbsoluteRootPath(), [&](const SdfPath& path) {
         if (!path.IsPropertyPath()) return;
+        const SdfPath spec = editTarget.MapToSpecPath(path);
         const bool value = staged->HasField(path, SdfFieldKeys->Default),
                    samples = staged->HasField(path, SdfFieldKeys->TimeSamples);
-        if (value && !samples && target->HasField(path, SdfFieldKeys->TimeSamples))
-            stale.emplace_back(path, SdfFieldKeys->TimeSamples);
-        if (samples && !value && target->HasField(path, SdfFieldKeys->Default))
-            stale.emplace_back(path, SdfFieldKeys->Default);
+        if (value && !samples && target->HasField(spec, SdfFieldKeys->TimeSamples))
+            stale.emplace_back(spec, SdfFieldKeys->TimeSamples);
+        if (samples && !value && target->HasField(spec, SdfFieldKeys->Default))
+            stale.emplace_back(spec, SdfFieldKeys->Default);
     });
     for (const auto& [path, field] : stale) target->EraseField(path, field);
 }

@@ -3,6 +3,7 @@
 #include <pxr/usd/pcp/cache.h>
 #include <pxr/usd/pcp/layerStackIdentifier.h>
 #include <pxr/usd/sdf/copyUtils.h>
+#include <pxr/usd/sdf/primSpec.h>
 #include <pxr/usd/sdf/schema.h>
 #include <pxr/usd/usd/flattenUtils.h>
 
@@ -13,8 +14,8 @@ PXR_NAMESPACE_USING_DIRECTIVE
 
 namespace {
 
-// Every field of one spec, with the spec's own paths as the roots of path remapping: a field only
-// the destination has is cleared, but for the layer's sublayers.
+// Every field of one spec: a field only the destination has is cleared, but for the layer's
+// sublayers. Paths inside values name the stage's objects wherever the spec lands, so none moves.
 bool ShouldCopyValue(SdfSpecType specType, const TfToken& field, const SdfLayerHandle& srcLayer,
                      const SdfPath& srcPath, bool fieldInSrc, const SdfLayerHandle& dstLayer,
                      const SdfPath& dstPath, bool fieldInDst, boost::optional<VtValue>* valueToCopy) {
@@ -23,8 +24,8 @@ bool ShouldCopyValue(SdfSpecType specType, const TfToken& field, const SdfLayerH
     static const TfToken subLayerOffsets("subLayerOffsets");
     if (specType == SdfSpecTypePseudoRoot && (field == SdfFieldKeys->SubLayers || field == subLayerOffsets))
         return false;
-    return SdfShouldCopyValue(srcPath, dstPath, specType, field, srcLayer, srcPath, fieldInSrc, dstLayer, dstPath,
-                              fieldInDst, valueToCopy);
+    return SdfShouldCopyValue(srcPath, srcPath, specType, field, srcLayer, srcPath, fieldInSrc, dstLayer,
+                              dstPath, fieldInDst, valueToCopy);
 }
 
 // One spec at a time: its targets and connections come along, its child specs never do, so
@@ -39,28 +40,35 @@ bool ShouldCopyChildren(const TfToken& childrenField, const SdfLayerHandle& srcL
                                  fieldInDst, srcChildren, dstChildren);
 }
 
-// The spec paths of `layer`, the pseudo-root included, sorted so that parents come first.
-SdfPathVector SortedSpecPaths(const SdfLayerHandle& layer, const SdfLayerHandle& alsoIn) {
+// The spec paths of `layer`, the pseudo-root included, sorted so that parents come first; with
+// `alsoIn`, only those whose spec path through `target` it holds a spec at.
+SdfPathVector SortedSpecPaths(const SdfLayerHandle& layer, const SdfLayerHandle& alsoIn,
+                              const UsdEditTarget& target) {
     SdfPathVector paths;
     layer->Traverse(SdfPath::AbsoluteRootPath(), [&](const SdfPath& path) {
-        if (!alsoIn || alsoIn->HasSpec(path)) paths.push_back(path);
+        if (!alsoIn || alsoIn->HasSpec(target.MapToSpecPath(path))) paths.push_back(path);
     });
     std::sort(paths.begin(), paths.end());
     return paths;
 }
 
-// Paths of `stagedLayer` that `targetLayer` holds a spec at too.
-SdfPathVector IsolateCommonSpecs(const SdfLayerHandle& stagedLayer, const SdfLayerHandle& targetLayer) {
-    return SortedSpecPaths(stagedLayer, targetLayer);
+// Paths of `stagedLayer` whose spec paths the target's layer holds a spec at too.
+SdfPathVector IsolateCommonSpecs(const SdfLayerHandle& stagedLayer, const UsdEditTarget& target) {
+    return SortedSpecPaths(stagedLayer, target.GetLayer(), target);
 }
 
-void CopyEachSpec(const SdfPathVector& paths, const SdfLayerHandle& from, const SdfLayerHandle& to) {
-    // A failed copy is left to USD's diagnostics; the remaining paths still go across.
-    for (const SdfPath& path : paths) SdfCopySpec(from, path, to, path, ShouldCopyValue, ShouldCopyChildren);
-}
-
-void MergeFlattenedSpecs(const SdfLayerHandle& flattened, const SdfLayerHandle& targetLayer) {
-    CopyEachSpec(SortedSpecPaths(flattened, SdfLayerHandle()), flattened, targetLayer);
+// Copies each spec from its path in `from` to `toPath(path)` in `to`. A prim whose place is
+// missing there is created first (SdfCopySpec needs its parent): under a variant's edit target
+// that makes the variant and its set. A failed copy is left to USD's diagnostics; the remaining
+// paths still go across.
+template <class ToPath>
+void CopyEachSpec(const SdfPathVector& paths, const SdfLayerHandle& from, const SdfLayerHandle& to,
+                  ToPath toPath) {
+    for (const SdfPath& path : paths) {
+        const SdfPath dst = toPath(path);
+        if (dst.IsPrimOrPrimVariantSelectionPath() && !to->HasSpec(dst)) SdfJustCreatePrimInLayer(to, dst);
+        SdfCopySpec(from, path, to, dst, ShouldCopyValue, ShouldCopyChildren);
+    }
 }
 
 }  // namespace
@@ -68,9 +76,17 @@ void MergeFlattenedSpecs(const SdfLayerHandle& flattened, const SdfLayerHandle& 
 namespace MavoUtils {
 
 void MergePrimSpecsOntoLayer(const SdfLayerHandle& stagedLayer, const SdfLayerHandle& targetLayer) {
-    // The target's former opinions, for exactly the specs the staged layer has too.
+    MergePrimSpecsOntoLayer(stagedLayer, UsdEditTarget(targetLayer));
+}
+
+void MergePrimSpecsOntoLayer(const SdfLayerHandle& stagedLayer, const UsdEditTarget& target) {
+    const SdfLayerHandle targetLayer = target.GetLayer();
+    const auto specPath = [&](const SdfPath& path) { return target.MapToSpecPath(path); };
+    // The target's former opinions at the spec paths, for exactly the specs the staged layer has
+    // too, at the staged paths.
     SdfLayerRefPtr former = SdfLayer::CreateAnonymous("tmp.usda");
-    CopyEachSpec(IsolateCommonSpecs(stagedLayer, targetLayer), targetLayer, former);
+    for (const SdfPath& path : IsolateCommonSpecs(stagedLayer, target))
+        SdfCopySpec(targetLayer, specPath(path), former, path, ShouldCopyValue, ShouldCopyChildren);
 
     // Flattened as a layer stack with the staged layer as its session layer, the staged opinions
     // win and list-edited fields compose the way a stage would see them.
@@ -85,7 +101,8 @@ void MergePrimSpecsOntoLayer(const SdfLayerHandle& stagedLayer, const SdfLayerHa
         }
         flattened = UsdFlattenLayerStack(layerStack, std::string());
     }
-    if (flattened) MergeFlattenedSpecs(flattened, targetLayer);
+    if (flattened)
+        CopyEachSpec(SortedSpecPaths(flattened, SdfLayerHandle(), target), flattened, targetLayer, specPath);
 }
 
 }  // namespace MavoUtils

@@ -9,6 +9,7 @@
 #include <pxr/base/vt/value.h>
 #include <pxr/usd/sdf/layer.h>
 #include <pxr/usd/usd/attribute.h>
+#include <pxr/usd/usd/editTarget.h>
 #include <pxr/usd/usd/prim.h>
 #include <pxr/usd/usd/timeCode.h>
 #include <pxr/usd/usdGeom/mesh.h>
@@ -94,6 +95,12 @@ void SplitInstanceXform(const PXR_NS::GfMatrix4d& x, PXR_NS::GfVec3f& position, 
 /// both flattened together, the staged opinions stronger. Children lists of common specs are never
 /// replaced, so children only the target has stay in place. Both layers must be live.
 void MergePrimSpecsOntoLayer(const PXR_NS::SdfLayerHandle& stagedLayer, const PXR_NS::SdfLayerHandle& targetLayer);
+
+/// The same merge through an edit target: each staged spec lands at the target's spec path for it
+/// (inside a variant under a variant's edit target), and the opinions it flattens with are the
+/// ones the target layer holds there. Prims missing at those paths are created first, the variant
+/// and its set among them; paths inside values stay in the stage's namespace.
+void MergePrimSpecsOntoLayer(const PXR_NS::SdfLayerHandle& stagedLayer, const PXR_NS::UsdEditTarget& target);
 
 }  // namespace MavoUtils
 

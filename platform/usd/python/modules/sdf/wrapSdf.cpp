@@ -1,13 +1,17 @@
 // pxr.Sdf: Sdf.Path (a Python string converts to one), Sdf.AssetPath, Sdf.ValueTypeName with the
-// table Sdf.ValueTypeNames, the variability values, and Sdf.Layer's text export.
+// table Sdf.ValueTypeNames, the variability values, and Sdf.Layer's text export and its prim specs
+// (Sdf.PrimSpec: its path, name, type name and attributes, each an Sdf.AttributeSpec with its
+// default).
 #include "pxr/usd/sdf/assetPath.h"
 #include "pxr/usd/sdf/layer.h"
 #include "pxr/usd/sdf/path.h"
 #include "pxr/usd/sdf/types.h"
 #include "pxr/usd/sdf/valueTypeName.h"
 
+#include "../../support/pySupportInternal.h"
 #include "../pyConverters.h"
 #include "../refPtrPointee.h"
+#include "pxr/usd/sdf/schema.h"
 
 #include <boost/python.hpp>
 
@@ -53,6 +57,78 @@ bool layerExport(SdfLayer const &layer, std::string const &filename, std::string
     return layer.Export(filename, comment);
 }
 std::string layerIdentifier(SdfLayer const &layer) { return layer.GetIdentifier(); }
+
+// A spec of a layer as Python sees it: the layer it lies in and its path there.
+struct PySpec {
+    SdfLayerRefPtr layer;
+    SdfPath path;
+};
+struct PyPrimSpec : PySpec {};
+struct PyAttributeSpec : PySpec {};
+
+template <class S>
+SdfPath specPath(S const &s) {
+    return s.path;
+}
+template <class S>
+std::string specName(S const &s) {
+    return s.path.IsPrimVariantSelectionPath() ? s.path.GetVariantSelection().second : s.path.GetName();
+}
+template <class S>
+SdfLayerRefPtr specLayer(S const &s) {
+    return s.layer;
+}
+template <class S>
+std::string specRepr(S const &s) {
+    return "Sdf.Find(" + pyQuote(s.layer->GetIdentifier()) + ", " + pyQuote(s.path.GetString()) + ")";
+}
+template <class S>
+bool specEq(S const &a, S const &b) {
+    return a.layer == b.layer && a.path == b.path;
+}
+
+std::string primSpecTypeName(PyPrimSpec const &s) {
+    return s.layer->GetFieldAs<TfToken>(s.path, SdfFieldKeys->TypeName).GetString();
+}
+// The prim's attributes by name, in their order.
+bp::dict primSpecAttributes(PyPrimSpec const &s) {
+    bp::dict out;
+    for (const TfToken &name : s.layer->GetFieldAs<TfTokenVector>(s.path, SdfChildrenKeys->PropertyChildren)) {
+        const SdfPath p = s.path.AppendProperty(name);
+        if (s.layer->GetSpecType(p) == SdfSpecTypeAttribute)
+            out[name.GetString()] = PyAttributeSpec{{s.layer, p}};
+    }
+    return out;
+}
+bp::object attributeSpecDefault(PyAttributeSpec const &s) {
+    VtValue v;
+    if (!s.layer->HasField(s.path, SdfFieldKeys->Default, &v))
+        return bp::object();
+    return Vt_PyValueToPython(v);
+}
+std::string attributeSpecTypeName(PyAttributeSpec const &s) {
+    return s.layer->GetFieldAs<TfToken>(s.path, SdfFieldKeys->TypeName).GetString();
+}
+
+// The members every spec class has.
+template <class S>
+bp::class_<S> wrapSpec(const char *name) {
+    bp::class_<S> c(name, bp::no_init);
+    c.add_property("path", &specPath<S>)
+        .add_property("name", &specName<S>)
+        .add_property("layer", &specLayer<S>)
+        .def("__eq__", &specEq<S>)
+        .def("__repr__", &specRepr<S>);
+    return c;
+}
+
+// The prim spec at a prim or variant path; None when the layer holds none there.
+bp::object layerGetPrimAtPath(SdfLayer &layer, SdfPath const &path) {
+    const SdfSpecType t = layer.GetSpecType(path);
+    if (t != SdfSpecTypePrim && t != SdfSpecTypeVariant)
+        return bp::object();
+    return bp::object(PyPrimSpec{{SdfLayerRefPtr(&layer), path}});
+}
 
 // The class whose attributes are the value type names (Sdf.ValueTypeNames.Float ...).
 struct ValueTypeNamesScope {};
@@ -137,5 +213,12 @@ void wrapLayer() {
     bp::class_<SdfLayer, SdfLayerRefPtr, boost::noncopyable>("Layer", bp::no_init)
         .def("ExportToString", &layerExportToString)
         .def("Export", &layerExport, (bp::arg("filename"), bp::arg("comment") = std::string()))
+        .def("GetPrimAtPath", &layerGetPrimAtPath, bp::arg("path"))
         .add_property("identifier", &layerIdentifier);
+    wrapSpec<PyPrimSpec>("PrimSpec")
+        .add_property("typeName", &primSpecTypeName)
+        .add_property("attributes", &primSpecAttributes);
+    wrapSpec<PyAttributeSpec>("AttributeSpec")
+        .add_property("typeName", &attributeSpecTypeName)
+        .add_property("default", &attributeSpecDefault);
 }

@@ -7,6 +7,7 @@
 #include "pxr/usd/sdf/layer.h"
 #include "pxr/usd/usd/apiSchemaBase.h"
 #include "pxr/usd/usd/attribute.h"
+#include "pxr/usd/usd/editTarget.h"
 #include "pxr/usd/usd/prim.h"
 #include "pxr/usd/usd/pyConversions.h"
 #include "pxr/usd/usd/relationship.h"
@@ -14,6 +15,7 @@
 #include "pxr/usd/usd/stage.h"
 #include "pxr/usd/usd/timeCode.h"
 #include "pxr/usd/usd/typed.h"
+#include "pxr/usd/usd/variantSets.h"
 
 #include "../../support/pySupportInternal.h"
 #include "../pyConverters.h"
@@ -62,6 +64,16 @@ std::string exportToString(UsdStage const &stage) {
 }
 bool exportStage(UsdStage const &stage, std::string const &file) { return stage.GetRootLayer()->Export(file); }
 SdfLayerRefPtr rootLayer(UsdStage const &stage) { return SdfLayerRefPtr(stage.GetRootLayer()); }
+
+// Usd.EditTarget: built from a layer of the stage, or for a variant of one.
+UsdEditTarget *editTargetFromLayer(SdfLayerRefPtr const &layer) { return new UsdEditTarget(SdfLayerHandle(layer)); }
+UsdEditTarget editTargetForVariant(SdfLayerRefPtr const &layer, SdfPath const &varSelPath) {
+    return UsdEditTarget::ForLocalDirectVariant(SdfLayerHandle(layer), varSelPath);
+}
+bp::object editTargetLayer(UsdEditTarget const &t) {
+    return t.GetLayer() ? bp::object(SdfLayerRefPtr(t.GetLayer())) : bp::object();
+}
+
 UsdStageRefPtr createInMemory() { return UsdStage::CreateInMemory(); }
 UsdStageRefPtr openStage(std::string const &file) { return UsdStage::Open(file); }
 UsdPrim definePrim(UsdStage &stage, SdfPath const &path, TfToken const &typeName) {
@@ -200,6 +212,8 @@ void wrapUsdStage() {
         .def("DefinePrim", &definePrim, (bp::arg("path"), bp::arg("typeName") = TfToken()))
         .def("GetPrimAtPath", &UsdStage::GetPrimAtPath, bp::arg("path"))
         .def("GetRootLayer", &rootLayer)
+        .def("GetEditTarget", &UsdStage::GetEditTarget, bp::return_value_policy<bp::return_by_value>())
+        .def("SetEditTarget", &UsdStage::SetEditTarget, bp::arg("editTarget"))
         .def("ExportToString", &exportToString)
         .def("Export", &exportStage, bp::arg("filename"))
         .def("Save", &UsdStage::Save)
@@ -211,6 +225,80 @@ void wrapUsdStage() {
         .def("__repr__", &stageRepr);
     bp::to_python_converter<UsdStagePtr, StagePtrToPython>();
     StagePtrFromPython();
+}
+
+bp::list stringList(const std::vector<std::string> &items) {
+    bp::list out;
+    for (const std::string &s : items)
+        out.append(s);
+    return out;
+}
+// Usd.ListPosition is not offered: variants and sets go to the back of the prepended items.
+bool addVariant(UsdVariantSet &v, std::string const &name) { return v.AddVariant(name); }
+UsdVariantSet addVariantSet(UsdVariantSets &s, std::string const &name) { return s.AddVariantSet(name); }
+bp::list variantNames(UsdVariantSet const &v) { return stringList(v.GetVariantNames()); }
+bp::object authoredSelection(UsdVariantSet const &v) {
+    std::string value;
+    return v.HasAuthoredVariantSelection(&value) ? bp::object(value) : bp::object();
+}
+UsdEditTarget variantEditTarget(UsdVariantSet const &v, bp::object const &layer) {
+    if (layer.is_none())
+        return v.GetVariantEditTarget();
+    return v.GetVariantEditTarget(SdfLayerHandle(bp::extract<SdfLayerRefPtr>(layer)()));
+}
+bool variantSetValid(UsdVariantSet const &v) { return v.IsValid(); }
+UsdPrim variantSetPrim(UsdVariantSet const &v) { return v.GetPrim(); }
+std::string variantSetName(UsdVariantSet const &v) { return v.GetName(); }
+bp::list variantSetNames(UsdVariantSets const &s) { return stringList(s.GetNames()); }
+bp::dict allSelections(UsdVariantSets const &s) {
+    bp::dict out;
+    for (const auto &kv : s.GetAllVariantSelections())
+        out[kv.first] = kv.second;
+    return out;
+}
+UsdVariantSets primVariantSets(UsdPrim const &p) {
+    if (!p.IsValid()) {
+        PyErr_SetString(PyExc_RuntimeError, "Accessed invalid null prim");
+        bp::throw_error_already_set();
+    }
+    return p.GetVariantSets();
+}
+
+void wrapUsdVariantSets() {
+    bp::class_<UsdVariantSet>("VariantSet", bp::no_init)
+        .def("AddVariant", &addVariant, bp::arg("variantName"))
+        .def("GetVariantNames", &variantNames)
+        .def("HasAuthoredVariant", &UsdVariantSet::HasAuthoredVariant, bp::arg("variantName"))
+        .def("GetVariantSelection", &UsdVariantSet::GetVariantSelection)
+        .def("HasAuthoredVariantSelection", &authoredSelection)
+        .def("SetVariantSelection", &UsdVariantSet::SetVariantSelection, bp::arg("variantName"))
+        .def("ClearVariantSelection", &UsdVariantSet::ClearVariantSelection)
+        .def("GetVariantEditTarget", &variantEditTarget, (bp::arg("layer") = bp::object()))
+        .def("GetPrim", &variantSetPrim)
+        .def("GetName", &variantSetName)
+        .def("IsValid", &variantSetValid)
+        .def("__bool__", &variantSetValid);
+    bp::class_<UsdVariantSets>("VariantSets", bp::no_init)
+        .def("AddVariantSet", &addVariantSet, bp::arg("variantSetName"))
+        .def("GetNames", &variantSetNames)
+        .def("GetVariantSet", &UsdVariantSets::GetVariantSet, bp::arg("variantSetName"))
+        .def("HasVariantSet", &UsdVariantSets::HasVariantSet, bp::arg("variantSetName"))
+        .def("GetVariantSelection", &UsdVariantSets::GetVariantSelection, bp::arg("variantSetName"))
+        .def("SetSelection", &UsdVariantSets::SetSelection, (bp::arg("variantSetName"), bp::arg("variantName")))
+        .def("GetAllVariantSelections", &allSelections);
+}
+
+void wrapUsdEditTarget() {
+    bp::class_<UsdEditTarget>("EditTarget", bp::init<>())
+        .def("__init__", bp::make_constructor(&editTargetFromLayer, bp::default_call_policies(), bp::arg("layer")))
+        .def("ForLocalDirectVariant", &editTargetForVariant, (bp::arg("layer"), bp::arg("varSelPath")))
+        .staticmethod("ForLocalDirectVariant")
+        .def("GetLayer", &editTargetLayer)
+        .def("MapToSpecPath", &UsdEditTarget::MapToSpecPath, bp::arg("scenePath"))
+        .def("IsNull", &UsdEditTarget::IsNull)
+        .def("IsValid", &UsdEditTarget::IsValid)
+        .def(bp::self == bp::self)
+        .def(bp::self != bp::self);
 }
 
 void wrapUsdPrim() {
@@ -226,6 +314,9 @@ void wrapUsdPrim() {
         .def("IsDefined", &UsdPrim::IsDefined)
         .def("IsA", &primIsA)
         .def("GetAppliedSchemas", &UsdPrim::GetAppliedSchemas)
+        .def("GetVariantSets", &primVariantSets)
+        .def("GetVariantSet", &UsdPrim::GetVariantSet, bp::arg("variantSetName"))
+        .def("HasVariantSets", &UsdPrim::HasVariantSets)
         .def("GetPropertyNames", &UsdPrim::GetPropertyNames)
         .def("GetAuthoredPropertyNames", &UsdPrim::GetAuthoredPropertyNames)
         .def("GetAttribute", &UsdPrim::GetAttribute, bp::arg("attrName"))

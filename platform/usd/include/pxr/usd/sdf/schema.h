@@ -22,7 +22,8 @@ class VtValue;
     ((EndTimeCode, "endTimeCode"))((FramesPerSecond, "framesPerSecond"))((Hidden, "hidden"))                    \
     ((Instanceable, "instanceable"))((Kind, "kind"))((Payload, "payload"))((Specifier, "specifier"))            \
     ((StartTimeCode, "startTimeCode"))((SubLayers, "subLayers"))((TargetPaths, "targetPaths"))((TimeCodesPerSecond, "timeCodesPerSecond")) \
-    ((TimeSamples, "timeSamples"))((TypeName, "typeName"))((Variability, "variability"))
+    ((TimeSamples, "timeSamples"))((TypeName, "typeName"))((Variability, "variability"))              \
+    ((VariantSelection, "variantSelection"))((VariantSetNames, "variantSetNames"))
 
 #define SDF_CHILDREN_KEYS                                                                         \
     ((PrimChildren, "primChildren"))((PropertyChildren, "properties"))                            \

@@ -47,6 +47,7 @@ enum SdfSpecType {
 
 /// Time samples of one attribute: time to value.
 typedef std::map<double, VtValue> SdfTimeSampleMap;
+typedef std::map<std::string, std::string> SdfVariantSelectionMap;
 
 /// Whether a specifier defines its prim (def or class).
 inline bool SdfIsDefiningSpecifier(SdfSpecifier spec) { return spec != SdfSpecifierOver; }

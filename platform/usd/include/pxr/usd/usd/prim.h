@@ -24,6 +24,8 @@ PXR_NAMESPACE_OPEN_SCOPE
 /// A prim of a stage: the composition of the prim specs its layers hold at one path.
 class UsdPrimDefinition;
 class UsdPayloads;
+class UsdVariantSets;
+class UsdVariantSet;
 class UsdAPISchemaBase;
 
 class UsdPrim : public UsdObject {
@@ -76,6 +78,11 @@ public:
 
     /// The prim's payload list, edited at the stage's edit target (payloads.h).
     USD_API UsdPayloads GetPayloads() const;
+    /// The prim's variant sets, to read and to author at the stage's edit target.
+    USD_API UsdVariantSets GetVariantSets() const;
+    USD_API UsdVariantSet GetVariantSet(const std::string &variantSetName) const;
+    /// Whether the layer stack names any variant set on the prim.
+    USD_API bool HasVariantSets() const;
     /// Whether any layer holds payload list edits for the prim.
     USD_API bool HasAuthoredPayloads() const;
     /// Loads (Unload: unloads) the payloads of this prim, and by default of the prims below it.
