@@ -98,6 +98,7 @@ void checkWritten(const UsdPrim& prim) {
 
 // True when at least one prim was exported.
 bool readsIn(const std::uint8_t* data, std::size_t size) {
+    fuzzbraidbudget::OneThread();
     UsdStageRefPtr stage = fuzzusd::StageFromInput(data, size, MAVO_SCHEMA_RESOURCES);
     if (!stage) return false;
     const std::uint8_t o = data[0];

@@ -71,6 +71,7 @@ void checkOutputs(const orvo::trelix::usd::BraidProcedural& p) {
 
 // True when the input was taken; false when it was refused.
 bool readsIn(const std::uint8_t* data, std::size_t size) {
+    fuzzbraidbudget::OneThread();
     UsdStageRefPtr stage = fuzzusd::StageFromInput(data, size, MAVO_SCHEMA_RESOURCES);
     if (!stage) return false;
     // The first byte picks the sampled time.

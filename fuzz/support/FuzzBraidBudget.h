@@ -14,6 +14,7 @@
 #include <core/CurveMath.h>
 #include <core/FiberBundle.h>
 #include <core/StrandIntersection.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -29,16 +30,24 @@ namespace ot = orvo::trelix;
 /// The bytes the strands and fibers of one evaluation may take.
 constexpr std::uint64_t kBytes = std::uint64_t(8) << 20;
 /// Pairs of a local strand's sample and a section of another local strand of its braid one
-/// evaluation may take. Whatever the geometry, the hull generator visits these pairs (its rays
-/// walk every neighbour's segment tree, its separation gathers the neighbours' sections), at a
-/// cost that grows faster than their number.
-constexpr std::uint64_t kSectionPairs = std::uint64_t(8) << 20;
+/// evaluation may take: whatever the geometry, the hull generator visits these pairs (its rays walk
+/// every neighbour's segment tree, its separation gathers the neighbours' sections).
+constexpr std::uint64_t kSectionPairs = std::uint64_t(64) << 20;
 /// Meetings of a ring vertex with a section of a neighbouring strand one evaluation may take: the
 /// section rays of every sample are clipped by each neighbouring segment whose tube box meets the
 /// rays' box, and the separation tests the ring vertices against the sections they reach.
-constexpr std::uint64_t kHullWork = std::uint64_t(128) << 10;
+constexpr std::uint64_t kHullWork = std::uint64_t(1) << 20;
 /// Ring-vertex updates of the hull smoothing one evaluation may take.
-constexpr std::uint64_t kSmoothingWork = std::uint64_t(192) << 10;
+constexpr std::uint64_t kSmoothingWork = std::uint64_t(2) << 20;
+
+/// Runs the braid library's OpenMP teams on the calling thread alone. libFuzzer's coverage counters
+/// are shared by every thread, so a team of instrumented threads spends its time on the counters'
+/// cache lines: a braid of two thousand samples takes seconds on sixteen threads and a fraction of
+/// one on one. Called by each input before anything is evaluated.
+inline void OneThread() {
+    static const bool once = (omp_set_num_threads(1), true);
+    (void)once;
+}
 
 inline std::uint64_t Add(std::uint64_t a, std::uint64_t b) {
     std::uint64_t r;
