@@ -69,7 +69,8 @@ void checkOutputs(const orvo::trelix::usd::BraidProcedural& p) {
             if (i < 0 || std::size_t(i) >= p.points.size()) __builtin_trap();
 }
 
-// True when the input was taken; false when it was refused.
+// True when a prim of the input was evaluated; false when every prim was refused or left
+// unevaluated by the budget (so the seeds that must be taken show that the budget lets them in).
 bool readsIn(const std::uint8_t* data, std::size_t size) {
     fuzzbraidbudget::OneThread();
     UsdStageRefPtr stage = fuzzusd::StageFromInput(data, size, MAVO_SCHEMA_RESOURCES);
@@ -78,6 +79,7 @@ bool readsIn(const std::uint8_t* data, std::size_t size) {
     const double time = double(data[0] % 8) * 0.5;
     TfErrorMark mark;
     std::size_t seen = 0;
+    bool evaluated = false;
     for (const UsdPrim& prim : stage->Traverse()) {
         const jentra::trelix::usd::BraidCurves curves(prim);
         if (!curves || ++seen > 4) continue;
@@ -118,6 +120,7 @@ bool readsIn(const std::uint8_t* data, std::size_t size) {
         (void)deformer.deformerIsTimeVarying();
         deformer.getDeformerTimeSamples(times, GfInterval(-10, 10));
         if (evaluate) {
+            evaluated = true;
             for (const unsigned mode : {1u, 2u}) {
                 orvo::trelix::usd::BraidProcedural p(curves, mode, data[0] >> 3);
                 p.updateTimeVaryingProperties();
@@ -146,7 +149,7 @@ bool readsIn(const std::uint8_t* data, std::size_t size) {
         (void)wind.windMotionIsTimeVarying();
     }
     mark.Clear();
-    return seen > 0;
+    return evaluated;
 }
 
 }  // namespace

@@ -2,9 +2,10 @@
 // For the fuzz targets that evaluate braids read from a prim: what one evaluation of a braid set
 // may take. The braid library sizes a braid's strands and fibers from its settings and refuses
 // only what exceeds its own bounds (gigabytes, and pass counts that no run finishes); an
-// evaluation that large measures the machine, not the code. A set is evaluated when three figures
-// fit: the bytes of its strands and fibers, the work of its hulls' section rays, and the work of
-// their smoothing. The figures bound work, not counts: thousands of fibers at a few samples, or
+// evaluation that large measures the machine, not the code. A set is evaluated when four figures
+// fit: the bytes of its strands and fibers, the pairs of samples and neighbouring sections its
+// hulls visit, the section meetings of its hulls' rays and separation, and the passes of their
+// smoothing. The figures bound work, not counts: thousands of fibers at a few samples, or
 // thousands of samples whose strands' tubes meet few sections of their neighbours, are evaluated.
 
 #include <core/Braid.h>
