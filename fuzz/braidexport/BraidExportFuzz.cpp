@@ -3,6 +3,7 @@
 // output stage). The export may refuse a prim but not crash; what it writes must hold together
 // (curve counts that add up to the points, faces within the points, instancer indices within its
 // prototypes), and a refused export into another stage leaves that stage as it was.
+#include <core/BraidSet.h>
 #include <pxr/base/tf/errorMark.h>
 #include <pxr/usd/sdf/layer.h>
 #include <pxr/usd/usd/primRange.h>
@@ -14,15 +15,12 @@
 #include <usd/BraidCurvesQuery.h>
 #include <usd/CmdExport.h>
 
-#include <core/BraidSet.h>
-
-#include <algorithm>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "FuzzBraidBudget.h"
 #include "FuzzSeeds.h"
 #include "FuzzUsdStage.h"
 
@@ -31,35 +29,27 @@ namespace ot = orvo::trelix;
 
 namespace {
 
-// The braid library sizes fibers and samples from the prim's settings; an export asking for
-// billions of them measures the machine, not the export. A curve is no longer than its control
-// polygon, which bounds the samples its sampling rate gives. The prim is read as the export reads
-// it: a version-1 prim's sampling rate comes from its sample count over the reference curve, and
-// a braid posed from its reference takes the reference's samples (the default 500 samples make
-// one export of such a braid take minutes in this build, in the hull rays between the strands).
-bool cheapToExport(const jentra::trelix::usd::BraidCurves& curves) {
+// The braid library sizes strands and fibers from the prim's settings; an export asking for
+// billions of them measures the machine, not the export. The prim is read as the export reads it
+// (a version-1 prim's sampling rate comes from its sample count over the reference curve), at
+// every time the export evaluates, and each must fit the budget (FuzzBraidBudget.h).
+bool cheapToExport(const jentra::trelix::usd::BraidCurves& curves, const std::vector<double>& timeCodes) {
     ot::BraidSet set;
     const ot::usd::BraidCurvesQuery q(curves);
     q.updateInputCurvesTopology(set);
     q.updateInputRefCurves(set);
     q.updateInputBraidProperties(set);
-    q.updateInputCurvesPoints(set, UsdTimeCode::Default());
     if (set.getNumBraids() > 8) return false;
-    const auto polygon = [](const std::vector<double>& cv) {
-        double length = 0.0;
-        for (std::size_t k = 4; k + 3 < cv.size(); k += 4)
-            length += std::sqrt((cv[k] - cv[k - 4]) * (cv[k] - cv[k - 4]) + (cv[k + 1] - cv[k - 3]) * (cv[k + 1] - cv[k - 3]) +
-                                (cv[k + 2] - cv[k - 2]) * (cv[k + 2] - cv[k - 2]));
-        return length;
-    };
-    for (std::size_t i = 0; i < set.getNumBraids(); ++i) {
-        const ot::SingleBraidData* b = set.getBraid(i);
-        if (!b) continue;
-        if (b->curve.cvs.size() > 4 * 64 || b->refCurve.cvs.size() > 4 * 64) return false;
-        const double longest = std::max(polygon(b->curve.cvs), polygon(b->refCurve.cvs));
-        const double samples = std::min(longest * b->curveProperties.SamplingRate + 1.5,
-                                        double(b->curveProperties.MaxNumSamples));
-        if (b->fiberProperties.NumFibers > 64 || !(samples <= 64.0)) return false;
+    std::vector<UsdTimeCode> times{UsdTimeCode::Default()};
+    for (double t : timeCodes) times.emplace_back(t);
+    for (const UsdTimeCode t : times) {
+        q.updateInputCurvesPoints(set, t);
+        q.updateInputCurvesSamples(set, t);
+        for (std::size_t i = 0; i < set.getNumBraids(); ++i) {
+            const ot::SingleBraidData* b = set.getBraid(i);
+            if (b && (b->curve.cvs.size() > 4 * 64 || b->refCurve.cvs.size() > 4 * 64)) return false;
+        }
+        if (!fuzzbraidbudget::Fits(set)) return false;
     }
     return true;
 }
@@ -108,6 +98,7 @@ void checkWritten(const UsdPrim& prim) {
 
 // True when at least one prim was exported.
 bool readsIn(const std::uint8_t* data, std::size_t size) {
+    fuzzbraidbudget::OneThread();
     UsdStageRefPtr stage = fuzzusd::StageFromInput(data, size, MAVO_SCHEMA_RESOURCES);
     if (!stage) return false;
     const std::uint8_t o = data[0];
@@ -117,7 +108,7 @@ bool readsIn(const std::uint8_t* data, std::size_t size) {
         if (jentra::trelix::usd::BraidCurves(prim) && braids.size() < 2) braids.push_back(prim);
     bool exported = false;
     for (const UsdPrim& prim : braids) {
-        if (!prim.IsValid() || !cheapToExport(jentra::trelix::usd::BraidCurves(prim))) continue;
+        if (!prim.IsValid()) continue;
         ot::usd::CmdExportParams params;
         static const char* const modes[] = {"", "RenderModeStrands", "RenderModeFibers", "RenderModeNone"};
         params.renderMode = modes[o & 3];
@@ -126,6 +117,7 @@ bool readsIn(const std::uint8_t* data, std::size_t size) {
         if (o & 16) params.primvars = "*";
         static const char* const outputs[] = {"", "exported", "/Out/braid", "../sibling"};
         params.outPrimPath = outputs[(o >> 5) & 3];
+        if (!cheapToExport(jentra::trelix::usd::BraidCurves(prim), params.timeCodes)) continue;
         UsdStageRefPtr other;
         std::string before;
         if (o & 128) {

@@ -4,6 +4,7 @@
 // at a sampled one, then asks for time samples, the transform and the box; prims small enough to
 // evaluate quickly then run the procedural's update and its fiber, hull and debris outputs. Every
 // input must be read or refused: no crash, no read past an array, no index past the matrices.
+#include <core/BraidSet.h>
 #include <pxr/base/tf/errorMark.h>
 #include <pxr/usd/usd/primRange.h>
 #include <pxr/usd/usd/stage.h>
@@ -15,15 +16,14 @@
 #include <usd/BraidProcedural.h>
 #include <usd/BraidWindMotionQuery.h>
 
-#include <core/BraidSet.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "FuzzUsdStage.h"
+#include "FuzzBraidBudget.h"
 #include "FuzzSeeds.h"
+#include "FuzzUsdStage.h"
 
 PXR_NAMESPACE_USING_DIRECTIVE
 
@@ -43,19 +43,18 @@ void checkSet(const orvo::trelix::BraidSet& set) {
     }
 }
 
-// What one evaluation may cost: the braid library sizes its fibers and samples from the prim's
-// settings, so a prim asking for billions of them is a memory test of the machine, not of the
-// readers. Larger prims still go through every query above.
-bool smallEnough(const orvo::trelix::BraidSet& set) {
+// What one evaluation may cost: the braid library sizes its strands and fibers from the prim's
+// settings, so a prim asking for billions of them is a test of the machine, not of the readers.
+// The set must fit the budget (FuzzBraidBudget.h) at each time the procedural evaluates; `moved`
+// is false where the curves are those of the last check. Larger prims still go through every
+// query above.
+bool smallEnough(const orvo::trelix::BraidSet& set, bool moved) {
     std::size_t cvs = 0;
     for (std::size_t i = 0; i < set.getNumBraids(); ++i) {
         const orvo::trelix::SingleBraidData* b = set.getBraid(i);
-        if (!b) continue;
-        cvs += b->curve.cvs.size() / 4 + b->refCurve.cvs.size() / 4;
-        const auto& c = b->curveProperties;
-        if (b->fiberProperties.NumFibers > 64 || c.MaxNumSamples > 64 || !(c.SamplingRate <= 8.0)) return false;
+        if (b) cvs += b->curve.cvs.size() / 4 + b->refCurve.cvs.size() / 4;
     }
-    return set.getNumBraids() <= 8 && cvs <= 256;
+    return set.getNumBraids() <= 8 && cvs <= 256 && (!moved || fuzzbraidbudget::Fits(set));
 }
 
 void checkOutputs(const orvo::trelix::usd::BraidProcedural& p) {
@@ -70,14 +69,17 @@ void checkOutputs(const orvo::trelix::usd::BraidProcedural& p) {
             if (i < 0 || std::size_t(i) >= p.points.size()) __builtin_trap();
 }
 
-// True when the input was taken; false when it was refused.
+// True when a prim of the input was evaluated; false when every prim was refused or left
+// unevaluated by the budget (so the seeds that must be taken show that the budget lets them in).
 bool readsIn(const std::uint8_t* data, std::size_t size) {
+    fuzzbraidbudget::OneThread();
     UsdStageRefPtr stage = fuzzusd::StageFromInput(data, size, MAVO_SCHEMA_RESOURCES);
     if (!stage) return false;
     // The first byte picks the sampled time.
     const double time = double(data[0] % 8) * 0.5;
     TfErrorMark mark;
     std::size_t seen = 0;
+    bool evaluated = false;
     for (const UsdPrim& prim : stage->Traverse()) {
         const jentra::trelix::usd::BraidCurves curves(prim);
         if (!curves || ++seen > 4) continue;
@@ -93,6 +95,7 @@ bool readsIn(const std::uint8_t* data, std::size_t size) {
         if (grouped != debris.getNumPrototypes()) __builtin_trap();
         const orvo::trelix::usd::BraidDeformerQuery deformer(curves);
         orvo::trelix::BraidSet set;
+        bool evaluate = true;
         for (const UsdTimeCode t : {UsdTimeCode::Default(), UsdTimeCode(time)}) {
             q.updateInputCurvesTopology(set);
             q.updateInputRefCurves(set);
@@ -110,10 +113,14 @@ bool readsIn(const std::uint8_t* data, std::size_t size) {
             deformer.updateDeformerBindings(set);
             deformer.updateDeformerPose(set, t, GfMatrix4d(data[0] & 1 ? 2.0 : 1.0));
             checkSet(set);
+            const bool moved =
+                t == UsdTimeCode::Default() || q.pointsAreTimeVarying() || q.samplesAreTimeVarying();
+            evaluate = evaluate && smallEnough(set, moved);
         }
         (void)deformer.deformerIsTimeVarying();
         deformer.getDeformerTimeSamples(times, GfInterval(-10, 10));
-        if (smallEnough(set)) {
+        if (evaluate) {
+            evaluated = true;
             for (const unsigned mode : {1u, 2u}) {
                 orvo::trelix::usd::BraidProcedural p(curves, mode, data[0] >> 3);
                 p.updateTimeVaryingProperties();
@@ -142,7 +149,7 @@ bool readsIn(const std::uint8_t* data, std::size_t size) {
         (void)wind.windMotionIsTimeVarying();
     }
     mark.Clear();
-    return seen > 0;
+    return evaluated;
 }
 
 }  // namespace
