@@ -14,6 +14,7 @@
 #include <core/CurveGenerator.h>
 #include <core/CurveMath.h>
 #include <core/FiberBundle.h>
+#include <core/HullGenerator.h>
 #include <core/StrandIntersection.h>
 #include <omp.h>
 
@@ -38,8 +39,9 @@ constexpr std::uint64_t kSectionPairs = std::uint64_t(64) << 20;
 /// section rays of every sample are clipped by each neighbouring segment whose tube box meets the
 /// rays' box, and the separation tests the ring vertices against the sections they reach.
 constexpr std::uint64_t kHullWork = std::uint64_t(1) << 20;
-/// Ring-vertex updates of the hull smoothing one evaluation may take.
-constexpr std::uint64_t kSmoothingWork = std::uint64_t(2) << 20;
+/// Value updates of the hull smoothing one evaluation may take, as the hull generator weighs them
+/// (both ring fields of a local strand).
+constexpr std::uint64_t kSmoothingWork = std::uint64_t(4) << 20;
 
 /// Runs the braid library's OpenMP teams on the calling thread alone. libFuzzer's coverage counters
 /// are shared by every thread, so a team of instrumented threads spends its time on the counters'
@@ -215,29 +217,6 @@ inline std::uint64_t HullWork(const std::vector<std::unique_ptr<ot::Strand>>& st
     return meetings;
 }
 
-/// The smoothing passes the hull generator runs on a local strand of `numStrands` in its braid:
-/// along the strand (from how far its weave parameter advances per sample) and around its ring,
-/// `base` passes below a rate of 1 and the rate times `base` above, every finite count in full.
-/// Infinite when the count is endless (the parameter does not advance, or is not a number).
-inline double SmoothingPasses(const ot::Strand& s, std::uint64_t numStrands, double smoothness,
-                              std::uint32_t ring) {
-    constexpr double kTwoPi = 6.283185307179586476925286766559;
-    const double sigma = std::max(smoothness, 0.0);
-    const std::uint32_t N = s.numSamples;
-    double along = 0.0;
-    if (N >= 2 && sigma != 0.0) {
-        const double span = (s.params()[N - 1] - s.params()[0]) * static_cast<double>(numStrands) / kTwoPi /
-                            static_cast<double>(N - 1);
-        along = (0.01 / span) * (0.01 / span) * sigma;
-        if (std::isnan(along)) along = INFINITY;
-    }
-    const double around = sigma * (ring / 64.0) * (ring / 64.0);
-    const auto passes = [](double rate, double base) {
-        return rate >= 1.0 ? std::floor(base * rate + 0.5) : base;
-    };
-    return passes(along, 10.0) + passes(around, 4.0);
-}
-
 /// The local strands the braid library lays out for a curve of braid `b` (reference-free, in the
 /// curve's own frame: rigid frames change neither the strands' spacing nor their parameters), and
 /// their count; no hull is fitted.
@@ -266,8 +245,8 @@ inline std::vector<std::unique_ptr<ot::Strand>> LocalStrands(const ot::InputBrai
     return finals;
 }
 
-/// The hull work of the set's local strands: their section meetings (HullWork) and their smoothing
-/// passes (with the set's smoothness and ring) times their samples and ring. Both depend on the
+/// The hull work of the set's local strands: their section meetings (HullWork) and the smoothing
+/// the hull generator weighs for them (with the set's hull properties and ring). Both depend on the
 /// strands, so each pose's strands are laid out first, by the braid library itself, without hulls;
 /// the caller checks the inputs first, which bound that layout. A current pose built on a
 /// reference takes the reference's samples and parameters, so it counts as the reference does.
@@ -288,13 +267,18 @@ inline Work BuiltWork(const ot::BraidSet& set) {
         // leave within one radius, against the other hulls' sections.
         for (const double reach : {b->hullProperties.FlyAwayLoopOffset, 1.0})
             w.hull = Add(w.hull, Mul(poses, HullWork(strands, reach, ring, kHullWork)));
+        // The smoothing, weighed by the hull generator itself on the strands as the braid hands
+        // them over (local hulls of the braid's ring).
+        std::vector<const ot::Strand*> finals;
         for (const auto& s : strands) {
-            const double passes =
-                SmoothingPasses(*s, strands.size(), b->hullProperties.StrandsSmoothness, ring);
-            const double work =
-                passes * static_cast<double>(s->numSamples) * ring * static_cast<double>(poses);
-            w.smoothing = work < 1.8e19 ? Add(w.smoothing, static_cast<std::uint64_t>(work)) : UINT64_MAX;
+            s->setHullTypes(1);
+            s->setNumHullVertices(ring);
+            finals.push_back(s.get());
         }
+        ot::HullGenerator weigher;
+        weigher.setHullProperties(b->hullProperties);
+        const ot::SmoothingWork asked = weigher.weighSmoothing(finals.data(), finals.size(), finals.size());
+        w.smoothing = Add(w.smoothing, Mul(asked.work, poses));
     }
     return w;
 }

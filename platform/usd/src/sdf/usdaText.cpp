@@ -367,7 +367,9 @@ private:
                                     SdfChildrenKeys->VariantSetChildren},
                                    depth + 2))
                     return false;
-                _out += Indent(depth + 2) + "{\n";
+                // USD opens a variant's body on the line of its name (or of its metadata's close).
+                _out.back() = ' ';
+                _out += "{\n";
                 if (!WritePrimBody(v, depth + 2))
                     return false;
             }
