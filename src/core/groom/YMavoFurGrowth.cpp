@@ -2,15 +2,14 @@
 
 #include "YMavoFurGrowth.h"
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <ostream>
 #include <sstream>
 #include <string>
+
+#include <orvo/YMemoryHeadroom.h>
 
 #include "YMavoBVH.h"
 #include "YMavoFur.h"
@@ -38,50 +37,7 @@ std::uint64_t renderStrandBytes(const YMavoFur& fur, std::size_t count) {
     return perStrand * std::uint64_t(count);
 }
 
-namespace {
-
-// What this process holds now, from /proc/self/statm: the address space it has mapped and its data
-// and stack, each in bytes; false when the file cannot be read.
-bool heldMemory(std::uint64_t& mapped, std::uint64_t& data) {
-    std::FILE* statm = std::fopen("/proc/self/statm", "r");
-    if (!statm) return false;
-    unsigned long size = 0, resident = 0, shared = 0, text = 0, library = 0, dataPages = 0;
-    const int read =
-        std::fscanf(statm, "%lu %lu %lu %lu %lu %lu", &size, &resident, &shared, &text, &library, &dataPages);
-    std::fclose(statm);
-    const long pageSize = sysconf(_SC_PAGESIZE);
-    if (read != 6 || pageSize <= 0) return false;
-    mapped = std::uint64_t(size) * std::uint64_t(pageSize);
-    data = std::uint64_t(dataPages) * std::uint64_t(pageSize);
-    return true;
-}
-
-}  // namespace
-
-std::uint64_t processMemoryBound() {
-    std::uint64_t bound = 0;
-    bool known = false;
-    const auto take = [&](std::uint64_t limit) {
-        if (!known || limit < bound) bound = limit;
-        known = true;
-    };
-    const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
-    if (pages > 0 && pageSize > 0) take(std::uint64_t(pages) * std::uint64_t(pageSize));
-    std::uint64_t mapped = 0, data = 0;
-    const bool held = heldMemory(mapped, data);
-    // A thread's first allocation reserves a heap of 64 MB of address space (glibc's arenas).
-    const long threads = sysconf(_SC_NPROCESSORS_ONLN);
-    const std::uint64_t heaps = std::uint64_t(threads > 0 ? threads : 1) << 26;
-    for (int resource : {RLIMIT_AS, RLIMIT_DATA}) {
-        rlimit limit{};
-        if (getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) continue;
-        const std::uint64_t total = std::uint64_t(limit.rlim_cur);
-        const std::uint64_t used = !held ? 0 : resource == RLIMIT_AS ? mapped + heaps : data;
-        // A limit that what is held already reaches leaves nothing: the smallest bound, 1 byte.
-        take(total > used ? total - used : 1);
-    }
-    return known ? bound : 0;
-}
+std::uint64_t processMemoryBound() { return YMemoryHeadroom::processHeadroom(); }
 
 bool fitsMemory(const YMavoFur& fur, float density, std::size_t count, std::uint64_t bound, std::string& why) {
     const std::uint64_t need = renderStrandBytes(fur, count);

@@ -35,9 +35,9 @@ std::uint64_t leastStrandBytes(const YMavoFur& fur, std::size_t count);
 /// arrays, as measured on the procedural's own render.
 std::uint64_t renderStrandBytes(const YMavoFur& fur, std::size_t count);
 
-/// The memory this process can still take: the smaller of the machine's physical memory and what
-/// its address-space and data limits leave beside what it holds now (for the address space also the
-/// heaps that each hardware thread's first allocation reserves); 0 when none can be read.
+/// The memory this process can still take (YMemoryHeadroom::processHeadroom): the least of what the
+/// system has available now and what its address-space and data limits leave beside what it holds;
+/// 0 when none can be read, 1 when a limit is already reached.
 std::uint64_t processMemoryBound();
 
 /// False, with `why` naming the density, the strand count and both sizes, when `count` strands at
