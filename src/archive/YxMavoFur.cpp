@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -24,6 +25,7 @@
 #include "YMavoMsg.h"
 #include "YNameValueMap.h"
 #include "YStatLoggers.h"
+#include "YxMavoCurve.h"
 #include "YMavoStrand.h"
 
 extern char** environ;
@@ -57,6 +59,23 @@ std::vector<std::string> words(const std::string& commandLine) {
 YxMavoFur::YxMavoFur() = default;
 
 std::uint64_t YxMavoFur::renderMemoryBound() const { return YMavoFurGrowth::processMemoryBound(); }
+
+YMavoFurGrowth::RenderCurves YxMavoFur::renderCurves() const {
+    YMavoFurGrowth::RenderCurves curves;
+    // The draw makes one points key a motion sample (the groom phase has one), up to the key
+    // count's 8 bits, and curves of the shape YxMavoFurCurves gives every strand.
+    curves.keys = static_cast<unsigned>(std::clamp(numMotionSamples, 1, kMaxMotionSamples));
+    const std::size_t v = fur().numVerticesPerStrand();
+    const unsigned long first = furHackSkipFirstEdge ? 1 : 0;
+    const bool extension = rootExtensionSegments > 0 && !furHackSkipFirstEdge;
+    if (v > 0)
+        curves.cvsPerCurve = YxMavoCurve::NumCVs(furRiCurveInterpolation == "RI_CUBIC" ? 3 : 1, extension, first,
+                                                 static_cast<unsigned long>(v - 1),
+                                                 furCVStep > 0 ? static_cast<unsigned long>(furCVStep) : 1);
+    curves.keepsGroomPose = furPhase == 1 && numMotionSamples > 1;
+    curves.keepsVertices = curves.keepsGroomPose && furStrandVerticesAction == 1;
+    return curves;
+}
 
 YxMavoFur::~YxMavoFur() = default;
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "YBuffer.h"
+#include "YMavoFurGrowth.h"
 #include "YMMapAllocator.h"
 #include "YMavoSkinning.h"
 #include "YxMavoArchive.h"
@@ -70,6 +71,9 @@ public:
     /// The bytes the renderer can give this fur's strands (0 when unknown): the process's memory
     /// unless the host knows better. A render density whose strands need more is refused.
     virtual std::uint64_t renderMemoryBound() const;
+    /// How this archive's render hands its strands out (keys, control points a curve, poses kept),
+    /// from the archive's own settings, for the memory its strands take.
+    YMavoFurGrowth::RenderCurves renderCurves() const;
 
     /// Fills the object from the archive string and builds the groom pose; false only when the
     /// exclusive-name filter rejects it (then only the archive was read). Called once.

@@ -113,7 +113,7 @@ void YxMavoFur::buildGroomPose_step3_groomPoseGrow() {
     std::size_t atDensity = 0;
     std::string why;
     if (!YMavoFurGrowth::targetCount(f, newDensity, atDensity, why) ||
-        !YMavoFurGrowth::fitsMemory(f, newDensity, atDensity, renderMemoryBound(), why)) {
+        !YMavoFurGrowth::fitsMemory(f, newDensity, atDensity, renderMemoryBound(), why, renderCurves())) {
         yMavoMsg << yMavoError << "YxMavoFur::buildGroomPose_step3_groomPoseGrow() -- " << "Fur node '" << furName
                  << "' render " << why << " Nothing is rendered for it." << std::endl;
         f.startUpdatingStrands();

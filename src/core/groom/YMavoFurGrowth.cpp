@@ -23,6 +23,14 @@
 
 namespace YMavoFurGrowth {
 
+namespace {
+
+// A vertex of the kept groom pose and of the pose built from it at a later key, as measured: the
+// snapshot's point and the motion pose's own scratch.
+constexpr std::uint64_t kPosedVertexBytes = 28;
+
+}  // namespace
+
 std::uint64_t leastStrandBytes(const YMavoFur& fur, std::size_t count) {
     const std::uint64_t perVertex = sizeof(Yvec3<float>) + sizeof(YMavoVertexBuffer::ColourAndDist);
     const std::uint64_t perStrand = sizeof(YMavoStrand) + perVertex * fur.numVerticesPerStrand();
@@ -30,21 +38,37 @@ std::uint64_t leastStrandBytes(const YMavoFur& fur, std::size_t count) {
     return perStrand * std::uint64_t(count);
 }
 
-std::uint64_t renderStrandBytes(const YMavoFur& fur, std::size_t count) {
-    // The peak of a render of straight strands grown from a groom file, in one process, went up by
-    // 181 bytes a strand and 36 a vertex (4 to 32 vertices, 1.2 million strands): rounded up here.
-    const std::uint64_t perStrand = 200 + 40 * std::uint64_t(fur.numVerticesPerStrand());
+std::uint64_t renderStrandBytes(const YMavoFur& fur, std::size_t count, const RenderCurves& curves) {
+    const std::uint64_t vertices = fur.numVerticesPerStrand();
+    const std::uint64_t cvs = curves.cvsPerCurve > 0 ? curves.cvsPerCurve : vertices;
+    const std::uint64_t keys = curves.keys > 0 ? curves.keys : 1;
+    const std::uint64_t point = sizeof(Yvec3<float>);
+    // One key of linear curves: the peak of a render of straight strands grown from a groom file went
+    // up by 181 bytes a strand and 36 a vertex (4 to 32 vertices, 1.2 million strands), rounded up.
+    std::uint64_t perStrand = 200 + 40 * vertices;
+    // The points array holds every key at once; its first key's points beyond the strand's vertices
+    // (a cubic curve's doubled ends) are not in that figure.
+    perStrand += point * (cvs > vertices ? cvs - vertices : 0) + point * cvs * (keys - 1);
+    // Between keys the groom pose is kept in the strands' root frames (the snapshot), beside the
+    // pose being built from it.
+    if (curves.keepsGroomPose) perStrand += kPosedVertexBytes * vertices;
+    if (curves.keepsVertices) perStrand += point * vertices;
+    // The curve shape's counts stay small (a curve has a few CVs more than its strand has vertices,
+    // keys are 8 bits), so this product stays far below 2^64 for counts the strand indices hold.
     return perStrand * std::uint64_t(count);
 }
 
 std::uint64_t processMemoryBound() { return YMemoryHeadroom::processHeadroom(); }
 
-bool fitsMemory(const YMavoFur& fur, float density, std::size_t count, std::uint64_t bound, std::string& why) {
-    const std::uint64_t need = renderStrandBytes(fur, count);
+bool fitsMemory(const YMavoFur& fur, float density, std::size_t count, std::uint64_t bound, std::string& why,
+                const RenderCurves& curves) {
+    const std::uint64_t need = renderStrandBytes(fur, count, curves);
     if (bound == 0 || need <= bound) return true;
     std::ostringstream text;
     text << "density " << density << " asks for " << count << " strands of " << fur.numVerticesPerStrand()
-         << " vertices, at least " << need << " bytes; the renderer can hold " << bound << " bytes.";
+         << " vertices";
+    if (curves.keys > 1) text << " in " << curves.keys << " motion keys";
+    text << ", at least " << need << " bytes; the renderer can hold " << bound << " bytes.";
     why = text.str();
     return false;
 }

@@ -30,10 +30,20 @@ std::size_t maxStrands(std::size_t verticesPerStrand);
 /// colour record, each strand's own record. A renderer holds more (poses, motion samples, curves).
 std::uint64_t leastStrandBytes(const YMavoFur& fur, std::size_t count);
 
+/// How a render hands its strands out: the motion keys of its curves (each holding every curve's
+/// points), the control points of one curve, and the groom-pose copies it keeps to return to
+/// between keys.
+struct RenderCurves {
+    unsigned keys = 1;
+    std::uint64_t cvsPerCurve = 0;  ///< 0: one a strand vertex (linear curves at CV step 1)
+    bool keepsGroomPose = false;    ///< the strands' groom pose, kept while later keys are posed
+    bool keepsVertices = false;     ///< and their vertices as grown, to be rerooted at each key
+};
+
 /// The bytes `count` strands of the fur's vertex count take while a renderer grows, poses and hands
-/// them out as curves, at their peak: the strands, their growth, the motion pose and the curve
-/// arrays, as measured on the procedural's own render.
-std::uint64_t renderStrandBytes(const YMavoFur& fur, std::size_t count);
+/// them out as `curves`, at their peak: the strands, their growth, the poses kept and the curve
+/// arrays of every key, as measured on the procedural's own render.
+std::uint64_t renderStrandBytes(const YMavoFur& fur, std::size_t count, const RenderCurves& curves = {});
 
 /// The memory this process can still take (YMemoryHeadroom::processHeadroom): the least of what the
 /// system has available now and what its address-space and data limits leave beside what it holds;
@@ -41,8 +51,9 @@ std::uint64_t renderStrandBytes(const YMavoFur& fur, std::size_t count);
 std::uint64_t processMemoryBound();
 
 /// False, with `why` naming the density, the strand count and both sizes, when `count` strands at
-/// `density` need more than `bound` bytes to render (`renderStrandBytes`; a bound of 0 is unknown
-/// and holds anything).
-bool fitsMemory(const YMavoFur& fur, float density, std::size_t count, std::uint64_t bound, std::string& why);
+/// `density` need more than `bound` bytes to render as `curves` (`renderStrandBytes`; a bound of 0
+/// is unknown and holds anything).
+bool fitsMemory(const YMavoFur& fur, float density, std::size_t count, std::uint64_t bound, std::string& why,
+                const RenderCurves& curves = {});
 
 }  // namespace YMavoFurGrowth
