@@ -55,6 +55,27 @@ std::string archiveString(const std::string& groomPath, float density, const std
     return map.flatString();
 }
 
+std::string playArchiveString(const std::string& groomPath, float density, const std::string& interpolation,
+                              int keys) {
+    YNameValueMap map(archiveString(groomPath, density, interpolation, 1));
+    YxMavoArchive a;
+    EXPECT_TRUE(a.deserialize(map, true));
+    a.furPhase = 1;
+    a.numMotionSamples = keys;
+    a.timeList.clear();
+    a.shutterTimeList.clear();
+    for (int j = 0; j < keys; ++j) {
+        a.timeList.push_back(1.0f + float(j));
+        a.shutterTimeList.push_back(float(j));
+    }
+    a.furVH0List.assign(std::size_t(keys), "");
+    a.furShapeResizingScaleList.assign(std::size_t(keys), 1.0f);
+    a.furWidthResizingScaleList.assign(std::size_t(keys), 1.0f);
+    YNameValueMap out;
+    EXPECT_TRUE(a.serialize(out));
+    return out.flatString();
+}
+
 YNameValueMap withoutKeys(const std::string& args, const std::vector<std::string>& keys) {
     YNameValueMap map(args);
     map.setMoveValues(false);

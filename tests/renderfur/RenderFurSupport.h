@@ -28,6 +28,11 @@ std::vector<Yvec3<float>> writeGroom(const std::string& path, std::size_t strand
 std::string archiveString(const std::string& groomPath, float density, const std::string& interpolation,
                           int cvStep, const std::string& name = "furShape1");
 
+/// An archive of the groom at `path` in the play phase with `keys` motion samples (times 1, 2 ...)
+/// that keep the groom pose: one points key each.
+std::string playArchiveString(const std::string& groomPath, float density, const std::string& interpolation,
+                              int keys);
+
 /// The entries of an archive string but `keys` (and its version, which a new map writes itself), for
 /// edited archives.
 YNameValueMap withoutKeys(const std::string& args, const std::vector<std::string>& keys);

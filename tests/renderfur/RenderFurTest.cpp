@@ -345,6 +345,43 @@ TEST(RenderFur, DensitiesBeyondTheRenderersMemoryRenderNothing) {
     EXPECT_EQ(grown.fur().numStrands(), grown.fur().numStrandsAtDensity(density * 3.0f));
 }
 
+// Sets this process's address-space limit to what it maps now, the heaps its threads may reserve and
+// 320 MiB more, and returns the memory bound that leaves; ends the process (codes 3 to 5) when it
+// cannot. For the children of death tests only.
+std::uint64_t limitAddressSpace() {
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    unsigned long pages = 0;
+    if (!statm || std::fscanf(statm, "%lu", &pages) != 1) std::_Exit(3);
+    std::fclose(statm);
+    const long threads = sysconf(_SC_NPROCESSORS_ONLN);
+    const rlim_t limit =
+        rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(threads > 0 ? threads : 1) << 26) + (rlim_t(320) << 20);
+    const rlimit r{limit, limit};
+    if (setrlimit(RLIMIT_AS, &r) != 0) std::_Exit(4);
+    const std::uint64_t bound = YMavoFurGrowth::processMemoryBound();
+    if (bound < (200u << 20) || bound > (320u << 20)) std::_Exit(5);
+    return bound;
+}
+
+// Renders the archive `args` through the groom procedural; the points of every key it emitted, and
+// what it said in `errors`.
+std::size_t renderPoints(const std::string& args, std::string& errors) {
+    AtUniverse* u = AiUniverse();
+    AtNode* p = AiNode(u, AtString("MavoArnoldProcedural"), AtString("fur"));
+    AiNodeSetStr(p, AtString("args"), AtString(args.c_str()));
+    mavotest::MessageCapture messages;
+    mavotest::FdCapture err(2);
+    const auto out = arnoldsim::render(u, 1);
+    errors = err.finish() + messages.errors();
+    std::size_t points = 0;
+    for (const auto& e : out)
+        for (AtNode* n : e.nodes)
+            if (const AtArray* a = AiNodeGetArray(n, AtString("points")))
+                points += std::size_t(AiArrayGetNumElements(a)) * AiArrayGetNumKeys(a);
+    AiUniverseDestroy(u);
+    return points;
+}
+
 // Under an address-space limit, the procedural renders a density whose strands take seven tenths of
 // what the limit leaves, and refuses one that takes a fifth more with the error that names the sizes:
 // the bound is what a render really takes, so a density that passes it stays inside the limit. (With a
@@ -369,35 +406,12 @@ TEST(RenderFur, ADensityNearTheMemoryBoundRendersInsideAnAddressSpaceLimit) {
     }
     ASSERT_GT(area, 0.0);
     const auto child = [&] {
-        std::FILE* statm = std::fopen("/proc/self/statm", "r");
-        unsigned long pages = 0;
-        if (!statm || std::fscanf(statm, "%lu", &pages) != 1) std::_Exit(3);
-        std::fclose(statm);
-        const long threads = sysconf(_SC_NPROCESSORS_ONLN);
-        const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) +
-                             (rlim_t(threads > 0 ? threads : 1) << 26) + (rlim_t(320) << 20);
-        const rlimit r{limit, limit};
-        if (setrlimit(RLIMIT_AS, &r) != 0) std::_Exit(4);
-        const std::uint64_t bound = YMavoFurGrowth::processMemoryBound();
-        if (bound < (200u << 20) || bound > (320u << 20)) std::_Exit(5);
+        const std::uint64_t bound = limitAddressSpace();
         YMavoFur eight(nullptr, 8);
         const double perStrand = double(YMavoFurGrowth::renderStrandBytes(eight, 1));
         const auto densityFor = [&](double share) { return float(share * double(bound) / perStrand / area); };
         const auto render = [&](float d, std::size_t& points, std::string& errors) {
-            AtUniverse* u = AiUniverse();
-            AtNode* p = AiNode(u, AtString("MavoArnoldProcedural"), AtString("fur"));
-            const std::string edited = renderfurtest::withValue(args, "furRenderDensity", std::to_string(d));
-            AiNodeSetStr(p, AtString("args"), AtString(edited.c_str()));
-            mavotest::MessageCapture messages;
-            mavotest::FdCapture err(2);
-            const auto out = arnoldsim::render(u, 1);
-            errors = err.finish() + messages.errors();
-            points = 0;
-            for (const auto& e : out)
-                for (AtNode* n : e.nodes)
-                    if (const AtArray* a = AiNodeGetArray(n, AtString("points")))
-                        points += AiArrayGetNumElements(a);
-            AiUniverseDestroy(u);
+            points = renderPoints(renderfurtest::withValue(args, "furRenderDensity", std::to_string(d)), errors);
         };
         std::size_t points = 0;
         std::string errors;
@@ -419,6 +433,69 @@ TEST(RenderFur, ADensityNearTheMemoryBoundRendersInsideAnAddressSpaceLimit) {
     };
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(child(), testing::ExitedWithCode(0), "");
+}
+
+// The render bound weighs what a render holds at its peak, every motion key's points with it. The
+// peaks below were measured on the procedural's own render (bench_renderpeak: a million strands of
+// 8 vertices), in bytes a strand; under an address-space limit, a play-phase archive of each curve
+// shape renders whole at seven tenths of the bound by its measured peak, and is refused, naming its
+// keys, at a twentieth over it (an estimate below the peak would let that render run out of memory).
+TEST(RenderFur, TheMemoryBoundWeighsEveryMotionKeyOfTheRender) {
+    mavotest::TempDir dir;
+    float density = 0;
+    renderfurtest::writeGroom(dir.file("g.mv"), 12, 8, density);
+    std::string error;
+    ASSERT_TRUE(AiNodeEntryLookUp(AtString("MavoArnoldProcedural")) != nullptr ||
+                arnoldsim::loadPlugin(MAVO_ARNOLD_PROCEDURAL_PATH, error))
+        << error;
+    double area = 0.0;
+    {
+        PlainRenderFur probe;
+        mavotest::FdCapture err(2);
+        ASSERT_TRUE(probe.construct(renderfurtest::archiveString(dir.file("g.mv"), density, "RI_LINEAR", 1), ""));
+        area = double(probe.fur().calculateTotalArea());
+    }
+    ASSERT_GT(area, 0.0);
+    struct Case {
+        int keys;
+        const char* interpolation;
+        int cvs;          // control points a curve
+        double measured;  // bytes a strand at the render's peak
+    } const cases[] = {
+        {1, "RI_LINEAR", 8, 472.0},
+        {3, "RI_LINEAR", 8, 856.0},
+        {5, "RI_LINEAR", 8, 1048.0},
+        {5, "RI_CUBIC", 12, 1304.0},
+    };
+    const auto child = [&](const Case& c) {
+        const std::uint64_t bound = limitAddressSpace();
+        const auto args = [&](double share) {
+            const float d = float(share * double(bound) / c.measured / area);
+            return c.keys == 1 ? renderfurtest::archiveString(dir.file("g.mv"), d, c.interpolation, 1)
+                               : renderfurtest::playArchiveString(dir.file("g.mv"), d, c.interpolation, c.keys);
+        };
+        std::string errors;
+        std::size_t points = renderPoints(args(1.05), errors);
+        const std::string keys = c.keys > 1 ? " in " + std::to_string(c.keys) + " motion keys" : "";
+        if (points != 0 || errors.find("vertices" + keys + ", at least ") == std::string::npos ||
+            errors.find("Nothing is rendered for it.") == std::string::npos) {
+            std::fprintf(stderr, "not refused: %zu points; %s\n", points, errors.c_str());
+            std::_Exit(6);
+        }
+        const double strands = 0.7 * double(bound) / c.measured;
+        points = renderPoints(args(0.7), errors);
+        const double expected = strands * double(c.cvs) * double(c.keys);
+        if (!(double(points) > 0.98 * expected && double(points) < 1.02 * expected)) {
+            std::fprintf(stderr, "%zu points of %.0f expected; %s\n", points, expected, errors.c_str());
+            std::_Exit(7);
+        }
+        std::_Exit(0);
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.keys) + " keys " + c.interpolation);
+        EXPECT_EXIT(child(c), testing::ExitedWithCode(0), "");
+    }
 }
 
 // The process's bound is positive and no more than the machine's memory as the kernel reports it.
