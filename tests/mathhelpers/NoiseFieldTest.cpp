@@ -197,7 +197,7 @@ TEST(NoiseField, OctaveCountsStopWhereTheOctavesNoLongerCount) {
         unsigned long counting = 1;
         float weight = 1.0f;
         while (counting < kMaxNoiseOctaves) {
-            const float a = std::pow(persistence, float(counting));
+            const float a = std::fabs(std::pow(persistence, float(counting)));
             if (weight + a == weight) break;
             weight += a;
             ++counting;
@@ -211,7 +211,7 @@ TEST(NoiseField, OctaveCountsStopWhereTheOctavesNoLongerCount) {
             for (int c = 0; c < 3; ++c) sample[c] = point[c] * 0.4f * std::ldexp(1.0f, int(n)) + offset[c];
             const double a = std::pow(double(persistence), double(n));
             sum += a * field.lookup(sample);
-            weights += a;
+            weights += std::fabs(a);
         }
         EXPECT_NEAR(huge, sum / weights, 4.0 * std::numeric_limits<float>::epsilon()) << persistence;
     }
@@ -221,11 +221,12 @@ TEST(NoiseField, OctaveCountsStopWhereTheOctavesNoLongerCount) {
     EXPECT_NE(field.value(point, offset, 0.4f, 127, 1.0f), field.value(point, offset, 0.4f, 128, 1.0f));
 }
 
-// Every finite persistence gives a finite octave sum. The weighted mean is taken in long double, whose range
-// holds persistence^127 for any float persistence, as the reference: the result is within float rounding of
-// it; where the weights cancel to 0 (persistence -1 over an even count) the result is the plain mean of the
-// octaves. Persistences whose float weights neither cancel nor overflow keep the float formula bit for bit.
-TEST(NoiseField, EveryFinitePersistenceGivesTheWeightedMeanOrThePlainMean) {
+// Every finite persistence gives the octaves' sum over the sum of the amplitudes' sizes, within the noise's
+// range of [-1, 1]. The quotient is taken in long double, whose range holds persistence^127 for any float
+// persistence, as the reference: the result is within float rounding of it. Persistences whose float
+// amplitudes do not overflow keep the float formula bit for bit; for a positive one that is the weighted
+// mean, the octaves' amplitudes their weights.
+TEST(NoiseField, EveryFinitePersistenceKeepsTheNoiseInItsRange) {
     YNoiseField3D field(3, 16);
     const float point[3] = {0.7f, -1.3f, 2.2f};
     const float offset[3] = {1.5f, 0.25f, -3.0f};
@@ -242,6 +243,11 @@ TEST(NoiseField, EveryFinitePersistenceGivesTheWeightedMeanOrThePlainMean) {
                 {-1.0f, 2},
                 {-1.0f, 2000000000ul},
                 {-1.0f, 7},
+                {-0.99f, 8},
+                {-0.999f, 8},
+                {-0.9999f, 8},
+                {-0.9999999f, 128},
+                {-1.0000001f, 128},
                 {2.0f, 128},
                 {-2.0f, 128},
                 {3.0f, 100},
@@ -256,37 +262,27 @@ TEST(NoiseField, EveryFinitePersistenceGivesTheWeightedMeanOrThePlainMean) {
         SCOPED_TRACE(testing::Message() << row.persistence << " over " << row.octaves);
         const float v = field.value(point, offset, frequency, row.octaves, row.persistence);
         ASSERT_TRUE(std::isfinite(v)) << v;
+        EXPECT_LE(std::fabs(v), 1.0f);
         const unsigned long count = std::min(row.octaves, kMaxNoiseOctaves);
-        long double sum = 0, weight = 0, plain = 0;
+        long double sum = 0, sizes = 0;
         for (unsigned long n = 0; n < count; ++n) {
             const long double a =
                 std::pow(static_cast<long double>(row.persistence), static_cast<long double>(n));
             sum += a * lookupAt(n);
-            weight += a;
-            plain += lookupAt(n);
+            sizes += std::fabs(a);
         }
-        if (weight == 0) {
-            EXPECT_NEAR(v, double(plain / count), 1e-6);
-            EXPECT_LE(std::fabs(v), 1.0f);
-        } else {
-            const double mean = double(sum / weight);
-            EXPECT_NEAR(v, mean, 1e-5 * std::max(1.0, std::fabs(mean))) << "the weighted mean";
-        }
-        if (row.persistence > 0.0f) EXPECT_LE(std::fabs(v), 1.0f);
+        EXPECT_NEAR(v, double(sum / sizes), 1e-5) << "the octaves' sum over the amplitudes' sizes";
     }
     // Ordinary persistences, negative and above 1 too, give the float formula's own bits.
     for (const float persistence : {0.5f, 0.75f, 1.0f, 1.5f, -0.7f, -1.5f, -1.0f}) {
-        float sum = 0.0f, weight = 0.0f;
+        float sum = 0.0f, sizes = 0.0f;
         for (unsigned long n = 0; n < 7; ++n) {
             const float a = std::pow(persistence, float(n));
             sum += a * lookupAt(n);
-            weight += a;
+            sizes += std::fabs(a);
         }
-        EXPECT_EQ(field.value(point, offset, frequency, 7, persistence), sum / weight) << persistence;
+        EXPECT_EQ(field.value(point, offset, frequency, 7, persistence), sum / sizes) << persistence;
     }
-    // Next to -1 the float weights nearly cancel: the float formula's quotient stands, large but finite.
-    for (const float persistence : {-1.0000001f, -0.9999999f})
-        EXPECT_TRUE(std::isfinite(field.value(point, offset, frequency, 128, persistence))) << persistence;
 }
 
 TEST(NoiseField, OverriddenLookupAndDrawAreHonoured) {

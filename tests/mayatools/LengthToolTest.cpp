@@ -212,8 +212,8 @@ TEST_F(VariedLengthTest, JitterScalesEachStrandByTheNoiseFieldAtItsRoot) {
     YmMavoToolNoise::destroy();
 }
 
-// A persistence whose octave weights cancel (-1 over the default 8 octaves, or over 2) or overflow (3 over
-// 128 octaves) still jitters each strand by the noise at its root: every length stays finite, between the low
+// A persistence whose octave weights cancel (-1 over the default 8 octaves, or over 2), nearly cancel (next
+// to -1) or overflow (3 over 128 octaves) still jitters each strand by the noise at its root: every length stays finite, between the low
 // and the high jitter of its length, and undo gives back the groom.
 TEST_F(VariedLengthTest, JitterWithPersistencesWhoseWeightsCancelOrOverflowKeepsEveryLengthFinite) {
     YmMavoToolNoise::create();
@@ -225,7 +225,10 @@ TEST_F(VariedLengthTest, JitterWithPersistencesWhoseWeightsCancelOrOverflowKeeps
         float persistence;
     } rows[] = {{"-noisePersistence -1", 8, -1.0f},
                 {"-noiseOctaves 2 -noisePersistence -1", 2, -1.0f},
-                {"-noiseOctaves 128 -noisePersistence 3", 128, 3.0f}};
+                {"-noiseOctaves 128 -noisePersistence 3", 128, 3.0f},
+                {"-noiseOctaves 8 -noisePersistence -0.99", 8, -0.99f},
+                {"-noiseOctaves 8 -noisePersistence -0.999", 8, -0.999f},
+                {"-noiseOctaves 8 -noisePersistence -0.9999", 8, -0.9999f}};
     int made = 0;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.flags);

@@ -45,25 +45,19 @@ float interpolate(const float* L, std::uint64_t side, const Axis* axes, std::uin
     }
 }
 
-// The octave sum of `count` looked-up samples for a persistence whose float weights cancel to 0 or overflow:
-// each octave weighed relative to the largest weight, in double, which is the same mean without the
-// overflow; weights that still cancel (a persistence of -1 over an even count) are taken by their size,
-// which gives the plain weighted mean of the octaves.
+// The octave sum of `count` looked-up samples for a persistence whose float amplitudes overflow: each
+// octave weighed relative to the largest amplitude, in double, which is the same quotient without the
+// overflow.
 float steadyMean(const float* samples, unsigned long count, float persistence) {
     const double size = std::fabs(double(persistence));
     const double top = size > 1.0 ? double(count - 1) : 0.0;
-    double sum = 0.0, weight = 0.0, sizes = 0.0, sizedSum = 0.0;
+    double sum = 0.0, sizes = 0.0;
     for (unsigned long n = 0; n < count; ++n) {
         const double relative = std::pow(size, double(n) - top);
-        const double w = persistence < 0.0f && n % 2 == 1 ? -relative : relative;
-        sum += w * double(samples[n]);
-        weight += w;
-        sizedSum += relative * double(samples[n]);
+        sum += (persistence < 0.0f && n % 2 == 1 ? -relative : relative) * double(samples[n]);
         sizes += relative;
     }
-    const double mean = sum / weight;
-    if (weight != 0.0 && std::fabs(mean) <= double(std::numeric_limits<float>::max())) return float(mean);
-    return float(sizedSum / sizes);
+    return sizes > 0.0 ? float(sum / sizes) : 0.0f;
 }
 
 }  // namespace
@@ -127,14 +121,17 @@ float YNoiseFieldOf<D>::value(const float* point, const float* offset, float fre
     for (unsigned long n = 0; n < count; ++n) {
         const float scale = std::pow(2.0f, static_cast<float>(n));
         const float amplitude = std::pow(persistence, static_cast<float>(n));
-        if (n > 0 && std::fabs(persistence) < 1.0f && weight + amplitude == weight) break;
+        // A negative persistence alternates the amplitudes' signs: divided by their signed sum, which
+        // nearly cancels next to -1, the octaves' sum would leave the noise's range many times over.
+        const float size = std::fabs(amplitude);
+        if (n > 0 && std::fabs(persistence) < 1.0f && weight + size == weight) break;
         float sample[D];
         for (unsigned c = 0; c < D; ++c)
             sample[c] = point[c] * frequency * scale + (offset ? offset[c] : 0.0f);
         // Virtual, so a kind that overrides lookup() is honoured.
         samples[n] = this->lookup(sample);
         sum += amplitude * samples[n];
-        weight += amplitude;
+        weight += size;
         summed = n + 1;
     }
     // An overflowed weight can leave a finite quotient too (a finite sum over an infinite weight).

@@ -16,15 +16,15 @@ public:
     YNoiseField(const YNoiseField&) = delete;
     YNoiseField& operator=(const YNoiseField&) = delete;
 
-    /// The octave sum at `point`: octave n samples point * frequency * 2^n + offset with weight
-    /// persistence^n, and the weighted mean is returned. `offset` may be null (no offset); 0 for a
-    /// null point, no octaves or persistence 0. At most kMaxNoiseOctaves octaves are summed (2^n is
-    /// beyond a float past them), and with |persistence| < 1 the sum stops at the first octave whose
-    /// weight no longer changes the weights' sum in float: later octaves cannot move the result by a
-    /// float step. The result is finite for every finite persistence: where the float weights overflow
-    /// (|persistence| past about 2 over many octaves) the octaves are weighed relative to the largest
-    /// weight, the same mean; where they cancel to 0 (persistence -1 over an even count) the octaves are
-    /// weighed by the weights' sizes, the plain mean of the octaves for -1.
+    /// The octave sum at `point`: octave n samples point * frequency * 2^n + offset with amplitude
+    /// persistence^n, and the sum is divided by the sum of the amplitudes' sizes, so that the result
+    /// is a value in [-1, 1] for every persistence (for a positive one, the amplitudes' own sum: the
+    /// weighted mean). `offset` may be null (no offset); 0 for a null point, no octaves or persistence
+    /// 0. At most kMaxNoiseOctaves octaves are summed (2^n is beyond a float past them), and with
+    /// |persistence| < 1 the sum stops at the first octave whose amplitude no longer changes the sizes'
+    /// sum in float: later octaves cannot move the result by a float step. Where the float amplitudes
+    /// overflow (|persistence| past about 2 over many octaves) the octaves are weighed relative to the
+    /// largest, the same quotient.
     virtual float value(const float* point, const float* offset, float frequency, unsigned long octaves,
                         float persistence) const = 0;
     /// One lattice value, in [-1, 1), drawn from drand48.
