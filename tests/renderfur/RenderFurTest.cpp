@@ -498,6 +498,41 @@ TEST(RenderFur, TheMemoryBoundWeighsEveryMotionKeyOfTheRender) {
     }
 }
 
+// An address-space limit that what the process holds already reaches (here its mappings and the heaps
+// its threads may reserve, though the heaps are not mapped yet, so a render would still find room) leaves
+// the smallest bound, not an unknown one: the procedural refuses a render of the groom's own strands
+// and says the renderer can hold 1 byte.
+TEST(RenderFur, AnExhaustedAddressSpaceLimitRefusesTheRender) {
+    mavotest::TempDir dir;
+    float density = 0;
+    renderfurtest::writeGroom(dir.file("g.mv"), 12, 8, density);
+    const std::string args = renderfurtest::archiveString(dir.file("g.mv"), density, "RI_LINEAR", 1);
+    std::string error;
+    ASSERT_TRUE(AiNodeEntryLookUp(AtString("MavoArnoldProcedural")) != nullptr ||
+                arnoldsim::loadPlugin(MAVO_ARNOLD_PROCEDURAL_PATH, error))
+        << error;
+    const auto child = [&] {
+        std::FILE* statm = std::fopen("/proc/self/statm", "r");
+        unsigned long pages = 0;
+        if (!statm || std::fscanf(statm, "%lu", &pages) != 1) std::_Exit(3);
+        std::fclose(statm);
+        const long threads = sysconf(_SC_NPROCESSORS_ONLN);
+        const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(threads > 0 ? threads : 1) << 26);
+        const rlimit r{limit, limit};
+        if (setrlimit(RLIMIT_AS, &r) != 0) std::_Exit(4);
+        if (YMavoFurGrowth::processMemoryBound() != 1) std::_Exit(5);
+        std::string errors;
+        const std::size_t points = renderPoints(args, errors);
+        if (points != 0 || errors.find("the renderer can hold 1 bytes. Nothing is rendered for it.") == std::string::npos) {
+            std::fprintf(stderr, "not refused: %zu points; %s\n", points, errors.c_str());
+            std::_Exit(6);
+        }
+        std::_Exit(0);
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(child(), testing::ExitedWithCode(0), "");
+}
+
 // The process's bound is positive and no more than the machine's memory as the kernel reports it.
 TEST(RenderFur, TheProcessMemoryBoundIsAtMostTheMachinesMemory) {
     std::ifstream meminfo("/proc/meminfo");
