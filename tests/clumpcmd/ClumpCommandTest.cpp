@@ -7,6 +7,7 @@
 #include <maya/MFileIO.h>
 #include <array>
 #include <gtest/gtest.h>
+#include <mayasim/Nurbs.h>
 #include <maya/MDoubleArray.h>
 #include <maya/MFnDagNode.h>
 #include <maya/MFnIntArrayData.h>
@@ -285,9 +286,13 @@ TEST_F(ClumpCommandTest, ACurveWithNoFiniteLengthIsRefusedWithItsName) {
                         std::to_string(other.z + 1.0)))
             << errors();
         const std::string before = sceneText();
+        const unsigned long long estimates = mayasim::nurbsLengthEstimates();
         EXPECT_FALSE(clump(transformName() + " " + good + " broken", "-cfw"));
         EXPECT_NE(errors().find("YmMavoClump: the curve broken has no finite length"), std::string::npos)
             << errors();
+        // Measuring stops at the first estimate that is not a number: halving on to the depth limit
+        // would make one for each of 2^25 pieces of every span.
+        EXPECT_LT(mayasim::nurbsLengthEstimates() - estimates, 100000u);
         EXPECT_EQ(sceneText(), before);
         EXPECT_TRUE(ls(YmMavoClumpToolNode::typeName.asChar()).empty());
         ASSERT_TRUE(mel("delete broken"));

@@ -1,6 +1,7 @@
 #include "detail/Nurbs.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -214,8 +215,11 @@ void cubicSpeeds(const CurveGeom& c, const double (&u)[K], double (&speed)[K]) {
     }
 }
 
+std::atomic<unsigned long long> estimates{0};
+
 // Gauss-Legendre with five nodes on [a, b] of |C'|.
 double speedIntegral(const CurveGeom& c, double a, double b) {
+    estimates.fetch_add(1, std::memory_order_relaxed);
     static const double x[5] = {0.0, -0.5384693101056831, 0.5384693101056831, -0.9061798459386640,
                                 0.9061798459386640};
     static const double w[5] = {0.5688888888888889, 0.4786286704993665, 0.4786286704993665,
@@ -653,6 +657,8 @@ bool interpolate(const std::vector<MPoint>& points, int degree, int form, bool u
     for (int j = 0; j < d; ++j) out.cvs.push_back(out.cvs[j]);
     return true;
 }
+
+unsigned long long lengthEstimates() { return estimates.load(std::memory_order_relaxed); }
 
 }  // namespace nurbs
 }  // namespace MayaInternal

@@ -31,6 +31,9 @@ void surfaceDerivatives(const SurfaceGeom& s, double u, double v, MPoint& point,
 // Arc length over [from, to]: adaptive Gauss-Legendre per knot span, refined until halves agree
 // within `tolerance`.
 double arcLength(const CurveGeom& c, double from, double to, double tolerance);
+// The five-point estimates of a span's length that arcLength and paramAtLength have made in this process,
+// for the test control that counts the work a measuring takes.
+unsigned long long lengthEstimates();
 // The parameter whose arc length from the start is `length`, clamped to the domain.
 double paramAtLength(const CurveGeom& c, double length, double tolerance);
 
