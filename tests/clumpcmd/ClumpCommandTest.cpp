@@ -25,6 +25,10 @@
 #include <maya/MVectorArray.h>
 #include <mayasim/Interface.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <map>
 #include <set>
 #include <sstream>
@@ -1023,6 +1027,52 @@ TEST_F(ClumpCommandTest, ClumpSurfacesAreClosedMeshes) {
     MIntArray uvCounts, uvIds;
     ASSERT_TRUE(tube.getAssignedUVs(uvCounts, uvIds));
     EXPECT_EQ(uvIds.length(), unsigned(4 * 8 * (rings - 1) + 2 * 8));
+
+    // A side count whose face vertices a mesh cannot count, or whose tube would take more than the process
+    // can still take (here under an address-space limit of 2 GiB beyond what it holds and its threads'
+    // heaps), is refused with an error naming the flag, its sides and the need; no mesh is made and the
+    // session goes on to build the tube of 8 sides again.
+    const auto meshes = [&] { return ls("mesh").size(); };
+    const auto hostErrors = [] {
+        std::string all;
+        for (const std::string& e : mayasim::messageTexts(mayasim::MessageKind::Error)) all += e + "\n";
+        return all;
+    };
+    const std::size_t before = meshes();
+    mayasim::clearMessages();
+    EXPECT_FALSE(clump(shapeName(), "-buildSurface 99 -makeTubes 0 2147483647"));
+    EXPECT_NE(hostErrors().find("YmMavoClump: -makeTubes 2147483647: a tube of 2147483647 sides over " +
+                            std::to_string(rings) + " rings has more face vertices than a mesh counts"),
+              std::string::npos)
+        << hostErrors();
+    EXPECT_EQ(meshes(), before);
+    const long sides = 100000000L / long(rings - 1);
+    const auto limited = [&] {
+        std::FILE* statm = std::fopen("/proc/self/statm", "r");
+        unsigned long pages = 0;
+        if (!statm || std::fscanf(statm, "%lu", &pages) != 1) std::_Exit(3);
+        std::fclose(statm);
+        const long threads = sysconf(_SC_NPROCESSORS_ONLN);
+        const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) +
+                             (rlim_t(threads > 0 ? threads : 1) << 26) + (rlim_t(2) << 30);
+        const rlimit lim{limit, limit};
+        if (setrlimit(RLIMIT_AS, &lim) != 0) std::_Exit(4);
+        mayasim::clearMessages();
+        const bool made = clump(shapeName(), "-buildSurface 99 -makeTubes 0 " + std::to_string(sides));
+        const bool named = hostErrors().find("YmMavoClump: -makeTubes " + std::to_string(sides) + ": a tube of " +
+                                         std::to_string(sides) + " sides over " + std::to_string(rings) +
+                                         " rings needs ") != std::string::npos &&
+                           hostErrors().find("; no surface made for clump 2.") != std::string::npos;
+        if (made || !named || meshes() != before) {
+            std::fprintf(stderr, "not refused: %s\n", hostErrors().c_str());
+            std::_Exit(5);
+        }
+        std::_Exit(0);
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(limited(), testing::ExitedWithCode(0), "");
+    ASSERT_TRUE(clump(shapeName(), "-buildSurface 99 -makeTubes 0 8", r)) << errors();
+    EXPECT_EQ(meshes(), before + 1);
 }
 
 TEST_F(ClumpSetTest, EmptySetGroupsAreRemovedUndoablyAndGroupsInUseStay) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <utility>
+#include <string>
 #include <vector>
 
 class YMavoFur;
@@ -86,10 +87,12 @@ public:
     /// A quad tube of numSides vertices per ring, one ring per centre-curve point, each vertex the
     /// farthest point of the cross-section's outline in its direction; rings ring by ring, four
     /// indices per quad, and when given (U, side) texture coordinates with a seam column. False,
-    /// with empty outputs, when the centre curve cannot be made or numSides is 0.
+    /// with empty outputs, when the centre curve cannot be made or numSides is 0; also, with `why`
+    /// naming the sides, rings and bytes, when the tube (with the host mesh made from it) needs more
+    /// memory than the process can still take or more indices than a mesh's 32-bit ones hold.
     bool computeTubularMesh(std::vector<Yvec3<float>>& points, std::vector<unsigned>& quadIndices,
                             std::vector<Yvec2<float>>* uvs, std::vector<unsigned>* uvIndices,
-                            unsigned long numSides, float segmentLength);
+                            unsigned long numSides, float segmentLength, std::string* why = nullptr);
 
     // ---- State (read by the clump commands) ----
 

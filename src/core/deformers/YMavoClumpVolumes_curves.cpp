@@ -1,9 +1,14 @@
 #include <field/YSymmetrixMtx.h>
 
+#include <orvo/YMemoryHeadroom.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <numeric>
+#include <sstream>
+#include <string>
 
 #include "YMavoClumpVolumes.h"
 
@@ -193,12 +198,41 @@ bool YMavoClumpVolumes::computeCenterCurve(std::vector<Yvec3<float>>& curve, flo
     return true;
 }
 
+namespace {
+
+// Whether a tube of `rings` - 1 segments and `sides` sides, and the host mesh made from it, fit in what
+// the process can still take and in a mesh's 32-bit indices; `why` says which does not.
+bool tubeFits(long segments, unsigned long sides, std::string* why) {
+    const std::uint64_t rings = std::uint64_t(segments) + 1, quads = std::uint64_t(segments) * sides;
+    // The host mesh counts its face vertices in an int: four a quad, and a cap of `sides` at each end.
+    const std::uint64_t most = std::uint64_t(std::numeric_limits<int>::max());
+    const bool counted = sides <= most / rings && quads <= (most - 2 * std::uint64_t(sides)) / 4;
+    // A ring vertex: its point here (12 bytes) and the host's (32); a texture coordinate (a column more
+    // a ring): 8 here and 8 in the host's u and v lists; a quad: four vertex and four texture indices here
+    // and in the host (64), and its count (4).
+    const std::uint64_t bytes = counted ? rings * sides * 44 + rings * (sides + 1) * 16 + quads * 68 : 0;
+    const std::uint64_t headroom = YMemoryHeadroom::processHeadroom();
+    if (counted && (headroom == 0 || bytes <= headroom)) return true;
+    if (why) {
+        std::ostringstream text;
+        text << "a tube of " << sides << " sides over " << rings << " rings";
+        if (!counted)
+            text << " has more face vertices than a mesh counts (" << most << ")";
+        else
+            text << " needs " << bytes << " bytes; the process can take " << headroom;
+        *why = text.str();
+    }
+    return false;
+}
+
+}  // namespace
+
 bool YMavoClumpVolumes::computeTubularMesh(std::vector<Yvec3<float>>& points,
                                            std::vector<unsigned>& quadIndices, std::vector<Yvec2<float>>* uvs,
                                            std::vector<unsigned>* uvIndices, unsigned long numSides,
-                                           float segmentLength) {
+                                           float segmentLength, std::string* why) {
     Sections s;
-    const bool ok = numSides > 0 && sampleSections(s, segmentLength);
+    const bool ok = numSides > 0 && sampleSections(s, segmentLength) && tubeFits(s.n, numSides, why);
     if (!ok) {
         points.clear();
         quadIndices.clear();

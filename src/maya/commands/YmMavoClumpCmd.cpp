@@ -734,6 +734,7 @@ MStatus YmMavoClumpCmd::buildClumpCurves() {
 
 MStatus YmMavoClumpCmd::buildClumpGeometry() {
     MStringArray result;
+    bool refused = false;
     const float tubeSegment = m_parameters.segmentLength > 0.0 ? float(m_parameters.segmentLength) : 1.0f;
     const char* attrName = YMavoClump::DefaultAttrName;
     for (unsigned f = 0; f < m_furNodes.length(); ++f) {
@@ -785,8 +786,16 @@ MStatus YmMavoClumpCmd::buildClumpGeometry() {
                 std::vector<Yvec3<float>> points;
                 std::vector<unsigned> quads, uvIndices;
                 std::vector<Yvec2<float>> uvs;
-                volumes.computeTubularMesh(points, quads, &uvs, &uvIndices,
-                                           unsigned(m_parameters.radialDivisions), tubeSegment);
+                std::string why;
+                if (!volumes.computeTubularMesh(points, quads, &uvs, &uvIndices,
+                                                (unsigned long)(m_parameters.radialDivisions), tubeSegment, &why) &&
+                    !why.empty()) {
+                    const std::string text = "YmMavoClump: -makeTubes " + std::to_string(m_parameters.radialDivisions) +
+                                             ": " + why + "; no surface made for clump " + std::to_string(k) + ".";
+                    MGlobal::displayError(MString(text.c_str()));
+                    refused = true;
+                    continue;
+                }
                 for (std::size_t q = 0; q + 3 < quads.size(); q += 4) counts.append(4);
                 for (unsigned i : quads) connects.append(int(i));
                 for (unsigned i : uvIndices) uvIds.append(int(i));
@@ -829,7 +838,7 @@ MStatus YmMavoClumpCmd::buildClumpGeometry() {
         }
     }
     setResult(result);
-    return MStatus::kSuccess;
+    return refused ? MStatus::kFailure : MStatus::kSuccess;
 }
 
 MStatus YmMavoClumpCmd::createClumpFromCurves(bool freeze, bool useRadius, float radius, bool setResultName,
