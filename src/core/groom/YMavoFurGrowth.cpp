@@ -38,8 +38,9 @@ std::uint64_t leastStrandBytes(const YMavoFur& fur, std::size_t count) {
     return perStrand * std::uint64_t(count);
 }
 
-std::uint64_t renderStrandBytes(const YMavoFur& fur, std::size_t count, const RenderCurves& curves) {
-    const std::uint64_t vertices = fur.numVerticesPerStrand();
+namespace {
+
+std::uint64_t strandBytes(std::uint64_t vertices, std::size_t count, const RenderCurves& curves) {
     const std::uint64_t cvs = curves.cvsPerCurve > 0 ? curves.cvsPerCurve : vertices;
     const std::uint64_t keys = curves.keys > 0 ? curves.keys : 1;
     const std::uint64_t point = sizeof(Yvec3<float>);
@@ -56,6 +57,34 @@ std::uint64_t renderStrandBytes(const YMavoFur& fur, std::size_t count, const Re
     // The curve shape's counts stay small (a curve has a few CVs more than its strand has vertices,
     // keys are 8 bits), so this product stays far below 2^64 for counts the strand indices hold.
     return perStrand * std::uint64_t(count);
+}
+
+}  // namespace
+
+std::uint64_t renderStrandBytes(const YMavoFur& fur, std::size_t count, const RenderCurves& curves) {
+    return strandBytes(fur.numVerticesPerStrand(), count, curves);
+}
+
+std::uint64_t nodeStrandBytes(std::size_t verticesPerStrand, std::size_t count) {
+    // A vertex count typed into the node reaches here before its indexing check: past 2^32 vertices the
+    // strands are refused whatever they take.
+    if (count != 0 && std::uint64_t(verticesPerStrand) > 0xFFFFFFFFull / std::uint64_t(count)) return UINT64_MAX;
+    // The draw's buffer holds a position (12 bytes), a packed tangent and a colour (4 each) a vertex,
+    // and its lists one 32-bit index a vertex and a restart and a tip a strand.
+    const std::uint64_t draw = (24 * std::uint64_t(verticesPerStrand) + 8) * std::uint64_t(count);
+    return strandBytes(verticesPerStrand, count, RenderCurves{}) + draw;
+}
+
+bool fitsNode(std::size_t verticesPerStrand, std::size_t count, std::uint64_t scratch, std::uint64_t bound,
+              std::string& why) {
+    const std::uint64_t strands = nodeStrandBytes(verticesPerStrand, count);
+    const std::uint64_t need = strands > UINT64_MAX - scratch ? UINT64_MAX : strands + scratch;
+    if (bound == 0 || need <= bound) return true;
+    std::ostringstream text;
+    text << count << " strands of " << verticesPerStrand << " vertices need at least " << need
+         << " bytes with their viewport draw; the process can take " << bound << " bytes.";
+    why = text.str();
+    return false;
 }
 
 std::uint64_t processMemoryBound() { return YMemoryHeadroom::processHeadroom(); }

@@ -45,6 +45,17 @@ struct RenderCurves {
 /// arrays of every key, as measured on the procedural's own render.
 std::uint64_t renderStrandBytes(const YMavoFur& fur, std::size_t count, const RenderCurves& curves = {});
 
+/// The bytes `count` strands of `verticesPerStrand` vertices take in a fur node: grown and shaped as a
+/// render of one key grows them (renderStrandBytes) and drawn in the viewport (the draw's vertex
+/// buffer of position, tangent and colour, and its index lists).
+std::uint64_t nodeStrandBytes(std::size_t verticesPerStrand, std::size_t count);
+
+/// False, with `why` naming the strands, their vertices and both sizes, when `count` strands of
+/// `verticesPerStrand` vertices need more in a fur node (nodeStrandBytes, and `scratch` bytes more for
+/// the change that makes them) than `bound` bytes (0 is unknown and holds anything).
+bool fitsNode(std::size_t verticesPerStrand, std::size_t count, std::uint64_t scratch, std::uint64_t bound,
+              std::string& why);
+
 /// The memory this process can still take (YMemoryHeadroom::processHeadroom): the least of what the
 /// system has available now and what its address-space and data limits leave beside what it holds;
 /// 0 when none can be read, 1 when a limit is already reached.

@@ -4,6 +4,7 @@
 #include "YEnvVars.h"
 #include "YMavoHelpers.h"
 #include "YMavoStrandChecks.h"
+#include "YMavoFurGrowth.h"
 #include "YMavoMsg.h"
 #include "YmMavoFurNodeSieves.h"
 #include "YmMavoHelpers.h"
@@ -275,7 +276,21 @@ void YmMavoFurNode::runStages(MDataBlock& block) {
 }
 
 void YmMavoFurNode::handOverGroomSettings(MDataBlock& block) {
-    mFur.numVerticesPerStrand(static_cast<std::size_t>(block.inputValue(ia_cvsPerStrand).asInt()));
+    const int cvs = block.inputValue(ia_cvsPerStrand).asInt();
+    const std::size_t strands = mFur.numStrands();
+    std::string why;
+    // Resampling to a new vertex count holds the new vertices beside the old ones; a count whose
+    // strands the process cannot hold leaves them as they are (a count past the strand indices is
+    // refused by the fur itself).
+    if (cvs > 0 && std::size_t(cvs) != mFur.numVerticesPerStrand() &&
+        (strands == 0 || std::uint64_t(cvs) <= 0xFFFFFFFFull / strands) &&
+        !YMavoFurGrowth::fitsNode(std::size_t(cvs), strands, 12 * std::uint64_t(cvs) * strands,
+                                  YMavoFurGrowth::processMemoryBound(), why)) {
+        yMavoMsg << yMavoWarn << "YmMavoFurNode [" << name().asChar() << "]: cvsPerStrand " << cvs << ": " << why
+                 << " The strands keep their " << mFur.numVerticesPerStrand() << " vertices." << std::endl;
+    } else {
+        mFur.numVerticesPerStrand(static_cast<std::size_t>(cvs));
+    }
     mFur.width(static_cast<float>(block.inputValue(ia_width).asDouble()));
     mFur.widthResizingScale(block.inputValue(ia_widthResizingScale).asFloat());
     mFur.tipScale(static_cast<float>(block.inputValue(ia_tipScale).asDouble()));

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "YMavoFurGrowth.h"
 #include "YMavoHelpers.h"
 #include "YMavoMsg.h"
 #include "YMavoStrandAttributes.h"
@@ -122,6 +123,20 @@ MStatus YmMavoFurNode::compute_update_grow(MDataBlock& block) {
             mFur.growthJitter() = static_cast<float>(jitter);
             mFur.growthNumNeighbors() = static_cast<std::size_t>(std::max(neighbours, 0));
             mFur.growthPreserveLength() = preserveLength;
+            // More strands than the process can hold are not grown: the node keeps the strands it has
+            // (an undo of the density then finds them as they were). A count past the strand indices is
+            // left to growth, which refuses it with its own error.
+            std::size_t target = 0;
+            std::string why;
+            if (mFur.growthIsEnabled() && YMavoFurGrowth::targetCount(mFur, mFur.density(), target, why) &&
+                target > mFur.numStrands() &&
+                !YMavoFurGrowth::fitsNode(mFur.numVerticesPerStrand(), target, 0,
+                                          YMavoFurGrowth::processMemoryBound(), why)) {
+                yMavoMsg << yMavoWarn << "YmMavoFurNode [" << name().asChar() << "]: masterDensity "
+                         << mMasterDensity << " (a density of " << mFur.density() << "): " << why
+                         << " No strands grown; the node keeps its " << mFur.numStrands() << "." << std::endl;
+                break;
+            }
             mFur.grow(nullptr);
             // Values painted on paint meshes reach the new strands.
             repaintNewStrands();
