@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <atomic>
 #include <memory>
 
@@ -181,18 +182,76 @@ YGL4::ShadersBase* GetOrCreateStrandUpdateVBOShader() {
 
 }  // namespace
 
+namespace {
+
+// What one compute dispatch of this context may take: work groups along x, bytes of one storage block,
+// and the alignment of a storage range's offset. The GL minimums stand in for answers that are missing.
+struct DispatchLimits {
+    std::uint64_t groups = 65535;
+    std::uint64_t blockBytes = std::uint64_t(1) << 27;
+    std::uint64_t alignment = 256;
+};
+
+DispatchLimits dispatchLimits() {
+    DispatchLimits limits;
+    GLint groups = 0, alignment = 0;
+    GLint64 block = 0;
+    glGetIntegeri_v(GL_MAX_COMPUTE_WORK_GROUP_COUNT, 0, &groups);
+    glGetInteger64v(GL_MAX_SHADER_STORAGE_BLOCK_SIZE, &block);
+    glGetIntegerv(GL_SHADER_STORAGE_BUFFER_OFFSET_ALIGNMENT, &alignment);
+    if (groups > 0) limits.groups = std::uint64_t(groups);
+    if (block > 0) limits.blockBytes = std::uint64_t(block);
+    if (alignment > 0) limits.alignment = std::uint64_t(alignment);
+    return limits;
+}
+
+std::uint64_t gcd(std::uint64_t a, std::uint64_t b) {
+    while (b) {
+        const std::uint64_t r = a % b;
+        a = b;
+        b = r;
+    }
+    return a;
+}
+
+// The most items one dispatch of `perGroup` items a group takes, whose storage ranges of `bytesPerItem`
+// bytes an item stay within a block, as a multiple of `granularity` items (whole strands, aligned
+// offsets); 0 when not even one such multiple fits.
+std::uint64_t itemsPerDispatch(const DispatchLimits& limits, std::uint64_t perGroup, std::uint64_t bytesPerItem,
+                               std::uint64_t granularity) {
+    const std::uint64_t most = std::min(limits.groups * perGroup, limits.blockBytes / bytesPerItem);
+    return most / granularity * granularity;
+}
+
+}  // namespace
+
 bool yMavoGLUpdateVertexTangents(unsigned buffer, std::uint64_t vertices, unsigned verticesPerStrand) {
     if (vertices == 0 || verticesPerStrand == 0) return true;
     YGL4::ShadersBase* shader = GetOrCreateVertexTangentUpdateShader();
     if (!shader) return false;
     const auto layout = YGLMavoStrandsLayout::forVertices(vertices);
-    glBindBufferRange(GL_SHADER_STORAGE_BUFFER, 0, buffer, 0, GLsizeiptr(12 * vertices));
-    glBindBufferRange(GL_SHADER_STORAGE_BUFFER, 1, buffer, GLintptr(layout.tangentOffset),
-                      GLsizeiptr(4 * vertices));
+    // A dispatch takes whole strands (a tangent reads its strand's neighbours only) from a vertex whose
+    // position and tangent offsets are both aligned: a multiple of the strand and of the alignment.
+    const DispatchLimits limits = dispatchLimits();
+    const std::uint64_t granularity =
+        std::uint64_t(verticesPerStrand) / gcd(verticesPerStrand, limits.alignment) * limits.alignment;
+    const std::uint64_t step = itemsPerDispatch(limits, 512, 12, granularity);
+    if (step == 0) {
+        std::fprintf(stderr, "ERROR: yMavoGLUpdateVertexTangents() -- strands of %u vertices pass what one "
+                             "compute dispatch of this context takes: no tangents computed\n",
+                     verticesPerStrand);
+        return false;
+    }
     glUseProgram(shader->shaderProgramID());
-    glUniform1ui(0, GLuint(vertices));
     glUniform1ui(1, verticesPerStrand);
-    glDispatchCompute(GLuint((vertices + 511) / 512), 1, 1);
+    for (std::uint64_t first = 0; first < vertices; first += step) {
+        const std::uint64_t count = std::min(step, vertices - first);
+        glBindBufferRange(GL_SHADER_STORAGE_BUFFER, 0, buffer, GLintptr(12 * first), GLsizeiptr(12 * count));
+        glBindBufferRange(GL_SHADER_STORAGE_BUFFER, 1, buffer, GLintptr(layout.tangentOffset + 4 * first),
+                          GLsizeiptr(4 * count));
+        glUniform1ui(0, GLuint(count));
+        glDispatchCompute(GLuint((count + 511) / 512), 1, 1);
+    }
     glUseProgram(0);
     glBindBuffer(GL_SHADER_STORAGE_BUFFER, 0);
     // Later copy passes read these tangents as storage, drawing reads them as vertex attributes.
@@ -209,22 +268,36 @@ bool yMavoGLCopyStagedStrands(unsigned main, std::uint64_t mainVertices, unsigne
     if (!shader) return false;
     const auto n = YGLMavoStrandsLayout::forVertices(mainVertices);
     const auto m = YGLMavoStrandsLayout::forVertices(stagedVertices);
+    // The scatter writes anywhere in the main buffer, which one storage block must hold; the updates
+    // are taken in dispatches of whole staged strands from aligned offsets.
+    const DispatchLimits limits = dispatchLimits();
+    const std::uint64_t step = itemsPerDispatch(limits, 32, 12 * std::uint64_t(verticesPerStrand), limits.alignment);
+    if (12 * mainVertices > limits.blockBytes || step == 0 || stagedVertices < std::uint64_t(updates) * verticesPerStrand) {
+        std::fprintf(stderr, "ERROR: yMavoGLCopyStagedStrands() -- %llu vertices pass what one storage block of "
+                             "this context holds: no strands copied\n",
+                     static_cast<unsigned long long>(12 * mainVertices > limits.blockBytes ? mainVertices : stagedVertices));
+        return false;
+    }
     glBindBufferRange(GL_SHADER_STORAGE_BUFFER, 0, main, 0, GLsizeiptr(12 * mainVertices));
     glBindBufferRange(GL_SHADER_STORAGE_BUFFER, 1, main, GLintptr(n.tangentOffset),
                       GLsizeiptr(4 * mainVertices));
     glBindBufferRange(GL_SHADER_STORAGE_BUFFER, 2, main, GLintptr(n.colourOffset),
                       GLsizeiptr(4 * mainVertices));
-    glBindBufferRange(GL_SHADER_STORAGE_BUFFER, 3, staging, 0, GLsizeiptr(12 * stagedVertices));
-    glBindBufferRange(GL_SHADER_STORAGE_BUFFER, 4, staging, GLintptr(m.tangentOffset),
-                      GLsizeiptr(4 * stagedVertices));
-    glBindBufferRange(GL_SHADER_STORAGE_BUFFER, 5, staging, GLintptr(m.colourOffset),
-                      GLsizeiptr(4 * stagedVertices));
-    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 6, ids);
     glUseProgram(shader->shaderProgramID());
     glUniform1ui(0, strands);
     glUniform1ui(1, verticesPerStrand);
-    glUniform1ui(2, updates);
-    glDispatchCompute((updates + 31) / 32, 1, 1);
+    for (std::uint64_t first = 0; first < updates; first += step) {
+        const std::uint64_t count = std::min<std::uint64_t>(step, updates - first);
+        const std::uint64_t at = first * verticesPerStrand, span = count * verticesPerStrand;
+        glBindBufferRange(GL_SHADER_STORAGE_BUFFER, 3, staging, GLintptr(12 * at), GLsizeiptr(12 * span));
+        glBindBufferRange(GL_SHADER_STORAGE_BUFFER, 4, staging, GLintptr(m.tangentOffset + 4 * at),
+                          GLsizeiptr(4 * span));
+        glBindBufferRange(GL_SHADER_STORAGE_BUFFER, 5, staging, GLintptr(m.colourOffset + 4 * at),
+                          GLsizeiptr(4 * span));
+        glBindBufferRange(GL_SHADER_STORAGE_BUFFER, 6, ids, GLintptr(4 * first), GLsizeiptr(4 * count));
+        glUniform1ui(2, GLuint(count));
+        glDispatchCompute(GLuint((count + 31) / 32), 1, 1);
+    }
     glUseProgram(0);
     glBindBuffer(GL_SHADER_STORAGE_BUFFER, 0);
     glMemoryBarrier(GL_SHADER_STORAGE_BARRIER_BIT | GL_VERTEX_ATTRIB_ARRAY_BARRIER_BIT);

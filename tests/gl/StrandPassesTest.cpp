@@ -77,6 +77,38 @@ TEST_F(GLTest, TangentPassMatchesTheReferenceAcrossGroupsAndStrandEnds) {
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
+// A groom of more vertices than one dispatch of the context reaches (GL_MAX_COMPUTE_WORK_GROUP_COUNT groups
+// of 512) and whose positions pass one storage block (GL_MAX_SHADER_STORAGE_BLOCK_SIZE) is taken in
+// dispatches of whole strands that each fit: every vertex gets its tangent, the last ones too, and the
+// context reports no error.
+TEST_F(GLTest, TangentPassSplitsAtTheContextsDispatchLimits) {
+    GLint groups = 0;
+    GLint64 block = 0;
+    glGetIntegeri_v(GL_MAX_COMPUTE_WORK_GROUP_COUNT, 0, &groups);
+    glGetInteger64v(GL_MAX_SHADER_STORAGE_BLOCK_SIZE, &block);
+    ASSERT_GT(groups, 0);
+    ASSERT_GT(block, 0);
+    const unsigned perStrand = 7;
+    const std::uint64_t most = std::max(std::uint64_t(groups) * 512, std::uint64_t(block) / 12);
+    ASSERT_LT(most, std::uint64_t(1) << 27) << "a groom past these limits would not fit a test";
+    const unsigned strands = unsigned(most / perStrand) + 1000;
+    const auto positions = wavyStrands(strands, perStrand);
+    const std::uint64_t n = positions.size() / 3;
+    const unsigned buffer = makeBuffer(positions, {});
+    ASSERT_TRUE(yMavoGLUpdateVertexTangents(buffer, n, perStrand));
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    const auto got = readBack<std::uint32_t>(buffer, YGLMavoStrandsLayout::forVertices(n).tangentOffset, n);
+    const auto want = referenceTangents(positions, perStrand);
+    std::size_t wrong = 0, first = n;
+    for (std::size_t i = 0; i < n; ++i)
+        if (componentDistance(got[i], want[i]) > 1) {
+            ++wrong;
+            first = std::min(first, i);
+        }
+    EXPECT_EQ(wrong, 0u) << "of " << n << " vertices, the first at " << first;
+    glDeleteBuffers(1, &buffer);
+}
+
 TEST_F(GLTest, StraightStrandAlongXPacksToTheTopOfX) {
     // 513 vertices: two groups, the second with one live invocation; loads past the end are clamped.
     std::vector<float> positions;
