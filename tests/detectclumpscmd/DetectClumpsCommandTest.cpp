@@ -200,6 +200,23 @@ TEST_F(DetectClumpsCommandTest, CountRunWritesTheRegionInWorldSpace) {
     EXPECT_EQ(intArray("clumpIndex"), members);
 }
 
+// An iteration count past the bound of 1000 runs 1000, with a warning that names the count typed: the
+// clumps are those of -numIterations 1000, and a count at the bound says nothing.
+TEST_F(DetectClumpsCommandTest, IterationCountsPastTheBoundRunTheBound) {
+    ASSERT_TRUE(detect("-dc1 6 -sd 3 -ni 1000")) << errors();
+    EXPECT_EQ(warnings().find("-numIterations"), std::string::npos) << warnings();
+    const std::vector<int> bounded = intArray("clumpIndex");
+    for (const char* count : {"1001", "2147483647"}) {
+        SCOPED_TRACE(count);
+        ASSERT_TRUE(detect(std::string("-dc1 6 -sd 3 -ni ") + count)) << errors();
+        EXPECT_NE(warnings().find(std::string("ymMavoDetectClumps -- -numIterations ") + count +
+                                  " is more than the 1000 k-means iterations run; 1000 are run"),
+                  std::string::npos)
+            << warnings();
+        EXPECT_EQ(intArray("clumpIndex"), bounded);
+    }
+}
+
 TEST_F(DetectClumpsCommandTest, NamedRegionsAreAddedOnceAndClearedAlone) {
     ASSERT_TRUE(detect("-dc1 3"));
     const std::vector<int> defaultRegion = intArray("clumpIndex");

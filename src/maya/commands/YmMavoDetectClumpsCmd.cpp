@@ -32,6 +32,9 @@ const MString YmMavoDetectClumpsCmd::cmdString("ymMavoDetectClumps");
 
 namespace {
 
+// The most k-means iterations one detection runs (as the USD library's clump computation does).
+constexpr int kMostKMeansIterations = 1000;
+
 const char* const kHelpText =
     "ymMavoDetectClumps\n"
     "\n"
@@ -256,8 +259,17 @@ MStatus YmMavoDetectClumpsCmd::parseArguments(const MArgList& args) {
     if (db.isFlagSet("-penetration") && db.getFlagArgument("-penetration", 0, d))
         m_parameters.glovePenetration() = float(d);
     if (db.isFlagSet("-seed") && db.getFlagArgument("-seed", 0, i)) m_parameters.seed() = i;
-    if (db.isFlagSet("-numIterations") && db.getFlagArgument("-numIterations", 0, i))
+    if (db.isFlagSet("-numIterations") && db.getFlagArgument("-numIterations", 0, i)) {
+        // K-means ends by itself once an iteration moves no strand to another clump; this bounds one
+        // that keeps moving (a strand that rounding sends back and forth), each a pass over every strand.
+        if (i > kMostKMeansIterations) {
+            yMavoMsg << yMavoWarn << "ymMavoDetectClumps -- -numIterations " << i << " is more than the "
+                     << kMostKMeansIterations << " k-means iterations run; " << kMostKMeansIterations
+                     << " are run (k-means stops early once no strand changes clump)." << std::endl;
+            i = kMostKMeansIterations;
+        }
         m_parameters.numIterations() = i;
+    }
     if (db.isFlagSet("-makeNurbsCurves")) m_parameters.doMakeNurbsCurves() = true;
     if (db.isFlagSet("-doColour")) m_parameters.doColour() = true;
     if (db.isFlagSet("-subdivideExistingClumps")) m_parameters.doSubdivideExistingClumps() = true;
