@@ -7,10 +7,13 @@
 #include <bitset>
 #include <cstddef>
 
+#include <orvo/YMemoryHeadroom.h>
+
 #include "YGLMavo.h"
 #include "YGLMavoFur.h"
 #include "YGLMavoStrandPasses.h"
 #include "YGLMavoStrandsLayout.h"
+#include "YMavoMsg.h"
 #include "YMavoFur.h"
 #include "YMavoStrand.h"
 
@@ -109,16 +112,22 @@ void YGLMavoStrandsVBO::setDirtyRootExtensions() {
 
 void YGLMavoStrandsVBO::syncVBOs(bool& changed) {
     std::lock_guard<std::mutex> lock(m_markLock);
-    if (m_cpuIndexDirty) syncCPUIndexBuffer();
-    changed = m_gpuIndexDirty;
     const std::uint64_t mainSize = fur().vertexBuffer().size() ? YGLMavoStrandsLayout::forVertices(
                                                                      fur().vertexBuffer().size()).size
                                                                : 0;
     const std::uint64_t extSize = fur().rootExtensionBuffer().size()
                                       ? YGLMavoStrandsLayout::forVertices(fur().rootExtensionBuffer().size()).size
                                       : 0;
+    const bool resized = mainSize != m_mainBufferSize || extSize != m_rootExtensionBufferSize;
+    // Weighed before the index lists or the buffers are made, whenever either would grow.
+    if ((resized || m_cpuIndexDirty) && (mainSize != 0 || extSize != 0) && !drawFitsMemory(mainSize + extSize)) {
+        changed = true;
+        return;
+    }
+    if (m_cpuIndexDirty) syncCPUIndexBuffer();
+    changed = m_gpuIndexDirty;
     if (mainSize == 0 && extSize == 0) return;
-    if (mainSize != m_mainBufferSize || extSize != m_rootExtensionBufferSize) {
+    if (resized) {
         clearVBOs();
         newVBOs();
         m_gpuIndexDirty = true;
@@ -127,6 +136,31 @@ void YGLMavoStrandsVBO::syncVBOs(bool& changed) {
     updateVBOs();
     updateStrandUVsTexture();
     if (m_gpuIndexDirty) syncGPUIndexBuffer();
+}
+
+bool YGLMavoStrandsVBO::drawFitsMemory(std::uint64_t bufferBytes) {
+    // The buffers (which the driver may keep in this process's memory as well) and the index lists
+    // built beside them: one index a vertex, a restart and a tip a strand.
+    const YMavoFur& groom = fur();
+    const std::uint64_t strands = groom.numStrands(), vertices = groom.vertexBuffer().size();
+    const std::uint64_t need = bufferBytes + 4 * (vertices + 2 * strands);
+    const std::uint64_t headroom = YMemoryHeadroom::processHeadroom();
+    if (headroom == 0 || need <= headroom) {
+        m_refusedVertices = 0;
+        return true;
+    }
+    if (m_refusedVertices != vertices)
+        yMavoMsg << yMavoWarn << "YGLMavoStrandsVBO: the viewport draw of " << strands << " strands of "
+                 << groom.numVerticesPerStrand() << " vertices needs " << need << " bytes; the process can take "
+                 << headroom << " bytes: the strands are not drawn." << std::endl;
+    m_refusedVertices = vertices;
+    // Nothing of an earlier, smaller groom is drawn in its place.
+    clearVBOs();
+    m_displayed.clear();
+    m_tips.clear();
+    m_rootExtensionIndices.clear();
+    m_cpuIndexDirty = m_gpuIndexDirty = true;
+    return false;
 }
 
 void YGLMavoStrandsVBO::newVBOs() {

@@ -64,6 +64,9 @@ public:
     /// Brings everything up to date; `changed` says whether the element buffers were re-uploaded or the
     /// buffers recreated.
     void syncVBOs(bool& changed);
+    /// Whether the draw's buffers of `bufferBytes` and its index lists fit in what the process can still
+    /// take; when not, says so once for the groom's vertex count and leaves nothing to draw.
+    bool drawFitsMemory(std::uint64_t bufferBytes);
     // The steps of syncVBOs; the caller of a single step holds off marking itself.
     void syncCPUIndexBuffer();
     void syncGPUIndexBuffer();
@@ -136,6 +139,8 @@ private:
     bool m_rootExtensionsDirty = false;
     bool m_cpuIndexDirty = true;
     bool m_gpuIndexDirty = true;
+    // The vertex count whose draw was refused for memory (0: none), so that it is said once.
+    std::uint64_t m_refusedVertices = 0;
     // The owner marks on its evaluation path while the draw thread synchronises: the two must not overlap.
     mutable std::mutex m_markLock;
 };

@@ -1,7 +1,11 @@
 // The strand buffers: index lists, full and partial uploads (the partial path must equal a full upload),
 // the per-strand texture, the dirty protocol, and marking while the draw thread synchronises.
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -10,6 +14,7 @@
 #include "YGLMavoFur.h"
 #include "YGLMavoStrandsLayout.h"
 #include "YGLMavoStrandsVBO.h"
+#include "YMavoMsg.h"
 
 using gltest::GLTest;
 
@@ -300,6 +305,51 @@ TEST_F(StrandsVBO, MarkingWaitsForSynchronisation) {
     const auto bytes = readBuffer(GL_ARRAY_BUFFER, vbo.vertexBufferId(), 12 * fur.vertexBuffer().size());
     EXPECT_EQ(0, std::memcmp(bytes.data(), fur.vertexBuffer().positions.data(), bytes.size()));
     EXPECT_FALSE(vbo.positionsDirty());
+}
+
+}  // namespace
+
+namespace {
+
+// A groom whose viewport draw passes what the process can still take (an address-space limit a few MiB
+// past what it holds and its threads' heaps) is not drawn: the warning gives the strands, their vertices
+// and both sizes, no buffer is made and the draw goes on; with the limit lifted the same groom is drawn.
+TEST_F(StrandsVBO, ADrawPastTheProcessesMemoryMakesNoBuffers) {
+    grow(200000);
+    const auto child = [&] {
+        std::stringbuf warned;
+        std::streambuf* before = yMavoWarn.streamBuffer;
+        yMavoWarn.streamBuffer = &warned;
+        std::FILE* statm = std::fopen("/proc/self/statm", "r");
+        unsigned long pages = 0;
+        if (!statm || std::fscanf(statm, "%lu", &pages) != 1) std::_Exit(3);
+        std::fclose(statm);
+        const long threads = sysconf(_SC_NPROCESSORS_ONLN);
+        const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) +
+                             (rlim_t(threads > 0 ? threads : 1) << 26) + (rlim_t(8) << 20);
+        rlimit r{limit, RLIM_INFINITY};
+        if (setrlimit(RLIMIT_AS, &r) != 0) std::_Exit(4);
+        YGLMavoFur drawer(fur);
+        YGLMavoStrandsVBO& vbo = drawer.strandsVBO();
+        bool changed = false;
+        vbo.syncVBOs(changed);
+        vbo.syncVBOs(changed);
+        yMavoMsg.flush();
+        const std::string text = warned.str();
+        const std::string start = "YGLMavoStrandsVBO: the viewport draw of 200000 strands of 12 vertices needs ";
+        if (text.find(start) != 0 || text.find(start, 1) != std::string::npos ||
+            text.find(" bytes: the strands are not drawn.") == std::string::npos || vbo.vertexBufferId() != 0) {
+            std::fprintf(stderr, "not refused once: buffer %u; %s\n", vbo.vertexBufferId(), text.c_str());
+            std::_Exit(5);
+        }
+        r.rlim_cur = RLIM_INFINITY;
+        if (setrlimit(RLIMIT_AS, &r) != 0) std::_Exit(6);
+        vbo.syncVBOs(changed);
+        yMavoWarn.streamBuffer = before;
+        std::_Exit(vbo.vertexBufferId() != 0 && glGetError() == GL_NO_ERROR ? 0 : 7);
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(child(), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
