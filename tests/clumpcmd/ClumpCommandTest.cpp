@@ -25,8 +25,7 @@
 #include <maya/MVectorArray.h>
 #include <mayasim/Interface.h>
 
-#include <sys/resource.h>
-#include <unistd.h>
+#include <mavotest/AddressSpaceLimit.h>
 
 #include <cstdio>
 #include <map>
@@ -1048,15 +1047,7 @@ TEST_F(ClumpCommandTest, ClumpSurfacesAreClosedMeshes) {
     EXPECT_EQ(meshes(), before);
     const long sides = 100000000L / long(rings - 1);
     const auto limited = [&] {
-        std::FILE* statm = std::fopen("/proc/self/statm", "r");
-        unsigned long pages = 0;
-        if (!statm || std::fscanf(statm, "%lu", &pages) != 1) std::_Exit(3);
-        std::fclose(statm);
-        const long threads = sysconf(_SC_NPROCESSORS_ONLN);
-        const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) +
-                             (rlim_t(threads > 0 ? threads : 1) << 26) + (rlim_t(2) << 30);
-        const rlimit lim{limit, limit};
-        if (setrlimit(RLIMIT_AS, &lim) != 0) std::_Exit(4);
+        if (!mavotest::limitAddressSpace(std::uint64_t(2) << 30)) std::_Exit(4);
         mayasim::clearMessages();
         const bool made = clump(shapeName(), "-buildSurface 99 -makeTubes 0 " + std::to_string(sides));
         const bool named = hostErrors().find("YmMavoClump: -makeTubes " + std::to_string(sides) + ": a tube of " +

@@ -1,7 +1,6 @@
 // The strand buffers: index lists, full and partial uploads (the partial path must equal a full upload),
 // the per-strand texture, the dirty protocol, and marking while the draw thread synchronises.
-#include <sys/resource.h>
-#include <unistd.h>
+#include <mavotest/AddressSpaceLimit.h>
 
 #include <algorithm>
 #include <atomic>
@@ -320,15 +319,7 @@ TEST_F(StrandsVBO, ADrawPastTheProcessesMemoryMakesNoBuffers) {
         std::stringbuf warned;
         std::streambuf* before = yMavoWarn.streamBuffer;
         yMavoWarn.streamBuffer = &warned;
-        std::FILE* statm = std::fopen("/proc/self/statm", "r");
-        unsigned long pages = 0;
-        if (!statm || std::fscanf(statm, "%lu", &pages) != 1) std::_Exit(3);
-        std::fclose(statm);
-        const long threads = sysconf(_SC_NPROCESSORS_ONLN);
-        const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) +
-                             (rlim_t(threads > 0 ? threads : 1) << 26) + (rlim_t(8) << 20);
-        rlimit r{limit, RLIM_INFINITY};
-        if (setrlimit(RLIMIT_AS, &r) != 0) std::_Exit(4);
+        if (!mavotest::limitAddressSpace(std::uint64_t(8) << 20)) std::_Exit(4);
         YGLMavoFur drawer(fur);
         YGLMavoStrandsVBO& vbo = drawer.strandsVBO();
         bool changed = false;
@@ -342,8 +333,7 @@ TEST_F(StrandsVBO, ADrawPastTheProcessesMemoryMakesNoBuffers) {
             std::fprintf(stderr, "not refused once: buffer %u; %s\n", vbo.vertexBufferId(), text.c_str());
             std::_Exit(5);
         }
-        r.rlim_cur = RLIM_INFINITY;
-        if (setrlimit(RLIMIT_AS, &r) != 0) std::_Exit(6);
+        if (!mavotest::liftAddressSpaceLimit()) std::_Exit(6);
         vbo.syncVBOs(changed);
         yMavoWarn.streamBuffer = before;
         std::_Exit(vbo.vertexBufferId() != 0 && glGetError() == GL_NO_ERROR ? 0 : 7);

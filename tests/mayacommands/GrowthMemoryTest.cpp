@@ -2,8 +2,7 @@
 // warns with its name, the attribute, the value and the bytes, keeps the strands it has, and one undo
 // gives back the attribute with those strands.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <unistd.h>
+#include <mavotest/AddressSpaceLimit.h>
 
 #include <cstdio>
 #include <string>
@@ -24,17 +23,9 @@ protected:
         return all;
     }
     // Limits this process's address space to what it maps, its threads' heaps and 1 GiB more, and returns
-    // the bound that leaves; ends the process (3, 4) when it cannot. For death-test children only.
+    // the bound that leaves; ends the process (4) when it cannot. For death-test children only.
     static std::uint64_t limitAddressSpace() {
-        std::FILE* statm = std::fopen("/proc/self/statm", "r");
-        unsigned long pages = 0;
-        if (!statm || std::fscanf(statm, "%lu", &pages) != 1) std::_Exit(3);
-        std::fclose(statm);
-        const long threads = sysconf(_SC_NPROCESSORS_ONLN);
-        const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) +
-                             (rlim_t(threads > 0 ? threads : 1) << 26) + (rlim_t(1) << 30);
-        const rlimit r{limit, limit};
-        if (setrlimit(RLIMIT_AS, &r) != 0) std::_Exit(4);
+        if (!mavotest::limitAddressSpace(std::uint64_t(1) << 30)) std::_Exit(4);
         return YMavoFurGrowth::processMemoryBound();
     }
 };

@@ -19,6 +19,7 @@
 #include "YMavoStrand.h"
 #include "YNameValueMap.h"
 #include "arnoldsim/ArnoldSim.h"
+#include "mavotest/AddressSpaceLimit.h"
 #include "mavotest/FdCapture.h"
 #include "mavotest/MessageCapture.h"
 #include "mavotest/TempDir.h"
@@ -346,21 +347,27 @@ TEST(RenderFur, DensitiesBeyondTheRenderersMemoryRenderNothing) {
 }
 
 // Sets this process's address-space limit to what it maps now, the heaps its threads may reserve and
-// 320 MiB more, and returns the memory bound that leaves; ends the process (codes 3 to 5) when it
+// 320 MiB more, and returns the memory bound that leaves; ends the process (codes 4, 5) when it
 // cannot. For the children of death tests only.
 std::uint64_t limitAddressSpace() {
-    std::FILE* statm = std::fopen("/proc/self/statm", "r");
-    unsigned long pages = 0;
-    if (!statm || std::fscanf(statm, "%lu", &pages) != 1) std::_Exit(3);
-    std::fclose(statm);
-    const long threads = sysconf(_SC_NPROCESSORS_ONLN);
-    const rlim_t limit =
-        rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(threads > 0 ? threads : 1) << 26) + (rlim_t(320) << 20);
-    const rlimit r{limit, limit};
-    if (setrlimit(RLIMIT_AS, &r) != 0) std::_Exit(4);
+    if (!mavotest::limitAddressSpace(std::uint64_t(320) << 20)) std::_Exit(4);
     const std::uint64_t bound = YMavoFurGrowth::processMemoryBound();
     if (bound < (200u << 20) || bound > (320u << 20)) std::_Exit(5);
     return bound;
+}
+
+// Whether the groom procedural is loaded; other tests of this program may have loaded it already.
+bool proceduralLoaded(std::string& error) {
+    return AiNodeEntryLookUp(AtString("MavoArnoldProcedural")) != nullptr ||
+           arnoldsim::loadPlugin(MAVO_ARNOLD_PROCEDURAL_PATH, error);
+}
+
+// The area of the groom the archive `args` names, as its render fur reads it (0 when it cannot): the
+// strands a density gives are that density times this area.
+double groomArea(const std::string& args) {
+    PlainRenderFur probe;
+    mavotest::FdCapture err(2);
+    return probe.construct(args, "") ? double(probe.fur().calculateTotalArea()) : 0.0;
 }
 
 // Renders the archive `args` through the groom procedural; the points of every key it emitted, and
@@ -393,17 +400,8 @@ TEST(RenderFur, ADensityNearTheMemoryBoundRendersInsideAnAddressSpaceLimit) {
     renderfurtest::writeGroom(dir.file("g.mv"), 12, 8, density);
     const std::string args = renderfurtest::archiveString(dir.file("g.mv"), density, "RI_LINEAR", 1);
     std::string error;
-    ASSERT_TRUE(AiNodeEntryLookUp(AtString("MavoArnoldProcedural")) != nullptr ||
-                arnoldsim::loadPlugin(MAVO_ARNOLD_PROCEDURAL_PATH, error))
-        << error;
-    // The strands a density gives are that density times the groom's area.
-    double area = 0.0;
-    {
-        PlainRenderFur probe;
-        mavotest::FdCapture err(2);
-        ASSERT_TRUE(probe.construct(args, ""));
-        area = double(probe.fur().calculateTotalArea());
-    }
+    ASSERT_TRUE(proceduralLoaded(error)) << error;
+    const double area = groomArea(args);
     ASSERT_GT(area, 0.0);
     const auto child = [&] {
         const std::uint64_t bound = limitAddressSpace();
@@ -445,16 +443,8 @@ TEST(RenderFur, TheMemoryBoundWeighsEveryMotionKeyOfTheRender) {
     float density = 0;
     renderfurtest::writeGroom(dir.file("g.mv"), 12, 8, density);
     std::string error;
-    ASSERT_TRUE(AiNodeEntryLookUp(AtString("MavoArnoldProcedural")) != nullptr ||
-                arnoldsim::loadPlugin(MAVO_ARNOLD_PROCEDURAL_PATH, error))
-        << error;
-    double area = 0.0;
-    {
-        PlainRenderFur probe;
-        mavotest::FdCapture err(2);
-        ASSERT_TRUE(probe.construct(renderfurtest::archiveString(dir.file("g.mv"), density, "RI_LINEAR", 1), ""));
-        area = double(probe.fur().calculateTotalArea());
-    }
+    ASSERT_TRUE(proceduralLoaded(error)) << error;
+    const double area = groomArea(renderfurtest::archiveString(dir.file("g.mv"), density, "RI_LINEAR", 1));
     ASSERT_GT(area, 0.0);
     struct Case {
         int keys;
@@ -508,18 +498,9 @@ TEST(RenderFur, AnExhaustedAddressSpaceLimitRefusesTheRender) {
     renderfurtest::writeGroom(dir.file("g.mv"), 12, 8, density);
     const std::string args = renderfurtest::archiveString(dir.file("g.mv"), density, "RI_LINEAR", 1);
     std::string error;
-    ASSERT_TRUE(AiNodeEntryLookUp(AtString("MavoArnoldProcedural")) != nullptr ||
-                arnoldsim::loadPlugin(MAVO_ARNOLD_PROCEDURAL_PATH, error))
-        << error;
+    ASSERT_TRUE(proceduralLoaded(error)) << error;
     const auto child = [&] {
-        std::FILE* statm = std::fopen("/proc/self/statm", "r");
-        unsigned long pages = 0;
-        if (!statm || std::fscanf(statm, "%lu", &pages) != 1) std::_Exit(3);
-        std::fclose(statm);
-        const long threads = sysconf(_SC_NPROCESSORS_ONLN);
-        const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(threads > 0 ? threads : 1) << 26);
-        const rlimit r{limit, limit};
-        if (setrlimit(RLIMIT_AS, &r) != 0) std::_Exit(4);
+        if (!mavotest::limitAddressSpace(0)) std::_Exit(4);
         if (YMavoFurGrowth::processMemoryBound() != 1) std::_Exit(5);
         std::string errors;
         const std::size_t points = renderPoints(args, errors);
