@@ -673,13 +673,7 @@ float YmMavoCloneStampContext::worldDistance(const Yvec3<float>& local, const Yv
     return (Yvec3<float>(Yvec3<double>(local) * m_fur->surfaceMatrix()) - world).length();
 }
 
-// By reference and copied, as the comb's: GCC 12 at -O2 can drop a caller's writes of a point handed by
-// value to a function that calls cartesianize() on it.
-Yvec3<float> YmMavoCloneStampContext::cartesian(const MPoint& in) {
-    MPoint world = in;
-    world.cartesianize();
-    return Yvec3<float>(float(world.x), float(world.y), float(world.z));
-}
+Yvec3<float> YmMavoCloneStampContext::cartesian(const MPoint& in) { return cartesianPoint(in); }
 
 Yvec3<double> YmMavoCloneStampContext::normalToFur(const MVector& world) const {
     const Yhmat3<double>& M = m_fur->surfaceMatrix();
