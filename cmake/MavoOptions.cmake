@@ -1,5 +1,12 @@
 # Compiler flags shared by every target of the tree.
 add_compile_options(-Wall -Wextra)
+# GCC 12's interprocedural mod/ref analysis took a caller that wrote a point and then handed it by value to
+# a function calling cartesianize() on its copy as never reading that point, and dropped the writes (at
+# -O2 a comb step blended strands towards stack garbage). Without that analysis the stores stay, in any
+# function of the shape and at every optimisation level a build is made at.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options(-fno-ipa-modref)
+endif()
 
 if(MAVO_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)

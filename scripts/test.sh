@@ -61,11 +61,14 @@ run_suite "optimised suite" "$MAVO_BUILD_ROOT/release" -DCMAKE_BUILD_TYPE=Releas
 
 # The tool and studio tests once more at -O2 (RelWithDebInfo, CMake's default here and the build type many
 # studios ship plug-ins in), with every automatic variable filled with a byte pattern before its first
-# write: the optimised build is -O3, whose inlining can hide what -O2 lays out otherwise (GCC 12 at -O2
-# dropped a comb step's ray points and the step blended strands towards stack garbage, every run, while
-# -O3 and the sanitizer build passed), and a stack value read before it is written then reads as a
-# pattern (floats near -1.7e38, no zeros left by an earlier call) and fails where it would pass by chance.
-# The tests run at full speed, unlike under memcheck, and only these three test programs are built.
+# write: the optimised build is -O3, whose inlining can hide what -O2 lays out otherwise, and a stack value
+# read before it is written then reads as a pattern (floats near -1.7e38, no zeros left by an earlier call)
+# and fails where it would pass by chance. GCC 12 at -O2 also dropped a comb step's ray points, handed by
+# value to a function that made them cartesian, and the step blended strands towards stack garbage while
+# -O3 and the sanitizer build passed; that fault can reach any function of the shape, in any program, and
+# every build of the tree is made with -fno-ipa-modref (cmake/MavoOptions.cmake), which keeps those stores,
+# rather than every test program built and run here once more. The tests run at full speed, unlike under
+# memcheck, and only these three test programs are built.
 echo "== second optimisation level with pattern-filled automatic variables (tool and studio tests)"
 pdir=$MAVO_BUILD_ROOT/o2-pattern
 mavo_configure "$pdir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMAVO_BUILD_TESTS=ON -DMAVO_BUILD_BENCHMARKS=OFF \

@@ -475,16 +475,29 @@ TEST_F(BraidAttrCommands, EdgeCasesOfTheCommands) {
     EXPECT_FALSE(MFnDependencyNode(lone).hasAttribute("BraidProperties"));
 }
 
-// A damaged attribute document is refused whole: the command fails naming the curve and the record,
-// and the scene is as before it (the documents still stored, no braid attribute back, no
+// A damaged attribute document (or one that is no object at all, or writes the curve's own attributes) is
+// refused whole: the command fails naming the curve and the record, and the scene is as before it (the documents still stored, no braid attribute back, no
 // connection replayed), on the damaged curve and on a sound one restored in the same command. Each
 // value is one the attribute's own limits or kind refuse, or one the document cannot hold.
 TEST_F(BraidAttrCommands, ADamagedAttributeDocumentIsRefusedWholeOnEveryCurveOfTheCommand) {
     struct Case {
         const char* record;
         const char* says;
+        // The record is the whole document, not one record of it.
+        bool whole = false;
     };
     const Case cases[] = {
+        {"garbage", "it is not an object", true},
+        {"[1, 2, 3]", "it is not an object", true},
+        {" \t\n ", "it is empty", true},
+        {"", "it is empty", true},
+        {"\"NumFibers\":null", "\"NumFibers\" is null or an object"},
+        {"\"NumFibers\":{}", "\"NumFibers\" is null or an object"},
+        {"\"Unknown\":null", "\"Unknown\" is null or an object"},
+        {"\"Outer\":{\"NumFibers\":5}", "\"Outer\" is null or an object"},
+        {"\"RadiusValues\":[[[[[[[[[1]]]]]]]]]", "\"RadiusValues\" nests arrays deeper than 8 levels"},
+        {"\"visibility\":0", "\"visibility\" is an attribute of the curve itself, not of its braid"},
+        {"\"intermediateObject\":1", "\"intermediateObject\" is an attribute of the curve itself"},
         {"\"NumFibers\":NaN", "breaks off"},
         {"\"NumFibers\":1e999", "\"NumFibers\" is not a finite number"},
         {"\"KnotSize0\":-1e999", "\"KnotSize0\" is not a finite number"},
@@ -505,7 +518,8 @@ TEST_F(BraidAttrCommands, ADamagedAttributeDocumentIsRefusedWholeOnEveryCurveOfT
         ASSERT_TRUE(mayasim::executeMel("ymMavoSerializeBraidAttr " + name(sound) + " " + name(curve)));
         MDGModifier edit;
         // A sound record first: it must not be applied either.
-        const std::string doc = std::string("{ \"VERSION\":1, \"NumFibers\":77, ") + c.record + " }";
+        const std::string doc =
+            c.whole ? std::string(c.record) : std::string("{ \"VERSION\":1, \"NumFibers\":77, ") + c.record + " }";
         ASSERT_TRUE(SetSerializedAttributeValue(curve, edit, "SerializedAttr", doc.c_str()));
         mayasim::clearMessages();
         EXPECT_FALSE(mayasim::executeMel("ymMavoDeserializeBraidAttr " + name(sound) + " " + name(curve)));
@@ -518,6 +532,8 @@ TEST_F(BraidAttrCommands, ADamagedAttributeDocumentIsRefusedWholeOnEveryCurveOfT
         }
         EXPECT_FALSE(Plug(target, "R").isConnected());
         EXPECT_FALSE(Plug(soundTarget, "R").isConnected());
+        EXPECT_TRUE(Plug(curve, "visibility").asBool());
+        EXPECT_FALSE(Plug(curve, "intermediateObject").asBool());
         const auto errors = mayasim::messageTexts(mayasim::MessageKind::Error);
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_NE(errors[0].find(MFnDagNode(curve).fullPathName().asChar()), std::string::npos) << errors[0];

@@ -920,7 +920,7 @@ TEST_F(ClumpSetTest, SwitchingToASetWhoseRampHasNoEntriesKeepsNoEntryOfTheSetSho
 
 // A setAttr that makes a ramp entry is one undo step whose undo gives the set its parameters back: the host
 // leaves the entry it made at its defaults (position 0, value 0, linear) beside the entry at position 0, and
-// the set reads the entry of the lower index there.
+// an entry at those untouched defaults replaces none.
 TEST_F(ClumpSetTest, UndoingTheSetAttrThatMadeARampEntryGivesTheSetsParametersBack) {
     const Network n = network();
     const auto stored = [&] {
@@ -951,6 +951,84 @@ TEST_F(ClumpSetTest, UndoingTheSetAttrThatMadeARampEntryGivesTheSetsParametersBa
     EXPECT_TRUE(stored() == before);
     ASSERT_TRUE(mayasim::redo());
     EXPECT_TRUE(stored() == made);
+}
+
+// A key placed on a position another key holds replaces it, by setAttr as a user places it; the undo of each
+// setAttr gives the set its parameters and the groom its shapes back. A scene saved with the two entries at
+// one position reads them the same way after it is opened: its first edit clumps as it did before saving.
+TEST_F(ClumpSetTest, ARampKeyPlacedOnAnOccupiedPositionReplacesTheKeyThere) {
+    const Network n = network();
+    const auto stored = [&] {
+        MStatus evaluated;
+        plugOf(n.set, "clumpAttributeChanged").asMObject(&evaluated);
+        EXPECT_TRUE(evaluated);
+        const MObject value = plugOf(n.set, "clumpAttributes").elementByLogicalIndex(0).asMObject();
+        MStatus status;
+        MFnPluginData fn(value, &status);
+        const auto* data = status ? dynamic_cast<YmMavoClumpAttribute*>(fn.data()) : nullptr;
+        EXPECT_NE(data, nullptr);
+        return data && data->data() ? data->data()->clumpWeights1 : YMavoClumpAttrData::Ramp();
+    };
+    const auto groomNow = [&] {
+        pull();
+        return positions();
+    };
+    const std::string entry = n.set + ".clumpWeights1";
+    // A weight falling from 1 at the root to 0 at the tip.
+    ASSERT_TRUE(mel("setAttr " + entry + "[0].clumpWeights1_FloatValue 1; setAttr " + entry +
+                    "[1].clumpWeights1_Position 1; setAttr " + entry + "[1].clumpWeights1_FloatValue 0"))
+        << errors();
+    const YMavoClumpAttrData::Ramp falling = {{0.0f, {1.0f, YsplineAttr::Spline}},
+                                              {1.0f, {0.0f, YsplineAttr::Linear}}};
+    ASSERT_EQ(stored(), falling);
+    const std::vector<Yvec3<float>> fallingGroom = groomNow();
+    const std::size_t steps = mayasim::undoQueuePosition();
+    ASSERT_TRUE(mel("setAttr " + entry + "[2].clumpWeights1_Position 1")) << errors();
+    ASSERT_TRUE(mel("setAttr " + entry + "[2].clumpWeights1_FloatValue 1")) << errors();
+    ASSERT_EQ(mayasim::undoQueuePosition(), steps + 2);
+    const YMavoClumpAttrData::Ramp flat = {{0.0f, {1.0f, YsplineAttr::Spline}}, {1.0f, {1.0f, YsplineAttr::Linear}}};
+    EXPECT_EQ(stored(), flat) << "the later entry at position 1 is read";
+    const std::vector<Yvec3<float>> flatGroom = groomNow();
+    EXPECT_FALSE(flatGroom == fallingGroom) << "the new key clumps the groom";
+    ASSERT_TRUE(mayasim::undo());
+    EXPECT_EQ(stored(), (YMavoClumpAttrData::Ramp{{0.0f, {1.0f, YsplineAttr::Spline}},
+                                                  {1.0f, {0.0f, YsplineAttr::Linear}}}))
+        << "the entry placed at 1 with its value at the default";
+    ASSERT_TRUE(mayasim::undo());
+    EXPECT_EQ(stored(), falling) << "the undo left the entry at the host's defaults, beside the one at 0";
+    EXPECT_TRUE(groomNow() == fallingGroom);
+    ASSERT_TRUE(mayasim::redo());
+    ASSERT_TRUE(mayasim::redo());
+    EXPECT_EQ(stored(), flat);
+    EXPECT_TRUE(groomNow() == flatGroom);
+
+    // The same edit before saving and at the first edit after opening reads the keys the same way.
+    const auto edit = [&] {
+        EXPECT_TRUE(mel("setAttr " + entry + "[0].clumpWeights1_FloatValue 0.5")) << errors();
+        return stored();
+    };
+    mavotest::TempDir dir;
+    const std::string path = dir.file("keys.ma");
+    const std::string furName = shapeName();
+    ASSERT_TRUE(MFileIO::saveAs(MString(path.c_str())));
+    const YMavoClumpAttrData::Ramp editedBefore = edit();
+    EXPECT_EQ(editedBefore, (YMavoClumpAttrData::Ramp{{0.0f, {0.5f, YsplineAttr::Spline}},
+                                                      {1.0f, {1.0f, YsplineAttr::Linear}}}));
+    for (const std::string& t : ls("transform")) MFnDependencyNode(node(t)).setLocked(false);
+    ASSERT_TRUE(MFileIO::newFile(true));
+    ASSERT_TRUE(MFileIO::open(MString(path.c_str()), nullptr, true)) << errors();
+    m_node = mayasim::findNode(furName.c_str());
+    m_fur = userNode(m_node);
+    ASSERT_NE(m_fur, nullptr);
+    bool changed = false;
+    plugOf(n.tool, "clumpChanged").getValue(changed);
+    EXPECT_EQ(MRampAttribute(node(n.set), YmMavoClumpCurveSet::ia_clumpWeight).getNumEntries(), 3u);
+    EXPECT_EQ(stored(), flat);
+    const std::vector<Yvec3<float>> opened = groomNow();
+    ASSERT_EQ(opened.size(), flatGroom.size());
+    for (std::size_t i = 0; i < opened.size(); ++i)
+        ASSERT_LT((opened[i] - flatGroom[i]).length(), 1e-6f) << "vertex " << i << " as saved";
+    EXPECT_EQ(edit(), editedBefore);
 }
 
 std::multiset<std::string> sortedLines(const std::string& text) {

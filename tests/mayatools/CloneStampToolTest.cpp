@@ -11,6 +11,7 @@
 #include <orvo/Yhvec3.h>
 
 #include "mavotest/MessageCapture.h"
+#include "mavotest/Process.h"
 
 #include <algorithm>
 #include <cmath>
@@ -581,6 +582,87 @@ TEST_F(CloneStampToolTest, StrandsKeptForAStampThatWasUndoneAreNotWrittenBackOve
         }
         ASSERT_TRUE(bitEqual(positions(), untouched));
     }
+}
+
+TEST_F(CloneStampToolTest, AStampUndoneFromAScriptWhileTheNextIsDraggedStaysUndone) {
+    // A stamp confirmed with Enter, then a second one on the same spot whose drag a script interrupts with
+    // undo (the first stamp undone): the second stamp then stands on the groom the undo gave, as if the
+    // first had never been, and undoing it (or the whole queue) gives that groom back.
+    ASSERT_TRUE(mayasim::executeMel("select -r furShape"));
+    const std::size_t start = mayasim::undoQueuePosition();
+    const std::vector<Yvec3<float>> untouched = positions();
+    // The press, drags and release of the second stamp; `during` runs between the second and third drag.
+    auto secondStamp = [this](const std::function<void()>& during) {
+        placeSource(0.3, 0.8);
+        ASSERT_TRUE(mayasim::press({120, 100}));
+        ASSERT_TRUE(mayasim::drag({122, 100}));
+        ASSERT_TRUE(mayasim::drag({124, 101}));
+        during();
+        ASSERT_TRUE(mayasim::drag({126, 101}));
+        ASSERT_TRUE(mayasim::release({126, 101}));
+    };
+    // The second stamp alone on the untouched groom.
+    secondStamp([] {});
+    if (HasFatalFailure()) return;
+    const std::vector<Yvec3<float>> alone = positions();
+    ASSERT_FALSE(bitEqual(alone, untouched));
+    ASSERT_TRUE(mayasim::completeAction());
+    ASSERT_TRUE(mayasim::executeMel("undo"));
+    ASSERT_TRUE(bitEqual(positions(), untouched));
+
+    placeSource(0.3, 0.5);
+    click(120, 100);
+    ASSERT_TRUE(mayasim::completeAction());
+    const std::vector<Yvec3<float>> first = positions();
+    ASSERT_FALSE(bitEqual(first, untouched));
+    secondStamp([] { ASSERT_TRUE(mayasim::executeMel("undo")); });
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(bitEqual(positions(), alone)) << "the second stamp on the groom the undo gave";
+    ASSERT_TRUE(mayasim::completeAction());
+    ASSERT_TRUE(mayasim::executeMel("undo"));
+    EXPECT_TRUE(bitEqual(positions(), untouched)) << "undo of the second stamp";
+    const std::size_t end = mayasim::undoQueuePosition() + 1;
+    while (mayasim::undoQueuePosition() > start) ASSERT_TRUE(mayasim::executeMel("undo"));
+    EXPECT_TRUE(bitEqual(positions(), untouched)) << "undo of the whole queue";
+    while (mayasim::undoQueuePosition() < end) ASSERT_TRUE(mayasim::executeMel("redo"));
+    EXPECT_TRUE(bitEqual(positions(), alone)) << "redo of the whole queue";
+}
+
+// Run alone in a child process, so that its stamp is the session's first.
+TEST_F(CloneStampToolTest, DISABLED_TheSessionsFirstStampUndoneLeavesItsKeptStrandsUnwritten) {
+    ASSERT_TRUE(mayasim::executeMel("select -r furShape"));
+    const std::size_t start = mayasim::undoQueuePosition();
+    const std::vector<Yvec3<float>> untouched = positions();
+    // A comb stroke over the spot, then back to the clone stamp.
+    ASSERT_TRUE(mayasim::executeMel("ymMavoCombContext comb1; setToolTo comb1; "
+                                    "ymMavoCombContext -e -radius 10 -fallOff 20 comb1"));
+    ASSERT_TRUE(mayasim::movePointer({1, 1}));
+    ASSERT_TRUE(mayasim::stroke({{110, 100}, {115, 101}, {120, 102}, {125, 103}, {130, 104}}));
+    ASSERT_FALSE(bitEqual(positions(), untouched)) << "the comb stroke";
+    ASSERT_TRUE(mayasim::executeMel("setToolTo clone1"));
+    ASSERT_TRUE(mayasim::movePointer({1, 1}));
+    // The first stamp, left unconfirmed: the strands it keeps hold the combed shapes.
+    const std::vector<Yvec3<float>> combed = positions();
+    placeSource(0.3, 0.5);
+    click(120, 100);
+    ASSERT_FALSE(bitEqual(positions(), combed)) << "the stamp";
+    ASSERT_TRUE(mayasim::executeMel("undo"));
+    ASSERT_TRUE(mayasim::executeMel("undo"));
+    ASSERT_TRUE(bitEqual(positions(), untouched));
+    ASSERT_EQ(mayasim::undoQueuePosition(), start);
+    // Escape takes back unconfirmed stamps; the stamp is undone, and the combed shapes stay away.
+    ASSERT_TRUE(mayasim::abortAction());
+    EXPECT_TRUE(bitEqual(positions(), untouched));
+    EXPECT_EQ(mayasim::undoQueuePosition(), start);
+}
+
+TEST(CloneStampSession, TheSessionsFirstStampIsKnownToTheToolWhenUndone) {
+    const mavotest::ProcessResult r = mavotest::runProcess(
+        {"/proc/self/exe", "--gtest_also_run_disabled_tests",
+         "--gtest_filter=CloneStampToolTest.DISABLED_TheSessionsFirstStampUndoneLeavesItsKeptStrandsUnwritten"},
+        "", 120);
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_NE(r.out.find("[  PASSED  ] 1 test"), std::string::npos) << r.out;
 }
 
 TEST_F(CloneStampToolTest, AStampUndoneAndRedoneIsStillTakenBackByTheNextOne) {

@@ -161,3 +161,23 @@ TEST(BuildScripts, InstallScriptLeavesTheNpmRegistryToNpm) {
     EXPECT_NE(std::string::npos, npm.find("npm ci")) << npm;
     EXPECT_EQ(std::string::npos, npm.find("--registry")) << npm;
 }
+
+// CI's run script checks the system against the real SDKs where they lie beside the clone, and says so
+// where they do not, rather than passing with the step left out in silence.
+TEST(BuildScripts, TheCiRunSaysWhenTheRealSdkStepIsSkipped) {
+    const char* source = std::getenv("MAVO_SOURCE_DIR");
+    const std::string run = std::string(source ? source : MAVO_SCRIPTS_SOURCE_DIR) + "/.ci/run";
+    for (const bool present : {false, true}) {
+        SCOPED_TRACE(present ? "SDKs beside the clone" : "no SDKs beside the clone");
+        mavotest::TempDir dir;
+        const ScriptRun r = runScripts(
+            dir, std::string("mkdir -p .ci; cp ") + run +
+                     " .ci/run; echo 'echo suites ran' >scripts/test.sh; "
+                     "echo 'echo real SDKs checked at $1' >scripts/check-real-sdks.sh; " +
+                     (present ? "mkdir -p ../shared/real-sdk; " : "") + "bash .ci/run");
+        EXPECT_EQ(0, r.exitCode) << r.log;
+        EXPECT_NE(std::string::npos, r.log.find("suites ran")) << r.log;
+        EXPECT_EQ(present, r.log.find("real SDKs checked at ../shared/real-sdk") != std::string::npos) << r.log;
+        EXPECT_EQ(!present, r.log.find("real-SDK step skipped: no ") != std::string::npos) << r.log;
+    }
+}

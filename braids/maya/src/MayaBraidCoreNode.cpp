@@ -884,30 +884,34 @@ void MayaBraidCoreNode::Internals::exportBoundingHull(MDataBlock& block, unsigne
 
 void MayaBraidCoreNode::Internals::exportBraidStrandCurve(MDataBlock& block, unsigned b, unsigned s) {
     const SingleBraidData* braid = braids->getBraid(b);
-    if (!braid || s >= braid->finalStrands.size() || !braid->finalStrands[s]) return;
-    const Strand& strand = *braid->finalStrands[s];
-    if (strand.numSamples < 2) return;
-    note("exportBraidStrandCurve");
-    std::vector<double> cvs, knots;
-    orvo::trelix::FitCubicBSpline(cvs, knots, reinterpret_cast<const double(*)[3]>(strand.positions()),
-                                  strand.numSamples, 8192, 0.001);
-    MPointArray points;
-    for (std::size_t k = 0; k + 2 < cvs.size(); k += 3)
-        points.append(TimesFrame(cvs[k], cvs[k + 1], cvs[k + 2], braids->parentFrame));
-    MDoubleArray mayaKnots;
-    for (double knot : knots) mayaKnots.append(knot);
-
+    const Strand* strand = braid && s < braid->finalStrands.size() ? braid->finalStrands[s].get() : nullptr;
     MStatus status;
     MArrayDataHandle parents = block.outputArrayValue(s_outBraidCurvesParent, &status);
     if (!status || !parents.jumpToElement(b)) return;
     MArrayDataHandle curves(parents.outputValue().child(s_outBraidCurvesChild), &status);
     if (!status || !curves.jumpToElement(s)) return;
     MObject data;
-    status = MakeCurveData(data, points, mayaKnots);
-    if (!status) {
-        // A curve that cannot be made leaves the element as it was rather than an empty curve.
-        TRELIX_REPORT(status, "MFnNurbsCurve::create");
-        return;
+    if (!strand || strand->numSamples < 2) {
+        // An element past the braid's strands (fewer than before, or none for a braid left out) holds an
+        // empty curve, not the one an earlier state of the braid left there.
+        MFnNurbsCurveData empty;
+        data = empty.create();
+    } else {
+        note("exportBraidStrandCurve");
+        std::vector<double> cvs, knots;
+        orvo::trelix::FitCubicBSpline(cvs, knots, reinterpret_cast<const double(*)[3]>(strand->positions()),
+                                      strand->numSamples, 8192, 0.001);
+        MPointArray points;
+        for (std::size_t k = 0; k + 2 < cvs.size(); k += 3)
+            points.append(TimesFrame(cvs[k], cvs[k + 1], cvs[k + 2], braids->parentFrame));
+        MDoubleArray mayaKnots;
+        for (double knot : knots) mayaKnots.append(knot);
+        status = MakeCurveData(data, points, mayaKnots);
+        if (!status) {
+            // A curve that cannot be made leaves the element as it was rather than an empty curve.
+            TRELIX_REPORT(status, "MFnNurbsCurve::create");
+            return;
+        }
     }
     MDataHandle element = curves.outputValue();
     element.set(data);

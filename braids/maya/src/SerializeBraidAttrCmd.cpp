@@ -478,6 +478,12 @@ void CheckRecord(JSONArg& arg, const char* key, void* value, int level) {
         const MFnData::Type type = MFnTypedAttribute(attribute).attrType();
         text = type == MFnData::kString || type == MFnData::kStringArray;
     }
+    // The braid's attributes are the curve's dynamic ones, the only ones a document is written from; the
+    // curve's own (visibility, intermediateObject, ...) are not the document's to set.
+    if (!MFnAttribute(attribute).isDynamic()) {
+        *arg.fault = std::string("\"") + key + "\" is an attribute of the curve itself, not of its braid";
+        return;
+    }
     if (!numeric && !attribute.hasFn(MFn::kTypedAttribute)) return;
     const bool isText = value == &arg.string || (level >= 0 && arg.kinds[level] == kStrings);
     const bool isNumber = value == &arg.number || (level >= 0 && arg.kinds[level] == kNumbers);
@@ -507,11 +513,18 @@ void JSONDeserializeAddRecordToObject(void* user, void*, const char* key, void* 
         ~ResetMixed() { flag = false; }
     } resetMixed{arg.mixedKinds};
     if (arg.tooDeep) {
-        // The value nested arrays deeper than the levels hold: nothing of it is written.
+        // The value nested arrays deeper than the levels hold: nothing of it is written, and a document
+        // holding one is refused.
+        if (arg.fault && arg.fault->empty())
+            *arg.fault = std::string("the value of \"") + key + "\" nests arrays deeper than " +
+                         std::to_string(kJSONArgLevels) + " levels";
         if (level >= 0) arg.clearLevel(static_cast<unsigned>(level));
         if (arg.depth == 0) arg.tooDeep = false;
         return;
     }
+    // null, and an object (whose records the parser has handed on as its own), are no attribute value.
+    if (!value && arg.fault && arg.fault->empty())
+        *arg.fault = std::string("the value of \"") + key + "\" is null or an object";
     if (!value || !arg.node) return;
     if (arg.fault) {
         if (arg.mixedKinds && arg.fault->empty() && !arg.node->attribute(key).isNull())
@@ -612,6 +625,11 @@ std::uintptr_t ApplyAttributeDocument(MFnDependencyNode& node, BraidAttrSerializ
 
 bool CheckAttributeDocument(MFnDependencyNode& node, std::string text, std::string& fault) {
     fault.clear();
+    const std::size_t first = text.find_first_not_of(" \t\n\v\f\r");
+    if (first == std::string::npos || text[first] != '{') {
+        fault = first == std::string::npos ? "it is empty" : "it is not an object";
+        return false;
+    }
     const std::uintptr_t result =
         Apply(node, nullptr, std::move(text), JSONDeserializeAddRecordToObject, nullptr, &fault);
     if (orvo::trelix::JSONResultIsError(result) && fault.empty())
@@ -765,9 +783,12 @@ MStatus BraidAttrSerializer::doSerialize() {
 
 MStatus BraidAttrSerializer::doDeserialize() {
     std::vector<std::string> attrDocs(curves.size()), connectDocs(curves.size());
+    // Whether the curve stores an attribute document: one stored empty is checked, and refused, as well.
+    std::vector<char> stored(curves.size(), 0);
     for (std::size_t k = 0; k < curves.size(); ++k) {
         MObject curve = curves[k].node();
-        if (!GetSerializedAttributeValue(attrDocs[k], "SerializedAttr", curve, modifier)) attrDocs[k].clear();
+        stored[k] = bool(GetSerializedAttributeValue(attrDocs[k], "SerializedAttr", curve, modifier));
+        if (!stored[k]) attrDocs[k].clear();
         if (!GetSerializedAttributeValue(connectDocs[k], "SerializedConnect", curve, modifier)) connectDocs[k].clear();
     }
     for (std::size_t k = 0; k < curves.size(); ++k) {
@@ -795,7 +816,7 @@ MStatus BraidAttrSerializer::doDeserialize() {
     // Every document is checked before any is applied: one the curve cannot take changes nothing,
     // on that curve or any other, and the command fails with the scene as it was.
     for (std::size_t k = 0; k < curves.size(); ++k) {
-        if (attrDocs[k].empty()) continue;
+        if (!stored[k]) continue;
         MFnDependencyNode fnNode(curves[k].node());
         std::string fault;
         if (!CheckAttributeDocument(fnNode, attrDocs[k], fault)) {

@@ -113,6 +113,12 @@ void drawScreenRing(MHWRender::MUIDrawManager* manager, short x, short y, double
     view.endXorDrawing();
 }
 
+Yvec3<float> cartesianPoint(const MPoint& point) {
+    MPoint p = point;
+    p.cartesianize();
+    return Yvec3<float>(float(p.x), float(p.y), float(p.z));
+}
+
 Yvec3<float> furSurfaceNormalNear(YMavoFur& fur, const Yvec3<float>& local) {
     YMavoSubdPartition& partition = fur.subdPartition();
     partition.update();

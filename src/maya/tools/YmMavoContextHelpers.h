@@ -44,6 +44,10 @@ class YmMavoBrushManip;
 /// The normal of the fur's surface at the point nearest to the fur-space point, after bringing the surface
 /// partition up to date; +Y when the surface has nothing to search.
 Yvec3<float> furSurfaceNormalNear(YMavoFur& fur, const Yvec3<float>& local);
+
+/// A world point divided by its w, as floats. Taken by reference and copied: GCC 12 at -O2 can drop a
+/// caller's writes of a point it hands by value to a function that calls cartesianize() on it.
+Yvec3<float> cartesianPoint(const MPoint& point);
 /// A surface brush follows the cursor: the pointer's ray onto the first selected fur node's mesh gives the
 /// brush point and normal; the manipulator shows there exactly while it hits. Answers whether it hits.
 bool trackSurfaceBrush(MEvent& event, YmMavoContext& brush, YmMavoBrushManip* manip);

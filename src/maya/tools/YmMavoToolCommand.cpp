@@ -75,6 +75,14 @@ void YmMavoToolCommand::storeUndoStrandPose(const std::vector<YMavoStrand*>& str
     if (const YMavoFur* f = furForUse("storeUndoStrandPose")) m_undoPoses.store(*f, strands, false);
 }
 
+void YmMavoToolCommand::retakeUndoStrandPose(const std::vector<YMavoStrand*>& strands) {
+    std::vector<YMavoStrand*> held;
+    for (YMavoStrand* s : strands)
+        if (s && m_undoPoses.contains(s->index())) held.push_back(s);
+    if (held.empty()) return;
+    if (const YMavoFur* f = furForUse("retakeUndoStrandPose")) m_undoPoses.store(*f, held, true);
+}
+
 void YmMavoToolCommand::storeRedoStrandPose(const std::vector<YMavoStrand*>& strands) {
     if (strands.empty()) return;
     if (const YMavoFur* f = furForUse("storeRedoStrandPose")) m_redoPoses.store(*f, strands, true);

@@ -39,6 +39,8 @@ public:
 
     /// The first pose recorded in the stroke wins.
     void storeUndoStrandPose(const std::vector<YMavoStrand*>& strands);
+    /// The strands' current vertices replace the undo pose of those of them it already holds.
+    void retakeUndoStrandPose(const std::vector<YMavoStrand*>& strands);
     /// The last pose recorded wins.
     void storeRedoStrandPose(const std::vector<YMavoStrand*>& strands);
     void applyUndoStrandPose();

@@ -287,7 +287,7 @@ MStatus YmMavoBendingContext::doRelease(MEvent& event, MHWRender::MUIDrawManager
     return doReleaseImpl(event);
 }
 
-MStatus YmMavoBendingContext::createCurveOnClick(MPoint point, MVector) {
+MStatus YmMavoBendingContext::createCurveOnClick(const MPoint& point, const MVector&) {
     MSelectionList selection;
     MGlobal::getActiveSelectionList(selection);
     for (unsigned int k = 0; k < selection.length(); ++k) {
@@ -302,10 +302,8 @@ MStatus YmMavoBendingContext::createCurveOnClick(MPoint point, MVector) {
         }
     }
     if (!fur) return MS::kSuccess;
-    point.cartesianize();
     YMavoStrand* strand = nullptr;
-    if (!fur->nearestStrandWorld(Yvec3<float>(float(point.x), float(point.y), float(point.z)), strand,
-                                 YMavoSelectMode(1)) ||
+    if (!fur->nearestStrandWorld(cartesianPoint(point), strand, YMavoSelectMode(1)) ||
         !strand)
         return MS::kSuccess;
     const std::size_t n = strand->numVertices();

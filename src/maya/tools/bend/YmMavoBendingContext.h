@@ -148,7 +148,7 @@ public:
     void updateBrushPositionAndVisibility(MEvent& event);
     void updateBrushProperties();
     /// A cubic NURBS curve through the strand nearest to the world-space point, selected with the fur.
-    MStatus createCurveOnClick(MPoint point, MVector normal);
+    MStatus createCurveOnClick(const MPoint& point, const MVector& normal);
     void updateMayaWidgets(bool feedback, bool sliders);
     /// The knots of an open cubic through n points: 0 0 0, 1 .. n-4, then n-3 three times.
     static MDoubleArray curveKnots(std::size_t n);

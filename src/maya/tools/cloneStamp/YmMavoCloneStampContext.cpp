@@ -22,6 +22,7 @@
 #include "YmMavoCloneStampToolCommand.h"
 #include "YmMavoContextHelpers.h"
 #include "YmMavoFurNode.h"
+#include "YmMavoStrandPoses.h"
 #include "YmMavoToolIdentities.h"
 
 #include <algorithm>
@@ -46,9 +47,8 @@ void report(const MStatus& status, int line) {
 
 // The queue stepped over a stamp command: when it is the one that first stored the kept strands, they hold
 // while it stands (its undo gives back exactly their shapes, and a step below it may change them).
-void stampStepped(std::uint64_t serial, bool undone, void* data) {
-    if (YmMavoCloneStampContext* self = static_cast<YmMavoCloneStampContext*>(data))
-        self->queueStepped(serial, undone);
+void stampStepped(const YmMavoCloneStampToolCommand& step, bool undone, void* data) {
+    if (YmMavoCloneStampContext* self = static_cast<YmMavoCloneStampContext*>(data)) self->queueStepped(step, undone);
 }
 
 void activeListChanged(void* data) {
@@ -98,8 +98,29 @@ YmMavoCloneStampContext::~YmMavoCloneStampContext() {
         YmMavoCloneStampToolCommand::setQueueStepHook(nullptr, nullptr);
 }
 
-void YmMavoCloneStampContext::queueStepped(std::uint64_t serial, bool undone) {
-    if (serial != 0 && serial == m_recordsOrigin) m_recordsSuspended = undone;
+void YmMavoCloneStampContext::queueStepped(const YmMavoCloneStampToolCommand& step, bool undone) {
+    // In the middle of a drag the step went under the stamp: what it wrote is the groom the stamp stands
+    // on, so its records (and its undo pose) follow, and they are now this stamp's own.
+    if (stampUnderWay() && m_fur && step.fur() == m_fur) {
+        takeStepUnderStamp(undone ? step.undoPoses() : step.redoPoses());
+        if (!m_storedStrands.empty()) m_recordsOrigin = m_toolCommand->serial();
+        m_recordsSuspended = false;
+        return;
+    }
+    if (step.serial() != 0 && step.serial() == m_recordsOrigin) m_recordsSuspended = undone;
+}
+
+void YmMavoCloneStampContext::takeStepUnderStamp(const YmMavoStrandPoses& poses) {
+    std::vector<YMavoStrand*> kept;
+    for (std::size_t k = 0; k < poses.size(); ++k) {
+        const std::uint64_t index = poses.index(k);
+        if (index >= m_storedAt.size() || index >= m_fur->numStrands() || !m_storedAt[std::size_t(index)]) continue;
+        YMavoVertexBuffer& record = *m_storedAt[std::size_t(index)];
+        const YmMavoStrandPoses::Record pose = poses.record(k);
+        std::copy_n(pose.positions, std::min(pose.count, record.size()), record.positions.begin());
+        if (YMavoStrand* s = m_fur->strand(std::size_t(index))) kept.push_back(s);
+    }
+    m_toolCommand->retakeUndoStrandPose(kept);
 }
 
 void YmMavoCloneStampContext::dropSuspendedRecords() {
@@ -652,13 +673,7 @@ float YmMavoCloneStampContext::worldDistance(const Yvec3<float>& local, const Yv
     return (Yvec3<float>(Yvec3<double>(local) * m_fur->surfaceMatrix()) - world).length();
 }
 
-// By reference and copied, as the comb's: GCC 12 at -O2 can drop a caller's writes of a point handed by
-// value to a function that calls cartesianize() on it.
-Yvec3<float> YmMavoCloneStampContext::cartesian(const MPoint& in) {
-    MPoint world = in;
-    world.cartesianize();
-    return Yvec3<float>(float(world.x), float(world.y), float(world.z));
-}
+Yvec3<float> YmMavoCloneStampContext::cartesian(const MPoint& in) { return cartesianPoint(in); }
 
 Yvec3<double> YmMavoCloneStampContext::normalToFur(const MVector& world) const {
     const Yhmat3<double>& M = m_fur->surfaceMatrix();

@@ -31,6 +31,7 @@ class YmMavoFurNode;
 class YmMavoBrushManip;
 class YmMavoCloneStampManip;
 class YmMavoCloneStampToolCommand;
+class YmMavoStrandPoses;
 
 namespace YmMavoCloneStampContext_NS {
 
@@ -132,8 +133,8 @@ public:
     bool hasTarget() const { return !m_furNodeObject.isNull(); }
     /// Empties the stored strands and the stroke state without writing anything back.
     MStatus clearStoredStrandData();
-    /// The undo queue undid (or redid) the stamp command of that serial.
-    void queueStepped(std::uint64_t serial, bool undone);
+    /// The undo queue undid (or redid) a stamp command; its poses are on the groom.
+    void queueStepped(const YmMavoCloneStampToolCommand& step, bool undone);
 
     /// Stamping: puts every stored strand back; stores the untouched strands of the target area; stamps.
     MStatus applyStoredStrandData();
@@ -194,6 +195,9 @@ private:
     /// Puts every strand the stamp under way or an unconfirmed stamp before it changed back as the press
     /// found it (the tool command of the stroke keeps those shapes).
     void putBackToPress();
+    /// A queue step wrote `poses` under the stamp being dragged: the strands it wrote that the stamp keeps
+    /// take those shapes as the ones the stamp gives back and undoes to.
+    void takeStepUnderStamp(const YmMavoStrandPoses& poses);
     void hideManipulators();
     /// With lockRadius on, the source ring and sourceRadius follow radius + fallOff.
     void lockSourceToBrush();

@@ -35,7 +35,7 @@ MStatus YmMavoCloneStampToolCommand::doIt(const MArgList&) { return MS::kSuccess
 
 MStatus YmMavoCloneStampToolCommand::undoIt() {
     applyUndoStrandPose();
-    if (s_hook) s_hook(m_serial, true, s_hookData);
+    if (s_hook) s_hook(*this, true, s_hookData);
     M3dView::active3dView().refresh(true, true);
     return MS::kSuccess;
 }
@@ -43,7 +43,7 @@ MStatus YmMavoCloneStampToolCommand::undoIt() {
 MStatus YmMavoCloneStampToolCommand::redoIt() {
     if (state() == 2) {
         applyRedoStrandPose();
-        if (s_hook) s_hook(m_serial, false, s_hookData);
+        if (s_hook) s_hook(*this, false, s_hookData);
         M3dView::active3dView().refresh(true, true);
     } else {
         state(1);

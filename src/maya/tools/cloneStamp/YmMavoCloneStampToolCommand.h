@@ -25,9 +25,10 @@ public:
     bool isUndoable() const override { return true; }
     MStatus finalize() override;
 
-    /// Told after each undo (undone true) and redo of a stamp command: the active context keeps strands
-    /// whose shapes hold only while the command that first stored them stands.
-    using QueueStepHook = void (*)(std::uint64_t serial, bool undone, void* data);
+    /// Told after each undo (undone true) and redo of a stamp command, once its poses are on the groom: the
+    /// active context keeps strands whose shapes hold only while the command that first stored them stands,
+    /// and a stamp being dragged must stand on what the step gave.
+    using QueueStepHook = void (*)(const YmMavoCloneStampToolCommand& step, bool undone, void* data);
     static void setQueueStepHook(QueueStepHook hook, void* data);
     static void* queueStepHookData();
     /// Unique to this command within the session.

@@ -266,15 +266,17 @@ MStatus YmMavoClumpCurveSet::updateSplineCVsByRampAttr(const MObject& rampAttrib
     if (!status) return status;
     // The host's untouched default entry stands for a ramp without entries.
     if (YmMavoClumpHelpers::rampHoldsOnlyHostDefault(positions, values, interps)) return status;
-    // The keys hold one entry per position: where entries share a position, the one of the lowest logical
-    // index is read. An entry a setAttr made is left by the setAttr's undo at the host's default values,
-    // at position 0 beside the entry there; the ramp then reads as it did before the edit.
+    // The keys hold one entry per position: where entries share a position, the one of the highest logical
+    // index is read, so that a key placed on an occupied position replaces the one there. An entry a
+    // setAttr made is left by the setAttr's undo at the host's untouched defaults, at position 0 beside the
+    // entry there: such an entry replaces none, and the ramp reads as it did before the edit.
     std::vector<unsigned> order(positions.length());
     for (unsigned i = 0; i < positions.length(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(),
                      [&](unsigned a, unsigned b) { return indexes[a] < indexes[b]; });
     for (const unsigned i : order) {
-        if (keys.count(positions[i])) continue;
+        if (keys.count(positions[i]) && YmMavoClumpHelpers::isHostDefaultEntry(positions[i], values[i], interps[i]))
+            continue;
         YsplineAttr::interpType code = YsplineAttr::interpType(1);
         switch (interps[i]) {
         case MRampAttribute::kNone: code = YsplineAttr::interpType(1); break;

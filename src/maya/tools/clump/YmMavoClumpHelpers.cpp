@@ -316,8 +316,12 @@ MStatus YmMavoClumpHelpers::scaleNurbsCurve(const MDagPath& curvePath, double le
     return curve.updateCurve();
 }
 
+bool YmMavoClumpHelpers::isHostDefaultEntry(float position, float value, int interp) {
+    return position == 0.0f && value == 0.0f && interp == 1;  // MRampAttribute::kLinear
+}
+
 bool YmMavoClumpHelpers::rampHoldsOnlyHostDefault(const MFloatArray& positions, const MFloatArray& values,
                                                   const MIntArray& interps) {
-    return positions.length() == 1 && values.length() == 1 && interps.length() == 1 && positions[0] == 0.0f &&
-           values[0] == 0.0f && interps[0] == 1;  // MRampAttribute::kLinear
+    return positions.length() == 1 && values.length() == 1 && interps.length() == 1 &&
+           isHostDefaultEntry(positions[0], values[0], interps[0]);
 }

@@ -73,6 +73,8 @@ public:
     /// Scales the curve about its first control vertex to `length`; refused for a curve of length 0.
     static MStatus scaleNurbsCurve(const MDagPath& curve, double length);
 
+    /// Whether a ramp entry holds the host's untouched defaults (position 0, value 0, linear).
+    static bool isHostDefaultEntry(float position, float value, int interp);
     /// Whether a ramp's entries are only the one default entry the host gives a new ramp (position 0,
     /// value 0, linear): such a ramp counts as one without entries.
     static bool rampHoldsOnlyHostDefault(const MFloatArray& positions, const MFloatArray& values,

@@ -381,9 +381,7 @@ bool YmMavoLengthContext::searchForStrands(const MPoint& worldPoint, float radiu
     const std::size_t first = strands.size();
     Yvec3<float> local;
     toLocal(worldPoint, local);
-    MPoint w = worldPoint;
-    w.cartesianize();
-    const Yvec3<float> point(float(w.x), float(w.y), float(w.z));
+    const Yvec3<float> point = cartesianPoint(worldPoint);
     const bool found = m_targetFur->nearestStrandsWorld(point, radius, maxCount, strands,
                                                         YMavoSelectMode(allStrands ? 0 : 1), false);
     const Yvec3<float> normal = furSurfaceNormalNear(*m_targetFur, local);
@@ -433,11 +431,7 @@ MStatus YmMavoLengthContext::applyStrokeToStrands() {
     const int reflect = int(m_options.getreflect());
     const float sample = op.mode == 2 ? sampleStrandLengthData(m_brushManip->position(), false) : 0.0f;
     // Searched and weighed in the world: on a groom under a scale the radius is the one the artist sees.
-    const auto cartesian = [](MPoint p) {
-        p.cartesianize();
-        return Yvec3<float>(float(p.x), float(p.y), float(p.z));
-    };
-    const Yvec3<float> centre = cartesian(m_brushManip->position());
+    const Yvec3<float> centre = cartesianPoint(m_brushManip->position());
     Yvec3<float> mirrored;
     const float radius = m_brushManip->radius() + m_brushManip->fallOff();
     m_stepStrands.clear();
@@ -447,7 +441,7 @@ MStatus YmMavoLengthContext::applyStrokeToStrands() {
     if (reflect > 0) {
         MPoint mirror = m_brushManip->position();
         m_brushManip->reflect(mirror);
-        mirrored = cartesian(mirror);
+        mirrored = cartesianPoint(mirror);
         m_targetFur->nearestStrandsWorld(mirrored, radius, -1, m_stepStrands, YMavoSelectMode(1), false);
         m_targetFur->subdPartition().update();
     }
