@@ -14,6 +14,7 @@
 #include "pxr/usd/sdf/schema.h"
 
 #include <boost/python.hpp>
+#include <boost/python/stl_iterator.hpp>
 
 #include <string>
 
@@ -57,6 +58,18 @@ bool layerExport(SdfLayer const &layer, std::string const &filename, std::string
     return layer.Export(filename, comment);
 }
 std::string layerIdentifier(SdfLayer const &layer) { return layer.GetIdentifier(); }
+// subLayerPaths reads as a list here (USD gives a list proxy) and takes any sequence of strings.
+bp::list layerSubLayerPaths(SdfLayer const &layer) {
+    bp::list out;
+    for (const std::string &p :
+         layer.GetFieldAs<std::vector<std::string>>(SdfPath::AbsoluteRootPath(), SdfFieldKeys->SubLayers))
+        out.append(p);
+    return out;
+}
+void layerSetSubLayerPaths(SdfLayer &layer, bp::object const &paths) {
+    layer.SetSubLayerPaths(std::vector<std::string>(bp::stl_input_iterator<std::string>(paths),
+                                                    bp::stl_input_iterator<std::string>()));
+}
 
 // A spec of a layer as Python sees it: the layer it lies in and its path there.
 struct PySpec {
@@ -214,7 +227,8 @@ void wrapLayer() {
         .def("ExportToString", &layerExportToString)
         .def("Export", &layerExport, (bp::arg("filename"), bp::arg("comment") = std::string()))
         .def("GetPrimAtPath", &layerGetPrimAtPath, bp::arg("path"))
-        .add_property("identifier", &layerIdentifier);
+        .add_property("identifier", &layerIdentifier)
+        .add_property("subLayerPaths", &layerSubLayerPaths, &layerSetSubLayerPaths);
     wrapSpec<PyPrimSpec>("PrimSpec")
         .add_property("typeName", &primSpecTypeName)
         .add_property("attributes", &primSpecAttributes);
