@@ -133,7 +133,19 @@ bool Usd_ForEachLevel(const UsdStage &stage, const SdfPath &primPath,
     bool searched = false, instance = false;
     const std::vector<UsdStage::_PayloadSource> *sources = nullptr;
     std::vector<SdfPath> mapped;
+    // The prim's variant arcs with the current level's path inside each: climbed with the levels,
+    // as the payload paths are, an arc left behind once the level above its own prim is reached.
+    std::vector<std::pair<SdfPath, SdfPath>> inVariants;
+    for (const auto &arc : stage._PrimVariantArcs(levels.front()))
+        inVariants.emplace_back(arc.first, levels.front().ReplacePrefix(arc.first, arc.second, false));
     for (size_t i = 0; i < levels.size(); ++i) {
+        if (i > 0) {
+            inVariants.erase(std::remove_if(inVariants.begin(), inVariants.end(),
+                                            [&](const auto &v) { return v.first == levels[i - 1]; }),
+                             inVariants.end());
+            for (auto &v : inVariants)
+                v.second = v.second.GetParentPath();
+        }
         if (!searched || nearest < i) {
             // The levels from i to the former nearest have no payloads: only a new search past it.
             nearest = i;
@@ -162,7 +174,9 @@ bool Usd_ForEachLevel(const UsdStage &stage, const SdfPath &primPath,
         if (!(instance && nearest != i)) {
             for (const SdfLayerHandle &layer : stack)
                 ops.push_back({layer, levels[i], SdfPath(), SdfPath()});
-            appendVariantOpinions(stack, stage._PrimVariantArcs(levels[i]), levels[i], &ops);
+            for (const auto &v : inVariants)
+                for (const SdfLayerHandle &layer : stack)
+                    ops.push_back({layer, v.second, SdfPath(), SdfPath()});
         }
         for (size_t k = 0; sources && k < sources->size(); ++k)
             ops.push_back({SdfLayerHandle((*sources)[k].layer), mapped[k], levels[nearest], (*sources)[k].target});

@@ -319,6 +319,7 @@ void wrapUsdPrim() {
         .def("GetTypeName", &UsdPrim::GetTypeName)
         .def("GetParent", &UsdPrim::GetParent)
         .def("GetChild", &UsdPrim::GetChild)
+        .def("GetAllChildrenNames", &UsdPrim::GetAllChildrenNames)
         .def("IsDefined", &UsdPrim::IsDefined)
         .def("IsA", &primIsA)
         .def("GetAppliedSchemas", &UsdPrim::GetAppliedSchemas)
