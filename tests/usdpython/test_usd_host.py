@@ -80,6 +80,16 @@ class SublayerTest(unittest.TestCase):
     def tearDown(self):
         self._tmp.cleanup()
 
+    def in_variant_a_of_the_weaker_sublayer(self, selection):
+        """The stage of a root over the sublayer selecting `selection`, then the base layer, with
+        the edit target in the base layer's variant a; and the base layer."""
+        write(self.folder, "base.usda", BASE)
+        write(self.folder, "sel.usda", SELECTS % selection)
+        stage = root_over(self.folder, ["sel.usda", "base.usda"])
+        base = stage.GetLayerStack()[-1]
+        stage.SetEditTarget(Usd.EditTarget.ForLocalDirectVariant(base, Sdf.Path("/x{look=a}")))
+        return stage, base
+
     def test_the_stack_holds_each_layer_before_its_sublayers_and_the_stronger_value_wins(self):
         write(self.folder, "weak.usda", '#usda 1.0\ndef "a"\n{\n    def "p"\n    {\n        float v = 1\n    }\n'
               '    def "q"\n    {\n    }\n}\n')
@@ -136,11 +146,7 @@ class SublayerTest(unittest.TestCase):
         self.assertEqual(stage.GetPrimAtPath("/x").GetVariantSet("look").GetVariantNames(), ["a", "b"])
 
     def test_a_variants_edit_target_on_a_sublayer_authors_inside_that_variant(self):
-        write(self.folder, "base.usda", BASE)
-        write(self.folder, "sel.usda", SELECTS % "a")
-        stage = root_over(self.folder, ["sel.usda", "base.usda"])
-        base = stage.GetLayerStack()[-1]
-        stage.SetEditTarget(Usd.EditTarget.ForLocalDirectVariant(base, Sdf.Path("/x{look=a}")))
+        stage, base = self.in_variant_a_of_the_weaker_sublayer("a")
         self.assertEqual(stage.GetEditTarget().GetLayer(), base)
         mane = stage.DefinePrim("/x/mane", "Xform")
         self.assertTrue(mane)
@@ -152,11 +158,7 @@ class SublayerTest(unittest.TestCase):
 
     def test_defining_a_prim_in_a_variant_that_does_not_compose_raises_usds_error(self):
         # Selection b in one sublayer, the edit target in variant a of another.
-        write(self.folder, "base.usda", BASE)
-        write(self.folder, "sel.usda", SELECTS % "b")
-        stage = root_over(self.folder, ["sel.usda", "base.usda"])
-        base = stage.GetLayerStack()[-1]
-        stage.SetEditTarget(Usd.EditTarget.ForLocalDirectVariant(base, Sdf.Path("/x{look=a}")))
+        stage, base = self.in_variant_a_of_the_weaker_sublayer("b")
         with self.assertRaises(Tf.ErrorException) as raised:
             stage.DefinePrim("/x/fur2", "Xform")
         self.assertIn("Failed to define UsdPrim </x/fur2>", str(raised.exception))
