@@ -343,6 +343,25 @@ TEST(TfTypeTest, DeclaredByNameThenDefinedAndManufactured) {
     EXPECT_EQ(declared.GetFactory<HostFactory>(), nullptr);
 }
 
+// A plug-in names a base its library has not defined yet: the library's bases come later, and a
+// type declared with bases keeps them.
+TEST(TfTypeTest, ATypeDeclaredByNameAloneTakesTheBasesGivenLater) {
+    DefineHostTypes();
+    const TfType base = TfType::Find<HostBase>();
+    TfErrorMark mark;
+    const TfType named = TfType::Declare("TestHostNamedFirst");
+    EXPECT_EQ(named.GetBaseTypes(), std::vector<TfType>{TfType::GetRoot()});
+    EXPECT_EQ(TfType::Declare("TestHostNamedFirst", {base}), named);
+    EXPECT_TRUE(mark.IsClean());
+    EXPECT_TRUE(named.IsA(base));
+    EXPECT_EQ(TfType::Declare("TestHostNamedFirst"), named);
+    EXPECT_EQ(named.GetBaseTypes(), std::vector<TfType>{base}) << "a declaration by name keeps the bases";
+    TfType::Declare("TestHostNamedFirst", {TfType::Find<HostOther>()});
+    EXPECT_FALSE(mark.IsClean()) << "bases once given are not replaced";
+    mark.Clear();
+    EXPECT_EQ(named.GetBaseTypes(), std::vector<TfType>{base});
+}
+
 TEST(TfTypeTest, RegistryFunctionsRunWhenTypesAreFirstLookedUp) {
     EXPECT_FALSE(TfType::Find<RegistryOnly>().IsUnknown());
     EXPECT_TRUE(registryFunctionRan);

@@ -196,7 +196,7 @@ TEST(UsdEditTargetTest, TheStageAuthorsInsideTheVariantAndComposesTheSelectedOne
     EXPECT_TRUE(composed.GetRelationship(TfToken("r")).GetTargets(&targets));
     EXPECT_EQ(targets, SdfPathVector{SdfPath("/x/keep")});
     const TfTokenVector children = stage->GetPrimAtPath(SdfPath("/x")).GetAllChildrenNames();
-    EXPECT_EQ(children, (TfTokenVector{TfToken("keep"), TfToken("fur")}));
+    EXPECT_EQ(children, (TfTokenVector{TfToken("fur"), TfToken("keep")}));
     SdfJustCreatePrimAttributeInLayer(layer, SdfPath("/x/keep.k"), SdfValueTypeNames->Int);
     layer->SetField(SdfPath("/x/keep.k"), SdfFieldKeys->Default, VtValue(5));
     int k = 0;

@@ -4,6 +4,7 @@
 #include "pxr/usd/pcp/errors.h"
 #include "pxr/usd/pcp/layerStack.h"
 #include "pxr/usd/pcp/layerStackIdentifier.h"
+#include "pxr/usd/pcp/detail/layerTree.h"
 
 #include "pxr/base/tf/diagnostic.h"
 #include "pxr/base/tf/errorMark.h"
@@ -124,6 +125,11 @@ void AddLayerTree(const SdfLayerRefPtr &layer, const SdfLayerHandle &stackRoot, 
 
 }  // namespace
 
+void Pcp_AppendLayerTree(const SdfLayerRefPtr &layer, SdfLayerRefPtrVector *layers, PcpErrorVector *errors) {
+    std::vector<SdfLayerHandle> chain;
+    AddLayerTree(layer, layer, &chain, layers, errors);
+}
+
 // --- cache ---
 
 PcpCache::PcpCache(const PcpLayerStackIdentifier &layerStackIdentifier, const std::string &fileFormatTarget, bool usd)
@@ -150,12 +156,9 @@ PcpLayerStackRefPtr PcpCache::ComputeLayerStack(const PcpLayerStackIdentifier &i
         TF_CODING_ERROR("Cannot compute a layer stack without a root layer");
         return PcpLayerStackRefPtr();
     }
-    std::vector<SdfLayerHandle> chain;
     if (identifier.sessionLayer)
-        AddLayerTree(SdfLayerRefPtr(identifier.sessionLayer), identifier.sessionLayer, &chain, &stack->_layers,
-                     &stack->_localErrors);
-    AddLayerTree(SdfLayerRefPtr(identifier.rootLayer), identifier.rootLayer, &chain, &stack->_layers,
-                 &stack->_localErrors);
+        Pcp_AppendLayerTree(SdfLayerRefPtr(identifier.sessionLayer), &stack->_layers, &stack->_localErrors);
+    Pcp_AppendLayerTree(SdfLayerRefPtr(identifier.rootLayer), &stack->_layers, &stack->_localErrors);
     if (allErrors)
         allErrors->insert(allErrors->end(), stack->_localErrors.begin(), stack->_localErrors.end());
     _layerStacks.emplace(identifier, stack);

@@ -16,6 +16,9 @@ bool Sdf_WriteFileAtomically(const std::string &path, const std::string &text);
 /// The whole file; false when it cannot be read or is larger than maxBytes.
 bool Sdf_ReadFile(const std::string &path, std::string *text, size_t maxBytes);
 
+/// Drops a dying anonymous layer from the registry that finds anonymous layers by identifier.
+void Sdf_ForgetAnonymousLayer(const std::string &identifier);
+
 class SdfLayer;
 class SdfPath;
 /// The spec at path as usda text at indent levels; false when it is no prim, attribute or

@@ -1,4 +1,5 @@
 #include "pxr/usd/sdf/layer.h"
+#include "fileIO.h"
 #include "pxr/usd/sdf/primSpec.h"
 #include "pxr/usd/sdf/attributeSpec.h"
 #include "pxr/usd/sdf/detail/layerEdits.h"
@@ -103,12 +104,9 @@ struct Sdf_LayerAccess {
 };
 
 SdfLayer::SdfLayer(const std::string &identifier) : _data(new Sdf_LayerData), _identifier(identifier) {}
-SdfLayer::~SdfLayer() = default;
-
-SdfLayerRefPtr SdfLayer::CreateAnonymous(const std::string &tag) {
-    static std::atomic<unsigned long> counter{0};
-    const std::string id = TfStringPrintf("anon:%08lx:%s", counter.fetch_add(1) + 1, tag.c_str());
-    return TfCreateRefPtr(new SdfLayer(id));
+SdfLayer::~SdfLayer() {
+    if (IsAnonymous())
+        Sdf_ForgetAnonymousLayer(_identifier);
 }
 
 const std::string &SdfLayer::GetIdentifier() const { return _identifier; }

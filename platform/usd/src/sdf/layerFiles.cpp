@@ -1,11 +1,13 @@
 // File-backed layers: the registry of open layers, opening and saving usda files, and asset
 // paths resolved against a layer's folder.
 #include "pxr/usd/sdf/layer.h"
+#include "fileIO.h"
 #include "pxr/usd/sdf/layerUtils.h"
 #include "pxr/usd/sdf/fileFormat.h"
 #include "pxr/base/tf/diagnostic.h"
 #include "pxr/base/tf/stringUtils.h"
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +31,14 @@ struct LayerRegistry {
 LayerRegistry &Registry() {
     static LayerRegistry *r = new LayerRegistry;
     return *r;
+}
+
+// An anonymous layer is found by its identifier while it lives, as a sublayer list names it.
+SdfLayerRefPtr FindAnonymous(const std::string &identifier) {
+    LayerRegistry &r = Registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    auto it = r.byPath.find(identifier);
+    return it != r.byPath.end() && it->second ? SdfLayerRefPtr(it->second) : SdfLayerRefPtr();
 }
 
 std::string AbsolutePath(const std::string &identifier) {
@@ -74,6 +84,22 @@ constexpr size_t kMaxFormatArguments = 256;
 const char kFormatArgsDelimiter[] = ":SDF_FORMAT_ARGS:";
 
 }  // namespace
+
+void Sdf_ForgetAnonymousLayer(const std::string &identifier) {
+    LayerRegistry &r = Registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.byPath.erase(identifier);
+}
+
+SdfLayerRefPtr SdfLayer::CreateAnonymous(const std::string &tag) {
+    static std::atomic<unsigned long> counter{0};
+    const std::string id = TfStringPrintf("anon:%08lx:%s", counter.fetch_add(1) + 1, tag.c_str());
+    SdfLayerRefPtr layer = TfCreateRefPtr(new SdfLayer(id));
+    LayerRegistry &r = Registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.byPath[id] = layer;
+    return layer;
+}
 
 std::string SdfLayer::CreateIdentifier(const std::string &layerPath, const FileFormatArguments &arguments) {
     if (arguments.empty())
@@ -164,6 +190,8 @@ SdfLayerRefPtr SdfLayer::CreateNew(const std::string &identifier, const FileForm
 }
 
 SdfLayerHandle SdfLayer::Find(const std::string &identifier, const FileFormatArguments &args) {
+    if (IsAnonymousLayerIdentifier(identifier))
+        return FindAnonymous(identifier);
     OpenRequest req;
     if (!MakeRequest(identifier, args, &req))
         return SdfLayerHandle();
@@ -178,6 +206,8 @@ SdfLayerRefPtr SdfLayer::FindOrOpen(const std::string &identifier, const FileFor
         TF_CODING_ERROR("Cannot open a layer with an empty identifier");
         return SdfLayerRefPtr();
     }
+    if (IsAnonymousLayerIdentifier(identifier))
+        return FindAnonymous(identifier);
     OpenRequest req;
     if (!MakeRequest(identifier, args, &req))
         return SdfLayerRefPtr();

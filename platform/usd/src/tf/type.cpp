@@ -288,7 +288,9 @@ TfType const &TfType::Declare(const std::string &typeName, const std::vector<TfT
                               DefinitionCallback definitionCallback) {
     TypeRegistry &r = GetRegistry();
     std::lock_guard<std::recursive_mutex> lock(r.mutex);
-    return r.Handle(DeclareLocked(r, typeName, bases, definitionCallback, false));
+    // A type declared by name alone (a base a plug-in names before its library defines it) has
+    // no bases of its own yet: the first declaration that gives some sets them.
+    return r.Handle(DeclareLocked(r, typeName, bases, definitionCallback, bases.empty()));
 }
 
 TfType const &TfType::_DefineCpp(const std::type_info &ti, const std::vector<const std::type_info *> &bases) {

@@ -45,11 +45,14 @@ SdfSpecifier specifierOf(const std::vector<Usd_Opinion> &ops) {
     return SdfSpecifierOver;
 }
 
-// Names of a children field across layers: strongest layer's order, then new names from weaker ones.
+// Names of a children field across opinions as USD composes them: the weakest opinion's order,
+// then the names each stronger one adds, in its order.
 std::vector<TfToken> mergedChildren(const UsdStage &stage, const SdfPath &path, const TfToken &childrenKey) {
     std::vector<TfToken> names;
     std::set<TfToken> seen;
-    for (const Usd_Opinion &op : Usd_Opinions(stage, path)) {
+    const std::vector<Usd_Opinion> ops = Usd_Opinions(stage, path);
+    for (auto it = ops.rbegin(); it != ops.rend(); ++it) {
+        const Usd_Opinion &op = *it;
         const VtValue v = op.layer->GetField(op.path, childrenKey);
         if (!v.IsHolding<std::vector<TfToken>>())
             continue;

@@ -5,9 +5,11 @@
 #include "usdInternal.h"
 
 #include "pxr/base/tf/diagnostic.h"
+#include "pxr/base/tf/errorMark.h"
 #include "pxr/usd/sdf/detail/layerEdits.h"
 #include "pxr/usd/sdf/payload.h"
 #include "pxr/usd/pcp/detail/dynamicFileFormatContextAccess.h"
+#include "pxr/usd/pcp/detail/layerTree.h"
 #include "pxr/usd/pcp/dynamicFileFormatInterface.h"
 #include "pxr/usd/sdf/schema.h"
 
@@ -43,29 +45,57 @@ std::string Usd_ComposedVariantSelection(const SdfLayerHandleVector &stack, cons
 
 namespace {
 
-// The opinions about path (absolute) that the layer stack holds inside the selected variants of
-// its prim and of that prim's ancestors, the nearest prim's first and each prim's sets in their
-// order; they are weaker than the layer stack's direct opinions and stronger than payloads.
-// Variants inside variants, and in payloads, are not composed.
-void appendVariantOpinions(const SdfLayerHandleVector &stack, const SdfPath &path, std::vector<Usd_Opinion> *out) {
-    for (SdfPath p = path.GetPrimPath(); !p.IsEmpty() && !p.IsAbsoluteRootPath(); p = p.GetParentPath()) {
-        bool any = false;
+// The opinions about path (absolute) that the layer stack holds inside the variants of a prim
+// index's arcs, in the arcs' order; they are weaker than the layer stack's direct opinions and
+// stronger than payloads. Variants inside variants, and in payloads, are not composed.
+void appendVariantOpinions(const SdfLayerHandleVector &stack, const std::vector<std::pair<SdfPath, SdfPath>> &arcs,
+                           const SdfPath &path, std::vector<Usd_Opinion> *out) {
+    for (const auto &arc : arcs) {
+        const SdfPath inVariant = path.ReplacePrefix(arc.first, arc.second, false);
         for (const SdfLayerHandle &layer : stack)
-            any = any || layer->HasField(p, SdfFieldKeys->VariantSetNames);
-        if (!any)
-            continue;
-        for (const std::string &set : Usd_ComposedVariantSets(stack, p)) {
-            const std::string selection = Usd_ComposedVariantSelection(stack, p, set);
-            if (selection.empty())
-                continue;
-            const SdfPath inVariant = path.ReplacePrefix(p, p.AppendVariantSelection(set, selection), false);
-            for (const SdfLayerHandle &layer : stack)
-                out->push_back({layer, inVariant, SdfPath(), SdfPath()});
-        }
+            out->push_back({layer, inVariant, SdfPath(), SdfPath()});
     }
 }
 
 }  // namespace
+
+UsdStage::_VariantArcs UsdStage::_PrimVariantArcs(const SdfPath &primPath) const {
+    if (primPath.IsEmpty() || primPath.IsAbsoluteRootPath())
+        return {};
+    std::lock_guard<std::recursive_mutex> lock(_payloadMutex);
+    auto cached = _primIndexCache.find(primPath);
+    if (cached != _primIndexCache.end())
+        return cached->second;
+    // Climbed to the nearest indexed ancestor, then composed downward: each prim's arcs are its
+    // own selections ahead of its parent's, so no prim's ancestors are visited twice.
+    SdfPathVector pending;  // the prim first
+    _VariantArcs above;
+    for (SdfPath p = primPath; !p.IsEmpty() && !p.IsAbsoluteRootPath(); p = p.GetParentPath()) {
+        auto found = _primIndexCache.find(p);
+        if (found != _primIndexCache.end()) {
+            above = found->second;
+            break;
+        }
+        pending.push_back(p);
+    }
+    const SdfLayerHandleVector stack = GetLayerStack(true);
+    for (auto it = pending.rbegin(); it != pending.rend(); ++it) {
+        const SdfPath &p = *it;
+        _VariantArcs arcs;
+        bool any = false;
+        for (const SdfLayerHandle &layer : stack)
+            any = any || layer->HasField(p, SdfFieldKeys->VariantSetNames);
+        if (any)
+            for (const std::string &set : Usd_ComposedVariantSets(stack, p)) {
+                const std::string selection = Usd_ComposedVariantSelection(stack, p, set);
+                if (!selection.empty())
+                    arcs.emplace_back(p, p.AppendVariantSelection(set, selection));
+            }
+        arcs.insert(arcs.end(), above.begin(), above.end());
+        above = _primIndexCache.emplace(p, std::move(arcs)).first->second;
+    }
+    return above;
+}
 
 bool Usd_ForEachLevel(const UsdStage &stage, const SdfPath &primPath,
                       const std::function<bool(const SdfPath &, const std::vector<Usd_Opinion> &)> &visit) {
@@ -103,7 +133,19 @@ bool Usd_ForEachLevel(const UsdStage &stage, const SdfPath &primPath,
     bool searched = false, instance = false;
     const std::vector<UsdStage::_PayloadSource> *sources = nullptr;
     std::vector<SdfPath> mapped;
+    // The prim's variant arcs with the current level's path inside each: climbed with the levels,
+    // as the payload paths are, an arc left behind once the level above its own prim is reached.
+    std::vector<std::pair<SdfPath, SdfPath>> inVariants;
+    for (const auto &arc : stage._PrimVariantArcs(levels.front()))
+        inVariants.emplace_back(arc.first, levels.front().ReplacePrefix(arc.first, arc.second, false));
     for (size_t i = 0; i < levels.size(); ++i) {
+        if (i > 0) {
+            inVariants.erase(std::remove_if(inVariants.begin(), inVariants.end(),
+                                            [&](const auto &v) { return v.first == levels[i - 1]; }),
+                             inVariants.end());
+            for (auto &v : inVariants)
+                v.second = v.second.GetParentPath();
+        }
         if (!searched || nearest < i) {
             // The levels from i to the former nearest have no payloads: only a new search past it.
             nearest = i;
@@ -132,7 +174,9 @@ bool Usd_ForEachLevel(const UsdStage &stage, const SdfPath &primPath,
         if (!(instance && nearest != i)) {
             for (const SdfLayerHandle &layer : stack)
                 ops.push_back({layer, levels[i], SdfPath(), SdfPath()});
-            appendVariantOpinions(stack, levels[i], &ops);
+            for (const auto &v : inVariants)
+                for (const SdfLayerHandle &layer : stack)
+                    ops.push_back({layer, v.second, SdfPath(), SdfPath()});
         }
         for (size_t k = 0; sources && k < sources->size(); ++k)
             ops.push_back({SdfLayerHandle((*sources)[k].layer), mapped[k], levels[nearest], (*sources)[k].target});
@@ -171,7 +215,7 @@ std::vector<Usd_Opinion> Usd_Opinions(const UsdStage &stage, const SdfPath &path
         out.push_back({layer, path, SdfPath(), SdfPath()});
     if (!path.IsAbsolutePath() || path.IsAbsoluteRootPath())
         return out;
-    appendVariantOpinions(stack, path, &out);
+    appendVariantOpinions(stack, stage._PrimVariantArcs(path.GetPrimPath()), path, &out);
     // One level of arcs: the nearest prim at or above the path with loaded payloads supplies
     // the weaker opinions; the payload layers' own arcs are not followed.
     for (SdfPath p = path.GetPrimPath(); !p.IsEmpty() && !p.IsAbsoluteRootPath(); p = p.GetParentPath()) {
@@ -597,7 +641,12 @@ void UsdStage::_HandleLayerChange(const SdfLayer &layer, const SdfPath &specPath
             _payloadCache.clear();
             _prototypesGathered = false;
             _prototypes.clear();
+            _primIndexCache.clear();
         }
+        // A sublayer list of the stack, or a layer's whole content, changes the stack itself.
+        if (ours && path.IsAbsoluteRootPath() &&
+            (field == SdfFieldKeys->SubLayers || kind_ == Sdf_LayerChangeKind::ContentReplaced))
+            _layersComposed = false;
     }
     if (payloadLayer && !ours) {
         // An edit inside a payload layer changes the prims it composes under: resync those.
@@ -631,6 +680,8 @@ UsdStageRefPtr UsdStage::_Make(const SdfLayerRefPtr &root, const SdfLayerRefPtr 
     UsdStageRefPtr stage =
         TfCreateRefPtr(new UsdStage(root, session ? session : SdfLayer::CreateAnonymous("session.usda")));
     stage->_loadRules[SdfPath::AbsoluteRootPath()] = load == LoadAll;
+    // Composed as the stage opens, so that sublayers that do not open are said then, as in USD.
+    stage->_ComposedLayers();
     return stage;
 }
 
@@ -670,16 +721,41 @@ UsdStageRefPtr UsdStage::Open(const SdfLayerHandle &rootLayer, const SdfLayerHan
 SdfLayerHandle UsdStage::GetRootLayer() const { return _rootLayer; }
 SdfLayerHandle UsdStage::GetSessionLayer() const { return _sessionLayer; }
 
+const SdfLayerRefPtrVector &UsdStage::_ComposedLayers() const {
+    std::lock_guard<std::recursive_mutex> lock(_payloadMutex);
+    // Opening a sublayer edits the new layer, whose change reaches this stage and asks for its
+    // layers: that asker is answered with the layers as they were.
+    if (_layersComposed || _composingLayers)
+        return _layers;
+    _composingLayers = true;
+    SdfLayerRefPtrVector layers;
+    PcpErrorVector errors;
+    Pcp_AppendLayerTree(_sessionLayer, &layers, &errors);
+    const size_t sessionLayers = layers.size();
+    Pcp_AppendLayerTree(_rootLayer, &layers, &errors);
+    _composingLayers = false;
+    _layers = std::move(layers);
+    _sessionLayers = sessionLayers;
+    _layersComposed = true;
+    // As the stage reports its composition errors: each said once, and the layer left out.
+    for (const PcpErrorBasePtr &error : errors)
+        TF_WARN("%s", error->ToString().c_str());
+    return _layers;
+}
+
 SdfLayerHandleVector UsdStage::GetLayerStack(bool includeSessionLayers) const {
-    SdfLayerHandleVector layers;
-    if (includeSessionLayers)
-        layers.emplace_back(_sessionLayer);
-    layers.emplace_back(_rootLayer);
-    return layers;
+    std::lock_guard<std::recursive_mutex> lock(_payloadMutex);
+    const SdfLayerRefPtrVector &layers = _ComposedLayers();
+    return SdfLayerHandleVector(layers.begin() + (includeSessionLayers ? 0 : _sessionLayers), layers.end());
 }
 
 bool UsdStage::HasLocalLayer(const SdfLayerHandle &layer) const {
-    return layer && (layer == SdfLayerHandle(_rootLayer) || layer == SdfLayerHandle(_sessionLayer));
+    if (!layer)
+        return false;
+    for (const SdfLayerHandle &l : GetLayerStack(true))
+        if (l == layer)
+            return true;
+    return false;
 }
 
 const UsdEditTarget &UsdStage::GetEditTarget() const { return _editTarget; }
@@ -698,7 +774,9 @@ void UsdStage::SetEditTarget(const UsdEditTarget &editTarget) {
 }
 
 void UsdStage::Save() {
-    // The session layer holds transient edits and is never saved, as in USD.
+    // The session layer holds transient edits and is never saved, as in USD. Layers here keep no
+    // dirty state, so a sublayer is saved by its own Save: saving every sublayer would rewrite
+    // files nobody edited.
     if (!_rootLayer->IsAnonymous())
         _rootLayer->Save();
 }
@@ -759,6 +837,17 @@ UsdPrim UsdStage::_DefineOrOverride(const SdfPath &path, SdfSpecifier specifier,
         TF_CODING_ERROR("Path must be an absolute path to a prim: <%s>", path.GetText());
         return UsdPrim();
     }
+    // A definition that leaves no prim on the stage (its spec written inside a variant that is
+    // not selected, say) is refused in USD's words unless the authoring said why already; an
+    // over is answered by an invalid prim alone, as in USD.
+    TfErrorMark mark;
+    const UsdPrim prim = _AuthorPrim(path, specifier, typeName);
+    if (!prim && specifier != SdfSpecifierOver && mark.IsClean())
+        TF_RUNTIME_ERROR("Failed to define UsdPrim <%s>", path.GetText());
+    return prim;
+}
+
+UsdPrim UsdStage::_AuthorPrim(const SdfPath &path, SdfSpecifier specifier, const TfToken &typeName) {
     const SdfLayerHandle layer = _editTarget.GetLayer();
     if (!SdfJustCreatePrimInLayer(layer, _editTarget.MapToSpecPath(path)))
         return UsdPrim();

@@ -10,6 +10,7 @@
 #include "pxr/usd/sdf/primSpec.h"
 #include "pxr/usd/usd/interpolation.h"
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 

@@ -14,7 +14,9 @@
 #include "pxr/usd/sdf/schema.h"
 
 #include <boost/python.hpp>
+#include <boost/python/stl_iterator.hpp>
 
+#include <functional>
 #include <string>
 
 PXR_NAMESPACE_USING_DIRECTIVE
@@ -57,6 +59,25 @@ bool layerExport(SdfLayer const &layer, std::string const &filename, std::string
     return layer.Export(filename, comment);
 }
 std::string layerIdentifier(SdfLayer const &layer) { return layer.GetIdentifier(); }
+// Layers compare and hash by identity, as USD's handles do.
+bool layerEq(SdfLayer const &a, bp::object const &b) {
+    bp::extract<SdfLayer const &> other(b);
+    return other.check() && &other() == &a;
+}
+bool layerNe(SdfLayer const &a, bp::object const &b) { return !layerEq(a, b); }
+size_t layerHash(SdfLayer const &layer) { return std::hash<const SdfLayer *>()(&layer); }
+// subLayerPaths reads as a list here (USD gives a list proxy) and takes any sequence of strings.
+bp::list layerSubLayerPaths(SdfLayer const &layer) {
+    bp::list out;
+    for (const std::string &p :
+         layer.GetFieldAs<std::vector<std::string>>(SdfPath::AbsoluteRootPath(), SdfFieldKeys->SubLayers))
+        out.append(p);
+    return out;
+}
+void layerSetSubLayerPaths(SdfLayer &layer, bp::object const &paths) {
+    layer.SetSubLayerPaths(std::vector<std::string>(bp::stl_input_iterator<std::string>(paths),
+                                                    bp::stl_input_iterator<std::string>()));
+}
 
 // A spec of a layer as Python sees it: the layer it lies in and its path there.
 struct PySpec {
@@ -214,7 +235,11 @@ void wrapLayer() {
         .def("ExportToString", &layerExportToString)
         .def("Export", &layerExport, (bp::arg("filename"), bp::arg("comment") = std::string()))
         .def("GetPrimAtPath", &layerGetPrimAtPath, bp::arg("path"))
-        .add_property("identifier", &layerIdentifier);
+        .def("__eq__", &layerEq)
+        .def("__ne__", &layerNe)
+        .def("__hash__", &layerHash)
+        .add_property("identifier", &layerIdentifier)
+        .add_property("subLayerPaths", &layerSubLayerPaths, &layerSetSubLayerPaths);
     wrapSpec<PyPrimSpec>("PrimSpec")
         .add_property("typeName", &primSpecTypeName)
         .add_property("attributes", &primSpecAttributes);

@@ -64,6 +64,12 @@ std::string exportToString(UsdStage const &stage) {
 }
 bool exportStage(UsdStage const &stage, std::string const &file) { return stage.GetRootLayer()->Export(file); }
 SdfLayerRefPtr rootLayer(UsdStage const &stage) { return SdfLayerRefPtr(stage.GetRootLayer()); }
+bp::list layerStack(UsdStage const &stage, bool includeSessionLayers) {
+    bp::list out;
+    for (const SdfLayerHandle &layer : stage.GetLayerStack(includeSessionLayers))
+        out.append(SdfLayerRefPtr(layer));
+    return out;
+}
 
 // Usd.EditTarget: built from a layer of the stage, or for a variant of one.
 UsdEditTarget *editTargetFromLayer(SdfLayerRefPtr const &layer) { return new UsdEditTarget(SdfLayerHandle(layer)); }
@@ -212,6 +218,8 @@ void wrapUsdStage() {
         .def("DefinePrim", &definePrim, (bp::arg("path"), bp::arg("typeName") = TfToken()))
         .def("GetPrimAtPath", &UsdStage::GetPrimAtPath, bp::arg("path"))
         .def("GetRootLayer", &rootLayer)
+        .def("GetLayerStack", &layerStack, (bp::arg("includeSessionLayers") = true))
+        .def("OverridePrim", &UsdStage::OverridePrim, bp::arg("path"))
         .def("GetEditTarget", &UsdStage::GetEditTarget, bp::return_value_policy<bp::return_by_value>())
         .def("SetEditTarget", &UsdStage::SetEditTarget, bp::arg("editTarget"))
         .def("ExportToString", &exportToString)
@@ -311,6 +319,7 @@ void wrapUsdPrim() {
         .def("GetTypeName", &UsdPrim::GetTypeName)
         .def("GetParent", &UsdPrim::GetParent)
         .def("GetChild", &UsdPrim::GetChild)
+        .def("GetAllChildrenNames", &UsdPrim::GetAllChildrenNames)
         .def("IsDefined", &UsdPrim::IsDefined)
         .def("IsA", &primIsA)
         .def("GetAppliedSchemas", &UsdPrim::GetAppliedSchemas)

@@ -21,14 +21,16 @@
 #include "pxr/usd/usd/relationship.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 PXR_NAMESPACE_OPEN_SCOPE
 
 struct Usd_Opinion;
 
-/// A scene: a session layer over a root layer, composed prim by prim. Sublayers, references,
-/// payload loading and variants are not composed here.
+/// A scene: a session layer over a root layer with their sublayers, composed prim by prim.
+/// References, inherits and specializes are not composed here; see HOST_BEHAVIOURS.md for the
+/// payloads and variants that are.
 class UsdStage : public TfRefBase, public TfWeakBase {
 public:
     enum InitialLoadSet { LoadAll, LoadNone };
@@ -58,12 +60,13 @@ public:
 
     USD_API SdfLayerHandle GetRootLayer() const;
     USD_API SdfLayerHandle GetSessionLayer() const;
-    /// Session layer first (strongest), then the root layer.
+    /// Strongest first: the session layer and its sublayers, then the root layer and its
+    /// sublayers, each layer before its own sublayers in their order.
     USD_API SdfLayerHandleVector GetLayerStack(bool includeSessionLayers = true) const;
     USD_API bool HasLocalLayer(const SdfLayerHandle &layer) const;
 
     USD_API const UsdEditTarget &GetEditTarget() const;
-    /// Only a layer of this stage can take edits.
+    /// Only a layer of the stage's layer stack can take edits.
     USD_API void SetEditTarget(const UsdEditTarget &editTarget);
 
     USD_API void Save();
@@ -96,11 +99,20 @@ private:
     UsdStage(const SdfLayerRefPtr &rootLayer, const SdfLayerRefPtr &sessionLayer);
     static UsdStageRefPtr _Make(const SdfLayerRefPtr &root, const SdfLayerRefPtr &session, InitialLoadSet load);
     UsdPrim _DefineOrOverride(const SdfPath &path, SdfSpecifier specifier, const TfToken &typeName);
+    UsdPrim _AuthorPrim(const SdfPath &path, SdfSpecifier specifier, const TfToken &typeName);
     // Turns an edit of one of the stage's layers into ObjectsChanged and StageContentsChanged.
     void _HandleLayerChange(const SdfLayer &layer, const SdfPath &path, const TfToken &field, int kind);
 
     SdfLayerRefPtr _rootLayer;
     SdfLayerRefPtr _sessionLayer;
+    // The layer stack, composed on first use and again after a sublayer list in it changes; held
+    // here so that sublayers opened for it stay open. _sessionLayers counts the session layer's
+    // tree at its front.
+    const SdfLayerRefPtrVector &_ComposedLayers() const;
+    mutable SdfLayerRefPtrVector _layers;
+    mutable size_t _sessionLayers = 0;
+    mutable bool _layersComposed = false;
+    mutable bool _composingLayers = false;
     UsdEditTarget _editTarget;
     UsdInterpolationType _interpolation = UsdInterpolationTypeLinear;
     size_t _layerChangeCallback = 0;
@@ -148,6 +160,14 @@ private:
     bool _IsInstancePath(const SdfPath &primPath) const;
     mutable bool _prototypesGathered = false;
     mutable std::vector<_Prototype> _prototypes;
+
+    // A prim's index: the selected variants of the prim and of its ancestors that compose
+    // opinions about it, as (prim, prim's variant selection path), the nearest prim first and
+    // each prim's sets in their order. Composed once per prim and dropped with the payload cache
+    // on any edit of the stage's layers.
+    using _VariantArcs = std::vector<std::pair<SdfPath, SdfPath>>;
+    _VariantArcs _PrimVariantArcs(const SdfPath &primPath) const;
+    mutable std::unordered_map<SdfPath, _VariantArcs, SdfPath::Hash> _primIndexCache;
 };
 
 PXR_NAMESPACE_CLOSE_SCOPE

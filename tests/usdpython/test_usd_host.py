@@ -1,0 +1,176 @@
+"""The USD host's layer stack through pxr names only, so that the same cases run against USD 21.08's
+own pxr: sublayers in their strength order, edit targets on them, variants authored and selected in
+sublayers, children listed as USD composes them, and DefinePrim's refusal of a prim that does not
+compose."""
+import os
+import tempfile
+import unittest
+
+from pxr import Sdf, Tf, Usd
+
+# /x with the variant set "look" of the variants a (holding /x/fur) and b, and /x/keep beside them.
+BASE = """#usda 1.0
+
+def "x" (
+    prepend variantSets = "look"
+)
+{
+    def "keep"
+    {
+    }
+
+    variantSet "look" = {
+        "a" {
+            def "fur"
+            {
+            }
+
+        }
+        "b" {
+
+        }
+    }
+}
+"""
+
+# A selection of the look, alone.
+SELECTS = """#usda 1.0
+
+over "x" (
+    variants = {
+        string look = "%s"
+    }
+)
+{
+}
+"""
+
+ROOT = """#usda 1.0
+(
+    subLayers = [
+%s
+    ]
+)
+%s"""
+
+
+def write(folder, name, text):
+    path = os.path.join(folder, name)
+    with open(path, "w") as f:
+        f.write(text)
+    return path
+
+
+def root_over(folder, sublayers, body="", name="root.usda"):
+    """The stage of a new root layer in folder over the named sublayers, strongest first (a layer
+    stays open, with what it read, while a stage holds it: each stage has its own name)."""
+    path = write(folder, name, ROOT % (",\n".join("        @%s@" % s for s in sublayers), body))
+    return Usd.Stage.Open(path)
+
+
+def names(layers):
+    return [os.path.basename(layer.identifier) for layer in layers]
+
+
+class SublayerTest(unittest.TestCase):
+    def setUp(self):
+        self._tmp = tempfile.TemporaryDirectory()
+        self.folder = self._tmp.name
+
+    def tearDown(self):
+        self._tmp.cleanup()
+
+    def in_variant_a_of_the_weaker_sublayer(self, selection):
+        """The stage of a root over the sublayer selecting `selection`, then the base layer, with
+        the edit target in the base layer's variant a; and the base layer."""
+        write(self.folder, "base.usda", BASE)
+        write(self.folder, "sel.usda", SELECTS % selection)
+        stage = root_over(self.folder, ["sel.usda", "base.usda"])
+        base = stage.GetLayerStack()[-1]
+        stage.SetEditTarget(Usd.EditTarget.ForLocalDirectVariant(base, Sdf.Path("/x{look=a}")))
+        return stage, base
+
+    def test_the_stack_holds_each_layer_before_its_sublayers_and_the_stronger_value_wins(self):
+        write(self.folder, "weak.usda", '#usda 1.0\ndef "a"\n{\n    def "p"\n    {\n        float v = 1\n    }\n'
+              '    def "q"\n    {\n    }\n}\n')
+        write(self.folder, "mid.usda", "#usda 1.0\n(\n    subLayers = [\n        @weak.usda@\n    ]\n)\n")
+        write(self.folder, "strong.usda", '#usda 1.0\ndef "a"\n{\n    def "r"\n    {\n    }\n    def "q"\n    {\n'
+              '    }\n    over "p"\n    {\n        float v = 3\n    }\n}\n')
+        stage = root_over(self.folder, ["strong.usda", "mid.usda"], 'def "a"\n{\n    def "z"\n    {\n    }\n}\n')
+        self.assertEqual(names(stage.GetLayerStack(includeSessionLayers=False)),
+                         ["root.usda", "strong.usda", "mid.usda", "weak.usda"])
+        self.assertEqual(names(stage.GetLayerStack())[1:], ["root.usda", "strong.usda", "mid.usda", "weak.usda"])
+        self.assertEqual(stage.GetPrimAtPath("/a/p").GetAttribute("v").Get(), 3)
+        # The weakest layer's order, then each stronger layer's new names.
+        self.assertEqual(stage.GetPrimAtPath("/a").GetAllChildrenNames(), ["p", "q", "r", "z"])
+
+        # Authoring through the weakest layer's edit target.
+        weak = stage.GetLayerStack()[-1]
+        stage.SetEditTarget(Usd.EditTarget(weak))
+        self.assertTrue(stage.DefinePrim("/a/w", "Xform"))
+        self.assertIsNotNone(weak.GetPrimAtPath("/a/w"))
+        self.assertIsNone(stage.GetRootLayer().GetPrimAtPath("/a/w"))
+        self.assertEqual(stage.GetPrimAtPath("/a").GetAllChildrenNames(), ["p", "q", "w", "r", "z"])
+
+        # A sublayer dropped from the list takes its prims with it.
+        stage.GetRootLayer().subLayerPaths = ["mid.usda"]
+        self.assertEqual(names(stage.GetLayerStack(False)), ["root.usda", "mid.usda", "weak.usda"])
+        self.assertEqual(stage.GetPrimAtPath("/a").GetAllChildrenNames(), ["p", "q", "w", "z"])
+        self.assertEqual(stage.GetPrimAtPath("/a/p").GetAttribute("v").Get(), 1)
+
+    def test_a_layer_outside_the_stack_is_refused_as_an_edit_target(self):
+        stage = root_over(self.folder, [])
+        other = Usd.Stage.Open(write(self.folder, "other.usda", "#usda 1.0\n"))
+        with self.assertRaises(Tf.ErrorException) as raised:
+            stage.SetEditTarget(Usd.EditTarget(other.GetRootLayer()))
+        self.assertIn("is not in the local LayerStack rooted at", str(raised.exception))
+        self.assertEqual(stage.GetEditTarget().GetLayer(), stage.GetRootLayer())
+
+    def test_a_selection_authored_in_a_sublayer_selects_and_the_roots_own_is_stronger(self):
+        write(self.folder, "base.usda", BASE)
+        write(self.folder, "sel.usda", SELECTS % "a")
+        stage = root_over(self.folder, ["sel.usda", "base.usda"])
+        look = stage.GetPrimAtPath("/x").GetVariantSet("look")
+        self.assertEqual(look.GetVariantSelection(), "a")
+        self.assertTrue(stage.GetPrimAtPath("/x/fur"))
+        self.assertEqual(stage.GetPrimAtPath("/x").GetAllChildrenNames(), ["fur", "keep"])
+        stage = root_over(self.folder, ["sel.usda", "base.usda"], SELECTS.replace("#usda 1.0\n", "") % "b",
+                          "selects_b.usda")
+        self.assertEqual(stage.GetPrimAtPath("/x").GetVariantSet("look").GetVariantSelection(), "b")
+        self.assertFalse(stage.GetPrimAtPath("/x/fur"))
+
+    def test_a_variant_authored_in_a_sublayer_composes_under_the_roots_selection(self):
+        write(self.folder, "base.usda", BASE)
+        stage = root_over(self.folder, ["base.usda"], SELECTS.replace("#usda 1.0\n", "") % "a")
+        self.assertTrue(stage.GetPrimAtPath("/x/fur"))
+        self.assertEqual(stage.GetPrimAtPath("/x").GetVariantSet("look").GetVariantNames(), ["a", "b"])
+
+    def test_a_variants_edit_target_on_a_sublayer_authors_inside_that_variant(self):
+        stage, base = self.in_variant_a_of_the_weaker_sublayer("a")
+        self.assertEqual(stage.GetEditTarget().GetLayer(), base)
+        mane = stage.DefinePrim("/x/mane", "Xform")
+        self.assertTrue(mane)
+        self.assertEqual(mane.GetTypeName(), "Xform")
+        self.assertIsNotNone(base.GetPrimAtPath("/x{look=a}mane"))
+        self.assertIsNone(base.GetPrimAtPath("/x/mane"))
+        self.assertIsNone(stage.GetRootLayer().GetPrimAtPath("/x{look=a}mane"))
+        self.assertEqual(stage.GetPrimAtPath("/x").GetAllChildrenNames(), ["fur", "mane", "keep"])
+
+    def test_defining_a_prim_in_a_variant_that_does_not_compose_raises_usds_error(self):
+        # Selection b in one sublayer, the edit target in variant a of another.
+        stage, base = self.in_variant_a_of_the_weaker_sublayer("b")
+        with self.assertRaises(Tf.ErrorException) as raised:
+            stage.DefinePrim("/x/fur2", "Xform")
+        self.assertIn("Failed to define UsdPrim </x/fur2>", str(raised.exception))
+        # The spec is written all the same, as USD does; an over raises nothing.
+        self.assertIsNotNone(base.GetPrimAtPath("/x{look=a}fur2"))
+        self.assertFalse(stage.OverridePrim("/x/fur3"))
+        # With variant a selected the same call defines the prim.
+        stage.SetEditTarget(Usd.EditTarget(stage.GetRootLayer()))
+        self.assertTrue(stage.GetPrimAtPath("/x").GetVariantSet("look").SetVariantSelection("a"))
+        stage.SetEditTarget(Usd.EditTarget.ForLocalDirectVariant(base, Sdf.Path("/x{look=a}")))
+        self.assertTrue(stage.DefinePrim("/x/fur2", "Xform"))
+
+
+if __name__ == "__main__":
+    unittest.main()
