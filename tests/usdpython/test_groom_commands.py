@@ -205,7 +205,8 @@ class ResultTextTest(unittest.TestCase):
             self.assertEqual(_MavoUsd._ExportResultToString(code), "")
         clumps = ["", "Invalid fur node", "Could not find clump region", "Invalid clumping data",
                   "Could not create output prim", "Failed to execute procedural"]
-        attach = ["", "Invalid fur node", "Invalid skinning node"]
+        attach = ["", "Invalid fur node", "Invalid skinning node", "Failed to execute procedural",
+                  "Could not create output prim"]
         for code, text in enumerate(clumps):
             self.assertEqual(_MavoUsd._ComputeClumpsResultToString(code), text)
         for code, text in enumerate(attach):
