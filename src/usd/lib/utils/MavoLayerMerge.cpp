@@ -62,14 +62,16 @@ SdfPathVector IsolateCommonSpecs(const SdfLayerHandle& stagedLayer, const UsdEdi
 // or specifier, and the prim's own spec, which holds the variant set, outranks its variants. So a
 // type and a "def" go to the prim's own spec in the same layer, and the variant keeps what it
 // composes and saves alike: everything else, as an "over".
-void MoveDefinitionOutOfOwnVariant(const SdfLayerHandle& layer, const SdfPath& variant) {
+void MoveDefinitionOutOfOwnVariant(const SdfLayerHandle& from, const SdfPath& path, const SdfLayerHandle& layer,
+                                   const SdfPath& variant) {
     const SdfPath owner = variant.GetParentPath();
-    const TfToken type = layer->GetFieldAs<TfToken>(variant, SdfFieldKeys->TypeName);
+    const TfToken type = from->GetFieldAs<TfToken>(path, SdfFieldKeys->TypeName);
     if (!type.IsEmpty()) layer->SetField(owner, SdfFieldKeys->TypeName, type);
-    layer->EraseField(variant, SdfFieldKeys->TypeName);
-    if (layer->GetFieldAs<SdfSpecifier>(variant, SdfFieldKeys->Specifier, SdfSpecifierOver) == SdfSpecifierDef) {
+    if (layer->HasField(variant, SdfFieldKeys->TypeName)) layer->EraseField(variant, SdfFieldKeys->TypeName);
+    if (from->GetFieldAs<SdfSpecifier>(path, SdfFieldKeys->Specifier, SdfSpecifierOver) == SdfSpecifierDef) {
         layer->SetField(owner, SdfFieldKeys->Specifier, SdfSpecifierDef);
-        layer->SetField(variant, SdfFieldKeys->Specifier, SdfSpecifierOver);
+        if (layer->HasField(variant, SdfFieldKeys->Specifier))
+            layer->SetField(variant, SdfFieldKeys->Specifier, SdfSpecifierOver);
     }
 }
 
@@ -84,7 +86,7 @@ void CopyEachSpec(const SdfPathVector& paths, const SdfLayerHandle& from, const 
         const SdfPath dst = toPath(path);
         if (dst.IsPrimOrPrimVariantSelectionPath() && !to->HasSpec(dst)) SdfJustCreatePrimInLayer(to, dst);
         SdfCopySpec(from, path, to, dst, ShouldCopyValue, ShouldCopyChildren);
-        if (dst.IsPrimVariantSelectionPath()) MoveDefinitionOutOfOwnVariant(to, dst);
+        if (dst.IsPrimVariantSelectionPath()) MoveDefinitionOutOfOwnVariant(from, path, to, dst);
     }
 }
 
