@@ -231,6 +231,15 @@ def braid_stage(render_mode="RenderModeFibers", path="/braids", debris=False):
     return tmp, stage, stage.GetPrimAtPath(path)
 
 
+def export_into(prim, stage, **fields):
+    """The braid export of prim into stage with the given parameters: (code, prims)."""
+    params = _TrelixUsd._ExportParams()
+    params.stage = stage
+    for name, value in fields.items():
+        setattr(params, name, value)
+    return _TrelixUsd._Export(prim, params)
+
+
 def procedural_arrays(file, path):
     """What the braid procedural makes of the prim, as the program prints it: name -> numbers."""
     arrays = {}
@@ -366,21 +375,11 @@ class BraidExportTest(unittest.TestCase):
         # writes.
         tmp, stage, prim = braid_stage()
         with tmp:
-            out = Usd.Stage.CreateInMemory()
-            params = _TrelixUsd._ExportParams()
-            params.stage = out
-            params.outPrimPath = "/out"
-            params.primvars = "id"
-            self.assertEqual(_TrelixUsd._Export(prim, params)[0], 0)
+            out, fresh = Usd.Stage.CreateInMemory(), Usd.Stage.CreateInMemory()
+            self.assertEqual(export_into(prim, out, outPrimPath="/out", primvars="id")[0], 0)
             self.assertIsNotNone(out.GetPrimAtPath("/out").GetAttribute("primvars:id").Get())
-            hulls = _TrelixUsd._ExportParams()
-            hulls.stage = out
-            hulls.outPrimPath = "/out"
-            hulls.renderMode = "RenderModeStrands"
-            self.assertEqual(_TrelixUsd._Export(prim, hulls)[0], 0)
-            fresh = Usd.Stage.CreateInMemory()
-            hulls.stage = fresh
-            self.assertEqual(_TrelixUsd._Export(prim, hulls)[0], 0)
+            for target in (out, fresh):
+                self.assertEqual(export_into(prim, target, outPrimPath="/out", renderMode="RenderModeStrands")[0], 0)
 
             def values(prim):
                 return {name: prim.GetAttribute(name).Get() for name in prim.GetAuthoredPropertyNames()
@@ -400,10 +399,7 @@ class BraidExportTest(unittest.TestCase):
             out.GetPrimAtPath("/x").GetVariantSet("look").SetVariantSelection("b")
             out.SetEditTarget(Usd.EditTarget.ForLocalDirectVariant(layer, Sdf.Path("/x{look=a}")))
             before = layer.ExportToString()
-            params = _TrelixUsd._ExportParams()
-            params.stage = out
-            params.outPrimPath = "/x/braid"
-            code, prims = _TrelixUsd._Export(prim, params)
+            code, prims = export_into(prim, out, outPrimPath="/x/braid")
             self.assertEqual(code, 3)
             self.assertEqual(_TrelixUsd._ExportResultToString(code), "Could not create output prim")
             self.assertFalse(any(prims))

@@ -29,6 +29,18 @@ def open_looks_in_variant_a(folder):
     return stage, layer
 
 
+def guides_into(stage):
+    """ComputeClumps' parameters for two clumps detected and their median guides built at /x/guides
+    of stage."""
+    params = _MavoUsd._ComputeClumpsParams()
+    params.detectClumps = True
+    params.numClumps = 2
+    params.buildClumpCurves = 1
+    params.outPrimPath = Sdf.Path("/x/guides")
+    params.stage = stage
+    return params
+
+
 def build_curves_on_plane(stage, points, counts):
     """A 2 x 2 plane in z = 0 and cubic curves of the given points and point counts rising from it."""
     mesh = UsdGeom.Mesh.Define(stage, "/Mesh")
@@ -375,7 +387,9 @@ class CommandTest(unittest.TestCase):
     def test_an_export_through_a_variants_edit_target_lands_inside_the_variant(self):
         # A stage whose /x has the variant set "look" (a selected), exported into through the
         # edit target of variant a: the prim is written inside the variant, composes while a is
-        # selected and not with b, and a second export replaces the first.
+        # selected and not with b, and a second export replaces the first. The prim has no spec
+        # outside the variant: the second export is flattened with what the variant holds of it,
+        # so the variant set the user gave it in between stays, selected.
         fur = _MavoUsd._Create(self.curves, self.mesh, _MavoUsd._CreateParams())[1]
         with tempfile.TemporaryDirectory() as d:
             out, layer = open_looks_in_variant_a(d)
@@ -397,7 +411,13 @@ class CommandTest(unittest.TestCase):
                 self.assertIsNone(layer.GetPrimAtPath("/x/fur"), layer.ExportToString())
                 self.assertIsNone(layer.GetPrimAtPath("/x{look=b}fur"))
                 self.assertEqual(UsdGeom.BasisCurves(prims[0]).GetTypeAttr().Get(), "cubic" if cubic else "linear")
+                if cubic:
+                    density = prims[0].GetVariantSets().AddVariantSet("density")
+                    density.AddVariant("thin")
+                    self.assertTrue(density.SetVariantSelection("thin"))
             text = layer.ExportToString()
+            self.assertIn('prepend variantSets = "density"', text)
+            self.assertIn('string density = "thin"', text)
             self.assertEqual(text.count('variantSet "look"'), 1, text)
             self.assertEqual(text.count('"fur"'), 1, text)
             self.assertTrue(out.GetPrimAtPath("/x/keep"), "the target's own prims stay")
@@ -536,38 +556,10 @@ class CommandTest(unittest.TestCase):
                 code, prim = _MavoUsd._Create(self.curves, self.mesh, create)
                 self.assertEqual(code, 3, undo)
                 self.assertFalse(prim)
-                clumps = _MavoUsd._ComputeClumpsParams()
-                clumps.detectClumps = True
-                clumps.numClumps = 2
-                clumps.buildClumpCurves = 1
-                clumps.outPrimPath = Sdf.Path("/x/guides")
-                clumps.stage = out
-                code = _MavoUsd._ComputeClumps(fur, clumps)
+                code = _MavoUsd._ComputeClumps(fur, guides_into(out))
                 self.assertEqual(code, 4, undo)
                 self.assertEqual(_MavoUsd._ComputeClumpsResultToString(code), "Could not create output prim")
                 self.assertEqual(layer.ExportToString(), before, undo)
-
-    def test_a_second_export_into_a_variant_keeps_what_else_the_variant_says_of_the_prim(self):
-        # The prim exists only inside variant a: the merge flattens the new export with the
-        # opinions the variant holds there, so the variant set the user gave it stays, selected.
-        fur = _MavoUsd._Create(self.curves, self.mesh, _MavoUsd._CreateParams())[1]
-        with tempfile.TemporaryDirectory() as d:
-            out, layer = open_looks_in_variant_a(d)
-            params = _MavoUsd._ExportParams()
-            params.stage = out
-            params.outPrimPath = Sdf.Path("/x/fur")
-            self.assertEqual(_MavoUsd._Export(fur, params)[0], 0)
-            density = out.GetPrimAtPath("/x/fur").GetVariantSets().AddVariantSet("density")
-            density.AddVariant("thin")
-            self.assertTrue(density.SetVariantSelection("thin"))
-            self.assertIsNone(layer.GetPrimAtPath("/x/fur"), "the prim has no spec outside the variant")
-            params.asCubic = False
-            self.assertEqual(_MavoUsd._Export(fur, params)[0], 0)
-            prim = out.GetPrimAtPath("/x/fur")
-            text = layer.ExportToString()
-            self.assertIn('prepend variantSets = "density"', text)
-            self.assertIn('string density = "thin"', text)
-            self.assertEqual(UsdGeom.BasisCurves(prim).GetTypeAttr().Get(), "linear")
 
     def test_guides_built_into_another_stage_go_through_its_variants_edit_target(self):
         # ComputeClumps authors into the other stage through the stage's own calls: the guides
@@ -575,13 +567,7 @@ class CommandTest(unittest.TestCase):
         fur = _MavoUsd._Create(self.curves, self.mesh, _MavoUsd._CreateParams())[1]
         with tempfile.TemporaryDirectory() as d:
             out, layer = open_looks_in_variant_a(d)
-            params = _MavoUsd._ComputeClumpsParams()
-            params.detectClumps = True
-            params.numClumps = 2
-            params.buildClumpCurves = 1
-            params.outPrimPath = Sdf.Path("/x/guides")
-            params.stage = out
-            code = _MavoUsd._ComputeClumps(fur, params)
+            code = _MavoUsd._ComputeClumps(fur, guides_into(out))
             self.assertEqual(code, 0, _MavoUsd._ComputeClumpsResultToString(code))
             spec = layer.GetPrimAtPath("/x{look=a}guides")
             self.assertIsNotNone(spec, layer.ExportToString())
