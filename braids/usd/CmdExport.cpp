@@ -51,6 +51,19 @@ void KeepOnlyExportedPoints(const MavoUsdCmdFrame::Stages& stages, const SdfPath
     if (layer->HasField(points, stale)) layer->EraseField(points, stale);
 }
 
+// The properties the export can write on its output prim, in either render mode (a later export in
+// the other mode must not leave the first one's behind): the fibers' curves, the hulls' mesh, their
+// points and transform, and every primvar.
+bool OutputProperty(const TfToken& name) {
+    static const TfToken written[] = {
+        UsdGeomTokens->type,          UsdGeomTokens->basis,           UsdGeomTokens->wrap,
+        UsdGeomTokens->curveVertexCounts, UsdGeomTokens->widths,      UsdGeomTokens->subdivisionScheme,
+        UsdGeomTokens->faceVertexCounts,  UsdGeomTokens->faceVertexIndices, UsdGeomTokens->points,
+        UsdGeomTokens->xformOpOrder,  TfToken("xformOp:transform")};
+    return MavoUsdCmdFrame::PrimvarOrOneOf(name, written);
+}
+
+
 struct HullsAttrExporter {};
 struct FibersAttrExporter {};
 
@@ -280,17 +293,27 @@ int CmdExport(std::vector<UsdPrim>* outPrims, const UsdPrim& braidCurvesPrim, co
     if (outPrims) outPrims->clear();
     if (!braidCurvesPrim.IsValid() || !jentra::trelix::usd::BraidCurves(braidCurvesPrim)) return 1;
     const MavoUsdCmdFrame::Stages stages = MavoUsdCmdFrame::ChooseStages(params.stage, braidCurvesPrim);
-    const TrelixExportCmd cmd(outPrims, braidCurvesPrim, params);
+    std::vector<UsdPrim> made;
+    MavoUsdCmdFrame::Outputs outputs;
+    const TrelixExportCmd cmd(&made, braidCurvesPrim, params);
     // Through a staging stage even into another stage: an evaluation that fails part way, or the
     // braid library or USD giving up (code 4), must leave no half-written prims in the target.
-    const int result = MavoUsdCmdFrame::RunThroughStaging(
-        stages, 4, [&](const UsdStageRefPtr& work) { return cmd.execute(work); });
-    if (result != 0) return result;
+    const int result = MavoUsdCmdFrame::RunThroughStaging(stages, 4, 3, outputs, [&](const UsdStageRefPtr& work) {
+        const int code = cmd.execute(work);
+        for (const UsdPrim& p : made)
+            outputs.push_back({p.GetPath(), p.IsA<UsdGeomPointInstancer>() ? MavoUsdCmdFrame::DebrisInstancerProperty : OutputProperty});
+        return code;
+    });
+    if (result != 0) {
+        // The prims it had defined, of the staging stage, which is gone: each tests false.
+        if (outPrims) *outPrims = made;
+        return result;
+    }
     // The prims were made on the staging stage; the caller gets the target's.
     MavoUsdCmdFrame::Stages merged = stages;
     merged.staged = true;
     if (outPrims)
-        for (UsdPrim& p : *outPrims) p = MavoUsdCmdFrame::Resolve(merged, p);
+        for (const UsdPrim& p : made) outPrims->push_back(MavoUsdCmdFrame::Resolve(merged, p));
     KeepOnlyExportedPoints(stages, cmd.writtenPath(), cmd.pointsSampled());
     return 0;
 }

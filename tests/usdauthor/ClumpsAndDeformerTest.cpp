@@ -582,17 +582,28 @@ TEST_F(AttachFixture, KindsPointsReuseAndTargets) {
     guides.GetPrim().GetAttribute(TfToken("mavoSkinning:bindings:bindPosePoints")).Set(planted);
     ASSERT_EQ(MavoUsdCmd::AttachDeformer(g.prim, guides.GetPrim(), keep), 0);
     EXPECT_EQ(bindPose(), planted);
-    // Ids that do not strictly increase ask for a new one.
+    // Ids that do not strictly increase ask for a new one, fitted to the groom as it evaluates; with
+    // the planted pose bound, the skinning cannot be applied, so the fit is refused and nothing is
+    // written.
     guides.GetPrim().GetAttribute(TfToken("mavoSkinning:bindings:guidePrimClumpIds")).Set(VtArray<int>{0, 2, 2});
-    ASSERT_EQ(MavoUsdCmd::AttachDeformer(g.prim, guides.GetPrim(), keep), 0);
-    EXPECT_NE(bindPose(), planted);
-
+    const std::string bound = g.usda();
+    EXPECT_EQ(MavoUsdCmd::AttachDeformer(g.prim, guides.GetPrim(), keep), 3);
+    EXPECT_EQ(g.usda(), bound);
     // Adding instead of replacing keeps the targets there were.
     UsdGeomBasisCurves second = UsdGeomBasisCurves::Define(g.stage, SdfPath("/Second"));
     jentra::MavoUsdSkinningCurves::Apply(second.GetPrim());
     second.CreatePointsAttr(VtValue(VtArray<GfVec3f>{{0, 0, 0}}));
+    // With a bind pose of its own, so that the groom, which the planted pose keeps from
+    // evaluating, need not be fitted.
+    second.GetPrim()
+        .CreateAttribute(TfToken("mavoSkinning:bindings:bindPosePoints"), SdfValueTypeNames->Point3fArray)
+        .Set(VtArray<GfVec3f>{{0, 0, 0}});
+    second.GetPrim()
+        .CreateAttribute(TfToken("mavoSkinning:bindings:guidePrimClumpIds"), SdfValueTypeNames->IntArray)
+        .Set(VtArray<int>{0});
     AttachDeformerParams add;
     add.detachExisting = false;
+    add.updateBindings = false;
     ASSERT_EQ(MavoUsdCmd::AttachDeformer(g.prim, second.GetPrim(), add), 0);
     const SdfPathVector targets = skinningTargets();
     EXPECT_EQ(targets.size(), 2u);

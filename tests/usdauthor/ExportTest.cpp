@@ -110,12 +110,14 @@ TEST(MavoExportTest, InvalidInputsAndTheirTexts) {
         EXPECT_STREQ(MavoUsdCmd::ExportResultToString(code), "") << code;
         EXPECT_STREQ(MavoUsdCmd::CreateResultToString(code == 4 ? 5 : code), "") << code;
         EXPECT_STREQ(MavoUsdCmd::ComputeClumpsResultToString(code == 4 ? 6 : code), "") << code;
-        EXPECT_STREQ(MavoUsdCmd::AttachDeformerResultToString(code), "") << code;
+        EXPECT_STREQ(MavoUsdCmd::AttachDeformerResultToString(code == 4 ? 5 : code), "") << code;
     }
     EXPECT_STREQ(MavoUsdCmd::CreateResultToString(4), "Unable to convert curves to strands");
     EXPECT_STREQ(MavoUsdCmd::ComputeClumpsResultToString(4), "Could not create output prim");
     EXPECT_STREQ(MavoUsdCmd::ComputeClumpsResultToString(5), "Failed to execute procedural");
     EXPECT_STREQ(MavoUsdCmd::AttachDeformerResultToString(2), "Invalid skinning node");
+    EXPECT_STREQ(MavoUsdCmd::AttachDeformerResultToString(3), "Failed to execute procedural");
+    EXPECT_STREQ(MavoUsdCmd::AttachDeformerResultToString(4), "Could not create output prim");
 }
 
 TEST(MavoExportTest, AStaticFurNodeWithDefaultsGivesOneCurvesPrimOfDefaultValues) {

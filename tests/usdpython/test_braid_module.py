@@ -1,6 +1,7 @@
 """The braid module _TrelixUsd, seen from a script through pxr and _TrelixUsd names only."""
 import math
 import os
+import shutil
 import struct
 import subprocess
 import sys
@@ -230,6 +231,15 @@ def braid_stage(render_mode="RenderModeFibers", path="/braids", debris=False):
     return tmp, stage, stage.GetPrimAtPath(path)
 
 
+def export_into(prim, stage, **fields):
+    """The braid export of prim into stage with the given parameters: (code, prims)."""
+    params = _TrelixUsd._ExportParams()
+    params.stage = stage
+    for name, value in fields.items():
+        setattr(params, name, value)
+    return _TrelixUsd._Export(prim, params)
+
+
 def procedural_arrays(file, path):
     """What the braid procedural makes of the prim, as the program prints it: name -> numbers."""
     arrays = {}
@@ -358,6 +368,42 @@ class BraidExportTest(unittest.TestCase):
             result = subprocess.run(["node", checker, path], capture_output=True, text=True)
             self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
 
+
+    def test_a_re_export_as_hulls_holds_what_a_fresh_hull_export_holds(self):
+        # Fibers with ids into /out, then the strand hulls into the same prim: nothing of the
+        # fibers' curves stays on the mesh, which holds what the same export into an empty stage
+        # writes.
+        tmp, stage, prim = braid_stage()
+        with tmp:
+            out, fresh = Usd.Stage.CreateInMemory(), Usd.Stage.CreateInMemory()
+            self.assertEqual(export_into(prim, out, outPrimPath="/out", primvars="id")[0], 0)
+            self.assertIsNotNone(out.GetPrimAtPath("/out").GetAttribute("primvars:id").Get())
+            for target in (out, fresh):
+                self.assertEqual(export_into(prim, target, outPrimPath="/out", renderMode="RenderModeStrands")[0], 0)
+
+            def values(prim):
+                return {name: prim.GetAttribute(name).Get() for name in prim.GetAuthoredPropertyNames()
+                        if prim.GetAttribute(name)}
+            again, written = values(out.GetPrimAtPath("/out")), values(fresh.GetPrimAtPath("/out"))
+            self.assertEqual(out.GetPrimAtPath("/out").GetTypeName(), "Mesh")
+            self.assertEqual(sorted(again), sorted(written))
+            self.assertEqual(again, written)
+
+    def test_an_export_into_a_variant_that_is_not_selected_gives_code_3_and_writes_nothing(self):
+        tmp, stage, prim = braid_stage()
+        with tmp:
+            looks = shutil.copy(os.path.join(os.environ["MAVO_SOURCE_DIR"], "fuzz/usdareader/seeds/looks.usda"),
+                                tmp.name)
+            out = Usd.Stage.Open(looks)
+            layer = out.GetRootLayer()
+            out.GetPrimAtPath("/x").GetVariantSet("look").SetVariantSelection("b")
+            out.SetEditTarget(Usd.EditTarget.ForLocalDirectVariant(layer, Sdf.Path("/x{look=a}")))
+            before = layer.ExportToString()
+            code, prims = export_into(prim, out, outPrimPath="/x/braid")
+            self.assertEqual(code, 3)
+            self.assertEqual(_TrelixUsd._ExportResultToString(code), "Could not create output prim")
+            self.assertFalse(any(prims))
+            self.assertEqual(layer.ExportToString(), before)
 
     def test_fibers_and_debris_carry_the_procedurals_values_and_match_the_same_call_from_cpp(self):
         tmp, stage, prim = braid_stage(debris=True)

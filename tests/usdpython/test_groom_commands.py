@@ -29,6 +29,18 @@ def open_looks_in_variant_a(folder):
     return stage, layer
 
 
+def guides_into(stage):
+    """ComputeClumps' parameters for two clumps detected and their median guides built at /x/guides
+    of stage."""
+    params = _MavoUsd._ComputeClumpsParams()
+    params.detectClumps = True
+    params.numClumps = 2
+    params.buildClumpCurves = 1
+    params.outPrimPath = Sdf.Path("/x/guides")
+    params.stage = stage
+    return params
+
+
 def build_curves_on_plane(stage, points, counts):
     """A 2 x 2 plane in z = 0 and cubic curves of the given points and point counts rising from it."""
     mesh = UsdGeom.Mesh.Define(stage, "/Mesh")
@@ -205,7 +217,8 @@ class ResultTextTest(unittest.TestCase):
             self.assertEqual(_MavoUsd._ExportResultToString(code), "")
         clumps = ["", "Invalid fur node", "Could not find clump region", "Invalid clumping data",
                   "Could not create output prim", "Failed to execute procedural"]
-        attach = ["", "Invalid fur node", "Invalid skinning node"]
+        attach = ["", "Invalid fur node", "Invalid skinning node", "Failed to execute procedural",
+                  "Could not create output prim"]
         for code, text in enumerate(clumps):
             self.assertEqual(_MavoUsd._ComputeClumpsResultToString(code), text)
         for code, text in enumerate(attach):
@@ -343,6 +356,11 @@ class CommandTest(unittest.TestCase):
         self.assertEqual(_MavoUsd._Export(fur, _MavoUsd._ExportParams())[0], 3)
         region = fur.GetAttribute("clumps:default:clumpIDs").Get()
         before = self.stage.ExportToString()
+        # Nor can a bind pose be fitted to it.
+        code = _MavoUsd._AttachDeformer(fur, guides, _MavoUsd._AttachDeformerParams())
+        self.assertEqual(code, 3)
+        self.assertEqual(_MavoUsd._AttachDeformerResultToString(code), "Failed to execute procedural")
+        self.assertEqual(self.stage.ExportToString(), before, "nothing is written")
         for target in (None, Usd.Stage.CreateInMemory()):
             params = clumps(3, "/clumpGuides")
             if target is not None:
@@ -369,7 +387,9 @@ class CommandTest(unittest.TestCase):
     def test_an_export_through_a_variants_edit_target_lands_inside_the_variant(self):
         # A stage whose /x has the variant set "look" (a selected), exported into through the
         # edit target of variant a: the prim is written inside the variant, composes while a is
-        # selected and not with b, and a second export replaces the first.
+        # selected and not with b, and a second export replaces the first. The prim has no spec
+        # outside the variant: the second export is flattened with what the variant holds of it,
+        # so the variant set the user gave it in between stays, selected.
         fur = _MavoUsd._Create(self.curves, self.mesh, _MavoUsd._CreateParams())[1]
         with tempfile.TemporaryDirectory() as d:
             out, layer = open_looks_in_variant_a(d)
@@ -391,7 +411,13 @@ class CommandTest(unittest.TestCase):
                 self.assertIsNone(layer.GetPrimAtPath("/x/fur"), layer.ExportToString())
                 self.assertIsNone(layer.GetPrimAtPath("/x{look=b}fur"))
                 self.assertEqual(UsdGeom.BasisCurves(prims[0]).GetTypeAttr().Get(), "cubic" if cubic else "linear")
+                if cubic:
+                    density = prims[0].GetVariantSets().AddVariantSet("density")
+                    density.AddVariant("thin")
+                    self.assertTrue(density.SetVariantSelection("thin"))
             text = layer.ExportToString()
+            self.assertIn('prepend variantSets = "density"', text)
+            self.assertIn('string density = "thin"', text)
             self.assertEqual(text.count('variantSet "look"'), 1, text)
             self.assertEqual(text.count('"fur"'), 1, text)
             self.assertTrue(out.GetPrimAtPath("/x/keep"), "the target's own prims stay")
@@ -411,19 +437,137 @@ class CommandTest(unittest.TestCase):
                 self.assertEqual(bool(again.GetPrimAtPath("/x/fur")), composes, look)
                 self.assertTrue(again.GetPrimAtPath("/x/keep"))
 
+    def test_a_re_export_holds_what_a_fresh_export_with_its_options_holds(self):
+        # Colours and ids, then half the strands with neither: the second export leaves no colour or
+        # id of the first behind, and the prim holds what the same export into an empty stage
+        # writes, besides the property the user added to it, which stays.
+        fur = _MavoUsd._Create(self.curves, self.mesh, _MavoUsd._CreateParams())[1]
+        first = _MavoUsd._ExportParams()
+        first.outPrimPath = Sdf.Path("/out")
+        first.exportColors = True
+        first.primvars = "id"
+        self.assertEqual(_MavoUsd._Export(fur, first)[0], 0)
+        out = self.stage.GetPrimAtPath("/out")
+        self.assertEqual(len(out.GetAttribute("primvars:displayColor").Get()), 18)
+        self.assertEqual(len(out.GetAttribute("primvars:id").Get()), 3)
+        out.CreateAttribute("userNote", Sdf.ValueTypeNames.String).Set("kept")
+        second = _MavoUsd._ExportParams()
+        second.outPrimPath = Sdf.Path("/out")
+        second.exportRatio = 0.5
+        self.assertEqual(_MavoUsd._Export(fur, second)[0], 0)
+        fresh = Usd.Stage.CreateInMemory()
+        second.stage = fresh
+        self.assertEqual(_MavoUsd._Export(fur, second)[0], 0)
+        written = fresh.GetPrimAtPath("/out")
+
+        def values(prim):
+            return {name: prim.GetAttribute(name).Get() for name in prim.GetAuthoredPropertyNames()
+                    if prim.GetAttribute(name)}
+        again = values(out)
+        self.assertEqual(again.pop("userNote"), "kept")
+        self.assertEqual(sorted(again), sorted(values(written)))
+        self.assertEqual(again, values(written))
+        self.assertEqual(len(again["curveVertexCounts"]), 2)
+        self.assertEqual(len(again["points"]), 12)
+
+    def test_an_export_into_a_variant_of_its_own_output_prim_defines_it_there(self):
+        # The output prim /asset/fur holds the variant set the edit target writes into: the prim's
+        # type and definition go on its own spec (a variant of a prim can hold neither, as USD
+        # saves it), the strands inside the variant; in memory and saved alike. Create the same way.
+        beside = _MavoUsd._CreateParams()
+        beside.outPrimPath = Sdf.Path("/furNode")
+        fur = _MavoUsd._Create(self.curves, self.mesh, beside)[1]
+        text = ('#usda 1.0\ndef Xform "asset"\n{\n'
+                '    def "fur" (\n        variants = {\n            string lod = "hi"\n        }\n'
+                '        prepend variantSets = "lod"\n    )\n    {\n'
+                '        variantSet "lod" = {\n            "hi" {\n            }\n            "lo" {\n            }\n        }\n'
+                '    }\n}\n')
+        with tempfile.TemporaryDirectory() as d:
+            for command in ("export", "create"):
+                path = os.path.join(d, command + ".usda")
+                with open(path, "w") as f:
+                    f.write(text)
+                out = Usd.Stage.Open(path)
+                layer = out.GetRootLayer()
+                out.SetEditTarget(Usd.EditTarget.ForLocalDirectVariant(layer, Sdf.Path("/asset/fur{lod=hi}")))
+                if command == "export":
+                    params = _MavoUsd._ExportParams()
+                    params.stage = out
+                    params.outPrimPath = Sdf.Path("/asset/fur")
+                    code, prims = _MavoUsd._Export(fur, params)
+                    self.assertEqual(code, 0, _MavoUsd._ExportResultToString(code))
+                    prim = prims[0]
+                    type_name, counts = "BasisCurves", "curveVertexCounts"
+                else:
+                    params = _MavoUsd._CreateParams()
+                    params.stage = out
+                    params.outPrimPath = Sdf.Path("/asset/fur")
+                    code, prim = _MavoUsd._Create(self.curves, self.mesh, params)
+                    self.assertEqual(code, 0, _MavoUsd._CreateResultToString(code))
+                    type_name, counts = fur.GetTypeName(), "mavoFur:groomPose:points"
+                self.assertEqual(prim.GetPath(), Sdf.Path("/asset/fur"))
+                out.Save()
+                saved = os.path.join(d, command + "-saved.usda")
+                shutil.copy(path, saved)
+                again = Usd.Stage.Open(saved)
+                for stage in (out, again):
+                    written = stage.GetPrimAtPath("/asset/fur")
+                    self.assertEqual(written.GetTypeName(), type_name, layer.ExportToString())
+                    self.assertTrue(written.IsDefined())
+                    self.assertIsNotNone(written.GetAttribute(counts).Get(), layer.ExportToString())
+                # The strands belong to the variant: with "lo" the prim keeps its type and no strands.
+                again.GetPrimAtPath("/asset/fur").GetVariantSet("lod").SetVariantSelection("lo")
+                self.assertEqual(again.GetPrimAtPath("/asset/fur").GetTypeName(), type_name)
+                lo = again.GetPrimAtPath("/asset/fur").GetAttribute(counts)
+                self.assertTrue(not lo or lo.Get() is None)
+
+    def test_the_commands_refuse_a_variant_edit_target_that_does_not_compose(self):
+        # Variant a is the edit target while b is selected, or in a stage without /x: what the
+        # commands would write there composes into nothing, so each answers its failure code and
+        # writes nothing.
+        beside = _MavoUsd._CreateParams()
+        beside.outPrimPath = Sdf.Path("/furNode")
+        fur = _MavoUsd._Create(self.curves, self.mesh, beside)[1]
+        with tempfile.TemporaryDirectory() as d:
+            for undo in ("select b", "no /x"):
+                if undo == "select b":
+                    out, layer = open_looks_in_variant_a(d)
+                    variant_a = out.GetEditTarget()
+                    out.SetEditTarget(Usd.EditTarget(layer))
+                    out.GetPrimAtPath("/x").GetVariantSet("look").SetVariantSelection("b")
+                    out.SetEditTarget(variant_a)
+                else:
+                    path = os.path.join(d, "other.usda")
+                    with open(path, "w") as f:
+                        f.write('#usda 1.0\ndef "other"\n{\n}\n')
+                    out = Usd.Stage.Open(path)
+                    layer = out.GetRootLayer()
+                    out.SetEditTarget(Usd.EditTarget.ForLocalDirectVariant(layer, Sdf.Path("/x{look=a}")))
+                before = layer.ExportToString()
+                export = _MavoUsd._ExportParams()
+                export.stage = out
+                export.outPrimPath = Sdf.Path("/x/fur")
+                code, prims = _MavoUsd._Export(fur, export)
+                self.assertEqual((code, prims), (2, []), undo)
+                self.assertEqual(_MavoUsd._ExportResultToString(code), "Could not create output prim")
+                create = _MavoUsd._CreateParams()
+                create.stage = out
+                create.outPrimPath = Sdf.Path("/x/fur")
+                code, prim = _MavoUsd._Create(self.curves, self.mesh, create)
+                self.assertEqual(code, 3, undo)
+                self.assertFalse(prim)
+                code = _MavoUsd._ComputeClumps(fur, guides_into(out))
+                self.assertEqual(code, 4, undo)
+                self.assertEqual(_MavoUsd._ComputeClumpsResultToString(code), "Could not create output prim")
+                self.assertEqual(layer.ExportToString(), before, undo)
+
     def test_guides_built_into_another_stage_go_through_its_variants_edit_target(self):
         # ComputeClumps authors into the other stage through the stage's own calls: the guides
         # land inside variant a as the export does.
         fur = _MavoUsd._Create(self.curves, self.mesh, _MavoUsd._CreateParams())[1]
         with tempfile.TemporaryDirectory() as d:
             out, layer = open_looks_in_variant_a(d)
-            params = _MavoUsd._ComputeClumpsParams()
-            params.detectClumps = True
-            params.numClumps = 2
-            params.buildClumpCurves = 1
-            params.outPrimPath = Sdf.Path("/x/guides")
-            params.stage = out
-            code = _MavoUsd._ComputeClumps(fur, params)
+            code = _MavoUsd._ComputeClumps(fur, guides_into(out))
             self.assertEqual(code, 0, _MavoUsd._ComputeClumpsResultToString(code))
             spec = layer.GetPrimAtPath("/x{look=a}guides")
             self.assertIsNotNone(spec, layer.ExportToString())

@@ -6,6 +6,7 @@
 #include <maya/MFnNurbsCurve.h>
 #include <maya/MFnVectorArrayData.h>
 #include <maya/MGlobal.h>
+#include <maya/MObjectHandle.h>
 #include <maya/MPlug.h>
 #include <maya/MPoint.h>
 #include <maya/MPointArray.h>
@@ -96,6 +97,19 @@ bool CopyCountedArrayAttr(MFnDependencyNode& node, const UsdAttribute& attribute
     return bool(plug.setMObject(object));
 }
 
+// The Maya node of the braid prim's nearest ancestor that the import made and still holds, the
+// null object (the world) when there is none. As maya-usd's own readers parent a prim to its
+// nearest ancestor that has a node (a prim no reader made a node for is passed over), so does this
+// one; an ancestor whose node was deleted after it was registered (a braid left out of the import)
+// is passed over too, as the import would otherwise drop the braid below it without a word.
+MObject NearestParentNode(const UsdMayaPrimReaderContext& context, const SdfPath& path) {
+    for (SdfPath p = path.GetParentPath(); !p.IsEmpty() && p != SdfPath::AbsoluteRootPath(); p = p.GetParentPath()) {
+        const MObject node = context.GetMayaNode(p, false);
+        if (!node.isNull() && MObjectHandle(node).isValid()) return node;
+    }
+    return MObject::kNullObj;
+}
+
 }  // namespace
 
 BraidCurvesReader::BraidCurvesReader(const UsdMayaPrimReaderArgs& args) : UsdMayaPrimReader(args) {}
@@ -109,13 +123,16 @@ bool BraidCurvesReader::Read(UsdMayaPrimReaderContext& context) {
     const UsdPrim& prim = args.GetUsdPrim();
     const BraidCurves schema(prim);
     if (!prim || !schema) return false;
-    // A prim at the top of the stage goes under the world, which the import registers for the
-    // stage's root.
-    MObject parent = context.GetMayaNode(prim.GetPath().GetParentPath(), true);
-    if (parent.isNull() && prim.GetPath().GetParentPath() != SdfPath::AbsoluteRootPath()) return false;
+    MObject parent = NearestParentNode(context, prim.GetPath());
     MStatus status;
     MObject transform;
-    if (!UsdMayaTranslatorUtil::CreateTransformNode(prim, parent, args, &context, &status, &transform)) return false;
+    if (!UsdMayaTranslatorUtil::CreateTransformNode(prim, parent, args, &context, &status, &transform) ||
+        transform.isNull()) {
+        MGlobal::displayWarning(MString(
+            ("ymTrelixUsd: " + prim.GetPath().GetString() + " is left out of the import: Maya cannot make its transform.")
+                .c_str()));
+        return false;
+    }
     UsdTimeCode sampleTime = UsdTimeCode::EarliestTime();
     std::string why;
     const MObject shapeObject = CreateMayaCurveFromPrim(schema, transform, args, &context, sampleTime, &why);

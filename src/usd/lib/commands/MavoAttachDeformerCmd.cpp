@@ -18,11 +18,13 @@
 
 PXR_NAMESPACE_USING_DIRECTIVE
 
-GfMatrix4d MavoAttachDeformerCmd::computeWorldToBindSpaceXform() {
+bool MavoAttachDeformerCmd::computeWorldToBindSpaceXform(GfMatrix4d& xform) {
     MavoProcedural procedural{jentra::MavoUsdFurNode(furNodePrim), 0u};
     const UsdTimeCode t(params.bindPoseTime);
     procedural.setIgnoredFlags(0x3FFE);
-    procedural.update(t);
+    // A bind space fitted to a groom that did not evaluate would be fitted to stale or partial
+    // strands.
+    if (!procedural.update(t)) return false;
     std::vector<GfVec3f> pose;
     if (const YMavoFur* groom = procedural.fur.get())
         for (std::size_t s = 0; s < groom->numStrands(); ++s) {
@@ -30,7 +32,7 @@ GfMatrix4d MavoAttachDeformerCmd::computeWorldToBindSpaceXform() {
             for (std::size_t k = 0; k < groom->numVerticesPerStrand(); ++k) pose.emplace_back(v[k].x, v[k].y, v[k].z);
         }
     procedural.setIgnoredFlags(0x3FCE);
-    procedural.update(t);
+    if (!procedural.update(t)) return false;
 
     double N[4][4] = {}, b[3][4] = {};
     if (const YMavoFur* groom = procedural.fur.get()) {
@@ -63,7 +65,8 @@ GfMatrix4d MavoAttachDeformerCmd::computeWorldToBindSpaceXform() {
             for (int c = 0; c < 4; ++c) sum += inverse(r, c) * b[a][c];
             A[r][a] = sum;
         }
-    return procedural.furWorldXform.GetInverse(nullptr, 0.0) * A;
+    xform = procedural.furWorldXform.GetInverse(nullptr, 0.0) * A;
+    return true;
 }
 
 namespace {
@@ -89,7 +92,9 @@ int attachDeformerCmd(const Schema& schema, MavoAttachDeformerCmd& cmd, UsdStage
         // The fit comes first: a groom that cannot be fitted leaves nothing behind.
         // A transform that cannot be read binds the prim as if it had none.
         const GfMatrix4d L = ComposeXformStack(query.xformStack.stack, t);
-        const GfMatrix4d M = L * cmd.computeWorldToBindSpaceXform();
+        GfMatrix4d bindSpace;
+        if (!cmd.computeWorldToBindSpaceXform(bindSpace)) return 3;
+        const GfMatrix4d M = L * bindSpace;
         VtArray<GfVec3f> bind(points.size());
         for (std::size_t i = 0; i < points.size(); ++i) {
             const double x = points[i][0], y = points[i][1], z = points[i][2];
@@ -120,7 +125,7 @@ int AttachDeformer(const UsdPrim& furNodePrim, const UsdPrim& skinningNodePrim, 
     // A groom whose enabled vertices do not span space has no bind space to fit (the fit raises):
     // the fur node cannot take a deformer, code 1, and nothing of the call stays.
     return MavoUsdCmdFrame::RunThroughStaging(
-        MavoUsdCmdFrame::ChooseStages(params.stage, furNodePrim), 1, [&](const UsdStageRefPtr& work) {
+        MavoUsdCmdFrame::ChooseStages(params.stage, furNodePrim), 1, 4, {}, [&](const UsdStageRefPtr& work) {
             if (const jentra::MavoUsdSkinningCurves curves{skinningNodePrim})
                 return attachDeformerCmd<MavoSkinningCurvesQuery>(curves, cmd, work);
             if (const jentra::MavoUsdSkinningCages cages{skinningNodePrim})

@@ -16,9 +16,10 @@ public:
 
     /// World space at the bind-pose time into the groom pose's space: the affine least-squares fit
     /// of the groom posed at that time onto its stored pose, after the fur geometry's world
-    /// transform is undone. Raises Ygmath_singular when the enabled strands' vertices do not span
+    /// transform is undone, into `xform`. False, with `xform` untouched, when the groom does not
+    /// evaluate at that time. Raises Ygmath_singular when the enabled strands' vertices do not span
     /// space.
-    PXR_NS::GfMatrix4d computeWorldToBindSpaceXform();
+    bool computeWorldToBindSpaceXform(PXR_NS::GfMatrix4d& xform);
 
     PXR_NS::UsdPrim furNodePrim;
     PXR_NS::UsdPrim skinningNodePrim;

@@ -2,13 +2,53 @@
 
 #include "utils/MavoUtils.h"
 
+#include <pxr/base/tf/diagnostic.h>
 #include <pxr/usd/sdf/layer.h>
 #include <pxr/usd/sdf/schema.h>
+#include <pxr/usd/usd/variantSets.h>
+#include <pxr/usd/usdGeom/tokens.h>
 
+#include <string>
 #include <utility>
 #include <vector>
 
 PXR_NAMESPACE_USING_DIRECTIVE
+
+namespace {
+
+// Whether what the stage's edit target holds for `path` reaches the prim there: each variant the
+// target authors into is the one its prim selects on the stage, and no prim of the path is
+// inactive. USD composes an opinion inside a variant that is not selected into nothing, so the
+// merge must not be made at all.
+bool Reaches(const UsdStagePtr& stage, const SdfPath& path, std::string* why) {
+    for (const SdfPath& prefix : stage->GetEditTarget().MapToSpecPath(path).GetPrefixes()) {
+        if (!prefix.IsPrimVariantSelectionPath()) continue;
+        const SdfPath owner = prefix.GetParentPath().StripAllVariantSelections();
+        const std::pair<std::string, std::string> variant = prefix.GetVariantSelection();
+        const UsdPrim prim = stage->GetPrimAtPath(owner);
+        if (!prim) {
+            *why = "the edit target's variant set \"" + variant.first + "\" is on " + owner.GetString() +
+                   ", which the stage does not hold";
+            return false;
+        }
+        const std::string selected = prim.GetVariantSets().GetVariantSelection(variant.first);
+        if (selected != variant.second) {
+            *why = "the edit target's variant \"" + variant.second + "\" of " + owner.GetString() + "'s set \"" +
+                   variant.first + "\" is not selected" + (selected.empty() ? "" : " (\"" + selected + "\" is)");
+            return false;
+        }
+    }
+    for (SdfPath p = path; !p.IsEmpty() && p != SdfPath::AbsoluteRootPath(); p = p.GetParentPath()) {
+        const UsdPrim prim = stage->GetPrimAtPath(p);
+        if (prim && !prim.IsActive()) {
+            *why = p.GetString() + " is inactive";
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
 
 namespace MavoUsdCmdFrame {
 
@@ -29,11 +69,41 @@ Stages StageAlways(const Stages& stages) {
     return s;
 }
 
-void MergeStaged(const Stages& s) {
-    if (!s.staged) return;
+bool MergeStaged(const Stages& s, const Outputs& outputs) {
+    if (!s.staged) return true;
     const UsdEditTarget& editTarget = s.target->GetEditTarget();
     const SdfLayerHandle staged = s.work->GetRootLayer(), target = editTarget.GetLayer();
+    SdfPathVector prims;
+    staged->Traverse(SdfPath::AbsoluteRootPath(), [&](const SdfPath& path) {
+        if (path.IsPrimPath()) prims.push_back(path);
+    });
+    std::string why;
+    for (const SdfPath& path : prims)
+        if (!Reaches(s.target, path, &why)) {
+            TF_WARN("%s cannot be written on the target stage: %s; nothing is written", path.GetText(), why.c_str());
+            return false;
+        }
     MavoUtils::MergePrimSpecsOntoLayer(staged, editTarget);
+    // Each prim written composes on the target, as the type it was written as.
+    bool composed = true;
+    for (const SdfPath& path : prims) {
+        const UsdPrim prim = s.target->GetPrimAtPath(path);
+        const TfToken type = s.work->GetPrimAtPath(path).GetTypeName();
+        if (!prim || (!type.IsEmpty() && prim.GetTypeName() != type)) {
+            TF_WARN("%s does not compose on the target stage%s once written", path.GetText(),
+                    prim ? (" as a " + type.GetString()).c_str() : "");
+            composed = false;
+        }
+    }
+    for (const Output& out : outputs) {
+        UsdPrim prim = s.target->GetPrimAtPath(out.path);
+        if (!prim || !out.owns) continue;
+        // The properties of the output that the command can write and did not write this time, as
+        // the edit-target layer holds them.
+        const SdfPath spec = editTarget.MapToSpecPath(out.path);
+        for (const TfToken& name : target->GetFieldAs<TfTokenVector>(spec, SdfChildrenKeys->PropertyChildren))
+            if (out.owns(name) && !staged->HasSpec(out.path.AppendProperty(name))) prim.RemoveProperty(name);
+    }
     // A command writes each value it authors whole, as a single default or as time samples, and the
     // target's older opinion of the other kind would outlive it: samples outweigh a default at every
     // time, and an old default still answers reads at the default time. So that kind goes.
@@ -49,6 +119,13 @@ void MergeStaged(const Stages& s) {
             stale.emplace_back(spec, SdfFieldKeys->Default);
     });
     for (const auto& [path, field] : stale) target->EraseField(path, field);
+    return composed;
+}
+
+bool DebrisInstancerProperty(const TfToken& name) {
+    static const TfToken written[] = {UsdGeomTokens->protoIndices, UsdGeomTokens->positions,
+                                      UsdGeomTokens->orientations, UsdGeomTokens->scales, UsdGeomTokens->prototypes};
+    return std::find(std::begin(written), std::end(written), name) != std::end(written);
 }
 
 UsdPrim Resolve(const Stages& s, const UsdPrim& prim) {

@@ -1,11 +1,15 @@
 #ifndef MAVOUSD_MAVOCMDFRAME_H
 #define MAVOUSD_MAVOCMDFRAME_H
 
+#include <pxr/base/tf/stringUtils.h>
+#include <pxr/base/tf/token.h>
 #include <pxr/usd/usd/prim.h>
 #include <pxr/usd/usd/stage.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <exception>
+#include <iterator>
 #include <vector>
 
 /// What the four authoring commands share: where their output goes and how a staged result
@@ -29,16 +33,41 @@ Stages ChooseStages(const PXR_NS::UsdStagePtr& requested, const PXR_NS::UsdPrim&
 /// part way must leave even a directly named target as it was.
 Stages StageAlways(const Stages& stages);
 
+/// A prim a command writes, at its path on the target stage, and the properties of it the command
+/// can write: those its run did not write this time are removed from the edit-target layer's spec
+/// of it, so that a run gives what a first run with the same options gives.
+struct Output {
+    PXR_NS::SdfPath path;
+    bool (*owns)(const PXR_NS::TfToken& property) = nullptr;
+};
+using Outputs = std::vector<Output>;
+
+/// Whether `name` is a primvar or one of `names`: what an export owns on the prim it writes.
+template <std::size_t N>
+bool PrimvarOrOneOf(const PXR_NS::TfToken& name, const PXR_NS::TfToken (&names)[N]) {
+    return PXR_NS::TfStringStartsWith(name.GetString(), "primvars:") ||
+           std::find(std::begin(names), std::end(names), name) != std::end(names);
+}
+
+/// The properties an export can write on the debris point instancer below its output.
+bool DebrisInstancerProperty(const PXR_NS::TfToken& name);
+
 /// After a successful command: merges a staged result onto the target's edit-target layer, where a
 /// value the command wrote as a single default replaces that layer's time samples of it, and one it
-/// wrote as time samples replaces that layer's default.
-void MergeStaged(const Stages& stages);
+/// wrote as time samples replaces that layer's default, and where the `outputs` lose the
+/// properties they own and were not written. False, with a warning naming the prim, when a staged
+/// prim cannot be written through the target's edit target (a variant that is not selected, a prim
+/// that is gone or inactive): then nothing is merged. False too when a written prim does not
+/// compose on the target after the merge, or not as the type it was written as.
+bool MergeStaged(const Stages& stages, const Outputs& outputs = Outputs());
 
 /// Runs `run(workStage)` through a fresh in-memory stage and merges the result onto the target
 /// only when it returns 0, so a failure leaves even a directly named target as it was. An exception
-/// leaving `run` becomes `codeOnException`: no exception leaves a command.
+/// leaving `run` becomes `codeOnException`: no exception leaves a command. `outputs`, filled by
+/// `run`, are MergeStaged's; a result the merge cannot write gives `codeOnUnwritten`.
 template <class Run>
-int RunThroughStaging(const Stages& stages, int codeOnException, Run run) {
+int RunThroughStaging(const Stages& stages, int codeOnException, int codeOnUnwritten, const Outputs& outputs,
+                      Run run) {
     const Stages work = StageAlways(stages);
     int code;
     try {
@@ -46,7 +75,7 @@ int RunThroughStaging(const Stages& stages, int codeOnException, Run run) {
     } catch (const std::exception&) {
         return codeOnException;
     }
-    if (code == 0) MergeStaged(work);
+    if (code == 0 && !MergeStaged(work, outputs)) code = codeOnUnwritten;
     return code;
 }
 

@@ -224,7 +224,7 @@ int ComputeClumps(const UsdPrim& furNodePrim, const ComputeClumpsParams& params)
     if (!furNodePrim || !jentra::MavoUsdFurNode(furNodePrim)) return 1;
     const MavoUsdCmdFrame::Stages stages = MavoUsdCmdFrame::ChooseStages(params.stage, furNodePrim);
     // An exception from the clump functions means they refused the groom: code 3, nothing kept.
-    return MavoUsdCmdFrame::RunThroughStaging(stages, 3, [&](const UsdStageRefPtr& work) {
+    return MavoUsdCmdFrame::RunThroughStaging(stages, 3, 4, {}, [&](const UsdStageRefPtr& work) {
         MavoComputeClumpsCmd cmd(furNodePrim, params);
         return cmd.execute(work);
     });

@@ -8,7 +8,6 @@
 #include <pxr/usd/usdGeom/tokens.h>
 
 #include <algorithm>
-#include <exception>
 
 #include "commands/MavoCmdFrame.h"
 #include "commands/MavoCurveConvert.h"
@@ -91,18 +90,19 @@ int Create(UsdPrim* outPrim, const UsdPrim& curvesPrim, const UsdPrim& meshPrim,
     if (!curvesPrim || !curvesPrim.IsA<UsdGeomCurves>()) return 1;
     if (!meshPrim || !meshPrim.IsA<UsdGeomMesh>()) return 2;
     const MavoUsdCmdFrame::Stages stages = MavoUsdCmdFrame::ChooseStages(params.stage, curvesPrim);
-    MavoCreateCmd cmd(outPrim, curvesPrim, meshPrim, params);
-    int code = 4;
-    try {
-        code = cmd.execute(stages.work);
-    } catch (const std::exception&) {
-        // A groom too large to hold cannot be made from these curves; nothing is merged.
-        if (outPrim) *outPrim = UsdPrim();
-        return 4;
-    }
+    UsdPrim made;
+    // Through a staging stage even into another stage, as the export: the fur node goes to the
+    // target by the one merge, which writes its definition where the edit target can hold it. A
+    // groom too large to hold cannot be made from these curves (code 4); nothing is merged.
+    const int code = MavoUsdCmdFrame::RunThroughStaging(stages, 4, 3, {}, [&](const UsdStageRefPtr& work) {
+        MavoCreateCmd cmd(&made, curvesPrim, meshPrim, params);
+        const int result = cmd.execute(work);
+        return result;
+    });
     if (code != 0) return code;
-    MavoUsdCmdFrame::MergeStaged(stages);
-    if (outPrim && *outPrim) *outPrim = MavoUsdCmdFrame::Resolve(stages, *outPrim);
+    MavoUsdCmdFrame::Stages merged = stages;
+    merged.staged = true;
+    if (outPrim) *outPrim = MavoUsdCmdFrame::Resolve(merged, made);
     return 0;
 }
 

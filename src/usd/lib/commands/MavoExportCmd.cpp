@@ -4,10 +4,12 @@
 #include <pxr/base/gf/quath.h>
 #include <pxr/usd/sdf/types.h>
 #include <pxr/usd/usdGeom/basisCurves.h>
+#include <pxr/usd/usdGeom/pointInstancer.h>
 #include <pxr/usd/usdGeom/primvarsAPI.h>
 #include <pxr/usd/usdGeom/tokens.h>
 #include <pxr/usd/usdGeom/xformOp.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "commands/MavoCmdFrame.h"
@@ -23,6 +25,16 @@ namespace {
 UsdGeomPrimvar Primvar(const UsdPrim& prim, const char* name, const SdfValueTypeName& type, const TfToken& interp) {
     return UsdGeomPrimvarsAPI(prim).CreatePrimvar(TfToken(name), type, interp, 1);
 }
+
+// The properties an export can write on its curves: the strands' own, the transform and every
+// primvar (the groom's extra strand primvars come under any name).
+bool CurvesProperty(const TfToken& name) {
+    static const TfToken written[] = {UsdGeomTokens->type, UsdGeomTokens->basis, UsdGeomTokens->wrap,
+                                      UsdGeomTokens->curveVertexCounts, UsdGeomTokens->points, UsdGeomTokens->widths,
+                                      UsdGeomTokens->xformOpOrder, TfToken("xformOp:transform")};
+    return MavoUsdCmdFrame::PrimvarOrOneOf(name, written);
+}
+
 
 }  // namespace
 
@@ -214,21 +226,23 @@ int Export(std::vector<UsdPrim>* outPrims, const UsdPrim& furNodePrim, const Exp
     if (outPrims) outPrims->clear();
     if (!furNodePrim || !jentra::MavoUsdFurNode(furNodePrim)) return 1;
     const MavoUsdCmdFrame::Stages stages = MavoUsdCmdFrame::ChooseStages(params.stage, furNodePrim);
+    std::vector<UsdPrim> made;
+    MavoUsdCmdFrame::Outputs outputs;
     // Through a staging stage even into another stage: an evaluation that fails part way through the
     // times must not leave half-written prims in the target.
-    const int code = MavoUsdCmdFrame::RunThroughStaging(stages, 3, [&](const UsdStageRefPtr& work) {
-        MavoExportCmd cmd(outPrims, furNodePrim, params);
-        return cmd.execute(work);
+    const int code = MavoUsdCmdFrame::RunThroughStaging(stages, 3, 2, outputs, [&](const UsdStageRefPtr& work) {
+        MavoExportCmd cmd(&made, furNodePrim, params);
+        const int result = cmd.execute(work);
+        for (const UsdPrim& p : made)
+            outputs.push_back({p.GetPath(), p.IsA<UsdGeomBasisCurves>() ? CurvesProperty : MavoUsdCmdFrame::DebrisInstancerProperty});
+        return result;
     });
-    if (code != 0) {
-        if (outPrims) outPrims->clear();
-        return code;
-    }
+    if (code != 0) return code;
     // The prims were made on the staging stage; the caller gets the target's.
     MavoUsdCmdFrame::Stages merged = stages;
     merged.staged = true;
     if (outPrims)
-        for (UsdPrim& p : *outPrims) p = MavoUsdCmdFrame::Resolve(merged, p);
+        for (const UsdPrim& p : made) outPrims->push_back(MavoUsdCmdFrame::Resolve(merged, p));
     return 0;
 }
 

@@ -13,7 +13,8 @@ const char* const kComputeClumpsTexts[] = {"",
                                            "Invalid clumping data",
                                            "Could not create output prim",
                                            "Failed to execute procedural"};
-const char* const kAttachDeformerTexts[] = {"", "Invalid fur node", "Invalid skinning node"};
+const char* const kAttachDeformerTexts[] = {"", "Invalid fur node", "Invalid skinning node",
+                                            "Failed to execute procedural", "Could not create output prim"};
 }  // namespace
 
 namespace MavoUsdCmd {

@@ -57,6 +57,24 @@ SdfPathVector IsolateCommonSpecs(const SdfLayerHandle& stagedLayer, const UsdEdi
     return SortedSpecPaths(stagedLayer, target.GetLayer(), target);
 }
 
+// A prim written through an edit target inside a variant of that same prim lands on the variant's
+// spec, which cannot carry the prim's definition: the text format writes a variant without a type
+// or specifier, and the prim's own spec, which holds the variant set, outranks its variants. So a
+// type and a "def" go to the prim's own spec in the same layer, and the variant keeps what it
+// composes and saves alike: everything else, as an "over".
+void MoveDefinitionOutOfOwnVariant(const SdfLayerHandle& from, const SdfPath& path, const SdfLayerHandle& layer,
+                                   const SdfPath& variant) {
+    const SdfPath owner = variant.GetParentPath();
+    const TfToken type = from->GetFieldAs<TfToken>(path, SdfFieldKeys->TypeName);
+    if (!type.IsEmpty()) layer->SetField(owner, SdfFieldKeys->TypeName, type);
+    if (layer->HasField(variant, SdfFieldKeys->TypeName)) layer->EraseField(variant, SdfFieldKeys->TypeName);
+    if (from->GetFieldAs<SdfSpecifier>(path, SdfFieldKeys->Specifier, SdfSpecifierOver) == SdfSpecifierDef) {
+        layer->SetField(owner, SdfFieldKeys->Specifier, SdfSpecifierDef);
+        if (layer->HasField(variant, SdfFieldKeys->Specifier))
+            layer->SetField(variant, SdfFieldKeys->Specifier, SdfSpecifierOver);
+    }
+}
+
 // Copies each spec from its path in `from` to `toPath(path)` in `to`. A prim whose place is
 // missing there is created first (SdfCopySpec needs its parent): under a variant's edit target
 // that makes the variant and its set. A failed copy is left to USD's diagnostics; the remaining
@@ -68,6 +86,7 @@ void CopyEachSpec(const SdfPathVector& paths, const SdfLayerHandle& from, const 
         const SdfPath dst = toPath(path);
         if (dst.IsPrimOrPrimVariantSelectionPath() && !to->HasSpec(dst)) SdfJustCreatePrimInLayer(to, dst);
         SdfCopySpec(from, path, to, dst, ShouldCopyValue, ShouldCopyChildren);
+        if (dst.IsPrimVariantSelectionPath()) MoveDefinitionOutOfOwnVariant(from, path, to, dst);
     }
 }
 
