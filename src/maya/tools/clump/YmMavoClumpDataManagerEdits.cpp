@@ -296,7 +296,7 @@ MStatus YmMavoClumpDataManager::deleteClump(const MDagPathArray& curves, MDagPat
 // ---- Freezing ----
 
 static void copyShapes(YMavoFur* fur, const std::vector<YmMavoClumpDataManager::Position>& positions, bool original,
-                       bool requireEnabledClumped) {
+                       bool requireEnabledClumped, std::vector<std::uint64_t>& written) {
     fur->startUpdatingStrands();
     std::vector<YMavoStrand*> visited;
     for (auto* p : positions) {
@@ -308,6 +308,7 @@ static void copyShapes(YMavoFur* fur, const std::vector<YmMavoClumpDataManager::
         if (s->numVertices() < 2) continue;
         const std::size_t n = std::min<std::size_t>(shape.size(), s->numVertices());
         for (std::size_t i = 1; i < n; ++i) s->vertices()[i] = shape[i];
+        written.push_back(p->first);
     }
     fur->stopUpdatingStrands(visited, 2);
 }
@@ -316,14 +317,14 @@ void YmMavoClumpDataManager::freezeStrands() {
     if (!fur || strandMap.empty()) return;
     std::vector<Position> all;
     for (auto& entry : strandMap) all.push_back(&entry);
-    copyShapes(fur, all, true, true);
+    copyShapes(fur, all, true, true, writtenStrands);
 }
 
 void YmMavoClumpDataManager::lazyClumpingEnabledStrands() {
     if (!fur || strandMap.empty()) return;
     std::vector<Position> all;
     for (auto& entry : strandMap) all.push_back(&entry);
-    copyShapes(fur, all, false, true);
+    copyShapes(fur, all, false, true, writtenStrands);
 }
 
 void YmMavoClumpDataManager::freezeActiveSet() {
@@ -332,7 +333,7 @@ void YmMavoClumpDataManager::freezeActiveSet() {
     for (auto& entry : clumpMap)
         if (curveInActiveSet(entry.second->curvePath))
             members.insert(members.end(), entry.second->members.begin(), entry.second->members.end());
-    copyShapes(fur, members, true, false);
+    copyShapes(fur, members, true, false, writtenStrands);
 }
 
 void YmMavoClumpDataManager::lazyClumpingEnabledStrandsInActiveSet() {
@@ -341,7 +342,7 @@ void YmMavoClumpDataManager::lazyClumpingEnabledStrandsInActiveSet() {
     for (auto& entry : clumpMap)
         if (curveInActiveSet(entry.second->curvePath))
             members.insert(members.end(), entry.second->members.begin(), entry.second->members.end());
-    copyShapes(fur, members, false, false);
+    copyShapes(fur, members, false, false, writtenStrands);
 }
 
 // ---- Jitter ----

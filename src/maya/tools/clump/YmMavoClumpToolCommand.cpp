@@ -167,6 +167,9 @@ MStatus YmMavoClumpToolCommand::execute() {
     } else {
         result = paintStrands();
     }
+    // What the action wrote reaches the clump nodes stacked after its node now, before the undo record
+    // of the state it leaves is taken.
+    if (YmMavoClumpToolNode* node = clumpNode()) node->restackLaterClumpNodes();
     if (!again) recordCreatedNodes(before);
     if (!result && !again) {
         // A failed action leaves nothing half done: what it made goes and the state before returns.
@@ -438,6 +441,10 @@ void YmMavoClumpToolCommand::capture(SceneState& state) const {
     const YmMavoClumpToolNode* node = clumpNode();
     state.hasManager = node && node->dataManager;
     if (state.hasManager) state.manager = node->dataManager->captureState();
+    state.later.clear();
+    if (node)
+        for (const YmMavoClumpToolNode* later : node->laterClumpNodes())
+            state.later.emplace_back(MObjectHandle(later->thisMObject()), later->dataManager->captureState());
     MGlobal::getActiveSelectionList(state.selection);
     state.hasClumpEdited = !mClumpNode.isNull() && MObjectHandle(mClumpNode).isAlive();
     if (state.hasClumpEdited) state.clumpEdited = MFnDependencyNode(mClumpNode).findPlug("clumpEdited", true).asBool();
@@ -453,6 +460,12 @@ void YmMavoClumpToolCommand::restore(const SceneState& state) {
         // leaves them as they are.
         node->editedCurves.clear();
         node->skipNextClumping = true;
+    }
+    // The later nodes' records go back with the groom they were made from; nothing re-clumps them.
+    for (const auto& entry : state.later) {
+        if (!entry.first.isAlive() || !entry.first.isValid()) continue;
+        auto* later = dynamic_cast<YmMavoClumpToolNode*>(MFnDependencyNode(entry.first.objectRef()).userNode());
+        if (later && later->dataManager) later->dataManager->restoreState(entry.second);
     }
     restoreGroom(state.groom);
     MGlobal::setActiveSelectionList(state.selection);

@@ -57,13 +57,17 @@ MStatus YmMavoClumpToolNode::editClump(const MDagPath& curve, const MVector& dir
                                        double clumpEffectRadius, bool returnToOriginal) {
     if (!dataManager || !fur) return MS::kFailure;
     editedCurves.clear();
-    return dataManager->editClump(curve, direction, majorRadius, minorRadius, radiusDirection, editedCurves,
-                                  clumpEffectRadius, returnToOriginal);
+    const MStatus edited = dataManager->editClump(curve, direction, majorRadius, minorRadius, radiusDirection,
+                                                  editedCurves, clumpEffectRadius, returnToOriginal);
+    restackLaterClumpNodes();
+    return edited;
 }
 
 MStatus YmMavoClumpToolNode::deleteClump(const MDagPathArray& curves, double clumpEffectRadius, bool returnToOriginal) {
     if (!dataManager || !fur) return MS::kFailure;
-    return dataManager->deleteClump(curves, editedCurves, clumpEffectRadius, returnToOriginal);
+    const MStatus deleted = dataManager->deleteClump(curves, editedCurves, clumpEffectRadius, returnToOriginal);
+    restackLaterClumpNodes();
+    return deleted;
 }
 
 bool YmMavoClumpToolNode::isClumpCurveValid(const MDagPath& curve) const {
@@ -96,6 +100,7 @@ void YmMavoClumpToolNode::removeStrands(const MPoint& point, const MVector& dire
                                         bool returnToOriginal) {
     if (!dataManager || !fur) return;
     dataManager->removeStrands(point, direction, majorRadius, minorRadius, radiusDirection, returnToOriginal);
+    restackLaterClumpNodes();
     updateActiveClumpColors();
 }
 
@@ -131,6 +136,7 @@ MStatus YmMavoClumpToolNode::editClumps(const MDagPathArray& curves, double majo
                                    minorRadius, radiusDirection, editedCurves, clumpEffectRadius, true);
         report(last, __LINE__);
     }
+    restackLaterClumpNodes();
     updateActiveClumpColors();
     return last;
 }
@@ -256,6 +262,7 @@ void YmMavoClumpToolNode::updateFreezing() {
         dataManager->lazyClumpingEnabledStrandsInActiveSet();
     else
         dataManager->freezeActiveSet();
+    restackLaterClumpNodes();
 }
 
 void YmMavoClumpToolNode::updateClumpCurves(const MDagPathArray& curves) {
@@ -268,7 +275,9 @@ void YmMavoClumpToolNode::updateClumpMapForCurves(const MDagPathArray& curves, c
 }
 
 void YmMavoClumpToolNode::setClumpStrandMemberShip(const std::vector<MIntArray>& lists) {
-    if (dataManager) dataManager->setClumpMemberShip(lists);
+    if (!dataManager) return;
+    dataManager->setClumpMemberShip(lists);
+    restackLaterClumpNodes();
 }
 
 void YmMavoClumpToolNode::updateUnClumpStrands() {
@@ -380,6 +389,7 @@ void YmMavoClumpToolNode::updateClumpsForCurves(const MDagPathArray& curves, int
                 break;
             }
     dataManager->applyClumping(ids, data, applicationThreads);
+    restackLaterClumpNodes();
 }
 
 bool YmMavoClumpToolNode::isAttachedRodSelected(const MDagPath& curvePath) {
