@@ -556,10 +556,17 @@ void YmMavoClumpDataManager::updateUnClumpedStrandOriginalShapes() {
         if (entry.second->clumpId != kNone || entry.first >= fur->numStrands()) continue;
         YMavoStrand* s = fur->strand(entry.first);
         if (!s->isRootEnabled()) continue;
-        auto& shape = entry.second->originalShape;
-        const std::size_t n = std::min<std::size_t>(shape.size(), s->numVertices());
-        for (std::size_t i = 1; i < n; ++i) shape[i] = s->vertices()[i];
+        takeShapeFromGroom(&entry);
     }
+}
+
+void YmMavoClumpDataManager::takeShapeFromGroom(Position p) {
+    if (!fur || p->first >= fur->numStrands() || clumpedByLaterNodes.count(p->first)) return;
+    const YMavoStrand* s = fur->strand(p->first);
+    auto& shape = p->second->originalShape;
+    const std::size_t n = std::min<std::size_t>(shape.size(), s->numVertices());
+    for (std::size_t i = 1; i < n; ++i) shape[i] = s->vertices()[i];
+    p->second->originalLength = shapeLength(shape);
 }
 
 // ---- Application ----

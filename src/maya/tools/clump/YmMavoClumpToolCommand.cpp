@@ -152,6 +152,7 @@ MStatus YmMavoClumpToolCommand::execute() {
                                                                         YmMavoNodeHelpers::kNoReflection));
     std::vector<MObjectHandle> before;
     if (!again) {
+        settle();
         capture(mBefore);
         before = sceneNodes();
         mRecorded = true;
@@ -170,6 +171,8 @@ MStatus YmMavoClumpToolCommand::execute() {
     // What the action wrote reaches the clump nodes stacked after its node now, before the undo record
     // of the state it leaves is taken.
     if (YmMavoClumpToolNode* node = clumpNode()) node->restackLaterClumpNodes();
+    // The node re-clumps what the action changed now, as part of the action.
+    settle();
     if (!again) recordCreatedNodes(before);
     if (!result && !again) {
         // A failed action leaves nothing half done: what it made goes and the state before returns.
@@ -512,8 +515,18 @@ void YmMavoClumpToolCommand::setLocked(const std::vector<MObjectHandle>& nodes, 
         if (h.isValid()) report(MFnDependencyNode(h.objectRef()).setLocked(locked), __LINE__);
 }
 
+void YmMavoClumpToolCommand::settle() const {
+    // The undo of the steps after this one leaves their nodes to evaluate later: they evaluate first, so
+    // that the state recorded or replaced is the one this action left, and nothing pending evaluates over
+    // what is restored.
+    const MObject furObject = furNodeObj();
+    if (!furObject.isNull() && MObjectHandle(furObject).isAlive())
+        MFnDependencyNode(furObject).findPlug("update", true).asBool();
+}
+
 MStatus YmMavoClumpToolCommand::undoIt() {
     if (!mRecorded || mUndone) return MS::kSuccess;
+    settle();
     if (!mHaveAfter) {
         capture(mAfter);
         mHaveAfter = true;
@@ -527,6 +540,8 @@ MStatus YmMavoClumpToolCommand::undoIt() {
         setLocked(mDeletedLocked, true);
     }
     restore(mBefore);
+    // The evaluation the restored node skips is this one, not that of the next edit.
+    settle();
     mUndone = true;
     return MS::kSuccess;
 }
@@ -537,6 +552,7 @@ MStatus YmMavoClumpToolCommand::redoIt() {
         return execute();
     }
     if (!mUndone) return MS::kSuccess;
+    settle();
     if (mCreated) {
         report(mCreated->undoIt(), __LINE__);
         setLocked(mCreatedLocked, true);
@@ -546,6 +562,7 @@ MStatus YmMavoClumpToolCommand::redoIt() {
         report(mDeleted->doIt(), __LINE__);
     }
     restore(mAfter);
+    settle();
     mUndone = false;
     return MS::kSuccess;
 }

@@ -98,6 +98,8 @@ private:
     YmMavoClumpToolNode* clumpNode() const;
     YMavoStrand* nearestStrandToHit() const;
 
+    /// Evaluates the fur node, and so every tool node on it that is pending.
+    void settle() const;
     void capture(SceneState& state) const;
     void restore(const SceneState& state);
     void captureGroom(GroomState& state) const;

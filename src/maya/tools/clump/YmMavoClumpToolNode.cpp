@@ -527,6 +527,15 @@ void YmMavoClumpToolNode::restackAfter(const MObject& furNode, int order, unsign
     }
 }
 
+void YmMavoClumpToolNode::noteLaterMembers() {
+    if (!dataManager) return;
+    std::set<std::uint64_t>& held = dataManager->clumpedByLaterNodes;
+    held.clear();
+    for (const YmMavoClumpToolNode* node : laterClumpNodes())
+        for (const auto& entry : node->dataManager->strandMap)
+            if (entry.second && entry.second->clumpId != kNone) held.insert(entry.first);
+}
+
 void YmMavoClumpToolNode::takeClumpsOff() {
     if (dataManager) dataManager->freezeStrands();
 }

@@ -175,6 +175,8 @@ private:
     void restackAfter(const MObject& furNode, int order, unsigned element);
     /// Writes the shapes this node clumps from back into the groom for every member of its clumps, or
     /// clumps them all again: the node's clumps taken off or put on.
+    /// Tells the data manager which strands the later nodes clump, before an edit reads the groom.
+    void noteLaterMembers();
     void takeClumpsOff();
     void putClumpsOn();
     void followEarlierClumpNode(const std::vector<std::uint64_t>& strands);

@@ -91,6 +91,7 @@ void YmMavoClumpToolNode::addStrands(const MPoint& point, const MVector& directi
                                      const double& minorRadius, const double& radiusDirection, int addMode) {
     if (!dataManager || !fur) return;
     editedCurves.clear();
+    noteLaterMembers();
     dataManager->addStrands(point, direction, majorRadius, minorRadius, radiusDirection, editedCurves, addMode);
     updateActiveClumpColors();
 }
@@ -99,7 +100,9 @@ void YmMavoClumpToolNode::removeStrands(const MPoint& point, const MVector& dire
                                         const double& minorRadius, const double& radiusDirection,
                                         bool returnToOriginal) {
     if (!dataManager || !fur) return;
-    dataManager->removeStrands(point, direction, majorRadius, minorRadius, radiusDirection, returnToOriginal);
+    editedCurves.clear();
+    dataManager->removeStrands(point, direction, majorRadius, minorRadius, radiusDirection, returnToOriginal,
+                               &editedCurves);
     restackLaterClumpNodes();
     updateActiveClumpColors();
 }
@@ -281,7 +284,9 @@ void YmMavoClumpToolNode::setClumpStrandMemberShip(const std::vector<MIntArray>&
 }
 
 void YmMavoClumpToolNode::updateUnClumpStrands() {
-    if (dataManager) dataManager->updateUnClumpedStrandOriginalShapes();
+    if (!dataManager) return;
+    noteLaterMembers();
+    dataManager->updateUnClumpedStrandOriginalShapes();
 }
 
 void YmMavoClumpToolNode::clearClumpsInManager() {
