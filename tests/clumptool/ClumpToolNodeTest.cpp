@@ -104,7 +104,7 @@ TEST_F(ClumpToolNodeTest, DeclaresItsAttributesInOrderWithTheirFlags) {
         {"attrChanged", "acd", false, false, true},      {"color", "co", false, false, true},
         {"rootColour", "rco", false, false, true},       {"tipColour", "tco", false, false, true},
         {"fixLength", "fxl", false, true, true},         {"unboundStrands", "ubs", false, false, true},
-        {"clumpSetMap", "csm", true, false, true},
+        {"clumpSetMap", "csm", true, false, true},       {"stackOrder", "sko", false, true, true},
     };
     MFnDependencyNode fn(nodeObject);
     std::vector<std::string> order;

@@ -14,96 +14,17 @@
 #include <tuple>
 #include <vector>
 
-#include "StudioSupport.h"
+#include "CubeSphereSession.h"
 
 namespace studio {
 namespace {
-
-// A cube-sphere of radius 1 about the origin: the six faces of a cube, each a k x k grid of quads, their
-// points pushed out onto the sphere; normals outwards, each face's UVs in its own cell of a 3 x 2 atlas.
-MObject makeCubeSphere(int k) {
-    MPointArray points;
-    std::vector<int> id(std::size_t((k + 1) * (k + 1) * (k + 1)), -1);
-    const auto at = [&](int x, int y, int z) {
-        int& i = id[std::size_t((z * (k + 1) + y) * (k + 1) + x)];
-        if (i < 0) {
-            i = int(points.length());
-            const MVector p(2.0 * x / k - 1.0, 2.0 * y / k - 1.0, 2.0 * z / k - 1.0);
-            points.append(MPoint(p.normal()));
-        }
-        return i;
-    };
-    MIntArray counts, connects, uvIds;
-    MFloatArray u, v;
-    for (int axis = 0; axis < 3; ++axis)
-        for (int side = 0; side <= 1; ++side) {
-            const int b = (axis + 1) % 3, c = (axis + 2) % 3;
-            const int cell = 2 * axis + side;
-            const int firstUv = int(u.length());
-            for (int j = 0; j <= k; ++j)
-                for (int i = 0; i <= k; ++i) {
-                    u.append(float((cell % 3) + double(i) / k) / 3.0f);
-                    v.append(float((cell / 3) + double(j) / k) / 2.0f);
-                }
-            for (int i = 0; i < k; ++i)
-                for (int j = 0; j < k; ++j) {
-                    const int di[4] = {0, 1, 1, 0}, dj[4] = {0, 0, 1, 1};
-                    int corner[4], uv[4];
-                    for (int n = 0; n < 4; ++n) {
-                        int q[3];
-                        q[axis] = side * k;
-                        q[b] = i + di[n];
-                        q[c] = j + dj[n];
-                        corner[n] = at(q[0], q[1], q[2]);
-                        uv[n] = firstUv + (j + dj[n]) * (k + 1) + (i + di[n]);
-                    }
-                    counts.append(4);
-                    // Counter-clockwise seen from outside: the far side's faces as they come, the near side's
-                    // turned round.
-                    for (int n = 0; n < 4; ++n) {
-                        const int m = side == 1 ? n : 3 - n;
-                        connects.append(corner[m]);
-                        uvIds.append(uv[m]);
-                    }
-                }
-        }
-    MFnMesh fn;
-    MObject made = fn.create(int(points.length()), int(counts.length()), points, counts, connects, u, v);
-    fn.assignUVs(counts, uvIds);
-    return made;
-}
-
-// The front camera of this session: orthographic, 5 units across a 500-pixel view, centred on the origin.
-struct WideView {
-    static constexpr int kPixels = 500;
-    static constexpr double kWidth = 5.0;
-    static short pixelX(double x) { return short(std::lround((x / kWidth + 0.5) * kPixels)); }
-    static short pixelY(double y) { return short(std::lround((y / kWidth + 0.5) * kPixels)); }
-};
 
 // What comes before the clump: nothing, clumps detected over the groom, or a comb and a trim stroke and
 // then the detection.
 enum class Before { Nothing, DetectedClumps, Strokes };
 
-class ClumpEditSession : public SessionTest, public ::testing::WithParamInterface<Before> {
+class ClumpEditSession : public CubeSphereSession, public ::testing::WithParamInterface<Before> {
 protected:
-    void SetUp() override {
-        SessionTest::SetUp();
-        ASSERT_FALSE(HasFatalFailure());
-        MFnDependencyNode(makeCubeSphere(16)).setName("head");
-        ASSERT_TRUE(MFileIO::setCurrentFile(MString(m_files.file("scene.ma").c_str())));
-        std::string error;
-        if (!mayasim::makeGLContextCurrent(WideView::kPixels, WideView::kPixels, &error))
-            GTEST_FAIL() << error;
-        const MObject camera = mayasim::createNode("camera");
-        ASSERT_TRUE(MFnCamera(camera).setIsOrtho(true, WideView::kWidth));
-        MFnTransform xf(MFnDagNode(camera).parent(0));
-        ASSERT_TRUE(xf.setTranslation(MVector(0.0, 0.0, 10.0), MSpace::kTransform));
-        ASSERT_TRUE(MDagPath::getAPathTo(camera, m_camera));
-        ASSERT_TRUE(mayasim::setView(0, m_camera, WideView::kPixels, WideView::kPixels));
-        ASSERT_NO_FATAL_FAILURE(growFurOnHead(150.0));
-    }
-
     // A stroke of a fresh context of the tool through the view's pixels, one undo step; back to selection.
     void strokeWith(const std::string& setup, const std::vector<mayasim::PointerEvent>& path) {
         ASSERT_TRUE(mel(setup, false)) << messages(mayasim::MessageKind::Error);
@@ -111,41 +32,17 @@ protected:
         ASSERT_TRUE(mel("setToolTo selectSuperContext", false));
     }
 
-    // A clump node made by `ymMavoClump -cfw` from a curve rooted on the head's right side: with no
-    // membership radius its clump takes every strand.
+    // The clump node of the curve "A", which changes every strand.
     void makeEarlierClumpNode() {
-        MCommandResult made;
-        ASSERT_TRUE(
-            mayasim::executeMel("curve -d 1 -p 0.8 0 0.6 -p 0.9 0.1 0.7 -p 1.0 0.2 0.8", made, false));
-        MString name;
-        ASSERT_TRUE(made.getResult(name));
-        const MDagPath curve = shapePath(name.asChar());
-        ASSERT_TRUE(curve.isValid());
-        // A node, not a path: the command moves the curve into its set's group.
-        m_earlierCurve = curve.node();
         const Groom before = groom();
-        ASSERT_TRUE(
-            mel("select -r " + m_furTransform + "; select -add " + name.asChar() + "; ymMavoClump -cfw"))
-            << messages(mayasim::MessageKind::Error);
+        ASSERT_FALSE(clumpEveryStrand(&m_earlierCurve).empty());
         const Groom after = groom();
         for (std::size_t s = 0; s < after.size(); ++s) ASSERT_FALSE(after.sameStrand(before, s)) << s;
     }
 
-    // The clump tool's create, one undo step: a press at (0, 0.5) and Enter, then back to selection; the
-    // grooms before and after it.
+    // The clump tool's create at (0, 0.5); the grooms before and after it, which undo and redo give.
     void createClump(Groom& unclumped, Groom& gathered) {
-        ASSERT_TRUE(
-            mel("ymMavoClumpToolContext clump1; setToolTo clump1; ymMavoClumpToolContext -e -createMode 0 "
-                "-majorRadius 0.35 -minorRadius 0.35 clump1",
-                false));
-        ASSERT_TRUE(mayasim::movePointer({1, 1}));
-        ASSERT_TRUE(mel("select -r " + m_furTransform, false));
-        const short x = WideView::pixelX(0.0), y = WideView::pixelY(0.5);
-        std::tie(unclumped, gathered) = edit("clump create", [&] {
-            ASSERT_TRUE(mayasim::stroke({{x, y}, {x, y}}));
-            ASSERT_TRUE(mayasim::completeAction());
-        });
-        ASSERT_TRUE(mel("setToolTo selectSuperContext", false));
+        std::tie(unclumped, gathered) = edit("clump create", [&] { ASSERT_FALSE(toolCreateAt(0.5).empty()); });
     }
 
     // The new clump curve's control polygon, in world space.
@@ -179,7 +76,6 @@ protected:
         return m_members.empty() ? 0.0 : sum / double(m_members.size());
     }
 
-    mavotest::TempDir m_files;
     MObject m_earlierCurve;
     MPointArray m_cvs;
     std::vector<std::size_t> m_members;
@@ -295,7 +191,8 @@ TEST_P(ClumpEditSession, EveryEditOfTheNewSetReclumpsItsMembersAsOneUndoStep) {
 // and its one clump holds every strand, the new clump's members too. Each node clumps the strands it
 // holds; the later one is applied over what the earlier one gives. The weight profile set on the earlier
 // set, each edit one undo step, moves the groom under the new clump while its members keep their clumped
-// shapes, which with the new set's own weights of 1 depend only on their roots and the new curve.
+// shapes, which with the new set's own weights of 1 depend only on their roots, the new curve and the
+// lengths the earlier clump gives them.
 using ClumpOverAnEarlierClumpNode = ClumpEditSession;
 
 TEST_F(ClumpOverAnEarlierClumpNode, EditsOfTheEarlierSetKeepTheNewClump) {
@@ -314,9 +211,18 @@ TEST_F(ClumpOverAnEarlierClumpNode, EditsOfTheEarlierSetKeepTheNewClump) {
         const std::string what = std::string("setAttr ymMavoClumpCurveSetShape1.") + step;
         const auto [before, after] =
             edit(what, [&] { ASSERT_TRUE(mel(what)) << messages(mayasim::MessageKind::Error); });
+        float worst = 0, worstLen = 0;
         for (std::size_t s : m_members) {
-            EXPECT_TRUE(after.sameStrand(gathered, s)) << what << ": member " << s << " left the new clump";
+            for (std::size_t i = 0; i < after.strands[s].size(); ++i) {
+                const Yvec3<float> d = after.strands[s][i] - gathered.strands[s][i];
+                worst = std::max({worst, std::fabs(d.x), std::fabs(d.y), std::fabs(d.z)});
+            }
+            worstLen = std::max(worstLen, std::fabs(after.length(s) - before.length(s)));
         }
+        // The earlier clump brings its strands back to their lengths up to a float's rounding, and the new
+        // clump takes the lengths it is given.
+        EXPECT_LT(worst, 1e-6f) << what << ": the new clump's members left their clumped shapes";
+        EXPECT_LT(worstLen, 1e-6f) << what;
         for (std::size_t s = 0; s < after.size(); ++s) movedOthers += after.sameStrand(before, s) ? 0 : 1;
     }
     EXPECT_GT(movedOthers, 1000u) << "the earlier set's weight profile moves the strands only it holds";

@@ -896,6 +896,8 @@ MStatus YmMavoClumpCmd::createClumpFromCurves(bool freeze, bool useRadius, float
     YmMavoClumpToolNode* tool = dynamic_cast<YmMavoClumpToolNode*>(toolFn.userNode());
     if (tool && useRadius) tool->membershipRadius = radius;
 
+    // Clumps are applied in the order their nodes were made over the fur, whichever element they take.
+    YMAVO_REPORT_STATUS(toolFn.findPlug("stackOrder", true).setInt(YmMavoClumpToolNode::nextStackOrder(furShape)));
     // The first element of furChanged nothing drives, up to one past the last.
     MFnDependencyNode furFn(furShape);
     MPlug furChanged = furFn.findPlug("furChanged", true);

@@ -318,11 +318,12 @@ void YmMavoClumpDataManager::moveStrandToUnClumpedSet(Position position, bool re
 void YmMavoClumpDataManager::writeOriginalShape(Position position) {
     if (!fur || position->first >= fur->numStrands()) return;
     YMavoStrand* s = fur->strand(position->first);
-    
     const auto& shape = position->second->originalShape;
     const std::size_t n = std::min<std::size_t>(s->numVertices(), shape.size());
     Yvec3<float>* v = s->vertices();
     for (std::size_t i = 1; i < n; ++i) v[i] = shape[i];
+    // The clump nodes stacked after this one clump from what it gives: they must hear of it.
+    if (n > 1) writtenStrands.push_back(position->first);
 }
 
 // ---- Clump roots ----
@@ -555,10 +556,17 @@ void YmMavoClumpDataManager::updateUnClumpedStrandOriginalShapes() {
         if (entry.second->clumpId != kNone || entry.first >= fur->numStrands()) continue;
         YMavoStrand* s = fur->strand(entry.first);
         if (!s->isRootEnabled()) continue;
-        auto& shape = entry.second->originalShape;
-        const std::size_t n = std::min<std::size_t>(shape.size(), s->numVertices());
-        for (std::size_t i = 1; i < n; ++i) shape[i] = s->vertices()[i];
+        takeShapeFromGroom(&entry);
     }
+}
+
+void YmMavoClumpDataManager::takeShapeFromGroom(Position p) {
+    if (!fur || p->first >= fur->numStrands() || clumpedByLaterNodes.count(p->first)) return;
+    const YMavoStrand* s = fur->strand(p->first);
+    auto& shape = p->second->originalShape;
+    const std::size_t n = std::min<std::size_t>(shape.size(), s->numVertices());
+    for (std::size_t i = 1; i < n; ++i) shape[i] = s->vertices()[i];
+    p->second->originalLength = shapeLength(shape);
 }
 
 // ---- Application ----
@@ -637,6 +645,9 @@ std::vector<std::uint64_t> YmMavoClumpDataManager::followEarlierShapes(
         auto& shape = record->second->originalShape;
         const std::size_t n = std::min<std::size_t>(shape.size(), s->numVertices());
         for (std::size_t i = 1; i < n; ++i) shape[i] = s->vertices()[i];
+        // The earlier node may have changed the strand's length (a trim, a jitter): clumping brings the
+        // strand back to the length it is given, not the one it had when this node was made.
+        record->second->originalLength = shapeLength(shape);
         if (record->second->clumpId != kNone && clumpOf(record->second->clumpId))
             ids.insert(record->second->clumpId);
     }

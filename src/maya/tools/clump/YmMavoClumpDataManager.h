@@ -116,8 +116,10 @@ public:
     void addStrands(const MPoint& point, const MVector& direction, const double& majorRadius,
                     const double& minorRadius, const double& radiusDirection, MDagPathArray& editedCurves,
                     int addMode);
+    /// Lists the curves of the clumps the strands left in `editedCurves` when given.
     void removeStrands(const MPoint& point, const MVector& direction, const double& majorRadius,
-                       const double& minorRadius, const double& radiusDirection, bool returnToOriginal);
+                       const double& minorRadius, const double& radiusDirection, bool returnToOriginal,
+                       MDagPathArray* editedCurves = nullptr);
     MStatus addClump(const MDagPath& curve, const MVector& direction, const double& majorRadius,
                      const double& minorRadius, const double& radiusDirection, MDagPathArray& editedCurves);
     /// Failure for a curve that names no clump and when the released strands could not be handed on.
@@ -180,6 +182,11 @@ public:
     /// Whether a clump's curve belongs to its set node's active set.
     static bool curveInActiveSet(const MDagPath& curve);
 
+    /// The strands a clump node stacked after this manager's clumps: the groom shows that node's shapes
+    /// for them, not the ones this manager clumps from. Set by the tool node before an edit reads shapes
+    /// from the groom.
+    std::set<std::uint64_t> clumpedByLaterNodes;
+
     YMavoClumpStrandMap strandMap;
     ClumpMap clumpMap;
     YMavoFur* fur = nullptr;  // not owned
@@ -201,6 +208,8 @@ private:
     /// A local point (four coordinates) in world space, three coordinates.
     MPoint toWorld(const MPoint& local) const;
     void writeOriginalShape(Position position);
+    /// The record's shapes to clump from become the groom's, unless a later clump node shows its own there.
+    void takeShapeFromGroom(Position position);
     void setClumpIdValue(std::uint64_t strandIndex, std::uint64_t clumpId);
 };
 

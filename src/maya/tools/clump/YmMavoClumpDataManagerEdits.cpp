@@ -95,10 +95,7 @@ void YmMavoClumpDataManager::addStrands(const MPoint& point, const MVector& dire
                                     : clumpRootTree.nearest(s->vertices()[0], id, d);
         auto clump = hit ? clumpOf(id) : nullptr;
         if (!clump) continue;
-        auto& shape = p->second->originalShape;
-        const std::size_t n = std::min<std::size_t>(shape.size(), s->numVertices());
-        for (std::size_t i = 1; i < n; ++i) shape[i] = s->vertices()[i];
-        p->second->originalLength = yClumpPolylineLength(shape);
+        takeShapeFromGroom(p);
         addSingleStrandToClump(clump, p);
         if (std::find(remembered.begin(), remembered.end(), clump) == remembered.end()) remembered.push_back(clump);
         appendUnique(editedCurves, clump->curvePath);
@@ -108,14 +105,25 @@ void YmMavoClumpDataManager::addStrands(const MPoint& point, const MVector& dire
 
 void YmMavoClumpDataManager::removeStrands(const MPoint& point, const MVector& direction, const double& majorRadius,
                                            const double& minorRadius, const double& radiusDirection,
-                                           bool returnToOriginal) {
+                                           bool returnToOriginal, MDagPathArray* editedCurves) {
     if (!fur) return;
     std::vector<YMavoStrand*> found;
     findStrandsInEllipse(point, direction, majorRadius, minorRadius, radiusDirection, found);
+    std::vector<std::shared_ptr<YMavoSingleClump>> left;
     fur->startUpdatingStrands();
-    for (YMavoStrand* s : found)
-        if (Position p = positionOf(s->index())) moveStrandToUnClumpedSet(p, returnToOriginal);
+    for (YMavoStrand* s : found) {
+        Position p = positionOf(s->index());
+        if (!p) continue;
+        auto clump = clumpOf(p->second->clumpId);
+        if (clump && std::find(left.begin(), left.end(), clump) == left.end()) left.push_back(clump);
+        moveStrandToUnClumpedSet(p, returnToOriginal);
+    }
     fur->stopUpdatingStrands(found, 6);
+    // The clumps the strands left are made again from the members they keep, which clump again with them.
+    for (auto& c : left) {
+        calculateUnweightedShapes(*c);
+        if (editedCurves) appendUnique(*editedCurves, c->curvePath);
+    }
 }
 
 // ---- Clumps ----
@@ -296,7 +304,7 @@ MStatus YmMavoClumpDataManager::deleteClump(const MDagPathArray& curves, MDagPat
 // ---- Freezing ----
 
 static void copyShapes(YMavoFur* fur, const std::vector<YmMavoClumpDataManager::Position>& positions, bool original,
-                       bool requireEnabledClumped) {
+                       bool requireEnabledClumped, std::vector<std::uint64_t>& written) {
     fur->startUpdatingStrands();
     std::vector<YMavoStrand*> visited;
     for (auto* p : positions) {
@@ -308,6 +316,7 @@ static void copyShapes(YMavoFur* fur, const std::vector<YmMavoClumpDataManager::
         if (s->numVertices() < 2) continue;
         const std::size_t n = std::min<std::size_t>(shape.size(), s->numVertices());
         for (std::size_t i = 1; i < n; ++i) s->vertices()[i] = shape[i];
+        written.push_back(p->first);
     }
     fur->stopUpdatingStrands(visited, 2);
 }
@@ -316,14 +325,14 @@ void YmMavoClumpDataManager::freezeStrands() {
     if (!fur || strandMap.empty()) return;
     std::vector<Position> all;
     for (auto& entry : strandMap) all.push_back(&entry);
-    copyShapes(fur, all, true, true);
+    copyShapes(fur, all, true, true, writtenStrands);
 }
 
 void YmMavoClumpDataManager::lazyClumpingEnabledStrands() {
     if (!fur || strandMap.empty()) return;
     std::vector<Position> all;
     for (auto& entry : strandMap) all.push_back(&entry);
-    copyShapes(fur, all, false, true);
+    copyShapes(fur, all, false, true, writtenStrands);
 }
 
 void YmMavoClumpDataManager::freezeActiveSet() {
@@ -332,7 +341,7 @@ void YmMavoClumpDataManager::freezeActiveSet() {
     for (auto& entry : clumpMap)
         if (curveInActiveSet(entry.second->curvePath))
             members.insert(members.end(), entry.second->members.begin(), entry.second->members.end());
-    copyShapes(fur, members, true, false);
+    copyShapes(fur, members, true, false, writtenStrands);
 }
 
 void YmMavoClumpDataManager::lazyClumpingEnabledStrandsInActiveSet() {
@@ -341,7 +350,7 @@ void YmMavoClumpDataManager::lazyClumpingEnabledStrandsInActiveSet() {
     for (auto& entry : clumpMap)
         if (curveInActiveSet(entry.second->curvePath))
             members.insert(members.end(), entry.second->members.begin(), entry.second->members.end());
-    copyShapes(fur, members, false, false);
+    copyShapes(fur, members, false, false, writtenStrands);
 }
 
 // ---- Jitter ----

@@ -152,6 +152,7 @@ MStatus YmMavoClumpToolCommand::execute() {
                                                                         YmMavoNodeHelpers::kNoReflection));
     std::vector<MObjectHandle> before;
     if (!again) {
+        settle();
         capture(mBefore);
         before = sceneNodes();
         mRecorded = true;
@@ -167,6 +168,11 @@ MStatus YmMavoClumpToolCommand::execute() {
     } else {
         result = paintStrands();
     }
+    // What the action wrote reaches the clump nodes stacked after its node now, before the undo record
+    // of the state it leaves is taken.
+    if (YmMavoClumpToolNode* node = clumpNode()) node->restackLaterClumpNodes();
+    // The node re-clumps what the action changed now, as part of the action.
+    settle();
     if (!again) recordCreatedNodes(before);
     if (!result && !again) {
         // A failed action leaves nothing half done: what it made goes and the state before returns.
@@ -438,6 +444,10 @@ void YmMavoClumpToolCommand::capture(SceneState& state) const {
     const YmMavoClumpToolNode* node = clumpNode();
     state.hasManager = node && node->dataManager;
     if (state.hasManager) state.manager = node->dataManager->captureState();
+    state.later.clear();
+    if (node)
+        for (const YmMavoClumpToolNode* later : node->laterClumpNodes())
+            state.later.emplace_back(MObjectHandle(later->thisMObject()), later->dataManager->captureState());
     MGlobal::getActiveSelectionList(state.selection);
     state.hasClumpEdited = !mClumpNode.isNull() && MObjectHandle(mClumpNode).isAlive();
     if (state.hasClumpEdited) state.clumpEdited = MFnDependencyNode(mClumpNode).findPlug("clumpEdited", true).asBool();
@@ -453,6 +463,12 @@ void YmMavoClumpToolCommand::restore(const SceneState& state) {
         // leaves them as they are.
         node->editedCurves.clear();
         node->skipNextClumping = true;
+    }
+    // The later nodes' records go back with the groom they were made from; nothing re-clumps them.
+    for (const auto& entry : state.later) {
+        if (!entry.first.isAlive() || !entry.first.isValid()) continue;
+        auto* later = dynamic_cast<YmMavoClumpToolNode*>(MFnDependencyNode(entry.first.objectRef()).userNode());
+        if (later && later->dataManager) later->dataManager->restoreState(entry.second);
     }
     restoreGroom(state.groom);
     MGlobal::setActiveSelectionList(state.selection);
@@ -499,8 +515,18 @@ void YmMavoClumpToolCommand::setLocked(const std::vector<MObjectHandle>& nodes, 
         if (h.isValid()) report(MFnDependencyNode(h.objectRef()).setLocked(locked), __LINE__);
 }
 
+void YmMavoClumpToolCommand::settle() const {
+    // The undo of the steps after this one leaves their nodes to evaluate later: they evaluate first, so
+    // that the state recorded or replaced is the one this action left, and nothing pending evaluates over
+    // what is restored.
+    const MObject furObject = furNodeObj();
+    if (!furObject.isNull() && MObjectHandle(furObject).isAlive())
+        MFnDependencyNode(furObject).findPlug("update", true).asBool();
+}
+
 MStatus YmMavoClumpToolCommand::undoIt() {
     if (!mRecorded || mUndone) return MS::kSuccess;
+    settle();
     if (!mHaveAfter) {
         capture(mAfter);
         mHaveAfter = true;
@@ -514,6 +540,8 @@ MStatus YmMavoClumpToolCommand::undoIt() {
         setLocked(mDeletedLocked, true);
     }
     restore(mBefore);
+    // The evaluation the restored node skips is this one, not that of the next edit.
+    settle();
     mUndone = true;
     return MS::kSuccess;
 }
@@ -524,6 +552,7 @@ MStatus YmMavoClumpToolCommand::redoIt() {
         return execute();
     }
     if (!mUndone) return MS::kSuccess;
+    settle();
     if (mCreated) {
         report(mCreated->undoIt(), __LINE__);
         setLocked(mCreatedLocked, true);
@@ -533,6 +562,7 @@ MStatus YmMavoClumpToolCommand::redoIt() {
         report(mDeleted->doIt(), __LINE__);
     }
     restore(mAfter);
+    settle();
     mUndone = false;
     return MS::kSuccess;
 }

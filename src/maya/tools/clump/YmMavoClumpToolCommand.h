@@ -23,6 +23,7 @@
 #include <maya/MVector.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "YmMavoClumpDataManager.h"
@@ -76,6 +77,9 @@ private:
         GroomState groom;
         bool hasManager = false;
         YmMavoClumpDataManager::State manager;
+        // The clump nodes stacked after the action's node on its groom, which clump again from what the
+        // action gives them.
+        std::vector<std::pair<MObjectHandle, YmMavoClumpDataManager::State>> later;
         MSelectionList selection;
         bool hasClumpEdited = false;
         bool clumpEdited = false;
@@ -94,6 +98,8 @@ private:
     YmMavoClumpToolNode* clumpNode() const;
     YMavoStrand* nearestStrandToHit() const;
 
+    /// Evaluates the fur node, and so every tool node on it that is pending.
+    void settle() const;
     void capture(SceneState& state) const;
     void restore(const SceneState& state);
     void captureGroom(GroomState& state) const;

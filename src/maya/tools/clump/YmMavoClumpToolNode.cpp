@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <set>
 #include <string>
@@ -74,6 +75,36 @@ int setIdOfCurve(const MObject& curve) {
     return p.isNull() ? -1 : p.asInt();
 }
 
+// A clump node's place on its fur node: the order it was made in over the fur node, then (for the nodes
+// of scenes from before the order was kept, which all hold 0) its element of `furChanged`.
+struct StackPlace {
+    int order = 0;
+    unsigned element = 0;
+    YmMavoClumpToolNode* node = nullptr;
+    bool before(int otherOrder, unsigned otherElement) const {
+        return order != otherOrder ? order < otherOrder : element < otherElement;
+    }
+};
+
+std::vector<StackPlace> stackOf(const MObject& furNode) {
+    std::vector<StackPlace> places;
+    if (furNode.isNull()) return places;
+    const MPlug array = MFnDependencyNode(furNode).findPlug("furChanged", true);
+    if (array.isNull()) return places;
+    for (unsigned i = 0; i < array.numElements(); ++i) {
+        const MPlug element = array.elementByPhysicalIndex(i);
+        const MPlugArray src = sources(element);
+        if (src.length() == 0) continue;
+        auto* node = dynamic_cast<YmMavoClumpToolNode*>(MFnDependencyNode(src[0].node()).userNode());
+        if (!node) continue;
+        places.push_back(
+            {MPlug(src[0].node(), YmMavoClumpToolNode::ia_stackOrder).asInt(), element.logicalIndex(), node});
+    }
+    std::sort(places.begin(), places.end(),
+              [](const StackPlace& a, const StackPlace& b) { return a.before(b.order, b.element); });
+    return places;
+}
+
 }  // namespace
 
 const MTypeId YmMavoClumpToolNode::id(0x115703);
@@ -86,7 +117,7 @@ MObject YmMavoClumpToolNode::oa_clumpChanged, YmMavoClumpToolNode::ia_clumpConsi
     YmMavoClumpToolNode::ia_clumpIds, YmMavoClumpToolNode::ia_originalFur, YmMavoClumpToolNode::ia_originalCurveLengths,
     YmMavoClumpToolNode::ia_clumpEdited, YmMavoClumpToolNode::ia_attrChanged, YmMavoClumpToolNode::ia_color,
     YmMavoClumpToolNode::ia_rootColour, YmMavoClumpToolNode::ia_tipColour, YmMavoClumpToolNode::ia_fixLength,
-    YmMavoClumpToolNode::ia_unboundStrands, YmMavoClumpToolNode::ia_clumpSetMap;
+    YmMavoClumpToolNode::ia_unboundStrands, YmMavoClumpToolNode::ia_clumpSetMap, YmMavoClumpToolNode::ia_stackOrder;
 
 YmMavoClumpToolNode::YmMavoClumpToolNode() = default;
 YmMavoClumpToolNode::~YmMavoClumpToolNode() {
@@ -211,6 +242,11 @@ MStatus YmMavoClumpToolNode::initialize() {
     t.setArray(true);
     t.setDisconnectBehavior(MFnAttribute::kDelete);
     add(ia_clumpSetMap);
+    // Kept with the scene; a scene from before it was kept reads 0 for every node.
+    ia_stackOrder = n.create("stackOrder", "sko", MFnNumericData::kInt, 0, &s);
+    CLUMPNODE_CHECK(s);
+    n.setHidden(true);
+    add(ia_stackOrder);
 
     for (const MObject* input : {&ia_color, &ia_rootColour, &ia_tipColour, &ia_fixIngrown, &ia_preserveLength,
                                  &ia_inputClumpCurve, &ia_freezeAllSets, &ia_freezeActiveSet, &ia_trim, &ia_originalFur,
@@ -446,31 +482,87 @@ MStatus YmMavoClumpToolNode::updateClumpMaps(MDataBlock& data) {
     return MS::kSuccess;
 }
 
+std::vector<YmMavoClumpToolNode*> YmMavoClumpToolNode::clumpNodesAfter(const MObject& furNode, int order,
+                                                                       unsigned element) const {
+    std::vector<YmMavoClumpToolNode*> later;
+    for (const StackPlace& place : stackOf(furNode)) {
+        const bool after = !place.before(order, element) && (place.order != order || place.element != element);
+        if (after && place.node != this && place.node->fur == fur && place.node->dataManager)
+            later.push_back(place.node);
+    }
+    return later;
+}
+
+std::vector<YmMavoClumpToolNode*> YmMavoClumpToolNode::laterClumpNodes() const {
+    const MPlugArray dst = destinations(MPlug(thisMObject(), oa_clumpChanged));
+    if (dst.length() == 0 || !fur) return {};
+    return clumpNodesAfter(dst[0].node(), MPlug(thisMObject(), ia_stackOrder).asInt(), dst[0].logicalIndex());
+}
+
+int YmMavoClumpToolNode::nextStackOrder(const MObject& furNode) {
+    int next = 1;
+    for (const StackPlace& place : stackOf(furNode))
+        if (place.order < std::numeric_limits<int>::max()) next = std::max(next, place.order + 1);
+    return next;
+}
+
 void YmMavoClumpToolNode::restackLaterClumpNodes() {
+    const MPlugArray dst = destinations(MPlug(thisMObject(), oa_clumpChanged));
+    if (dst.length() == 0) {
+        if (dataManager) dataManager->takeWrittenStrands();
+        return;
+    }
+    restackAfter(dst[0].node(), MPlug(thisMObject(), ia_stackOrder).asInt(), dst[0].logicalIndex());
+}
+
+void YmMavoClumpToolNode::restackAfter(const MObject& furNode, int order, unsigned element) {
     if (!dataManager) return;
     std::vector<std::uint64_t> changed = dataManager->takeWrittenStrands();
     if (changed.empty()) return;
-    const MPlugArray dst = destinations(MPlug(thisMObject(), oa_clumpChanged));
-    if (dst.length() == 0) return;
-    const unsigned own = dst[0].logicalIndex();
-    const MPlug array = dst[0].array();
-    // The groom's tools stage pulls its tool nodes in the order of their elements: the clump nodes after
-    // this one were applied over what it wrote.
-    std::map<unsigned, YmMavoClumpToolNode*> later;
-    for (unsigned i = 0; i < array.numElements(); ++i) {
-        const MPlug element = array.elementByPhysicalIndex(i);
-        if (element.logicalIndex() <= own) continue;
-        const MPlugArray src = sources(element);
-        if (src.length() == 0) continue;
-        auto* node = dynamic_cast<YmMavoClumpToolNode*>(MFnDependencyNode(src[0].node()).userNode());
-        if (node && node != this && node->fur == fur && node->dataManager)
-            later.emplace(element.logicalIndex(), node);
-    }
-    for (const auto& entry : later) {
-        entry.second->followEarlierClumpNode(changed);
-        const std::vector<std::uint64_t> more = entry.second->dataManager->takeWrittenStrands();
+    // Each later node clumps from what the nodes before it give: the strands any of them wrote since.
+    for (YmMavoClumpToolNode* node : clumpNodesAfter(furNode, order, element)) {
+        node->followEarlierClumpNode(changed);
+        const std::vector<std::uint64_t> more = node->dataManager->takeWrittenStrands();
         changed.insert(changed.end(), more.begin(), more.end());
     }
+}
+
+void YmMavoClumpToolNode::noteLaterMembers() {
+    if (!dataManager) return;
+    std::set<std::uint64_t>& held = dataManager->clumpedByLaterNodes;
+    held.clear();
+    for (const YmMavoClumpToolNode* node : laterClumpNodes())
+        for (const auto& entry : node->dataManager->strandMap)
+            if (entry.second && entry.second->clumpId != kNone) held.insert(entry.first);
+}
+
+void YmMavoClumpToolNode::takeClumpsOff() {
+    if (dataManager) dataManager->freezeStrands();
+}
+
+void YmMavoClumpToolNode::putClumpsOn() {
+    // The shapes the node's last clumping wrote, which are what clumping its members again would give.
+    if (!dataManager || !freezeAllSetsValue) return;
+    dataManager->lazyClumpingEnabledStrands();
+    if (!freezeActiveSetValue) dataManager->freezeActiveSet();
+}
+
+MStatus YmMavoClumpToolNode::connectionBroken(const MPlug& plug, const MPlug& otherPlug, bool asSrc) {
+    if (asSrc && plug == oa_clumpChanged && fur && dataManager && boundFurNode &&
+        otherPlug.node() == boundFurNode->thisMObject()) {
+        takeClumpsOff();
+        restackAfter(otherPlug.node(), MPlug(thisMObject(), ia_stackOrder).asInt(), otherPlug.logicalIndex());
+    }
+    return MPxLocatorNode::connectionBroken(plug, otherPlug, asSrc);
+}
+
+MStatus YmMavoClumpToolNode::connectionMade(const MPlug& plug, const MPlug& otherPlug, bool asSrc) {
+    if (asSrc && plug == oa_clumpChanged && fur && dataManager && boundFurNode &&
+        otherPlug.node() == boundFurNode->thisMObject()) {
+        putClumpsOn();
+        restackAfter(otherPlug.node(), MPlug(thisMObject(), ia_stackOrder).asInt(), otherPlug.logicalIndex());
+    }
+    return MPxLocatorNode::connectionMade(plug, otherPlug, asSrc);
 }
 
 void YmMavoClumpToolNode::followEarlierClumpNode(const std::vector<std::uint64_t>& strands) {

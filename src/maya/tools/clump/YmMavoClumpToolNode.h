@@ -123,6 +123,22 @@ public:
     static const MTypeId id;
     static const MString typeName;
 
+    /// After this node wrote strands of its groom (applied, returned, froze or thawed clumps), every
+    /// clump node stacked after it on the groom clumps again, from the shapes and lengths this node gave
+    /// them, the strands both hold: a later clump is applied over the earlier ones, as when it was made.
+    void restackLaterClumpNodes();
+    /// The clump nodes stacked after this one on its groom, first to last: the nodes connected to the
+    /// same fur node, in the order `stackOrder` gives them, then by their element of `furChanged`.
+    std::vector<YmMavoClumpToolNode*> laterClumpNodes() const;
+    /// The `stackOrder` a clump node connected to the fur node now takes: one above every clump node
+    /// it already has.
+    static int nextStackOrder(const MObject& furNode);
+    /// The node takes its clumps off the groom when it is disconnected from its fur node (deleted), and
+    /// puts them on again when it is connected back (the deletion undone).
+    MStatus connectionMade(const MPlug& plug, const MPlug& otherPlug, bool asSrc) override;
+    MStatus connectionBroken(const MPlug& plug, const MPlug& otherPlug, bool asSrc) override;
+
+    static MObject ia_stackOrder;
     static MObject oa_clumpChanged, ia_clumpConsistent, ia_inputClumpCurve, ia_freezeAllSets, ia_freezeActiveSet,
         ia_fixIngrown, ia_preserveLength, ia_trim, ia_originalFurIndex, ia_originalFurStrand, ia_clumpIds,
         ia_originalFur, ia_originalCurveLengths, ia_clumpEdited, ia_attrChanged, ia_color, ia_rootColour,
@@ -154,10 +170,15 @@ private:
     MCallbackId m_beforeSaveCallback = 0;
     bool m_hasBeforeSaveCallback = false;
     std::shared_ptr<YMavoClumpAttrData> setData(int setId) const;
-    /// After this node wrote strands of its groom, every clump node connected to the groom after it
-    /// clumps again, from the shapes this node gave them, the strands both hold: a later clump is applied
-    /// over the earlier ones, as when it was made.
-    void restackLaterClumpNodes();
+    /// The nodes after the place (`stackOrder`, element) on the fur node's `furChanged`.
+    std::vector<YmMavoClumpToolNode*> clumpNodesAfter(const MObject& furNode, int order, unsigned element) const;
+    void restackAfter(const MObject& furNode, int order, unsigned element);
+    /// Writes the shapes this node clumps from back into the groom for every member of its clumps, or
+    /// clumps them all again: the node's clumps taken off or put on.
+    /// Tells the data manager which strands the later nodes clump, before an edit reads the groom.
+    void noteLaterMembers();
+    void takeClumpsOff();
+    void putClumpsOn();
     void followEarlierClumpNode(const std::vector<std::uint64_t>& strands);
     void clumpIdsOfSetElement(const MObject& setNode, unsigned setId, std::vector<std::uint64_t>& ids) const;
     std::vector<std::uint64_t> curveListPattern(const MDagPathArray& curves);

@@ -57,13 +57,17 @@ MStatus YmMavoClumpToolNode::editClump(const MDagPath& curve, const MVector& dir
                                        double clumpEffectRadius, bool returnToOriginal) {
     if (!dataManager || !fur) return MS::kFailure;
     editedCurves.clear();
-    return dataManager->editClump(curve, direction, majorRadius, minorRadius, radiusDirection, editedCurves,
-                                  clumpEffectRadius, returnToOriginal);
+    const MStatus edited = dataManager->editClump(curve, direction, majorRadius, minorRadius, radiusDirection,
+                                                  editedCurves, clumpEffectRadius, returnToOriginal);
+    restackLaterClumpNodes();
+    return edited;
 }
 
 MStatus YmMavoClumpToolNode::deleteClump(const MDagPathArray& curves, double clumpEffectRadius, bool returnToOriginal) {
     if (!dataManager || !fur) return MS::kFailure;
-    return dataManager->deleteClump(curves, editedCurves, clumpEffectRadius, returnToOriginal);
+    const MStatus deleted = dataManager->deleteClump(curves, editedCurves, clumpEffectRadius, returnToOriginal);
+    restackLaterClumpNodes();
+    return deleted;
 }
 
 bool YmMavoClumpToolNode::isClumpCurveValid(const MDagPath& curve) const {
@@ -87,6 +91,7 @@ void YmMavoClumpToolNode::addStrands(const MPoint& point, const MVector& directi
                                      const double& minorRadius, const double& radiusDirection, int addMode) {
     if (!dataManager || !fur) return;
     editedCurves.clear();
+    noteLaterMembers();
     dataManager->addStrands(point, direction, majorRadius, minorRadius, radiusDirection, editedCurves, addMode);
     updateActiveClumpColors();
 }
@@ -95,7 +100,10 @@ void YmMavoClumpToolNode::removeStrands(const MPoint& point, const MVector& dire
                                         const double& minorRadius, const double& radiusDirection,
                                         bool returnToOriginal) {
     if (!dataManager || !fur) return;
-    dataManager->removeStrands(point, direction, majorRadius, minorRadius, radiusDirection, returnToOriginal);
+    editedCurves.clear();
+    dataManager->removeStrands(point, direction, majorRadius, minorRadius, radiusDirection, returnToOriginal,
+                               &editedCurves);
+    restackLaterClumpNodes();
     updateActiveClumpColors();
 }
 
@@ -131,6 +139,7 @@ MStatus YmMavoClumpToolNode::editClumps(const MDagPathArray& curves, double majo
                                    minorRadius, radiusDirection, editedCurves, clumpEffectRadius, true);
         report(last, __LINE__);
     }
+    restackLaterClumpNodes();
     updateActiveClumpColors();
     return last;
 }
@@ -256,6 +265,7 @@ void YmMavoClumpToolNode::updateFreezing() {
         dataManager->lazyClumpingEnabledStrandsInActiveSet();
     else
         dataManager->freezeActiveSet();
+    restackLaterClumpNodes();
 }
 
 void YmMavoClumpToolNode::updateClumpCurves(const MDagPathArray& curves) {
@@ -268,11 +278,15 @@ void YmMavoClumpToolNode::updateClumpMapForCurves(const MDagPathArray& curves, c
 }
 
 void YmMavoClumpToolNode::setClumpStrandMemberShip(const std::vector<MIntArray>& lists) {
-    if (dataManager) dataManager->setClumpMemberShip(lists);
+    if (!dataManager) return;
+    dataManager->setClumpMemberShip(lists);
+    restackLaterClumpNodes();
 }
 
 void YmMavoClumpToolNode::updateUnClumpStrands() {
-    if (dataManager) dataManager->updateUnClumpedStrandOriginalShapes();
+    if (!dataManager) return;
+    noteLaterMembers();
+    dataManager->updateUnClumpedStrandOriginalShapes();
 }
 
 void YmMavoClumpToolNode::clearClumpsInManager() {
@@ -380,6 +394,7 @@ void YmMavoClumpToolNode::updateClumpsForCurves(const MDagPathArray& curves, int
                 break;
             }
     dataManager->applyClumping(ids, data, applicationThreads);
+    restackLaterClumpNodes();
 }
 
 bool YmMavoClumpToolNode::isAttachedRodSelected(const MDagPath& curvePath) {

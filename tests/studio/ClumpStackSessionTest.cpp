@@ -1,0 +1,439 @@
+// Clump nodes stacked on one fur node: "A", the clump of every strand made by `ymMavoClump -cfw`, and clumps
+// made over it with the clump tool. The nodes apply in the order they were made over the fur, and a change
+// of any node, by any edit, re-applies from that node on with the shapes and lengths the nodes before it
+// give: each later node clumps from what the earlier ones leave, a node deleted takes its clumps off, and
+// the tool's undo on one node gives the nodes after it back their records too.
+#include <maya/MFnNurbsCurve.h>
+#include <maya/MPlugArray.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "CubeSphereSession.h"
+
+namespace studio {
+
+// The set node of a clump tool node: the node feeding its `attrChanged`.
+inline std::string setOf(const std::string& tool) {
+    const MObject node = nodeNamed(tool);
+    if (node.isNull()) return std::string();
+    MPlugArray src;
+    MFnDependencyNode(node).findPlug("attrChanged", true).connectedTo(src, true, false);
+    return src.length() ? std::string(MFnDependencyNode(src[0].node()).name().asChar()) : std::string();
+}
+
+// The control polygon of the only curve a tool node clumps to, in world space.
+inline MPointArray curveOf(const std::string& tool) {
+    MPointArray cvs;
+    const MPlug inputs = MFnDependencyNode(nodeNamed(tool)).findPlug("inputClumpCurve", true);
+    EXPECT_EQ(inputs.numElements(), 1u) << tool;
+    if (inputs.numElements() != 1) return cvs;
+    MPlugArray src;
+    inputs.elementByPhysicalIndex(0).connectedTo(src, true, false);
+    MDagPath path;
+    if (src.length() == 1 && MDagPath::getAPathTo(src[0].node(), path)) {
+        EXPECT_TRUE(MFnNurbsCurve(path).getCVs(cvs, MSpace::kWorld));
+    }
+    return cvs;
+}
+
+// The strands two grooms hold differently.
+inline std::vector<std::size_t> differing(const Groom& a, const Groom& b) {
+    std::vector<std::size_t> out;
+    for (std::size_t s = 0; s < std::min(a.size(), b.size()); ++s)
+        if (!a.sameStrand(b, s)) out.push_back(s);
+    return out;
+}
+
+inline double fromPolygon(const MPointArray& cvs, const Yvec3<float>& p) {
+    double best = 1e30;
+    const MVector q(p.x, p.y, p.z);
+    for (unsigned i = 1; i < cvs.length(); ++i) {
+        const MVector a = cvs[i - 1], ab = MVector(cvs[i]) - a;
+        const double t = std::clamp((q - a) * ab / std::max(ab * ab, 1e-30), 0.0, 1.0);
+        best = std::min(best, (q - (a + ab * t)).length());
+    }
+    return best;
+}
+
+// The strands' mean tip distance from a control polygon.
+inline double meanTipDistance(const Groom& g, const std::vector<std::size_t>& strands, const MPointArray& cvs) {
+    double sum = 0.0;
+    for (std::size_t s : strands) sum += fromPolygon(cvs, g.tip(s));
+    return strands.empty() ? 0.0 : sum / double(strands.size());
+}
+
+class ClumpStack : public CubeSphereSession {
+protected:
+    // A paint stroke of the clump tool with the set selected: three points about the view point of (0, y),
+    // one undo step. Out of the set's clumps, its strands returned to their shapes before that set's clumps,
+    // or into the clumps nearest to them.
+    void paint(const std::string& set, double y, bool out) {
+        useClumpTool(std::string(out ? "-createMode 2 -paintMode 1 -returnToOriginal true"
+                                     : "-createMode 2 -paintMode 0 -addMode 0") +
+                     " -majorRadius 0.35 -minorRadius 0.35");
+        ASSERT_TRUE(mel("select -r " + set, false));
+        const std::size_t steps = mayasim::undoQueuePosition();
+        const short x = WideView::pixelX(0.0), py = WideView::pixelY(y);
+        ASSERT_TRUE(mayasim::stroke({{x, py}, {short(x + 2), py}, {short(x + 4), py}}));
+        EXPECT_EQ(mayasim::undoQueuePosition(), steps + 1);
+        ASSERT_TRUE(mel("setToolTo selectSuperContext", false));
+    }
+    void paintOut(const std::string& set, double y) { paint(set, y, true); }
+
+    static int stackOrder(const std::string& tool) {
+        return MFnDependencyNode(nodeNamed(tool)).findPlug("stackOrder", true).asInt();
+    }
+    static unsigned furElement(const std::string& tool) {
+        MPlugArray dst;
+        MFnDependencyNode(nodeNamed(tool)).findPlug("clumpChanged", true).connectedTo(dst, false, true);
+        EXPECT_EQ(dst.length(), 1u) << tool;
+        return dst.length() ? dst[0].logicalIndex() : ~0u;
+    }
+    static std::string transformOf(const std::string& shape) {
+        return MFnDagNode(MFnDagNode(nodeNamed(shape)).parent(0)).name().asChar();
+    }
+};
+
+// Strands painted out of A go back to their shapes before A; the later clump B clumps the ones it holds
+// again from those shapes and keeps them on its curve.
+TEST_F(ClumpStack, PaintingStrandsOutOfAnEarlierClumpKeepsTheLaterClump) {
+    const Groom grown = groom();
+    const std::string a = clumpEveryStrand();
+    const Groom overA = groom();
+    const std::string b = toolCreateAt(0.5);
+    ASSERT_FALSE(a.empty() || b.empty());
+    const std::vector<std::size_t> members = differing(overA, groom());
+    ASSERT_GT(members.size(), 40u);
+    const MPointArray curve = curveOf(b);
+    const double tipsBefore = meanTipDistance(groom(), members, curve);
+
+    const auto [before, painted] = edit("paint out of A", [&] { ASSERT_NO_FATAL_FAILURE(paintOut(setOf(a), 0.5)); });
+    // Strands only A held that the stroke took are back to the grown groom (A's clump, which keeps the
+    // others, is made again from them).
+    std::size_t returned = 0;
+    for (std::size_t s = 0; s < painted.size(); ++s)
+        if (!std::binary_search(members.begin(), members.end(), s)) returned += painted.sameStrand(grown, s) ? 1 : 0;
+    EXPECT_GT(returned, 0u);
+    // B's members the stroke took out of A are clumped again from their grown shapes: none is left grown.
+    std::size_t moved = 0;
+    for (std::size_t s : members) {
+        EXPECT_FALSE(painted.sameStrand(grown, s)) << "member " << s << " lost B's clump";
+        moved += painted.sameStrand(before, s) ? 0 : 1;
+    }
+    EXPECT_GT(moved, 10u) << "the stroke took strands B holds out of A";
+    EXPECT_LT(meanTipDistance(painted, members, curve), 1.25 * tipsBefore) << "before the stroke " << tipsBefore;
+}
+
+// A node made after a node was deleted takes the element of furChanged the deleted one freed, and still
+// applies after the nodes made before it: the clump C made last keeps its members on its curve when B's
+// set is twisted.
+TEST_F(ClumpStack, ANodeMadeAfterADeleteAppliesAfterTheOlderNodes) {
+    const std::string a = clumpEveryStrand();
+    const std::string b = toolCreateAt(0.5);
+    ASSERT_FALSE(a.empty() || b.empty());
+    EXPECT_LT(stackOrder(a), stackOrder(b));
+    const unsigned freed = furElement(a);
+    ASSERT_TRUE(mel("delete " + transformOf(a))) << messages(mayasim::MessageKind::Error);
+    const Groom beforeC = groom();
+    const std::string c = toolCreateAt(0.7);
+    ASSERT_FALSE(c.empty());
+    EXPECT_EQ(furElement(c), freed);
+    EXPECT_LT(furElement(c), furElement(b));
+    EXPECT_GT(stackOrder(c), stackOrder(b));
+    const Groom withC = groom();
+    const std::vector<std::size_t> members = differing(beforeC, withC);
+    ASSERT_GT(members.size(), 20u);
+    const MPointArray curve = curveOf(c);
+    const double tips = meanTipDistance(withC, members, curve);
+
+    const auto [untwisted, twisted] = edit("twist B", [&] {
+        ASSERT_TRUE(mel("setAttr " + setOf(b) + ".twist 90")) << messages(mayasim::MessageKind::Error);
+    });
+    EXPECT_FALSE(twisted == untwisted) << "the twist moves B's members";
+    EXPECT_LT(meanTipDistance(twisted, members, curve), 1.1 * tips) << "C's members stay on C's curve";
+}
+
+// A trim of A's set, or a jitter of A's clump strands, changes the lengths A gives; the later clump B's
+// members take them.
+class ClumpStackLengths : public ClumpStack, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ClumpStackLengths, AnEarlierNodesLengthsReachTheLaterClump) {
+    MObject curveA;
+    const std::string a = clumpEveryStrand(&curveA);
+    const Groom overA = groom();
+    const std::string b = toolCreateAt(0.5);
+    ASSERT_FALSE(a.empty() || b.empty());
+    const Groom withB = groom();
+    const std::vector<std::size_t> members = differing(overA, withB);
+    ASSERT_GT(members.size(), 40u);
+
+    const std::string set = setOf(a);
+    const auto trimA = [&] {
+        edit("trim percentage", [&] { ASSERT_TRUE(mel("setAttr " + set + ".trimPercentage 0.3")); });
+        edit("trim", [&] { ASSERT_TRUE(mel("setAttr " + set + ".trim 1")); });
+    };
+    if (GetParam()) {
+        ASSERT_NO_FATAL_FAILURE(trimA());
+    } else {
+        // Not an undo step: the command changes the clumps' shapes to clump from and re-clumps them.
+        const std::string curve = MFnDagNode(MFnDagNode(curveA).parent(0)).partialPathName().asChar();
+        ASSERT_TRUE(mel("select -r " + curve + "; ymMavoClump -jtr 0.5 0.6")) << messages(mayasim::MessageKind::Error);
+    }
+    const Groom shortened = groom();
+    // Every member of B is shortened.
+    const auto meanRatio = [&](const std::vector<std::size_t>& strands, const Groom& g) {
+        double sum = 0.0;
+        for (std::size_t s : strands) sum += g.length(s) / withB.length(s);
+        return sum / double(strands.size());
+    };
+    for (std::size_t s : members) EXPECT_LT(shortened.length(s), 0.95f * withB.length(s)) << "member " << s;
+    const double own = meanRatio(members, shortened);
+    if (!GetParam()) {
+        // The jitter scales every strand of A's clump by one factor drawn in [0.5, 0.6].
+        std::vector<std::size_t> others;
+        for (std::size_t s = 0; s < withB.size(); ++s)
+            if (!std::binary_search(members.begin(), members.end(), s)) others.push_back(s);
+        EXPECT_NEAR(own, meanRatio(others, shortened), 0.02);
+        return;
+    }
+    // As short as when A is trimmed first and B made after.
+    for (int step = 0; step < 3; ++step) ASSERT_TRUE(mayasim::undo());
+    ASSERT_TRUE(groom() == overA);
+    ASSERT_NO_FATAL_FAILURE(trimA());
+    const Groom trimmedA = groom();
+    ASSERT_FALSE(toolCreateAt(0.5).empty());
+    const std::vector<std::size_t> madeAfter = differing(trimmedA, groom());
+    ASSERT_GT(madeAfter.size(), 40u);
+    EXPECT_NEAR(own, meanRatio(madeAfter, groom()), 0.02);
+}
+
+INSTANTIATE_TEST_SUITE_P(TrimAndJitter, ClumpStackLengths, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("Trim") : std::string("Jitter");
+                         });
+
+// With the middle node B deleted (its clumps taken off, and put on again by undo), a twist of A's set and
+// its reverse give the groom back: nothing of B comes back or goes on the way.
+TEST_F(ClumpStack, AnEditAndItsReverseKeepADeletedMiddleNodeOff) {
+    const std::string a = clumpEveryStrand();
+    const Groom overA = groom();
+    const std::string b = toolCreateAt(0.5);
+    const Groom beforeC = groom();
+    const std::string c = toolCreateAt(0.7);
+    ASSERT_FALSE(a.empty() || b.empty() || c.empty());
+    const std::vector<std::size_t> membersC = differing(beforeC, groom());
+    const auto [stacked, deleted] =
+        edit("delete B", [&] { ASSERT_TRUE(mel("delete " + transformOf(b))) << messages(mayasim::MessageKind::Error); });
+    // B's members C does not hold are back to what A gives them.
+    std::size_t off = 0;
+    for (std::size_t s : differing(stacked, deleted)) {
+        if (std::binary_search(membersC.begin(), membersC.end(), s)) continue;
+        EXPECT_TRUE(deleted.sameStrand(overA, s)) << s;
+        ++off;
+    }
+    EXPECT_GT(off, 10u);
+    const std::string set = setOf(a);
+    ASSERT_TRUE(mel("setAttr " + set + ".twist 90"));
+    EXPECT_GT(largestDifference(groom(), deleted), 0.01f);
+    ASSERT_TRUE(mel("setAttr " + set + ".twist 0"));
+    EXPECT_LT(largestDifference(groom(), deleted), 1e-6f);
+}
+
+// The tool's undo of a stroke on A gives back the records of B, stacked after A, with the groom: B's next
+// edit gives what it gives without the stroke and its undo.
+TEST_F(ClumpStack, AToolUndoOnAnEarlierNodeReachesTheLaterNodes) {
+    const std::string a = clumpEveryStrand();
+    const std::string b = toolCreateAt(0.5);
+    ASSERT_FALSE(a.empty() || b.empty());
+    const Groom start = groom();
+    const std::string twist = "setAttr " + setOf(b) + ".twist 90";
+    ASSERT_TRUE(mel(twist));
+    const Groom twisted = groom();
+    ASSERT_TRUE(mayasim::undo());
+    ASSERT_TRUE(groom() == start);
+
+    ASSERT_NO_FATAL_FAILURE(paintOut(setOf(a), 0.5));
+    EXPECT_FALSE(groom() == start);
+    ASSERT_TRUE(mayasim::undo());
+    EXPECT_TRUE(groom() == start);
+    ASSERT_TRUE(mel(twist));
+    EXPECT_TRUE(groom() == twisted) << largestDifference(groom(), twisted);
+}
+
+// Seeded random sequences of edits over three clump nodes on the fur: A, and the tool's clumps B at
+// (0, 0.5) and C at (0, -0.5), which share no strand. The edits are those a groomer makes to stacked
+// clumps: a set's scalars, a trim, a paint stroke out of or into a set's clumps, a tool node deleted, a
+// clump made. After every sequence: undo of all of it gives the start bit for bit and redo of all the end;
+// an edit and its exact reverse give the groom before within 1e-6; edits of B's and C's sets commute. Each
+// shard is one session; at its end the scene is saved and opened again, which gives the same groom, and
+// the same edit gives the same groom as before saving.
+class ClumpStackSequences : public ClumpStack, public ::testing::WithParamInterface<int> {
+protected:
+    static constexpr int kSequencesPerShard = 25;
+
+    struct Node {
+        std::string tool, set, transform;
+        bool alive = true;
+    };
+
+    // One scalar of a set and the values drawn for it.
+    struct Scalar {
+        const char* name;
+        std::vector<double> values;
+    };
+    static const std::vector<Scalar>& scalars() {
+        static const std::vector<Scalar> table = {
+            {"twist", {0.0, 30.0, 90.0, -45.0}},
+            {"clumpWeightScaler", {0.5, 0.8, 1.0}},
+            {"packingMagnitude", {0.25, 1.0}},
+            {"trimPercentage", {0.3, 0.6}},
+            {"trim", {0.0, 1.0}},
+        };
+        return table;
+    }
+    static double valueOf(const std::string& plug) {
+        return MFnDependencyNode(nodeNamed(plug.substr(0, plug.find('.'))))
+            .findPlug(MString(plug.substr(plug.find('.') + 1).c_str()), true)
+            .asDouble();
+    }
+
+    void makeStack() {
+        m_nodes.clear();
+        for (const std::string& tool : {clumpEveryStrand(), toolCreateAt(0.5), toolCreateAt(-0.5)}) {
+            ASSERT_FALSE(tool.empty());
+            m_nodes.push_back({tool, setOf(tool), transformOf(tool)});
+        }
+    }
+
+    // A scalar edit of a set drawn by the generator, as a setAttr.
+    std::string drawScalar(std::mt19937& random, const Node& node) {
+        const Scalar& s = scalars()[random() % scalars().size()];
+        const double v = s.values[random() % s.values.size()];
+        return "setAttr " + node.set + "." + s.name + " " + std::to_string(v);
+    }
+
+    // One edit drawn by the generator, one undo step; its description.
+    std::string drawEdit(std::mt19937& random) {
+        std::vector<std::size_t> alive;
+        for (std::size_t i = 0; i < m_nodes.size(); ++i)
+            if (m_nodes[i].alive) alive.push_back(i);
+        Node& node = m_nodes[alive[random() % alive.size()]];
+        const int kind = int(random() % 10);
+        const double y = (int(random() % 5) - 2) * 0.25;
+        const std::size_t steps = mayasim::undoQueuePosition();
+        std::string what;
+        if (kind < 5) {
+            what = drawScalar(random, node);
+            EXPECT_TRUE(mel(what)) << what << messages(mayasim::MessageKind::Error);
+        } else if (kind < 7) {
+            what = "paint out of " + node.set + " at " + std::to_string(y);
+            paintOut(node.set, y);
+        } else if (kind == 7) {
+            what = "paint into " + node.set + " at " + std::to_string(y);
+            paint(node.set, y, false);
+        } else if (kind == 8 && alive.size() > 1) {
+            what = "delete " + node.transform;
+            EXPECT_TRUE(mel(what)) << messages(mayasim::MessageKind::Error);
+            node.alive = false;
+        } else {
+            what = "tool create at " + std::to_string(y + 0.1);
+            m_made.push_back(toolCreateAt(y + 0.1));
+        }
+        EXPECT_EQ(mayasim::undoQueuePosition(), steps + 1) << what;
+        return what;
+    }
+
+    void undoSteps(std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) ASSERT_TRUE(mayasim::undo()) << i;
+    }
+
+    void runSequence(unsigned seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        const Groom start = groom();
+        const std::size_t first = mayasim::undoQueuePosition();
+        std::string done;
+        const std::size_t count = 2 + random() % 4;
+        for (std::size_t i = 0; i < count; ++i) done += drawEdit(random) + "; ";
+        SCOPED_TRACE(done);
+        const std::size_t steps = mayasim::undoQueuePosition() - first;
+        const Groom end = groom();
+        undoSteps(steps);
+        EXPECT_TRUE(groom() == start) << "undo of all";
+        for (Node& n : m_nodes) n.alive = true;
+        for (std::size_t i = 0; i < steps; ++i) ASSERT_TRUE(mayasim::redo());
+        EXPECT_TRUE(groom() == end) << "redo of all";
+        for (Node& n : m_nodes) n.alive = !nodeNamed(n.tool).isNull();
+
+        // An edit and its exact reverse.
+        std::vector<Node*> alive;
+        for (Node& n : m_nodes)
+            if (n.alive) alive.push_back(&n);
+        const Node& node = *alive[random() % alive.size()];
+        const Scalar& s = scalars()[random() % scalars().size()];
+        const std::string plug = node.set + "." + s.name;
+        const double was = valueOf(plug);
+        const double to = s.values[random() % s.values.size()];
+        EXPECT_TRUE(mel("setAttr " + plug + " " + std::to_string(to)));
+        EXPECT_TRUE(mel("setAttr " + plug + " " + std::to_string(was)));
+        EXPECT_LT(largestDifference(groom(), end), 1e-6f) << plug << " to " << to << " and back to " << was;
+        undoSteps(2);
+
+        // Edits of B's and C's sets, which share no strand, in either order.
+        if (m_nodes[1].alive && m_nodes[2].alive) {
+            const std::string eb = drawScalar(random, m_nodes[1]), ec = drawScalar(random, m_nodes[2]);
+            EXPECT_TRUE(mel(eb) && mel(ec));
+            const Groom bc = groom();
+            undoSteps(2);
+            EXPECT_TRUE(mel(ec) && mel(eb));
+            EXPECT_LT(largestDifference(groom(), bc), 1e-6f) << eb << " and " << ec << " commute";
+            undoSteps(2);
+        }
+        undoSteps(steps);
+        for (Node& n : m_nodes) n.alive = true;
+        EXPECT_TRUE(groom() == start);
+    }
+
+    std::vector<Node> m_nodes;
+    std::vector<std::string> m_made;
+};
+
+TEST_P(ClumpStackSequences, UndoRedoReverseCommuteAndReopen) {
+    ASSERT_NO_FATAL_FAILURE(makeStack());
+    for (int i = 0; i < kSequencesPerShard; ++i) {
+        runSequence(unsigned(GetParam() * 1000 + i));
+        if (HasFailure()) return;
+    }
+    // Saved and opened again, after one more sequence's edits.
+    std::mt19937 random(unsigned(GetParam() * 1000 + 999));
+    SCOPED_TRACE("seed " + std::to_string(GetParam() * 1000 + 999));
+    for (int i = 0; i < 3; ++i) drawEdit(random);
+    std::vector<std::string> edits;
+    for (const Node& n : m_nodes)
+        if (n.alive) edits.push_back(drawScalar(random, n));
+    const Groom saved = groom();
+    ASSERT_TRUE(MFileIO::saveAs(MString(m_files.file("stack.ma").c_str())));
+    EXPECT_TRUE(groom() == saved);
+    std::vector<Groom> after;
+    for (const std::string& e : edits) {
+        ASSERT_TRUE(mel(e)) << e;
+        after.push_back(groom());
+    }
+    ASSERT_TRUE(mel("file -f -o \"" + m_files.file("stack.ma") + "\"", false)) << messages(mayasim::MessageKind::Error);
+    ASSERT_NO_FATAL_FAILURE(makeWideView());
+    EXPECT_TRUE(groom() == saved) << "reopened";
+    for (std::size_t i = 0; i < edits.size(); ++i) {
+        ASSERT_TRUE(mel(edits[i])) << edits[i];
+        // The reopened nodes clump from what the scene kept of them, to a float's rounding of what the
+        // session had built up (a few millionths of a unit).
+        EXPECT_LT(largestDifference(groom(), after[i]), 1e-5f) << edits[i] << " after reopening";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, ClumpStackSequences, ::testing::Range(0, 8));
+
+}  // namespace studio
