@@ -236,8 +236,81 @@ void Floor(benchmark::internal::Benchmark* b) {
     mavobench::WithSpread(b);
 }
 
+// The work bound's rows, on one thread: three strands of ring size 16 wound as above, the
+// arguments the samples a strand, the ray reach (FlyAwayLoopOffset) in tenths and the smoothness
+// in tenths. Each row gives the weighed work in seconds (`weighed_s`) and the time over it
+// (`x_weighed`, the weights' error); past the bound the computation is refused and takes only the
+// weighing. The last rows are the longest the bound admits: samples grown until the weighing is
+// just under it.
+void BM_WeighedHulls(benchmark::State& state) {
+    mavobench::Threads threads(1);
+    const std::uint32_t N = static_cast<std::uint32_t>(state.range(0));
+    std::vector<Strand> strands(kStrands);
+    std::vector<Strand*> list;
+    for (Strand& s : strands) list.push_back(&s);
+    HullGenerator generator;
+    HullProperties props;
+    props.FlyAwayLoopOffset = double(state.range(1)) / 10.0;
+    props.StrandsSmoothness = double(state.range(2)) / 10.0;
+    generator.setHullProperties(props);
+    mavotest::LayWoundStrands(strands, N, 16, 12.0, 50.0);
+    const SmoothingWork weighed = generator.weighHulls(list.data(), list.size(), list.data(), list.size());
+    double timed = 0.0;
+    bool done = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        mavotest::LayWoundStrands(strands, N, 16, 12.0, 50.0);
+        state.ResumeTiming();
+        const double start = omp_get_wtime();
+        done = generator.computeHulls(list.data(), list.size(), list.data(), list.size(), true, nullptr, nullptr);
+        timed += omp_get_wtime() - start;
+        benchmark::DoNotOptimize(strands[0].hullData.data());
+    }
+    timed /= double(state.iterations());
+    state.counters["weighed_s"] = double(weighed.work) * 1e-12;
+    state.counters["smoothing_s"] = double(weighed.smoothed) * HullGenerator::kSmoothedValuePicoseconds * 1e-12;
+    state.counters["smoothed"] = double(weighed.smoothed);
+    state.counters["rays"] = double(weighed.rays);
+    state.counters["separation"] = double(weighed.separation);
+    state.counters["seconds"] = timed;
+    state.counters["admitted"] = done ? 1.0 : 0.0;
+    state.counters["x_weighed"] = done ? timed / (double(weighed.work) * 1e-12) : 0.0;
+}
+
+// Samples a strand at which the weighed work of the rows above reaches the bound.
+std::int64_t LongestAdmitted(std::int64_t reach, std::int64_t smoothness) {
+    std::vector<Strand> strands(kStrands);
+    std::vector<Strand*> list;
+    for (Strand& s : strands) list.push_back(&s);
+    HullGenerator generator;
+    HullProperties props;
+    props.FlyAwayLoopOffset = double(reach) / 10.0;
+    props.StrandsSmoothness = double(smoothness) / 10.0;
+    generator.setHullProperties(props);
+    std::int64_t lo = 16, hi = 1 << 18;
+    while (hi - lo > 16) {
+        const std::int64_t mid = (lo + hi) / 2;
+        mavotest::LayWoundStrands(strands, static_cast<std::uint32_t>(mid), 16, 12.0, 50.0);
+        const SmoothingWork w = generator.weighHulls(list.data(), list.size(), list.data(), list.size(),
+                                                     HullGenerator::kMaxSmoothingWork);
+        (w.work > HullGenerator::kMaxSmoothingWork ? hi : lo) = mid;
+    }
+    return lo;
+}
+
+void WeighedRows(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"samples", "reach", "smoothness"})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+    for (std::int64_t n : {2000, 8000, 32000}) b->Args({n, 20, 10});
+    b->Args({2000, 200, 10});   // a reach of 20 radii
+    b->Args({2000, 20, 1000});  // a smoothness of 100
+    b->Args({162000, 20, 0});   // refused
+    b->Args({LongestAdmitted(20, 10), 20, 10});
+    b->Args({LongestAdmitted(20, 0), 20, 0});
+}
+
 }  // namespace
 
+BENCHMARK(BM_WeighedHulls)->Apply(WeighedRows);
 BENCHMARK(BM_MemoryFloor)->Apply(Floor);
 BENCHMARK(BM_SmoothingFloor)->Apply(Floor);
 BENCHMARK(BM_HullGeneration)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();

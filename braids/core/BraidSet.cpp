@@ -200,9 +200,13 @@ namespace {
 /// Why a braid's smoothing was refused, naming the braid, the passes and the work.
 std::string SmoothingRefusalText(std::uint64_t index, const SmoothingWork& refused, std::uint64_t bound,
                                  const char* leftOut) {
-    return "braid " + std::to_string(index) + ": hull smoothing of " + std::to_string(refused.passes) +
-           " passes would take " + std::to_string(refused.work) + " value updates, more than the " +
-           std::to_string(bound) + " a braid's smoothing may take; " + leftOut;
+    // Picoseconds of one core, given in nanoseconds.
+    return "braid " + std::to_string(index) + ": hulls of " + std::to_string(refused.passes) +
+           " smoothing passes (" + std::to_string(refused.smoothed) + " value updates), " +
+           std::to_string(refused.rays) + " ray-segment meetings and " + std::to_string(refused.separation) +
+           " separation tests would take " + std::to_string(refused.work / 1000u) +
+           " ns of one core, more than the " + std::to_string(bound / 1000u) +
+           " ns a braid's hulls may take; " + leftOut;
 }
 
 }  // namespace
@@ -516,6 +520,7 @@ void BraidSet::updateAllEmptyBraidDebris(bool updateAll) {
             if (!d || !(updateAll || d->instances.empty())) continue;
             generator.setDebrisProperties(d->properties);
             generator.update(d->instances);
+            d->refused = generator.refused();
         }
     }
 }

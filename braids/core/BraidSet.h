@@ -46,6 +46,8 @@ struct DeformerData {
 struct DebrisData {
     DebrisProperties properties;
     LocalDebrisInstances instances;
+    /// What the last placement refused (DebrisGenerator::update); all 0 when it refused nothing.
+    DebrisRefusal refused;
 };
 
 /// One braid slot: its inputs and the strands built from them.

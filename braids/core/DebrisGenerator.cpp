@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <new>
+
+#include <orvo/YMemoryHeadroom.h>
 
 #include "core/BraidRandom.h"
 #include "core/FiberBundle.h"
@@ -223,6 +226,10 @@ struct DebrisGenerator::Internals {
         ComputeSimpleCDFTable(scaleTable, debrisProperties.DebrisScaleDistrBalance,
                               debrisProperties.DebrisScaleDistrBias);
     }
+    DebrisRefusal refused;
+
+    /// The instances strand s draws and the random state after the draw of their count.
+    std::size_t drawCount(std::size_t s, std::uint64_t& z) const;
     void computeDebrisInstances(LocalDebrisInstances& out, std::size_t s);
     void attachDebrisToFibers(LocalDebrisInstances& out, std::size_t s);
     void updateStrandInstances(LocalDebrisInstances& out, std::size_t s) {
@@ -313,6 +320,21 @@ void DebrisGenerator::Internals::computeAreaPerFace() {
     }
 }
 
+std::size_t DebrisGenerator::Internals::drawCount(std::size_t s, std::uint64_t& z) const {
+    const Strand& strand = strands[s];
+    const DebrisProperties& p = debrisProperties;
+    const bool placeable = hullPoints[s] && Placeable(strand);
+    const std::size_t F = placeable ? std::size_t(strand.numSamples - 1) * RingOf(strand) : 0;
+    const double A = F ? faceAreaPointers[s][F] : 0.0;
+    z = LcgAdvance(std::uint64_t(strand.seed), 1431655765ull);
+    z += static_cast<std::uint64_t>(static_cast<std::uint32_t>(p.DebrisFrameAndSeed) >> 5);
+    z = LcgStep(LcgStep(z));
+    const double x0 = Uniform(z);
+    double expected = std::floor(p.DebrisDensity * A + x0);
+    if (!(expected >= 0) || !placeable) expected = 0;
+    return static_cast<std::size_t>(std::min(expected, kMaxInstancesPerStrand));
+}
+
 void DebrisGenerator::Internals::computeDebrisInstances(LocalDebrisInstances& out, std::size_t s) {
     const Strand& strand = strands[s];
     const DebrisProperties& p = debrisProperties;
@@ -321,13 +343,8 @@ void DebrisGenerator::Internals::computeDebrisInstances(LocalDebrisInstances& ou
     const std::size_t F = placeable ? std::size_t(strand.numSamples - 1) * R : 0;
     const double* C = faceAreaPointers[s];
     const double A = F ? C[F] : 0.0;
-    std::uint64_t z = LcgAdvance(std::uint64_t(strand.seed), 1431655765ull);
-    z += static_cast<std::uint64_t>(static_cast<std::uint32_t>(p.DebrisFrameAndSeed) >> 5);
-    z = LcgStep(LcgStep(z));
-    const double x0 = Uniform(z);
-    double expected = std::floor(p.DebrisDensity * A + x0);
-    if (!(expected >= 0) || !placeable) expected = 0;
-    const std::size_t n = static_cast<std::size_t>(std::min(expected, kMaxInstancesPerStrand));
+    std::uint64_t z = 0;
+    const std::size_t n = drawCount(s, z);
     instanceCounts[s] = n;
     out.setNumInstances(strands.size(), instanceCounts.data());
     if (n == 0) return;
@@ -614,14 +631,46 @@ void DebrisGenerator::setStrands(const Strand* const* strands, std::size_t count
     m->resetStrands(strands, count);
 }
 
-void DebrisGenerator::update(LocalDebrisInstances& out) {
+bool DebrisGenerator::FitsDebrisBytes(std::uint64_t items, std::uint64_t bytes, DebrisRefusal& refusal) {
+    const std::uint64_t headroom = YMemoryHeadroom::processHeadroom();
+    const std::uint64_t bound = headroom != 0 && headroom < kMaxDebrisBytes ? headroom : kMaxDebrisBytes;
+    if (bytes <= bound) return true;
+    refusal = {items, bytes, bound};
+    return false;
+}
+
+const DebrisRefusal& DebrisGenerator::refused() const {
+    return m->refused;
+}
+
+bool DebrisGenerator::update(LocalDebrisInstances& out) {
     Internals& I = *m;
-    I.instanceCounts.assign(I.strands.size(), 0);
-    I.computePerStrandFiberOffset();
-    I.computeAreaPerFace();
-    I.computeScaleLUT();
-    if (I.strands.empty()) return;
-    for (std::size_t s = 0; s < I.strands.size(); ++s) I.updateStrandInstances(out, s);
+    I.refused = DebrisRefusal();
+    // Counted again by the placement from the same draws: the count is what the slot allocates by.
+    std::uint64_t instances = 0;
+    try {
+        I.instanceCounts.assign(I.strands.size(), 0);
+        I.computePerStrandFiberOffset();
+        I.computeAreaPerFace();
+        I.computeScaleLUT();
+        if (I.strands.empty()) return true;
+        for (std::size_t s = 0; s < I.strands.size(); ++s) {
+            std::uint64_t z = 0;
+            instances += I.drawCount(s, z);
+        }
+        const std::uint64_t bytes =
+            instances > UINT64_MAX / kInstanceBytes ? UINT64_MAX : instances * kInstanceBytes;
+        if (FitsDebrisBytes(instances, bytes, I.refused)) {
+            for (std::size_t s = 0; s < I.strands.size(); ++s) I.updateStrandInstances(out, s);
+            return true;
+        }
+    } catch (const std::bad_alloc&) {
+        // Only the calling thread allocates here (the parallel loops write what it sized), so
+        // the failure is caught here and refused as a bound would be.
+        I.refused = {instances, instances * kInstanceBytes, 0};
+    }
+    out = LocalDebrisInstances();
+    return false;
 }
 
 void DebrisGenerator::bakeHullInstances(std::vector<Transform>& out, const LocalDebrisInstances& in) {

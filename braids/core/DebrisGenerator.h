@@ -64,9 +64,27 @@ struct LocalDebrisInstances {
     void setNumInstances(std::size_t numStrands, const std::size_t* counts);
 };
 
+/// A debris slot refused before anything was placed or baked: the instances (or, for a baked
+/// mesh, the items) it asked for, their bytes and the bound they passed; all 0 when none was.
+struct DebrisRefusal {
+    std::uint64_t instances = 0;
+    std::uint64_t bytes = 0;
+    std::uint64_t bound = 0;
+};
+
 class DebrisGenerator {
 public:
     struct Internals;
+
+    /// What one instance holds while its slot is placed and baked: its record, its place in the
+    /// placement's shuffle and its baked transform (80 bytes an instance measured at the peak).
+    static constexpr std::uint64_t kInstanceBytes = sizeof(DebrisInstance) + sizeof(std::uint32_t) + sizeof(Transform);
+    /// The most one debris slot's instances, or its baked mesh, may hold: 1 GiB (about 12.8 million
+    /// instances, seconds of placement). Densities come from scenes and prims and have no maximum.
+    static constexpr std::uint64_t kMaxDebrisBytes = std::uint64_t(1) << 30;
+    /// The bound `bytes` are weighed against: the least of kMaxDebrisBytes and what the process may
+    /// still take (YMemoryHeadroom). Sets `refusal` and returns false past it.
+    static bool FitsDebrisBytes(std::uint64_t items, std::uint64_t bytes, DebrisRefusal& refusal);
 
     DebrisGenerator();
     ~DebrisGenerator();
@@ -80,8 +98,13 @@ public:
     /// recomputed by the next update. For fiber baking these are the strands the bundle grew on.
     void setStrands(const Strand* const* strands, std::size_t count);
     /// Places the current slot's instances on the strands, replacing `out` (left as it is without
-    /// strands). Strands of fewer than 2 samples or more than 256 ring vertices get none.
-    void update(LocalDebrisInstances& out);
+    /// strands). Strands of fewer than 2 samples or more than 256 ring vertices get none. The
+    /// instances are counted and weighed (kInstanceBytes each) before any is placed: past the bound,
+    /// or when an allocation fails, `out` is left empty, refused() says what was asked and false is
+    /// returned.
+    bool update(LocalDebrisInstances& out);
+    /// What the last update refused; all 0 when it refused nothing.
+    const DebrisRefusal& refused() const;
     /// One transform per instance on the hull surface.
     void bakeHullInstances(std::vector<Transform>& out, const LocalDebrisInstances& in);
     /// One transform per instance on a fiber of `bundle` (grown on the strands given, in order).

@@ -107,6 +107,10 @@ std::uint64_t SaturatingSum(std::uint64_t a, std::uint64_t b) {
     return a > UINT64_MAX - b ? UINT64_MAX : a + b;
 }
 
+void AddWork(SmoothingWork& w, std::uint64_t count, std::uint64_t picoseconds) {
+    w.work = SaturatingSum(w.work, SaturatingProduct(count, picoseconds));
+}
+
 // The values one strand's smoothing works on, as the passes run them: along the strand every row
 // (pad4(h) values, padding included) of every sample, K1 times; around the ring the h values of
 // each sample, K2 times (only free samples take these, which the rays decide: all are counted);
@@ -157,6 +161,10 @@ struct HullGenerator::State {
     std::vector<Fields> fieldsPerLocalStrand;  // a batch of local strands' fields (kept as large as needed)
 
     void initStrandsData(const Strand* const* others, std::uint64_t numOthers);
+    /// Adds to `asked` the local rays and the separation of `strands` against the local list
+    /// (initStrandsData run), stopping once the work passes `bound`; returns the work.
+    std::uint64_t weighLocalRays(SmoothingWork& asked, const Strand* const* strands, std::uint64_t count,
+                                 std::uint64_t bound) const;
     void resizeRadiusBuffer(Fields& w, std::uint32_t N, std::uint32_t h);
     /// Sizes the fields of `count` strands of ring size h, `N[k]` samples for w[k], without
     /// clearing them.
@@ -263,10 +271,78 @@ SmoothingWork HullGenerator::weighSmoothing(const Strand* const* strands, std::u
         const SmoothingParams p = local ? m_state->computeSmoothingParams(*strand, numOthers)
                                         : m_state->computeWorldSmoothingParams(*strand);
         asked.passes = std::max(asked.passes, SaturatingSum(p.K1, p.K2));
-        asked.work = SaturatingSum(
-            asked.work, StrandSmoothingWork(p, strand->numSamples, strand->numHullVertices, local ? 2 : 1));
+        const std::uint64_t smoothed =
+            StrandSmoothingWork(p, strand->numSamples, strand->numHullVertices, local ? 2 : 1);
+        asked.smoothed = SaturatingSum(asked.smoothed, smoothed);
+        AddWork(asked, smoothed, kSmoothedValuePicoseconds);
+        if (local) continue;
+        // Every ring vertex casts one ray in each intersector iteration and in the final pass,
+        // down the hierarchy over the world strands' meshes.
+        std::uint64_t levels = 1;
+        while (levels < 64 && (std::uint64_t(1) << levels) < numOthers) ++levels;
+        const std::uint64_t rays = SaturatingProduct(
+            SaturatingProduct(SaturatingSum(m_state->iterationCount, 1), levels),
+            SaturatingProduct(strand->numSamples, strand->numHullVertices));
+        asked.rays = SaturatingSum(asked.rays, rays);
+        AddWork(asked, rays, kWorldRayLevelPicoseconds);
     }
     return asked;
+}
+
+SmoothingWork HullGenerator::weighHulls(const Strand* const* strands, std::uint64_t count,
+                                        const Strand* const* others, std::uint64_t numOthers,
+                                        std::uint64_t stopPast) {
+    SmoothingWork asked = weighSmoothing(strands, count, numOthers);
+    if (asked.work > stopPast) return asked;
+    m_state->initStrandsData(others, numOthers);
+    m_state->weighLocalRays(asked, strands, count, stopPast);
+    return asked;
+}
+
+std::uint64_t HullGenerator::State::weighLocalRays(SmoothingWork& asked, const Strand* const* strands,
+                                                   std::uint64_t count, std::uint64_t bound) const {
+    const double D = properties.FlyAwayLoopOffset;
+    for (std::uint64_t i = 0; strands && i < count; ++i) {
+        const Strand* strand = strands[i];
+        if (!strand || !IsLocal(*strand)) continue;
+        const auto it = std::find(local.begin(), local.end(), strand);
+        const std::size_t self = static_cast<std::size_t>(it - local.begin());
+        const std::uint64_t h = strand->numHullVertices, n = (h + 1) / 2;
+        // What one neighbour's segment met costs this strand's samples: its ray fan, then its
+        // ring's vertices in the separation (which reaches no farther than the rays did).
+        const std::uint64_t perSegment = SaturatingSum(SaturatingProduct(n, kLocalRaySegmentPicoseconds),
+                                                       SaturatingProduct(h, kSeparationTestPicoseconds));
+        const double (*P)[3] = reinterpret_cast<const double(*)[3]>(strand->positions());
+        const double (*Nm)[3] = reinterpret_cast<const double(*)[3]>(strand->normals());
+        const double (*Bn)[3] = reinterpret_cast<const double(*)[3]>(strand->binormals());
+        for (std::size_t s = 0; s < strand->numSamples; ++s) {
+            // The query box the sample's rays are cast in (at least as large: no ray of the fan
+            // reaches farther along an axis than the section's two axes together).
+            double box[6], plane[3] = {Nm[s][1] * Bn[s][2] - Nm[s][2] * Bn[s][1],
+                                       Nm[s][2] * Bn[s][0] - Nm[s][0] * Bn[s][2],
+                                       Nm[s][0] * Bn[s][1] - Nm[s][1] * Bn[s][0]};
+            for (int a = 0; a < 3; ++a) {
+                const double reach = D * std::hypot(Nm[s][a], Bn[s][a]);
+                box[a] = P[s][a] - reach;
+                box[3 + a] = P[s][a] + reach;
+            }
+            IntersectionData q;
+            q.box = box;
+            q.origin = P[s];
+            q.planeNormal = plane;
+            for (std::size_t o = 0; o < localData.size(); ++o) {
+                if (o == self) continue;
+                if (asked.work > bound) return asked.work;
+                // Counting stops where the work passes the bound.
+                const std::uint64_t left = (bound - asked.work) / std::max<std::uint64_t>(perSegment, 1);
+                const std::uint64_t met = CountMetLeaves(q, localData[o], left);
+                asked.rays = SaturatingSum(asked.rays, SaturatingProduct(met, n));
+                asked.separation = SaturatingSum(asked.separation, SaturatingProduct(met, h));
+                AddWork(asked, met, perSegment);
+            }
+        }
+    }
+    return asked.work;
 }
 
 void HullGenerator::State::initStrandsData(const Strand* const* others, std::uint64_t numOthers) {
@@ -1292,12 +1368,12 @@ bool HullGenerator::computeHulls(Strand* const* strands, std::uint64_t count, co
                                  const std::uint64_t* const* exclusions,
                                  const std::uint64_t* exclusionCounts) {
     State& S = *m_state;
-    // The smoothing is weighed before anything is cast: a count no session waits for leaves every
-    // strand as it was.
-    const SmoothingWork asked = weighSmoothing(strands, count, numOthers);
+    // The work is weighed before anything is cast: a count no session waits for leaves every
+    // strand as it was. The smoothing and the world rays follow from counts; the local rays from
+    // the neighbours' segment trees, which hold only the others' boxes.
+    const SmoothingWork asked = weighHulls(strands, count, others, numOthers, S.maxSmoothingWork);
     S.refused = asked.work > S.maxSmoothingWork ? asked : SmoothingWork();
     if (S.refused.work != 0) return false;
-    S.initStrandsData(others, numOthers);
     auto positionIn = [](const std::vector<const Strand*>& list, const Strand* s) {
         const auto it = std::find(list.begin(), list.end(), s);
         return it == list.end() ? std::int64_t(-1) : static_cast<std::int64_t>(it - list.begin());

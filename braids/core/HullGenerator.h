@@ -13,11 +13,16 @@ namespace orvo::trelix {
 
 class Strand;
 
-/// The smoothing strands ask for: the most passes one of them asks for (along the strand and
-/// around the ring together) and the work of all of them, in values smoothed over every pass and
-/// field.
+/// The work a hull computation asks for: the most smoothing passes one strand asks for (along the
+/// strand and around the ring together), the values smoothed over every pass and field, the
+/// section rays' meetings with the neighbours' segments (a local ray fan and one segment its tree
+/// walk reaches; a world ray and one level of the world hierarchy), the separation's tests of a
+/// ring vertex against a neighbour's section, and all of it weighed in picoseconds of one core.
 struct SmoothingWork {
     std::uint64_t passes = 0;
+    std::uint64_t smoothed = 0;
+    std::uint64_t rays = 0;
+    std::uint64_t separation = 0;
     std::uint64_t work = 0;
 };
 
@@ -40,16 +45,33 @@ public:
     /// (on by default); off leaves the hulls as the rays and the smoothing give them, to compare.
     void setLocalSeparation(bool enabled);
 
-    /// The most smoothing work one computeHulls takes on (about half a minute of one core's passes
-    /// with the sixteen-float registers, a minute or two without): a typed smoothness or a densely
-    /// sampled strand can ask for trillions of passes, which no session waits for.
-    static constexpr std::uint64_t kMaxSmoothingWork = std::uint64_t(1) << 38;
+    /// The most work one computeHulls takes on, in picoseconds of one core: 10 s. An edit of a
+    /// braid hulls it up to three times (its reference pose, its current pose and the scalp pass),
+    /// so an edit at the bound holds the session for about half a minute of one core, a few
+    /// seconds on the machine's cores. A typed smoothness, a densely sampled strand or a wide ray
+    /// reach can ask for hours, which no session waits for.
+    static constexpr std::uint64_t kMaxSmoothingWork = std::uint64_t(10) * 1000000000000u;
+    /// The weights of the work's parts, in picoseconds of one core, measured on the wound strands
+    /// of the hull benchmark (one value smoothed; one local ray and one segment its walk meets;
+    /// one world ray and one level of the world hierarchy; one ring vertex and one section near
+    /// its ring).
+    static constexpr std::uint64_t kSmoothedValuePicoseconds = 150;
+    static constexpr std::uint64_t kLocalRaySegmentPicoseconds = 12000;
+    static constexpr std::uint64_t kWorldRayLevelPicoseconds = 20000;
+    static constexpr std::uint64_t kSeparationTestPicoseconds = 3000;
     /// The bound computeHulls weighs against (kMaxSmoothingWork unless set): a caller that has
     /// weighed the strands of each braid it hands over allows that many braids' worth.
     void setMaxSmoothingWork(std::uint64_t work);
-    /// The smoothing computeHulls would run on `strands` against `numOthers` others.
+    /// The work computeHulls would ask for on `strands` against `numOthers` others, but for the
+    /// local strands' rays and separation, which depend on where the others lie: the smoothing and
+    /// the world strands' rays.
     SmoothingWork weighSmoothing(const Strand* const* strands, std::uint64_t count,
                                  std::uint64_t numOthers) const;
+
+    /// All the work computeHulls would ask for on `strands` against `others` (the local strands'
+    /// segment trees are built for it); the count stops once the work passes `stopPast`.
+    SmoothingWork weighHulls(const Strand* const* strands, std::uint64_t count, const Strand* const* others,
+                             std::uint64_t numOthers, std::uint64_t stopPast = UINT64_MAX);
 
     /// Fits the hulls of `strands` (null entries skipped) against `others`. A sample whose local
     /// hull set 0 starts with (0, 0) is free: its rings become the section circle scaled by the
@@ -57,8 +79,9 @@ public:
     /// forward its free stretch reaches. The last two arguments are per-strand exclusion lists
     /// (positions in the world-strand list) and their lengths; either may be null. A world strand
     /// avoids every world strand but itself and those of its list. Before anything is cast the
-    /// smoothing the strands ask for is weighed: past the bound no strand is touched and false is
-    /// returned (see refusedSmoothing).
+    /// work the strands ask for is weighed (the smoothing and the world rays from their counts,
+    /// the local rays and the separation from the neighbours' segments each sample's ray fan
+    /// reaches): past the bound no strand is touched and false is returned (see refusedSmoothing).
     bool computeHulls(Strand* const* strands, std::uint64_t count, const Strand* const* others,
                       std::uint64_t numOthers, bool flyAwayRanges, const std::uint64_t* const* exclusions,
                       const std::uint64_t* exclusionCounts);

@@ -285,6 +285,8 @@ void Scalp::Internals::computePatchesHull() {
     // A braid whose pieces ask for more smoothing than a braid may take is left out of the pass
     // (its pieces stay in the others' way as they were built); the others, each within the
     // bound, are hulled together.
+    // The pass's iterations are set first: each multiplies the world rays weighed.
+    hullGenerator.setNumIntersectorIterations(6);
     refusedSmoothing.assign(numRootStrands, SmoothingWork());
     std::vector<bool> hulled(numSites, true);
     std::uint64_t braids = 0;
@@ -312,7 +314,6 @@ void Scalp::Internals::computePatchesHull() {
         lists.push_back(storage.data() + firsts[i]);
         listCounts.push_back(counts[i]);
     }
-    hullGenerator.setNumIntersectorIterations(6);
     const std::uint64_t allowed = std::max<std::uint64_t>(braids, 1);
     hullGenerator.setMaxSmoothingWork(maxSmoothingWork > UINT64_MAX / allowed ? UINT64_MAX
                                                                               : allowed * maxSmoothingWork);

@@ -1231,6 +1231,21 @@ void ComputeStrandIntersection(IntersectionData& q, const StrandData& S) {
     flushLeaves(q, batch);
 }
 
+std::uint64_t CountMetLeaves(const IntersectionData& q, const StrandData& S, std::uint64_t limit) {
+    if (S.numSamples < 2) return 0;
+    std::uint64_t met = 0;
+    // The same walk as the rays', without their leaves' work; a count past the limit already
+    // decides the caller's answer, so the rest of the tree is not visited.
+    walkSegmentTree(
+        S.numSamples - 1, [&](std::uint64_t, std::uint64_t) { ++met; },
+        [&](std::uint64_t c, auto&& push) {
+            if (met > limit) return;
+            for (std::uint64_t child : {2 * c + 1, 2 * c + 2})
+                if (childPasses(S.nodeBoxes[child], q)) push(child);
+        });
+    return std::min(met, limit == UINT64_MAX ? limit : limit + 1);
+}
+
 namespace {
 
 double planeOffset(const StrandData& S, std::uint64_t i, const double* p) {

@@ -62,6 +62,10 @@ void ComputeBBox(double box[6], double factor, const StrandData& strand, std::ui
 void ComputeAllNodeBBoxes(double (*boxes)[6], double factor, const StrandData& strand);
 /// Narrows every ray's bounds against the strand.
 void ComputeStrandIntersection(IntersectionData& query, const StrandData& strand);
+/// The leaves of `strand`'s segment tree that ComputeStrandIntersection meets for `query` (only
+/// its box, origin and plane normal are read), counted up to `limit`: past it the walk stops and
+/// `limit` + 1 is returned.
+std::uint64_t CountMetLeaves(const IntersectionData& query, const StrandData& strand, std::uint64_t limit);
 
 /// The single-ray form: each ray walks the tree on its own, nearer child first, culled by the
 /// nodes' boxes and planes. `ComputeAllPlaneOffsets` fills the planes (after the node boxes, which

@@ -715,7 +715,7 @@ TEST_F(BraidCoreDrawTest, ABraidPastTheMemoryBoundDrawsNothingAndTheOtherIsUncha
         {"smoothing",
          [](MFnDependencyNode& fn) { ASSERT_TRUE(fn.findPlug("StrandsSmoothness", true).setDouble(1e12)); },
          [](MFnDependencyNode& fn) { ASSERT_TRUE(fn.findPlug("StrandsSmoothness", true).setDouble(1.0)); },
-         "braid 0: hull smoothing of ", "value updates"},
+         "braid 0: hulls of ", "ray-segment meetings"},
     };
     MObject upperLeft = makeCurve(-12.0, -1.5, 3.0), lowerRight = makeCurve(1.5, 12.0, -3.0);
     connect(upperLeft, 0);

@@ -1153,6 +1153,99 @@ TEST(HullGenerator, SmoothingPastTheWorkBoundIsRefusedAndLeavesTheStrandsAsTheyW
     }
 }
 
+// The work is weighed over every strand handed over: three wound strands weigh the sum of what
+// each weighs alone, and a strand whose parameters grow a millionth as fast is refused wherever it
+// sits in the list, last included, with every strand left as it was.
+TEST(HullGenerator, TheWorkIsWeighedOverEveryStrandTheLastIncluded) {
+    std::vector<Strand> strands = WoundStrands(300, 16);
+    std::vector<const Strand*> list;
+    for (const Strand& s : strands) list.push_back(&s);
+    HullGenerator gen;
+    const SmoothingWork all = gen.weighSmoothing(list.data(), list.size(), list.size());
+    std::uint64_t sum = 0, work = 0;
+    for (const Strand* s : list) {
+        const SmoothingWork alone = gen.weighSmoothing(&s, 1, list.size());
+        ASSERT_GT(alone.smoothed, 0u);
+        sum += alone.smoothed;
+        work += alone.work;
+    }
+    ASSERT_EQ(all.smoothed, sum);
+    ASSERT_EQ(all.work, work);
+    for (std::size_t slow = 0; slow < strands.size(); ++slow) {
+        SCOPED_TRACE(testing::Message() << "slow strand " << slow);
+        std::vector<Strand> wound = WoundStrands(300, 16);
+        for (std::uint32_t i = 0; i < 300; ++i) wound[slow].params()[i] *= 1e-6;
+        const std::vector<Strand> before = wound;
+        std::vector<Strand*> hulled;
+        for (Strand& s : wound) hulled.push_back(&s);
+        EXPECT_FALSE(gen.computeHulls(hulled.data(), hulled.size(), hulled.data(), hulled.size(), true, nullptr,
+                                      nullptr));
+        EXPECT_GT(gen.refusedSmoothing().work, HullGenerator::kMaxSmoothingWork);
+        for (std::size_t k = 0; k < wound.size(); ++k) EXPECT_TRUE(wound[k].hullData == before[k].hullData) << k;
+    }
+}
+
+// The section rays and the separation are weighed with the smoothing, from the neighbours'
+// segments each sample's ray fan reaches: densely sampled strands with no smoothing (the rays grow
+// with the square of the samples) and a ray reach of a million radii (every ray meets every
+// segment) are refused before anything is cast, the refusal naming the rays; at the default reach
+// the same strands sampled as usual are hulled. The figures grow with the reach as the meetings do.
+TEST(HullGenerator, RaysAndSeparationPastTheWorkBoundAreRefusedBeforeAnythingIsCast) {
+    struct Case {
+        std::uint32_t samples;
+        double reach, smoothness;
+        bool hulled;
+    };
+    const Case cases[] = {{40000, 2.0, 0.0, false}, {5000, 1e6, 1.0, false}, {300, 2.0, 0.0, true},
+                          {300, 1e6, 1.0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.samples << " samples, reach " << c.reach);
+        std::vector<Strand> strands = WoundStrands(c.samples, 16);
+        const std::vector<Strand> before = strands;
+        std::vector<Strand*> list;
+        for (Strand& s : strands) list.push_back(&s);
+        HullGenerator gen;
+        HullProperties props;
+        props.FlyAwayLoopOffset = c.reach;
+        props.StrandsSmoothness = c.smoothness;
+        gen.setHullProperties(props);
+        const SmoothingWork smoothing = gen.weighSmoothing(list.data(), list.size(), list.size());
+        EXPECT_LE(smoothing.work, HullGenerator::kMaxSmoothingWork) << "the smoothing alone is admitted";
+        // Weighed alone first: a refusal missed would cast rays for minutes.
+        ASSERT_EQ(gen.weighHulls(list.data(), list.size(), list.data(), list.size()).work >
+                      HullGenerator::kMaxSmoothingWork,
+                  !c.hulled);
+        const bool hulled =
+            gen.computeHulls(list.data(), list.size(), list.data(), list.size(), true, nullptr, nullptr);
+        EXPECT_EQ(hulled, c.hulled);
+        if (c.hulled) {
+            EXPECT_EQ(gen.refusedSmoothing().work, 0u);
+            EXPECT_FALSE(strands[0].hullData == before[0].hullData);
+            continue;
+        }
+        EXPECT_GT(gen.refusedSmoothing().work, HullGenerator::kMaxSmoothingWork);
+        EXPECT_GT(gen.refusedSmoothing().rays, 0u);
+        EXPECT_GT(gen.refusedSmoothing().separation, 0u);
+        for (std::size_t k = 0; k < strands.size(); ++k)
+            EXPECT_TRUE(strands[k].hullData == before[k].hullData) << k;
+    }
+    // At a reach of a million radii every ray meets every segment of the others: for each of the
+    // N samples of each strand, (N - 1) segments of each of the two others, (h + 1) / 2 rays each.
+    std::vector<Strand> strands = WoundStrands(300, 16);
+    std::vector<const Strand*> list;
+    for (const Strand& s : strands) list.push_back(&s);
+    std::uint64_t rays[2];
+    for (int k = 0; k < 2; ++k) {
+        HullGenerator gen;
+        HullProperties props;
+        props.FlyAwayLoopOffset = k ? 1e6 : 2.0;
+        gen.setHullProperties(props);
+        rays[k] = gen.weighHulls(list.data(), list.size(), list.data(), list.size()).rays;
+    }
+    EXPECT_EQ(rays[1], 3u * 300u * 2u * 299u * 8u);
+    EXPECT_LT(rays[0] * 5, rays[1]);
+}
+
 }  // namespace
 
 namespace {

@@ -228,6 +228,56 @@ TEST_F(ExportCommands, BakedDebrisAfterASlotWithoutInstancesIsExportedToo) {
     EXPECT_EQ(melStrings("sets -q initialShadingGroup").length(), 0u);
 }
 
+// A typed debris density is weighed in bytes before anything is placed or baked: a million an
+// area unit asks for hundreds of millions of instances, 3e5 for tens of millions (the placement's
+// records refused), 5e4 for a few million whose placement fits but whose baked mesh does not. Each
+// is refused with a warning naming the debris node's plug, the value and the bytes, and bakes no
+// mesh; one undo of the setAttr brings back the mesh the slot baked before.
+TEST_F(ExportCommands, ADebrisDensityPastTheByteBoundIsRefusedWithAWarningAndUndoBringsItBack) {
+    makeCurve("c0");
+    ASSERT_TRUE(mel("ymMavoConnectCurveToBraid braidShape c0"));
+    ASSERT_TRUE(mel("createNode transform -n d0; createNode ymBraidDebris -n d0Shape -p d0;"
+                    "setAttr d0Shape.inDebrisDensity 3; ymMavoConnectBraidDebrisToCurve d0Shape c0"));
+    const auto baked = [] {
+        const MObject transform = mayasim::findNode("braidShape_curve_0_debris_0");
+        return transform.isNull() ? -1 : MFnMesh(MFnDagNode(transform).child(0)).numPolygons();
+    };
+    ASSERT_TRUE(mel("ymMavoExportBakedBraidDebris braidShape"));
+    const int before = baked();
+    ASSERT_GT(before, 0);
+    ASSERT_EQ(strandCount(0), 3u);
+    ASSERT_TRUE(mayasim::undo());
+    mayasim::flushUndo();
+    struct Case {
+        const char* value;
+        const char* what;
+        const char* items;  // the placement's records, or the baked mesh
+    };
+    for (const Case& c : {Case{"1e6", "1000000 asks braid 0, slot 0 for ", " instances ("},
+                          Case{"3e5", "300000 asks braid 0, slot 0 for ", " instances ("},
+                          Case{"5e4", "50000 asks braid 0, slot 0 for ", " baked instances ("}}) {
+        SCOPED_TRACE(c.value);
+        mayasim::clearMessages();
+        ASSERT_TRUE(mel(std::string("setAttr d0Shape.inDebrisDensity ") + c.value));
+        ASSERT_TRUE(mel("ymMavoExportBakedBraidDebris braidShape"));
+        EXPECT_EQ(baked(), -1) << "nothing is baked for the refused slot";
+        const std::vector<std::string> warnings = mayasim::messageTexts(mayasim::MessageKind::Warning);
+        ASSERT_EQ(warnings.size(), 1u);
+        const std::string& w = warnings[0];
+        EXPECT_EQ(w.rfind(std::string("ymBraidCore: d0Shape.inDebrisDensity ") + c.what, 0), 0u) << w;
+        EXPECT_NE(w.find(" bytes), more than the "), std::string::npos) << w;
+        EXPECT_EQ(w.find(" baked instances (") != std::string::npos, std::string(c.items) != " instances (") << w;
+        EXPECT_NE(w.find("it is left out"), std::string::npos) << w;
+        EXPECT_TRUE(errors().empty());
+        ASSERT_TRUE(mayasim::undo());  // the export
+        ASSERT_TRUE(mayasim::undo());  // the setAttr
+        EXPECT_EQ(Plug(mayasim::findNode("d0Shape"), "inDebrisDensity").asDouble(), 3.0);
+        ASSERT_TRUE(mel("ymMavoExportBakedBraidDebris braidShape"));
+        EXPECT_EQ(baked(), before) << "the slot bakes as before";
+        ASSERT_TRUE(mayasim::undo());
+    }
+}
+
 TEST_F(ExportCommands, ADebrisSlotEmptiedBeforeTheNextBakeLeavesNoStaleMesh) {
     makeCurve("c0");
     ASSERT_TRUE(mel("ymMavoConnectCurveToBraid braidShape c0"));
@@ -466,34 +516,43 @@ TEST_F(ExportCommands, ABraidPastTheSmoothingBoundIsLeftOutOfTheExportAndUndoBri
     ASSERT_TRUE(mayasim::undo());
     mayasim::flushUndo();
 
-    mayasim::clearMessages();
-    ASSERT_TRUE(
-        mel("setAttr c1Shape.StrandsSmoothness 20; setAttr c1Shape.SamplingRate 1e4; "
-            "setAttr c1Shape.MaxNumSamples 100000"));
-    ASSERT_TRUE(mel("ymMavoExportBraidMeshes braidShape"));
-    EXPECT_EQ(MeshPoints("braidShape_braid_1"), kept) << "the other braid is unchanged";
-    EXPECT_TRUE(mayasim::findNode("braidShape_braid_2").isNull()) << "the refused braid exports no hulls";
-    EXPECT_EQ(strandCount(1), 0u);
-    const std::vector<std::string> warnings = mayasim::messageTexts(mayasim::MessageKind::Warning);
-    EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(), [](const std::string& w) {
-        return w.find("braid 1: hull smoothing of ") != std::string::npos &&
-               w.find("passes") != std::string::npos && w.find("value updates") != std::string::npos &&
-               w.find("left out") != std::string::npos;
-    })) << "the warning names the braid, the passes and the work";
+    // The smoothing; the rays of a densely sampled strand with no smoothing (they grow with the
+    // square of the samples); the rays at a reach of a million radii, where every ray meets every
+    // segment of the neighbours.
+    const char* const cases[] = {
+        "setAttr c1Shape.StrandsSmoothness 20; setAttr c1Shape.SamplingRate 1e4; setAttr c1Shape.MaxNumSamples 100000",
+        "setAttr c1Shape.StrandsSmoothness 0; setAttr c1Shape.SamplingRate 1e6; setAttr c1Shape.MaxNumSamples 162000",
+        "setAttr c1Shape.FlyAwayLoopOffset 1e6; setAttr c1Shape.SamplingRate 1e4; setAttr c1Shape.MaxNumSamples 5000",
+    };
+    for (const char* edit : cases) {
+        SCOPED_TRACE(edit);
+        mayasim::clearMessages();
+        ASSERT_TRUE(mel(edit));
+        ASSERT_TRUE(mel("ymMavoExportBraidMeshes braidShape"));
+        EXPECT_EQ(MeshPoints("braidShape_braid_1"), kept) << "the other braid is unchanged";
+        EXPECT_TRUE(mayasim::findNode("braidShape_braid_2").isNull()) << "the refused braid exports no hulls";
+        EXPECT_EQ(strandCount(1), 0u);
+        const std::vector<std::string> warnings = mayasim::messageTexts(mayasim::MessageKind::Warning);
+        EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(), [](const std::string& w) {
+            return w.find("braid 1: hulls of ") != std::string::npos && w.find("passes") != std::string::npos &&
+                   w.find("ray-segment meetings") != std::string::npos && w.find("left out") != std::string::npos;
+        })) << "the warning names the braid, the passes and the work";
 
-    ASSERT_TRUE(mayasim::undo());  // the export
-    ASSERT_TRUE(mayasim::undo());  // the setAttr
-    EXPECT_EQ(Plug(mayasim::findNode("c1Shape"), "SamplingRate").asDouble(), 4.0);
-    ASSERT_TRUE(mel("ymMavoExportBraidMeshes braidShape"));
-    EXPECT_EQ(MeshPoints("braidShape_braid_1"), kept);
-    EXPECT_EQ(MeshPoints("braidShape_braid_2"), refused) << "the braid is back as it was";
+        ASSERT_TRUE(mayasim::undo());  // the export
+        ASSERT_TRUE(mayasim::undo());  // the setAttrs, one undo step
+        EXPECT_EQ(Plug(mayasim::findNode("c1Shape"), "SamplingRate").asDouble(), 4.0);
+        ASSERT_TRUE(mel("ymMavoExportBraidMeshes braidShape"));
+        EXPECT_EQ(MeshPoints("braidShape_braid_1"), kept);
+        EXPECT_EQ(MeshPoints("braidShape_braid_2"), refused) << "the braid is back as it was";
+        ASSERT_TRUE(mayasim::undo());
+    }
 }
 
 // On the scalp the patches and colliders of each braid are weighed before the scalp's intersection
-// pass: a braid whose pieces ask for more smoothing than a braid may take is said so, naming it,
+// pass: a braid whose pieces ask for more hull work than a braid may take is said so, naming it,
 // the passes and the work, is left off the scalp and keeps its own hulls, while the other braid
 // stays on the scalp. The bound is lowered here to between what these small braids ask for: braid
-// 1 sampled ten times as densely asks for about 97,000 value updates, braid 0 for 6,500. Sampled
+// 1 sampled ten times as densely asks for about 2.2 ms of one core, braid 0 for 0.3 ms. Sampled
 // as before, braid 1 is back on the scalp.
 TEST_F(ExportCommands, ABraidWhoseScalpPiecesPassTheSmoothingBoundIsSaidSoAndLeftOffTheScalp) {
     ASSERT_NO_FATAL_FAILURE(makeTwoScalpBraids(core));
@@ -502,7 +561,8 @@ TEST_F(ExportCommands, ABraidWhoseScalpPiecesPassTheSmoothingBoundIsSaidSoAndLef
     ASSERT_TRUE(braids.getScalp().hasValidStrandPatches());
     const std::vector<std::uint64_t> both = {0, 1};
     ASSERT_EQ(braids.getScalpIndex(), both);
-    const_cast<orvo::trelix::BraidSet&>(braids).editScalp().setMaxSmoothingWork(20000);
+    const_cast<orvo::trelix::BraidSet&>(braids).editScalp().setMaxSmoothingWork(
+        orvo::trelix::HullGenerator::kMaxSmoothingWork / 10000);
 
     mayasim::clearMessages();
     ASSERT_TRUE(mel("setAttr c1Shape.SamplingRate 40"));
@@ -510,8 +570,8 @@ TEST_F(ExportCommands, ABraidWhoseScalpPiecesPassTheSmoothingBoundIsSaidSoAndLef
     const std::vector<std::string> warnings = mayasim::messageTexts(mayasim::MessageKind::Warning);
     ASSERT_EQ(warnings.size(), 1u);
     const std::string& w = warnings[0];
-    EXPECT_EQ(w.rfind("ymBraidCore: braid 1: hull smoothing of ", 0), 0u) << w;
-    EXPECT_NE(w.find(" value updates, more than the 20000 "), std::string::npos) << w;
+    EXPECT_EQ(w.rfind("ymBraidCore: braid 1: hulls of ", 0), 0u) << w;
+    EXPECT_NE(w.find(" ns of one core, more than the 1000000 ns "), std::string::npos) << w;
     EXPECT_NE(w.find("its scalp hulls are left out"), std::string::npos) << w;
     EXPECT_EQ(braids.getScalpIndex(), (std::vector<std::uint64_t>{0, orvo::trelix::BraidSet::kNoScalpIndex}));
     ASSERT_TRUE(braids.getScalp().hasValidStrandPatches());

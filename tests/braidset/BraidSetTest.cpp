@@ -523,17 +523,17 @@ TEST(BraidSetScalp, ABraidWhoseScalpPiecesAskTooMuchSmoothingIsLeftOffTheScalp) 
     };
     BraidSet both, refused;
     grow(both, HullGenerator::kMaxSmoothingWork);
-    grow(refused, 1000000);
+    grow(refused, HullGenerator::kMaxSmoothingWork / 1000);
     EXPECT_EQ(both.scalpRefusal(0), "");
     EXPECT_EQ(both.getScalpIndex()[0], 0u);
     const std::string line = refused.scalpRefusal(0);
-    EXPECT_EQ(line.rfind("braid 0: hull smoothing of ", 0), 0u) << line;
-    EXPECT_NE(line.find(" passes would take "), std::string::npos) << line;
-    EXPECT_NE(line.find(" value updates, more than the 1000000 "), std::string::npos) << line;
+    EXPECT_EQ(line.rfind("braid 0: hulls of ", 0), 0u) << line;
+    EXPECT_NE(line.find(" smoothing passes ("), std::string::npos) << line;
+    EXPECT_NE(line.find(" ns of one core, more than the 10000000 ns "), std::string::npos) << line;
     EXPECT_NE(line.find("its scalp hulls are left out"), std::string::npos) << line;
     const SmoothingWork& asked = refused.getBraid(0)->refusedScalpSmoothing;
     EXPECT_GE(asked.passes, 1440u);
-    EXPECT_GT(asked.work, 1000000u);
+    EXPECT_GT(asked.work, HullGenerator::kMaxSmoothingWork / 1000);
     EXPECT_EQ(refused.scalpRefusal(2), "");
 
     // The refused braid is off the scalp: no patches with its strands, which keep their own hulls.

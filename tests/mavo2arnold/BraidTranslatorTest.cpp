@@ -616,7 +616,7 @@ TEST_F(BraidTranslatorTest, ABraidPastTheMemoryBoundIsLeftOutWithAWarningAndTheO
          "2000000000 samples would take"},
         {"setAttr c1Shape.StrandsSmoothness 20; setAttr c1Shape.SamplingRate 1e4; "
          "setAttr c1Shape.MaxNumSamples 100000",
-         "hull smoothing of ", "value updates"},
+         "hulls of ", "ray-segment meetings"},
     };
     twoBraids();
     withoutFlyAways();

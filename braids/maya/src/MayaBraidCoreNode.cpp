@@ -82,6 +82,37 @@ void WarnBraidRefused(const std::string& refusal) {
 
 MayaBraidPropertiesAttr s_allBraidAttr;
 MayaDebrisInputAttr s_allDebrisAttr;
+
+/// The plug a user types the density of debris slot `slot` of braid `braid` into: the debris
+/// node's "inDebrisDensity" behind the curve's slot, or the farthest plug the connections reach.
+std::string DebrisDensityPlugName(const MObject& core, unsigned slot, unsigned braid) {
+    MStatus status;
+    MPlug plug = MPlug(core, s_allDebrisAttr.getInDebrisParamsAttr()).elementByLogicalIndex(slot, &status);
+    if (status) plug = plug.child(s_allDebrisAttr.getCurveDebrisParamsAttr(), &status);
+    if (status) plug = plug.elementByLogicalIndex(braid, &status);
+    if (!status) return "debris slot " + std::to_string(slot);
+    for (int hop = 0; hop < 4; ++hop) {
+        const MPlug source = plug.source(&status);
+        if (!status || source.isNull()) break;
+        plug = source;
+    }
+    MFnDependencyNode fn(plug.node());
+    if (fn.typeName() == "ymBraidDebris") return std::string(fn.name().asChar()) + ".inDebrisDensity";
+    return plug.partialName(true).asChar();
+}
+
+/// A debris slot whose instances or baked mesh would hold more than they may is left out, and
+/// said so with what was typed.
+void WarnDebrisRefused(const std::string& plug, double density, unsigned braid, unsigned slot,
+                       const orvo::trelix::DebrisRefusal& refused, const char* what) {
+    char value[32];
+    std::snprintf(value, sizeof value, "%.17g", density);
+    const std::string text = "ymBraidCore: " + plug + " " + value + " asks braid " + std::to_string(braid) +
+                             ", slot " + std::to_string(slot) + " for " + std::to_string(refused.instances) + " " +
+                             what + " (" + std::to_string(refused.bytes) + " bytes), more than the " +
+                             std::to_string(refused.bound) + " bytes a debris slot may take now; it is left out";
+    MGlobal::displayWarning(text.c_str());
+}
 MayaDeformerInputAttr s_allDeformerAttr;
 MayaWindMotionInputAttr s_allWindMotionAttr;
 
@@ -250,7 +281,7 @@ public:
     void updateInputWindMotion(MDataBlock& block, const MObject& self);
     void updateOutputStrands();
     void updateScalpConnections();
-    void updateDebrisInstances();
+    void updateDebrisInstances(const MObject& self);
     void updateDeformerBindings();
     void updateWindMotionSetup();
     void updateDisplayColor(MDataBlock& block);
@@ -270,7 +301,7 @@ public:
     void exportBraidStrandCurve(MDataBlock& block, unsigned braid, unsigned strand);
     void exportBraidMesh(MDataBlock& block, unsigned braid);
     void exportBraidFlyAwayGuides(MDataBlock& block, unsigned braid);
-    void exportBraidBakedDebris(MDataBlock& block, unsigned braid, unsigned element);
+    void exportBraidBakedDebris(MDataBlock& block, unsigned braid, unsigned element, const MObject& self);
 };
 
 SingleBraidData* MayaBraidCoreNode::Internals::findOrCreateBraid(unsigned index) {
@@ -632,7 +663,7 @@ void MayaBraidCoreNode::Internals::updateScalpConnections() {
     dirtyAllBraids(kDirtyStrandGeometry | kDirtyTubes);
 }
 
-void MayaBraidCoreNode::Internals::updateDebrisInstances() {
+void MayaBraidCoreNode::Internals::updateDebrisInstances(const MObject& self) {
     if (!(nodeDirty & kDirtyDebrisInstances)) return;
     nodeDirty &= ~std::uint32_t(kDirtyDebrisInstances);
     // A braid whose debris settings were read or whose strands were rebuilt has its instances
@@ -647,6 +678,13 @@ void MayaBraidCoreNode::Internals::updateDebrisInstances() {
     braids->updateAllEmptyBraidDebris(false);
     for (std::size_t i = 0; i < dirty.size(); ++i) {
         if (!braids->getBraid(i) || !(dirty[i] & kDirtyDebrisInstances)) continue;
+        // Said once per edit, as the refused braids are.
+        const auto& slots = braids->getBraid(i)->debris;
+        for (std::size_t d = 0; d < slots.size(); ++d)
+            if (slots[d] && slots[d]->refused.bytes != 0)
+                WarnDebrisRefused(DebrisDensityPlugName(self, unsigned(d), unsigned(i)),
+                                  slots[d]->properties.DebrisDensity, unsigned(i), unsigned(d), slots[d]->refused,
+                                  "instances");
         dirty[i] = (dirty[i] & ~std::uint32_t(kDirtyDebrisInstances)) | kDirtyDebrisBake;
     }
 }
@@ -1055,7 +1093,8 @@ const LoadedDebrisPrototype& MayaBraidCoreNode::Internals::loadPrototype(std::ui
     return *loaded;
 }
 
-void MayaBraidCoreNode::Internals::exportBraidBakedDebris(MDataBlock& block, unsigned b, unsigned e) {
+void MayaBraidCoreNode::Internals::exportBraidBakedDebris(MDataBlock& block, unsigned b, unsigned e,
+                                                          const MObject& self) {
     const SingleBraidData* braid = braids->getBraid(b);
     if (!braid || e >= braid->debris.size()) return;
     MStatus status;
@@ -1105,6 +1144,17 @@ void MayaBraidCoreNode::Internals::exportBraidBakedDebris(MDataBlock& block, uns
                                      std::to_string(i) + " (" + std::to_string(instances) +
                                      " instances) is more than one mesh can hold; it is left out";
             MGlobal::displayError(text.c_str());
+            continue;
+        }
+        // What the mesh holds at once: its points here (doubles) and in the mesh (floats), each
+        // triangle's count and corners here and in the mesh. Both products are below 2^31 by the
+        // check above.
+        const std::uint64_t meshBytes =
+            instances * (perInstance * (sizeof(MPoint) + 3 * sizeof(float)) + perInstanceTriangles * 8 * sizeof(int));
+        orvo::trelix::DebrisRefusal refused;
+        if (!orvo::trelix::DebrisGenerator::FitsDebrisBytes(instances, meshBytes, refused)) {
+            WarnDebrisRefused(DebrisDensityPlugName(self, unsigned(i), b), braid->debris[i]->properties.DebrisDensity, b,
+                              unsigned(i), refused, "baked instances");
             continue;
         }
         MPointArray points;
@@ -1628,10 +1678,10 @@ MStatus MayaBraidCoreNode::compute(const MPlug& plug, MDataBlock& block) {
             in.updateInputDeformers(block);
             in.updateInputWindMotion(block, thisMObject());
             in.updateOutputStrands();
-            in.updateDebrisInstances();
+            in.updateDebrisInstances(thisMObject());
             in.updateDeformerBindings();
             in.updateWindMotionSetup();
-            in.exportBraidBakedDebris(block, braid, element);
+            in.exportBraidBakedDebris(block, braid, element, thisMObject());
         } else if (flyAwayGuide) {
             in.updateInputDeformers(block);
             in.updateOutputStrands();
@@ -2041,7 +2091,7 @@ void MayaBraidCoreNode::checkAndUpdateBraids() {
     fn.findPlug(s_outUpToDate, true).asBool();
     Internals& in = *m_internals;
     in.updateScalpConnections();
-    in.updateDebrisInstances();
+    in.updateDebrisInstances(self);
     in.updateDeformerBindings();
     in.updateWindMotionSetup();
     in.updateGL();

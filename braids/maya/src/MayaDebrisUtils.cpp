@@ -371,6 +371,7 @@ MayaDebrisInputAttr::MayaDebrisInputAttr() : m_internals(new Internals) {}
 MayaDebrisInputAttr::~MayaDebrisInputAttr() { delete m_internals; }
 
 MObject& MayaDebrisInputAttr::getInDebrisParamsAttr() const { return m_internals->attrs[kDebrisParamCount + 1]; }
+MObject& MayaDebrisInputAttr::getCurveDebrisParamsAttr() const { return m_internals->attrs[kDebrisParamCount]; }
 
 MStatus MayaDebrisInputAttr::initialize() {
     MObject* a = m_internals->attrs;

@@ -102,6 +102,8 @@ public:
     MStatus disconnectCurve(MObject curve, MObject coreNode, unsigned int curveIndex, MDGModifier& modifier) const;
 
     MObject& getInDebrisParamsAttr() const;
+    /// The curve elements `DebrisParams` inside each slot of `inDebrisParams`.
+    MObject& getCurveDebrisParamsAttr() const;
     const Internals& internals() const { return *m_internals; }
 
 private:
