@@ -272,12 +272,9 @@ bool yMavoGLCopyStagedStrands(unsigned main, std::uint64_t mainVertices, unsigne
     // are taken in dispatches of whole staged strands from aligned offsets.
     const DispatchLimits limits = dispatchLimits();
     const std::uint64_t step = itemsPerDispatch(limits, 32, 12 * std::uint64_t(verticesPerStrand), limits.alignment);
-    if (12 * mainVertices > limits.blockBytes || step == 0 || stagedVertices < std::uint64_t(updates) * verticesPerStrand) {
-        std::fprintf(stderr, "ERROR: yMavoGLCopyStagedStrands() -- %llu vertices pass what one storage block of "
-                             "this context holds: no strands copied\n",
-                     static_cast<unsigned long long>(12 * mainVertices > limits.blockBytes ? mainVertices : stagedVertices));
+    if (12 * mainVertices > limits.blockBytes || step == 0 ||
+        stagedVertices < std::uint64_t(updates) * verticesPerStrand)
         return false;
-    }
     glBindBufferRange(GL_SHADER_STORAGE_BUFFER, 0, main, 0, GLsizeiptr(12 * mainVertices));
     glBindBufferRange(GL_SHADER_STORAGE_BUFFER, 1, main, GLintptr(n.tangentOffset),
                       GLsizeiptr(4 * mainVertices));
