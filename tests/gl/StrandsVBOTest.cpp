@@ -354,9 +354,11 @@ TEST_F(StrandsVBO, ADrawPastTheProcessesMemoryMakesNoBuffers) {
         vbo.syncVBOs(changed);
         yMavoMsg.flush();
         const std::string text = warned.str();
-        const std::string start = "YGLMavoStrandsVBO: the viewport draw of 200000 strands of 12 vertices needs ";
+        const std::string start =
+            "YGLMavoStrandsVBO: the viewport draw of 200000 strands of 12 vertices needs ";
         if (text.find(start) != 0 || text.find(start, 1) != std::string::npos ||
-            text.find(" bytes: the strands are not drawn.") == std::string::npos || vbo.vertexBufferId() != 0) {
+            text.find(" bytes: the strands are not drawn.") == std::string::npos ||
+            vbo.vertexBufferId() != 0) {
             std::fprintf(stderr, "not refused once: buffer %u; %s\n", vbo.vertexBufferId(), text.c_str());
             std::_Exit(5);
         }
