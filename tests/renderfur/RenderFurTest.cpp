@@ -348,7 +348,8 @@ TEST(RenderFur, DensitiesBeyondTheRenderersMemoryRenderNothing) {
 
 // Sets this process's address-space limit to what it maps now, the heaps its threads may reserve and
 // 320 MiB more, and returns the memory bound that leaves; ends the process (codes 4, 5) when it
-// cannot. For the children of death tests only.
+// cannot. For the children of death tests only. (A render may still map a thread's heap, 64 MB of
+// address space, beyond what the bound was taken from: a smaller limit leaves no room for it.)
 std::uint64_t limitAddressSpace() {
     if (!mavotest::limitAddressSpace(std::uint64_t(320) << 20)) std::_Exit(4);
     const std::uint64_t bound = YMavoFurGrowth::processMemoryBound();
