@@ -57,7 +57,8 @@ std::string groomFile(float& area) {
         fur.startUpdatingStrands();
         for (std::size_t k = 0; k < 16; ++k) {
             for (std::size_t i = 0; i < kVertices; ++i) {
-                v[i].position = Yvec3<float>(0.5f + float(k % 4) * 2.0f, 0.1f * float(i), 0.5f + float(k / 4) * 2.0f);
+                v[i].position =
+                    Yvec3<float>(0.5f + float(k % 4) * 2.0f, 0.1f * float(i), 0.5f + float(k / 4) * 2.0f);
                 v[i].distanceFromRoot = 0;
                 v[i].packedDirection = YMavoVertex::ZeroDirection;
                 v[i].r = v[i].g = v[i].b = 128;
@@ -111,9 +112,9 @@ Row render(const std::string& args) {
     {
         MavoArnold fur(u, "bench");
         fur.construct(args, "");
-        row.estimateMB = double(YMavoFurGrowth::renderStrandBytes(fur.fur(), fur.fur().numStrands(),
-                                                                   fur.renderCurves())) /
-                         (1024.0 * 1024.0);
+        row.estimateMB =
+            double(YMavoFurGrowth::renderStrandBytes(fur.fur(), fur.fur().numStrands(), fur.renderCurves())) /
+            (1024.0 * 1024.0);
         AtNode* curves = AiNode(u, AtString("curves"), AtString("bench/curves"));
         fur.drawStep1_strands(1000000.0f, curves);
         if (const AtArray* p = AiNodeGetArray(curves, AtString("points")))
@@ -153,7 +154,8 @@ void BM_RenderPeak(benchmark::State& state) {
         close(fds[0]);
         int status = 0;
         waitpid(child, &status, 0);
-        if (got != ssize_t(sizeof row) || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || row.points == 0.0) {
+        if (got != ssize_t(sizeof row) || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+            row.points == 0.0) {
             state.SkipWithError("the render failed");
             return;
         }

@@ -17,16 +17,16 @@
 #include <thread>
 #include <unordered_set>
 
-#include "YMavoFurGrowth.h"
 #include "YCRC64.h"
 #include "YEnvVars.h"
 #include "YMMap.h"
 #include "YMMapManager.h"
+#include "YMavoFurGrowth.h"
 #include "YMavoMsg.h"
+#include "YMavoStrand.h"
 #include "YNameValueMap.h"
 #include "YStatLoggers.h"
 #include "YxMavoCurve.h"
-#include "YMavoStrand.h"
 
 extern char** environ;
 
@@ -69,8 +69,8 @@ YMavoFurGrowth::RenderCurves YxMavoFur::renderCurves() const {
     const unsigned long first = furHackSkipFirstEdge ? 1 : 0;
     const bool extension = rootExtensionSegments > 0 && !furHackSkipFirstEdge;
     if (v > 0)
-        curves.cvsPerCurve = YxMavoCurve::NumCVs(furRiCurveInterpolation == "RI_CUBIC" ? 3 : 1, extension, first,
-                                                 static_cast<unsigned long>(v - 1),
+        curves.cvsPerCurve = YxMavoCurve::NumCVs(furRiCurveInterpolation == "RI_CUBIC" ? 3 : 1, extension,
+                                                 first, static_cast<unsigned long>(v - 1),
                                                  furCVStep > 0 ? static_cast<unsigned long>(furCVStep) : 1);
     curves.keepsGroomPose = furPhase == 1 && numMotionSamples > 1;
     curves.keepsVertices = curves.keepsGroomPose && furStrandVerticesAction == 1;

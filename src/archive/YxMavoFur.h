@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "YBuffer.h"
-#include "YMavoFurGrowth.h"
 #include "YMMapAllocator.h"
+#include "YMavoFurGrowth.h"
 #include "YMavoSkinning.h"
 #include "YxMavoArchive.h"
 #include "YxMavoFurSamples.h"

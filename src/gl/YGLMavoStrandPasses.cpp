@@ -6,8 +6,8 @@
 #include <dlfcn.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <atomic>
+#include <cstdio>
 #include <memory>
 
 #include "YGL4.h"
@@ -217,8 +217,8 @@ std::uint64_t gcd(std::uint64_t a, std::uint64_t b) {
 // The most items one dispatch of `perGroup` items a group takes, whose storage ranges of `bytesPerItem`
 // bytes an item stay within a block, as a multiple of `granularity` items (whole strands, aligned
 // offsets); 0 when not even one such multiple fits.
-std::uint64_t itemsPerDispatch(const DispatchLimits& limits, std::uint64_t perGroup, std::uint64_t bytesPerItem,
-                               std::uint64_t granularity) {
+std::uint64_t itemsPerDispatch(const DispatchLimits& limits, std::uint64_t perGroup,
+                               std::uint64_t bytesPerItem, std::uint64_t granularity) {
     const std::uint64_t most = std::min(limits.groups * perGroup, limits.blockBytes / bytesPerItem);
     return most / granularity * granularity;
 }
@@ -237,8 +237,9 @@ bool yMavoGLUpdateVertexTangents(unsigned buffer, std::uint64_t vertices, unsign
         std::uint64_t(verticesPerStrand) / gcd(verticesPerStrand, limits.alignment) * limits.alignment;
     const std::uint64_t step = itemsPerDispatch(limits, 512, 12, granularity);
     if (step == 0) {
-        std::fprintf(stderr, "ERROR: yMavoGLUpdateVertexTangents() -- strands of %u vertices pass what one "
-                             "compute dispatch of this context takes: no tangents computed\n",
+        std::fprintf(stderr,
+                     "ERROR: yMavoGLUpdateVertexTangents() -- strands of %u vertices pass what one "
+                     "compute dispatch of this context takes: no tangents computed\n",
                      verticesPerStrand);
         return false;
     }
@@ -271,13 +272,11 @@ bool yMavoGLCopyStagedStrands(unsigned main, std::uint64_t mainVertices, unsigne
     // The scatter writes anywhere in the main buffer, which one storage block must hold; the updates
     // are taken in dispatches of whole staged strands from aligned offsets.
     const DispatchLimits limits = dispatchLimits();
-    const std::uint64_t step = itemsPerDispatch(limits, 32, 12 * std::uint64_t(verticesPerStrand), limits.alignment);
-    if (12 * mainVertices > limits.blockBytes || step == 0 || stagedVertices < std::uint64_t(updates) * verticesPerStrand) {
-        std::fprintf(stderr, "ERROR: yMavoGLCopyStagedStrands() -- %llu vertices pass what one storage block of "
-                             "this context holds: no strands copied\n",
-                     static_cast<unsigned long long>(12 * mainVertices > limits.blockBytes ? mainVertices : stagedVertices));
+    const std::uint64_t step =
+        itemsPerDispatch(limits, 32, 12 * std::uint64_t(verticesPerStrand), limits.alignment);
+    if (12 * mainVertices > limits.blockBytes || step == 0 ||
+        stagedVertices < std::uint64_t(updates) * verticesPerStrand)
         return false;
-    }
     glBindBufferRange(GL_SHADER_STORAGE_BUFFER, 0, main, 0, GLsizeiptr(12 * mainVertices));
     glBindBufferRange(GL_SHADER_STORAGE_BUFFER, 1, main, GLintptr(n.tangentOffset),
                       GLsizeiptr(4 * mainVertices));

@@ -13,12 +13,15 @@ namespace YGL4 {
 class ShadersBase;
 }
 
-/// Writes the packed tangent of each of `vertices` vertices of `buffer` (strands of `verticesPerStrand`).
-/// False when the program could not be built (reported on standard error).
+/// Writes the packed tangent of each of `vertices` vertices of `buffer` (strands of `verticesPerStrand`), in
+/// as many dispatches of whole strands as the context's work-group count and storage block size need.
+/// False when the program could not be built or a strand passes one dispatch (reported on standard error).
 bool yMavoGLUpdateVertexTangents(unsigned buffer, std::uint64_t vertices, unsigned verticesPerStrand);
 
 /// Copies staged strand k (positions, tangents, colour words) of `staging` (`stagedVertices` vertices) to the
-/// slot of strand ids[k] in `main` (`mainVertices` vertices); ids at or beyond `strands` are skipped.
+/// slot of strand ids[k] in `main` (`mainVertices` vertices); ids at or beyond `strands` are skipped. False,
+/// with nothing copied, when the program could not be built or the main buffer's positions pass one storage
+/// block of the context (which the scatter must bind whole): the caller then uploads the buffer whole.
 bool yMavoGLCopyStagedStrands(unsigned main, std::uint64_t mainVertices, unsigned staging,
                               std::uint64_t stagedVertices, unsigned ids, unsigned updates, unsigned strands,
                               unsigned verticesPerStrand);

@@ -2,19 +2,18 @@
 
 #include <GL/gl.h>
 #include <GL/glext.h>
+#include <orvo/YMemoryHeadroom.h>
 
 #include <algorithm>
 #include <bitset>
 #include <cstddef>
 
-#include <orvo/YMemoryHeadroom.h>
-
 #include "YGLMavo.h"
 #include "YGLMavoFur.h"
 #include "YGLMavoStrandPasses.h"
 #include "YGLMavoStrandsLayout.h"
-#include "YMavoMsg.h"
 #include "YMavoFur.h"
+#include "YMavoMsg.h"
 #include "YMavoStrand.h"
 
 namespace {
@@ -120,7 +119,8 @@ void YGLMavoStrandsVBO::syncVBOs(bool& changed) {
                                       : 0;
     const bool resized = mainSize != m_mainBufferSize || extSize != m_rootExtensionBufferSize;
     // Weighed before the index lists or the buffers are made, whenever either would grow.
-    if ((resized || m_cpuIndexDirty) && (mainSize != 0 || extSize != 0) && !drawFitsMemory(mainSize + extSize)) {
+    if ((resized || m_cpuIndexDirty) && (mainSize != 0 || extSize != 0) &&
+        !drawFitsMemory(mainSize + extSize)) {
         changed = true;
         return;
     }
@@ -151,8 +151,9 @@ bool YGLMavoStrandsVBO::drawFitsMemory(std::uint64_t bufferBytes) {
     }
     if (m_refusedVertices != vertices)
         yMavoMsg << yMavoWarn << "YGLMavoStrandsVBO: the viewport draw of " << strands << " strands of "
-                 << groom.numVerticesPerStrand() << " vertices needs " << need << " bytes; the process can take "
-                 << headroom << " bytes: the strands are not drawn." << std::endl;
+                 << groom.numVerticesPerStrand() << " vertices needs " << need
+                 << " bytes; the process can take " << headroom << " bytes: the strands are not drawn."
+                 << std::endl;
     m_refusedVertices = vertices;
     // Nothing of an earlier, smaller groom is drawn in its place.
     clearVBOs();
@@ -306,21 +307,25 @@ void YGLMavoStrandsVBO::updateVBOs() {
         if (!m_dirtyStrandsPending) return;
         const int r = buildUpdateVBOData();
         if (r == 0) return;
-        if (r == 2) {
+        const auto upload = [&](bool positions, bool colours) {
             const auto layout = YGLMavoStrandsLayout::forVertices(n);
             glBindBuffer(GL_ARRAY_BUFFER, m_vertexBuffer);
-            if (m_positionsDirty)
+            if (positions)
                 glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(12 * n), groom.vertexBuffer().positions.data());
-            if (m_coloursDirty)
+            if (colours)
                 glBufferSubData(GL_ARRAY_BUFFER, GLintptr(layout.colourOffset), GLsizeiptr(4 * n),
                                 groom.vertexBuffer().colours.data());
             glBindBuffer(GL_ARRAY_BUFFER, 0);
             YMAVO_GL_CHECK();
-            if (m_positionsDirty) updateGPUVertexTangents(m_vertexBuffer, n, perStrand);
+            if (positions) updateGPUVertexTangents(m_vertexBuffer, n, perStrand);
+        };
+        if (r == 2) {
+            upload(m_positionsDirty, m_coloursDirty);
         } else {
             uploadUpdateVBOData();
             updateGPUVertexTangents(m_stagingBuffer, m_stagedPositions.size(), perStrand);
-            finalizeUpdateVBOData();
+            // A groom the scatter cannot reach in one storage block is uploaded whole instead.
+            if (!finalizeUpdateVBOData()) upload(true, true);
         }
     }
     const std::uint64_t m = groom.rootExtensionBuffer().size();
@@ -362,16 +367,18 @@ void YGLMavoStrandsVBO::uploadUpdateVBOData() {
     YMAVO_GL_CHECK();
 }
 
-void YGLMavoStrandsVBO::finalizeUpdateVBOData() {
-    if (m_stagedIds.empty()) return;
+bool YGLMavoStrandsVBO::finalizeUpdateVBOData() {
+    if (m_stagedIds.empty()) return true;
     const YMavoFur& groom = fur();
     // The staged tangents must be written before the scatter reads them.
     glMemoryBarrier(GL_SHADER_STORAGE_BARRIER_BIT);
-    yMavoGLCopyStagedStrands(m_vertexBuffer, groom.vertexBuffer().size(), m_stagingBuffer,
-                             m_stagedPositions.size(), m_stagedIdsBuffer, unsigned(m_stagedIds.size()),
-                             unsigned(groom.numStrands()), unsigned(groom.numVerticesPerStrand()));
+    const bool copied =
+        yMavoGLCopyStagedStrands(m_vertexBuffer, groom.vertexBuffer().size(), m_stagingBuffer,
+                                 m_stagedPositions.size(), m_stagedIdsBuffer, unsigned(m_stagedIds.size()),
+                                 unsigned(groom.numStrands()), unsigned(groom.numVerticesPerStrand()));
     glMemoryBarrier(GL_VERTEX_ATTRIB_ARRAY_BARRIER_BIT | GL_SHADER_STORAGE_BARRIER_BIT | GL_BUFFER_UPDATE_BARRIER_BIT);
     YMAVO_GL_CHECK();
+    return copied;
 }
 
 void YGLMavoStrandsVBO::updateGPUVertexTangents(unsigned buffer, std::uint64_t vertices, unsigned verticesPerStrand) {

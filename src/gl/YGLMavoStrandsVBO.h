@@ -77,7 +77,9 @@ public:
     void newVBOs();
     void clearVBOs();
     void uploadUpdateVBOData();
-    void finalizeUpdateVBOData();
+    /// The staged strands scattered into the main buffer; false (nothing copied) when the pass cannot
+    /// take the main buffer, which the caller then uploads whole.
+    bool finalizeUpdateVBOData();
     void updateGPUVertexTangents(unsigned buffer, std::uint64_t vertices, unsigned verticesPerStrand);
 
     // ---- Drawing: GL context current, program bound, vertex array client state and primitive restart set ----

@@ -2,31 +2,30 @@
 // the one-operation rule through the host's syntax (two-argument flags included), clump networks from
 // curves and from pelt meshes, the legacy clump arrays converted both ways and recovered as curves,
 // and every refusal leaving the scene as it was.
-#include <algorithm>
-#include <maya/MRampAttribute.h>
-#include <maya/MFileIO.h>
-#include <array>
 #include <gtest/gtest.h>
-#include <mayasim/Nurbs.h>
+#include <mavotest/AddressSpaceLimit.h>
 #include <maya/MDoubleArray.h>
+#include <maya/MFileIO.h>
 #include <maya/MFnDagNode.h>
 #include <maya/MFnIntArrayData.h>
-#include <maya/MIntArray.h>
 #include <maya/MFnMesh.h>
 #include <maya/MFnNumericAttribute.h>
 #include <maya/MFnNurbsCurve.h>
 #include <maya/MFnPluginData.h>
-#include <maya/MPxLocatorNode.h>
 #include <maya/MFnVectorArrayData.h>
+#include <maya/MIntArray.h>
 #include <maya/MPlugArray.h>
 #include <maya/MPointArray.h>
+#include <maya/MPxLocatorNode.h>
+#include <maya/MRampAttribute.h>
 #include <maya/MSelectionList.h>
 #include <maya/MStringArray.h>
 #include <maya/MVectorArray.h>
 #include <mayasim/Interface.h>
+#include <mayasim/Nurbs.h>
 
-#include <mavotest/AddressSpaceLimit.h>
-
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -1119,7 +1118,7 @@ TEST_F(ClumpCommandTest, ClumpSurfacesAreClosedMeshes) {
     mayasim::clearMessages();
     EXPECT_FALSE(clump(shapeName(), "-buildSurface 99 -makeTubes 0 2147483647"));
     EXPECT_NE(hostErrors().find("YmMavoClump: -makeTubes 2147483647: a tube of 2147483647 sides over " +
-                            std::to_string(rings) + " rings has more face vertices than a mesh counts"),
+                                std::to_string(rings) + " rings has more face vertices than a mesh counts"),
               std::string::npos)
         << hostErrors();
     EXPECT_EQ(meshes(), before);
@@ -1128,9 +1127,9 @@ TEST_F(ClumpCommandTest, ClumpSurfacesAreClosedMeshes) {
         if (!mavotest::limitAddressSpace(std::uint64_t(2) << 30)) std::_Exit(4);
         mayasim::clearMessages();
         const bool made = clump(shapeName(), "-buildSurface 99 -makeTubes 0 " + std::to_string(sides));
-        const bool named = hostErrors().find("YmMavoClump: -makeTubes " + std::to_string(sides) + ": a tube of " +
-                                         std::to_string(sides) + " sides over " + std::to_string(rings) +
-                                         " rings needs ") != std::string::npos &&
+        const bool named = hostErrors().find("YmMavoClump: -makeTubes " + std::to_string(sides) +
+                                             ": a tube of " + std::to_string(sides) + " sides over " +
+                                             std::to_string(rings) + " rings needs ") != std::string::npos &&
                            hostErrors().find("; no surface made for clump 2.") != std::string::npos;
         if (made || !named || meshes() != before) {
             std::fprintf(stderr, "not refused: %s\n", hostErrors().c_str());

@@ -145,6 +145,33 @@ TEST_F(StrandsVBO, PartialUploadEqualsFullUpload) {
     EXPECT_EQ(0, std::memcmp(partial.data() + layout.colourOffset, full.data() + layout.colourOffset, 4 * n));
 }
 
+// A partial update of a groom whose positions pass one storage block of the context, which the scatter
+// pass cannot bind, is uploaded whole instead: the buffer holds every strand as it now is.
+TEST_F(StrandsVBO, APartialUpdatePastOneStorageBlockUploadsTheGroomWhole) {
+    GLint64 block = 0;
+    glGetInteger64v(GL_MAX_SHADER_STORAGE_BLOCK_SIZE, &block);
+    ASSERT_GT(block, 0);
+    const std::size_t strands = std::size_t(block) / (12 * fur.numVerticesPerStrand()) + 100;
+    ASSERT_LT(strands, std::size_t(1) << 24) << "a groom past the block would not fit a test";
+    grow(strands);
+    YGLMavoFur drawer(fur);
+    YGLMavoStrandsVBO& vbo = drawer.strandsVBO();
+    bool changed = false;
+    vbo.syncVBOs(changed);
+    const std::vector<std::size_t> moved = {0, 7, strands / 2, strands - 1};
+    bend(moved, 0.05f);
+    std::vector<const YMavoStrand*> marked;
+    for (std::size_t k : moved) marked.push_back(fur.strand(k));
+    vbo.setDirtyStrands(marked.data(), marked.size());
+    vbo.setDirtyPositions();
+    vbo.syncVBOs(changed);
+    EXPECT_EQ(vbo.stagedStrandIds().size(), moved.size()) << "the partial path was taken";
+    const std::size_t n = fur.vertexBuffer().size();
+    const auto got = readBuffer(GL_ARRAY_BUFFER, vbo.vertexBufferId(), 12 * n);
+    EXPECT_EQ(0, std::memcmp(got.data(), fur.vertexBuffer().positions.data(), 12 * n));
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
 TEST_F(StrandsVBO, UpdateKindByDirtyCount) {
     grow(100);
     YGLMavoFur drawer(fur);
@@ -327,9 +354,11 @@ TEST_F(StrandsVBO, ADrawPastTheProcessesMemoryMakesNoBuffers) {
         vbo.syncVBOs(changed);
         yMavoMsg.flush();
         const std::string text = warned.str();
-        const std::string start = "YGLMavoStrandsVBO: the viewport draw of 200000 strands of 12 vertices needs ";
+        const std::string start =
+            "YGLMavoStrandsVBO: the viewport draw of 200000 strands of 12 vertices needs ";
         if (text.find(start) != 0 || text.find(start, 1) != std::string::npos ||
-            text.find(" bytes: the strands are not drawn.") == std::string::npos || vbo.vertexBufferId() != 0) {
+            text.find(" bytes: the strands are not drawn.") == std::string::npos ||
+            vbo.vertexBufferId() != 0) {
             std::fprintf(stderr, "not refused once: buffer %u; %s\n", vbo.vertexBufferId(), text.c_str());
             std::_Exit(5);
         }

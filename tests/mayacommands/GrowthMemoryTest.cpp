@@ -41,18 +41,21 @@ TEST_F(GrowthMemoryTest, DensitiesAndVertexCountsPastTheProcessesMemoryGrowNothi
         const double area = double(groom().calculateTotalArea());
         const double gds = plug("groomDensityScale").asDouble();
         const auto fail = [&](int code, const char* what) {
-            std::fprintf(stderr, "%s\nwarnings: %s\nerrors: %s\n", what, warnings().c_str(), errors().c_str());
+            std::fprintf(stderr, "%s\nwarnings: %s\nerrors: %s\n", what, warnings().c_str(),
+                         errors().c_str());
             std::_Exit(code);
         };
         // Four times the strands the bound holds by the node's own figure.
-        const double density = 4.0 * double(bound) / double(YMavoFurGrowth::nodeStrandBytes(cvs, 1)) / area / gds;
+        const double density =
+            4.0 * double(bound) / double(YMavoFurGrowth::nodeStrandBytes(cvs, 1)) / area / gds;
         const std::string name = shapeName();
         if (!mel("setAttr " + name + ".masterDensity " + std::to_string(density))) fail(5, "setAttr failed");
         pull();
         const std::string grown = warnings();
         if (grown.find("YmMavoFurNode [" + name + "]: masterDensity ") == std::string::npos ||
             grown.find(" vertices need at least ") == std::string::npos ||
-            grown.find("No strands grown; the node keeps its " + std::to_string(strands) + ".") == std::string::npos)
+            grown.find("No strands grown; the node keeps its " + std::to_string(strands) + ".") ==
+                std::string::npos)
             fail(6, "no warning for the density");
         if (groom().numStrands() != strands || vertices() != before) fail(7, "the strands changed");
         if (!mayasim::undo()) fail(8, "no undo");
@@ -65,7 +68,8 @@ TEST_F(GrowthMemoryTest, DensitiesAndVertexCountsPastTheProcessesMemoryGrowNothi
         if (warnings().find("YmMavoFurNode [" + name + "]: cvsPerStrand " + std::to_string(many) + ": " +
                             std::to_string(strands) + " strands of " + std::to_string(many) +
                             " vertices need at least ") == std::string::npos ||
-            warnings().find("The strands keep their " + std::to_string(cvs) + " vertices.") == std::string::npos)
+            warnings().find("The strands keep their " + std::to_string(cvs) + " vertices.") ==
+                std::string::npos)
             fail(11, "no warning for the vertex count");
         if (groom().numVerticesPerStrand() != cvs || vertices() != before) fail(12, "the vertices changed");
         if (!mayasim::undo()) fail(13, "no undo");

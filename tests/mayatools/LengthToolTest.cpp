@@ -213,8 +213,8 @@ TEST_F(VariedLengthTest, JitterScalesEachStrandByTheNoiseFieldAtItsRoot) {
 }
 
 // A persistence whose octave weights cancel (-1 over the default 8 octaves, or over 2), nearly cancel (next
-// to -1) or overflow (3 over 128 octaves) still jitters each strand by the noise at its root: every length stays finite, between the low
-// and the high jitter of its length, and undo gives back the groom.
+// to -1) or overflow (3 over 128 octaves) still jitters each strand by the noise at its root: every length
+// stays finite, between the low and the high jitter of its length, and undo gives back the groom.
 TEST_F(VariedLengthTest, JitterWithPersistencesWhoseWeightsCancelOrOverflowKeepsEveryLengthFinite) {
     YmMavoToolNoise::create();
     const YNoiseField3D* lattice = YmMavoToolNoise::lattice();

@@ -348,7 +348,8 @@ TEST(RenderFur, DensitiesBeyondTheRenderersMemoryRenderNothing) {
 
 // Sets this process's address-space limit to what it maps now, the heaps its threads may reserve and
 // 320 MiB more, and returns the memory bound that leaves; ends the process (codes 4, 5) when it
-// cannot. For the children of death tests only.
+// cannot. For the children of death tests only. (A render may still map a thread's heap, 64 MB of
+// address space, beyond what the bound was taken from: a smaller limit leaves no room for it.)
 std::uint64_t limitAddressSpace() {
     if (!mavotest::limitAddressSpace(std::uint64_t(320) << 20)) std::_Exit(4);
     const std::uint64_t bound = YMavoFurGrowth::processMemoryBound();
@@ -409,7 +410,8 @@ TEST(RenderFur, ADensityNearTheMemoryBoundRendersInsideAnAddressSpaceLimit) {
         const double perStrand = double(YMavoFurGrowth::renderStrandBytes(eight, 1));
         const auto densityFor = [&](double share) { return float(share * double(bound) / perStrand / area); };
         const auto render = [&](float d, std::size_t& points, std::string& errors) {
-            points = renderPoints(renderfurtest::withValue(args, "furRenderDensity", std::to_string(d)), errors);
+            points =
+                renderPoints(renderfurtest::withValue(args, "furRenderDensity", std::to_string(d)), errors);
         };
         std::size_t points = 0;
         std::string errors;
@@ -461,8 +463,9 @@ TEST(RenderFur, TheMemoryBoundWeighsEveryMotionKeyOfTheRender) {
         const std::uint64_t bound = limitAddressSpace();
         const auto args = [&](double share) {
             const float d = float(share * double(bound) / c.measured / area);
-            return c.keys == 1 ? renderfurtest::archiveString(dir.file("g.mv"), d, c.interpolation, 1)
-                               : renderfurtest::playArchiveString(dir.file("g.mv"), d, c.interpolation, c.keys);
+            return c.keys == 1
+                       ? renderfurtest::archiveString(dir.file("g.mv"), d, c.interpolation, 1)
+                       : renderfurtest::playArchiveString(dir.file("g.mv"), d, c.interpolation, c.keys);
         };
         std::string errors;
         std::size_t points = renderPoints(args(1.05), errors);
@@ -504,7 +507,8 @@ TEST(RenderFur, AnExhaustedAddressSpaceLimitRefusesTheRender) {
         if (YMavoFurGrowth::processMemoryBound() != 1) std::_Exit(5);
         std::string errors;
         const std::size_t points = renderPoints(args, errors);
-        if (points != 0 || errors.find("the renderer can hold 1 bytes. Nothing is rendered for it.") == std::string::npos) {
+        if (points != 0 ||
+            errors.find("the renderer can hold 1 bytes. Nothing is rendered for it.") == std::string::npos) {
             std::fprintf(stderr, "not refused: %zu points; %s\n", points, errors.c_str());
             std::_Exit(6);
         }

@@ -7,8 +7,8 @@
 #include <orvo/Yvec3.h>
 
 #include <cstdint>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 class YMavoFur;

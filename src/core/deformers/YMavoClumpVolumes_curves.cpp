@@ -1,5 +1,4 @@
 #include <field/YSymmetrixMtx.h>
-
 #include <orvo/YMemoryHeadroom.h>
 
 #include <algorithm>

@@ -68,7 +68,8 @@ std::uint64_t renderStrandBytes(const YMavoFur& fur, std::size_t count, const Re
 std::uint64_t nodeStrandBytes(std::size_t verticesPerStrand, std::size_t count) {
     // A vertex count typed into the node reaches here before its indexing check: past 2^32 vertices the
     // strands are refused whatever they take.
-    if (count != 0 && std::uint64_t(verticesPerStrand) > 0xFFFFFFFFull / std::uint64_t(count)) return UINT64_MAX;
+    if (count != 0 && std::uint64_t(verticesPerStrand) > 0xFFFFFFFFull / std::uint64_t(count))
+        return UINT64_MAX;
     // The draw's buffer holds a position (12 bytes), a packed tangent and a colour (4 each) a vertex,
     // and its lists one 32-bit index a vertex and a restart and a tip a strand.
     const std::uint64_t draw = (24 * std::uint64_t(verticesPerStrand) + 8) * std::uint64_t(count);

@@ -788,10 +788,12 @@ MStatus YmMavoClumpCmd::buildClumpGeometry() {
                 std::vector<Yvec2<float>> uvs;
                 std::string why;
                 if (!volumes.computeTubularMesh(points, quads, &uvs, &uvIndices,
-                                                (unsigned long)(m_parameters.radialDivisions), tubeSegment, &why) &&
+                                                (unsigned long)(m_parameters.radialDivisions), tubeSegment,
+                                                &why) &&
                     !why.empty()) {
-                    const std::string text = "YmMavoClump: -makeTubes " + std::to_string(m_parameters.radialDivisions) +
-                                             ": " + why + "; no surface made for clump " + std::to_string(k) + ".";
+                    const std::string text = "YmMavoClump: -makeTubes " +
+                                             std::to_string(m_parameters.radialDivisions) + ": " + why +
+                                             "; no surface made for clump " + std::to_string(k) + ".";
                     MGlobal::displayError(MString(text.c_str()));
                     refused = true;
                     continue;

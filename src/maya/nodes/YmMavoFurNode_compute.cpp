@@ -1,15 +1,4 @@
 // Evaluation of the fur node: which plug runs what, and the staged update behind `update`.
-#include "YmMavoFurNode.h"
-
-#include "YEnvVars.h"
-#include "YMavoHelpers.h"
-#include "YMavoStrandChecks.h"
-#include "YMavoFurGrowth.h"
-#include "YMavoMsg.h"
-#include "YmMavoFurNodeSieves.h"
-#include "YmMavoHelpers.h"
-#include "YmMavoPaintUtils.h"
-
 #include <maya/MArrayDataHandle.h>
 #include <maya/MDataHandle.h>
 #include <maya/MFnAttribute.h>
@@ -17,6 +6,16 @@
 #include <maya/MTime.h>
 
 #include <string>
+
+#include "YEnvVars.h"
+#include "YMavoFurGrowth.h"
+#include "YMavoHelpers.h"
+#include "YMavoMsg.h"
+#include "YMavoStrandChecks.h"
+#include "YmMavoFurNode.h"
+#include "YmMavoFurNodeSieves.h"
+#include "YmMavoHelpers.h"
+#include "YmMavoPaintUtils.h"
 
 namespace {
 
@@ -286,8 +285,9 @@ void YmMavoFurNode::handOverGroomSettings(MDataBlock& block) {
         (strands == 0 || std::uint64_t(cvs) <= 0xFFFFFFFFull / strands) &&
         !YMavoFurGrowth::fitsNode(std::size_t(cvs), strands, 12 * std::uint64_t(cvs) * strands,
                                   YMavoFurGrowth::processMemoryBound(), why)) {
-        yMavoMsg << yMavoWarn << "YmMavoFurNode [" << name().asChar() << "]: cvsPerStrand " << cvs << ": " << why
-                 << " The strands keep their " << mFur.numVerticesPerStrand() << " vertices." << std::endl;
+        yMavoMsg << yMavoWarn << "YmMavoFurNode [" << name().asChar() << "]: cvsPerStrand " << cvs << ": "
+                 << why << " The strands keep their " << mFur.numVerticesPerStrand() << " vertices."
+                 << std::endl;
     } else {
         mFur.numVerticesPerStrand(static_cast<std::size_t>(cvs));
     }

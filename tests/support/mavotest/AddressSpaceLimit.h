@@ -20,8 +20,8 @@ inline bool limitAddressSpace(std::uint64_t more) {
     rlimit limit{};
     if (!read || getrlimit(RLIMIT_AS, &limit) != 0) return false;
     const long threads = sysconf(_SC_NPROCESSORS_ONLN);
-    limit.rlim_cur = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(threads > 0 ? threads : 1) << 26) +
-                     rlim_t(more);
+    limit.rlim_cur = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) +
+                     (rlim_t(threads > 0 ? threads : 1) << 26) + rlim_t(more);
     if (limit.rlim_max != RLIM_INFINITY && limit.rlim_cur > limit.rlim_max) return false;
     return setrlimit(RLIMIT_AS, &limit) == 0;
 }

@@ -1,6 +1,6 @@
-#include <mayasim/Nurbs.h>
-
 #include "detail/Nurbs.h"
+
+#include <mayasim/Nurbs.h>
 
 namespace mayasim {
 

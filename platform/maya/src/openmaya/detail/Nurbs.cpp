@@ -658,7 +658,9 @@ bool interpolate(const std::vector<MPoint>& points, int degree, int form, bool u
     return true;
 }
 
-unsigned long long lengthEstimates() { return estimates.load(std::memory_order_relaxed); }
+unsigned long long lengthEstimates() {
+    return estimates.load(std::memory_order_relaxed);
+}
 
 }  // namespace nurbs
 }  // namespace MayaInternal
