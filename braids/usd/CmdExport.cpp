@@ -55,14 +55,19 @@ void KeepOnlyExportedPoints(const MavoUsdCmdFrame::Stages& stages, const SdfPath
 // the other mode must not leave the first one's behind): the fibers' curves, the hulls' mesh, their
 // points and transform, and every primvar.
 bool OutputProperty(const TfToken& name) {
-    static const TfToken written[] = {
-        UsdGeomTokens->type,          UsdGeomTokens->basis,           UsdGeomTokens->wrap,
-        UsdGeomTokens->curveVertexCounts, UsdGeomTokens->widths,      UsdGeomTokens->subdivisionScheme,
-        UsdGeomTokens->faceVertexCounts,  UsdGeomTokens->faceVertexIndices, UsdGeomTokens->points,
-        UsdGeomTokens->xformOpOrder,  TfToken("xformOp:transform")};
+    static const TfToken written[] = {UsdGeomTokens->type,
+                                      UsdGeomTokens->basis,
+                                      UsdGeomTokens->wrap,
+                                      UsdGeomTokens->curveVertexCounts,
+                                      UsdGeomTokens->widths,
+                                      UsdGeomTokens->subdivisionScheme,
+                                      UsdGeomTokens->faceVertexCounts,
+                                      UsdGeomTokens->faceVertexIndices,
+                                      UsdGeomTokens->points,
+                                      UsdGeomTokens->xformOpOrder,
+                                      TfToken("xformOp:transform")};
     return MavoUsdCmdFrame::PrimvarOrOneOf(name, written);
 }
-
 
 struct HullsAttrExporter {};
 struct FibersAttrExporter {};
@@ -298,12 +303,15 @@ int CmdExport(std::vector<UsdPrim>* outPrims, const UsdPrim& braidCurvesPrim, co
     const TrelixExportCmd cmd(&made, braidCurvesPrim, params);
     // Through a staging stage even into another stage: an evaluation that fails part way, or the
     // braid library or USD giving up (code 4), must leave no half-written prims in the target.
-    const int result = MavoUsdCmdFrame::RunThroughStaging(stages, 4, 3, outputs, [&](const UsdStageRefPtr& work) {
-        const int code = cmd.execute(work);
-        for (const UsdPrim& p : made)
-            outputs.push_back({p.GetPath(), p.IsA<UsdGeomPointInstancer>() ? MavoUsdCmdFrame::DebrisInstancerProperty : OutputProperty});
-        return code;
-    });
+    const int result =
+        MavoUsdCmdFrame::RunThroughStaging(stages, 4, 3, outputs, [&](const UsdStageRefPtr& work) {
+            const int code = cmd.execute(work);
+            for (const UsdPrim& p : made)
+                outputs.push_back({p.GetPath(), p.IsA<UsdGeomPointInstancer>()
+                                                    ? MavoUsdCmdFrame::DebrisInstancerProperty
+                                                    : OutputProperty});
+            return code;
+        });
     if (result != 0) {
         // The prims it had defined, of the staging stage, which is gone: each tests false.
         if (outPrims) *outPrims = made;

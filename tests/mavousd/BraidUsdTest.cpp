@@ -607,16 +607,20 @@ TEST_F(BraidUsdTest, TheReaderBuildsTheFirstCurveAndSkipsBrokenOnes) {
 // A braid prim below a braid that is left out of the import goes under the nearest prim that was
 // read, as maya-usd's readers parent a prim whose parent made no node.
 TEST_F(BraidUsdTest, ABraidBelowALeftOutBraidIsReadUnderTheNearestReadParent) {
-    const std::string valid = "        int[] curveVertexCounts = [5]\n        int[] order = [4]\n"
-                              "        double[] knots = [0, 0, 0, 0, 1, 2, 2, 2, 2]\n"
-                              "        point3f[] points = [(0, 0, 0), (1, 0, 0), (2, 1, 0), (3, 1, 0), (4, 0, 0)]\n";
-    const std::string text = "#usda 1.0\ndef Xform \"root\"\n{\n"
-                             "    def OrvoTrelixCurves \"broken\"\n    {\n"
-                             "        int[] curveVertexCounts = [5]\n        int[] order = [0]\n"
-                             "        double[] knots = [0, 0, 0, 0, 1, 2, 2, 2, 2]\n"
-                             "        point3f[] points = [(0, 0, 0), (1, 0, 0), (2, 1, 0), (3, 1, 0), (4, 0, 0)]\n"
-                             "        def OrvoTrelixCurves \"inner\"\n        {\n" + valid + "        }\n"
-                             "    }\n}\n";
+    const std::string valid =
+        "        int[] curveVertexCounts = [5]\n        int[] order = [4]\n"
+        "        double[] knots = [0, 0, 0, 0, 1, 2, 2, 2, 2]\n"
+        "        point3f[] points = [(0, 0, 0), (1, 0, 0), (2, 1, 0), (3, 1, 0), (4, 0, 0)]\n";
+    const std::string text =
+        "#usda 1.0\ndef Xform \"root\"\n{\n"
+        "    def OrvoTrelixCurves \"broken\"\n    {\n"
+        "        int[] curveVertexCounts = [5]\n        int[] order = [0]\n"
+        "        double[] knots = [0, 0, 0, 0, 1, 2, 2, 2, 2]\n"
+        "        point3f[] points = [(0, 0, 0), (1, 0, 0), (2, 1, 0), (3, 1, 0), (4, 0, 0)]\n"
+        "        def OrvoTrelixCurves \"inner\"\n        {\n" +
+        valid +
+        "        }\n"
+        "    }\n}\n";
     const std::string path = file("nested.usda");
     mavotest::writeFile(path, text);
     mayasim::clearMessages();
@@ -629,9 +633,11 @@ TEST_F(BraidUsdTest, ABraidBelowALeftOutBraidIsReadUnderTheNearestReadParent) {
     EXPECT_EQ(MFnNurbsCurve(shape).numCVs(), 5);
     EXPECT_EQ(plugOf("innerShape", "TrelixEnable").asInt(), 1);
     const std::vector<std::string> warnings = mayasim::messageTexts(mayasim::MessageKind::Warning);
-    EXPECT_EQ(std::count(warnings.begin(), warnings.end(),
-                         std::string("ymTrelixUsd: /root/broken is left out of the import: its first curve has order 0.")),
-              1)
+    EXPECT_EQ(
+        std::count(
+            warnings.begin(), warnings.end(),
+            std::string("ymTrelixUsd: /root/broken is left out of the import: its first curve has order 0.")),
+        1)
         << joined(mayasim::MessageKind::Warning);
 }
 

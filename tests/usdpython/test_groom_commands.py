@@ -437,6 +437,32 @@ class CommandTest(unittest.TestCase):
                 self.assertEqual(bool(again.GetPrimAtPath("/x/fur")), composes, look)
                 self.assertTrue(again.GetPrimAtPath("/x/keep"))
 
+    def test_attaching_through_a_variant_that_is_not_selected_gives_code_4_and_writes_nothing(self):
+        # The fur node and its guides compose outside the variant set the edit target writes into;
+        # with b selected, the binding written into variant a would bind nothing.
+        fur = _MavoUsd._Create(self.curves, self.mesh, _MavoUsd._CreateParams())[1]
+        clumps = guides_into(self.stage)
+        clumps.outPrimPath = Sdf.Path("deformer")
+        self.assertEqual(_MavoUsd._ComputeClumps(fur, clumps), 0)
+        guides = self.stage.GetPrimAtPath("/groom/deformer")
+        look = fur.GetVariantSets().AddVariantSet("look")
+        look.AddVariant("a")
+        look.AddVariant("b")
+        self.assertTrue(look.SetVariantSelection("b"))
+        layer = self.stage.GetRootLayer()
+        variant_a = Usd.EditTarget.ForLocalDirectVariant(layer, Sdf.Path("/groom{look=a}"))
+        self.stage.SetEditTarget(variant_a)
+        before = self.stage.ExportToString()
+        code = _MavoUsd._AttachDeformer(fur, guides, _MavoUsd._AttachDeformerParams())
+        self.assertEqual(code, 4)
+        self.assertEqual(_MavoUsd._AttachDeformerResultToString(code), "Could not create output prim")
+        self.assertEqual(self.stage.ExportToString(), before)
+        # Selected, the same edit target takes the binding.
+        self.stage.SetEditTarget(Usd.EditTarget(layer))
+        self.assertTrue(look.SetVariantSelection("a"))
+        self.stage.SetEditTarget(variant_a)
+        self.assertEqual(_MavoUsd._AttachDeformer(fur, guides, _MavoUsd._AttachDeformerParams()), 0)
+
     def test_a_re_export_holds_what_a_fresh_export_with_its_options_holds(self):
         # Colours and ids, then half the strands with neither: the second export leaves no colour or
         # id of the first behind, and the prim holds what the same export into an empty stage

@@ -13,9 +13,7 @@
 #include <maya/MString.h>
 #include <maya/MVector.h>
 #include <maya/MVectorArray.h>
-
 #include <mayaUsd/fileio/translators/translatorUtil.h>
-
 #include <pxr/base/gf/interval.h>
 #include <pxr/base/gf/vec3d.h>
 #include <pxr/base/gf/vec3f.h>
@@ -103,7 +101,8 @@ bool CopyCountedArrayAttr(MFnDependencyNode& node, const UsdAttribute& attribute
 // one; an ancestor whose node was deleted after it was registered (a braid left out of the import)
 // is passed over too, as the import would otherwise drop the braid below it without a word.
 MObject NearestParentNode(const UsdMayaPrimReaderContext& context, const SdfPath& path) {
-    for (SdfPath p = path.GetParentPath(); !p.IsEmpty() && p != SdfPath::AbsoluteRootPath(); p = p.GetParentPath()) {
+    for (SdfPath p = path.GetParentPath(); !p.IsEmpty() && p != SdfPath::AbsoluteRootPath();
+         p = p.GetParentPath()) {
         const MObject node = context.GetMayaNode(p, false);
         if (!node.isNull() && MObjectHandle(node).isValid()) return node;
     }
@@ -128,9 +127,9 @@ bool BraidCurvesReader::Read(UsdMayaPrimReaderContext& context) {
     MObject transform;
     if (!UsdMayaTranslatorUtil::CreateTransformNode(prim, parent, args, &context, &status, &transform) ||
         transform.isNull()) {
-        MGlobal::displayWarning(MString(
-            ("ymTrelixUsd: " + prim.GetPath().GetString() + " is left out of the import: Maya cannot make its transform.")
-                .c_str()));
+        MGlobal::displayWarning(MString(("ymTrelixUsd: " + prim.GetPath().GetString() +
+                                         " is left out of the import: Maya cannot make its transform.")
+                                            .c_str()));
         return false;
     }
     UsdTimeCode sampleTime = UsdTimeCode::EarliestTime();

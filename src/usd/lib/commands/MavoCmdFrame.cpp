@@ -1,7 +1,5 @@
 #include "commands/MavoCmdFrame.h"
 
-#include "utils/MavoUtils.h"
-
 #include <pxr/base/tf/diagnostic.h>
 #include <pxr/usd/sdf/layer.h>
 #include <pxr/usd/sdf/schema.h>
@@ -11,6 +9,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "utils/MavoUtils.h"
 
 PXR_NAMESPACE_USING_DIRECTIVE
 
@@ -33,8 +33,9 @@ bool Reaches(const UsdStagePtr& stage, const SdfPath& path, std::string* why) {
         }
         const std::string selected = prim.GetVariantSets().GetVariantSelection(variant.first);
         if (selected != variant.second) {
-            *why = "the edit target's variant \"" + variant.second + "\" of " + owner.GetString() + "'s set \"" +
-                   variant.first + "\" is not selected" + (selected.empty() ? "" : " (\"" + selected + "\" is)");
+            *why = "the edit target's variant \"" + variant.second + "\" of " + owner.GetString() +
+                   "'s set \"" + variant.first + "\" is not selected" +
+                   (selected.empty() ? "" : " (\"" + selected + "\" is)");
             return false;
         }
     }
@@ -80,7 +81,8 @@ bool MergeStaged(const Stages& s, const Outputs& outputs) {
     std::string why;
     for (const SdfPath& path : prims)
         if (!Reaches(s.target, path, &why)) {
-            TF_WARN("%s cannot be written on the target stage: %s; nothing is written", path.GetText(), why.c_str());
+            TF_WARN("%s cannot be written on the target stage: %s; nothing is written", path.GetText(),
+                    why.c_str());
             return false;
         }
     MavoUtils::MergePrimSpecsOntoLayer(staged, editTarget);
@@ -124,7 +126,8 @@ bool MergeStaged(const Stages& s, const Outputs& outputs) {
 
 bool DebrisInstancerProperty(const TfToken& name) {
     static const TfToken written[] = {UsdGeomTokens->protoIndices, UsdGeomTokens->positions,
-                                      UsdGeomTokens->orientations, UsdGeomTokens->scales, UsdGeomTokens->prototypes};
+                                      UsdGeomTokens->orientations, UsdGeomTokens->scales,
+                                      UsdGeomTokens->prototypes};
     return std::find(std::begin(written), std::end(written), name) != std::end(written);
 }
 

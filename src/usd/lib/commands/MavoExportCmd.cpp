@@ -29,12 +29,12 @@ UsdGeomPrimvar Primvar(const UsdPrim& prim, const char* name, const SdfValueType
 // The properties an export can write on its curves: the strands' own, the transform and every
 // primvar (the groom's extra strand primvars come under any name).
 bool CurvesProperty(const TfToken& name) {
-    static const TfToken written[] = {UsdGeomTokens->type, UsdGeomTokens->basis, UsdGeomTokens->wrap,
-                                      UsdGeomTokens->curveVertexCounts, UsdGeomTokens->points, UsdGeomTokens->widths,
+    static const TfToken written[] = {UsdGeomTokens->type,         UsdGeomTokens->basis,
+                                      UsdGeomTokens->wrap,         UsdGeomTokens->curveVertexCounts,
+                                      UsdGeomTokens->points,       UsdGeomTokens->widths,
                                       UsdGeomTokens->xformOpOrder, TfToken("xformOp:transform")};
     return MavoUsdCmdFrame::PrimvarOrOneOf(name, written);
 }
-
 
 }  // namespace
 
@@ -230,13 +230,16 @@ int Export(std::vector<UsdPrim>* outPrims, const UsdPrim& furNodePrim, const Exp
     MavoUsdCmdFrame::Outputs outputs;
     // Through a staging stage even into another stage: an evaluation that fails part way through the
     // times must not leave half-written prims in the target.
-    const int code = MavoUsdCmdFrame::RunThroughStaging(stages, 3, 2, outputs, [&](const UsdStageRefPtr& work) {
-        MavoExportCmd cmd(&made, furNodePrim, params);
-        const int result = cmd.execute(work);
-        for (const UsdPrim& p : made)
-            outputs.push_back({p.GetPath(), p.IsA<UsdGeomBasisCurves>() ? CurvesProperty : MavoUsdCmdFrame::DebrisInstancerProperty});
-        return result;
-    });
+    const int code =
+        MavoUsdCmdFrame::RunThroughStaging(stages, 3, 2, outputs, [&](const UsdStageRefPtr& work) {
+            MavoExportCmd cmd(&made, furNodePrim, params);
+            const int result = cmd.execute(work);
+            for (const UsdPrim& p : made)
+                outputs.push_back({p.GetPath(), p.IsA<UsdGeomBasisCurves>()
+                                                    ? CurvesProperty
+                                                    : MavoUsdCmdFrame::DebrisInstancerProperty});
+            return result;
+        });
     if (code != 0) return code;
     // The prims were made on the staging stage; the caller gets the target's.
     MavoUsdCmdFrame::Stages merged = stages;

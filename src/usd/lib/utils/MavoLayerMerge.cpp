@@ -62,8 +62,8 @@ SdfPathVector IsolateCommonSpecs(const SdfLayerHandle& stagedLayer, const UsdEdi
 // or specifier, and the prim's own spec, which holds the variant set, outranks its variants. So a
 // type and a "def" go to the prim's own spec in the same layer, and the variant keeps what it
 // composes and saves alike: everything else, as an "over".
-void MoveDefinitionOutOfOwnVariant(const SdfLayerHandle& from, const SdfPath& path, const SdfLayerHandle& layer,
-                                   const SdfPath& variant) {
+void MoveDefinitionOutOfOwnVariant(const SdfLayerHandle& from, const SdfPath& path,
+                                   const SdfLayerHandle& layer, const SdfPath& variant) {
     const SdfPath owner = variant.GetParentPath();
     const TfToken type = from->GetFieldAs<TfToken>(path, SdfFieldKeys->TypeName);
     if (!type.IsEmpty()) layer->SetField(owner, SdfFieldKeys->TypeName, type);
