@@ -542,18 +542,31 @@ void createFibersGuts(AtNode* node, std::vector<std::vector<std::unique_ptr<Fibe
 
 namespace {
 
-/// The fibers of every braid for one key; a braid whose fibers are refused is said so (once, at
-/// key 0) and left out.
+/// What the node holds beside the bundles of every key: the points of every key, one radius a
+/// point and a count and a run record a curve.
+BraidSet::FiberExportCopies NodeCopies(std::size_t keys) {
+    BraidSet::FiberExportCopies copies;
+    copies.keys = static_cast<std::uint32_t>(keys);
+    copies.perVertexAndKey = sizeof(AtVector);
+    copies.perVertex = sizeof(float);
+    copies.perFiber = sizeof(std::uint32_t) + sizeof(std::pair<std::size_t, std::size_t>);
+    return copies;
+}
+
+/// The fibers of every admitted braid for one key; a braid whose fibers are refused is said so
+/// (once, at key 0) and left out. At key 0 the braids are weighed for all `keys` keys together,
+/// from key 0's strands, before any fiber is made; later keys make the braids key 0 admitted.
 void ComputeKeyFibers(std::vector<std::unique_ptr<FiberBundle>>& bundles, const BraidSet& braids,
-                      AtNode* node, bool warn) {
+                      AtNode* node, std::size_t key, std::size_t keys, std::vector<bool>& admitted) {
     orvo::trelix::FibersGenerator generator;
     std::vector<std::string> refusals;
     for (std::size_t i = 0; i < braids.getNumBraids(); ++i) {
         std::string refusal = braids.strandRefusal(i);
         if (!refusal.empty()) refusals.push_back(std::move(refusal));
     }
-    braids.computeAllBraidFibers(bundles, generator, 0, &refusals);
-    if (!warn) return;
+    if (key == 0) admitted = braids.admitExportFibers(generator, 0, NodeCopies(keys), &refusals);
+    braids.computeAllBraidFibers(bundles, generator, 0, &refusals, &admitted);
+    if (key != 0) return;
     for (const std::string& refusal : refusals)
         AiMsgWarning("[TrelixArnoldProcedural] %s: %s", AiNodeGetName(node), refusal.c_str());
 }
@@ -562,7 +575,8 @@ void ComputeKeyFibers(std::vector<std::unique_ptr<FiberBundle>>& bundles, const 
 
 void createFibers(AtNode* node, const BraidSet& braids) {
     std::vector<std::vector<std::unique_ptr<FiberBundle>>> keys(1);
-    ComputeKeyFibers(keys[0], braids, node, true);
+    std::vector<bool> admitted;
+    ComputeKeyFibers(keys[0], braids, node, 0, 1, admitted);
     createFibersGuts(node, keys);
 }
 
@@ -576,6 +590,7 @@ void createFibers(AtNode* node, BraidSetAndMotionSamples& data) {
     }
     const std::size_t K = std::min<std::size_t>(data.motionSamples[0].size(), 255);
     std::vector<std::vector<std::unique_ptr<FiberBundle>>> keys(K);
+    std::vector<bool> admitted;
     for (std::size_t k = 0; k < K; ++k) {
         for (std::size_t b = 0; b < data.motionSamples.size(); ++b) {
             if (k >= data.motionSamples[b].size()) continue;
@@ -584,7 +599,7 @@ void createFibers(AtNode* node, BraidSetAndMotionSamples& data) {
         }
         set.centerParentFrame();
         set.updateAllEmptyBraidStrands(true, k == 0);
-        ComputeKeyFibers(keys[k], set, node, k == 0);
+        ComputeKeyFibers(keys[k], set, node, k, K, admitted);
     }
     createFibersGuts(node, keys);
 }

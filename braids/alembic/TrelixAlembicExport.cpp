@@ -82,6 +82,9 @@ void Write(const char* path, const BraidSet& braids, unsigned int options,
         const std::string name = groups.size() <= 1 ? std::string("braidShape") : "braid" + std::to_string(k) + "Shape";
         const Group& group = groups[k];
         if (options & PackedCurves) {
+            // A curves object's first sample must hold points and counts: a braid without fibers
+            // (none made, or refused) has no object.
+            if (group.empty()) continue;
             AG::OCurves curves(transform, name);
             WriteCurves(curves, group, 0, group.size());
             if (groom) GroomIds(curves, static_cast<std::int32_t>(k), counter, group.size());
@@ -104,18 +107,29 @@ void Write(const char* path, const BraidSet& braids, unsigned int options,
 
 }  // namespace
 
-bool ExportFibers(const char* path, const BraidSet& braids, unsigned int options) {
+bool ExportFibers(const char* path, const BraidSet& braids, unsigned int options,
+                  std::vector<std::string>* refusals) {
     if (!path || !*path) {
         std::cerr << "ERROR Alembic ExportFibers(): invalid filepath" << std::endl;
         return false;
     }
     FibersGenerator generator;
     std::vector<std::unique_ptr<FiberBundle>> bundles;
-    std::vector<std::string> refusals;
-    braids.computeAllBraidFibers(bundles, generator, 0, &refusals);
+    std::vector<std::string> own;
+    std::vector<std::string>& said = refusals ? *refusals : own;
+    const std::size_t before = said.size();
+    // The export holds every braid's bundle until the archive is written, with its curve records
+    // and, packed, one braid's points and widths copied at once (counted for every braid, the
+    // largest not being known before the fibers are made).
+    BraidSet::FiberExportCopies copies;
+    copies.perFiber = sizeof(FiberBundle::Curve) + sizeof(Abc::int32_t);
+    if (options & PackedCurves) copies.perVertex = sizeof(Imath::V3f) + sizeof(float);
+    const std::vector<bool> admitted = braids.admitExportFibers(generator, 0, copies, &said);
+    braids.computeAllBraidFibers(bundles, generator, 0, &said, &admitted);
     // A refused braid is written without fibers; the others as they are.
-    for (const std::string& refusal : refusals)
-        std::cerr << "WARNING Alembic ExportFibers(): " << path << ": " << refusal << std::endl;
+    if (!refusals)
+        for (std::size_t i = before; i < said.size(); ++i)
+            std::cerr << "WARNING Alembic ExportFibers(): " << path << ": " << said[i] << std::endl;
     // The Alembic library raises its failures; none may reach the host, and no half-written
     // archive stays.
     try {

@@ -1,6 +1,9 @@
 #pragma once
 // The fibers of a braid set as cubic curves with per-vertex widths in a new Alembic archive, under
 // one "transform" object that carries the set's parent frame.
+#include <string>
+#include <vector>
+
 namespace orvo::trelix {
 class BraidSet;
 namespace alembic {
@@ -20,8 +23,11 @@ enum FiberExportOptions : unsigned int {
 
 /// Writes the fibers of every braid of `braids` to `path`; false, with a line on standard error,
 /// for a null or empty path or when the archive cannot be created or written (nothing half
-/// written stays then).
-bool ExportFibers(const char* path, const BraidSet& braids, unsigned int options);
+/// written stays then). A braid whose fibers are refused (past its bound, or past what the
+/// process may still take for the whole export) is written without fibers, the others as they
+/// are; each refusal is appended to `refusals` when given, else written to standard error.
+bool ExportFibers(const char* path, const BraidSet& braids, unsigned int options,
+                  std::vector<std::string>* refusals = nullptr);
 
 }  // namespace alembic
 }  // namespace orvo::trelix

@@ -1,11 +1,15 @@
 #include "core/BraidSet.h"
 
+#include <orvo/YMemoryHeadroom.h>
+
 #include <algorithm>
+#include <sstream>
 #include <utility>
 
 #include "core/Braid.h"
 #include "core/CurveGenerator.h"
 #include "core/FiberBundle.h"
+#include "core/FiberBytes.h"
 #include "core/FibersGenerator.h"
 #include "core/Mesh.h"
 #include "core/Scalp.h"
@@ -338,6 +342,66 @@ bool BraidSet::refCurvesAreUpToDate() const {
     return true;
 }
 
+struct BraidSet::FiberSources {
+    enum class Path { Patches, Reference, Final } path = Path::Final;
+    std::vector<const Strand*> strands, parents;
+    ScalpPatchData patches;
+};
+
+void BraidSet::fiberSources(FiberSources& sources, const SingleBraidData& b, std::uint64_t index,
+                            std::uint32_t options) const {
+    // On the scalp: fibers grow from the patches through the final strands; no fly-away
+    // deformation on this path.
+    std::uint64_t position = 0;
+    if (!(options & FibersInReferencePose) && scalp->hasValidStrandPatches() &&
+        scalpPosition(index, position)) {
+        sources.path = FiberSources::Path::Patches;
+        scalp->getPatchesForRootStrand(sources.patches, position);
+        for (const auto& s : b.finalStrands) sources.strands.push_back(s.get());
+        return;
+    }
+    if (options & FibersInReferencePose) {
+        sources.path = FiberSources::Path::Reference;
+        for (const auto& s : b.refFinalStrands) sources.strands.push_back(s.get());
+        return;
+    }
+    sources.path = FiberSources::Path::Final;
+    for (const auto& s : b.finalStrands) sources.strands.push_back(s.get());
+    if (b.refFinalStrands.size() == b.finalStrands.size())
+        for (const auto& s : b.refFinalStrands) sources.parents.push_back(s.get());
+}
+
+std::string BraidSet::fiberRefusalText(std::uint64_t index, std::uint64_t bytes, std::uint64_t bound,
+                                       const char* what) const {
+    const SingleBraidData* b = getBraid(index);
+    if (!b) return std::string();
+    // The attributes the bytes follow from: the fiber count, and the ring and sampling that
+    // size every fiber.
+    std::ostringstream attributes;
+    attributes << "NumFibers " << b->fiberProperties.NumFibers << ", NumRadialDiv "
+               << b->curveProperties.NumRadialDiv << ", SamplingRate " << b->curveProperties.SamplingRate
+               << ", MaxNumSamples " << b->curveProperties.MaxNumSamples;
+    const std::string asked = "braid " + std::to_string(index) + ": " +
+                              std::to_string(b->fiberProperties.NumFibers) + " fibers would take " +
+                              std::to_string(bytes) + " bytes (" + attributes.str() + ")";
+    if (!what) return asked + ", and an allocation failed while they were made; its fibers are left out";
+    return asked + ", more than the " + std::to_string(bound) + " " + what + "; its fibers are left out";
+}
+
+FibersGenerator::Estimate BraidSet::estimateBraidFibers(FibersGenerator& generator, std::uint64_t index,
+                                                        std::uint32_t options) const {
+    const SingleBraidData* b = getBraid(index);
+    if (!b) return {};
+    FiberProperties properties = b->fiberProperties;
+    if (options & FibersWithoutTipFlyAways) properties.FlyAwayTipProbability = 0.0;
+    generator.setFiberProperties(properties);
+    FiberSources sources;
+    fiberSources(sources, *b, index, options);
+    if (sources.path == FiberSources::Path::Patches)
+        return generator.estimate(sources.strands.data(), sources.strands.size(), sources.patches);
+    return generator.estimate(sources.strands.size(), sources.strands.data());
+}
+
 bool BraidSet::computeBraidFibers(FiberBundle& bundle, FibersGenerator& generator, std::uint64_t index,
                                   std::uint32_t options, std::string* refusal) const {
     const SingleBraidData* b = getBraid(index);
@@ -345,33 +409,26 @@ bool BraidSet::computeBraidFibers(FiberBundle& bundle, FibersGenerator& generato
     // A refused bundle is empty: the braid shows and exports no fibers, and says why.
     auto refused = [&]() {
         if (refusal)
-            *refusal = "braid " + std::to_string(index) + ": " +
-                       std::to_string(b->fiberProperties.NumFibers) + " fibers would take " +
-                       std::to_string(generator.lastBundleBytes()) + " bytes, more than the " +
-                       std::to_string(FiberBundle::kMaxBytes) +
-                       " a braid's fibers may take; its fibers are left out";
+            *refusal = generator.lastAllocationFailed()
+                           ? fiberRefusalText(index, generator.lastPeakBytes(), 0, nullptr)
+                       : generator.lastBoundBytes() < FiberBundle::kMaxBytes
+                           ? fiberRefusalText(index, generator.lastPeakBytes(), generator.lastBoundBytes(),
+                                              "this process may still take")
+                           : fiberRefusalText(index, generator.lastPeakBytes(), FiberBundle::kMaxBytes,
+                                              "a braid's fibers may take");
         return false;
     };
     FiberProperties properties = b->fiberProperties;
     if (options & FibersWithoutTipFlyAways) properties.FlyAwayTipProbability = 0.0;
     generator.setFiberProperties(properties);
-    std::vector<const Strand*> strands, parents;
-    // On the scalp: fibers grow from the patches through the final strands; no fly-away
-    // deformation on this path.
-    std::uint64_t position = 0;
-    if (!(options & FibersInReferencePose) && scalp->hasValidStrandPatches() && scalpPosition(index, position)) {
-        ScalpPatchData patches;
-        scalp->getPatchesForRootStrand(patches, position);
-        for (const auto& s : b->finalStrands) strands.push_back(s.get());
-        return generator.update(bundle, strands.data(), strands.size(), patches) || refused();
-    }
-    if (options & FibersInReferencePose) {
-        for (const auto& s : b->refFinalStrands) strands.push_back(s.get());
+    FiberSources sources;
+    fiberSources(sources, *b, index, options);
+    std::vector<const Strand*>& strands = sources.strands;
+    if (sources.path == FiberSources::Path::Patches)
+        return generator.update(bundle, strands.data(), strands.size(), sources.patches) || refused();
+    if (sources.path == FiberSources::Path::Reference)
         return generator.update(bundle, strands.size(), strands.data(), nullptr) || refused();
-    }
-    for (const auto& s : b->finalStrands) strands.push_back(s.get());
-    if (b->refFinalStrands.size() == b->finalStrands.size())
-        for (const auto& s : b->refFinalStrands) parents.push_back(s.get());
+    const std::vector<const Strand*>& parents = sources.parents;
     if (!generator.update(bundle, strands.size(), strands.data(), parents.empty() ? nullptr : parents.data()))
         return refused();
     if (options & FibersWithoutDeformation) return true;
@@ -565,15 +622,61 @@ void BraidSet::bakeBraidHullDebris(std::vector<std::unique_ptr<std::vector<Trans
     bakeBraidDebris(transforms, generator, nullptr, index);
 }
 
+std::vector<bool> BraidSet::admitExportFibers(FibersGenerator& generator, std::uint32_t options,
+                                              const FiberExportCopies& copies,
+                                              std::vector<std::string>* refusals,
+                                              std::uint64_t* estimatedBytes) const {
+    std::vector<bool> admitted(braids.size(), false);
+    const auto add = SaturatingAdd;
+    const auto mul = SaturatingMul;
+    const std::uint64_t keys = std::max<std::uint32_t>(copies.keys, 1);
+    // Measured once, before any fiber is made: what each admitted slot keeps counts against it.
+    const std::uint64_t headroom = YMemoryHeadroom::processHeadroom();
+    std::uint64_t kept = 0, scratch = 0;
+    for (std::size_t i = 0; i < braids.size(); ++i) {
+        if (!braids[i]) continue;
+        const FibersGenerator::Estimate e = estimateBraidFibers(generator, i, options);
+        // Each key's bundle and copy of the points, and what is copied once for all keys; a bundle
+        // the export does not keep is scratch of the braid's update.
+        const std::uint64_t perKey =
+            add(copies.keepsBundles ? e.bundleBytes : 0, mul(e.vertices, copies.perVertexAndKey));
+        const std::uint64_t once = add(mul(e.vertices, copies.perVertex), mul(e.fibers, copies.perFiber));
+        const std::uint64_t keptWith = add(kept, add(mul(perKey, keys), once));
+        const std::uint64_t own = copies.keepsBundles ? e.scratchBytes : e.peakBytes();
+        const std::uint64_t total = add(keptWith, std::max(scratch, own));
+        // A slot past the braid bound is left to its own update, which refuses it and says so.
+        if (headroom != 0 && total > headroom && e.peakBytes() <= FiberBundle::kMaxBytes) {
+            if (refusals)
+                refusals->push_back(fiberRefusalText(
+                    i, total, headroom,
+                    keys > 1 ? "this process may still take for the export's braids and motion keys together"
+                             : "this process may still take for the export's braids together"));
+            continue;
+        }
+        admitted[i] = true;
+        kept = keptWith;
+        scratch = std::max(scratch, own);
+    }
+    if (estimatedBytes) *estimatedBytes = add(kept, scratch);
+    return admitted;
+}
+
 void BraidSet::computeAllBraidFibers(std::vector<std::unique_ptr<FiberBundle>>& bundles,
                                      FibersGenerator& generator, std::uint32_t options,
-                                     std::vector<std::string>* refusals) const {
+                                     std::vector<std::string>* refusals,
+                                     const std::vector<bool>* admitted) const {
+    std::vector<bool> own;
+    if (!admitted) {
+        own = admitExportFibers(generator, options, FiberExportCopies(), refusals);
+        admitted = &own;
+    }
     bundles.clear();
     bundles.resize(braids.size());
     std::string refusal;
     for (std::size_t i = 0; i < braids.size(); ++i) {
         if (!braids[i]) continue;
         bundles[i] = std::make_unique<FiberBundle>();
+        if (i >= admitted->size() || !(*admitted)[i]) continue;
         if (!computeBraidFibers(*bundles[i], generator, i, options, &refusal) && refusals)
             refusals->push_back(refusal);
     }

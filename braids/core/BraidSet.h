@@ -10,6 +10,7 @@
 
 #include "core/BraidInput.h"
 #include "core/DebrisGenerator.h"
+#include "core/FibersGenerator.h"
 #include "core/FlyAwayGuides.h"
 #include "core/FlyAways.h"
 #include "core/HullGenerator.h"
@@ -157,6 +158,10 @@ public:
     /// (naming the braid, its fiber count and the bytes asked) in `refusal` when given.
     bool computeBraidFibers(FiberBundle& bundle, FibersGenerator& generator, std::uint64_t index,
                             std::uint32_t options, std::string* refusal = nullptr) const;
+    /// What computeBraidFibers of the same slot and options would hold at once, under the
+    /// generator's settings (the slot's fiber properties are set on it); nothing for a null slot.
+    FibersGenerator::Estimate estimateBraidFibers(FibersGenerator& generator, std::uint64_t index,
+                                                  std::uint32_t options) const;
     /// One guide curve per fly-away clump of slot `index` (3 floats a point, a point count per
     /// guide): the runs listed and clumped (`ratio` clumps per run, `iterations` k-means passes)
     /// on the reference pose when the topology is locked and the reference curve usable, then the
@@ -184,10 +189,34 @@ public:
     /// The slot's wind-motion data for the caller to fill, or null.
     WindMotionData* editWindMotion(std::uint64_t index);
 
+    /// What an export holds at once beside one braid's update: the bundles of every admitted braid
+    /// for each of `keys` motion keys, and its own copies of them.
+    struct FiberExportCopies {
+        std::uint32_t keys = 1;
+        /// Bytes the export copies of each key's fiber vertices, of each vertex once for all keys,
+        /// and of each fiber (its curve records).
+        std::uint64_t perVertexAndKey = 0, perVertex = 0, perFiber = 0;
+        /// Whether the export holds every braid's bundle; otherwise one bundle at a time, its
+        /// copies of them only.
+        bool keepsBundles = true;
+    };
+    /// Which slots' fibers one export may make: slot after slot, each admitted while the export's
+    /// estimate (for every key the bundles of the slots admitted and the export's copies of them,
+    /// and the largest scratch of one braid's update) stays within what the process may still
+    /// take; every slot's own update stays within FiberBundle::kMaxBytes. Each slot left out is
+    /// said in `refusals` (the braid, its fiber attributes and the bytes), the others unchanged.
+    /// Made from the strands as they stand, before any fiber is.
+    /// `estimatedBytes`, when given, gets the estimate of the slots admitted.
+    std::vector<bool> admitExportFibers(FibersGenerator& generator, std::uint32_t options,
+                                        const FiberExportCopies& copies, std::vector<std::string>* refusals,
+                                        std::uint64_t* estimatedBytes = nullptr) const;
     /// One bundle per slot (null for a null slot), each from computeBraidFibers; the reason of
-    /// each refused braid is appended to `refusals` when given.
+    /// each refused braid is appended to `refusals` when given. Slots that `admitted` leaves out
+    /// (or, without it, that admitExportFibers for one key without copies leaves out) keep an empty
+    /// bundle.
     void computeAllBraidFibers(std::vector<std::unique_ptr<FiberBundle>>& bundles, FibersGenerator& generator,
-                               std::uint32_t options, std::vector<std::string>* refusals = nullptr) const;
+                               std::uint32_t options, std::vector<std::string>* refusals = nullptr,
+                               const std::vector<bool>* admitted = nullptr) const;
 
     /// Places the debris of every braid's empty debris slots (of every slot with `updateAll`) on its
     /// reference strands when the reference is usable, else on its final strands.
@@ -231,6 +260,14 @@ private:
     /// Whether slot `index` still holds the braid, with the same number of final strands, that
     /// the scalp received at its last update; its scalp position then.
     bool scalpPosition(std::uint64_t index, std::uint64_t& position) const;
+    /// The strands computeBraidFibers makes the fibers of a slot from, and on which path.
+    struct FiberSources;
+    void fiberSources(FiberSources& sources, const SingleBraidData& braid, std::uint64_t index,
+                      std::uint32_t options) const;
+    /// The text of a slot whose fibers are refused: its fiber attributes, the bytes asked and the
+    /// bound `what` names (null: an allocation failed).
+    std::string fiberRefusalText(std::uint64_t index, std::uint64_t bytes, std::uint64_t bound,
+                                 const char* what) const;
     void bakeBraidDebris(std::vector<std::unique_ptr<std::vector<Transform>>>& transforms, DebrisGenerator& generator,
                          const FiberBundle* bundle, std::uint64_t index) const;
 };

@@ -1,8 +1,10 @@
 #include "core/FiberBundle.h"
 
+#include <orvo/YLargePages.h>
+
 #include <algorithm>
 
-#include <orvo/YLargePages.h>
+#include "core/FiberBytes.h"
 
 namespace orvo::trelix {
 
@@ -53,9 +55,7 @@ std::size_t FloatsPerVertex(std::uint32_t f) {
 
 /// a * b + c, or UINT64_MAX when that passes it.
 std::uint64_t SaturatingMulAdd(std::uint64_t a, std::uint64_t b, std::uint64_t c) {
-    std::uint64_t r;
-    if (__builtin_mul_overflow(a, b, &r) || __builtin_add_overflow(r, c, &r)) return UINT64_MAX;
-    return r;
+    return SaturatingAdd(SaturatingMul(a, b), c);
 }
 
 }  // namespace

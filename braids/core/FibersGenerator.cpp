@@ -1,5 +1,10 @@
 #include "core/FibersGenerator.h"
 
+#include <immintrin.h>
+#include <omp.h>
+#include <orvo/YLargePages.h>
+#include <orvo/YMemoryHeadroom.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -10,15 +15,12 @@
 #include <thread>
 #include <vector>
 
-#include <immintrin.h>
-#include <omp.h>
-
-#include <orvo/YLargePages.h>
-
 #include "core/BraidRandom.h"
 #include "core/CpuFeatures.h"
+#include "core/CurveGenerator.h"
 #include "core/FiberBender.h"
 #include "core/FiberBundle.h"
+#include "core/FiberBytes.h"
 #include "core/Scalp.h"
 #include "core/Strand.h"
 
@@ -333,6 +335,28 @@ const LoopShapes& Shapes() {
 /// Spots kept beyond this many bytes make way for those used longest ago.
 constexpr std::size_t kKeptSpotBytes = std::size_t(320) << 20;
 
+/// The blocks of one update, from the counts it sizes its arrays by: per block its fibers, its
+/// samples, its strand's ring size and, for a patch block, the junctions of its braid strand.
+struct BlockPlan {
+    std::vector<std::size_t> fibers, samples, rings, junctions;
+    std::vector<bool> patch;
+};
+
+/// What a kept array of `bytes` takes: from a huge page on, whole pages on a page boundary.
+std::uint64_t KeptBytes(std::uint64_t bytes) {
+    if (bytes < YLargePages::Page) return bytes;
+    return SaturatingAdd(
+        SaturatingMul((bytes + YLargePages::Page - 1) / YLargePages::Page, YLargePages::Page),
+        YLargePages::Page);
+}
+
+std::size_t PatchCount(const ScalpPatchData& patches, std::size_t i) {
+    return patches.numPatches && patches.patches && patches.sampleIndices && patches.patches[i] &&
+                   patches.sampleIndices[i]
+               ? patches.numPatches[i]
+               : 0;
+}
+
 }  // namespace
 
 struct FibersGenerator::Internals {
@@ -340,8 +364,11 @@ struct FibersGenerator::Internals {
     bool flyAwayEnabled = true;
     bool flyAwayMaskEnabled = false;
     bool densitiesEnabled = false;
-    /// The bytes the last update's bundle took or, refused, would have taken.
-    std::uint64_t bundleBytes = 0;
+    /// The last update's estimate, the bound it was weighed against and whether an allocation
+    /// failed while it made the fibers.
+    Estimate lastEstimate;
+    std::uint64_t boundBytes = 0;
+    bool allocationFailed = false;
     /// First sample at which fly-away windows may start (the junction, on a patch strand).
     std::size_t flyAwayStart = 0;
     /// Per-thread scratch of the fly-away pass, one for each thread of its team.
@@ -461,11 +488,20 @@ struct FibersGenerator::Internals {
     void prefetchFiber(std::size_t f, std::size_t end) const;
     void findDensityScale();
     void scaleDensities(std::size_t begin, std::size_t end);
-    void fillLanes(FiberBundle& bundle, std::size_t numLanes);
-    /// Sizes the bundle for `count` blocks, or empties it when they would take more than
-    /// FiberBundle::kMaxBytes; false then.
-    bool sizeBundle(FiberBundle& bundle, std::size_t count, const std::size_t* fibers,
-                    const std::size_t* samples);
+    /// False when an allocation failed on one of the team's threads (the others then skip what
+    /// is left, and nothing is thrown out of the team).
+    bool fillLanes(FiberBundle& bundle, std::size_t numLanes);
+    void planFinal(BlockPlan& plan, std::size_t numStrands, const Strand* const* strands) const;
+    void planPatches(BlockPlan& plan, const Strand* const* strands, std::size_t numStrands,
+                     const ScalpPatchData& patches) const;
+    Estimate estimateOf(const BlockPlan& plan) const;
+    /// The bytes this generator and `bundle` hold now that an update takes over or lets go.
+    std::uint64_t heldBytes(const FiberBundle& bundle) const;
+    /// Sizes the bundle for the plan's blocks, or empties it when their estimate passes
+    /// FiberBundle::kMaxBytes or what the process may still take; false then.
+    bool sizeBundle(FiberBundle& bundle, const BlockPlan& plan);
+    /// Lets go of everything an update that failed on an allocation made.
+    void releaseAll(FiberBundle& bundle);
 
     float L(std::size_t i) const {
         return lengthFromTip.empty() ? 0.0f : lengthFromTip[std::min(i, lengthFromTip.size() - 1)];
@@ -1525,7 +1561,7 @@ std::uint32_t BundleFlags(bool densities, bool mask) {
 
 }  // namespace
 
-void FibersGenerator::Internals::fillLanes(FiberBundle& bundle, std::size_t numLanes) {
+bool FibersGenerator::Internals::fillLanes(FiberBundle& bundle, std::size_t numLanes) {
     // One team makes the fibers of every block: the lanes are prepared, the seeds of the large
     // blocks are made in blocks of candidates (counted, placed, then written), the reference
     // fibers are set aside, and then all fibers are shared out in runs.
@@ -1593,6 +1629,18 @@ void FibersGenerator::Internals::fillLanes(FiberBundle& bundle, std::size_t numL
     // for the whole team between the two (one held up elsewhere holds up nobody).
     std::unique_ptr<std::atomic<bool>[]> prepared(new std::atomic<bool>[numLanes]);
     for (std::size_t l = 0; l < numLanes; ++l) prepared[l].store(false, std::memory_order_relaxed);
+    // An allocation that fails on a thread of the team (a lane's scratch) is caught there: the
+    // team is told, every thread skips the work left, and the update is refused once the team is
+    // done. No exception may leave the team.
+    std::atomic<bool> failed{false};
+    const auto guarded = [&](auto&& work) {
+        if (failed.load(std::memory_order_acquire)) return;
+        try {
+            work();
+        } catch (const std::bad_alloc&) {
+            failed.store(true, std::memory_order_release);
+        }
+    };
     const auto makeRun = [&](const Run& run, FiberBender& bender) {
         Internals& lane = lanes[run.lane];
         FiberStreams streams = lane.streamsAt(run.begin);
@@ -1609,8 +1657,11 @@ void FibersGenerator::Internals::fillLanes(FiberBundle& bundle, std::size_t numL
             for (long long i = 0; i < L + R; ++i) {
                 if (i < L) {
                     Internals& lane = lanes[std::size_t(i)];
-                    lane.prepareLane();
-                    lane.setReferencesAside();
+                    guarded([&] {
+                        lane.prepareLane();
+                        lane.setReferencesAside();
+                    });
+                    // Marked prepared even when it failed, so that no run waits on it for ever.
                     prepared[std::size_t(i)].store(true, std::memory_order_release);
                     continue;
                 }
@@ -1621,7 +1672,7 @@ void FibersGenerator::Internals::fillLanes(FiberBundle& bundle, std::size_t numL
                     else
                         std::this_thread::yield();
                 }
-                makeRun(run, bender);
+                guarded([&] { makeRun(run, bender); });
             }
         } else {
             // Lanes are prepared while other threads count the seed candidates; a lane whose seeds
@@ -1630,8 +1681,10 @@ void FibersGenerator::Internals::fillLanes(FiberBundle& bundle, std::size_t numL
             for (long long i = 0; i < L + B; ++i) {
                 if (i < L) {
                     Internals& lane = lanes[std::size_t(i)];
-                    lane.prepareLane();
-                    if (lane.seedBlocks == 0) lane.setReferencesAside();
+                    guarded([&] {
+                        lane.prepareLane();
+                        if (lane.seedBlocks == 0) lane.setReferencesAside();
+                    });
                     continue;
                 }
                 std::size_t l, k;
@@ -1651,135 +1704,265 @@ void FibersGenerator::Internals::fillLanes(FiberBundle& bundle, std::size_t numL
                 const std::uint64_t c0 = blockCounter(b, l, k);
                 Internals& lane = lanes[l];
                 if (lane.fill == Fill::None) continue;
-                WriteSeedBlock(reinterpret_cast<double(*)[2]>(lane.seeds.data()), lane.seedsBefore(k),
-                               lane.numFibers, c0);
-                if (k + 1 == lane.seedBlocks) lane.walkSeedShortfall();
-                if (k == 0 && lane.referencesInFirstBlock()) lane.setReferencesAside();
+                // A lane whose preparation failed has no seeds to write into: the team skips all.
+                guarded([&] {
+                    WriteSeedBlock(reinterpret_cast<double(*)[2]>(lane.seeds.data()), lane.seedsBefore(k),
+                                   lane.numFibers, c0);
+                    if (k + 1 == lane.seedBlocks) lane.walkSeedShortfall();
+                    if (k == 0 && lane.referencesInFirstBlock()) lane.setReferencesAside();
+                });
             }
             // Reference fibers whose seeds lie past the first block wait for all the seeds.
             if (referencesLeft) {
 #pragma omp for schedule(dynamic, 1)
                 for (long long l = 0; l < L; ++l)
                     if (!lanes[std::size_t(l)].referencesInFirstBlock())
-                        lanes[std::size_t(l)].setReferencesAside();
+                        guarded([&] { lanes[std::size_t(l)].setReferencesAside(); });
             }
 #pragma omp for schedule(dynamic, 1) nowait
-            for (long long r = 0; r < R; ++r) makeRun(runs[std::size_t(r)], bender);
+            for (long long r = 0; r < R; ++r) guarded([&] { makeRun(runs[std::size_t(r)], bender); });
         }
         // Each strand's densities are scaled to a mean of 0.25 once all its fibers are made.
         if (densitiesEnabled) {
 #pragma omp barrier
 #pragma omp for schedule(dynamic, 1)
-            for (long long l = 0; l < L; ++l) lanes[std::size_t(l)].findDensityScale();
+            for (long long l = 0; l < L; ++l)
+                if (!failed.load(std::memory_order_acquire)) lanes[std::size_t(l)].findDensityScale();
 #pragma omp for schedule(dynamic, 1)
             for (long long r = 0; r < R; ++r) {
                 const Run& run = runs[std::size_t(r)];
-                lanes[run.lane].scaleDensities(run.begin, run.end);
+                if (!failed.load(std::memory_order_acquire))
+                    lanes[run.lane].scaleDensities(run.begin, run.end);
             }
         }
     }
     for (std::size_t l = 0; l < numLanes; ++l) keepSpots(lanes[l]);
+    return !failed.load(std::memory_order_acquire);
 }
 
-bool FibersGenerator::Internals::sizeBundle(FiberBundle& bundle, std::size_t count, const std::size_t* fibers,
-                                            const std::size_t* samples) {
+void FibersGenerator::Internals::planFinal(BlockPlan& plan, std::size_t numStrands,
+                                           const Strand* const* strands) const {
+    // A count below 1 deals nothing (a negative one must not become a huge unsigned share).
+    std::size_t remaining = properties.NumFibers > 0 ? static_cast<std::size_t>(properties.NumFibers) : 0;
+    for (std::size_t i = 0; i < numStrands; ++i) {
+        const Strand* s = strands ? strands[i] : nullptr;
+        plan.fibers.push_back(DealFibers(remaining, numStrands, i));
+        plan.samples.push_back(s ? s->numSamples : 0);
+        plan.rings.push_back(s ? s->numHullVertices : 0);
+        plan.junctions.push_back(0);
+        plan.patch.push_back(false);
+    }
+}
+
+void FibersGenerator::Internals::planPatches(BlockPlan& plan, const Strand* const* strands,
+                                             std::size_t numStrands, const ScalpPatchData& patches) const {
+    std::size_t remaining = properties.NumFibers > 0 ? static_cast<std::size_t>(properties.NumFibers) : 0;
+    for (std::size_t i = 0; i < numStrands; ++i) {
+        std::size_t share = DealFibers(remaining, numStrands, i);
+        const std::size_t m_i = PatchCount(patches, i);
+        const Strand* s = strands ? strands[i] : nullptr;
+        const std::size_t Nb = s ? s->numSamples : 0;
+        for (std::size_t c = 0; c < m_i; ++c) {
+            plan.fibers.push_back(DealFibers(share, m_i, c));
+            const std::size_t Np = patches.patches[i][c].numSamples, J = patches.sampleIndices[i][c];
+            // A junction outside the braid strand, or a patch without samples, feeds nothing.
+            plan.samples.push_back(Np > 0 && J >= 1 && J < Nb ? Np + Nb - 1 - J : 0);
+            plan.rings.push_back(s ? s->numHullVertices : 0);
+            plan.junctions.push_back(m_i - 1);
+            plan.patch.push_back(true);
+        }
+    }
+}
+
+FibersGenerator::Estimate FibersGenerator::Internals::estimateOf(const BlockPlan& plan) const {
+    Estimate e;
+    const std::size_t count = plan.fibers.size();
+    e.bundleBytes = FiberBundle::BytesFor(count, plan.fibers.data(), plan.samples.data(),
+                                          BundleFlags(densitiesEnabled, flyAwayMaskEnabled));
+    const bool loops = flyAwaysActive();
+    std::uint64_t scratch = 0;
+    for (std::size_t b = 0; b < count; ++b) {
+        const std::uint64_t F = plan.fibers[b], N = plan.samples[b], h = plan.rings[b];
+        e.fibers = SaturatingAdd(e.fibers, F);
+        e.vertices = SaturatingAdd(e.vertices, SaturatingMul(F, N));
+        if (F == 0 || N == 0) continue;
+        // Per fiber in every block: its seed (two doubles, kept), its range starts and at least one
+        // range, and the range pass's cursor and flag; per sample the radii and counts.
+        std::uint64_t block = SaturatingAdd(KeptBytes(SaturatingMul(F, 16)), SaturatingMul(F, 4 + 8 + 4 + 1));
+        block = SaturatingAdd(block, SaturatingMul(N, 4 + 4 + 4));
+        // A patch block's ranges are cut at its junctions, the cut ranges made beside the first.
+        if (plan.patch[b] && plan.junctions[b] > 0)
+            block = SaturatingAdd(
+                block, SaturatingMul(F, 8 + 4 + 8 * std::min<std::uint64_t>(plan.junctions[b], 4)));
+        // The twisted copy of the strand (and, for a patch block, the fused one) and the junctions'
+        // h x h maps.
+        block = SaturatingAdd(
+            block, SaturatingMul(CurveGenerator::StrandBytes(N, std::uint32_t(h)), plan.patch[b] ? 2 : 1));
+        if (plan.patch[b])
+            block = SaturatingAdd(block, SaturatingMul(SaturatingMul(h * h, 8), plan.junctions[b] + 1));
+        if (h > 0 && N >= 2) {
+            // Made from the hull: per fiber its h coordinates (kept, doubles), dominant vertex,
+            // reference fiber and tip; the hull points as floats.
+            block = SaturatingAdd(block, KeptBytes(SaturatingMul(SaturatingMul(F, h), 8)));
+            block =
+                SaturatingAdd(block, SaturatingAdd(2 * KeptBytes(SaturatingMul(F, 4)), SaturatingMul(F, 4)));
+            const std::uint64_t points =
+                SaturatingAdd(SaturatingMul(SaturatingMul(h, N), 12), 4 * kHullPointPadding);
+            block = SaturatingAdd(block, points);
+            if (densitiesEnabled) block = SaturatingAdd(block, SaturatingAdd(points, SaturatingMul(F, 16)));
+            if (loops) {
+                // The outer hull, the centreline, the room terms and the reference fibers aside.
+                block = SaturatingAdd(block, points);
+                block = SaturatingAdd(block, SaturatingMul(N, 12 + 4 * h + 2 * 3 * 15 * 4));
+            }
+        }
+        scratch = SaturatingAdd(scratch, block);
+    }
+    e.scratchBytes = scratch;
+    return e;
+}
+
+std::uint64_t FibersGenerator::Internals::heldBytes(const FiberBundle& bundle) const {
+    std::uint64_t held = std::uint64_t(bundle.attributeStorage.capacity()) * sizeof(float);
+    for (const FiberSpots& e : keptSpots) held = SaturatingAdd(held, e.bytes());
+    for (const Internals& lane : lanes)
+        held = SaturatingAdd(
+            held,
+            sizeof(float) * (lane.hullVertices.capacity() + lane.hullNormals.capacity() +
+                             lane.outerHullVertices.capacity() + lane.tipPositions.capacity()) +
+                sizeof(std::uint32_t) * (lane.fiberRanges.capacity() + lane.fiberRangeStart.capacity()));
+    return held;
+}
+
+bool FibersGenerator::Internals::sizeBundle(FiberBundle& bundle, const BlockPlan& plan) {
     const std::uint32_t flags = BundleFlags(densitiesEnabled, flyAwayMaskEnabled);
-    bundleBytes = FiberBundle::BytesFor(count, fibers, samples, flags);
-    if (bundleBytes > FiberBundle::kMaxBytes) {
+    lastEstimate = estimateOf(plan);
+    allocationFailed = false;
+    // What the process may still take, with what this generator and the bundle hold already (the
+    // update reuses or lets go of it); 0 when nothing says.
+    const std::uint64_t headroom = YMemoryHeadroom::processHeadroom();
+    boundBytes = FiberBundle::kMaxBytes;
+    if (headroom != 0) boundBytes = std::min(boundBytes, SaturatingAdd(headroom, heldBytes(bundle)));
+    if (lastEstimate.peakBytes() > boundBytes) {
         bundle.setBundleSize(0, nullptr, nullptr, flags);
         return false;
     }
-    bundle.setBundleSize(count, fibers, samples, flags);
+    bundle.setBundleSize(plan.fibers.size(), plan.fibers.data(), plan.samples.data(), flags);
     return true;
 }
 
+void FibersGenerator::Internals::releaseAll(FiberBundle& bundle) {
+    allocationFailed = true;
+    lanes.clear();
+    keptSpots.clear();
+    std::vector<float>().swap(bundle.attributeStorage);
+    bundle.setBundleSize(0, nullptr, nullptr, bundle.attributeFlags);
+}
+
+std::uint64_t FibersGenerator::Estimate::peakBytes() const {
+    return SaturatingAdd(bundleBytes, scratchBytes);
+}
+
+FibersGenerator::Estimate FibersGenerator::estimate(std::size_t numStrands,
+                                                    const Strand* const* strands) const {
+    BlockPlan plan;
+    m->planFinal(plan, numStrands, strands);
+    return m->estimateOf(plan);
+}
+
+FibersGenerator::Estimate FibersGenerator::estimate(const Strand* const* strands, std::size_t numStrands,
+                                                    const ScalpPatchData& patches) const {
+    BlockPlan plan;
+    m->planPatches(plan, strands, numStrands, patches);
+    return m->estimateOf(plan);
+}
+
 std::uint64_t FibersGenerator::lastBundleBytes() const {
-    return m->bundleBytes;
+    return m->lastEstimate.bundleBytes;
+}
+
+std::uint64_t FibersGenerator::lastPeakBytes() const {
+    return m->lastEstimate.peakBytes();
+}
+
+std::uint64_t FibersGenerator::lastBoundBytes() const {
+    return m->boundBytes;
+}
+
+bool FibersGenerator::lastAllocationFailed() const {
+    return m->allocationFailed;
 }
 
 bool FibersGenerator::update(FiberBundle& bundle, std::size_t numStrands, const Strand* const* strands,
                              const Strand* const* parents) {
-    std::vector<std::size_t> fibers(numStrands, 0), samples(numStrands, 0);
-    // A count below 1 deals nothing (a negative one must not become a huge unsigned share).
-    std::size_t remaining =
-        m->properties.NumFibers > 0 ? static_cast<std::size_t>(m->properties.NumFibers) : 0;
-    for (std::size_t i = 0; i < numStrands; ++i) {
-        fibers[i] = DealFibers(remaining, numStrands, i);
-        samples[i] = strands && strands[i] ? strands[i]->numSamples : 0;
+    try {
+        BlockPlan plan;
+        m->planFinal(plan, numStrands, strands);
+        if (!m->sizeBundle(bundle, plan)) return false;
+        for (std::size_t i = 0; i < numStrands; ++i) {
+            if (!strands || !strands[i]) continue;
+            std::copy(strands[i]->bounds, strands[i]->bounds + 6, &bundle.strandBounds[6 * i]);
+        }
+        if (m->lanes.size() < numStrands) m->lanes.resize(numStrands);
+        std::size_t first = 0;
+        for (std::size_t i = 0; i < numStrands; ++i) {
+            Internals& lane = m->lanes[i];
+            lane.startLane(*m, bundle, i, first);
+            first += plan.fibers[i];
+            lane.source = strands ? strands[i] : nullptr;
+            lane.parentStrand = parents && parents[i] && parents[i]->numSamples > 0 ? parents[i] : nullptr;
+            lane.patchStrand = nullptr;
+            // A null strand, or one without samples, has an empty block.
+            if (!lane.source) lane.numFibers = 0;
+            lane.seedValue = lane.source ? lane.source->seed : 0;
+        }
+        if (m->fillLanes(bundle, numStrands)) return true;
+    } catch (const std::bad_alloc&) {
     }
-    if (!m->sizeBundle(bundle, numStrands, fibers.data(), samples.data())) return false;
-    for (std::size_t i = 0; i < numStrands; ++i) {
-        if (!strands || !strands[i]) continue;
-        std::copy(strands[i]->bounds, strands[i]->bounds + 6, &bundle.strandBounds[6 * i]);
-    }
-    if (m->lanes.size() < numStrands) m->lanes.resize(numStrands);
-    std::size_t first = 0;
-    for (std::size_t i = 0; i < numStrands; ++i) {
-        Internals& lane = m->lanes[i];
-        lane.startLane(*m, bundle, i, first);
-        first += fibers[i];
-        lane.source = strands ? strands[i] : nullptr;
-        lane.parentStrand = parents && parents[i] && parents[i]->numSamples > 0 ? parents[i] : nullptr;
-        lane.patchStrand = nullptr;
-        // A null strand, or one without samples, has an empty block.
-        if (!lane.source) lane.numFibers = 0;
-        lane.seedValue = lane.source ? lane.source->seed : 0;
-    }
-    m->fillLanes(bundle, numStrands);
-    return true;
+    m->releaseAll(bundle);
+    return false;
 }
 
 bool FibersGenerator::update(FiberBundle& bundle, const Strand* const* strands, std::size_t numStrands,
                              const ScalpPatchData& patches) {
     Internals& I = *m;
-    auto numPatches = [&](std::size_t i) -> std::size_t {
-        return patches.numPatches && patches.patches && patches.sampleIndices && patches.patches[i] &&
-                       patches.sampleIndices[i]
-                   ? patches.numPatches[i]
-                   : 0;
-    };
-    std::vector<std::size_t> fibers, samples;
-    std::size_t remaining = I.properties.NumFibers > 0 ? static_cast<std::size_t>(I.properties.NumFibers) : 0;
-    for (std::size_t i = 0; i < numStrands; ++i) {
-        std::size_t share = DealFibers(remaining, numStrands, i);
-        const std::size_t m_i = numPatches(i);
-        const std::size_t Nb = strands && strands[i] ? strands[i]->numSamples : 0;
-        for (std::size_t c = 0; c < m_i; ++c) {
-            fibers.push_back(DealFibers(share, m_i, c));
-            const std::size_t Np = patches.patches[i][c].numSamples, J = patches.sampleIndices[i][c];
-            // A junction outside the braid strand, or a patch without samples, feeds nothing.
-            samples.push_back(Np > 0 && J >= 1 && J < Nb ? Np + Nb - 1 - J : 0);
+    try {
+        BlockPlan plan;
+        I.planPatches(plan, strands, numStrands, patches);
+        const std::size_t blocks = plan.fibers.size();
+        if (!I.sizeBundle(bundle, plan)) return false;
+        if (I.lanes.size() < blocks) I.lanes.resize(blocks);
+        std::size_t block = 0, first = 0;
+        for (std::size_t i = 0; i < numStrands; ++i) {
+            const std::size_t m_i = PatchCount(patches, i);
+            for (std::size_t c = 0; c < m_i; ++c, ++block) {
+                Internals& lane = I.lanes[block];
+                lane.startLane(I, bundle, block, first);
+                first += plan.fibers[block];
+                lane.source = strands[i];
+                lane.parentStrand = nullptr;
+                lane.patchStrand = &patches.patches[i][c];
+                lane.junction = static_cast<std::uint32_t>(patches.sampleIndices[i][c]);
+                // The fused strand keeps its own seed; the fusion does not carry one over.
+                lane.seedValue = lane.fused.seed;
+                lane.junctionSamples.clear();
+                for (std::size_t k = 1; k < m_i; ++k)
+                    lane.junctionSamples.push_back(static_cast<std::uint32_t>(patches.sampleIndices[i][k]));
+            }
         }
-    }
-    const std::size_t blocks = fibers.size();
-    if (!I.sizeBundle(bundle, blocks, fibers.data(), samples.data())) return false;
-    if (I.lanes.size() < blocks) I.lanes.resize(blocks);
-    std::size_t block = 0, first = 0;
-    for (std::size_t i = 0; i < numStrands; ++i) {
-        const std::size_t m_i = numPatches(i);
-        for (std::size_t c = 0; c < m_i; ++c, ++block) {
-            Internals& lane = I.lanes[block];
-            lane.startLane(I, bundle, block, first);
-            first += fibers[block];
-            lane.source = strands[i];
-            lane.parentStrand = nullptr;
-            lane.patchStrand = &patches.patches[i][c];
-            lane.junction = static_cast<std::uint32_t>(patches.sampleIndices[i][c]);
-            // The fused strand keeps its own seed; the fusion does not carry one over.
-            lane.seedValue = lane.fused.seed;
-            lane.junctionSamples.clear();
-            for (std::size_t k = 1; k < m_i; ++k)
-                lane.junctionSamples.push_back(static_cast<std::uint32_t>(patches.sampleIndices[i][k]));
+        if (I.fillLanes(bundle, blocks)) {
+            // The bounds of each block whose fused strand has its samples.
+            for (std::size_t b = 0; b < blocks; ++b) {
+                const Internals& lane = I.lanes[b];
+                if (lane.fusedMatches)
+                    std::copy(lane.fused.bounds, lane.fused.bounds + 6, &bundle.strandBounds[6 * b]);
+            }
+            return true;
         }
+    } catch (const std::bad_alloc&) {
     }
-    I.fillLanes(bundle, blocks);
-    // The bounds of each block whose fused strand has its samples.
-    for (std::size_t b = 0; b < blocks; ++b) {
-        const Internals& lane = I.lanes[b];
-        if (lane.fusedMatches)
-            std::copy(lane.fused.bounds, lane.fused.bounds + 6, &bundle.strandBounds[6 * b]);
-    }
-    return true;
+    I.releaseAll(bundle);
+    return false;
 }
 
 }  // namespace orvo::trelix

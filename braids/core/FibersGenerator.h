@@ -41,8 +41,10 @@ public:
     /// Fibers of `numStrands` final strands into `bundle`, one block per strand. A parent strand,
     /// when given, is the reference whose radius and length shape the fibers of strand i. NumFibers
     /// below 1 gives blocks without fibers; a null strand or one without samples an empty block.
-    /// Fibers that would take more than FiberBundle::kMaxBytes leave the bundle empty and give
-    /// false, as in the form below.
+    /// Fibers whose update would hold more than FiberBundle::kMaxBytes at once (the bundle and the
+    /// scratch beside it, see estimateBytes), or more than the process may still take, leave the
+    /// bundle empty and give false, as does an allocation that fails on the way (none is let out
+    /// of the threads that make the fibers); so does the form below.
     bool update(FiberBundle& bundle, std::size_t numStrands, const Strand* const* strands,
                 const Strand* const* parents);
 
@@ -54,6 +56,29 @@ public:
                 const ScalpPatchData& patches);
     /// The bytes the bundle of the last update took or, refused, would have taken.
     std::uint64_t lastBundleBytes() const;
+    /// The bytes the last update held at once or, refused, would have held: its estimate.
+    std::uint64_t lastPeakBytes() const;
+    /// The most the last update was let hold: FiberBundle::kMaxBytes, or less where the process
+    /// could take less (what it may still take, with what this generator and the bundle held
+    /// before, which the update takes over).
+    std::uint64_t lastBoundBytes() const;
+    /// Whether the last update was refused because an allocation failed while it made the fibers.
+    bool lastAllocationFailed() const;
+
+    /// What an update of the same arguments holds at once under the present settings: the
+    /// bundle's arrays, which the result keeps, and every block's scratch beside them (per fiber
+    /// its seed, its hull coordinates of ring-size doubles, its ranges and tip; per strand its hull
+    /// points and its twisted copy), all blocks being made by one team. From the same counts the
+    /// update sizes its arrays by; each figure saturates at UINT64_MAX.
+    struct Estimate {
+        std::uint64_t bundleBytes = 0, scratchBytes = 0;
+        /// The bundle's fibers and vertices, for what a caller copies of them.
+        std::uint64_t fibers = 0, vertices = 0;
+        std::uint64_t peakBytes() const;
+    };
+    Estimate estimate(std::size_t numStrands, const Strand* const* strands) const;
+    Estimate estimate(const Strand* const* strands, std::size_t numStrands,
+                      const ScalpPatchData& patches) const;
 
     /// The generator's transform scratch, grown to `count` transforms of four rows of three floats
     /// (new ones zero); the fly-away guide deformation uses one per guide point.

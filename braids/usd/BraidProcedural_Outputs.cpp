@@ -495,8 +495,22 @@ bool BraidProcedural::updateOutputFibersAndDebris(bool extrapolateEnds) {
         TF_WARN("BraidProcedural - %s: %s", curvesQuery.getBraidCurvesPrim().GetPath().GetText(),
                 refusal.c_str());
     };
+    // The arrays grow braid after braid while one bundle is made at a time: the braids are weighed
+    // together, from the figures the arrays take a fiber vertex, before any fiber is made.
+    BraidSet::FiberExportCopies copies;
+    copies.keepsBundles = false;
+    copies.perVertexAndKey = (fiberPoints ? sizeof(GfVec3f) : 0) + (topology ? sizeof(float) : 0) +
+                             (wantDensities ? sizeof(float) + sizeof(GfVec3f) : 0) +
+                             (wantFrames ? sizeof(GfVec3f) : 0) + (wantRef ? sizeof(GfVec3f) : 0) +
+                             (wantColors ? sizeof(GfVec3f) + sizeof(float) : 0);
+    copies.perFiber = topology ? sizeof(int) : 0;
+    std::vector<std::string> leftOut;
+    const std::vector<bool> admitted = braidSet.admitExportFibers(generator, 0, copies, &leftOut);
+    for (const std::string& text : leftOut)
+        TF_WARN("BraidProcedural - %s: %s", curvesQuery.getBraidCurvesPrim().GetPath().GetText(),
+                text.c_str());
     for (std::size_t i = 0; i < braidSet.getNumBraids(); ++i) {
-        if (!braidSet.getBraid(i)) continue;
+        if (!braidSet.getBraid(i) || !admitted[i]) continue;
         const std::size_t refPointsBefore = refPoints.size(), colorsBefore = colors.size();
         if (wantRef || wantColors) {
             if (!braidSet.computeBraidFibers(bundle, generator, i, BraidSet::FibersInReferencePose,

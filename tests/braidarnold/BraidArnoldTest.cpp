@@ -3,8 +3,10 @@
 // expansion of procedural nodes into curves nodes equal to the braid set's own fibers.
 #include <ai.h>
 #include <gtest/gtest.h>
+#include <mavotest/AddressSpaceLimit.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -591,3 +593,94 @@ TEST(BraidProcedural, EachBraidIsRebuiltWithItsShapingProperties) {
 }
 
 }  // namespace
+
+namespace {
+
+/// The points the procedural nodes of one render emit, and the render's warnings.
+std::size_t RenderedPoints(AtUniverse* u) {
+    std::size_t points = 0;
+    for (const auto& e : arnoldsim::render(u, 1))
+        for (AtNode* node : e.nodes)
+            if (const AtArray* a = AiNodeGetArray(node, AtString("points")))
+                points += AiArrayGetNumElements(a);
+    return points;
+}
+
+/// A procedural node of one braid of `fibers` fibers whose main curve carries `keys` motion keys,
+/// moved along x by a tenth a key.
+AtNode* MotionNode(AtUniverse* u, const char* name, int keys, std::int32_t fibers) {
+    AtNode* n = AiNode(u, AtString("TrelixArnoldProcedural"), AtString(name));
+    BraidSet set;
+    auto* d = set.editBraidData(0);
+    d->curve = Curve(6, 0.0);
+    d->refCurve = d->curve;
+    d->fiberProperties.NumFibers = fibers;
+    AiNodeSetInt(n, "num_braids", 1);
+    EXPECT_TRUE(serialize_braid_curvedata(n, "mainCurve", set, keys, 0));
+    for (int key = 1; key < keys; ++key) {
+        std::vector<float> values;
+        for (std::size_t i = 0; i < d->curve.cvs.size(); ++i)
+            values.push_back(static_cast<float>(d->curve.cvs[i] + (i % 4 == 0 ? 0.1 * key : 0.0)));
+        EXPECT_TRUE(
+            AiArraySetKey(AiNodeGetArray(n, "mainCurve_cvs"), static_cast<uint8_t>(key), values.data()));
+    }
+    EXPECT_TRUE(serialize_braid_curvedata(n, "refCurve", set, 1, 0));
+    serialize_braid_properties(n, set);
+    return n;
+}
+
+}  // namespace
+
+// The procedural holds every motion key's fibers at once, and is weighed for all its keys before it
+// makes the first: under an address-space limit with room for three keys' bundles, a node of one
+// motion key expands into its fibers and a node of five keys leaves the braid out with a warning
+// naming the node, the braid, its attributes and the bytes; the process lives on.
+TEST(BraidProcedural, EveryMotionKeyIsWeighedTogetherAgainstWhatTheProcessMayTake) {
+    LoadOnce();
+    constexpr std::int32_t kFibers = 20000;
+    // The estimate of one key and of five, from the same braid as the node's.
+    std::uint64_t one = 0, five = 0;
+    {
+        AtUniverse* u = AiUniverse();
+        BraidSetAndMotionSamples data;
+        AtNode* n = MotionNode(u, "probe", 5, kFibers);
+        data.braids.setNumBraids(1);
+        ASSERT_TRUE(deserialize_braid_curvedata(n, data, "mainCurve"));
+        ASSERT_TRUE(deserialize_braid_curvedata(n, data, "refCurve"));
+        ASSERT_TRUE(deserialize_braid_properties(n, data.braids));
+        data.braids.editBraidData(0)->curve = data.motionSamples[0][0];
+        data.braids.centerParentFrame();
+        data.braids.updateAllEmptyBraidStrands(true, true);
+        orvo::trelix::FibersGenerator g;
+        BraidSet::FiberExportCopies copies;
+        data.braids.admitExportFibers(g, 0, copies, nullptr, &one);
+        copies.keys = 5;
+        data.braids.admitExportFibers(g, 0, copies, nullptr, &five);
+        AiUniverseDestroy(u);
+    }
+    ASSERT_GT(one, std::uint64_t(40) << 20);
+    ASSERT_GT(five, 3 * one);
+    const auto child = [&] {
+        // Halfway between one key's bundle and scratch and five keys': three keys' bundles.
+        if (!mavotest::limitAddressSpace((one + five) / 2)) std::_Exit(3);
+        AtUniverse* u = AiUniverse();
+        MotionNode(u, "oneKey", 1, kFibers);
+        if (RenderedPoints(u) == 0) std::_Exit(4);
+        AiUniverseDestroy(u);
+        u = AiUniverse();
+        MotionNode(u, "fiveKeys", 5, kFibers);
+        arnoldsim::clearMessages();
+        if (RenderedPoints(u) != 0) std::_Exit(5);
+        if (!Logged(1, "[TrelixArnoldProcedural] fiveKeys") ||
+            !Logged(1, "braid 0: 20000 fibers would take") || !Logged(1, "NumFibers 20000") ||
+            !Logged(1, "motion keys together")) {
+            for (const arnoldsim::Message& m : arnoldsim::messages())
+                std::fprintf(stderr, "%s\n", m.text.c_str());
+            std::_Exit(6);
+        }
+        AiUniverseDestroy(u);
+        std::_Exit(0);
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(child(), testing::ExitedWithCode(0), "");
+}

@@ -2,6 +2,7 @@
 #include <Alembic/Abc/All.h>
 #include <Alembic/AbcCoreOgawa/All.h>
 #include <Alembic/AbcGeom/All.h>
+#include <mavotest/AddressSpaceLimit.h>
 #include <mavotest/TempDir.h>
 #include <maya/MDGModifier.h>
 #include <maya/MFnDagNode.h>
@@ -12,12 +13,15 @@
 #include <maya/MPlugArray.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <set>
 
 #include "BraidSessionTest.h"
 #include "MayaMeshUtils.h"
 #include "core/BraidSet.h"
+#include "core/FiberBundle.h"
+#include "core/FibersGenerator.h"
 #include "core/Scalp.h"
 #include "core/Strand.h"
 
@@ -450,6 +454,119 @@ TEST_F(ExportCommands, FiberExportWithAndWithoutBasisCurvesHoldsTheSameCurves) {
         EXPECT_EQ(b.counts, a.counts);
         EXPECT_EQ(b.points, a.points);
     }
+}
+
+/// The curves of one braid's group of a fiber archive ("braid<k>Shape"): one curves object of them
+/// all (packed) or one object a curve.
+std::size_t BraidCurves(const std::string& path, unsigned braid) {
+    namespace AG = Alembic::AbcGeom;
+    Alembic::Abc::IArchive archive(Alembic::AbcCoreOgawa::ReadArchive(), path,
+                                   Alembic::Abc::ErrorHandler::kQuietNoopPolicy);
+    if (!archive.valid()) return 0;
+    const Alembic::Abc::IObject group =
+        archive.getTop().getChild("transform").getChild("braid" + std::to_string(braid) + "Shape");
+    if (!group.valid()) return 0;
+    if (!AG::ICurvesSchema::matches(group.getMetaData())) return group.getNumChildren();
+    AG::ICurves curves(group, Alembic::Abc::kWrapExisting);
+    AG::ICurvesSchema::Sample sample;
+    curves.getSchema().get(sample);
+    return sample.getCurvesNumVertices() ? sample.getCurvesNumVertices()->size() : 0;
+}
+
+/// The first number in `text` after `after`, or 0.
+double NumberAfter(const std::string& text, const std::string& after) {
+    const std::size_t at = text.find(after);
+    return at == std::string::npos ? 0.0 : std::strtod(text.c_str() + at + after.size(), nullptr);
+}
+
+// A braid whose fibers the export refuses (past a braid's bound; its ring's per-fiber scratch past it
+// although its bundle is not) is written without its fibers, the other braid as before: the
+// command warns naming the node, the braid, its attributes and the bytes, and fails with an error.
+// Setting the values back exports both again.
+TEST_F(ExportCommands, FiberExportOfARefusedBraidWarnsAndFails) {
+    mavotest::TempDir dir;
+    makeCurve("c0");
+    makeCurve("c1", 8, 1.2, 0.4);
+    ASSERT_TRUE(mel("ymMavoConnectCurveToBraid braidShape c0 c1"));
+    ASSERT_TRUE(mel("setAttr c0Shape.NumFibers 40; setAttr c1Shape.NumFibers 40"));
+    const std::string both = dir.file("both.abc");
+    ASSERT_TRUE(mel("ymMavoBraidFibersExport -f \"" + both + "\" braidShape"));
+    const std::size_t kept = BraidCurves(both, 0);
+    ASSERT_GT(kept, 0u);
+    ASSERT_GT(BraidCurves(both, 1), 0u);
+    struct Case {
+        const char* edit;
+        std::vector<std::string> said;
+    };
+    const Case cases[] = {
+        {"setAttr c1Shape.NumFibers 2000000000",
+         {"braid 1: 2000000000 fibers would take", "NumFibers 2000000000", "a braid's fibers may take"}},
+        {"setAttr c1Shape.SamplingRate 0; setAttr c1Shape.NumRadialDiv 256; setAttr c1Shape.NumFibers "
+         "9500000; "
+         "setAttr c1Shape.RenderMode 2",
+         {"braid 1: 9500000 fibers would take", "NumFibers 9500000", "NumRadialDiv 256", "SamplingRate 0",
+          "a braid's fibers may take"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edit);
+        ASSERT_TRUE(mel(c.edit));
+        mayasim::clearMessages();
+        const std::string path = dir.file("one.abc");
+        EXPECT_FALSE(mel("ymMavoBraidFibersExport -f \"" + path + "\" braidShape"));
+        const std::vector<std::string> said = warnings();
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_EQ(said[0].rfind("ymMavoBraidFibersExport: braidShape: ", 0), 0u) << said[0];
+        for (const std::string& part : c.said) EXPECT_NE(said[0].find(part), std::string::npos) << said[0];
+        // The bytes asked pass the bound the warning names.
+        EXPECT_GT(NumberAfter(said[0], "fibers would take "), double(orvo::trelix::FiberBundle::kMaxBytes))
+            << said[0];
+        EXPECT_EQ(errors(),
+                  std::vector<std::string>{"ymMavoBraidFibersExport: '" + path +
+                                           "' was written without the fibers of 1 braid of braidShape."});
+        EXPECT_EQ(BraidCurves(path, 0), kept) << "the other braid is written as before";
+        EXPECT_EQ(BraidCurves(path, 1), 0u);
+    }
+    ASSERT_TRUE(
+        mel("setAttr c1Shape.SamplingRate 4; setAttr c1Shape.NumRadialDiv 16; setAttr c1Shape.NumFibers 40"));
+    mayasim::clearMessages();
+    const std::string again = dir.file("again.abc");
+    ASSERT_TRUE(mel("ymMavoBraidFibersExport -f \"" + again + "\" braidShape"));
+    EXPECT_TRUE(warnings().empty());
+    EXPECT_EQ(BraidCurves(again, 0), kept);
+    EXPECT_EQ(BraidCurves(again, 1), BraidCurves(both, 1));
+}
+
+// Under an address-space limit the export weighs its braids together before making any fiber: two
+// braids that each fit what the process may still take, but not both, give the first braid's
+// fibers and leave the second out with a warning naming the braids together; the process lives on.
+TEST_F(ExportCommands, FiberExportWeighsItsBraidsTogetherAgainstWhatTheProcessMayTake) {
+    mavotest::TempDir dir;
+    makeCurve("c0");
+    makeCurve("c1");
+    ASSERT_TRUE(mel("ymMavoConnectCurveToBraid braidShape c0 c1"));
+    ASSERT_TRUE(mel("setAttr c0Shape.NumFibers 150000; setAttr c1Shape.NumFibers 150000"));
+    Plug(core, "outUpToDate").asBool();
+    orvo::trelix::FibersGenerator probe;
+    const orvo::trelix::FibersGenerator::Estimate one = node->getAllBraids().estimateBraidFibers(probe, 0, 0);
+    ASSERT_GT(one.bundleBytes, std::uint64_t(50) << 20);
+    const std::string path = dir.file("fibers.abc");
+    const auto child = [&] {
+        // Room for one braid's update and its packed copy (16 of the bundle's 28 bytes a vertex) with
+        // some to spare, not for both braids' bundles and copies beside the scratch.
+        if (!mavotest::limitAddressSpace(one.peakBytes() + one.bundleBytes)) std::_Exit(4);
+        mayasim::clearMessages();
+        if (mel("ymMavoBraidFibersExport -usePackedCurves -f \"" + path + "\" braidShape")) std::_Exit(5);
+        const std::vector<std::string> said = warnings();
+        if (said.size() != 1 || said[0].find("braid 1: 150000 fibers would take") == std::string::npos ||
+            said[0].find("for the export's braids together") == std::string::npos) {
+            for (const std::string& w : said) std::fprintf(stderr, "%s\n", w.c_str());
+            std::_Exit(6);
+        }
+        if (BraidCurves(path, 0) == 0 || BraidCurves(path, 1) != 0) std::_Exit(7);
+        std::_Exit(0);
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(child(), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

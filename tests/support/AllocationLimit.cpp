@@ -24,6 +24,21 @@ void* allocate(std::size_t size) {
     throw std::bad_alloc();
 }
 
+// The over-aligned forms (huge-page storage asks for them), freed by std::free as the others.
+void* tryAllocateAligned(std::size_t size, std::align_val_t alignment) noexcept {
+    if (g_counting.load(std::memory_order_relaxed)) g_count.fetch_add(1, std::memory_order_relaxed);
+    const std::size_t largest = g_largest.load(std::memory_order_relaxed);
+    if (largest != 0 && size > largest) return nullptr;
+    void* p = nullptr;
+    const std::size_t a = std::size_t(alignment) < sizeof(void*) ? sizeof(void*) : std::size_t(alignment);
+    return posix_memalign(&p, a, size ? size : 1) == 0 ? p : nullptr;
+}
+
+void* allocateAligned(std::size_t size, std::align_val_t alignment) {
+    if (void* p = tryAllocateAligned(size, alignment)) return p;
+    throw std::bad_alloc();
+}
+
 }  // namespace
 
 namespace mavotest {
@@ -56,3 +71,33 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return tr
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return tryAllocate(size); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void* operator new(std::size_t size, std::align_val_t a) {
+    return allocateAligned(size, a);
+}
+void* operator new[](std::size_t size, std::align_val_t a) {
+    return allocateAligned(size, a);
+}
+void* operator new(std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
+    return tryAllocateAligned(size, a);
+}
+void* operator new[](std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
+    return tryAllocateAligned(size, a);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept {
+    std::free(p);
+}

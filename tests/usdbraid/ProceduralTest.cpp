@@ -5,6 +5,7 @@
 #include <core/FibersGenerator.h>
 #include <core/Strand.h>
 #include <gtest/gtest.h>
+#include <mavotest/AddressSpaceLimit.h>
 #include <mavotest/Process.h>
 #include <pxr/base/tf/errorMark.h>
 #include <pxr/usd/usd/relationship.h>
@@ -17,6 +18,7 @@
 #include <usdsim/DiagnosticCapture.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <sstream>
 
@@ -381,6 +383,56 @@ TEST(BraidProceduralTest, BraidsPastTheMemoryBoundEmitNoFibersAndSaySo) {
         ASSERT_TRUE(q.updateOutputFibersAndDebris(true));
         EXPECT_FALSE(q.vertexCounts.empty()) << "a braid of ordinary counts still emits its fibers";
     }
+}
+
+// The fiber outputs grow braid after braid: they are weighed together, before any fiber is made,
+// against what the process may still take. Under an address-space limit with room for one braid's
+// update and outputs, not two, the first braid's fibers are emitted and the second is left out
+// with a warning naming the prim, the braid, its attributes and the bytes.
+TEST(BraidProceduralTest, TheFiberOutputsOfEveryBraidAreWeighedTogether) {
+    SmallBraids s({6, 6}, 60000);
+    std::uint64_t peak = 0, vertices = 0;
+    {
+        BraidProcedural probe(s.curves, 2, 0);
+        ASSERT_TRUE(probe.update(UsdTimeCode::Default()));
+        FibersGenerator g;
+        const FibersGenerator::Estimate one = probe.braidSet.estimateBraidFibers(g, 0, 0);
+        peak = one.peakBytes();
+        vertices = one.vertices;
+    }
+    // Points and widths: 16 bytes a fiber vertex, each braid's beside the last.
+    ASSERT_GT(vertices * 16, std::uint64_t(20) << 20);
+    // The curves of the first braid alone.
+    std::size_t first = 0;
+    {
+        SmallBraids alone({6}, 60000);
+        BraidProcedural q(alone.curves, 2, 0);
+        ASSERT_TRUE(q.update(UsdTimeCode::Default()));
+        ASSERT_TRUE(q.updateOutputFibersAndDebris(true));
+        first = q.vertexCounts.size();
+    }
+    ASSERT_GT(first, 0u);
+    const auto child = [&] {
+        BraidProcedural p(s.curves, 2, 0);
+        if (!p.update(UsdTimeCode::Default())) std::_Exit(3);
+        // Room for one braid's update and its outputs and half as much again, not for both braids'.
+        if (!mavotest::limitAddressSpace(peak + vertices * 24)) std::_Exit(4);
+        usdsim::DiagnosticCapture capture;
+        if (!p.updateOutputFibersAndDebris(true)) std::_Exit(5);
+        if (p.vertexCounts.size() != first) std::_Exit(6);
+        bool named = false;
+        for (const std::string& w : capture.Warnings())
+            named = named || (w.find("braid 1: 60000 fibers would take") != std::string::npos &&
+                              w.find("for the export's braids together") != std::string::npos &&
+                              w.find(s.curves.GetPath().GetString()) != std::string::npos);
+        if (!named) {
+            for (const std::string& w : capture.Warnings()) std::fprintf(stderr, "%s\n", w.c_str());
+            std::_Exit(7);
+        }
+        std::_Exit(0);
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(child(), testing::ExitedWithCode(0), "");
 }
 
 TEST(BraidProceduralTest, APrimEvaluatesToTheFibersAndHullsOfABraidSetBuiltByHand) {

@@ -1,9 +1,6 @@
 // The braid fiber export command: checks, then the Alembic writer of the core node.
 #include "ExportFibersCmd.h"
 
-#include <cstring>
-#include <string>
-
 #include <maya/MArgDatabase.h>
 #include <maya/MArgList.h>
 #include <maya/MDagPath.h>
@@ -11,6 +8,10 @@
 #include <maya/MGlobal.h>
 #include <maya/MPlug.h>
 #include <maya/MSelectionList.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "../inc/DynamicAttrUtils.h"
 #include "BraidConnectorCommand.h"
@@ -147,8 +148,20 @@ MStatus BraidFibersExportCmd::doIt(const MArgList& args) {
         MGlobal::displayError("A braid node must be provided.");
         return MS::kFailure;
     }
-    if (!core->exportFibersAsAlembicFile(path.asChar(), flags)) {
+    std::vector<std::string> refusals;
+    if (!core->exportFibersAsAlembicFile(path.asChar(), flags, refusals)) {
         MGlobal::displayError("Could not write the braid fibers to '" + path + "'.");
+        return MS::kFailure;
+    }
+    // The archive holds the other braids' fibers; the braids written without theirs are said, and
+    // the command fails, since the file is not the export that was asked for.
+    if (!refusals.empty()) {
+        const MString node = MFnDependencyNode(core->thisMObject()).name();
+        for (const std::string& refusal : refusals)
+            MGlobal::displayWarning("ymMavoBraidFibersExport: " + node + ": " + MString(refusal.c_str()));
+        MGlobal::displayError("ymMavoBraidFibersExport: '" + path + "' was written without the fibers of " +
+                              MString(std::to_string(refusals.size()).c_str()) +
+                              (refusals.size() == 1 ? " braid" : " braids") + " of " + node + ".");
         return MS::kFailure;
     }
     return MS::kSuccess;

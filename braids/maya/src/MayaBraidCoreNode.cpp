@@ -1851,8 +1851,9 @@ MStatus MayaBraidCoreNode::ResetAllTwistCurveConnections() {
     return MS::kSuccess;
 }
 
-bool MayaBraidCoreNode::exportFibersAsAlembicFile(const char* path, unsigned flags) const {
-    return orvo::trelix::alembic::ExportFibers(path, *m_internals->braids, flags);
+bool MayaBraidCoreNode::exportFibersAsAlembicFile(const char* path, unsigned flags,
+                                                  std::vector<std::string>& refusals) const {
+    return orvo::trelix::alembic::ExportFibers(path, *m_internals->braids, flags, &refusals);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -152,8 +152,10 @@ public:
     static MStatus ResetAllTwistCurveConnections();
 
     /// Writes the fibers of every braid to an Alembic archive; false (with the writer's message) when
-    /// it cannot be written.
-    bool exportFibersAsAlembicFile(const char* path, unsigned flags) const;
+    /// it cannot be written. The reason of each braid written without its fibers (refused by a
+    /// memory bound) is appended to `refusals`.
+    bool exportFibersAsAlembicFile(const char* path, unsigned flags,
+                                   std::vector<std::string>& refusals) const;
 
 private:
     friend class MayaBraidCoreNodeDrawOverride;
