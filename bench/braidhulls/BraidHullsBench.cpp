@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -22,6 +24,7 @@
 #include "BenchSpread.h"
 #include "BenchStats.h"
 #include "BenchThreads.h"
+#include "core/DebrisGenerator.h"
 #include "core/HullGenerator.h"
 #include "core/Strand.h"
 #include "mavotest/WoundStrands.h"
@@ -308,8 +311,66 @@ void WeighedRows(benchmark::internal::Benchmark* b) {
     b->Args({LongestAdmitted(20, 0), 20, 0});
 }
 
+// Resident bytes of the process at their peak since the last reset (VmHWM), and the reset (Linux:
+// "5" written to clear_refs sets the peak to the present size).
+std::size_t PeakResident() {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return 0;
+    char line[256];
+    std::size_t kb = 0;
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, "VmHWM:", 6) == 0) kb = std::strtoull(line + 6, nullptr, 10);
+    std::fclose(f);
+    return kb * 1024;
+}
+bool ResetPeakResident() {
+    std::FILE* f = std::fopen("/proc/self/clear_refs", "w");
+    if (!f) return false;
+    const bool ok = std::fputs("5", f) >= 0;
+    return std::fclose(f) == 0 && ok;
+}
+
+// The debris estimate against the peak it holds: three hulled wound strands (2,000 samples, ring
+// 16), one slot placed and baked on the hulls at the density given (instances an area unit). The
+// row gives the instances, the estimate (instances times DebrisGenerator::kInstanceBytes), the
+// measured growth of the resident peak, and the estimate over the peak (`x_peak`, to be within 1.0
+// to 1.5). The densities stay below what the slot's bound admits (about 12.8 million instances).
+void BM_DebrisPeak(benchmark::State& state) {
+    mavobench::Threads threads(1);
+    std::vector<Strand> strands(kStrands);
+    std::vector<Strand*> list;
+    for (Strand& s : strands) list.push_back(&s);
+    mavotest::LayWoundStrands(strands, 2000, 16, 12.0, 50.0);
+    HullGenerator hulls;
+    hulls.computeHulls(list.data(), list.size(), list.data(), list.size(), true, nullptr, nullptr);
+    std::vector<const Strand*> placed(list.begin(), list.end());
+    DebrisGenerator generator;
+    DebrisProperties properties;
+    properties.DebrisDensity = double(state.range(0));
+    generator.setDebrisProperties(properties);
+    generator.setStrands(placed.data(), placed.size());
+    double instances = 0.0, peak = 0.0;
+    for (auto _ : state) {
+        LocalDebrisInstances out;
+        std::vector<Transform> baked;
+        ResetPeakResident();
+        const double before = double(PeakResident());
+        generator.update(out);
+        generator.bakeHullInstances(baked, out);
+        peak = double(PeakResident()) - before;
+        instances = double(out.instances.size());
+        benchmark::DoNotOptimize(baked.data());
+    }
+    const double estimate = instances * double(DebrisGenerator::kInstanceBytes);
+    state.counters["instances"] = instances;
+    state.counters["estimate_MB"] = estimate / 1e6;
+    state.counters["peak_MB"] = peak / 1e6;
+    state.counters["x_peak"] = peak > 0.0 ? estimate / peak : 0.0;
+}
+
 }  // namespace
 
+BENCHMARK(BM_DebrisPeak)->Arg(4000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_WeighedHulls)->Apply(WeighedRows);
 BENCHMARK(BM_MemoryFloor)->Apply(Floor);
 BENCHMARK(BM_SmoothingFloor)->Apply(Floor);

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/BoundScale.h"
 #include "core/BraidInput.h"
 #include "core/SampledCurve.h"
 
@@ -26,7 +27,7 @@ public:
     /// The most bytes one strand's samples may take, hull rings of both kinds included: the count
     /// comes from the scene (SamplingRate and MaxNumSamples have no upper bound), and a braid asking
     /// for more is refused before its strands are allocated.
-    static constexpr std::uint64_t kMaxStrandBytes = std::uint64_t(1) << 28;
+    static constexpr std::uint64_t kMaxStrandBytes = ScaledBound(std::uint64_t(1) << 28);
     /// The bytes one strand of `numSamples` samples and `ringSize` hull vertices takes.
     static std::uint64_t StrandBytes(std::uint64_t numSamples, std::uint32_t ringSize);
     /// The sample count the last reference-free sampling refused (its strands would take more than

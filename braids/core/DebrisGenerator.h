@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/BoundScale.h"
 #include "core/BraidInput.h"
 
 namespace orvo::trelix {
@@ -81,7 +82,7 @@ public:
     static constexpr std::uint64_t kInstanceBytes = sizeof(DebrisInstance) + sizeof(std::uint32_t) + sizeof(Transform);
     /// The most one debris slot's instances, or its baked mesh, may hold: 1 GiB (about 12.8 million
     /// instances, seconds of placement). Densities come from scenes and prims and have no maximum.
-    static constexpr std::uint64_t kMaxDebrisBytes = std::uint64_t(1) << 30;
+    static constexpr std::uint64_t kMaxDebrisBytes = ScaledBound(std::uint64_t(1) << 30);
     /// The bound `bytes` are weighed against: the least of kMaxDebrisBytes and what the process may
     /// still take (YMemoryHeadroom). Sets `refusal` and returns false past it.
     static bool FitsDebrisBytes(std::uint64_t items, std::uint64_t bytes, DebrisRefusal& refusal);

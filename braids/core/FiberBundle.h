@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/BoundScale.h"
+
 namespace orvo::trelix {
 
 class FiberBundle {
@@ -60,7 +62,7 @@ public:
     /// The most bytes one bundle's arrays may take. Fiber and sample counts come from the scene
     /// (NumFibers reaches 2147483647): a braid asking for more is refused before anything is
     /// allocated rather than left to exhaust the machine.
-    static constexpr std::uint64_t kMaxBytes = std::uint64_t(1) << 32;
+    static constexpr std::uint64_t kMaxBytes = ScaledBound(std::uint64_t(1) << 32);
 
     /// The bytes the arrays of `flags` take for numStrands blocks of the given fiber and sample
     /// counts; saturates at UINT64_MAX instead of wrapping.

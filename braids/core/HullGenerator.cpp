@@ -107,6 +107,20 @@ std::uint64_t SaturatingSum(std::uint64_t a, std::uint64_t b) {
     return a > UINT64_MAX - b ? UINT64_MAX : a + b;
 }
 
+// The query of the rays of a sample at `p`: the box reaching reach[a] to either side along each
+// axis, the sample and its section plane's normal.
+IntersectionData SampleQuery(double box[6], const double p[3], const double reach[3], const double* plane) {
+    for (int a = 0; a < 3; ++a) {
+        box[a] = p[a] - reach[a];
+        box[3 + a] = p[a] + reach[a];
+    }
+    IntersectionData q;
+    q.box = box;
+    q.origin = p;
+    q.planeNormal = plane;
+    return q;
+}
+
 void AddWork(SmoothingWork& w, std::uint64_t count, std::uint64_t picoseconds) {
     w.work = SaturatingSum(w.work, SaturatingProduct(count, picoseconds));
 }
@@ -318,18 +332,12 @@ std::uint64_t HullGenerator::State::weighLocalRays(SmoothingWork& asked, const S
         for (std::size_t s = 0; s < strand->numSamples; ++s) {
             // The query box the sample's rays are cast in (at least as large: no ray of the fan
             // reaches farther along an axis than the section's two axes together).
-            double box[6], plane[3] = {Nm[s][1] * Bn[s][2] - Nm[s][2] * Bn[s][1],
-                                       Nm[s][2] * Bn[s][0] - Nm[s][0] * Bn[s][2],
-                                       Nm[s][0] * Bn[s][1] - Nm[s][1] * Bn[s][0]};
-            for (int a = 0; a < 3; ++a) {
-                const double reach = D * std::hypot(Nm[s][a], Bn[s][a]);
-                box[a] = P[s][a] - reach;
-                box[3 + a] = P[s][a] + reach;
-            }
-            IntersectionData q;
-            q.box = box;
-            q.origin = P[s];
-            q.planeNormal = plane;
+            const double plane[3] = {Nm[s][1] * Bn[s][2] - Nm[s][2] * Bn[s][1],
+                                     Nm[s][2] * Bn[s][0] - Nm[s][0] * Bn[s][2],
+                                     Nm[s][0] * Bn[s][1] - Nm[s][1] * Bn[s][0]};
+            double box[6], reach[3];
+            for (int a = 0; a < 3; ++a) reach[a] = D * std::hypot(Nm[s][a], Bn[s][a]);
+            const IntersectionData q = SampleQuery(box, P[s], reach, plane);
             for (std::size_t o = 0; o < localData.size(); ++o) {
                 if (o == self) continue;
                 if (asked.work > bound) return asked.work;
@@ -642,16 +650,9 @@ void HullGenerator::State::computeIntersectionsLocal(Fields* w, Strand* const* s
             lower[k] = -D;
             upper[k] = D;
         }
-        double box[6];
-        for (int a = 0; a < 3; ++a) {
-            const double reach = D * std::max(std::fabs(lo[a]), std::fabs(hi[a]));
-            box[a] = P[s][a] - reach;
-            box[3 + a] = P[s][a] + reach;
-        }
-        IntersectionData q;
-        q.box = box;
-        q.origin = P[s];
-        q.planeNormal = plane;
+        double box[6], reach[3];
+        for (int a = 0; a < 3; ++a) reach[a] = D * std::max(std::fabs(lo[a]), std::fabs(hi[a]));
+        IntersectionData q = SampleQuery(box, P[s], reach, plane);
         q.directions = reinterpret_cast<const double(*)[3]>(dirs);
         q.numRays = n;
         q.lowerBounds = lower;

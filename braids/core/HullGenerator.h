@@ -7,6 +7,7 @@
 // its samples is pulled back to that hull's boundary (HullSeparation.h).
 #include <cstdint>
 
+#include "core/BoundScale.h"
 #include "core/BraidInput.h"
 
 namespace orvo::trelix {
@@ -50,7 +51,7 @@ public:
     /// so an edit at the bound holds the session for about half a minute of one core, a few
     /// seconds on the machine's cores. A typed smoothness, a densely sampled strand or a wide ray
     /// reach can ask for hours, which no session waits for.
-    static constexpr std::uint64_t kMaxSmoothingWork = std::uint64_t(10) * 1000000000000u;
+    static constexpr std::uint64_t kMaxSmoothingWork = ScaledBound(std::uint64_t(10) * 1000000000000u);
     /// The weights of the work's parts, in picoseconds of one core, measured on the wound strands
     /// of the hull benchmark (one value smoothed; one local ray and one segment its walk meets;
     /// one world ray and one level of the world hierarchy; one ring vertex and one section near

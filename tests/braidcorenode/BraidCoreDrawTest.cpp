@@ -15,6 +15,7 @@
 #include <maya/MFnMesh.h>
 #include <maya/MFnTransform.h>
 #include <maya/MIntArray.h>
+#include <mayasim/Scripting.h>
 #include <maya/MFnNurbsCurve.h>
 #include <maya/MGlobal.h>
 #include <maya/MPlug.h>
@@ -687,35 +688,25 @@ TEST_F(BraidCoreDrawTest, ABraidAtIndexFiveLeavesTheSlotsBelowItEmpty) {
 
 }  // namespace
 
-// Fibers or samples past what a braid may take, or hull smoothing past the work it may take: the
-// braid draws nothing and says why, naming itself, its count and the bytes or the work; the other
-// braid draws as before. Setting the value back draws the braid again.
+// Fibers or samples past what a braid may take, or hull smoothing or rays past the work they may
+// take, typed with setAttr: the braid draws nothing and says why, naming itself, its count and the
+// bytes or the work; the other braid draws as before. Undoing the setAttr draws the braid again.
 TEST_F(BraidCoreDrawTest, ABraidPastTheMemoryBoundDrawsNothingAndTheOtherIsUnchanged) {
     struct Case {
         const char* what;
-        std::function<void(MFnDependencyNode&)> set, reset;
+        const char* edit;  // setAttrs of the curve, "%1" its name
         const char* warning;
         const char* measure = "bytes";
     };
     const Case cases[] = {
-        {"fibers",
-         [](MFnDependencyNode& fn) { ASSERT_TRUE(fn.findPlug("NumFibers", true).setInt(2000000000)); },
-         [](MFnDependencyNode& fn) { ASSERT_TRUE(fn.findPlug("NumFibers", true).setInt(500)); },
-         "braid 0: 2000000000 fibers would take"},
-        {"samples",
-         [](MFnDependencyNode& fn) {
-             ASSERT_TRUE(fn.findPlug("SamplingRate", true).setDouble(1e9));
-             ASSERT_TRUE(fn.findPlug("MaxNumSamples", true).setInt(2000000000));
-         },
-         [](MFnDependencyNode& fn) {
-             ASSERT_TRUE(fn.findPlug("SamplingRate", true).setDouble(4.0));
-             ASSERT_TRUE(fn.findPlug("MaxNumSamples", true).setInt(5000));
-         },
+        {"fibers", "setAttr %1.NumFibers 2000000000", "braid 0: 2000000000 fibers would take"},
+        {"samples", "setAttr %1.SamplingRate 1e9; setAttr %1.MaxNumSamples 2000000000",
          "braid 0: 2000000000 samples would take"},
-        {"smoothing",
-         [](MFnDependencyNode& fn) { ASSERT_TRUE(fn.findPlug("StrandsSmoothness", true).setDouble(1e12)); },
-         [](MFnDependencyNode& fn) { ASSERT_TRUE(fn.findPlug("StrandsSmoothness", true).setDouble(1.0)); },
+        // The largest smoothness the attribute takes, on a densely sampled curve.
+        {"smoothing", "setAttr %1.StrandsSmoothness 20; setAttr %1.SamplingRate 1e4; setAttr %1.MaxNumSamples 100000",
          "braid 0: hulls of ", "ray-segment meetings"},
+        {"ray reach", "setAttr %1.FlyAwayLoopOffset 1e6; setAttr %1.SamplingRate 1e4; setAttr %1.MaxNumSamples 5000",
+         "braid 0: hulls of ", " ns of one core"},
     };
     MObject upperLeft = makeCurve(-12.0, -1.5, 3.0), lowerRight = makeCurve(1.5, 12.0, -3.0);
     connect(upperLeft, 0);
@@ -725,11 +716,13 @@ TEST_F(BraidCoreDrawTest, ABraidPastTheMemoryBoundDrawsNothingAndTheOtherIsUncha
     const Frame before = frame();
     ASSERT_GT(before.upperLeft, 20);
     ASSERT_GT(before.lowerRight, 20);
-    MFnDependencyNode fn(upperLeft);
+    const std::string name = MFnDependencyNode(upperLeft).name().asChar();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         mayasim::clearMessages();
-        c.set(fn);
+        std::string edit = c.edit;
+        for (std::size_t at; (at = edit.find("%1")) != std::string::npos;) edit.replace(at, 2, name);
+        ASSERT_TRUE(MGlobal::executeCommand(edit.c_str(), false, true)) << edit;
         const Frame refused = frame();
         EXPECT_EQ(refused.upperLeft, 0) << "nothing drawn for the refused braid";
         EXPECT_EQ(refused.lowerRight, before.lowerRight) << "the other braid is drawn as before";
@@ -740,7 +733,7 @@ TEST_F(BraidCoreDrawTest, ABraidPastTheMemoryBoundDrawsNothingAndTheOtherIsUncha
                                            w.find(c.measure) != std::string::npos;
                                 }))
             << "the warning names the braid, its count and the " << c.measure;
-        c.reset(fn);
+        ASSERT_TRUE(mayasim::undo());
         EXPECT_EQ(frame().upperLeft, before.upperLeft) << "the braid is drawn again";
     }
 }

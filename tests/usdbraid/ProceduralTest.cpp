@@ -338,50 +338,72 @@ void lineBundle(FiberBundle& b, std::size_t fibers, std::size_t n, const std::ve
         }
 }
 
-// Fibers or samples past what a braid may take: the procedural refuses each braid of the prim with
-// a warning naming it, its count and the bytes, emits no fibers for it and keeps working; the next
-// edit back to a small count brings the fibers back.
+// Fibers, samples or hull work past what a braid may take: the procedural refuses each braid of the
+// prim with a warning naming it, its count and the bytes or the work, emits no fibers for it and
+// keeps working; the next edit of the same prim back to ordinary values brings the fibers back on
+// the same procedural. Each edit marks the procedural's braid properties dirty, as the imaging
+// adapter does on a change of a braid property.
 TEST(BraidProceduralTest, BraidsPastTheMemoryBoundEmitNoFibersAndSaySo) {
     struct Case {
         const char* what;
-        std::function<void(BraidStage&)> set;
+        std::function<void(BraidStage&)> set, back;
         const char* warning;
+        const char* measure;
+    };
+    // The rate and its cap are read from prims of schema version 2 on.
+    const auto sampled = [](BraidStage& s, double rate, int cap) {
+        s.curves.GetBraidSchemaVersionAttr().Set(2);
+        s.set(tu::Tokens->braidPropertiesSamplingRate, SdfValueTypeNames->Double, rate);
+        s.set(tu::Tokens->braidPropertiesMaxNumSamples, SdfValueTypeNames->Int, cap);
     };
     const Case cases[] = {
         {"fibers",
-         [](BraidStage& s) {
-             s.set(tu::Tokens->braidPropertiesNumFibers, SdfValueTypeNames->Int, 2000000000);
+         [](BraidStage& s) { s.set(tu::Tokens->braidPropertiesNumFibers, SdfValueTypeNames->Int, 2000000000); },
+         [](BraidStage& s) { s.set(tu::Tokens->braidPropertiesNumFibers, SdfValueTypeNames->Int, 40); },
+         "braid 1: 2000000000 fibers would take", "bytes"},
+        {"samples", [&](BraidStage& s) { sampled(s, 1e9, 2000000000); },
+         [&](BraidStage& s) { sampled(s, 4.0, 5000); }, "braid 1: 2000000000 samples would take", "bytes"},
+        {"smoothing",
+         [](BraidStage& s) { s.set(tu::Tokens->braidPropertiesStrandsSmoothness, SdfValueTypeNames->Double, 1e12); },
+         [](BraidStage& s) { s.set(tu::Tokens->braidPropertiesStrandsSmoothness, SdfValueTypeNames->Double, 1.0); },
+         "braid 1: hulls of ", " ns of one core"},
+        {"ray reach",
+         [&](BraidStage& s) {
+             sampled(s, 1e4, 5000);
+             s.set(tu::Tokens->braidPropertiesFlyAwayLoopOffset, SdfValueTypeNames->Double, 1e6);
          },
-         "braid 1: 2000000000 fibers would take"},
-        {"samples",
-         [](BraidStage& s) {
-             // The rate and its cap are read from prims of schema version 2 on.
-             s.curves.GetBraidSchemaVersionAttr().Set(2);
-             s.set(tu::Tokens->braidPropertiesSamplingRate, SdfValueTypeNames->Double, 1e9);
-             s.set(tu::Tokens->braidPropertiesMaxNumSamples, SdfValueTypeNames->Int, 2000000000);
+         [&](BraidStage& s) {
+             sampled(s, 4.0, 5000);
+             s.set(tu::Tokens->braidPropertiesFlyAwayLoopOffset, SdfValueTypeNames->Double, 2.0);
          },
-         "braid 1: 2000000000 samples would take"},
+         "braid 1: hulls of ", " ray-segment meetings"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SmallBraids s;
-        c.set(s);
-        usdsim::DiagnosticCapture capture;
         BraidProcedural p(s.curves, 2, ot::PrimvarRefPose | ot::PrimvarColors);
+        ASSERT_TRUE(p.update(UsdTimeCode::Default()));
+        ASSERT_TRUE(p.updateOutputFibersAndDebris(true));
+        const std::size_t fibers = p.vertexCounts.size();
+        ASSERT_GT(fibers, 0u);
+
+        c.set(s);
+        p.dirtyFlags |= ot::InputBraidProperties;
+        usdsim::DiagnosticCapture capture;
         ASSERT_TRUE(p.update(UsdTimeCode::Default()));
         ASSERT_TRUE(p.updateOutputFibersAndDebris(true));
         EXPECT_TRUE(p.vertexCounts.empty());
         EXPECT_TRUE(p.points.empty());
         bool named = false;
         for (const std::string& w : capture.Warnings())
-            named = named || (w.find(c.warning) != std::string::npos && w.find("bytes") != std::string::npos);
-        EXPECT_TRUE(named) << "the warning names the braid, its count and the bytes";
+            named = named || (w.find(c.warning) != std::string::npos && w.find(c.measure) != std::string::npos);
+        EXPECT_TRUE(named) << "the warning names the braid, its count and the bytes or the work";
 
-        SmallBraids fresh;
-        BraidProcedural q(fresh.curves, 2, 0);
-        ASSERT_TRUE(q.update(UsdTimeCode::Default()));
-        ASSERT_TRUE(q.updateOutputFibersAndDebris(true));
-        EXPECT_FALSE(q.vertexCounts.empty()) << "a braid of ordinary counts still emits its fibers";
+        c.back(s);
+        p.dirtyFlags |= ot::InputBraidProperties;
+        ASSERT_TRUE(p.update(UsdTimeCode::Default()));
+        ASSERT_TRUE(p.updateOutputFibersAndDebris(true));
+        EXPECT_EQ(p.vertexCounts.size(), fibers) << "the edit back brings the fibers back";
     }
 }
 
