@@ -126,6 +126,11 @@ TEST_F(ClumpStack, PaintingStrandsOutOfAnEarlierClumpKeepsTheLaterClump) {
     }
     EXPECT_GT(moved, 10u) << "the stroke took strands B holds out of A";
     EXPECT_LT(meanTipDistance(painted, members, curve), 1.25 * tipsBefore) << "before the stroke " << tipsBefore;
+
+    // Painted back into A, the strands clump in A again from the shapes they had before A, under B's clump
+    // as before: the groom from before the strokes.
+    edit("paint into A", [&] { ASSERT_NO_FATAL_FAILURE(paint(setOf(a), 0.5, false)); });
+    EXPECT_LT(largestDifference(groom(), before), 1e-6f);
 }
 
 // A node made after a node was deleted takes the element of furChanged the deleted one freed, and still
