@@ -48,17 +48,6 @@ inline std::vector<std::size_t> differing(const Groom& a, const Groom& b) {
     return out;
 }
 
-inline double fromPolygon(const MPointArray& cvs, const Yvec3<float>& p) {
-    double best = 1e30;
-    const MVector q(p.x, p.y, p.z);
-    for (unsigned i = 1; i < cvs.length(); ++i) {
-        const MVector a = cvs[i - 1], ab = MVector(cvs[i]) - a;
-        const double t = std::clamp((q - a) * ab / std::max(ab * ab, 1e-30), 0.0, 1.0);
-        best = std::min(best, (q - (a + ab * t)).length());
-    }
-    return best;
-}
-
 // The strands' mean tip distance from a control polygon.
 inline double meanTipDistance(const Groom& g, const std::vector<std::size_t>& strands, const MPointArray& cvs) {
     double sum = 0.0;
