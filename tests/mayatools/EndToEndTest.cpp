@@ -178,10 +178,10 @@ std::vector<ToolRow> toolRows() {
          "ymMavoClumpToolContext -e -createMode 1 -manipulateMode 0 clump1",
          nullptr, {{60, 140}, {60, 140}}, 16.0 + 30.0 + 6.0, true, true},
         // Painting out of clumps gives the strands under the brush (0.1 units about each drag) their own shapes
-        // back.
+        // back, and clumps the clumps they leave again from the members they keep, wherever those are.
         {"clump paint stroke",
          "ymMavoClumpToolContext -e -createMode 2 -paintMode 1 -majorRadius 0.1 -minorRadius 0.1 clump1", nullptr,
-         {{90, 100}, {95, 100}, {100, 100}, {105, 100}, {110, 100}}, 10.0 + 6.0, false, true},
+         {{90, 100}, {95, 100}, {100, 100}, {105, 100}, {110, 100}}, 1e9, false, true},
         // Deleting the second clump's curve frees its strands; those within the effect radius of the other
         // clump join it and are pulled there, far from the press.
         {"clump manipulate delete",

@@ -56,16 +56,7 @@ protected:
         ASSERT_TRUE(MFnNurbsCurve(path).getCVs(m_cvs, MSpace::kWorld));
         ASSERT_GT(m_cvs.length(), 2u);
     }
-    double fromCurve(const Yvec3<float>& p) const {
-        double best = 1e30;
-        const MVector q(p.x, p.y, p.z);
-        for (unsigned i = 1; i < m_cvs.length(); ++i) {
-            const MVector a = m_cvs[i - 1], ab = MVector(m_cvs[i]) - a;
-            const double t = std::clamp((q - a) * ab / std::max(ab * ab, 1e-30), 0.0, 1.0);
-            best = std::min(best, (q - (a + ab * t)).length());
-        }
-        return best;
-    }
+    double fromCurve(const Yvec3<float>& p) const { return fromPolygon(m_cvs, p); }
     // The members' mean distance from the curve at vertex `i` of each (the last for -1).
     double meanDistance(const Groom& g, int i = -1) const {
         double sum = 0.0;

@@ -3,11 +3,13 @@
 // of any node, by any edit, re-applies from that node on with the shapes and lengths the nodes before it
 // give: each later node clumps from what the earlier ones leave, a node deleted takes its clumps off, and
 // the tool's undo on one node gives the nodes after it back their records too.
+#include <maya/MFileIO.h>
 #include <maya/MFnNurbsCurve.h>
 #include <maya/MPlugArray.h>
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -46,17 +48,6 @@ inline std::vector<std::size_t> differing(const Groom& a, const Groom& b) {
     for (std::size_t s = 0; s < std::min(a.size(), b.size()); ++s)
         if (!a.sameStrand(b, s)) out.push_back(s);
     return out;
-}
-
-inline double fromPolygon(const MPointArray& cvs, const Yvec3<float>& p) {
-    double best = 1e30;
-    const MVector q(p.x, p.y, p.z);
-    for (unsigned i = 1; i < cvs.length(); ++i) {
-        const MVector a = cvs[i - 1], ab = MVector(cvs[i]) - a;
-        const double t = std::clamp((q - a) * ab / std::max(ab * ab, 1e-30), 0.0, 1.0);
-        best = std::min(best, (q - (a + ab * t)).length());
-    }
-    return best;
 }
 
 // The strands' mean tip distance from a control polygon.
@@ -126,6 +117,11 @@ TEST_F(ClumpStack, PaintingStrandsOutOfAnEarlierClumpKeepsTheLaterClump) {
     }
     EXPECT_GT(moved, 10u) << "the stroke took strands B holds out of A";
     EXPECT_LT(meanTipDistance(painted, members, curve), 1.25 * tipsBefore) << "before the stroke " << tipsBefore;
+
+    // Painted back into A, the strands clump in A again from the shapes they had before A, under B's clump
+    // as before: the groom from before the strokes.
+    edit("paint into A", [&] { ASSERT_NO_FATAL_FAILURE(paint(setOf(a), 0.5, false)); });
+    EXPECT_LT(largestDifference(groom(), before), 1e-6f);
 }
 
 // A node made after a node was deleted takes the element of furChanged the deleted one freed, and still
@@ -435,5 +431,57 @@ TEST_P(ClumpStackSequences, UndoRedoReverseCommuteAndReopen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, ClumpStackSequences, ::testing::Range(0, 8));
+
+}  // namespace studio
+
+namespace studio {
+
+// A scene saved before the order was kept has no `stackOrder`: its nodes read 0 and stack in the order of
+// their elements of furChanged, as they did; a node made over them after opening goes on top.
+TEST_F(ClumpStack, AScenesNodesWithoutAnOrderStackByTheirElements) {
+    const std::string a = clumpEveryStrand();
+    const Groom overA = groom();
+    const std::string b = toolCreateAt(0.5);
+    ASSERT_FALSE(a.empty() || b.empty());
+    const Groom stacked = groom();
+    const std::vector<std::size_t> members = differing(overA, stacked);
+    ASSERT_GT(members.size(), 40u);
+    const MPointArray curve = curveOf(b);
+    const double tips = meanTipDistance(stacked, members, curve);
+
+    const std::string scene = m_files.file("previous.ma");
+    ASSERT_TRUE(MFileIO::saveAs(MString(scene.c_str())));
+    std::string text;
+    {
+        std::ifstream in(scene);
+        std::string line;
+        std::size_t dropped = 0;
+        while (std::getline(in, line)) {
+            if (line.find("\".sko\"") != std::string::npos || line.find("stackOrder") != std::string::npos) {
+                ++dropped;
+                continue;
+            }
+            text += line + "\n";
+        }
+        ASSERT_EQ(dropped, 2u) << "the scene keeps each node's order";
+    }
+    {
+        std::ofstream out(scene, std::ios::trunc);
+        out << text;
+    }
+    ASSERT_TRUE(mel("file -f -o \"" + scene + "\"", false)) << messages(mayasim::MessageKind::Error);
+    ASSERT_NO_FATAL_FAILURE(makeWideView());
+    EXPECT_TRUE(groom() == stacked);
+    EXPECT_EQ(stackOrder(a), 0);
+    EXPECT_EQ(stackOrder(b), 0);
+    ASSERT_LT(furElement(a), furElement(b));
+
+    // B stays over A: A's twist leaves B's members on B's curve.
+    ASSERT_TRUE(mel("setAttr " + setOf(a) + ".twist 90")) << messages(mayasim::MessageKind::Error);
+    EXPECT_LT(meanTipDistance(groom(), members, curve), 1.1 * tips);
+    const std::string c = toolCreateAt(0.7);
+    ASSERT_FALSE(c.empty());
+    EXPECT_GT(stackOrder(c), 0);
+}
 
 }  // namespace studio

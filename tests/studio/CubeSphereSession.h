@@ -79,6 +79,18 @@ struct WideView {
     static short pixelY(double y) { return short(std::lround((y / kWidth + 0.5) * kPixels)); }
 };
 
+// The distance of a point from a control polygon.
+inline double fromPolygon(const MPointArray& cvs, const Yvec3<float>& p) {
+    double best = 1e30;
+    const MVector q(p.x, p.y, p.z);
+    for (unsigned i = 1; i < cvs.length(); ++i) {
+        const MVector a = cvs[i - 1], ab = MVector(cvs[i]) - a;
+        const double t = std::clamp((q - a) * ab / std::max(ab * ab, 1e-30), 0.0, 1.0);
+        best = std::min(best, (q - (a + ab * t)).length());
+    }
+    return best;
+}
+
 // The session on the head: the fur node grown by `ymMavoCreate -cm -dns 150` (1,874 strands), the scene
 // named in a folder of its own, the view through the front camera.
 class CubeSphereSession : public SessionTest {

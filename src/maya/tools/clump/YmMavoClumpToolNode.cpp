@@ -547,21 +547,26 @@ void YmMavoClumpToolNode::putClumpsOn() {
     if (!freezeActiveSetValue) dataManager->freezeActiveSet();
 }
 
-MStatus YmMavoClumpToolNode::connectionBroken(const MPlug& plug, const MPlug& otherPlug, bool asSrc) {
-    if (asSrc && plug == oa_clumpChanged && fur && dataManager && boundFurNode &&
-        otherPlug.node() == boundFurNode->thisMObject()) {
+void YmMavoClumpToolNode::stackChanged(const MPlug& plug, const MPlug& otherPlug, bool asSrc, bool on) {
+    // Only the connection to the bound fur node's `furChanged` puts the node in its stack; before the node
+    // is bound (made, or read from a file) it has nothing on the groom.
+    if (!asSrc || plug != oa_clumpChanged || !fur || !dataManager || !boundFurNode ||
+        otherPlug.node() != boundFurNode->thisMObject())
+        return;
+    if (on)
+        putClumpsOn();
+    else
         takeClumpsOff();
-        restackAfter(otherPlug.node(), MPlug(thisMObject(), ia_stackOrder).asInt(), otherPlug.logicalIndex());
-    }
+    restackAfter(otherPlug.node(), MPlug(thisMObject(), ia_stackOrder).asInt(), otherPlug.logicalIndex());
+}
+
+MStatus YmMavoClumpToolNode::connectionBroken(const MPlug& plug, const MPlug& otherPlug, bool asSrc) {
+    stackChanged(plug, otherPlug, asSrc, false);
     return MPxLocatorNode::connectionBroken(plug, otherPlug, asSrc);
 }
 
 MStatus YmMavoClumpToolNode::connectionMade(const MPlug& plug, const MPlug& otherPlug, bool asSrc) {
-    if (asSrc && plug == oa_clumpChanged && fur && dataManager && boundFurNode &&
-        otherPlug.node() == boundFurNode->thisMObject()) {
-        putClumpsOn();
-        restackAfter(otherPlug.node(), MPlug(thisMObject(), ia_stackOrder).asInt(), otherPlug.logicalIndex());
-    }
+    stackChanged(plug, otherPlug, asSrc, true);
     return MPxLocatorNode::connectionMade(plug, otherPlug, asSrc);
 }
 

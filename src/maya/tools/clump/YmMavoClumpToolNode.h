@@ -177,6 +177,9 @@ private:
     /// clumps them all again: the node's clumps taken off or put on.
     /// Tells the data manager which strands the later nodes clump, before an edit reads the groom.
     void noteLaterMembers();
+    /// The node's clumps taken off the groom (`on` false) or put on again when its connection to the fur
+    /// node breaks or is made, and the later nodes re-applied.
+    void stackChanged(const MPlug& plug, const MPlug& otherPlug, bool asSrc, bool on);
     void takeClumpsOff();
     void putClumpsOn();
     void followEarlierClumpNode(const std::vector<std::uint64_t>& strands);
