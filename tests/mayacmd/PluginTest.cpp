@@ -46,6 +46,10 @@ TEST_F(PluginTest, LoadsByNameAndRegistersEveryKind) {
     EXPECT_EQ(fn.name(), MString("mayaTestPlugin"));
     EXPECT_EQ(fn.loadPath(), MString(MAYACMD_PLUGIN_DIR));
     EXPECT_EQ(runInt("pluginInfo -q -loaded mayaTestPlugin"), 1);
+    EXPECT_EQ(
+        runStrings("pluginInfo -q -dependNode mayaTestPlugin"),
+        (std::vector<std::string>{"mayaTestNode", "mayaTestLocator", "mayaTestManips", "mayaTestManip"}))
+        << "the node types it registered, in the order it registered them";
     EXPECT_EQ(runStrings("loadPlugin mayaTestPlugin"), std::vector<std::string>{"mayaTestPlugin"})
         << "a loaded plug-in answers with its name";
     EXPECT_EQ(mayasim::loadedPlugins().size(), 1u);

@@ -7,6 +7,7 @@
 #include "HostText.h"
 #include "MelCommandArgs.h"
 #include "detail/CommandRegistry.h"
+#include "detail/NodeRegistry.h"
 #include "detail/NumberText.h"
 #include "detail/PluginRegistry.h"
 
@@ -52,7 +53,8 @@ void pluginInfo(Interpreter&, CallContext& call) {
                          {"v", "version", 0},
                          {"uo", "unloadOk", 0},
                          {"ls", "listPlugins", 0},
-                         {"c", "command", 0}});
+                         {"c", "command", 0},
+                         {"dn", "dependNode", 0}});
     PluginRegistry& r = PluginRegistry::instance();
     if (a.has("listPlugins")) {
         call.result = ScriptValue::ofStrings(r.loadedNames());
@@ -71,6 +73,13 @@ void pluginInfo(Interpreter&, CallContext& call) {
     if (a.has("version")) call.result = ScriptValue::ofString(p->version);
     if (a.has("unloadOk")) call.result = ScriptValue::ofInt(r.inUse(*p).empty() ? 1 : 0);
     if (a.has("command")) call.result = ScriptValue::ofStrings(p->commands);
+    if (a.has("dependNode")) {
+        std::vector<std::string> types;
+        for (const unsigned int id : p->nodeIds)
+            if (const NodeTypePtr type = NodeRegistry::instance().findType(MTypeId(id)))
+                types.push_back(type->name);
+        call.result = ScriptValue::ofStrings(types);
+    }
 }
 
 void source(Interpreter& in, CallContext& call) {
