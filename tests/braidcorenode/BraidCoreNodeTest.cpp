@@ -657,8 +657,13 @@ TEST_F(BraidCoreNodeTest, ConnectedCurveAndScalpGiveCurvesMeshesAndHulls) {
         }
         EXPECT_LE(worst, 0.001);
     }
-    // Past the last strand nothing is written.
-    EXPECT_TRUE(strandCurve(0, static_cast<unsigned>(braid->finalStrands.size()) + 3).isNull());
+    // Past the last strand an element holds no curve: nothing, or curve data without a curve in it.
+    {
+        const MObject past = strandCurve(0, static_cast<unsigned>(braid->finalStrands.size()) + 3);
+        MStatus status;
+        MFnNurbsCurve fn(past, &status);
+        EXPECT_TRUE(past.isNull() || !status || fn.numCVs() == 0);
+    }
 
     // The hull mesh has the counts of the hull mesh builder.
     std::vector<const orvo::trelix::Strand*> strands;

@@ -4,6 +4,7 @@
 // lookup's nearest mesh vertices against nanoflann with the groom's space moved off world space; the
 // clumps of a glove of radius 0 or less, and of a glove wider than the groom in a limited address space.
 #include <gtest/gtest.h>
+#include <mavotest/AddressSpaceLimit.h>
 
 #include <maya/MDoubleArray.h>
 #include <maya/MFnDoubleArrayData.h>
@@ -348,6 +349,8 @@ TEST_F(DetectClumpsCommandTest, DensitiesComeFromTheNearestMeshVertexInWorldSpac
 // no clump data, no colours, no curves, and the command's own error instead of an exception. Each row
 // gives the flags for this groom, or nothing where this machine could hold what they ask for.
 TEST_F(DetectClumpsCommandTest, RunsNeedingMoreMemoryThanTheProcessHoldsAreRefusedWithNothingChanged) {
+    const mavotest::ScopedAddressSpaceLimit limit(std::uint64_t(1) << 30);
+    ASSERT_TRUE(limit.set());
     const std::uint64_t bound = YMavoFurGrowth::processMemoryBound();
     ASSERT_GT(bound, 0u);
     struct Row {

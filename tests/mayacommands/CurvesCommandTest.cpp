@@ -3,6 +3,7 @@
 // the groups were changed; the argument rules; the cull of clump curves by selected faces on a moved
 // groom, with its undo and redo; CV counts no memory can hold.
 #include <gtest/gtest.h>
+#include <mavotest/AddressSpaceLimit.h>
 
 #include <maya/MFnDoubleArrayData.h>
 #include <maya/MFnTypedAttribute.h>
@@ -11,6 +12,8 @@
 #include <maya/MItMeshPolygon.h>
 #include <maya/MMatrix.h>
 #include <maya/MPointArray.h>
+
+#include <memory>
 
 #include "CommandTestSupport.h"
 #include "YMavoFurGrowth.h"
@@ -149,6 +152,8 @@ TEST_F(CurvesCommandTest, ArgumentRules) {
 // least that overflows this machine's memory with one curve per strand of this groom.
 TEST_F(CurvesCommandTest, CVCountsNoMemoryCanHoldAreRefusedWithTheSceneUnchanged) {
     const std::string select = "select -r " + transformName() + "; ";
+    auto limit = std::make_unique<mavotest::ScopedAddressSpaceLimit>(std::uint64_t(1) << 30);
+    ASSERT_TRUE(limit->set());
     const std::uint64_t bound = YMavoFurGrowth::processMemoryBound();
     ASSERT_GT(bound, 0u);
     const std::uint64_t least = bound / (groom().numStrands() * (sizeof(MPoint) + sizeof(double))) + 1;
@@ -172,6 +177,7 @@ TEST_F(CurvesCommandTest, CVCountsNoMemoryCanHoldAreRefusedWithTheSceneUnchanged
         EXPECT_EQ(sceneText(), before);
         EXPECT_EQ(mayasim::undoQueuePosition(), steps);
     }
+    limit.reset();
     ASSERT_TRUE(mel(select + "ymMavoCurves -convertUsingCurveCount 100 -numCVs 1000 " + shapeName()));
     EXPECT_EQ(curveShapes().size(), groom().numStrands());
     for (const MObject& shape : curveShapes()) EXPECT_EQ(MFnNurbsCurve(shape).numCVs(), 1000);

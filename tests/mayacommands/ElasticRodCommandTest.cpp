@@ -2,6 +2,7 @@
 // vertical, the tip heights over shorter and shorter rods, the paths, lengths and segment counts it
 // refuses, and the rods whose solve stops before their rest shape.
 #include <gtest/gtest.h>
+#include <mavotest/AddressSpaceLimit.h>
 
 #include <maya/MDagModifier.h>
 #include <maya/MFnNurbsCurve.h>
@@ -120,6 +121,8 @@ TEST_F(ElasticRodCommandTest, NoOperationOrAnUnwritablePathFails) {
 TEST_F(ElasticRodCommandTest, SegmentCountsNoSolveCanTakeOrHoldAreRefusedBeforeAnything) {
     // Counts the solver cannot index, and the largest it can when this process cannot hold its solve;
     // a machine that can hold that one leaves it out, as the run would take hours.
+    const mavotest::ScopedAddressSpaceLimit limit(std::uint64_t(1) << 30);
+    ASSERT_TRUE(limit.set());
     std::vector<long long> refused = {2147483647LL, YElasticRods::MaxSegmentCount + 1LL};
     if (YElasticRods::leastEquilibriumBytes(YElasticRods::MaxSegmentCount) >
         YMavoFurGrowth::processMemoryBound())

@@ -468,12 +468,11 @@ class BraidExportTest(unittest.TestCase):
             self.assertEqual("0 /braids /braids/debris\n" + stage.GetRootLayer().ExportToString(), cpp)
 
 
-    def test_a_procedural_that_runs_out_of_memory_gives_code_4_with_the_prims_it_had_defined(self):
-        # A million fibers: within what the braid library lets a braid's fibers take (it refuses
-        # more with a warning and leaves the braid out), but hundreds of megabytes, which this
-        # interpreter refuses, and the export gives up. In the scratch stage the prims it had
-        # defined are gone with that stage and test false; a separate output stage is staged alike
-        # and gets none of them.
+    def test_fibers_past_what_the_interpreter_may_take_are_left_out_before_anything_is_made(self):
+        # A million fibers: within the braid library's fixed bound, but hundreds of megabytes, more
+        # than this interpreter's address-space limit leaves. The library weighs them against what the
+        # process may still take before it allocates, so the braid's fibers are left out with a warning
+        # instead of the export running out of memory half-way; the export itself completes.
         script = LIMIT_IN_FORCE + """
 import _TrelixUsd
 stage = Usd.Stage.Open(sys.argv[1])
@@ -505,12 +504,12 @@ print(stage.GetPrimAtPath("/braids").GetTypeName())
         with tmp:
             lines = run_out_of_memory(self, script, [os.path.join(tmp.name, "braids.usda")]).splitlines()
         self.assertEqual(lines, [
-            "0 4 Failed to execute procedural",
-            "2 [False, False] [False, False]",
-            "True Accessed schema on invalid prim",
-            "OrvoTrelixCurves False",
-            "4 [False, False] False False",
-            "OrvoTrelixCurves"])
+            "0 0 ",
+            "2 [True, True] [False, False]",
+            "True no error",
+            "BasisCurves True",
+            "1 [] False False",
+            "BasisCurves"])
 
 
 if __name__ == "__main__":

@@ -34,4 +34,28 @@ inline bool liftAddressSpaceLimit() {
     return setrlimit(RLIMIT_AS, &limit) == 0;
 }
 
+/// An address-space limit `more` bytes above what the process holds, for the scope of a test whose
+/// sizes are derived from the process's memory bound: the memory the system has available moves with
+/// whatever else runs on the machine, so a size found past the bound could fit by the time the command
+/// weighs it; under the limit both read the same figure. The soft limit as it was comes back at the end.
+class ScopedAddressSpaceLimit {
+public:
+    explicit ScopedAddressSpaceLimit(std::uint64_t more) {
+        m_saved = getrlimit(RLIMIT_AS, &m_previous) == 0;
+        m_set = m_saved && limitAddressSpace(more);
+    }
+    ~ScopedAddressSpaceLimit() {
+        if (m_saved) setrlimit(RLIMIT_AS, &m_previous);
+    }
+    ScopedAddressSpaceLimit(const ScopedAddressSpaceLimit&) = delete;
+    ScopedAddressSpaceLimit& operator=(const ScopedAddressSpaceLimit&) = delete;
+    /// Whether the limit is in force.
+    bool set() const { return m_set; }
+
+private:
+    rlimit m_previous{};
+    bool m_saved = false;
+    bool m_set = false;
+};
+
 }  // namespace mavotest
