@@ -28,6 +28,7 @@
 
 #include "CommandTestSupport.h"
 #include "YMavoBVH.h"
+#include "YMavoClump.h"
 #include "YMavoFurGrowth.h"
 #include "YmMavoDetectClumpsCmd.h"
 #include "YmMavoDetectClumpsCmd_kMeans.h"
@@ -202,15 +203,42 @@ TEST_F(DetectClumpsCommandTest, CountRunWritesTheRegionInWorldSpace) {
 }
 
 // An iteration count past the bound of 1000 runs 1000, with a warning that names the count typed: the
-// clumps are those of -numIterations 1000, and a count at the bound says nothing.
+// clumps are those of -numIterations 1000, and a count at the bound says nothing. The strands stand
+// evenly on a line and one clump record lists them from one end, so the subdivision's seeds, its
+// first members, all start at that end and spread out a few strands an iteration: k-means still
+// moves strands after 1000 iterations.
 TEST_F(DetectClumpsCommandTest, IterationCountsPastTheBoundRunTheBound) {
-    ASSERT_TRUE(detect("-dc1 6 -sd 3 -ni 1000")) << errors();
+    ASSERT_TRUE(plug("masterDensity").setValue(2500.0));
+    pull();
+    YMavoFur& fur = groom();
+    const std::size_t count = fur.numStrands(), n = fur.numVerticesPerStrand();
+    ASSERT_EQ(count, 2500u);
+    std::vector<const YMavoStrand*> line;
+    std::vector<int> record{int(count)};
+    for (std::size_t s = 0; s < count; ++s) {
+        Yvec3<float>* v = fur.strand(s)->vertices();
+        for (std::size_t k = 0; k < n; ++k)
+            v[k] = Yvec3<float>(float(s) / float(count), 0.5f, 0.1f * float(k));
+        line.push_back(fur.strands()[s]);
+        record.push_back(int(s));
+    }
+    const auto core = [&](std::size_t iterations) {
+        std::vector<unsigned int> ids(count);
+        YMavoClump::ComputeClumpsKMeans(ids.data(), line.data(), count, line.data(), 80, iterations, 7u,
+                                        nullptr, false);
+        return ids;
+    };
+    ASSERT_NE(core(1000), core(2000)) << "the line settles within the bound";
+    setClumpIndex(record);
+    ASSERT_TRUE(detect("-sec -dc1 80 -ni 1000")) << errors();
     EXPECT_EQ(warnings().find("-numIterations"), std::string::npos) << warnings();
     const std::vector<int> bounded = intArray("clumpIndex");
-    for (const char* count : {"1001", "2147483647"}) {
-        SCOPED_TRACE(count);
-        ASSERT_TRUE(detect(std::string("-dc1 6 -sd 3 -ni ") + count)) << errors();
-        EXPECT_NE(warnings().find(std::string("ymMavoDetectClumps -- -numIterations ") + count +
+    ASSERT_FALSE(bounded.empty());
+    for (const char* typed : {"1001", "2147483647"}) {
+        SCOPED_TRACE(typed);
+        setClumpIndex(record);
+        ASSERT_TRUE(detect(std::string("-sec -dc1 80 -ni ") + typed)) << errors();
+        EXPECT_NE(warnings().find(std::string("ymMavoDetectClumps -- -numIterations ") + typed +
                                   " is more than the 1000 k-means iterations run; 1000 are run"),
                   std::string::npos)
             << warnings();

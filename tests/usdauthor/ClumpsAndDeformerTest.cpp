@@ -160,6 +160,35 @@ TEST(MavoComputeClumpsTest, KMeansIterationsPastTheBoundAreSaidAndRunAsTheBound)
     }
 }
 
+// The seeds are the first strands listed: on a line of strands listed from one end, all the centres
+// start at that end and spread out a few strands an iteration, so k-means still moves strands after
+// 1000 iterations. A count past the bound stops there, where the clumps are not yet those it would
+// end on.
+TEST(MavoComputeClumpsTest, KMeansThatHasNotSettledAtTheBoundStopsThere) {
+    GridGroom g(2500, 3, 1);
+    MavoProcedural direct(g.fur, 0);
+    direct.updateTimeVaryingProperties();
+    direct.update(UsdTimeCode::EarliestTime());
+    const auto core = [&](unsigned long iterations) {
+        YMavoClump::UpdateClumpsKMeans(*direct.fur, 80, iterations, 7, true, "ClumpID", true);
+        const auto* attr = YMavoClump::GetAttrClumpId(*direct.fur, "ClumpID");
+        return attr ? VtArray<int>(attr->values().begin(), attr->values().end()) : VtArray<int>();
+    };
+    const VtArray<int> bounded = core(1000), later = core(2000);
+    ASSERT_EQ(bounded.size(), 2500u);
+    ASSERT_NE(bounded, later) << "the line settles within the bound";
+    ComputeClumpsParams p;
+    p.detectClumps = true;
+    p.numClumps = 80;
+    p.numIterKMeans = std::numeric_limits<int>::max();
+    mavotest::TfWarnings warnings;
+    ASSERT_EQ(MavoUsdCmd::ComputeClumps(g.prim, p), 0);
+    EXPECT_NE(warnings.text.find("numIterKMeans 2147483647 is more than the 1000 k-means iterations run"),
+              std::string::npos)
+        << warnings.text;
+    EXPECT_EQ(g.regionIds("default"), bounded);
+}
+
 TEST(MavoComputeClumpsTest, DetectionIsStoredUnderTheRegionNameOrReportedAsNoRegion) {
     // The empty name reads as the default region everywhere, so detection writes that region;
     // a name that cannot name a region instance stores nothing and is no success.

@@ -423,6 +423,13 @@ namespace {
 // move among them, and by the largest move of all only as far as the neighbours reach.
 constexpr std::size_t Neighbours = 24;
 
+// A parallel region costs more than the search of a few thousand points or a few hundred centres,
+// and far more on a busy machine, where its barrier waits for threads to be scheduled, once per
+// iteration: smaller sets are searched on one thread. Each element is found alone, so the result
+// is the same either way.
+constexpr long ParallelMinPoints = 8192;
+constexpr long ParallelMinCentres = 512;
+
 // Each live centre's nearest live centres (itself among them), the distance beyond which every
 // other lies (rounded down; infinite when all are neighbours) and half the distance to the nearest
 // other (rounded down).
@@ -436,7 +443,7 @@ struct Neighbourhoods {
         reach.assign(numClumps, 0.0);
         half.assign(numClumps, 0.0);
         const long live = long(partition.points.size());
-#pragma omp parallel
+#pragma omp parallel if (live >= ParallelMinCentres)
         {
             std::vector<YMavoBVH::SearchRecord> found;
 #pragma omp for schedule(dynamic, 16)
@@ -555,7 +562,7 @@ unsigned long KMeansIterations(unsigned int* clumpIds, Yvec4<float>* centres, un
         // every later one would repeat it: the ids and centres are final.
         bool changed = false;
         if (it == 0 || partition.bvh.empty()) {
-#pragma omp parallel for schedule(dynamic, 4096) reduction(|| : changed)
+#pragma omp parallel for schedule(dynamic, 4096) reduction(|| : changed) if (n >= ParallelMinPoints)
             for (long i = 0; i < n; ++i) {
                 const TwoNearest r = SearchTwoNearest(partition, points[i]);
                 changed = changed || clumpIds[i] != r.id;
@@ -583,7 +590,7 @@ unsigned long KMeansIterations(unsigned int* clumpIds, Yvec4<float>* centres, un
                 nearMoves[c] = m;
             }
             const double* half = now.half.data();
-#pragma omp parallel for schedule(dynamic, 4096) reduction(|| : changed)
+#pragma omp parallel for schedule(dynamic, 4096) reduction(|| : changed) if (n >= ParallelMinPoints)
             for (long i = 0; i < n; ++i) {
                 const unsigned int a = clumpIds[i];
                 if (a < numClumps && centres[a].w > 0.0f) {
