@@ -689,8 +689,10 @@ TEST_F(BraidCoreDrawTest, ABraidAtIndexFiveLeavesTheSlotsBelowItEmpty) {
 }  // namespace
 
 // Fibers or samples past what a braid may take, or hull smoothing or rays past the work they may
-// take, typed with setAttr: the braid draws nothing and says why, naming itself, its count and the
-// bytes or the work; the other braid draws as before. Undoing the setAttr draws the braid again.
+// take, typed with setAttr: the braid draws nothing and says why once, naming the core node, the
+// curve the value was typed on, the braid, its count and the bytes or the work; redrawing with the
+// value kept says nothing more; the other braid draws as before. Undoing the setAttr draws the
+// braid again.
 TEST_F(BraidCoreDrawTest, ABraidPastTheMemoryBoundDrawsNothingAndTheOtherIsUnchanged) {
     struct Case {
         const char* what;
@@ -717,6 +719,7 @@ TEST_F(BraidCoreDrawTest, ABraidPastTheMemoryBoundDrawsNothingAndTheOtherIsUncha
     ASSERT_GT(before.upperLeft, 20);
     ASSERT_GT(before.lowerRight, 20);
     const std::string name = MFnDependencyNode(upperLeft).name().asChar();
+    const std::string prefix = "ymBraidCore: braidCoreShape (curve " + name + "): ";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         mayasim::clearMessages();
@@ -727,12 +730,18 @@ TEST_F(BraidCoreDrawTest, ABraidPastTheMemoryBoundDrawsNothingAndTheOtherIsUncha
         EXPECT_EQ(refused.upperLeft, 0) << "nothing drawn for the refused braid";
         EXPECT_EQ(refused.lowerRight, before.lowerRight) << "the other braid is drawn as before";
         const std::vector<std::string> warnings = mayasim::messageTexts(mayasim::MessageKind::Warning);
-        EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(),
+        EXPECT_EQ(std::count_if(warnings.begin(), warnings.end(),
                                 [&](const std::string& w) {
-                                    return w.find(c.warning) != std::string::npos &&
+                                    return w.rfind(prefix + c.warning, 0) == 0 &&
                                            w.find(c.measure) != std::string::npos;
-                                }))
-            << "the warning names the braid, its count and the " << c.measure;
+                                }),
+                  1)
+            << "one warning names the node, the curve, the braid, its count and the " << c.measure << ":\n"
+            << ::testing::PrintToString(warnings);
+        mayasim::clearMessages();
+        EXPECT_EQ(frame().upperLeft, 0);
+        EXPECT_TRUE(mayasim::messageTexts(mayasim::MessageKind::Warning).empty())
+            << "the refusal is said once per edit, not at every draw";
         ASSERT_TRUE(mayasim::undo());
         EXPECT_EQ(frame().upperLeft, before.upperLeft) << "the braid is drawn again";
     }

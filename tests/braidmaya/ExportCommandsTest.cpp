@@ -268,7 +268,8 @@ TEST_F(ExportCommands, ADebrisDensityPastTheByteBoundIsRefusedWithAWarningAndUnd
         const std::vector<std::string> warnings = mayasim::messageTexts(mayasim::MessageKind::Warning);
         ASSERT_EQ(warnings.size(), 1u);
         const std::string& w = warnings[0];
-        EXPECT_EQ(w.rfind(std::string("ymBraidCore: d0Shape.inDebrisDensity ") + c.what, 0), 0u) << w;
+        const std::string start = "ymBraidCore: braidShape (curve c0Shape): d0Shape.inDebrisDensity ";
+        EXPECT_EQ(w.rfind(start + c.what, 0), 0u) << w;
         EXPECT_NE(w.find(" bytes), more than the "), std::string::npos) << w;
         EXPECT_EQ(w.find(" baked instances (") != std::string::npos, std::string(c.items) != " instances (") << w;
         EXPECT_NE(w.find("it is left out"), std::string::npos) << w;
@@ -596,8 +597,9 @@ TEST_F(ExportCommands, TheFiberDebrisOfABraidPastTheMemoryBoundIsLeftOutAndTheOt
         << "the refused braid bakes nothing";
     const std::vector<std::string> warnings = mayasim::messageTexts(mayasim::MessageKind::Warning);
     EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(), [](const std::string& w) {
-        return w.find("braid 1: 2000000000 fibers would take") != std::string::npos &&
-               w.find("bytes") != std::string::npos;
+        const std::string start =
+            "ymBraidCore: braidShape (curve c1Shape): braid 1: 2000000000 fibers would take";
+        return w.rfind(start, 0) == 0 && w.find("bytes") != std::string::npos;
     }));
 }
 
@@ -651,9 +653,11 @@ TEST_F(ExportCommands, ABraidPastTheSmoothingBoundIsLeftOutOfTheExportAndUndoBri
         EXPECT_EQ(strandCount(1), 0u);
         const std::vector<std::string> warnings = mayasim::messageTexts(mayasim::MessageKind::Warning);
         EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(), [](const std::string& w) {
-            return w.find("braid 1: hulls of ") != std::string::npos && w.find("passes") != std::string::npos &&
-                   w.find("ray-segment meetings") != std::string::npos && w.find("left out") != std::string::npos;
-        })) << "the warning names the braid, the passes and the work";
+            return w.rfind("ymBraidCore: braidShape (curve c1Shape): braid 1: hulls of ", 0) == 0 &&
+                   w.find("passes") != std::string::npos &&
+                   w.find("ray-segment meetings") != std::string::npos &&
+                   w.find("left out") != std::string::npos;
+        })) << "the warning names the node, the curve, the braid, the passes and the work";
 
         ASSERT_TRUE(mayasim::undo());  // the export
         ASSERT_TRUE(mayasim::undo());  // the setAttrs, one undo step
@@ -687,7 +691,7 @@ TEST_F(ExportCommands, ABraidWhoseScalpPiecesPassTheSmoothingBoundIsSaidSoAndLef
     const std::vector<std::string> warnings = mayasim::messageTexts(mayasim::MessageKind::Warning);
     ASSERT_EQ(warnings.size(), 1u);
     const std::string& w = warnings[0];
-    EXPECT_EQ(w.rfind("ymBraidCore: braid 1: hulls of ", 0), 0u) << w;
+    EXPECT_EQ(w.rfind("ymBraidCore: braidShape (curve c1Shape): braid 1: hulls of ", 0), 0u) << w;
     EXPECT_NE(w.find(" ns of one core, more than the 1000000 ns "), std::string::npos) << w;
     EXPECT_NE(w.find("its scalp hulls are left out"), std::string::npos) << w;
     EXPECT_EQ(braids.getScalpIndex(), (std::vector<std::uint64_t>{0, orvo::trelix::BraidSet::kNoScalpIndex}));

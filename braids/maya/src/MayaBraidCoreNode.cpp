@@ -74,14 +74,27 @@ const MString MayaBraidCoreNode::drawClassification("drawdb/geometry/trelix/brai
 
 namespace {
 
-/// A braid whose fibers, samples or hull smoothing would take more than they may is left out, and
-/// said so.
-void WarnBraidRefused(const std::string& refusal) {
-    MGlobal::displayWarning(("ymBraidCore: " + refusal).c_str());
-}
-
 MayaBraidPropertiesAttr s_allBraidAttr;
 MayaDebrisInputAttr s_allDebrisAttr;
+
+/// What every refusal of braid `braid` starts with: the core node as the scene names it and the
+/// curve whose braid attributes the user types, so the warning says where the value was typed.
+std::string BraidWarningPrefix(const MObject& core, std::uint64_t braid) {
+    std::string text = std::string("ymBraidCore: ") + MFnDependencyNode(core).name().asChar();
+    MStatus status;
+    const MPlug plug = MPlug(core, s_allBraidAttr.getBraidPropertiesAttr())
+                           .elementByLogicalIndex(static_cast<unsigned>(braid), &status);
+    const MPlug source = status ? plug.source(&status) : MPlug();
+    if (status && !source.isNull())
+        text += std::string(" (curve ") + MFnDependencyNode(source.node()).name().asChar() + ")";
+    return text + ": ";
+}
+
+/// A braid whose fibers, samples or hull smoothing would take more than they may is left out, and
+/// said so.
+void WarnBraidRefused(const MObject& core, std::uint64_t braid, const std::string& refusal) {
+    MGlobal::displayWarning((BraidWarningPrefix(core, braid) + refusal).c_str());
+}
 
 /// The plug a user types the density of debris slot `slot` of braid `braid` into: the debris
 /// node's "inDebrisDensity" behind the curve's slot, or the farthest plug the connections reach.
@@ -103,14 +116,15 @@ std::string DebrisDensityPlugName(const MObject& core, unsigned slot, unsigned b
 
 /// A debris slot whose instances or baked mesh would hold more than they may is left out, and
 /// said so with what was typed.
-void WarnDebrisRefused(const std::string& plug, double density, unsigned braid, unsigned slot,
-                       const orvo::trelix::DebrisRefusal& refused, const char* what) {
+void WarnDebrisRefused(const MObject& core, const std::string& plug, double density, unsigned braid,
+                       unsigned slot, const orvo::trelix::DebrisRefusal& refused, const char* what) {
     char value[32];
     std::snprintf(value, sizeof value, "%.17g", density);
-    const std::string text = "ymBraidCore: " + plug + " " + value + " asks braid " + std::to_string(braid) +
-                             ", slot " + std::to_string(slot) + " for " + std::to_string(refused.instances) + " " +
-                             what + " (" + std::to_string(refused.bytes) + " bytes), more than the " +
-                             std::to_string(refused.bound) + " bytes a debris slot may take now; it is left out";
+    const std::string text =
+        BraidWarningPrefix(core, braid) + plug + " " + value + " asks braid " + std::to_string(braid) +
+        ", slot " + std::to_string(slot) + " for " + std::to_string(refused.instances) + " " + what + " (" +
+        std::to_string(refused.bytes) + " bytes), more than the " + std::to_string(refused.bound) +
+        " bytes a debris slot may take now; it is left out";
     MGlobal::displayWarning(text.c_str());
 }
 MayaDeformerInputAttr s_allDeformerAttr;
@@ -279,8 +293,8 @@ public:
     void dropDebrisSlot(unsigned i, unsigned d);
     void updateInputDeformers(MDataBlock& block);
     void updateInputWindMotion(MDataBlock& block, const MObject& self);
-    void updateOutputStrands();
-    void updateScalpConnections();
+    void updateOutputStrands(const MObject& self);
+    void updateScalpConnections(const MObject& self);
     void updateDebrisInstances(const MObject& self);
     void updateDeformerBindings();
     void updateWindMotionSetup();
@@ -289,7 +303,7 @@ public:
     std::uint64_t writeBraidsRefData(MObject node);
     std::uint64_t writeBraidsScalpPath(const char* path, MObject node);
     void clearGL();
-    void updateGL();
+    void updateGL(const MObject& self);
     void drawGL(const MMatrix& view, const MMatrix& projection, bool wireframe);
     /// Keeps a debris slot's drawing entry until the GL context is at hand.
     void retireDebrisGL(SingleDebrisGL& entry);
@@ -623,7 +637,7 @@ void MayaBraidCoreNode::Internals::updateInputWindMotion(MDataBlock& block, cons
         if (braids->getBraid(i)) dirty[i] &= ~std::uint32_t(kDirtyWindInput);
 }
 
-void MayaBraidCoreNode::Internals::updateOutputStrands() {
+void MayaBraidCoreNode::Internals::updateOutputStrands(const MObject& self) {
     bool empty = false;
     for (std::size_t i = 0; i < slotCount() && !empty; ++i) {
         const SingleBraidData* braid = braids->getBraid(i);
@@ -635,14 +649,14 @@ void MayaBraidCoreNode::Internals::updateOutputStrands() {
         if (!braids->getBraid(i) || !(dirty[i] & (kDirtyBraidInput | kDirtyRebuildStrands))) continue;
         // Said once per edit: the refused braid stays empty and is tried again at every update.
         const std::string refusal = braids->strandRefusal(i);
-        if (!refusal.empty()) WarnBraidRefused(refusal);
+        if (!refusal.empty()) WarnBraidRefused(self, i, refusal);
         dirty[i] &= ~std::uint32_t(kDirtyBraidInput | kDirtyRebuildStrands);
         dirty[i] |= kDirtyStrandGeometry | kDirtyDebrisInstances | kDirtyTubes | kDirtyBoundingHull;
         nodeDirty |= kDirtyScalpConnections | kDirtyDebrisInstances;
     }
 }
 
-void MayaBraidCoreNode::Internals::updateScalpConnections() {
+void MayaBraidCoreNode::Internals::updateScalpConnections(const MObject& self) {
     if (!(nodeDirty & kDirtyScalpConnections)) return;
     nodeDirty &= ~std::uint32_t(kDirtyScalpConnections);
     if (!braids->getScalp().hasValidMesh()) return;
@@ -650,7 +664,7 @@ void MayaBraidCoreNode::Internals::updateScalpConnections() {
     braids->updateScalpConnections();
     for (std::size_t i = 0; i < braids->getNumBraids(); ++i) {
         const std::string refusal = braids->scalpRefusal(i);
-        if (!refusal.empty()) WarnBraidRefused(refusal);
+        if (!refusal.empty()) WarnBraidRefused(self, i, refusal);
     }
     std::string reason;
     std::uint64_t braid = 0;
@@ -682,9 +696,9 @@ void MayaBraidCoreNode::Internals::updateDebrisInstances(const MObject& self) {
         const auto& slots = braids->getBraid(i)->debris;
         for (std::size_t d = 0; d < slots.size(); ++d)
             if (slots[d] && slots[d]->refused.bytes != 0)
-                WarnDebrisRefused(DebrisDensityPlugName(self, unsigned(d), unsigned(i)),
-                                  slots[d]->properties.DebrisDensity, unsigned(i), unsigned(d), slots[d]->refused,
-                                  "instances");
+                WarnDebrisRefused(self, DebrisDensityPlugName(self, unsigned(d), unsigned(i)),
+                                  slots[d]->properties.DebrisDensity, unsigned(i), unsigned(d),
+                                  slots[d]->refused, "instances");
         dirty[i] = (dirty[i] & ~std::uint32_t(kDirtyDebrisInstances)) | kDirtyDebrisBake;
     }
 }
@@ -1113,7 +1127,7 @@ void MayaBraidCoreNode::Internals::exportBraidBakedDebris(MDataBlock& block, uns
         if (braids->computeBraidFibers(bundle, fibers, b, 0, &refusal))
             braids->bakeBraidFiberDebris(lists, generator, bundle, b);
         else
-            WarnBraidRefused(refusal);
+            WarnBraidRefused(self, b, refusal);
     } else {
         note("bakeBraidHullDebris");
         braids->bakeBraidHullDebris(lists, generator, b);
@@ -1140,8 +1154,9 @@ void MayaBraidCoreNode::Internals::exportBraidBakedDebris(MDataBlock& block, uns
         const std::uint64_t limit = std::uint64_t(std::numeric_limits<int>::max()) / 3;
         const std::uint64_t instances = lists[i]->size();
         if (instances != 0 && (perInstance > limit / instances || perInstanceTriangles > limit / instances)) {
-            const std::string text = "ymBraidCore: the baked debris of braid " + std::to_string(b) + ", slot " +
-                                     std::to_string(i) + " (" + std::to_string(instances) +
+            const std::string text = BraidWarningPrefix(self, b) + "the baked debris of braid " +
+                                     std::to_string(b) + ", slot " + std::to_string(i) + " (" +
+                                     std::to_string(instances) +
                                      " instances) is more than one mesh can hold; it is left out";
             MGlobal::displayError(text.c_str());
             continue;
@@ -1153,8 +1168,9 @@ void MayaBraidCoreNode::Internals::exportBraidBakedDebris(MDataBlock& block, uns
             instances * (perInstance * (sizeof(MPoint) + 3 * sizeof(float)) + perInstanceTriangles * 8 * sizeof(int));
         orvo::trelix::DebrisRefusal refused;
         if (!orvo::trelix::DebrisGenerator::FitsDebrisBytes(instances, meshBytes, refused)) {
-            WarnDebrisRefused(DebrisDensityPlugName(self, unsigned(i), b), braid->debris[i]->properties.DebrisDensity, b,
-                              unsigned(i), refused, "baked instances");
+            WarnDebrisRefused(self, DebrisDensityPlugName(self, unsigned(i), b),
+                              braid->debris[i]->properties.DebrisDensity, b, unsigned(i), refused,
+                              "baked instances");
             continue;
         }
         MPointArray points;
@@ -1668,34 +1684,34 @@ MStatus MayaBraidCoreNode::compute(const MPlug& plug, MDataBlock& block) {
         in.updateInputBraids(block);
         in.updateLockTopology(block, thisMObject());
         if (braidMesh) {
-            in.updateOutputStrands();
+            in.updateOutputStrands(thisMObject());
             in.exportBraidMesh(block, element);
         } else if (strandCurve) {
-            in.updateOutputStrands();
+            in.updateOutputStrands(thisMObject());
             in.exportBraidStrandCurve(block, braid, element);
         } else if (bakedDebris) {
             in.updateInputDebris(block);
             in.updateInputDeformers(block);
             in.updateInputWindMotion(block, thisMObject());
-            in.updateOutputStrands();
+            in.updateOutputStrands(thisMObject());
             in.updateDebrisInstances(thisMObject());
             in.updateDeformerBindings();
             in.updateWindMotionSetup();
             in.exportBraidBakedDebris(block, braid, element, thisMObject());
         } else if (flyAwayGuide) {
             in.updateInputDeformers(block);
-            in.updateOutputStrands();
+            in.updateOutputStrands(thisMObject());
             in.updateDeformerBindings();
             in.exportBraidFlyAwayGuides(block, braid);
         } else if (boundingHull) {
-            in.updateOutputStrands();
+            in.updateOutputStrands(thisMObject());
             in.exportBoundingHull(block, element);
         } else {
             in.updateDisplayColor(block);
             in.updateInputDebris(block);
             in.updateInputDeformers(block);
             in.updateInputWindMotion(block, thisMObject());
-            in.updateOutputStrands();
+            in.updateOutputStrands(thisMObject());
             MStatus status;
             MDataHandle out = block.outputValue(s_outUpToDate, &status);
             CORE_CHECK(status, "MDataBlock::outputValue");
@@ -1888,7 +1904,7 @@ const float* BraidColor(const SingleBraidData& braid, const float* displayColor)
 
 }  // namespace
 
-void MayaBraidCoreNode::Internals::updateGL() {
+void MayaBraidCoreNode::Internals::updateGL(const MObject& self) {
     using orvo::trelix::Transform;
     retiredGL.clear();
     // The viewport draws the meshes the baked outputs are made of: the prototype's file, or the
@@ -1942,7 +1958,7 @@ void MayaBraidCoreNode::Internals::updateGL() {
             if (word & (kDirtyStrandGeometry | kDirtyFibers | kDirtyDebrisBake)) {
                 note("uploadFibers");
                 fibersFit = braids->computeBraidFibers(bundle, fibers, i, 0, &refusal);
-                if (!fibersFit) WarnBraidRefused(refusal);
+                if (!fibersFit) WarnBraidRefused(self, i, refusal);
                 gl.tubes.clearGL();
                 gl.fibers.updateGL(bundle, frame);
                 word = (word & ~std::uint32_t(kDirtyStrandGeometry | kDirtyFibers | kTubesUploaded)) |
@@ -2091,11 +2107,11 @@ void MayaBraidCoreNode::checkAndUpdateBraids() {
     MFnDependencyNode fn(self);
     fn.findPlug(s_outUpToDate, true).asBool();
     Internals& in = *m_internals;
-    in.updateScalpConnections();
+    in.updateScalpConnections(self);
     in.updateDebrisInstances(self);
     in.updateDeformerBindings();
     in.updateWindMotionSetup();
-    in.updateGL();
+    in.updateGL(self);
     in.displayScalp = fn.findPlug(s_inScalpMeshToggleDisplay, true).asBool();
 }
 
