@@ -151,20 +151,12 @@ struct MendedElsewhere {
 };
 const MendedElsewhere kMendedElsewhere[] = {
     // Fiber scratch and per-export memory.
-    {"braid fibers", "9.5 M at ring 256"},
-    {"braid fibers", "2.4 M at ring 256"},
     {"braid fibers", "two braids of 1.1 M"},
     // Hull work and debris bytes.
     {"braid hulls", "smoothing 0 at 162000 samples"},
     {"braid hulls", "fly-away loop offset 1e6"},
-    {"braid debris", "density 1e6"},
-    {"ymBraidDebris.inDebrisDensity", "type max"},
-    {"ymBraidDebris.DebrisDensity", "type max"},
     // The fur node's growth and draw memory.
     {"fur growth", "density 3e5"},
-    {"fur growth", "density 1e6"},
-    {"fur growth", "density 1e7"},
-    {"fur growth", "8 M vertices a strand"},
     // Found by the sweep and not yet mended on any branch: a braid curve's value that is not finite, or
     // the largest double, reaches the braid export's points (MtoA and the braid procedural) as NaN or
     // infinity; the largest sampling rate runs past the time limit.
