@@ -1,18 +1,30 @@
 #pragma once
-// The library's memory and work bounds, divided by 2^TRELIX_BOUND_SHIFT where the build defines it.
-// The fuzz build does (core/CMakeLists.txt): its targets evaluate only braid sets small enough to
-// run many times a second, and with the bounds scaled into that range the refusals are among what
-// they run. Every other build keeps the bounds as they are.
+// The library's memory and work bounds, divided by 2^TRELIX_BOUND_SHIFT (the bytes bounds) and
+// 2^TRELIX_WORK_SHIFT (the hull work bound) where the build defines them. The fuzz build does
+// (core/CMakeLists.txt): its targets evaluate only braid sets small enough to run many times a
+// second, and with the bounds scaled into that range the refusals are among what they run. The two
+// are scaled apart because the hull work a few ordinary strands ask for is a larger share of its
+// bound than their bytes are of theirs: one shift for both would refuse ordinary hulls too. Every
+// other build keeps the bounds as they are.
 #include <cstdint>
 
 #ifndef TRELIX_BOUND_SHIFT
 #define TRELIX_BOUND_SHIFT 0
 #endif
+#ifndef TRELIX_WORK_SHIFT
+#define TRELIX_WORK_SHIFT 0
+#endif
 
 namespace orvo::trelix {
 
+/// A bytes bound as this build applies it.
 constexpr std::uint64_t ScaledBound(std::uint64_t bound) {
     return bound >> TRELIX_BOUND_SHIFT;
+}
+
+/// A work bound as this build applies it.
+constexpr std::uint64_t ScaledWorkBound(std::uint64_t bound) {
+    return bound >> TRELIX_WORK_SHIFT;
 }
 
 }  // namespace orvo::trelix

@@ -204,6 +204,9 @@ namespace {
 /// Why a braid's smoothing was refused, naming the braid, the passes and the work.
 std::string SmoothingRefusalText(std::uint64_t index, const SmoothingWork& refused, std::uint64_t bound,
                                  const char* leftOut) {
+    if (refused.unallocated)
+        return "braid " + std::to_string(index) + ": the memory of its hulls (" + std::to_string(refused.work / 1000u) +
+               " ns of one core's work) could not be allocated; " + leftOut;
     // Picoseconds of one core, given in nanoseconds.
     return "braid " + std::to_string(index) + ": hulls of " + std::to_string(refused.passes) +
            " smoothing passes (" + std::to_string(refused.smoothed) + " value updates), " +

@@ -20,6 +20,7 @@
 #include "core/HullSeparation.h"
 #include "core/Strand.h"
 #include "core/StrandIntersection.h"
+#include "core/TeamAllocation.h"
 #include "core/TemporalIntersection.h"
 
 namespace orvo::trelix {
@@ -146,6 +147,8 @@ struct HullGenerator::State {
     std::uint64_t maxSmoothingWork = kMaxSmoothingWork;
     SmoothingWork refused;
     std::uint64_t iteration = 0;
+    /// The allocations of the current computeHulls' teams (reset by each).
+    TeamAllocation allocation;
 
     std::vector<const Strand*> local;
     std::vector<const Strand*> world;
@@ -224,6 +227,8 @@ struct HullGenerator::State {
         bool flyAwayRanges = false, anyLocal = false, wide = false;
         std::uint64_t numOthers = 0;
         std::vector<std::int64_t> blocks, samples, rows;
+        /// The runs along the strands, laid out by one thread of the team that runs the phases.
+        mutable std::vector<std::int64_t> columns;
         std::size_t work = 0, longest = 0, widest = 0;
         std::int64_t groups = 0;
     };
@@ -354,6 +359,7 @@ std::uint64_t HullGenerator::State::weighLocalRays(SmoothingWork& asked, const S
 }
 
 void HullGenerator::State::initStrandsData(const Strand* const* others, std::uint64_t numOthers) {
+    allocation.reset();
     local.clear();
     world.clear();
     for (std::uint64_t i = 0; i < numOthers; ++i) {
@@ -439,10 +445,12 @@ void HullGenerator::State::initStrandsData(const Strand* const* others, std::uin
     temporal.resize(world.size());
     const std::int64_t numWorld = static_cast<std::int64_t>(world.size());
 #pragma omp parallel for schedule(dynamic, 1) if (numWorld > 1)
-    for (std::int64_t i = 0; i < numWorld; ++i) {
-        temporal[std::size_t(i)].strand = world[std::size_t(i)];
-        BuildTemporalData(temporal[std::size_t(i)], false);
-    }
+    for (std::int64_t i = 0; i < numWorld; ++i)
+        allocation.run([&] {
+            temporal[std::size_t(i)].strand = world[std::size_t(i)];
+            BuildTemporalData(temporal[std::size_t(i)], false);
+        });
+    allocation.rethrow();
     InitTopLevelBVH(topLevel, temporal.data(), temporal.size());
 }
 
@@ -615,7 +623,7 @@ void HullGenerator::State::computeIntersectionsLocal(Fields* w, Strand* const* s
 #pragma omp parallel num_threads(threads)
     {
     bool fixMine = false;
-    auto castSample = [&](std::int64_t gi) {
+    auto castSample = [&](std::int64_t gi) { allocation.run([&] {
         const std::size_t which = runOwner(firstSample, gi);
         Strand& strand = *strands[which];
         Fields& f = w[which];
@@ -676,7 +684,7 @@ void HullGenerator::State::computeIntersectionsLocal(Fields* w, Strand* const* s
             b[k] = static_cast<float>(upper[k]);
             b[n + k] = static_cast<float>(-lower[k]);
         }
-    };
+    }); };
     for (;;) {
         const std::int64_t work = nextWork.fetch_add(1, std::memory_order_relaxed);
         if (work < rayRuns) {
@@ -700,12 +708,13 @@ void HullGenerator::State::computeIntersectionsLocal(Fields* w, Strand* const* s
             std::unique_lock<std::mutex> lock(castMutex);
             castDone.wait(lock, [&] { return samplesLeft[k].load(std::memory_order_acquire) == 0; });
         }
-        sweepOrBlend(plan, r);
+        allocation.run([&] { sweepOrBlend(plan, r); });
     }
     if (fixMine) fixRings.store(true, std::memory_order_relaxed);
 #pragma omp barrier
     finishPhases(plan, fixRings.load(std::memory_order_relaxed), true);
     }
+    allocation.rethrow();
 }
 
 void HullGenerator::State::flyAwayBlock(Fields& w, Strand& strand, std::uint64_t numOthers,
@@ -1189,6 +1198,7 @@ void HullGenerator::State::finishHulls(const Finish* jobs, std::size_t count, bo
     planFinish(plan, jobs, count, flyAwayRanges, numOthers);
 #pragma omp parallel if (plan.work >= kParallelSmoothing)
     finishPhases(plan, true, false);
+    allocation.rethrow();
 }
 
 namespace {
@@ -1289,15 +1299,16 @@ void HullGenerator::State::finishPhases(const FinishPlan& plan, bool fixRings, b
         if (!swept) {
             const std::int64_t sweeps = sweepAndBlendTasks(plan);
 #pragma omp for schedule(dynamic, 1)
-            for (std::int64_t r = 0; r < sweeps; ++r) sweepOrBlend(plan, r);
+            for (std::int64_t r = 0; r < sweeps; ++r) allocation.run([&] { sweepOrBlend(plan, r); });
         }
         if (anyLocal && fixRings) {
 #pragma omp for schedule(static)
             for (std::int64_t r = 0; r < samples[count]; ++r) {
                 const std::size_t k = runOwner(samples, r);
                 if (jobs[k].local)
-                    fixHullContinuitySample(*jobs[k].w, *jobs[k].strand,
-                                            static_cast<std::size_t>(r - samples[k]));
+                    allocation.run([&] {
+                        fixHullContinuitySample(*jobs[k].w, *jobs[k].strand, static_cast<std::size_t>(r - samples[k]));
+                    });
             }
         }
         // Along the strand several ring vertices at a time, side by side, so each pass works on
@@ -1309,14 +1320,26 @@ void HullGenerator::State::finishPhases(const FinishPlan& plan, bool fixRings, b
         // never feeds its neighbours within an iteration.
         const std::int64_t team = omp_get_num_threads();
         const int lanes = wide && groups >= 4 * team ? 16 : groups >= 2 * team ? 8 : 4;
-        std::vector<std::int64_t> columns;
-        runsOf(columns, jobs, count, [&](const Finish& f) {
-            if (f.strand->numSamples < 3 || f.p.K1 == 0) return std::int64_t(0);
-            return static_cast<std::int64_t>((f.w->stride + lanes - 1) / lanes) * (f.local ? 2 : 1);
+        // Left empty, on every thread, when it cannot be allocated (the runs are then none).
+        std::vector<std::int64_t>& columns = plan.columns;
+#pragma omp single
+        allocation.run([&] {
+            runsOf(columns, jobs, count, [&](const Finish& f) {
+                if (f.strand->numSamples < 3 || f.p.K1 == 0) return std::int64_t(0);
+                return static_cast<std::int64_t>((f.w->stride + lanes - 1) / lanes) * (f.local ? 2 : 1);
+            });
         });
-        std::vector<float> a(16 * longest), b(16 * longest);
+        const std::int64_t columnRuns = columns.size() <= count ? 0 : columns[count];
+        std::vector<float> a, b, ra, rb;
+        allocation.run([&] {
+            a.resize(16 * longest);
+            b.resize(16 * longest);
+            ra.resize(widest);
+            rb.resize(widest);
+        });
 #pragma omp for schedule(dynamic, 1)
-        for (std::int64_t r = 0; r < columns[count]; ++r) {
+        for (std::int64_t r = 0; r < columnRuns; ++r) {
+            if (allocation.failed()) continue;
             const std::size_t k = runOwner(columns, r);
             Fields& w = *jobs[k].w;
             const SmoothingParams& p = jobs[k].p;
@@ -1337,13 +1360,13 @@ void HullGenerator::State::finishPhases(const FinishPlan& plan, bool fixRings, b
             else
                 alongTheStrand<4>(field, w.stride, v0, n, N, adjust, p.K1, c, keep, a.data(), b.data());
         }
-        std::vector<float> ra(widest), rb(widest);
         // Around the ring a sample's rows (field A's, and B's for a local strand) meet only
         // themselves, and its scaling reads only those rows: each sample is smoothed and scaled
         // in one step. Samples that are not free cost nothing: handed out in runs, not in equal
         // shares.
 #pragma omp for schedule(dynamic, 32)
         for (std::int64_t r = 0; r < samples[count]; ++r) {
+            if (allocation.failed()) continue;
             const std::size_t k = runOwner(samples, r);
             Fields& w = *jobs[k].w;
             const std::int64_t j = r - samples[k];
@@ -1369,10 +1392,29 @@ bool HullGenerator::computeHulls(Strand* const* strands, std::uint64_t count, co
                                  const std::uint64_t* const* exclusions,
                                  const std::uint64_t* exclusionCounts) {
     State& S = *m_state;
+    SmoothingWork asked;
+    // Every allocation of the hulling (on the calling thread, or caught in a team and thrown
+    // again once it ended) refuses the strands as work past the bound does.
+    try {
+        return castHulls(asked, strands, count, others, numOthers, flyAwayRanges, exclusions, exclusionCounts);
+    } catch (const std::bad_alloc&) {
+        S.allocation.reset();
+        S.refused = asked;
+        S.refused.work = std::max<std::uint64_t>(S.refused.work, 1);
+        S.refused.unallocated = true;
+        return false;
+    }
+}
+
+bool HullGenerator::castHulls(SmoothingWork& asked, Strand* const* strands, std::uint64_t count,
+                              const Strand* const* others, std::uint64_t numOthers, bool flyAwayRanges,
+                              const std::uint64_t* const* exclusions, const std::uint64_t* exclusionCounts) {
+    State& S = *m_state;
+    S.allocation.reset();
     // The work is weighed before anything is cast: a count no session waits for leaves every
     // strand as it was. The smoothing and the world rays follow from counts; the local rays from
     // the neighbours' segment trees, which hold only the others' boxes.
-    const SmoothingWork asked = weighHulls(strands, count, others, numOthers, S.maxSmoothingWork);
+    asked = weighHulls(strands, count, others, numOthers, S.maxSmoothingWork);
     S.refused = asked.work > S.maxSmoothingWork ? asked : SmoothingWork();
     if (S.refused.work != 0) return false;
     auto positionIn = [](const std::vector<const Strand*>& list, const Strand* s) {
@@ -1423,7 +1465,11 @@ bool HullGenerator::computeHulls(Strand* const* strands, std::uint64_t count, co
         const std::int64_t numSmall = static_cast<std::int64_t>(small.size());
 #pragma omp parallel for schedule(dynamic, 1) num_threads(threads) if (threads > 1)
         for (std::int64_t k = 0; k < numSmall; ++k)
-            hullWorld(S.fieldsPerThread[static_cast<std::size_t>(omp_get_thread_num())], small[std::size_t(k)], last);
+            S.allocation.run([&] {
+                hullWorld(S.fieldsPerThread[static_cast<std::size_t>(omp_get_thread_num())], small[std::size_t(k)],
+                          last);
+            });
+        S.allocation.rethrow();
     };
     // The iterations refine the world strands' moving meshes; local strands cast against fixed
     // tubes, so only the final pass changes them.
@@ -1431,7 +1477,9 @@ bool HullGenerator::computeHulls(Strand* const* strands, std::uint64_t count, co
     for (S.iteration = 0; S.iteration < S.iterationCount; ++S.iteration) {
         worldPass(false);
 #pragma omp parallel for schedule(dynamic, 1) if (numTemporal > 1)
-        for (std::int64_t k = 0; k < numTemporal; ++k) ApplyScalingToTemporalHulls(S.temporal[std::size_t(k)]);
+        for (std::int64_t k = 0; k < numTemporal; ++k)
+            S.allocation.run([&] { ApplyScalingToTemporalHulls(S.temporal[std::size_t(k)]); });
+        S.allocation.rethrow();
     }
     // The samples each local strand's hull was fitted at: only their rings may move when the
     // hulls are made disjoint (the tuft generator's rings stay as they are).

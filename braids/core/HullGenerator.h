@@ -25,6 +25,9 @@ struct SmoothingWork {
     std::uint64_t rays = 0;
     std::uint64_t separation = 0;
     std::uint64_t work = 0;
+    /// Set when the work was within the bound but its memory could not be allocated (work is then
+    /// at least 1, so that it reads as refused).
+    bool unallocated = false;
 };
 
 /// Fits the hulls of strands with local hulls (hull type 1, a braid's leaf strands: section rays
@@ -51,7 +54,7 @@ public:
     /// so an edit at the bound holds the session for about half a minute of one core, a few
     /// seconds on the machine's cores. A typed smoothness, a densely sampled strand or a wide ray
     /// reach can ask for hours, which no session waits for.
-    static constexpr std::uint64_t kMaxSmoothingWork = ScaledBound(std::uint64_t(10) * 1000000000000u);
+    static constexpr std::uint64_t kMaxSmoothingWork = ScaledWorkBound(std::uint64_t(10) * 1000000000000u);
     /// The weights of the work's parts, in picoseconds of one core, measured on the wound strands
     /// of the hull benchmark (one value smoothed; one local ray and one segment its walk meets;
     /// one world ray and one level of the world hierarchy; one ring vertex and one section near
@@ -83,6 +86,8 @@ public:
     /// work the strands ask for is weighed (the smoothing and the world rays from their counts,
     /// the local rays and the separation from the neighbours' segments each sample's ray fan
     /// reaches): past the bound no strand is touched and false is returned (see refusedSmoothing).
+    /// An allocation that fails, on any thread, is refused the same way, but the strands' hulls
+    /// are then partly written: the caller leaves them out as it does refused ones.
     bool computeHulls(Strand* const* strands, std::uint64_t count, const Strand* const* others,
                       std::uint64_t numOthers, bool flyAwayRanges, const std::uint64_t* const* exclusions,
                       const std::uint64_t* exclusionCounts);
@@ -90,6 +95,11 @@ public:
     const SmoothingWork& refusedSmoothing() const;
 
 private:
+    /// computeHulls but for its refusal of a failed allocation; `asked` is the work weighed.
+    bool castHulls(SmoothingWork& asked, Strand* const* strands, std::uint64_t count, const Strand* const* others,
+                   std::uint64_t numOthers, bool flyAwayRanges, const std::uint64_t* const* exclusions,
+                   const std::uint64_t* exclusionCounts);
+
     struct State;
     State* m_state;
 };

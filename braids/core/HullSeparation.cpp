@@ -16,6 +16,7 @@
 #include "core/BVH.h"
 #include "core/CpuFeatures.h"
 #include "core/Strand.h"
+#include "core/TeamAllocation.h"
 
 namespace orvo::trelix {
 
@@ -775,6 +776,9 @@ std::uint64_t SeparateLocalHulls(Strand* const* strands, std::uint64_t count,
     // (the tuft generator's rings and their blends).
     std::vector<std::vector<char>> recheck(count);
     StrandOrder order(strands, count, S);
+    // A sample's scratch that cannot be allocated ends the separation; its moves are still handed
+    // on (End), so no thread waits for them.
+    TeamAllocation allocation;
     std::uint64_t total = 0;
     for (int pass = 0; pass < kMaxPasses; ++pass) {
         std::uint64_t moved = 0;
@@ -834,278 +838,283 @@ std::uint64_t SeparateLocalHulls(Strand* const* strands, std::uint64_t count,
                         std::size_t h, heldBefore;
                         ~End() { order.finish(k, i, heldBefore, held, heldSamples, hull, h); }
                     } end{order, k, i, held, heldSamples, hull, h, held.size()};
-                    if ((flags && !flags[i]) || (pass > 0 && !again[i])) continue;
-                    const double* o = P + 3 * i;
-                    double lo[3] = {o[0], o[1], o[2]}, hi[3] = {o[0], o[1], o[2]};
-                    for (std::size_t v = 0; v < h; ++v) {
-                        const double* L = hull + 2 * (i * h + v);
-                        for (int a = 0; a < 3; ++a) {
-                            const double q = o[a] + L[0] * Nm[3 * i + a] + L[1] * Bn[3 * i + a];
-                            lo[a] = std::min(lo[a], q);
-                            hi[a] = std::max(hi[a], q);
+                    if (allocation.failed()) continue;
+                    try {
+                        if ((flags && !flags[i]) || (pass > 0 && !again[i])) continue;
+                        const double* o = P + 3 * i;
+                        double lo[3] = {o[0], o[1], o[2]}, hi[3] = {o[0], o[1], o[2]};
+                        for (std::size_t v = 0; v < h; ++v) {
+                            const double* L = hull + 2 * (i * h + v);
+                            for (int a = 0; a < 3; ++a) {
+                                const double q = o[a] + L[0] * Nm[3 * i + a] + L[1] * Bn[3 * i + a];
+                                lo[a] = std::min(lo[a], q);
+                                hi[a] = std::max(hi[a], q);
+                            }
                         }
-                    }
-                    gatherSections(S, lo, hi, self, candidates);
-                    if (candidates.empty()) continue;
-                    if (pass == 0)
-                        for (std::uint32_t item : candidates)
-                            if (!S.items[item].radial) again[i] = 1;
-                    // What the tests below read of each candidate, packed in the candidates' order.
-                    near.resize(candidates.size());
-                    for (std::size_t c = 0; c < candidates.size(); ++c) {
-                        const Section& sec = S.items[candidates[c]];
-                        const Strand& other = *S.pool[sec.strand];
-                        Candidate& nc = near[c];
-                        std::copy_n(&S.boxes[6 * std::size_t(candidates[c])], 6, nc.box);
-                        nc.strand = &other;
-                        nc.positions = other.positions() + 3 * std::size_t(sec.index);
-                        nc.tangents = other.tangents() + 3 * std::size_t(sec.index);
-                        nc.circle = S.circles[sec.strand].data();
-                        nc.reach = sec.reach;
-                        nc.owner = sec.strand;
-                        nc.index = sec.index;
-                        nc.radial = sec.radial;
-                    }
-                    order.awaitSections(k, near.data(), near.size());
-                    // The offsets of a ring vertex from a section's two planes are affine in its
-                    // ring coordinates: a vertex is only tested against the sections whose planes
-                    // enclose it (with room for rounding; the section test decides).
-                    planes.resize(6 * candidates.size());
-                    for (std::size_t c = 0; c < candidates.size(); ++c) {
-                        for (int m = 0; m < 2; ++m) {
-                            const double* Q = near[c].positions + 3 * m;
-                            const double* T = near[c].tangents + 3 * m;
-                            const double d[3] = {o[0] - Q[0], o[1] - Q[1], o[2] - Q[2]};
-                            planes[6 * c + 3 * m] = dot3(d, T);
-                            planes[6 * c + 3 * m + 1] = dot3(Nm + 3 * i, T);
-                            planes[6 * c + 3 * m + 2] = dot3(Bn + 3 * i, T);
+                        gatherSections(S, lo, hi, self, candidates);
+                        if (candidates.empty()) continue;
+                        if (pass == 0)
+                            for (std::uint32_t item : candidates)
+                                if (!S.items[item].radial) again[i] = 1;
+                        // What the tests below read of each candidate, packed in the candidates' order.
+                        near.resize(candidates.size());
+                        for (std::size_t c = 0; c < candidates.size(); ++c) {
+                            const Section& sec = S.items[candidates[c]];
+                            const Strand& other = *S.pool[sec.strand];
+                            Candidate& nc = near[c];
+                            std::copy_n(&S.boxes[6 * std::size_t(candidates[c])], 6, nc.box);
+                            nc.strand = &other;
+                            nc.positions = other.positions() + 3 * std::size_t(sec.index);
+                            nc.tangents = other.tangents() + 3 * std::size_t(sec.index);
+                            nc.circle = S.circles[sec.strand].data();
+                            nc.reach = sec.reach;
+                            nc.owner = sec.strand;
+                            nc.index = sec.index;
+                            nc.radial = sec.radial;
                         }
-                    }
-                    // A section whose planes cannot enclose any vertex of this ring, judged by the
-                    // ring's largest coordinates with room to spare for the rounding of the test
-                    // below, is left out of it: the test would refuse it for every vertex.
-                    double M0 = 0.0, M1 = 0.0;
-                    for (std::size_t v = 0; v < h; ++v) {
-                        M0 = std::max(M0, std::fabs(hull[2 * (i * h + v)]));
-                        M1 = std::max(M1, std::fabs(hull[2 * (i * h + v) + 1]));
-                    }
-                    reaching.clear();
-                    for (std::size_t c = 0; c < candidates.size(); ++c) {
-                        const double* pl = &planes[6 * c];
-                        const double s0 = std::fabs(pl[1]) * M0 + std::fabs(pl[2]) * M1;
-                        const double s1 = std::fabs(pl[4]) * M0 + std::fabs(pl[5]) * M1;
-                        const bool behind = pl[0] + s0 + 1.5e-9 * (std::fabs(pl[0]) + s0) < 0.0;
-                        const bool beyond = pl[3] - s1 - 1.5e-9 * (std::fabs(pl[3]) + s1) > 0.0;
-                        if (!behind && !beyond) reaching.push_back(c);
-                    }
-                    // Which sections' planes enclose which vertices, section by section over
-                    // blocks of neighbouring vertices: a block whose box of ring coordinates lies
-                    // wholly behind a section's first plane or beyond its second, with room for
-                    // the rounding and margins of the vertex test (a few ulps and 1e-9 of the
-                    // sizes, covered by 4e-9 of the box's sizes), holds no vertex that passes it.
-                    // Each vertex's list comes out in section order, as testing it on its own
-                    // against every section gives.
-                    const std::size_t numBlocks = (h + kRingBlock - 1) / kRingBlock;
-                    ringX.resize(numBlocks * kRingBlock);
-                    ringY.resize(numBlocks * kRingBlock);
-                    for (std::size_t v = 0; v < numBlocks * kRingBlock; ++v) {
-                        ringX[v] = v < h ? hull[2 * (i * h + v)] : 0.0;
-                        ringY[v] = v < h ? hull[2 * (i * h + v) + 1] : 0.0;
-                    }
-                    blockBoxes.assign(4 * numBlocks, 0.0);
-                    for (std::size_t bl = 0; bl < numBlocks; ++bl) {
-                        double* box = &blockBoxes[bl];
-                        const std::size_t m = numBlocks;
-                        box[0] = box[2 * m] = HUGE_VAL;
-                        box[m] = box[3 * m] = -HUGE_VAL;
-                        for (std::size_t v = bl * kRingBlock; v < std::min(h, (bl + 1) * kRingBlock); ++v) {
-                            box[0] = std::min(box[0], ringX[v]);
-                            box[m] = std::max(box[m], ringX[v]);
-                            box[2 * m] = std::min(box[2 * m], ringY[v]);
-                            box[3 * m] = std::max(box[3 * m], ringY[v]);
+                        order.awaitSections(k, near.data(), near.size());
+                        // The offsets of a ring vertex from a section's two planes are affine in its
+                        // ring coordinates: a vertex is only tested against the sections whose planes
+                        // enclose it (with room for rounding; the section test decides).
+                        planes.resize(6 * candidates.size());
+                        for (std::size_t c = 0; c < candidates.size(); ++c) {
+                            for (int m = 0; m < 2; ++m) {
+                                const double* Q = near[c].positions + 3 * m;
+                                const double* T = near[c].tangents + 3 * m;
+                                const double d[3] = {o[0] - Q[0], o[1] - Q[1], o[2] - Q[2]};
+                                planes[6 * c + 3 * m] = dot3(d, T);
+                                planes[6 * c + 3 * m + 1] = dot3(Nm + 3 * i, T);
+                                planes[6 * c + 3 * m + 2] = dot3(Bn + 3 * i, T);
+                            }
                         }
-                    }
-                    const RingBlocks ringBlocks{ringX.data(), ringY.data(), blockBoxes.data(), h, numBlocks};
-                    // Each reaching section's masks, then each vertex's sections read off them
-                    // block by block, in section order, from the sections that hold some vertex
-                    // of the block (written without branches: a slot is kept when the vertex's
-                    // bit is set).
-                    const std::size_t numReaching = reaching.size();
-                    vertexMasks.resize(numReaching * numBlocks);
-                    for (std::size_t r = 0; r < numReaching; ++r) {
-                        std::uint16_t* masks = vertexMasks.data() + r * numBlocks;
-                        if (wide)
-                            enclosedVerticesWide(ringBlocks, &planes[6 * reaching[r]], masks);
-                        else
-                            enclosedVertices(ringBlocks, &planes[6 * reaching[r]], masks);
-                    }
-                    firstPair.resize(h + 1);
-                    blockSections.resize(numReaching + 1);
-                    blockMasks.resize(numReaching + 1);
-                    std::size_t numPairs = 0;
-                    for (std::size_t bl = 0; bl < numBlocks; ++bl) {
-                        std::size_t numOpen = 0;
+                        // A section whose planes cannot enclose any vertex of this ring, judged by the
+                        // ring's largest coordinates with room to spare for the rounding of the test
+                        // below, is left out of it: the test would refuse it for every vertex.
+                        double M0 = 0.0, M1 = 0.0;
+                        for (std::size_t v = 0; v < h; ++v) {
+                            M0 = std::max(M0, std::fabs(hull[2 * (i * h + v)]));
+                            M1 = std::max(M1, std::fabs(hull[2 * (i * h + v) + 1]));
+                        }
+                        reaching.clear();
+                        for (std::size_t c = 0; c < candidates.size(); ++c) {
+                            const double* pl = &planes[6 * c];
+                            const double s0 = std::fabs(pl[1]) * M0 + std::fabs(pl[2]) * M1;
+                            const double s1 = std::fabs(pl[4]) * M0 + std::fabs(pl[5]) * M1;
+                            const bool behind = pl[0] + s0 + 1.5e-9 * (std::fabs(pl[0]) + s0) < 0.0;
+                            const bool beyond = pl[3] - s1 - 1.5e-9 * (std::fabs(pl[3]) + s1) > 0.0;
+                            if (!behind && !beyond) reaching.push_back(c);
+                        }
+                        // Which sections' planes enclose which vertices, section by section over
+                        // blocks of neighbouring vertices: a block whose box of ring coordinates lies
+                        // wholly behind a section's first plane or beyond its second, with room for
+                        // the rounding and margins of the vertex test (a few ulps and 1e-9 of the
+                        // sizes, covered by 4e-9 of the box's sizes), holds no vertex that passes it.
+                        // Each vertex's list comes out in section order, as testing it on its own
+                        // against every section gives.
+                        const std::size_t numBlocks = (h + kRingBlock - 1) / kRingBlock;
+                        ringX.resize(numBlocks * kRingBlock);
+                        ringY.resize(numBlocks * kRingBlock);
+                        for (std::size_t v = 0; v < numBlocks * kRingBlock; ++v) {
+                            ringX[v] = v < h ? hull[2 * (i * h + v)] : 0.0;
+                            ringY[v] = v < h ? hull[2 * (i * h + v) + 1] : 0.0;
+                        }
+                        blockBoxes.assign(4 * numBlocks, 0.0);
+                        for (std::size_t bl = 0; bl < numBlocks; ++bl) {
+                            double* box = &blockBoxes[bl];
+                            const std::size_t m = numBlocks;
+                            box[0] = box[2 * m] = HUGE_VAL;
+                            box[m] = box[3 * m] = -HUGE_VAL;
+                            for (std::size_t v = bl * kRingBlock; v < std::min(h, (bl + 1) * kRingBlock); ++v) {
+                                box[0] = std::min(box[0], ringX[v]);
+                                box[m] = std::max(box[m], ringX[v]);
+                                box[2 * m] = std::min(box[2 * m], ringY[v]);
+                                box[3 * m] = std::max(box[3 * m], ringY[v]);
+                            }
+                        }
+                        const RingBlocks ringBlocks{ringX.data(), ringY.data(), blockBoxes.data(), h, numBlocks};
+                        // Each reaching section's masks, then each vertex's sections read off them
+                        // block by block, in section order, from the sections that hold some vertex
+                        // of the block (written without branches: a slot is kept when the vertex's
+                        // bit is set).
+                        const std::size_t numReaching = reaching.size();
+                        vertexMasks.resize(numReaching * numBlocks);
                         for (std::size_t r = 0; r < numReaching; ++r) {
-                            const std::uint16_t mask = vertexMasks[r * numBlocks + bl];
-                            blockSections[numOpen] = static_cast<std::uint32_t>(reaching[r]);
-                            blockMasks[numOpen] = mask;
-                            numOpen += mask != 0;
+                            std::uint16_t* masks = vertexMasks.data() + r * numBlocks;
+                            if (wide)
+                                enclosedVerticesWide(ringBlocks, &planes[6 * reaching[r]], masks);
+                            else
+                                enclosedVertices(ringBlocks, &planes[6 * reaching[r]], masks);
                         }
-                        const std::size_t end = std::min(h, (bl + 1) * kRingBlock);
-                        if (byVertex.size() < numPairs + kRingBlock * numOpen)
-                            byVertex.resize(2 * (numPairs + kRingBlock * numOpen));
-                        std::uint32_t* out = byVertex.data();
-                        for (std::size_t v = bl * kRingBlock; v < end; ++v) {
-                            firstPair[v] = static_cast<std::uint32_t>(numPairs);
-                            const unsigned bit = static_cast<unsigned>(v - bl * kRingBlock);
-                            for (std::size_t r = 0; r < numOpen; ++r) {
-                                out[numPairs] = blockSections[r];
-                                numPairs += (blockMasks[r] >> bit) & 1u;
+                        firstPair.resize(h + 1);
+                        blockSections.resize(numReaching + 1);
+                        blockMasks.resize(numReaching + 1);
+                        std::size_t numPairs = 0;
+                        for (std::size_t bl = 0; bl < numBlocks; ++bl) {
+                            std::size_t numOpen = 0;
+                            for (std::size_t r = 0; r < numReaching; ++r) {
+                                const std::uint16_t mask = vertexMasks[r * numBlocks + bl];
+                                blockSections[numOpen] = static_cast<std::uint32_t>(reaching[r]);
+                                blockMasks[numOpen] = mask;
+                                numOpen += mask != 0;
                             }
-                        }
-                    }
-                    firstPair[h] = static_cast<std::uint32_t>(numPairs);
-                    // Each vertex's first test against the sections enclosing it runs in two
-                    // sweeps: the first takes every pair as far as the section test goes before
-                    // it reads the ring's vertices and asks for the lines of the sector it will
-                    // read, the second reads them and decides. The tests read only the other
-                    // strands' hulls, which the moves of this strand's vertices leave as they are,
-                    // so the pairs do not depend on each other and their loads overlap.
-                    bool linePlanesMade = false;  // made when a vertex of this ring first needs them
-                    places.resize(numPairs);
-                    placed.resize(numPairs);
-                    for (std::size_t v = 0; v < h; ++v) {
-                        const double* L = hull + 2 * (i * h + v);
-                        if ((L[0] == 0.0 && L[1] == 0.0) || firstPair[v] == firstPair[v + 1]) continue;
-                        const double dir[3] = {L[0] * Nm[3 * i] + L[1] * Bn[3 * i],
-                                               L[0] * Nm[3 * i + 1] + L[1] * Bn[3 * i + 1],
-                                               L[0] * Nm[3 * i + 2] + L[1] * Bn[3 * i + 2]};
-                        const double q[3] = {o[0] + 1.0 * dir[0], o[1] + 1.0 * dir[1], o[2] + 1.0 * dir[2]};
-                        for (std::uint32_t k = firstPair[v]; k < firstPair[v + 1]; ++k) {
-                            const Candidate& c = near[byVertex[k]];
-                            placed[k] = boxHolds(c.box, q) &&
-                                        placeInSection(*c.strand, c.index, c.reach, c.radial, q, c.circle, places[k]);
-                            if (placed[k] && c.radial) {
-                                const double* r0 = places[k].ring0 + 2 * places[k].k;
-                                const double* r1 = r0 + 2 * places[k].h;
-                                __builtin_prefetch(r0);
-                                __builtin_prefetch(r0 + 3);
-                                __builtin_prefetch(r1);
-                                __builtin_prefetch(r1 + 3);
-                            }
-                        }
-                    }
-                    for (std::size_t v = 0; v < h; ++v) {
-                        double* L = hull + 2 * (i * h + v);
-                        if (L[0] == 0.0 && L[1] == 0.0) continue;
-                        const std::uint32_t* enclosing = byVertex.data() + firstPair[v];
-                        const std::size_t numEnclosing = firstPair[v + 1] - firstPair[v];
-                        if (numEnclosing == 0) continue;
-                        const double dir[3] = {L[0] * Nm[3 * i] + L[1] * Bn[3 * i],
-                                               L[0] * Nm[3 * i + 1] + L[1] * Bn[3 * i + 1],
-                                               L[0] * Nm[3 * i + 2] + L[1] * Bn[3 * i + 2]};
-                        double q[3];
-                        auto at = [&](double t) {
-                            for (int a = 0; a < 3; ++a) q[a] = o[a] + t * dir[a];
-                            return q;
-                        };
-                        double t = 1.0;
-                        bool lineKnown = false;
-                        for (int round = 0; round < kMaxRounds; ++round) {
-                            std::uint32_t other = kNoStrand;
-                            if (round == 0) {
-                                for (std::size_t k = 0; k < numEnclosing && other == kNoStrand; ++k) {
-                                    const std::size_t pair = firstPair[v] + k;
-                                    const Candidate& c = near[enclosing[k]];
-                                    if (placed[pair] && insideRing(places[pair], c.radial, nullptr)) other = c.owner;
+                            const std::size_t end = std::min(h, (bl + 1) * kRingBlock);
+                            if (byVertex.size() < numPairs + kRingBlock * numOpen)
+                                byVertex.resize(2 * (numPairs + kRingBlock * numOpen));
+                            std::uint32_t* out = byVertex.data();
+                            for (std::size_t v = bl * kRingBlock; v < end; ++v) {
+                                firstPair[v] = static_cast<std::uint32_t>(numPairs);
+                                const unsigned bit = static_cast<unsigned>(v - bl * kRingBlock);
+                                for (std::size_t r = 0; r < numOpen; ++r) {
+                                    out[numPairs] = blockSections[r];
+                                    numPairs += (blockMasks[r] >> bit) & 1u;
                                 }
-                            } else {
-                                other = insideOf(near.data(), line, at(t));
                             }
-                            if (other == kNoStrand) break;
-                            // Of the candidates only those whose planes enclose some point of the
-                            // vertex's line, from the vertex (t = 1) to the centre (t = 0), can
-                            // hold a point of it or give it a depth: the boundary search and the
-                            // later rounds' tests, which take points of that line, read only them
-                            // (in the candidates' order). The planes' offsets are affine in t; the
-                            // section test's own rounding (a few ulps of the coordinates' sizes)
-                            // lies far inside the 1e-9 of them left as room.
-                            if (!lineKnown && wide) {
-                                if (!linePlanesMade) linePlanes.assign(near, planes);
-                                linePlanesMade = true;
-                                lineSectionsWide(linePlanes, o, dir, line);
-                                lineKnown = true;
+                        }
+                        firstPair[h] = static_cast<std::uint32_t>(numPairs);
+                        // Each vertex's first test against the sections enclosing it runs in two
+                        // sweeps: the first takes every pair as far as the section test goes before
+                        // it reads the ring's vertices and asks for the lines of the sector it will
+                        // read, the second reads them and decides. The tests read only the other
+                        // strands' hulls, which the moves of this strand's vertices leave as they are,
+                        // so the pairs do not depend on each other and their loads overlap.
+                        bool linePlanesMade = false;  // made when a vertex of this ring first needs them
+                        places.resize(numPairs);
+                        placed.resize(numPairs);
+                        for (std::size_t v = 0; v < h; ++v) {
+                            const double* L = hull + 2 * (i * h + v);
+                            if ((L[0] == 0.0 && L[1] == 0.0) || firstPair[v] == firstPair[v + 1]) continue;
+                            const double dir[3] = {L[0] * Nm[3 * i] + L[1] * Bn[3 * i],
+                                                   L[0] * Nm[3 * i + 1] + L[1] * Bn[3 * i + 1],
+                                                   L[0] * Nm[3 * i + 2] + L[1] * Bn[3 * i + 2]};
+                            const double q[3] = {o[0] + 1.0 * dir[0], o[1] + 1.0 * dir[1], o[2] + 1.0 * dir[2]};
+                            for (std::uint32_t k = firstPair[v]; k < firstPair[v + 1]; ++k) {
+                                const Candidate& c = near[byVertex[k]];
+                                placed[k] = boxHolds(c.box, q) &&
+                                            placeInSection(*c.strand, c.index, c.reach, c.radial, q, c.circle, places[k]);
+                                if (placed[k] && c.radial) {
+                                    const double* r0 = places[k].ring0 + 2 * places[k].k;
+                                    const double* r1 = r0 + 2 * places[k].h;
+                                    __builtin_prefetch(r0);
+                                    __builtin_prefetch(r0 + 3);
+                                    __builtin_prefetch(r1);
+                                    __builtin_prefetch(r1 + 3);
+                                }
                             }
-                            if (!lineKnown) {
-                                line.clear();
-                                for (std::uint32_t c = 0; c < near.size(); ++c) {
-                                    double offsetAt0[2], offsetAt1[2], room[2];
-                                    for (int m = 0; m < 2; ++m) {
-                                        const double* Q = near[c].positions + 3 * m;
-                                        const double* T = near[c].tangents + 3 * m;
-                                        // The offset of the sample's centre, as measured above.
-                                        offsetAt0[m] = planes[6 * std::size_t(c) + 3 * std::size_t(m)];
-                                        offsetAt1[m] = offsetAt0[m] + dot3(dir, T);
-                                        room[m] = 1e-9 * ((std::fabs(o[0]) + std::fabs(dir[0]) + std::fabs(Q[0])) * std::fabs(T[0]) +
-                                                          (std::fabs(o[1]) + std::fabs(dir[1]) + std::fabs(Q[1])) * std::fabs(T[1]) +
-                                                          (std::fabs(o[2]) + std::fabs(dir[2]) + std::fabs(Q[2])) * std::fabs(T[2]));
+                        }
+                        for (std::size_t v = 0; v < h; ++v) {
+                            double* L = hull + 2 * (i * h + v);
+                            if (L[0] == 0.0 && L[1] == 0.0) continue;
+                            const std::uint32_t* enclosing = byVertex.data() + firstPair[v];
+                            const std::size_t numEnclosing = firstPair[v + 1] - firstPair[v];
+                            if (numEnclosing == 0) continue;
+                            const double dir[3] = {L[0] * Nm[3 * i] + L[1] * Bn[3 * i],
+                                                   L[0] * Nm[3 * i + 1] + L[1] * Bn[3 * i + 1],
+                                                   L[0] * Nm[3 * i + 2] + L[1] * Bn[3 * i + 2]};
+                            double q[3];
+                            auto at = [&](double t) {
+                                for (int a = 0; a < 3; ++a) q[a] = o[a] + t * dir[a];
+                                return q;
+                            };
+                            double t = 1.0;
+                            bool lineKnown = false;
+                            for (int round = 0; round < kMaxRounds; ++round) {
+                                std::uint32_t other = kNoStrand;
+                                if (round == 0) {
+                                    for (std::size_t k = 0; k < numEnclosing && other == kNoStrand; ++k) {
+                                        const std::size_t pair = firstPair[v] + k;
+                                        const Candidate& c = near[enclosing[k]];
+                                        if (placed[pair] && insideRing(places[pair], c.radial, nullptr)) other = c.owner;
                                     }
-                                    const bool ahead = std::max(offsetAt0[0], offsetAt1[0]) < -room[0];
-                                    const bool past = std::min(offsetAt0[1], offsetAt1[1]) > room[1];
-                                    if (!ahead && !past) line.push_back(c);
+                                } else {
+                                    other = insideOf(near.data(), line, at(t));
                                 }
-                                lineKnown = true;
-                            }
-                            // Step inwards until the point leaves that hull, then search the
-                            // boundary between the last point inside and the first outside.
-                            double in = t, out = t, gIn = 0.0, gOut = 0.0;
-                            depthIn(near.data(), line, at(in), other, gIn);
-                            bool left = false;
-                            for (double step = kMarchStep; out > 0.0;
-                                 step = std::min(2.0 * step, kLongestStep)) {
-                                out = std::max(0.0, out - step);
-                                if (!depthIn(near.data(), line, at(out), other, gOut)) {
-                                    left = true;
+                                if (other == kNoStrand) break;
+                                // Of the candidates only those whose planes enclose some point of the
+                                // vertex's line, from the vertex (t = 1) to the centre (t = 0), can
+                                // hold a point of it or give it a depth: the boundary search and the
+                                // later rounds' tests, which take points of that line, read only them
+                                // (in the candidates' order). The planes' offsets are affine in t; the
+                                // section test's own rounding (a few ulps of the coordinates' sizes)
+                                // lies far inside the 1e-9 of them left as room.
+                                if (!lineKnown && wide) {
+                                    if (!linePlanesMade) linePlanes.assign(near, planes);
+                                    linePlanesMade = true;
+                                    lineSectionsWide(linePlanes, o, dir, line);
+                                    lineKnown = true;
+                                }
+                                if (!lineKnown) {
+                                    line.clear();
+                                    for (std::uint32_t c = 0; c < near.size(); ++c) {
+                                        double offsetAt0[2], offsetAt1[2], room[2];
+                                        for (int m = 0; m < 2; ++m) {
+                                            const double* Q = near[c].positions + 3 * m;
+                                            const double* T = near[c].tangents + 3 * m;
+                                            // The offset of the sample's centre, as measured above.
+                                            offsetAt0[m] = planes[6 * std::size_t(c) + 3 * std::size_t(m)];
+                                            offsetAt1[m] = offsetAt0[m] + dot3(dir, T);
+                                            room[m] = 1e-9 * ((std::fabs(o[0]) + std::fabs(dir[0]) + std::fabs(Q[0])) * std::fabs(T[0]) +
+                                                              (std::fabs(o[1]) + std::fabs(dir[1]) + std::fabs(Q[1])) * std::fabs(T[1]) +
+                                                              (std::fabs(o[2]) + std::fabs(dir[2]) + std::fabs(Q[2])) * std::fabs(T[2]));
+                                        }
+                                        const bool ahead = std::max(offsetAt0[0], offsetAt1[0]) < -room[0];
+                                        const bool past = std::min(offsetAt0[1], offsetAt1[1]) > room[1];
+                                        if (!ahead && !past) line.push_back(c);
+                                    }
+                                    lineKnown = true;
+                                }
+                                // Step inwards until the point leaves that hull, then search the
+                                // boundary between the last point inside and the first outside.
+                                double in = t, out = t, gIn = 0.0, gOut = 0.0;
+                                depthIn(near.data(), line, at(in), other, gIn);
+                                bool left = false;
+                                for (double step = kMarchStep; out > 0.0;
+                                     step = std::min(2.0 * step, kLongestStep)) {
+                                    out = std::max(0.0, out - step);
+                                    if (!depthIn(near.data(), line, at(out), other, gOut)) {
+                                        left = true;
+                                        break;
+                                    }
+                                    in = out;
+                                    gIn = gOut;
+                                }
+                                if (!left) {
+                                    t = 0.0;
                                     break;
                                 }
-                                in = out;
-                                gIn = gOut;
-                            }
-                            if (!left) {
-                                t = 0.0;
-                                break;
-                            }
-                            // False position on the signed depth where it is known (the Illinois
-                            // form: an end kept twice has its value halved), else halving.
-                            int kept = 0;
-                            for (int step = 0; in - out > kBoundaryGap; ++step) {
-                                double mid = 0.5 * (in + out);
-                                if (step < kFalsePositionSteps && gIn > 0.0 && gOut < 0.0) {
-                                    const double w = in - out;
-                                    mid = std::clamp(in - gIn * w / (gIn - gOut), out + 0.25 * kBoundaryGap,
-                                                     in - 0.25 * kBoundaryGap);
-                                    if (!(mid > out && mid < in)) mid = 0.5 * (in + out);
+                                // False position on the signed depth where it is known (the Illinois
+                                // form: an end kept twice has its value halved), else halving.
+                                int kept = 0;
+                                for (int step = 0; in - out > kBoundaryGap; ++step) {
+                                    double mid = 0.5 * (in + out);
+                                    if (step < kFalsePositionSteps && gIn > 0.0 && gOut < 0.0) {
+                                        const double w = in - out;
+                                        mid = std::clamp(in - gIn * w / (gIn - gOut), out + 0.25 * kBoundaryGap,
+                                                         in - 0.25 * kBoundaryGap);
+                                        if (!(mid > out && mid < in)) mid = 0.5 * (in + out);
+                                    }
+                                    double g = 0.0;
+                                    if (depthIn(near.data(), line, at(mid), other, g)) {
+                                        in = mid;
+                                        gIn = g;
+                                        if (kept > 0) gOut *= 0.5;
+                                        kept = kept > 0 ? kept + 1 : 1;
+                                    } else {
+                                        out = mid;
+                                        gOut = g;
+                                        if (kept < 0) gIn *= 0.5;
+                                        kept = kept < 0 ? kept - 1 : -1;
+                                    }
+                                    if (std::isnan(gIn) || std::isnan(gOut)) step = kFalsePositionSteps;
                                 }
-                                double g = 0.0;
-                                if (depthIn(near.data(), line, at(mid), other, g)) {
-                                    in = mid;
-                                    gIn = g;
-                                    if (kept > 0) gOut *= 0.5;
-                                    kept = kept > 0 ? kept + 1 : 1;
-                                } else {
-                                    out = mid;
-                                    gOut = g;
-                                    if (kept < 0) gIn *= 0.5;
-                                    kept = kept < 0 ? kept - 1 : -1;
-                                }
-                                if (std::isnan(gIn) || std::isnan(gOut)) step = kFalsePositionSteps;
+                                t = out;
                             }
-                            t = out;
+                            if (t < 1.0) {
+                                held.push_back({i, v, t});
+                                ++moved;
+                            }
                         }
-                        if (t < 1.0) {
-                            held.push_back({i, v, t});
-                            ++moved;
-                        }
+                    } catch (const std::bad_alloc&) {
+                        allocation.fail();
                     }
                 }
                 order.flush(k, held, heldSamples, hull, h);
@@ -1114,6 +1123,7 @@ std::uint64_t SeparateLocalHulls(Strand* const* strands, std::uint64_t count,
                 }
             }
         }
+        allocation.rethrow();
         total += moved;
         if (moved == 0) break;
         // Only samples near a ring that is not radial are visited again.

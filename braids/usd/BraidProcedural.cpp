@@ -201,6 +201,20 @@ bool BraidProcedural::updateStrands() {
 bool BraidProcedural::updateDebrisInstances() {
     if (!(dirtyFlags & StageDebrisInstances)) return true;
     braidSet.updateAllEmptyBraidDebris(false);
+    // A slot refused its instances is left out of every debris output; said once per placement.
+    for (std::size_t i = 0; i < braidSet.getNumBraids(); ++i) {
+        const SingleBraidData* b = braidSet.getBraid(i);
+        if (!b) continue;
+        for (std::size_t d = 0; d < b->debris.size(); ++d)
+            if (b->debris[d] && b->debris[d]->refused.bytes != 0) {
+                const DebrisRefusal& r = b->debris[d]->refused;
+                TF_WARN("BraidProcedural - %s: braid %zu, debris slot %zu: %llu instances (%llu bytes) would take "
+                        "more than the %llu bytes a debris slot may take now; they are left out",
+                        curvesQuery.getBraidCurvesPrim().GetPath().GetText(), i, d,
+                        static_cast<unsigned long long>(r.instances), static_cast<unsigned long long>(r.bytes),
+                        static_cast<unsigned long long>(r.bound));
+            }
+    }
     dirtyFlags &= ~std::uint32_t(StageDebrisInstances);
     dirtyFlags |= OutputDebrisTopology | OutputDebrisXforms;
     return true;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "FuzzBraidBudget.h"
+#include "FuzzBraidOutcome.h"
 #include "FuzzSeeds.h"
 #include "FuzzUsdStage.h"
 
@@ -62,7 +63,9 @@ std::vector<double> timesOf(const UsdAttribute& a) {
     return t;
 }
 
-void checkWritten(const UsdPrim& prim) {
+// The points written (curves or mesh) at their first time, or 0.
+std::size_t checkWritten(const UsdPrim& prim) {
+    std::size_t written = 0;
     if (const UsdGeomBasisCurves curves{prim}) {
         VtArray<int> counts;
         curves.GetCurveVertexCountsAttr().Get(&counts);
@@ -75,6 +78,7 @@ void checkWritten(const UsdPrim& prim) {
             VtArray<GfVec3f> points;
             curves.GetPointsAttr().Get(&points, UsdTimeCode(t));
             if (!points.empty() && points.size() != total) __builtin_trap();
+            written = written ? written : points.size();
         }
     } else if (const UsdGeomMesh mesh{prim}) {
         VtArray<int> indices;
@@ -85,6 +89,7 @@ void checkWritten(const UsdPrim& prim) {
             if (points.empty()) continue;
             for (int i : indices)
                 if (i < 0 || std::size_t(i) >= points.size()) __builtin_trap();
+            written = written ? written : points.size();
         }
     } else if (const UsdGeomPointInstancer instancer{prim}) {
         SdfPathVector prototypes;
@@ -94,11 +99,14 @@ void checkWritten(const UsdPrim& prim) {
         for (int i : indices)
             if (i < 0 || std::size_t(i) >= prototypes.size()) __builtin_trap();
     }
+    return written;
 }
 
-// True when at least one prim was exported.
+// True when at least one prim was exported; Reached() holds "built" when every export wrote curves
+// or a mesh with points.
 bool readsIn(const std::uint8_t* data, std::size_t size) {
     fuzzbraidbudget::OneThread();
+    fuzzbraidoutcome::Listen();
     UsdStageRefPtr stage = fuzzusd::StageFromInput(data, size, MAVO_SCHEMA_RESOURCES);
     if (!stage) return false;
     const std::uint8_t o = data[0];
@@ -106,7 +114,7 @@ bool readsIn(const std::uint8_t* data, std::size_t size) {
     std::vector<UsdPrim> braids;
     for (const UsdPrim& prim : stage->Traverse())
         if (jentra::trelix::usd::BraidCurves(prim) && braids.size() < 2) braids.push_back(prim);
-    bool exported = false;
+    bool exported = false, built = true;
     for (const UsdPrim& prim : braids) {
         if (!prim.IsValid()) continue;
         ot::usd::CmdExportParams params;
@@ -129,8 +137,10 @@ bool readsIn(const std::uint8_t* data, std::size_t size) {
         const int code = ot::usd::CmdExport(&written, prim, params);
         if (code == 0) {
             exported = true;
+            std::size_t points = 0;
             for (const UsdPrim& p : written)
-                if (p.IsValid()) checkWritten(p);
+                if (p.IsValid()) points += checkWritten(p);
+            built = built && points != 0;
         } else if (other) {
             std::string after;
             other->GetRootLayer()->ExportToString(&after);
@@ -138,9 +148,10 @@ bool readsIn(const std::uint8_t* data, std::size_t size) {
         }
     }
     mark.Clear();
+    if (exported && built) fuzzseeds::Reached().insert("built");
     return exported;
 }
 
 }  // namespace
 
-MAVO_FUZZ_READER(readsIn)
+MAVO_FUZZ_READER_REACHING(readsIn)

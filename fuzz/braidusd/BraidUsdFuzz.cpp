@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "FuzzBraidBudget.h"
+#include "FuzzBraidOutcome.h"
 #include "FuzzSeeds.h"
 #include "FuzzUsdStage.h"
 
@@ -71,15 +72,17 @@ void checkOutputs(const orvo::trelix::usd::BraidProcedural& p) {
 
 // True when a prim of the input was evaluated; false when every prim was refused or left
 // unevaluated by the budget (so the seeds that must be taken show that the budget lets them in).
+// Reached() holds "built" when every prim evaluated gave hulls and fibers at each time.
 bool readsIn(const std::uint8_t* data, std::size_t size) {
     fuzzbraidbudget::OneThread();
+    fuzzbraidoutcome::Listen();
     UsdStageRefPtr stage = fuzzusd::StageFromInput(data, size, MAVO_SCHEMA_RESOURCES);
     if (!stage) return false;
     // The first byte picks the sampled time.
     const double time = double(data[0] % 8) * 0.5;
     TfErrorMark mark;
     std::size_t seen = 0;
-    bool evaluated = false;
+    bool evaluated = false, built = true;
     for (const UsdPrim& prim : stage->Traverse()) {
         const jentra::trelix::usd::BraidCurves curves(prim);
         if (!curves || ++seen > 4) continue;
@@ -133,6 +136,7 @@ bool readsIn(const std::uint8_t* data, std::size_t size) {
                         p.updateOutputFibersAndDebris(true);
                     }
                     checkOutputs(p);
+                    built = built && !p.points.empty();
                 }
             }
         }
@@ -149,9 +153,10 @@ bool readsIn(const std::uint8_t* data, std::size_t size) {
         (void)wind.windMotionIsTimeVarying();
     }
     mark.Clear();
+    if (evaluated && built) fuzzseeds::Reached().insert("built");
     return evaluated;
 }
 
 }  // namespace
 
-MAVO_FUZZ_READER(readsIn)
+MAVO_FUZZ_READER_REACHING(readsIn)

@@ -4,6 +4,7 @@
 
 #include <omp.h>
 
+#include "mavotest/AllocationLimit.h"
 #include "mavotest/OmpThreads.h"
 
 #include <array>
@@ -173,6 +174,38 @@ TEST(BraidSetStrands, BuildsHandsOverAndLeavesBuiltBraidsAlone) {
     const std::vector<double> again = Flatten(*set.getBraid(2));
     set.updateAllEmptyBraidStrands(true, false);
     EXPECT_TRUE(SameBits(Flatten(*set.getBraid(2)), again));
+}
+
+// Scratch that a thread of the hull generator's teams cannot allocate (ray components, separation
+// candidates, smoothing rows) is caught on that thread: the braid being hulled is refused as work
+// past the bound is, with its strands left out and a line naming it, and the braid built before it
+// is as it was. Escaping the team, it would end the process.
+TEST(BraidSetStrands, AnAllocationFailingInAHullTeamRefusesThatBraidAlone) {
+    const mavotest::OmpThreads threads(4);
+    BraidSet set;
+    set.editBraidData(0)->curve = Wavy(0);
+    set.updateAllEmptyBraidStrands(false, false);
+    ASSERT_EQ(set.getBraid(0)->finalStrands.size(), 3u);
+    const std::vector<double> built = Flatten(*set.getBraid(0));
+    // Dense enough that the generator's loops run as teams.
+    InputBraidData& dense = *set.editBraidData(1);
+    dense.curve = Wavy(10);
+    dense.curveProperties.SamplingRate = 200.0;
+    {
+        const mavotest::TeamAllocationFailure failing;
+        set.updateAllEmptyBraidStrands(false, false);
+    }
+    EXPECT_TRUE(set.getBraid(1)->finalStrands.empty());
+    EXPECT_TRUE(set.getBraid(1)->refusedSmoothing.unallocated);
+    const std::string line = set.strandRefusal(1);
+    EXPECT_NE(line.find("braid 1: the memory of its hulls"), std::string::npos) << line;
+    EXPECT_NE(line.find("could not be allocated"), std::string::npos) << line;
+    EXPECT_EQ(set.strandRefusal(0), "");
+    EXPECT_TRUE(SameBits(Flatten(*set.getBraid(0)), built));
+    // With the memory back the next build of the braid hulls it.
+    set.updateAllEmptyBraidStrands(true, false);
+    EXPECT_EQ(set.getBraid(1)->finalStrands.size(), 3u);
+    EXPECT_EQ(set.strandRefusal(1), "");
 }
 
 // A strand starts without hull rings (hull type 0): a new braid's strands and its root strand,

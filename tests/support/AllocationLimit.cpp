@@ -4,18 +4,23 @@
 #include <cstdlib>
 #include <new>
 
+// Resolved only in a program that links OpenMP (the preloaded form serves programs that do not).
+extern "C" int omp_in_parallel() __attribute__((weak));
+
 namespace {
 
 // 0: no limit.
 std::atomic<std::size_t> g_largest{0};
 std::atomic<bool> g_counting{false};
 std::atomic<std::size_t> g_count{0};
+std::atomic<bool> g_failInTeams{false};
 
 // nullptr when the limit or the heap refuses.
 void* tryAllocate(std::size_t size) noexcept {
     if (g_counting.load(std::memory_order_relaxed)) g_count.fetch_add(1, std::memory_order_relaxed);
     const std::size_t largest = g_largest.load(std::memory_order_relaxed);
     if (largest != 0 && size > largest) return nullptr;
+    if (g_failInTeams.load(std::memory_order_relaxed) && omp_in_parallel && omp_in_parallel()) return nullptr;
     return std::malloc(size ? size : 1);
 }
 
@@ -45,6 +50,9 @@ namespace mavotest {
 
 AllocationLimit::AllocationLimit(std::size_t largest) { g_largest.store(largest); }
 AllocationLimit::~AllocationLimit() { g_largest.store(0); }
+
+TeamAllocationFailure::TeamAllocationFailure() { g_failInTeams.store(true); }
+TeamAllocationFailure::~TeamAllocationFailure() { g_failInTeams.store(false); }
 
 AllocationCount::AllocationCount() {
     g_count.store(0);

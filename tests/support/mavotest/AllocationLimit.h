@@ -15,6 +15,17 @@ public:
     AllocationLimit& operator=(const AllocationLimit&) = delete;
 };
 
+/// Makes every allocation made on a thread of an active OpenMP team fail while it lives (those
+/// outside a team go through), as the scratch a team's threads allocate may when memory runs out
+/// while the team works (in a program that links OpenMP).
+class TeamAllocationFailure {
+public:
+    TeamAllocationFailure();
+    ~TeamAllocationFailure();
+    TeamAllocationFailure(const TeamAllocationFailure&) = delete;
+    TeamAllocationFailure& operator=(const TeamAllocationFailure&) = delete;
+};
+
 /// Counts this test program's allocations (every form of new) while it lives, so that a test can
 /// show that a loop allocates nothing per pass. Counts do not nest.
 class AllocationCount {
