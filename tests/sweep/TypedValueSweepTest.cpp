@@ -165,28 +165,6 @@ const MendedElsewhere kMendedElsewhere[] = {
     {"fur growth", "density 1e6"},
     {"fur growth", "density 1e7"},
     {"fur growth", "8 M vertices a strand"},
-    // Found by the sweep and not yet mended on any branch: a braid curve's value that is not finite, or
-    // the largest double, reaches the braid export's points (MtoA and the braid procedural) as NaN or
-    // infinity; the largest sampling rate runs past the time limit.
-    {"nurbsCurve.KnotSize0", "NaN"},
-    {"nurbsCurve.KnotOffset0", "NaN"},
-    {"nurbsCurve.KnotHeterogeneity0", "NaN"},
-    {"nurbsCurve.BraidRadius0", "type max"},
-    {"nurbsCurve.BraidRadius0", "NaN"},
-    {"nurbsCurve.BraidThickness0", "type max"},
-    {"nurbsCurve.BraidThickness0", "NaN"},
-    {"nurbsCurve.StrandsRadius0", "type max"},
-    {"nurbsCurve.StrandsRadius0", "NaN"},
-    {"nurbsCurve.StrandsThickness0", "NaN"},
-    {"nurbsCurve.SamplingRate", "type max"},
-    {"nurbsCurve.FlyAwayLoopOffset", "type max"},
-    {"nurbsCurve.FlyAwayLoopOffset", "NaN"},
-    {"nurbsCurve.FlyAwayTipVariance", "type max"},
-    {"nurbsCurve.FlyAwayTipNumClusters", "type max"},
-    {"nurbsCurve.FiberTipRetraction", "NaN"},
-    {"nurbsCurve.FiberTipRetractionRange", "NaN"},
-    {"nurbsCurve.FiberTipCapExtent", "NaN"},
-    {"nurbsCurve.FiberTipCapShape", "NaN"},
 };
 
 bool mendedElsewhere(const std::string& attribute, const std::string& label, std::vector<bool>& seen) {
