@@ -691,12 +691,21 @@ TEST_F(BraidCoreNodeTest, ASettingThatIsNotFiniteOrHugeLeavesTheStrandsAndFibers
     connect(curve, 0);
     // Few samples keep the fibers at the largest sampling rate small.
     ASSERT_TRUE(MFnDependencyNode(curve).findPlug("MaxNumSamples", true).setInt(100));
-    const char* const kSettings[] = {
-        "KnotSize0",          "KnotOffset0",          "KnotHeterogeneity0",      "BraidRadius0",
-        "BraidThickness0",    "StrandsRadius0",       "StrandsThickness0",       "SamplingRate",
-        "FlyAwayLoopOffset",  "FlyAwayTipVariance",   "FlyAwayTipNumClusters",   "FiberTipRetraction",
-        "FiberTipRetractionRange", "FiberTipCapExtent", "FiberTipCapShape",
-    };
+    const char* const kSettings[] = {"KnotSize0",
+                                     "KnotOffset0",
+                                     "KnotHeterogeneity0",
+                                     "BraidRadius0",
+                                     "BraidThickness0",
+                                     "StrandsRadius0",
+                                     "StrandsThickness0",
+                                     "SamplingRate",
+                                     "FlyAwayLoopOffset",
+                                     "FlyAwayTipVariance",
+                                     "FlyAwayTipNumClusters",
+                                     "FiberTipRetraction",
+                                     "FiberTipRetractionRange",
+                                     "FiberTipCapExtent",
+                                     "FiberTipCapShape"};
     const auto finite = [](const auto* xyz, std::size_t count) {
         for (std::size_t k = 0; k < 3 * count; ++k)
             if (!std::isfinite(xyz[k])) return false;
