@@ -32,6 +32,8 @@
 #include "MayaBraidCoreNode.h"
 #include "MayaMeshUtils.h"
 #include "core/BraidSet.h"
+#include "core/FiberBundle.h"
+#include "core/FibersGenerator.h"
 #include "core/Scalp.h"
 #include "core/Strand.h"
 
@@ -685,6 +687,63 @@ TEST_F(BraidCoreNodeTest, ConnectedCurveAndScalpGiveCurvesMeshesAndHulls) {
     EXPECT_EQ(hull.numUVs(), 5 * (S + 1));
     // Element 7 of a node with one braid counts 0 segments.
     EXPECT_EQ(plug("outBoundingHullsNumSegments").elementByLogicalIndex(7).asInt(), 0);
+}
+
+// A braid curve's numeric settings as a script can set them through the API, NaN and the largest
+// double, leave the braid's strands and fibers finite; the next value typed is read again.
+TEST_F(BraidCoreNodeTest, ASettingThatIsNotFiniteOrHugeLeavesTheStrandsAndFibersFinite) {
+    MObject curve = makeCurve(6, 1.5, 0.5);
+    connect(curve, 0);
+    // Few samples keep the fibers at the largest sampling rate small.
+    ASSERT_TRUE(MFnDependencyNode(curve).findPlug("MaxNumSamples", true).setInt(100));
+    const char* const kSettings[] = {"KnotSize0",
+                                     "KnotOffset0",
+                                     "KnotHeterogeneity0",
+                                     "BraidRadius0",
+                                     "BraidThickness0",
+                                     "StrandsRadius0",
+                                     "StrandsThickness0",
+                                     "SamplingRate",
+                                     "FlyAwayLoopOffset",
+                                     "FlyAwayTipVariance",
+                                     "FlyAwayTipNumClusters",
+                                     "FiberTipRetraction",
+                                     "FiberTipRetractionRange",
+                                     "FiberTipCapExtent",
+                                     "FiberTipCapShape"};
+    const auto finite = [](const auto* xyz, std::size_t count) {
+        for (std::size_t k = 0; k < 3 * count; ++k)
+            if (!std::isfinite(xyz[k])) return false;
+        return true;
+    };
+    for (const char* name : kSettings)
+        for (const double value : {std::nan(""), DBL_MAX}) {
+            const bool nan = std::isnan(value);
+            SCOPED_TRACE(std::string(name) + (nan ? " NaN" : " largest double"));
+            MPlug setting = MFnDependencyNode(curve).findPlug(name, true);
+            ASSERT_FALSE(setting.isNull());
+            const double typed = setting.asDouble();
+            setting.setDouble(value);
+            ASSERT_TRUE(pullUpToDate());
+            const SingleBraidData* braid = braids().getBraid(0);
+            ASSERT_NE(braid, nullptr);
+            // NaN reads as the setting's default, which braids; a huge value may leave nothing to braid.
+            if (nan) {
+                ASSERT_FALSE(braid->finalStrands.empty());
+            }
+            for (const auto& strand : braid->finalStrands)
+                EXPECT_TRUE(finite(strand->positions(), strand->numSamples));
+            orvo::trelix::FibersGenerator generator;
+            orvo::trelix::FiberBundle bundle;
+            braids().computeBraidFibers(bundle, generator, 0, 0);
+            if (nan) {
+                ASSERT_GT(bundle.numVertices, 0u);
+            }
+            if (bundle.numVertices > 0) {
+                EXPECT_TRUE(finite(&bundle.positions[0][0], bundle.numVertices));
+            }
+            ASSERT_TRUE(setting.setDouble(typed));
+        }
 }
 
 TEST_F(BraidCoreNodeTest, BoundingHullTopologyFollowsItsCounts) {

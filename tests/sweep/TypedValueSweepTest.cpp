@@ -142,48 +142,29 @@ std::vector<Value> valuesOf(const Attribute& a) {
     return values;
 }
 
-// Failures being mended on other branches, which the sweep reports but does not yet hold the tree to: the
-// attribute or combination (as the table names it) and the value's label; any failure of that case counts.
-// An entry whose case holds is named in the summary so that it can go; this list is meant to be empty.
-struct MendedElsewhere {
+// Cases the tree does not hold yet, each an open fault: the sweep reports them in its table without failing
+// on them, so that every other case holds the tree to what it does now. The attribute or combination (as the
+// table names it) and the value's label; any failure of that case counts. An entry whose case holds is named
+// in the summary so that it can go; this list is meant to be empty.
+struct OpenCase {
     const char* attribute;
     const char* label;
 };
-const MendedElsewhere kMendedElsewhere[] = {
-    // Fiber scratch and per-export memory.
+const OpenCase kOpenCases[] = {
+    // Refused or admitted within the memory bound, but the fibers of one braid of 1.1 M take longer than
+    // the sweep's time limit to make on a loaded machine.
     {"braid fibers", "two braids of 1.1 M"},
-    // Hull work and debris bytes.
+    // Refused by the hull work bound, but the strands sampled before the hulls are weighed take longer
+    // than the time limit on a loaded machine.
     {"braid hulls", "smoothing 0 at 162000 samples"},
     {"braid hulls", "fly-away loop offset 1e6"},
-    // The fur node's growth and draw memory.
+    // 43.7 M vertices pass the fur node's growth bound, then run out of the child's 4 GiB in compute.
     {"fur growth", "density 3e5"},
-    // Found by the sweep and not yet mended on any branch: a braid curve's value that is not finite, or
-    // the largest double, reaches the braid export's points (MtoA and the braid procedural) as NaN or
-    // infinity; the largest sampling rate runs past the time limit.
-    {"nurbsCurve.KnotSize0", "NaN"},
-    {"nurbsCurve.KnotOffset0", "NaN"},
-    {"nurbsCurve.KnotHeterogeneity0", "NaN"},
-    {"nurbsCurve.BraidRadius0", "type max"},
-    {"nurbsCurve.BraidRadius0", "NaN"},
-    {"nurbsCurve.BraidThickness0", "type max"},
-    {"nurbsCurve.BraidThickness0", "NaN"},
-    {"nurbsCurve.StrandsRadius0", "type max"},
-    {"nurbsCurve.StrandsRadius0", "NaN"},
-    {"nurbsCurve.StrandsThickness0", "NaN"},
-    {"nurbsCurve.SamplingRate", "type max"},
-    {"nurbsCurve.FlyAwayLoopOffset", "type max"},
-    {"nurbsCurve.FlyAwayLoopOffset", "NaN"},
-    {"nurbsCurve.FlyAwayTipVariance", "type max"},
-    {"nurbsCurve.FlyAwayTipNumClusters", "type max"},
-    {"nurbsCurve.FiberTipRetraction", "NaN"},
-    {"nurbsCurve.FiberTipRetractionRange", "NaN"},
-    {"nurbsCurve.FiberTipCapExtent", "NaN"},
-    {"nurbsCurve.FiberTipCapShape", "NaN"},
 };
 
-bool mendedElsewhere(const std::string& attribute, const std::string& label, std::vector<bool>& seen) {
-    for (std::size_t i = 0; i < std::size(kMendedElsewhere); ++i) {
-        const MendedElsewhere& m = kMendedElsewhere[i];
+bool openCase(const std::string& attribute, const std::string& label, std::vector<bool>& seen) {
+    for (std::size_t i = 0; i < std::size(kOpenCases); ++i) {
+        const OpenCase& m = kOpenCases[i];
         if (attribute == m.attribute && label == m.label) {
             seen[i] = true;
             return true;
@@ -1023,14 +1004,14 @@ TEST_F(TypedValueSweep, EveryNumericAttributeHoldsAtEveryTypedValue) {
     std::map<std::string, int> counts;
     std::ostringstream table;
     std::vector<std::string> failures;
-    std::vector<bool> seen(std::size(kMendedElsewhere), false);
+    std::vector<bool> seen(std::size(kOpenCases), false);
     for (const Job& job : jobs)
         for (std::size_t k = 0; k < job.settings.size(); ++k) {
             const Outcome& o = job.outcomes[k];
             const Setting& v = job.settings[k];
             const bool failed = o.result == "FAIL" || o.result.empty();
-            const bool elsewhere = failed && mendedElsewhere(v.title, v.label, seen);
-            const std::string result = !failed ? o.result : elsewhere ? "FAIL (mended elsewhere)" : "FAIL";
+            const bool elsewhere = failed && openCase(v.title, v.label, seen);
+            const std::string result = !failed ? o.result : elsewhere ? "FAIL (open)" : "FAIL";
             ++counts[result];
             table << v.title << "\t" << v.label << "\t" << v.text() << "\t" << result << "\t" << o.detail
                   << "\n";
@@ -1046,8 +1027,8 @@ TEST_F(TypedValueSweep, EveryNumericAttributeHoldsAtEveryTypedValue) {
     for (const auto& c : counts) summary << c.first << " " << c.second << "; ";
     for (std::size_t i = 0; i < seen.size(); ++i)
         if (!seen[i])
-            summary << "\nholds now, its entry can go: " << kMendedElsewhere[i].attribute << " "
-                    << kMendedElsewhere[i].label;
+            summary << "\nholds now, its entry can go: " << kOpenCases[i].attribute << " "
+                    << kOpenCases[i].label;
     std::ofstream("typed_value_sweep.txt") << "attribute\tvalue\ttyped\toutcome\tdetail\n"
                                            << table.str() << "\n"
                                            << summary.str() << "\n";

@@ -4,6 +4,8 @@
 
 #include <x86intrin.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <type_traits>
@@ -106,6 +108,19 @@ const NumericRow kLayoutRows[kBraidLayoutChildCount] = {
     {"StrandsHeterogeneityFreq%u", MFnNumericData::kDouble, 0, 0, 1, kNoMax},
     {"StrandsHeterogeneityRange%u", MFnNumericData::kDouble, 0, 0, 1, kNoMax},
 };
+
+/// The largest magnitude a setting without a stated limit reaches the geometry with. The braid's points
+/// are exported as floats, and squares and products of two such lengths must stay finite there too.
+constexpr double kLargestSetting = 1e9;
+
+/// What the generators see of a value a row holds: one that is not finite (NaN through the API) reads as the
+/// row's default, and a finite one is held inside the row's limits, an open end at `kLargestSetting`.
+double Admitted(const NumericRow& row, double value) {
+    if (!std::isfinite(value)) return row.defaultValue;
+    const double lo = row.min == kNoMin ? -kLargestSetting : row.min;
+    const double hi = row.max == kNoMax ? kLargestSetting : row.max;
+    return std::clamp(value, lo, hi);
+}
 
 /// The node form is selected by a node-class pointer, the curve form by the curve's object.
 template <typename Target>
@@ -483,8 +498,14 @@ bool MayaBraidPropertiesAttr::getBraidProperties(CurveProperties& curve, HullPro
     MDataHandle element = elements.inputValue();
     // Children 2 to 33 in order; the record fields follow the same order.
     int n = 1;
-    auto d = [&]() -> double { return element.child(m_attrs->properties[n++]).asDouble(); };
-    auto k = [&]() -> int { return element.child(m_attrs->properties[n++]).asInt(); };
+    auto d = [&]() -> double {
+        const double value = element.child(m_attrs->properties[n]).asDouble();
+        return Admitted(kPropertyRows[n++ - 1], value);
+    };
+    auto k = [&]() -> int {
+        const int value = element.child(m_attrs->properties[n]).asInt();
+        return static_cast<int>(Admitted(kPropertyRows[n++ - 1], value));
+    };
     curve.SamplingRate = d();
     curve.MaxNumSamples = k();
     curve.NumRadialDiv = k();
@@ -527,8 +548,12 @@ bool MayaBraidPropertiesAttr::getBraidLayoutParams(StandardBraidLayoutParameters
     if (!elements.jumpToElement(i)) return false;
     MDataHandle element = elements.inputValue();
     int n = 0;
-    auto d = [&]() -> double { return element.child(attrs.attrs[n++]).asDouble(); };
-    params.NumStrands = element.child(attrs.attrs[n++]).asInt();
+    auto d = [&]() -> double {
+        const double value = element.child(attrs.attrs[n]).asDouble();
+        return Admitted(kLayoutRows[n++], value);
+    };
+    params.NumStrands = static_cast<int>(Admitted(kLayoutRows[n], element.child(attrs.attrs[n]).asInt()));
+    ++n;
     params.KnotSize = d();
     params.KnotOffset = d();
     params.KnotHeterogeneity = d();
