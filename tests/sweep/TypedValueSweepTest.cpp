@@ -151,11 +151,9 @@ struct OpenCase {
     const char* label;
 };
 const OpenCase kOpenCases[] = {
-    // Refused or admitted within the memory bound, but the fibers of one braid of 1.1 M take longer than
-    // the sweep's time limit to make on a loaded machine.
+    // These three run past the time limit (each setting of the combination is evaluated and drawn in
+    // turn); where the time goes is not yet measured on an idle machine.
     {"braid fibers", "two braids of 1.1 M"},
-    // Refused by the hull work bound, but the strands sampled before the hulls are weighed take longer
-    // than the time limit on a loaded machine.
     {"braid hulls", "smoothing 0 at 162000 samples"},
     {"braid hulls", "fly-away loop offset 1e6"},
     // 43.7 M vertices pass the fur node's growth bound, then run out of the child's 4 GiB in compute.
