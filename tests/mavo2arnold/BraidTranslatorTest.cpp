@@ -340,7 +340,7 @@ TEST_F(BraidTranslatorTest, AFileExportOfShapedBraidsExpandsToTheInteractiveFibe
     const Setting settings[] = {{"SamplingRate", "curve_sampling_rate", 9.0},
                                 {"NumRadialDiv", "curve_num_radial_div", 7.0},
                                 {"Tapering", "curve_tapering", 0.3},
-                                {"FreqScaling", "curve_freq_scaling", 2.5},
+                                {"FreqScaling", "curve_freq_scaling", 0.5},
                                 {"TuftTieLen", "tuft_tie_len", 0.3},
                                 {"TuftRadius", "tuft_radius", 0.5},
                                 {"StrandsSmoothness", "hull_strands_smoothness", 0.2},
