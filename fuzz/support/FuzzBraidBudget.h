@@ -14,6 +14,7 @@
 #include <core/CurveGenerator.h>
 #include <core/CurveMath.h>
 #include <core/FiberBundle.h>
+#include <core/FiberBytes.h>
 #include <core/HullGenerator.h>
 #include <omp.h>
 
@@ -46,14 +47,9 @@ inline void OneThread() {
     (void)once;
 }
 
-inline std::uint64_t Add(std::uint64_t a, std::uint64_t b) {
-    std::uint64_t r;
-    return __builtin_add_overflow(a, b, &r) ? UINT64_MAX : r;
-}
-inline std::uint64_t Mul(std::uint64_t a, std::uint64_t b) {
-    std::uint64_t r;
-    return __builtin_mul_overflow(a, b, &r) ? UINT64_MAX : r;
-}
+// Counts from the input saturate as the library's own estimates do.
+using ot::SaturatingAdd;
+using ot::SaturatingMul;
 
 /// The samples the braid library takes for a curve under `properties`, by its own estimate; 0 for
 /// a curve it does not sample (too few points or knots, a degree outside 1 to 4, invalid knots).
@@ -116,10 +112,13 @@ inline Work InputWork(const ot::BraidSet& set) {
         for (const std::uint64_t n : PoseSamples(set, *b)) {
             if (!StrandsAdmitted(n, RingSize(*b))) continue;
             const std::size_t samples = static_cast<std::size_t>(n);
-            w.bytes = Add(w.bytes, Mul(strands + 1, ot::CurveGenerator::StrandBytes(n, RingSize(*b))));
+            w.bytes = SaturatingAdd(
+                w.bytes, SaturatingMul(strands + 1, ot::CurveGenerator::StrandBytes(n, RingSize(*b))));
             const std::uint64_t bundle = ot::FiberBundle::BytesFor(1, &fibers, &samples, ~std::uint32_t(0));
-            if (bundle <= ot::FiberBundle::kMaxBytes) w.bytes = Add(w.bytes, bundle);
-            if (n > 0) w.pairs = Add(w.pairs, Mul(Mul(strands, n), Mul(strands - 1, n - 1)));
+            if (bundle <= ot::FiberBundle::kMaxBytes) w.bytes = SaturatingAdd(w.bytes, bundle);
+            if (n > 0)
+                w.pairs = SaturatingAdd(
+                    w.pairs, SaturatingMul(SaturatingMul(strands, n), SaturatingMul(strands - 1, n - 1)));
         }
     }
     return w;
@@ -172,7 +171,8 @@ inline Work BuiltWork(const ot::BraidSet& set) {
         if (poses == 0) continue;
         const ot::CurveData& curve = reference ? b->refCurve : b->curve;
         if (!StrandsAdmitted(SampleCount(curve, b->curveProperties), ring)) continue;
-        const auto strands = reference ? LocalStrands(*b, b->refCurve, nullptr) : LocalStrands(*b, b->curve, up);
+        const auto strands =
+            reference ? LocalStrands(*b, b->refCurve, nullptr) : LocalStrands(*b, b->curve, up);
         std::vector<const ot::Strand*> finals;
         for (const auto& s : strands) {
             s->setHullTypes(1);
@@ -181,9 +181,10 @@ inline Work BuiltWork(const ot::BraidSet& set) {
         }
         ot::HullGenerator weigher;
         weigher.setHullProperties(b->hullProperties);
-        const ot::SmoothingWork asked = weigher.weighHulls(finals.data(), finals.size(), finals.data(), finals.size(),
-                                                           ot::HullGenerator::kMaxSmoothingWork);
-        if (asked.work <= ot::HullGenerator::kMaxSmoothingWork) w.hull = Add(w.hull, Mul(poses, asked.work));
+        const ot::SmoothingWork asked = weigher.weighHulls(
+            finals.data(), finals.size(), finals.data(), finals.size(), ot::HullGenerator::kMaxSmoothingWork);
+        if (asked.work <= ot::HullGenerator::kMaxSmoothingWork)
+            w.hull = SaturatingAdd(w.hull, SaturatingMul(poses, asked.work));
     }
     return w;
 }
