@@ -1,6 +1,7 @@
 #include "mavotest/AllocationLimit.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 
@@ -15,6 +16,7 @@ std::atomic<bool> g_counting{false};
 std::atomic<std::size_t> g_count{0};
 std::atomic<bool> g_failInTeams{false};
 
+#ifndef MAVO_SANITIZER_OWNS_ALLOCATION
 // nullptr when the limit or the heap refuses.
 void* tryAllocate(std::size_t size) noexcept {
     if (g_counting.load(std::memory_order_relaxed)) g_count.fetch_add(1, std::memory_order_relaxed);
@@ -43,18 +45,45 @@ void* allocateAligned(std::size_t size, std::align_val_t alignment) {
     if (void* p = tryAllocateAligned(size, alignment)) return p;
     throw std::bad_alloc();
 }
+#endif
+
+}  // namespace
+
+namespace {
+
+// Where the sanitizer's runtime owns the allocation functions the hooks have no effect: a test that
+// relies on one stops here rather than passing without it.
+void requireReplacement() {
+#ifdef MAVO_SANITIZER_OWNS_ALLOCATION
+    std::fputs(
+        "mavotest: allocation hooks are not available in this build (the sanitizer owns operator new)\n",
+        stderr);
+    std::abort();
+#endif
+}
 
 }  // namespace
 
 namespace mavotest {
 
-AllocationLimit::AllocationLimit(std::size_t largest) { g_largest.store(largest); }
-AllocationLimit::~AllocationLimit() { g_largest.store(0); }
+AllocationLimit::AllocationLimit(std::size_t largest) {
+    requireReplacement();
+    g_largest.store(largest);
+}
+AllocationLimit::~AllocationLimit() {
+    g_largest.store(0);
+}
 
-TeamAllocationFailure::TeamAllocationFailure() { g_failInTeams.store(true); }
-TeamAllocationFailure::~TeamAllocationFailure() { g_failInTeams.store(false); }
+TeamAllocationFailure::TeamAllocationFailure() {
+    requireReplacement();
+    g_failInTeams.store(true);
+}
+TeamAllocationFailure::~TeamAllocationFailure() {
+    g_failInTeams.store(false);
+}
 
 AllocationCount::AllocationCount() {
+    requireReplacement();
     g_count.store(0);
     g_counting.store(true);
 }
@@ -67,18 +96,40 @@ std::size_t AllocationCount::count() const {
 
 }  // namespace mavotest
 
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#ifndef MAVO_SANITIZER_OWNS_ALLOCATION
+
+void* operator new(std::size_t size) {
+    return allocate(size);
+}
+void* operator new[](std::size_t size) {
+    return allocate(size);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
 // The non-throwing forms too (the standard library's temporary buffers use them): every form of
 // new that frees through the deletes above must allocate here.
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return tryAllocate(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return tryAllocate(size); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return tryAllocate(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return tryAllocate(size);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
 void* operator new(std::size_t size, std::align_val_t a) {
     return allocateAligned(size, a);
 }
@@ -109,3 +160,4 @@ void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept 
 void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept {
     std::free(p);
 }
+#endif
