@@ -623,6 +623,19 @@ protected:
         pull();
         return n;
     }
+    // The parameters the set node keeps for set `id`, once its evaluation stored the active set's;
+    // the defaults where the node keeps none (which fails the test).
+    YMavoClumpAttrData storedParameters(const Network& n, unsigned id) {
+        MStatus evaluated;
+        plugOf(n.set, "clumpAttributeChanged").asMObject(&evaluated);
+        EXPECT_TRUE(evaluated);
+        const MObject value = plugOf(n.set, "clumpAttributes").elementByLogicalIndex(id).asMObject();
+        MStatus status;
+        MFnPluginData fn(value, &status);
+        const auto* data = status ? dynamic_cast<YmMavoClumpAttribute*>(fn.data()) : nullptr;
+        EXPECT_NE(data, nullptr) << id;
+        return data && data->data() ? *data->data() : YMavoClumpAttrData();
+    }
     // The set group of set `id` under the set node's transform.
     std::string setGroup(const std::string& setNode, int id) {
         MFnDagNode shape(node(setNode));
@@ -878,15 +891,7 @@ TEST_F(ClumpSetTest, SwitchingToASetWhoseRampHasNoEntriesKeepsNoEntryOfTheSetSho
         std::sort(keys.begin(), keys.end());
         return keys;
     };
-    const auto stored = [&](int id) {
-        const MObject value =
-            plugOf(n.set, "clumpAttributes").elementByLogicalIndex(unsigned(id)).asMObject();
-        MStatus status;
-        MFnPluginData fn(value, &status);
-        const auto* data = status ? dynamic_cast<YmMavoClumpAttribute*>(fn.data()) : nullptr;
-        EXPECT_NE(data, nullptr) << id;
-        return data && data->data() ? data->data()->clumpWeights1 : YMavoClumpAttrData::defaultRamp();
-    };
+    const auto stored = [&](int id) { return storedParameters(n, unsigned(id)).clumpWeights1; };
     const auto switchTo = [&](int id) {
         ASSERT_TRUE(clump(n.set, "-switchToClumpCurveSet " + std::to_string(id))) << errors();
     };
@@ -922,17 +927,7 @@ TEST_F(ClumpSetTest, SwitchingToASetWhoseRampHasNoEntriesKeepsNoEntryOfTheSetSho
 // an entry at those untouched defaults replaces none.
 TEST_F(ClumpSetTest, UndoingTheSetAttrThatMadeARampEntryGivesTheSetsParametersBack) {
     const Network n = network();
-    const auto stored = [&] {
-        MStatus evaluated;
-        plugOf(n.set, "clumpAttributeChanged").asMObject(&evaluated);
-        EXPECT_TRUE(evaluated);
-        const MObject value = plugOf(n.set, "clumpAttributes").elementByLogicalIndex(0).asMObject();
-        MStatus status;
-        MFnPluginData fn(value, &status);
-        const auto* data = status ? dynamic_cast<YmMavoClumpAttribute*>(fn.data()) : nullptr;
-        EXPECT_NE(data, nullptr);
-        return data && data->data() ? *data->data() : YMavoClumpAttrData();
-    };
+    const auto stored = [&] { return storedParameters(n, 0); };
     const YMavoClumpAttrData before = stored();
     const YMavoClumpAttrData::Ramp one = {{0.0f, {1.0f, YsplineAttr::Spline}}};
     ASSERT_EQ(before.clumpWeights1, one);
@@ -957,17 +952,7 @@ TEST_F(ClumpSetTest, UndoingTheSetAttrThatMadeARampEntryGivesTheSetsParametersBa
 // one position reads them the same way after it is opened: its first edit clumps as it did before saving.
 TEST_F(ClumpSetTest, ARampKeyPlacedOnAnOccupiedPositionReplacesTheKeyThere) {
     const Network n = network();
-    const auto stored = [&] {
-        MStatus evaluated;
-        plugOf(n.set, "clumpAttributeChanged").asMObject(&evaluated);
-        EXPECT_TRUE(evaluated);
-        const MObject value = plugOf(n.set, "clumpAttributes").elementByLogicalIndex(0).asMObject();
-        MStatus status;
-        MFnPluginData fn(value, &status);
-        const auto* data = status ? dynamic_cast<YmMavoClumpAttribute*>(fn.data()) : nullptr;
-        EXPECT_NE(data, nullptr);
-        return data && data->data() ? data->data()->clumpWeights1 : YMavoClumpAttrData::Ramp();
-    };
+    const auto stored = [&] { return storedParameters(n, 0).clumpWeights1; };
     const auto groomNow = [&] {
         pull();
         return positions();

@@ -50,6 +50,13 @@ private:
     bool m_had = false;
 };
 
+// Writes a groom of 12 strands of 8 vertices to `dir` (its density into `density`) and returns the
+// archive of it at that density, linear, in one key.
+std::string writeArchivedGroom(const mavotest::TempDir& dir, float& density) {
+    renderfurtest::writeGroom(dir.file("g.mv"), 12, 8, density);
+    return renderfurtest::archiveString(dir.file("g.mv"), density, "RI_LINEAR", 1);
+}
+
 std::string readAll(const std::string& path) {
     std::ifstream in(path);
     std::stringstream s;
@@ -271,8 +278,7 @@ TEST(RenderFur, AncestorGroomDecidesRenderModesWhenItMatches) {
 TEST(RenderFur, DensitiesBeyondWhatTheFurHoldsRenderNothing) {
     mavotest::TempDir dir;
     float density = 0;
-    renderfurtest::writeGroom(dir.file("g.mv"), 12, 8, density);
-    const std::string args = renderfurtest::archiveString(dir.file("g.mv"), density, "RI_LINEAR", 1);
+    const std::string args = writeArchivedGroom(dir, density);
     struct Case {
         const char *text, *why;
     } const cases[] = {
@@ -317,8 +323,7 @@ public:
 TEST(RenderFur, DensitiesBeyondTheRenderersMemoryRenderNothing) {
     mavotest::TempDir dir;
     float density = 0;
-    renderfurtest::writeGroom(dir.file("g.mv"), 12, 8, density);
-    const std::string args = renderfurtest::archiveString(dir.file("g.mv"), density, "RI_LINEAR", 1);
+    const std::string args = writeArchivedGroom(dir, density);
     {
         BoundedRenderFur r;
         r.bound = 4ull << 30;
@@ -357,10 +362,14 @@ std::uint64_t limitAddressSpace() {
     return bound;
 }
 
-// Whether the groom procedural is loaded; other tests of this program may have loaded it already.
-bool proceduralLoaded(std::string& error) {
-    return AiNodeEntryLookUp(AtString("MavoArnoldProcedural")) != nullptr ||
-           arnoldsim::loadPlugin(MAVO_ARNOLD_PROCEDURAL_PATH, error);
+// Whether the groom procedural is loaded, loading it unless another test of this program has; a
+// failure says why it could not be.
+testing::AssertionResult proceduralLoaded() {
+    std::string error;
+    if (AiNodeEntryLookUp(AtString("MavoArnoldProcedural")) != nullptr ||
+        arnoldsim::loadPlugin(MAVO_ARNOLD_PROCEDURAL_PATH, error))
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << error;
 }
 
 // The area of the groom the archive `args` names, as its render fur reads it (0 when it cannot): the
@@ -398,10 +407,8 @@ std::size_t renderPoints(const std::string& args, std::string& errors) {
 TEST(RenderFur, ADensityNearTheMemoryBoundRendersInsideAnAddressSpaceLimit) {
     mavotest::TempDir dir;
     float density = 0;
-    renderfurtest::writeGroom(dir.file("g.mv"), 12, 8, density);
-    const std::string args = renderfurtest::archiveString(dir.file("g.mv"), density, "RI_LINEAR", 1);
-    std::string error;
-    ASSERT_TRUE(proceduralLoaded(error)) << error;
+    const std::string args = writeArchivedGroom(dir, density);
+    ASSERT_TRUE(proceduralLoaded());
     const double area = groomArea(args);
     ASSERT_GT(area, 0.0);
     const auto child = [&] {
@@ -443,10 +450,8 @@ TEST(RenderFur, ADensityNearTheMemoryBoundRendersInsideAnAddressSpaceLimit) {
 TEST(RenderFur, TheMemoryBoundWeighsEveryMotionKeyOfTheRender) {
     mavotest::TempDir dir;
     float density = 0;
-    renderfurtest::writeGroom(dir.file("g.mv"), 12, 8, density);
-    std::string error;
-    ASSERT_TRUE(proceduralLoaded(error)) << error;
-    const double area = groomArea(renderfurtest::archiveString(dir.file("g.mv"), density, "RI_LINEAR", 1));
+    ASSERT_TRUE(proceduralLoaded());
+    const double area = groomArea(writeArchivedGroom(dir, density));
     ASSERT_GT(area, 0.0);
     struct Case {
         int keys;
@@ -498,10 +503,8 @@ TEST(RenderFur, TheMemoryBoundWeighsEveryMotionKeyOfTheRender) {
 TEST(RenderFur, AnExhaustedAddressSpaceLimitRefusesTheRender) {
     mavotest::TempDir dir;
     float density = 0;
-    renderfurtest::writeGroom(dir.file("g.mv"), 12, 8, density);
-    const std::string args = renderfurtest::archiveString(dir.file("g.mv"), density, "RI_LINEAR", 1);
-    std::string error;
-    ASSERT_TRUE(proceduralLoaded(error)) << error;
+    const std::string args = writeArchivedGroom(dir, density);
+    ASSERT_TRUE(proceduralLoaded());
     const auto child = [&] {
         if (!mavotest::limitAddressSpace(0)) std::_Exit(4);
         if (YMavoFurGrowth::processMemoryBound() != 1) std::_Exit(5);
@@ -536,8 +539,7 @@ TEST(RenderFur, TheProcessMemoryBoundIsAtMostTheMachinesMemory) {
 TEST(RenderFur, Format002ResizingScalesReachTheMotionPose) {
     mavotest::TempDir dir;
     float density = 0;
-    renderfurtest::writeGroom(dir.file("g.mv"), 12, 8, density);
-    const std::string args = renderfurtest::archiveString(dir.file("g.mv"), density, "RI_LINEAR", 1);
+    const std::string args = writeArchivedGroom(dir, density);
     struct Case {
         const char* format;
         bool scales;  // whether the map names the older keys (2 and 3)

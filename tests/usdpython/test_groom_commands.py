@@ -374,6 +374,71 @@ class CommandTest(unittest.TestCase):
                 self.assertFalse(target.GetPrimAtPath("/clumpGuides"))
                 self.assertFalse(target.GetPrimAtPath("/groom"))
 
+    def test_an_output_a_stronger_layer_holds_as_another_type_fails_and_leaves_the_layer_as_it_was(self):
+        # The target's root layer holds each command's output path as a Mesh over its sublayer, the
+        # edit target: what the command writes there composes as that Mesh, which only the merge
+        # shows. The command fails and the sublayer is as before it, the clump region the detection
+        # wrote on the fur node included; written through the root layer instead, the same call
+        # gives its output.
+        # The curves a fur node is made of become that node: the creates start from their own.
+        inputs_stage = Usd.Stage.CreateInMemory()
+        inputs = build_input(inputs_stage)
+        code, fur = _MavoUsd._Create(self.curves, self.mesh, _MavoUsd._CreateParams())
+        self.assertEqual(code, 0)
+
+        def create(path, stage):
+            p = _MavoUsd._CreateParams()
+            p.outPrimPath, p.stage = Sdf.Path(path), stage
+            return _MavoUsd._Create(*inputs, p)[0]
+
+        def export(path, stage):
+            p = _MavoUsd._ExportParams()
+            p.outPrimPath, p.stage = Sdf.Path(path), stage
+            return _MavoUsd._Export(fur, p)[0]
+
+        def clumps(path, stage):
+            p = guides_into(stage)
+            p.outPrimPath = Sdf.Path(path)
+            return _MavoUsd._ComputeClumps(fur, p)
+
+        curves = lambda prim: prim.GetTypeName() == "BasisCurves"
+        cases = [
+            (create, 3, _MavoUsd._CreateResultToString, lambda prim: bool(_MavoUsd.FurNode(prim))),
+            (export, 2, _MavoUsd._ExportResultToString, curves),
+            (clumps, 4, _MavoUsd._ComputeClumpsResultToString, curves),
+        ]
+        source = self.stage.GetRootLayer().ExportToString()
+        with tempfile.TemporaryDirectory() as d:
+            with open(os.path.join(d, "weak.usda"), "w") as f:
+                f.write("#usda 1.0\n")
+            meshes = "".join('    over Mesh "%s"\n    {\n    }\n' % run.__name__ for run, *_ in cases)
+            with open(os.path.join(d, "root.usda"), "w") as f:
+                f.write('#usda 1.0\n(\n    subLayers = [\n        @weak.usda@\n    ]\n)\n\nover "held"\n{\n%s}\n'
+                        % meshes)
+            target = Usd.Stage.Open(os.path.join(d, "root.usda"))
+            root, weak = target.GetRootLayer(), target.GetLayerStack()[-1]
+            self.assertTrue(weak.identifier.endswith("weak.usda"))
+            for run, failed, text, written in cases:
+                name = run.__name__
+                path = "/held/" + name
+                target.SetEditTarget(Usd.EditTarget(weak))
+                self.assertEqual(target.GetPrimAtPath(path).GetTypeName(), "Mesh", name)
+                before, stronger = weak.ExportToString(), root.ExportToString()
+                code = run(path, target)
+                self.assertEqual(code, failed, name)
+                self.assertEqual(text(code), "Could not create output prim", name)
+                self.assertEqual(weak.ExportToString(), before, name)
+                self.assertEqual(root.ExportToString(), stronger, name)
+                self.assertEqual(target.GetPrimAtPath(path).GetTypeName(), "Mesh", name)
+                self.assertFalse(target.GetPrimAtPath("/groom"), name)
+                self.assertEqual(self.stage.GetRootLayer().ExportToString(), source, name)
+                target.SetEditTarget(Usd.EditTarget(root))
+                code = run(path, target)
+                self.assertEqual(code, 0, "%s: %s" % (name, text(code)))
+                self.assertTrue(written(target.GetPrimAtPath(path)), name)
+                self.assertEqual(weak.ExportToString(), before, name)
+            self.assertTrue(target.GetPrimAtPath("/groom").GetAttribute("clumps:default:clumpIDs"))
+
     def test_export_to_a_separate_stage_keeps_the_fur_nodes_path(self):
         fur = _MavoUsd._Create(self.curves, self.mesh, _MavoUsd._CreateParams())[1]
         out = Usd.Stage.CreateInMemory()

@@ -85,6 +85,10 @@ bool MergeStaged(const Stages& s, const Outputs& outputs) {
                     why.c_str());
             return false;
         }
+    // What composes once written is known only then (a stronger layer may hold the prim as another
+    // type): the edit-target layer as it was goes back whole if anything written does not compose.
+    const SdfLayerRefPtr before = SdfLayer::CreateAnonymous("before.usda");
+    before->TransferContent(target);
     MavoUtils::MergePrimSpecsOntoLayer(staged, editTarget);
     // Each prim written composes on the target, as the type it was written as.
     bool composed = true;
@@ -92,10 +96,16 @@ bool MergeStaged(const Stages& s, const Outputs& outputs) {
         const UsdPrim prim = s.target->GetPrimAtPath(path);
         const TfToken type = s.work->GetPrimAtPath(path).GetTypeName();
         if (!prim || (!type.IsEmpty() && prim.GetTypeName() != type)) {
-            TF_WARN("%s does not compose on the target stage%s once written", path.GetText(),
-                    prim ? (" as a " + type.GetString()).c_str() : "");
+            TF_WARN(
+                "%s does not compose on the target stage%s once written; the edit target's layer is "
+                "left as it was",
+                path.GetText(), prim ? (" as a " + type.GetString()).c_str() : "");
             composed = false;
         }
+    }
+    if (!composed) {
+        target->TransferContent(before);
+        return false;
     }
     for (const Output& out : outputs) {
         UsdPrim prim = s.target->GetPrimAtPath(out.path);
@@ -121,7 +131,7 @@ bool MergeStaged(const Stages& s, const Outputs& outputs) {
             stale.emplace_back(spec, SdfFieldKeys->Default);
     });
     for (const auto& [path, field] : stale) target->EraseField(path, field);
-    return composed;
+    return true;
 }
 
 bool DebrisInstancerProperty(const TfToken& name) {

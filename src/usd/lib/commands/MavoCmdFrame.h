@@ -58,7 +58,8 @@ bool DebrisInstancerProperty(const PXR_NS::TfToken& name);
 /// properties they own and were not written. False, with a warning naming the prim, when a staged
 /// prim cannot be written through the target's edit target (a variant that is not selected, a prim
 /// that is gone or inactive): then nothing is merged. False too when a written prim does not
-/// compose on the target after the merge, or not as the type it was written as.
+/// compose on the target after the merge, or not as the type it was written as: then the
+/// edit-target layer is put back as it was before the merge.
 bool MergeStaged(const Stages& stages, const Outputs& outputs = Outputs());
 
 /// Runs `run(workStage)` through a fresh in-memory stage and merges the result onto the target

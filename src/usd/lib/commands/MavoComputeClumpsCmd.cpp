@@ -171,6 +171,9 @@ int MavoComputeClumpsCmd::buildCurves(UsdStageRefPtr& workStage) {
     UsdTimeCode previous = UsdTimeCode::Default();
     for (const double tv : times) {
         const UsdTimeCode t(tv);
+        // Of the steps that can fail, a later time runs only the skinning, which refuses only what
+        // the first update fixed (the bindings, the groom's strand and vertex counts, the bones'
+        // count); the check stays for any step that comes to read its input at the time.
         if (!procedural->update(t)) return 5;
         groom = procedural->fur.get();
         if (!groom) return 3;
