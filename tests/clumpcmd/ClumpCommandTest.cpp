@@ -636,6 +636,20 @@ protected:
         EXPECT_NE(data, nullptr) << id;
         return data && data->data() ? *data->data() : YMavoClumpAttrData();
     }
+    // Opens the scene saved at `path` in place of this one, finds the fur node `furName` again and
+    // has the network's tool node evaluate, as the scene's first redraw does.
+    void reopen(const Network& n, const std::string& path, const std::string& furName) {
+        // Locked nodes outlive a new scene here, as in TearDown: unlocked, the new scene is empty.
+        for (const std::string& t : ls("transform")) MFnDependencyNode(node(t)).setLocked(false);
+        ASSERT_TRUE(MFileIO::newFile(true));
+        ASSERT_TRUE(ls(YmMavoClumpCurveSet::typeName.asChar()).empty());
+        ASSERT_TRUE(MFileIO::open(MString(path.c_str()), nullptr, true)) << errors();
+        m_node = mayasim::findNode(furName.c_str());
+        m_fur = userNode(m_node);
+        ASSERT_NE(m_fur, nullptr);
+        bool changed = false;
+        plugOf(n.tool, "clumpChanged").getValue(changed);
+    }
     // The set group of set `id` under the set node's transform.
     std::string setGroup(const std::string& setNode, int id) {
         MFnDagNode shape(node(setNode));
@@ -843,17 +857,8 @@ TEST_F(ClumpSetTest, SwitchingSetsKeepsEveryParameterOfEachSet) {
     const std::string path = dir.file("sets.ma");
     const std::string furName = shapeName();
     ASSERT_TRUE(MFileIO::saveAs(MString(path.c_str())));
-    // Locked nodes outlive a new scene here, as in TearDown: unlocked, the new scene is empty.
-    for (const std::string& t : ls("transform")) MFnDependencyNode(node(t)).setLocked(false);
-    ASSERT_TRUE(MFileIO::newFile(true));
-    ASSERT_TRUE(ls(YmMavoClumpCurveSet::typeName.asChar()).empty());
-    ASSERT_TRUE(MFileIO::open(MString(path.c_str()), nullptr, true)) << errors();
-    m_node = mayasim::findNode(furName.c_str());
-    m_fur = userNode(m_node);
-    ASSERT_NE(m_fur, nullptr);
+    ASSERT_NO_FATAL_FAILURE(reopen(n, path, furName));
     // The scene's first redraw evaluates the fur node, which pulls the clump tool node.
-    bool changed = false;
-    plugOf(n.tool, "clumpChanged").getValue(changed);
     pull();
     EXPECT_EQ(shown(), second);
     switchTo(1);
@@ -998,14 +1003,7 @@ TEST_F(ClumpSetTest, ARampKeyPlacedOnAnOccupiedPositionReplacesTheKeyThere) {
     const YMavoClumpAttrData::Ramp editedBefore = edit();
     EXPECT_EQ(editedBefore, (YMavoClumpAttrData::Ramp{{0.0f, {0.5f, YsplineAttr::Spline}},
                                                       {1.0f, {1.0f, YsplineAttr::Linear}}}));
-    for (const std::string& t : ls("transform")) MFnDependencyNode(node(t)).setLocked(false);
-    ASSERT_TRUE(MFileIO::newFile(true));
-    ASSERT_TRUE(MFileIO::open(MString(path.c_str()), nullptr, true)) << errors();
-    m_node = mayasim::findNode(furName.c_str());
-    m_fur = userNode(m_node);
-    ASSERT_NE(m_fur, nullptr);
-    bool changed = false;
-    plugOf(n.tool, "clumpChanged").getValue(changed);
+    ASSERT_NO_FATAL_FAILURE(reopen(n, path, furName));
     EXPECT_EQ(MRampAttribute(node(n.set), YmMavoClumpCurveSet::ia_clumpWeight).getNumEntries(), 3u);
     EXPECT_EQ(stored(), flat);
     const std::vector<Yvec3<float>> opened = groomNow();
