@@ -21,7 +21,6 @@
 #include <maya/MPointArray.h>
 #include <mayasim/Session.h>
 #include <mayasim/Viewport.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -30,6 +29,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "BenchChild.h"
 #include "FurNodeStandInData.h"
 #include "YMavoFurGrowth.h"
 #include "YmMavoFurNode.h"
@@ -39,18 +39,6 @@ namespace {
 
 constexpr int kGrid = 64;
 constexpr double kVertices = 8.0e6;
-
-double statusMB(const char* key) {
-    FILE* f = std::fopen("/proc/self/status", "r");
-    if (!f) return 0.0;
-    char line[256];
-    double kb = 0.0;
-    const std::size_t n = std::strlen(key);
-    while (std::fgets(line, sizeof line, f))
-        if (std::strncmp(line, key, n) == 0) kb = std::atof(line + n);
-    std::fclose(f);
-    return kb / 1024.0;
-}
 
 // Starts the resident high-water mark again from what the process holds now.
 bool resetHighWaterMark() {
@@ -118,7 +106,7 @@ bool evaluate(int cvs, Row& row) {
     const double scale = fn.findPlug("groomDensityScale", true).asDouble();
     if (area <= 0.0 || scale <= 0.0) return false;
 
-    const double before = statusMB("VmRSS:");
+    const double before = mavobench::StatusMB("VmRSS:");
     if (!resetHighWaterMark()) return false;
     fn.findPlug("masterDensity", true).setValue(kVertices / double(cvs) / area / scale);
     groom = fur->fur(true);
@@ -126,7 +114,7 @@ bool evaluate(int cvs, Row& row) {
                                "interleavedStrandBakeData"})
         fn.findPlug(output, true).asMObject();
     mayasim::renderFrame(camera, options, image);
-    row.peakMB = statusMB("VmHWM:") - before;
+    row.peakMB = mavobench::StatusMB("VmHWM:") - before;
     const std::size_t strands = groom->numStrands();
     row.vertices = double(strands) * double(cvs);
     row.estimateMB = double(YMavoFurGrowth::nodeStrandBytes(std::size_t(cvs), strands) +
@@ -142,26 +130,7 @@ void BM_FurNodePeak(benchmark::State& state) {
     const int cvs = int(state.range(0));
     Row row;
     for (auto _ : state) {
-        int fds[2];
-        if (pipe(fds) != 0) {
-            state.SkipWithError("no pipe");
-            return;
-        }
-        const pid_t child = fork();
-        if (child == 0) {
-            close(fds[0]);
-            Row r;
-            const bool ok = evaluate(cvs, r);
-            const ssize_t wrote = write(fds[1], &r, sizeof r);
-            std::_Exit(ok && wrote == ssize_t(sizeof r) ? 0 : 1);
-        }
-        close(fds[1]);
-        const ssize_t got = read(fds[0], &row, sizeof row);
-        close(fds[0]);
-        int status = 0;
-        waitpid(child, &status, 0);
-        if (got != ssize_t(sizeof row) || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
-            row.vertices == 0.0) {
+        if (!mavobench::InChild(row, [&](Row& r) { return evaluate(cvs, r); }) || row.vertices == 0.0) {
             state.SkipWithError("the evaluation failed");
             return;
         }
