@@ -54,6 +54,21 @@ protected:
         }
     }
     std::size_t bufferBytes() const { return YGLMavoStrandsLayout::forVertices(fur.vertexBuffer().size()).size; }
+    // The buffer as `vbo` holds it equals the one a drawer made anew uploads whole: positions, tangents
+    // and colours of every vertex.
+    void expectEqualsAWholeUpload(const std::vector<unsigned char>& partial) {
+        YGLMavoFur fresh(fur);
+        bool changed = false;
+        fresh.strandsVBO().syncVBOs(changed);
+        const auto full = readBuffer(GL_ARRAY_BUFFER, fresh.strandsVBO().vertexBufferId(), bufferBytes());
+        const auto layout = YGLMavoStrandsLayout::forVertices(fur.vertexBuffer().size());
+        const std::size_t n = fur.vertexBuffer().size();
+        EXPECT_EQ(0, std::memcmp(partial.data(), full.data(), 12 * n));
+        EXPECT_EQ(
+            0, std::memcmp(partial.data() + layout.tangentOffset, full.data() + layout.tangentOffset, 4 * n));
+        EXPECT_EQ(
+            0, std::memcmp(partial.data() + layout.colourOffset, full.data() + layout.colourOffset, 4 * n));
+    }
 
     gltest::ViewOwner owner;
     YMavoFur fur{&owner, 12};
@@ -133,16 +148,7 @@ TEST_F(StrandsVBO, PartialUploadEqualsFullUpload) {
     vbo.setDirtyPositions();
     vbo.syncVBOs(changed);
     EXPECT_EQ(vbo.stagedStrandIds().size(), moved.size());
-    const auto partial = readBuffer(GL_ARRAY_BUFFER, vbo.vertexBufferId(), bufferBytes());
-
-    YGLMavoFur fresh(fur);
-    fresh.strandsVBO().syncVBOs(changed);
-    const auto full = readBuffer(GL_ARRAY_BUFFER, fresh.strandsVBO().vertexBufferId(), bufferBytes());
-    const auto layout = YGLMavoStrandsLayout::forVertices(fur.vertexBuffer().size());
-    const std::size_t n = fur.vertexBuffer().size();
-    EXPECT_EQ(0, std::memcmp(partial.data(), full.data(), 12 * n));
-    EXPECT_EQ(0, std::memcmp(partial.data() + layout.tangentOffset, full.data() + layout.tangentOffset, 4 * n));
-    EXPECT_EQ(0, std::memcmp(partial.data() + layout.colourOffset, full.data() + layout.colourOffset, 4 * n));
+    expectEqualsAWholeUpload(readBuffer(GL_ARRAY_BUFFER, vbo.vertexBufferId(), bufferBytes()));
 }
 
 // A partial update of a groom whose positions pass one storage block of the context is scattered through
@@ -182,16 +188,7 @@ TEST_F(StrandsVBO, APartialUpdatePastOneStorageBlockStaysPartial) {
             << "strand " << unmarked[u] << " was not marked but was uploaded";
         std::copy(before[u].begin(), before[u].end(), fur.strand(unmarked[u])->vertices());
     }
-
-    YGLMavoFur fresh(fur);
-    fresh.strandsVBO().syncVBOs(changed);
-    const auto full = readBuffer(GL_ARRAY_BUFFER, fresh.strandsVBO().vertexBufferId(), bufferBytes());
-    const auto layout = YGLMavoStrandsLayout::forVertices(fur.vertexBuffer().size());
-    const std::size_t v = fur.vertexBuffer().size();
-    EXPECT_EQ(0, std::memcmp(partial.data(), full.data(), 12 * v));
-    EXPECT_EQ(0,
-              std::memcmp(partial.data() + layout.tangentOffset, full.data() + layout.tangentOffset, 4 * v));
-    EXPECT_EQ(0, std::memcmp(partial.data() + layout.colourOffset, full.data() + layout.colourOffset, 4 * v));
+    expectEqualsAWholeUpload(partial);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
