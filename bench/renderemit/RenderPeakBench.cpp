@@ -9,14 +9,13 @@
 
 #include <ai.h>
 #include <benchmark/benchmark.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "BenchChild.h"
 #include "BenchGrid.h"
 #include "MavoArnold.h"
 #include "YMavoFur.h"
@@ -29,18 +28,6 @@ namespace {
 
 constexpr std::size_t kVertices = 8;
 constexpr double kStrands = 1.0e6;
-
-double statusMB(const char* key) {
-    FILE* f = std::fopen("/proc/self/status", "r");
-    if (!f) return 0.0;
-    char line[256];
-    double kb = 0.0;
-    const std::size_t n = std::strlen(key);
-    while (std::fgets(line, sizeof line, f))
-        if (std::strncmp(line, key, n) == 0) kb = std::atof(line + n);
-    std::fclose(f);
-    return kb / 1024.0;
-}
 
 // A groom of 16 straight strands on a 10 x 10 grid, written once; its area in `area`.
 std::string groomFile(float& area) {
@@ -107,7 +94,7 @@ struct Row {
 // Renders the archive in this process and says what it took.
 Row render(const std::string& args) {
     Row row;
-    const double before = statusMB("VmRSS:");
+    const double before = mavobench::StatusMB("VmRSS:");
     AtUniverse* u = AiUniverse();
     {
         MavoArnold fur(u, "bench");
@@ -119,7 +106,7 @@ Row render(const std::string& args) {
         fur.drawStep1_strands(1000000.0f, curves);
         if (const AtArray* p = AiNodeGetArray(curves, AtString("points")))
             row.points = double(AiArrayGetNumElements(p)) * double(AiArrayGetNumKeys(p));
-        row.peakMB = statusMB("VmHWM:") - before;
+        row.peakMB = mavobench::StatusMB("VmHWM:") - before;
     }
     AiUniverseDestroy(u);
     return row;
@@ -137,25 +124,11 @@ void BM_RenderPeak(benchmark::State& state) {
     const std::string args = archive(groom, float(kStrands / double(area)), keys, cubic);
     Row row;
     for (auto _ : state) {
-        int fds[2];
-        if (pipe(fds) != 0) {
-            state.SkipWithError("no pipe");
-            return;
-        }
-        const pid_t child = fork();
-        if (child == 0) {
-            close(fds[0]);
-            const Row r = render(args);
-            const ssize_t wrote = write(fds[1], &r, sizeof r);
-            std::_Exit(wrote == ssize_t(sizeof r) ? 0 : 1);
-        }
-        close(fds[1]);
-        const ssize_t got = read(fds[0], &row, sizeof row);
-        close(fds[0]);
-        int status = 0;
-        waitpid(child, &status, 0);
-        if (got != ssize_t(sizeof row) || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
-            row.points == 0.0) {
+        const bool done = mavobench::InChild(row, [&](Row& r) {
+            r = render(args);
+            return true;
+        });
+        if (!done || row.points == 0.0) {
             state.SkipWithError("the render failed");
             return;
         }

@@ -148,6 +148,8 @@ struct Position { float x, y, z; };
 layout(location = 0) uniform uint NumStrands;
 layout(location = 1) uniform uint NumVerticesPerStrand;
 layout(location = 2) uniform uint NumUpdates;
+layout(location = 3) uniform uint FirstStrand;
+layout(location = 4) uniform uint WindowStrands;
 layout(std430, binding = 0) buffer AllPositionsBlock { Position pos[]; } AllPositions;
 layout(std430, binding = 1) buffer AllTangentsBlock { uint tangent[]; } AllTangents;
 layout(std430, binding = 2) buffer AllColoursBlock { uint colour[]; } AllColours;
@@ -159,10 +161,10 @@ void main() {
     uint u = gl_GlobalInvocationID.x;
     if (u >= NumUpdates) return;
     uint s = UpdateStrandIds.strandIds[u];
-    if (s >= NumStrands) return;
+    if (s >= NumStrands || s < FirstStrand || s - FirstStrand >= WindowStrands) return;
     for (uint i = 0u; i < NumVerticesPerStrand; ++i) {
         uint from = u * NumVerticesPerStrand + i;
-        uint to = s * NumVerticesPerStrand + i;
+        uint to = (s - FirstStrand) * NumVerticesPerStrand + i;
         AllPositions.pos[to] = UpdatePositions.pos[from];
         AllTangents.tangent[to] = UpdateTangents.tangent[from];
         AllColours.colour[to] = UpdateColours.colour[from];
@@ -269,33 +271,42 @@ bool yMavoGLCopyStagedStrands(unsigned main, std::uint64_t mainVertices, unsigne
     if (!shader) return false;
     const auto n = YGLMavoStrandsLayout::forVertices(mainVertices);
     const auto m = YGLMavoStrandsLayout::forVertices(stagedVertices);
-    // The scatter writes anywhere in the main buffer, which one storage block must hold; the updates
-    // are taken in dispatches of whole staged strands from aligned offsets.
+    // The main buffer is written through windows of whole strands from aligned offsets, each within one
+    // storage block; every window takes the updates in dispatches of whole staged strands, and a strand
+    // outside the window is left to the window that holds it.
     const DispatchLimits limits = dispatchLimits();
     const std::uint64_t step =
         itemsPerDispatch(limits, 32, 12 * std::uint64_t(verticesPerStrand), limits.alignment);
-    if (12 * mainVertices > limits.blockBytes || step == 0 ||
-        stagedVertices < std::uint64_t(updates) * verticesPerStrand)
+    const std::uint64_t granularity =
+        std::uint64_t(verticesPerStrand) / gcd(verticesPerStrand, limits.alignment) * limits.alignment;
+    const std::uint64_t windowVertices = limits.blockBytes / 12 / granularity * granularity;
+    if (step == 0 || windowVertices == 0 || stagedVertices < std::uint64_t(updates) * verticesPerStrand)
         return false;
-    glBindBufferRange(GL_SHADER_STORAGE_BUFFER, 0, main, 0, GLsizeiptr(12 * mainVertices));
-    glBindBufferRange(GL_SHADER_STORAGE_BUFFER, 1, main, GLintptr(n.tangentOffset),
-                      GLsizeiptr(4 * mainVertices));
-    glBindBufferRange(GL_SHADER_STORAGE_BUFFER, 2, main, GLintptr(n.colourOffset),
-                      GLsizeiptr(4 * mainVertices));
     glUseProgram(shader->shaderProgramID());
     glUniform1ui(0, strands);
     glUniform1ui(1, verticesPerStrand);
-    for (std::uint64_t first = 0; first < updates; first += step) {
-        const std::uint64_t count = std::min<std::uint64_t>(step, updates - first);
-        const std::uint64_t at = first * verticesPerStrand, span = count * verticesPerStrand;
-        glBindBufferRange(GL_SHADER_STORAGE_BUFFER, 3, staging, GLintptr(12 * at), GLsizeiptr(12 * span));
-        glBindBufferRange(GL_SHADER_STORAGE_BUFFER, 4, staging, GLintptr(m.tangentOffset + 4 * at),
+    for (std::uint64_t base = 0; base < mainVertices; base += windowVertices) {
+        const std::uint64_t span = std::min(windowVertices, mainVertices - base);
+        glBindBufferRange(GL_SHADER_STORAGE_BUFFER, 0, main, GLintptr(12 * base), GLsizeiptr(12 * span));
+        glBindBufferRange(GL_SHADER_STORAGE_BUFFER, 1, main, GLintptr(n.tangentOffset + 4 * base),
                           GLsizeiptr(4 * span));
-        glBindBufferRange(GL_SHADER_STORAGE_BUFFER, 5, staging, GLintptr(m.colourOffset + 4 * at),
+        glBindBufferRange(GL_SHADER_STORAGE_BUFFER, 2, main, GLintptr(n.colourOffset + 4 * base),
                           GLsizeiptr(4 * span));
-        glBindBufferRange(GL_SHADER_STORAGE_BUFFER, 6, ids, GLintptr(4 * first), GLsizeiptr(4 * count));
-        glUniform1ui(2, GLuint(count));
-        glDispatchCompute(GLuint((count + 31) / 32), 1, 1);
+        glUniform1ui(3, GLuint(base / verticesPerStrand));
+        glUniform1ui(4, GLuint(span / verticesPerStrand));
+        for (std::uint64_t first = 0; first < updates; first += step) {
+            const std::uint64_t count = std::min<std::uint64_t>(step, updates - first);
+            const std::uint64_t at = first * verticesPerStrand, staged = count * verticesPerStrand;
+            glBindBufferRange(GL_SHADER_STORAGE_BUFFER, 3, staging, GLintptr(12 * at),
+                              GLsizeiptr(12 * staged));
+            glBindBufferRange(GL_SHADER_STORAGE_BUFFER, 4, staging, GLintptr(m.tangentOffset + 4 * at),
+                              GLsizeiptr(4 * staged));
+            glBindBufferRange(GL_SHADER_STORAGE_BUFFER, 5, staging, GLintptr(m.colourOffset + 4 * at),
+                              GLsizeiptr(4 * staged));
+            glBindBufferRange(GL_SHADER_STORAGE_BUFFER, 6, ids, GLintptr(4 * first), GLsizeiptr(4 * count));
+            glUniform1ui(2, GLuint(count));
+            glDispatchCompute(GLuint((count + 31) / 32), 1, 1);
+        }
     }
     glUseProgram(0);
     glBindBuffer(GL_SHADER_STORAGE_BUFFER, 0);

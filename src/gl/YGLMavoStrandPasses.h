@@ -19,9 +19,10 @@ class ShadersBase;
 bool yMavoGLUpdateVertexTangents(unsigned buffer, std::uint64_t vertices, unsigned verticesPerStrand);
 
 /// Copies staged strand k (positions, tangents, colour words) of `staging` (`stagedVertices` vertices) to the
-/// slot of strand ids[k] in `main` (`mainVertices` vertices); ids at or beyond `strands` are skipped. False,
-/// with nothing copied, when the program could not be built or the main buffer's positions pass one storage
-/// block of the context (which the scatter must bind whole): the caller then uploads the buffer whole.
+/// slot of strand ids[k] in `main` (`mainVertices` vertices); ids at or beyond `strands` are skipped. The
+/// main buffer is bound in ranges of whole strands that each fit one storage block of the context. False,
+/// with nothing copied, when the program could not be built or one strand passes what a range or a dispatch
+/// takes: the caller then uploads the buffer whole.
 bool yMavoGLCopyStagedStrands(unsigned main, std::uint64_t mainVertices, unsigned staging,
                               std::uint64_t stagedVertices, unsigned ids, unsigned updates, unsigned strands,
                               unsigned verticesPerStrand);

@@ -324,7 +324,7 @@ void YGLMavoStrandsVBO::updateVBOs() {
         } else {
             uploadUpdateVBOData();
             updateGPUVertexTangents(m_stagingBuffer, m_stagedPositions.size(), perStrand);
-            // A groom the scatter cannot reach in one storage block is uploaded whole instead.
+            // Strands the scatter cannot take (or a program this context cannot build) are uploaded whole.
             if (!finalizeUpdateVBOData()) upload(true, true);
         }
     }

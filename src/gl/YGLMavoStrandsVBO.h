@@ -78,7 +78,7 @@ public:
     void clearVBOs();
     void uploadUpdateVBOData();
     /// The staged strands scattered into the main buffer; false (nothing copied) when the pass cannot
-    /// take the main buffer, which the caller then uploads whole.
+    /// take them, and the caller then uploads the buffer whole.
     bool finalizeUpdateVBOData();
     void updateGPUVertexTangents(unsigned buffer, std::uint64_t vertices, unsigned verticesPerStrand);
 

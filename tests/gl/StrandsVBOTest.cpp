@@ -54,6 +54,21 @@ protected:
         }
     }
     std::size_t bufferBytes() const { return YGLMavoStrandsLayout::forVertices(fur.vertexBuffer().size()).size; }
+    // The buffer as `vbo` holds it equals the one a drawer made anew uploads whole: positions, tangents
+    // and colours of every vertex.
+    void expectEqualsAWholeUpload(const std::vector<unsigned char>& partial) {
+        YGLMavoFur fresh(fur);
+        bool changed = false;
+        fresh.strandsVBO().syncVBOs(changed);
+        const auto full = readBuffer(GL_ARRAY_BUFFER, fresh.strandsVBO().vertexBufferId(), bufferBytes());
+        const auto layout = YGLMavoStrandsLayout::forVertices(fur.vertexBuffer().size());
+        const std::size_t n = fur.vertexBuffer().size();
+        EXPECT_EQ(0, std::memcmp(partial.data(), full.data(), 12 * n));
+        EXPECT_EQ(
+            0, std::memcmp(partial.data() + layout.tangentOffset, full.data() + layout.tangentOffset, 4 * n));
+        EXPECT_EQ(
+            0, std::memcmp(partial.data() + layout.colourOffset, full.data() + layout.colourOffset, 4 * n));
+    }
 
     gltest::ViewOwner owner;
     YMavoFur fur{&owner, 12};
@@ -133,42 +148,47 @@ TEST_F(StrandsVBO, PartialUploadEqualsFullUpload) {
     vbo.setDirtyPositions();
     vbo.syncVBOs(changed);
     EXPECT_EQ(vbo.stagedStrandIds().size(), moved.size());
-    const auto partial = readBuffer(GL_ARRAY_BUFFER, vbo.vertexBufferId(), bufferBytes());
-
-    YGLMavoFur fresh(fur);
-    fresh.strandsVBO().syncVBOs(changed);
-    const auto full = readBuffer(GL_ARRAY_BUFFER, fresh.strandsVBO().vertexBufferId(), bufferBytes());
-    const auto layout = YGLMavoStrandsLayout::forVertices(fur.vertexBuffer().size());
-    const std::size_t n = fur.vertexBuffer().size();
-    EXPECT_EQ(0, std::memcmp(partial.data(), full.data(), 12 * n));
-    EXPECT_EQ(0, std::memcmp(partial.data() + layout.tangentOffset, full.data() + layout.tangentOffset, 4 * n));
-    EXPECT_EQ(0, std::memcmp(partial.data() + layout.colourOffset, full.data() + layout.colourOffset, 4 * n));
+    expectEqualsAWholeUpload(readBuffer(GL_ARRAY_BUFFER, vbo.vertexBufferId(), bufferBytes()));
 }
 
-// A partial update of a groom whose positions pass one storage block of the context, which the scatter
-// pass cannot bind, is uploaded whole instead: the buffer holds every strand as it now is.
-TEST_F(StrandsVBO, APartialUpdatePastOneStorageBlockUploadsTheGroomWhole) {
+// A partial update of a groom whose positions pass one storage block of the context is scattered through
+// block-sized ranges: it stays partial (strands changed but not marked keep what the buffer held) and
+// leaves the buffer as a whole upload of the same strands does.
+TEST_F(StrandsVBO, APartialUpdatePastOneStorageBlockStaysPartial) {
     GLint64 block = 0;
     glGetInteger64v(GL_MAX_SHADER_STORAGE_BLOCK_SIZE, &block);
     ASSERT_GT(block, 0);
-    const std::size_t strands = std::size_t(block) / (12 * fur.numVerticesPerStrand()) + 100;
+    const std::size_t n = fur.numVerticesPerStrand();
+    const std::size_t strands = std::size_t(block) / (12 * n) + 100;
     ASSERT_LT(strands, std::size_t(1) << 24) << "a groom past the block would not fit a test";
     grow(strands);
+    ASSERT_GT(12 * fur.vertexBuffer().size(), std::size_t(block));
     YGLMavoFur drawer(fur);
     YGLMavoStrandsVBO& vbo = drawer.strandsVBO();
     bool changed = false;
     vbo.syncVBOs(changed);
+    // Marked strands in the first block's range and past it, and an unmarked one in each.
     const std::vector<std::size_t> moved = {0, 7, strands / 2, strands - 1};
+    const std::vector<std::size_t> unmarked = {1, strands - 2};
+    std::vector<std::vector<Yvec3<float>>> before;
+    for (std::size_t k : unmarked)
+        before.emplace_back(fur.strand(k)->vertices(), fur.strand(k)->vertices() + n);
     bend(moved, 0.05f);
+    bend(unmarked, 0.05f);
     std::vector<const YMavoStrand*> marked;
     for (std::size_t k : moved) marked.push_back(fur.strand(k));
     vbo.setDirtyStrands(marked.data(), marked.size());
     vbo.setDirtyPositions();
     vbo.syncVBOs(changed);
-    EXPECT_EQ(vbo.stagedStrandIds().size(), moved.size()) << "the partial path was taken";
-    const std::size_t n = fur.vertexBuffer().size();
-    const auto got = readBuffer(GL_ARRAY_BUFFER, vbo.vertexBufferId(), 12 * n);
-    EXPECT_EQ(0, std::memcmp(got.data(), fur.vertexBuffer().positions.data(), 12 * n));
+    EXPECT_EQ(vbo.stagedStrandIds().size(), moved.size());
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    const auto partial = readBuffer(GL_ARRAY_BUFFER, vbo.vertexBufferId(), bufferBytes());
+    for (std::size_t u = 0; u < unmarked.size(); ++u) {
+        EXPECT_EQ(0, std::memcmp(partial.data() + 12 * n * unmarked[u], before[u].data(), 12 * n))
+            << "strand " << unmarked[u] << " was not marked but was uploaded";
+        std::copy(before[u].begin(), before[u].end(), fur.strand(unmarked[u])->vertices());
+    }
+    expectEqualsAWholeUpload(partial);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 

@@ -3,14 +3,18 @@
 // gives back the attribute with those strands.
 #include <gtest/gtest.h>
 #include <mavotest/AddressSpaceLimit.h>
+#include <maya/MFnDoubleArrayData.h>
 
+#include <cmath>
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "CommandTestSupport.h"
 #include "YMavoFurGrowth.h"
 #include "YMavoStrand.h"
+#include "YmMavoFurNode.h"
 
 namespace {
 
@@ -83,6 +87,71 @@ TEST_F(GrowthMemoryTest, DensitiesAndVertexCountsPastTheProcessesMemoryGrowNothi
     };
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(child(), testing::ExitedWithCode(0), "");
+}
+
+// The node's growth weighs the whole evaluation: the strands, every derived output once pulled (each made
+// beside the data block's copy of it) and the draw. A density whose strands that figure puts at 1.5 times
+// what the limit leaves is refused (the strands and the outputs were the peak, past the limit, before);
+// one at 0.7 times grows, and every output is pulled within the limit.
+TEST_F(GrowthMemoryTest, TheGrowthBoundWeighsTheOutputsPulledAfterIt) {
+    const mavotest::ScopedAddressSpaceLimit limit(std::uint64_t(1) << 30);
+    ASSERT_TRUE(limit.set());
+    const std::uint64_t bound = YMavoFurGrowth::processMemoryBound();
+    ASSERT_GT(bound, 0u);
+    const std::size_t strands = groom().numStrands();
+    const std::size_t cvs = groom().numVerticesPerStrand();
+    const std::vector<Yvec3<float>> before = vertices();
+    const double area = double(groom().calculateTotalArea());
+    const double gds = plug("groomDensityScale").asDouble();
+    const double perStrand =
+        double(YMavoFurGrowth::nodeStrandBytes(cvs, 1) + m_fur->strandOutputBytes(cvs, 1));
+    const auto densityAt = [&](double share) {
+        return std::to_string(std::floor(share * double(bound) / perStrand / area / gds));
+    };
+    // Every derived output of the node; false with `what` saying which ran out.
+    const auto pullOutputs = [&](std::string& what) {
+        for (const char* output : {"enabledStrandVertices", "enabledStrandIndices", "enabledStrandRootFrames",
+                                   "interleavedStrandBakeData"}) {
+            try {
+                plug(output).asMObject();
+            } catch (const std::bad_alloc&) {
+                what = std::string("out of memory pulling ") + output;
+                return false;
+            }
+        }
+        return true;
+    };
+    const std::string name = shapeName();
+    std::string what;
+
+    const std::string refused = densityAt(1.5);
+    ASSERT_TRUE(mel("setAttr " + name + ".masterDensity " + refused));
+    pull();
+    EXPECT_TRUE(pullOutputs(what)) << what;
+    const std::string said = warnings();
+    EXPECT_NE(said.find("YmMavoFurNode [" + name + "]: masterDensity "), std::string::npos) << said;
+    EXPECT_NE(said.find(" bytes with their outputs and viewport draw; the process can take "),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("No strands grown; the node keeps its " + std::to_string(strands) + "."),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(groom().numStrands(), strands);
+    EXPECT_TRUE(vertices() == before) << "the strands changed";
+    ASSERT_TRUE(mayasim::undo());
+    pull();
+    EXPECT_EQ(plug("masterDensity").asDouble(), 40.0);
+    EXPECT_TRUE(vertices() == before) << "undo";
+
+    ASSERT_TRUE(mel("setAttr " + name + ".masterDensity " + densityAt(0.7)));
+    pull();
+    EXPECT_GT(groom().numStrands(), 10 * strands) << warnings();
+    EXPECT_TRUE(pullOutputs(what)) << what;
+    MFnDoubleArrayData baked(plug("interleavedStrandBakeData").asMObject());
+    EXPECT_EQ(std::size_t(baked.length()), 8 * cvs * groom().numStrands()) << "every vertex baked";
+    ASSERT_TRUE(mayasim::undo());
+    pull();
+    EXPECT_TRUE(vertices() == before) << "undo";
 }
 
 }  // namespace

@@ -156,8 +156,6 @@ const OpenCase kOpenCases[] = {
     {"braid fibers", "two braids of 1.1 M"},
     {"braid hulls", "smoothing 0 at 162000 samples"},
     {"braid hulls", "fly-away loop offset 1e6"},
-    // 43.7 M vertices pass the fur node's growth bound, then run out of the child's 4 GiB in compute.
-    {"fur growth", "density 3e5"},
 };
 
 bool openCase(const std::string& attribute, const std::string& label, std::vector<bool>& seen) {

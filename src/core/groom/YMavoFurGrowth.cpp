@@ -83,7 +83,7 @@ bool fitsNode(std::size_t verticesPerStrand, std::size_t count, std::uint64_t sc
     if (bound == 0 || need <= bound) return true;
     std::ostringstream text;
     text << count << " strands of " << verticesPerStrand << " vertices need at least " << need
-         << " bytes with their viewport draw; the process can take " << bound << " bytes.";
+         << " bytes with their outputs and viewport draw; the process can take " << bound << " bytes.";
     why = text.str();
     return false;
 }

@@ -51,8 +51,9 @@ std::uint64_t renderStrandBytes(const YMavoFur& fur, std::size_t count, const Re
 std::uint64_t nodeStrandBytes(std::size_t verticesPerStrand, std::size_t count);
 
 /// False, with `why` naming the strands, their vertices and both sizes, when `count` strands of
-/// `verticesPerStrand` vertices need more in a fur node (nodeStrandBytes, and `scratch` bytes more for
-/// the change that makes them) than `bound` bytes (0 is unknown and holds anything).
+/// `verticesPerStrand` vertices need more in a fur node (nodeStrandBytes, and `scratch` bytes more: the
+/// node's outputs of them and the change that makes them) than `bound` bytes (0 is unknown and holds
+/// anything).
 bool fitsNode(std::size_t verticesPerStrand, std::size_t count, std::uint64_t scratch, std::uint64_t bound,
               std::string& why);
 

@@ -623,6 +623,16 @@ public:
     MStatus collectStrandsFromVolumeSelectorFieldsForces(MDataBlock& block, std::vector<VertexSelection>& selections,
                                                          std::vector<VolumeSelectionSettings>& settings);
 
+    // The bytes the derived strand outputs of `strands` strands of `verticesPerStrand` vertices hold at
+    // their peak: each output once pulled (the volume fields' where connected), beside the largest array
+    // still held in its building while its copy is handed to the data block.
+    std::uint64_t strandOutputBytes(std::size_t verticesPerStrand, std::size_t strands) const;
+    // Whether `strands` strands of `verticesPerStrand` vertices fit in what the process can still take
+    // through a whole evaluation (grown, their outputs pulled and drawn, and `scratch` bytes more for the
+    // change that makes them); when not, `why` names the strands and the bytes.
+    bool evaluationFits(std::size_t verticesPerStrand, std::size_t strands, std::uint64_t scratch,
+                        std::string& why) const;
+
 private:
     MStatus compute_bindDeformer(MDataBlock& block);
     MStatus compute_bindDeformer_doBind(MDataBlock& block, YMavoGuideCurveDeformer& deformer,

@@ -283,8 +283,7 @@ void YmMavoFurNode::handOverGroomSettings(MDataBlock& block) {
     // refused by the fur itself).
     if (cvs > 0 && std::size_t(cvs) != mFur.numVerticesPerStrand() &&
         (strands == 0 || std::uint64_t(cvs) <= 0xFFFFFFFFull / strands) &&
-        !YMavoFurGrowth::fitsNode(std::size_t(cvs), strands, 12 * std::uint64_t(cvs) * strands,
-                                  YMavoFurGrowth::processMemoryBound(), why)) {
+        !evaluationFits(std::size_t(cvs), strands, 12 * std::uint64_t(cvs) * strands, why)) {
         yMavoMsg << yMavoWarn << "YmMavoFurNode [" << name().asChar() << "]: cvsPerStrand " << cvs << ": "
                  << why << " The strands keep their " << mFur.numVerticesPerStrand() << " vertices."
                  << std::endl;

@@ -129,9 +129,7 @@ MStatus YmMavoFurNode::compute_update_grow(MDataBlock& block) {
             std::size_t target = 0;
             std::string why;
             if (mFur.growthIsEnabled() && YMavoFurGrowth::targetCount(mFur, mFur.density(), target, why) &&
-                target > mFur.numStrands() &&
-                !YMavoFurGrowth::fitsNode(mFur.numVerticesPerStrand(), target, 0,
-                                          YMavoFurGrowth::processMemoryBound(), why)) {
+                target > mFur.numStrands() && !evaluationFits(mFur.numVerticesPerStrand(), target, 0, why)) {
                 yMavoMsg << yMavoWarn << "YmMavoFurNode [" << name().asChar() << "]: masterDensity "
                          << mMasterDensity << " (a density of " << mFur.density() << "): " << why
                          << " No strands grown; the node keeps its " << mFur.numStrands() << "." << std::endl;

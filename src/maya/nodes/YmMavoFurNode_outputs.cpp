@@ -1,9 +1,5 @@
 // Derived strand outputs: the enabled strands' vertices, indices and root frames, the interleaved bake
 // records, the retired flow output, and the strand vertices handed to volume-selector fields.
-#include "YmMavoFurNode.h"
-
-#include "YMavoStrand.h"
-
 #include <maya/MDataHandle.h>
 #include <maya/MDoubleArray.h>
 #include <maya/MFnDoubleArrayData.h>
@@ -11,8 +7,14 @@
 #include <maya/MFnVectorArrayData.h>
 #include <maya/MGlobal.h>
 #include <maya/MVectorArray.h>
-
 #include <ygmath/Ymath.h>
+
+#include <algorithm>
+#include <cstdint>
+
+#include "YMavoFurGrowth.h"
+#include "YMavoStrand.h"
+#include "YmMavoFurNode.h"
 
 namespace {
 
@@ -39,7 +41,38 @@ MObject vectorData(const MVectorArray& array) {
 
 MVector widened(const Yvec3<float>& v) { return MVector(v.x, v.y, v.z); }
 
+// A bake record of a vertex: its position, tangent, width and parameter along the strand.
+constexpr std::uint64_t kBakeRecordDoubles = 8;
+
 }  // namespace
+
+std::uint64_t YmMavoFurNode::strandOutputBytes(std::size_t verticesPerStrand, std::size_t strands) const {
+    const std::uint64_t v = std::uint64_t(verticesPerStrand) * strands, s = strands;
+    // What each output's data keeps once pulled. While one is made, the array it is built in and the data
+    // object made of it live beside the data block's own copy (a handle's set copies the data it is
+    // given); arrays built by appending may hold twice what they are given.
+    const std::uint64_t vertices = sizeof(MVector) * v;
+    const std::uint64_t indices = sizeof(int) * s;
+    const std::uint64_t frames = 3 * sizeof(MVector) * s;
+    const std::uint64_t bake = kBakeRecordDoubles * sizeof(double) * v;
+    std::uint64_t held = vertices + indices + frames + bake;
+    std::uint64_t making = std::max({2 * vertices, 3 * indices, 3 * frames, 2 * bake});
+    if (MPlug(thisMObject(), oa_volumeSelectorDataToFields).isConnected()) {
+        const std::uint64_t fields = (2 * sizeof(MVector) + sizeof(double)) * v;
+        held += fields;
+        making = std::max(making, 3 * fields);
+    }
+    // Vertex counts within the strand indices (under 2^32) keep these sums far below 2^64.
+    return held + making;
+}
+
+bool YmMavoFurNode::evaluationFits(std::size_t verticesPerStrand, std::size_t strands, std::uint64_t scratch,
+                                   std::string& why) const {
+    const std::uint64_t outputs = strandOutputBytes(verticesPerStrand, strands);
+    const std::uint64_t more = scratch > UINT64_MAX - outputs ? UINT64_MAX : scratch + outputs;
+    return YMavoFurGrowth::fitsNode(verticesPerStrand, strands, more, YMavoFurGrowth::processMemoryBound(),
+                                    why);
+}
 
 bool YmMavoFurNode::computeStrandOutput(const MPlug& plug, MDataBlock& block) {
     if (plug == oa_enabledStrandVertices) compute_enabledStrandVertices(plug, block);
@@ -136,7 +169,7 @@ MStatus YmMavoFurNode::compute_interleavedStrandBakeData(const MPlug& plug, MDat
     std::size_t b = 0;
     for (std::size_t k = 0; k < count; ++k) b += baked(k);
     MDoubleArray records;
-    records.setLength(static_cast<unsigned int>(8 * n * b));
+    records.setLength(static_cast<unsigned int>(kBakeRecordDoubles * n * b));
     const double* m = mFur.surfaceMatrix().m;
     unsigned int at = 0;
     for (std::size_t k = 0; k < count; ++k) {
