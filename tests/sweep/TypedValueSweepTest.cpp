@@ -151,11 +151,6 @@ struct OpenCase {
     const char* label;
 };
 const OpenCase kOpenCases[] = {
-    // These three run past the time limit (each setting of the combination is evaluated and drawn in
-    // turn); where the time goes is not yet measured on an idle machine.
-    {"braid fibers", "two braids of 1.1 M"},
-    {"braid hulls", "smoothing 0 at 162000 samples"},
-    {"braid hulls", "fly-away loop offset 1e6"},
     // 43.7 M vertices pass the fur node's growth bound, then run out of the child's 4 GiB in compute.
     {"fur growth", "density 3e5"},
 };
