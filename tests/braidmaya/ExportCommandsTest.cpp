@@ -48,6 +48,15 @@ protected:
         return out;
     }
 
+    /// Two braids of 40 fibers each, their fibers exported per curve to `path`.
+    void exportTwoSmallBraids(const std::string& path) {
+        makeCurve("c0");
+        makeCurve("c1", 8, 1.2, 0.4);
+        ASSERT_TRUE(mel("ymMavoConnectCurveToBraid braidShape c0 c1"));
+        ASSERT_TRUE(mel("setAttr c0Shape.NumFibers 40; setAttr c1Shape.NumFibers 40"));
+        ASSERT_TRUE(mel("ymMavoBraidFibersExport -f \"" + path + "\" braidShape"));
+    }
+
     MObject core;
     MayaBraidCoreNode* node = nullptr;
 };
@@ -486,12 +495,8 @@ double NumberAfter(const std::string& text, const std::string& after) {
 // Setting the values back exports both again.
 TEST_F(ExportCommands, FiberExportOfARefusedBraidWarnsAndFails) {
     mavotest::TempDir dir;
-    makeCurve("c0");
-    makeCurve("c1", 8, 1.2, 0.4);
-    ASSERT_TRUE(mel("ymMavoConnectCurveToBraid braidShape c0 c1"));
-    ASSERT_TRUE(mel("setAttr c0Shape.NumFibers 40; setAttr c1Shape.NumFibers 40"));
     const std::string both = dir.file("both.abc");
-    ASSERT_TRUE(mel("ymMavoBraidFibersExport -f \"" + both + "\" braidShape"));
+    ASSERT_NO_FATAL_FAILURE(exportTwoSmallBraids(both));
     const std::size_t kept = BraidCurves(both, 0);
     ASSERT_GT(kept, 0u);
     ASSERT_GT(BraidCurves(both, 1), 0u);
@@ -544,12 +549,8 @@ TEST_F(ExportCommands, FiberExportOfARefusedBraidWarnsAndFails) {
 // as before. Packed, the same braid is one object and is written.
 TEST_F(ExportCommands, APerCurveFiberExportPastTheWorkBoundLeavesTheBraidOut) {
     mavotest::TempDir dir;
-    makeCurve("c0");
-    makeCurve("c1", 8, 1.2, 0.4);
-    ASSERT_TRUE(mel("ymMavoConnectCurveToBraid braidShape c0 c1"));
-    ASSERT_TRUE(mel("setAttr c0Shape.NumFibers 40; setAttr c1Shape.NumFibers 40"));
     const std::string both = dir.file("both.abc");
-    ASSERT_TRUE(mel("ymMavoBraidFibersExport -f \"" + both + "\" braidShape"));
+    ASSERT_NO_FATAL_FAILURE(exportTwoSmallBraids(both));
     const std::size_t kept = BraidCurves(both, 0);
     ASSERT_GT(kept, 0u);
 
