@@ -311,6 +311,59 @@ void WeighedRows(benchmark::internal::Benchmark* b) {
     b->Args({LongestAdmitted(20, 0), 20, 0});
 }
 
+// The longest edit of a braid the bound admits, on one thread: an edit with the topology locked hulls
+// the braid twice, its reference pose and then its current pose, the second weighed against what the
+// first left of the bound (as BraidSet does). The strands of both passes are the wound strands above,
+// sampled until the two weighed together are just under the bound (`samples`, at the default reach
+// and smoothness). The row gives the edit's weighed work in seconds (`weighed_s`), its time
+// (`seconds`), their ratio (`x_weighed`) and whether both passes were admitted.
+void BM_LongestEdit(benchmark::State& state) {
+    mavobench::Threads threads(1);
+    std::vector<Strand> strands(kStrands);
+    std::vector<Strand*> list;
+    for (Strand& s : strands) list.push_back(&s);
+    HullGenerator generator;
+    generator.setHullProperties(HullProperties());
+    const auto weigh = [&](std::uint32_t n) {
+        mavotest::LayWoundStrands(strands, n, 16, 12.0, 50.0);
+        return generator.weighHulls(list.data(), list.size(), list.data(), list.size(),
+                                    HullGenerator::kMaxSmoothingWork);
+    };
+    std::uint32_t lo = 16, hi = 1 << 18;
+    while (hi - lo > 16) {
+        const std::uint32_t mid = (lo + hi) / 2;
+        (2 * weigh(mid).work > HullGenerator::kMaxSmoothingWork ? hi : lo) = mid;
+    }
+    double timed = 0.0;
+    std::uint64_t weighed = 0;
+    bool admitted = true;
+    for (auto _ : state) {
+        std::uint64_t left = HullGenerator::kMaxSmoothingWork;
+        weighed = 0;
+        admitted = true;
+        for (int pass = 0; pass < 2; ++pass) {
+            state.PauseTiming();
+            mavotest::LayWoundStrands(strands, lo, 16, 12.0, 50.0);
+            generator.setMaxSmoothingWork(left);
+            state.ResumeTiming();
+            const double start = omp_get_wtime();
+            admitted = generator.computeHulls(list.data(), list.size(), list.data(), list.size(), true,
+                                              nullptr, nullptr) &&
+                       admitted;
+            timed += omp_get_wtime() - start;
+            weighed += generator.weighedWork().work;
+            left -= std::min(left, generator.weighedWork().work);
+        }
+        benchmark::DoNotOptimize(strands[0].hullData.data());
+    }
+    timed /= double(state.iterations());
+    state.counters["samples"] = double(lo);
+    state.counters["weighed_s"] = double(weighed) * 1e-12;
+    state.counters["seconds"] = timed;
+    state.counters["admitted"] = admitted ? 1.0 : 0.0;
+    state.counters["x_weighed"] = weighed ? timed / (double(weighed) * 1e-12) : 0.0;
+}
+
 // Resident bytes of the process at their peak since the last reset (VmHWM), and the reset (Linux:
 // "5" written to clear_refs sets the peak to the present size).
 std::size_t PeakResident() {
@@ -372,6 +425,7 @@ void BM_DebrisPeak(benchmark::State& state) {
 
 BENCHMARK(BM_DebrisPeak)->Arg(4000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_WeighedHulls)->Apply(WeighedRows);
+BENCHMARK(BM_LongestEdit)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_MemoryFloor)->Apply(Floor);
 BENCHMARK(BM_SmoothingFloor)->Apply(Floor);
 BENCHMARK(BM_HullGeneration)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();

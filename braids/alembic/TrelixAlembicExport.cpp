@@ -4,6 +4,7 @@
 #include <Alembic/AbcCoreOgawa/All.h>
 #include <Alembic/AbcGeom/All.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -26,6 +27,13 @@ namespace AG = Alembic::AbcGeom;
 const char* const kApplicationWriter = "Trelix braid fiber export";
 
 using Group = std::vector<FiberBundle::Curve>;
+
+// What writing takes, in picoseconds of one core, measured with Alembic 1.8.12's Ogawa writer: a
+// curves object (its schema's properties made and its one sample set) about 27 us, each vertex's
+// point and width (digested, copied and stored) about 180 ns. A per-curve export of millions of
+// fibers is a million objects: minutes, which the export weighs before it makes any fiber.
+constexpr std::uint64_t kObjectPicoseconds = 27000000;
+constexpr std::uint64_t kVertexPicoseconds = 180000;
 
 /// The curves sample of `curves` [first, first + count) of a group.
 void WriteCurves(AG::OCurves& object, const Group& group, std::size_t first, std::size_t count) {
@@ -124,6 +132,8 @@ bool ExportFibers(const char* path, const BraidSet& braids, unsigned int options
     BraidSet::FiberExportCopies copies;
     copies.perFiber = sizeof(FiberBundle::Curve) + sizeof(Abc::int32_t);
     if (options & PackedCurves) copies.perVertex = sizeof(Imath::V3f) + sizeof(float);
+    copies.picosecondsPerFiber = options & PackedCurves ? 0 : kObjectPicoseconds;
+    copies.picosecondsPerVertex = kVertexPicoseconds;
     const std::vector<bool> admitted = braids.admitExportFibers(generator, 0, copies, &said);
     braids.computeAllBraidFibers(bundles, generator, 0, &said, &admitted);
     // A refused braid is written without fibers; the others as they are.

@@ -23,6 +23,7 @@ struct Braid::Internals : public BraidControlNode {
     std::vector<StrandTreeData> tree;
     std::vector<Strand*> finalStrands;
     SmoothingWork refusedSmoothing;
+    std::uint64_t hullWork = 0;
 
     /// The root strand takes the root curve's samples; its ring size stays.
     void initializeRootStrand(Strand& strand) override {
@@ -63,6 +64,14 @@ unsigned long Braid::getRefusedNumSamples() const {
 
 const SmoothingWork& Braid::getRefusedSmoothing() const {
     return m_internals->refusedSmoothing;
+}
+
+void Braid::setMaxHullWork(std::uint64_t work) {
+    m_internals->hullGenerator.setMaxSmoothingWork(work);
+}
+
+std::uint64_t Braid::getHullWork() const {
+    return m_internals->hullWork;
 }
 
 const Strand* Braid::getRootStrand() const {
@@ -109,6 +118,7 @@ BraidControlNode* Braid::editRootNode() {
 void Braid::updateFinalStrands(const SampledCurve* refCurve, const Strand* const* parentStrands) {
     Internals& I = *m_internals;
     I.refusedSmoothing = SmoothingWork();
+    I.hullWork = 0;
     I.computeAllStrands(I.strands, I.tree);
     I.finalStrands.clear();
     if (!I.strands.empty()) {
@@ -132,8 +142,10 @@ void Braid::updateFinalStrands(const SampledCurve* refCurve, const Strand* const
     const SampledCurve* measuringCurve = refCurve;
     I.tuftGenerator.update(I.finalStrands.data(), count, I.strands[0], measuring, measuringCurve);
     // Hulls whose smoothing would take more than it may are left out, and with them the strands.
-    if (!I.hullGenerator.computeHulls(I.finalStrands.data(), count, I.finalStrands.data(), count, true,
-                                      nullptr, nullptr)) {
+    const bool hulled = I.hullGenerator.computeHulls(I.finalStrands.data(), count, I.finalStrands.data(),
+                                                     count, true, nullptr, nullptr);
+    I.hullWork = I.hullGenerator.weighedWork().work;
+    if (!hulled) {
         I.refusedSmoothing = I.hullGenerator.refusedSmoothing();
         I.finalStrands.clear();
     }

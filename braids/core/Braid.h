@@ -36,6 +36,12 @@ public:
     /// The smoothing the last updateFinalStrands refused (see HullGenerator::kMaxSmoothingWork),
     /// which left the braid without final strands; all 0 when it refused none.
     const SmoothingWork& getRefusedSmoothing() const;
+    /// The most hull work updateFinalStrands may take (HullGenerator::kMaxSmoothingWork unless
+    /// set: a caller whose edit hulls more than once sets what is left of it).
+    void setMaxHullWork(std::uint64_t work);
+    /// The hull work the last updateFinalStrands weighed, admitted or refused; 0 when it hulled
+    /// nothing.
+    std::uint64_t getHullWork() const;
     /// The first strand of the flattened tree, or null before any evaluation.
     const Strand* getRootStrand() const;
     /// The same for writing: the braid set swaps its results out of the scratch braid.

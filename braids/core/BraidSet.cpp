@@ -132,22 +132,35 @@ void BraidSet::updateAllEmptyBraidStrands(bool updateAll, bool updateReference) 
     for (const auto& slot : braids) {
         if (!slot || !(updateAll || slot->isEmpty())) continue;
         SingleBraidData& b = *slot;
-        // a. The reference pose.
+        // a. The reference pose, whose hulls take from the edit's bound first.
         const SampledCurve* refCurve = nullptr;
         parents.clear();
+        b.refusedNumSamples = 0;
+        b.refusedSmoothing = SmoothingWork();
         if (!lockTopology) {
             ClearStrands(b.refRootStrand, b.refFinalStrands);
+            b.refHullWork = 0;
         } else {
             if ((updateReference || b.refFinalStrands.empty()) && b.refCurve.isUsable()) {
                 const CurveData& c = b.refCurve;
                 SetUpScratchBraid(braid, b);
+                braid.setMaxHullWork(maxHullWork);
                 braid.updateRootCurve(reinterpret_cast<const double(*)[4]>(c.cvs.data()),
                                       static_cast<unsigned>(c.numCVs()), c.knots.data(), CurveDegree(c),
                                       c.numNormals(), reinterpret_cast<const double(*)[3]>(c.normalValues.data()),
                                       c.normalParams.data(), c.numRadii(), c.radiusValues.data(),
                                       c.radiusParams.data(), nullptr, nullptr);
                 braid.updateFinalStrands(nullptr, nullptr);
+                b.refHullWork = braid.getHullWork();
                 TransferDataFromBraid(b.refRootStrand, b.refFinalStrands, braid);
+                // Past the bound the edit makes nothing for the braid: not its current pose either.
+                if (braid.getRefusedSmoothing().work != 0) {
+                    b.refusedSmoothing = braid.getRefusedSmoothing();
+                    b.refHullWork = 0;
+                    b.hullWork = 0;
+                    ClearStrands(b.rootStrand, b.finalStrands);
+                    continue;
+                }
             }
             if (!b.refFinalStrands.empty()) {
                 refCurve = &b.refRootStrand;
@@ -156,13 +169,13 @@ void BraidSet::updateAllEmptyBraidStrands(bool updateAll, bool updateReference) 
         }
         // b. The current pose, in the parent frame.
         const CurveData& c = b.curve;
-        b.refusedNumSamples = 0;
-        b.refusedSmoothing = SmoothingWork();
+        b.hullWork = 0;
         if (!c.isUsable()) {
             ClearStrands(b.rootStrand, b.finalStrands);
             continue;
         }
         SetUpScratchBraid(braid, b);
+        braid.setMaxHullWork(maxHullWork - std::min(maxHullWork, b.refHullWork));
         // L = worldMatrix x inverse(parentFrame), the parent frame taken as rigid.
         double L[4][4];
         const double* p = parentFrame[3];
@@ -195,25 +208,37 @@ void BraidSet::updateAllEmptyBraidStrands(bool updateAll, bool updateReference) 
         b.refusedNumSamples = braid.getRefusedNumSamples();
         braid.updateFinalStrands(refCurve, refCurve ? parents.data() : nullptr);
         b.refusedSmoothing = braid.getRefusedSmoothing();
+        b.hullWork = b.refusedSmoothing.work != 0 ? 0 : braid.getHullWork();
         TransferDataFromBraid(b.rootStrand, b.finalStrands, braid);
     }
 }
 
 namespace {
 
-/// Why a braid's smoothing was refused, naming the braid, the passes and the work.
-std::string SmoothingRefusalText(std::uint64_t index, const SmoothingWork& refused, std::uint64_t bound,
-                                 const char* leftOut) {
+/// Why a braid's hull work was refused, naming the braid, the passes and the work, what the edit's
+/// other passes took of the bound, and the attributes the work follows from with their values.
+std::string SmoothingRefusalText(std::uint64_t index, const SingleBraidData& b, const SmoothingWork& refused,
+                                 std::uint64_t bound, std::uint64_t spent, const char* leftOut) {
+    std::ostringstream attributes;
+    attributes << " (StrandsSmoothness " << b.hullProperties.StrandsSmoothness << ", FlyAwayLoopOffset "
+               << b.hullProperties.FlyAwayLoopOffset << ", SamplingRate " << b.curveProperties.SamplingRate
+               << ", MaxNumSamples " << b.curveProperties.MaxNumSamples << ", NumRadialDiv "
+               << b.curveProperties.NumRadialDiv << ")";
+    const std::string braid = "braid " + std::to_string(index) + ": ";
     if (refused.unallocated)
-        return "braid " + std::to_string(index) + ": the memory of its hulls (" + std::to_string(refused.work / 1000u) +
-               " ns of one core's work) could not be allocated; " + leftOut;
+        return braid + "the memory of its hulls (" + std::to_string(refused.work / 1000u) +
+               " ns of one core's work) could not be allocated" + attributes.str() + "; " + leftOut;
     // Picoseconds of one core, given in nanoseconds.
-    return "braid " + std::to_string(index) + ": hulls of " + std::to_string(refused.passes) +
-           " smoothing passes (" + std::to_string(refused.smoothed) + " value updates), " +
-           std::to_string(refused.rays) + " ray-segment meetings and " + std::to_string(refused.separation) +
-           " separation tests would take " + std::to_string(refused.work / 1000u) +
-           " ns of one core, more than the " + std::to_string(bound / 1000u) +
-           " ns a braid's hulls may take; " + leftOut;
+    std::string text = braid + "hulls of " + std::to_string(refused.passes) + " smoothing passes (" +
+                       std::to_string(refused.smoothed) + " value updates), " + std::to_string(refused.rays) +
+                       " ray-segment meetings and " + std::to_string(refused.separation) +
+                       " separation tests would take " + std::to_string(refused.work / 1000u) +
+                       " ns of one core, more than the " + std::to_string(bound / 1000u) +
+                       " ns one edit of a braid's hulls may take";
+    if (spent != 0)
+        text += " (" + std::to_string(std::min(spent, bound) / 1000u) +
+                " ns of it taken by its other hull passes)";
+    return text + attributes.str() + "; " + leftOut;
 }
 
 }  // namespace
@@ -222,7 +247,7 @@ std::string BraidSet::strandRefusal(std::uint64_t index) const {
     const SingleBraidData* b = getBraid(index);
     if (!b) return std::string();
     if (b->refusedSmoothing.work != 0)
-        return SmoothingRefusalText(index, b->refusedSmoothing, HullGenerator::kMaxSmoothingWork,
+        return SmoothingRefusalText(index, *b, b->refusedSmoothing, maxHullWork, b->refHullWork,
                                     "its hulls and fibers are left out");
     if (b->refusedNumSamples == 0) return std::string();
     const std::uint32_t ring =
@@ -236,8 +261,12 @@ std::string BraidSet::strandRefusal(std::uint64_t index) const {
 std::string BraidSet::scalpRefusal(std::uint64_t index) const {
     const SingleBraidData* b = getBraid(index);
     if (!b || b->refusedScalpSmoothing.work == 0) return std::string();
-    return SmoothingRefusalText(index, b->refusedScalpSmoothing, scalp->internals().maxSmoothingWork,
-                                "its scalp hulls are left out and it keeps its own");
+    // The bound that held it back: the scalp's own, or the edit's with what the braid's strands took.
+    const std::uint64_t spent = SaturatingAdd(b->refHullWork, b->hullWork);
+    const std::uint64_t own = scalp->internals().maxSmoothingWork;
+    const bool edit = maxHullWork - std::min(maxHullWork, spent) < own;
+    return SmoothingRefusalText(index, *b, b->refusedScalpSmoothing, edit ? maxHullWork : own,
+                                edit ? spent : 0, "its scalp hulls are left out and it keeps its own");
 }
 
 void BraidSet::updateScalpConnections() {
@@ -261,9 +290,13 @@ void BraidSet::updateScalpConnections() {
         h.properties.push_back(&b->scalpProperties);
         h.connections.push_back(b->refScalpConnections.empty() ? nullptr : b->refScalpConnections.data());
         h.connectionLengths.push_back(b->refScalpConnections.size());
+        h.hullWorkLeft.push_back(maxHullWork -
+                                 std::min(maxHullWork, SaturatingAdd(b->refHullWork, b->hullWork)));
     }
     // The pointer lists are taken once every per-braid list has its final place.
     for (const auto& c : h.children) h.childLists.push_back(c.data());
+    // Each braid's scalp pieces take what its strands' hulls left of the edit's bound.
+    scalp->setSmoothingWorkLeft(h.hullWorkLeft);
     scalp->updateScalpStrands(h.roots.data(), h.childLists.data(), h.childCounts.data(), h.properties.data(),
                               h.roots.size(), parentFrame, lockTopology ? h.connections.data() : nullptr,
                               h.connectionLengths.data());
@@ -389,6 +422,21 @@ std::string BraidSet::fiberRefusalText(std::uint64_t index, std::uint64_t bytes,
                               std::to_string(bytes) + " bytes (" + attributes.str() + ")";
     if (!what) return asked + ", and an allocation failed while they were made; its fibers are left out";
     return asked + ", more than the " + std::to_string(bound) + " " + what + "; its fibers are left out";
+}
+
+std::string BraidSet::fiberWorkRefusalText(std::uint64_t index, std::uint64_t work,
+                                           std::uint64_t before) const {
+    const SingleBraidData* b = getBraid(index);
+    if (!b) return std::string();
+    std::ostringstream attributes;
+    attributes << "NumFibers " << b->fiberProperties.NumFibers << ", SamplingRate "
+               << b->curveProperties.SamplingRate << ", MaxNumSamples " << b->curveProperties.MaxNumSamples;
+    // Picoseconds of one core, given in nanoseconds.
+    return "braid " + std::to_string(index) + ": writing its " +
+           std::to_string(b->fiberProperties.NumFibers) + " fibers would take the export " +
+           std::to_string(work / 1000u) + " ns of one core (" + attributes.str() + "), past the " +
+           std::to_string(kMaxOperationWork / 1000u) + " ns one export may take with the " +
+           std::to_string(before / 1000u) + " ns of the braids before it; its fibers are left out";
 }
 
 FibersGenerator::Estimate BraidSet::estimateBraidFibers(FibersGenerator& generator, std::uint64_t index,
@@ -635,7 +683,7 @@ std::vector<bool> BraidSet::admitExportFibers(FibersGenerator& generator, std::u
     const std::uint64_t keys = std::max<std::uint32_t>(copies.keys, 1);
     // Measured once, before any fiber is made: what each admitted slot keeps counts against it.
     const std::uint64_t headroom = YMemoryHeadroom::processHeadroom();
-    std::uint64_t kept = 0, scratch = 0;
+    std::uint64_t kept = 0, scratch = 0, work = 0;
     for (std::size_t i = 0; i < braids.size(); ++i) {
         if (!braids[i]) continue;
         const FibersGenerator::Estimate e = estimateBraidFibers(generator, i, options);
@@ -656,7 +704,15 @@ std::vector<bool> BraidSet::admitExportFibers(FibersGenerator& generator, std::u
                              : "this process may still take for the export's braids together"));
             continue;
         }
+        // The export's writing, with that of the slots admitted before it.
+        const std::uint64_t written = add(mul(e.fibers, copies.picosecondsPerFiber),
+                                          mul(mul(e.vertices, keys), copies.picosecondsPerVertex));
+        if (add(work, written) > kMaxOperationWork && e.peakBytes() <= FiberBundle::kMaxBytes) {
+            if (refusals) refusals->push_back(fiberWorkRefusalText(i, written, work));
+            continue;
+        }
         admitted[i] = true;
+        work = add(work, written);
         kept = keptWith;
         scratch = std::max(scratch, own);
     }

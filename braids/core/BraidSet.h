@@ -69,9 +69,14 @@ struct SingleBraidData : public InputBraidData {
     /// The sample count the last strand update refused for the current pose (its strands would
     /// take more than CurveGenerator::kMaxStrandBytes), 0 when it refused none.
     std::uint64_t refusedNumSamples = 0;
-    /// The hull smoothing the last strand update refused for the current pose (it would take
-    /// more than HullGenerator::kMaxSmoothingWork), all 0 when it refused none.
+    /// The hull work the last strand update refused (the reference pose's or the current pose's,
+    /// more than was left of the braid's edit bound, see setMaxHullWork), all 0 when it refused
+    /// none. A refused reference pose leaves the braid without strands as a refused current pose
+    /// does.
     SmoothingWork refusedSmoothing;
+    /// What the hulls of the reference strands and of the current strands weighed when they were
+    /// made (0 for none): the scalp pass takes what is left of the bound beside them.
+    std::uint64_t refHullWork = 0, hullWork = 0;
     /// The same for the braid's scalp patches and colliders at the last updateScalpConnections:
     /// the braid was then left off the scalp.
     SmoothingWork refusedScalpSmoothing;
@@ -114,6 +119,13 @@ public:
     /// and with the topology locked the reference strands when missing or with `updateReference`.
     /// Layout and ring counts are clamped where they enter (3..10 strands, 4..256 ring vertices).
     void updateAllEmptyBraidStrands(bool updateAll, bool updateReference);
+    /// The most hull work one edit of a braid takes on (HullGenerator::kMaxSmoothingWork unless
+    /// set), shared by its passes: the reference pose's hulls take from it first, the current
+    /// pose's from what they left, and the scalp pass's from what both left (within the scalp's
+    /// own bound). Each pass is weighed before it runs against what is left: past it the braid is
+    /// left without strands (or off the scalp), the others unchanged.
+    void setMaxHullWork(std::uint64_t work) { maxHullWork = work; }
+    std::uint64_t getMaxHullWork() const { return maxHullWork; }
     /// Hands every braid's strands to the scalp, when it has a mesh, and numbers the braids along
     /// the scalp's root strands; without a mesh every braid is without scalp position.
     void updateScalpConnections();
@@ -199,12 +211,18 @@ public:
         /// Whether the export holds every braid's bundle; otherwise one bundle at a time, its
         /// copies of them only.
         bool keepsBundles = true;
+        /// The work the export takes to write each fiber and each vertex of every key, in
+        /// picoseconds of one core; with either set the slots are also admitted while the
+        /// export's work stays within kMaxOperationWork.
+        std::uint64_t picosecondsPerFiber = 0, picosecondsPerVertex = 0;
     };
     /// Which slots' fibers one export may make: slot after slot, each admitted while the export's
     /// estimate (for every key the bundles of the slots admitted and the export's copies of them,
     /// and the largest scratch of one braid's update) stays within what the process may still
     /// take; every slot's own update stays within FiberBundle::kMaxBytes. Each slot left out is
     /// said in `refusals` (the braid, its fiber attributes and the bytes), the others unchanged.
+    /// With the export's work weighed (FiberExportCopies), a slot whose fibers would take the
+    /// export past kMaxOperationWork with the slots admitted before it is left out the same way.
     /// Made from the strands as they stand, before any fiber is.
     /// `estimatedBytes`, when given, gets the estimate of the slots admitted.
     std::vector<bool> admitExportFibers(FibersGenerator& generator, std::uint32_t options,
@@ -244,6 +262,7 @@ public:
 private:
     std::vector<std::unique_ptr<SingleBraidData>> braids;
     std::vector<std::uint64_t> scalpIndex;
+    std::uint64_t maxHullWork = HullGenerator::kMaxSmoothingWork;
     std::unique_ptr<Scalp> scalp;
 
     /// What the scalp borrows from the last updateScalpConnections, kept until the next one.
@@ -255,6 +274,7 @@ private:
         std::vector<const ScalpProperties*> properties;
         std::vector<const double*> connections;
         std::vector<std::uint64_t> connectionLengths;
+        std::vector<std::uint64_t> hullWorkLeft;
     } handOver;
 
     /// Whether slot `index` still holds the braid, with the same number of final strands, that
@@ -268,6 +288,9 @@ private:
     /// bound `what` names (null: an allocation failed).
     std::string fiberRefusalText(std::uint64_t index, std::uint64_t bytes, std::uint64_t bound,
                                  const char* what) const;
+    /// The text of a slot whose fibers the export leaves out for its work: `work` its own,
+    /// `before` that of the slots admitted before it.
+    std::string fiberWorkRefusalText(std::uint64_t index, std::uint64_t work, std::uint64_t before) const;
     void bakeBraidDebris(std::vector<std::unique_ptr<std::vector<Transform>>>& transforms, DebrisGenerator& generator,
                          const FiberBundle* bundle, std::uint64_t index) const;
 };

@@ -146,6 +146,7 @@ struct HullGenerator::State {
     bool localSeparation = true;
     std::uint64_t maxSmoothingWork = kMaxSmoothingWork;
     SmoothingWork refused;
+    SmoothingWork weighed;
     std::uint64_t iteration = 0;
     /// The allocations of the current computeHulls' teams (reset by each).
     TeamAllocation allocation;
@@ -278,6 +279,10 @@ void HullGenerator::setMaxSmoothingWork(std::uint64_t work) {
 
 const SmoothingWork& HullGenerator::refusedSmoothing() const {
     return m_state->refused;
+}
+
+const SmoothingWork& HullGenerator::weighedWork() const {
+    return m_state->weighed;
 }
 
 SmoothingWork HullGenerator::weighSmoothing(const Strand* const* strands, std::uint64_t count,
@@ -1393,6 +1398,7 @@ bool HullGenerator::computeHulls(Strand* const* strands, std::uint64_t count, co
                                  const std::uint64_t* exclusionCounts) {
     State& S = *m_state;
     SmoothingWork asked;
+    S.weighed = SmoothingWork();
     // Every allocation of the hulling (on the calling thread, or caught in a team and thrown
     // again once it ended) refuses the strands as work past the bound does.
     try {
@@ -1415,6 +1421,7 @@ bool HullGenerator::castHulls(SmoothingWork& asked, Strand* const* strands, std:
     // strand as it was. The smoothing and the world rays follow from counts; the local rays from
     // the neighbours' segment trees, which hold only the others' boxes.
     asked = weighHulls(strands, count, others, numOthers, S.maxSmoothingWork);
+    S.weighed = asked;
     S.refused = asked.work > S.maxSmoothingWork ? asked : SmoothingWork();
     if (S.refused.work != 0) return false;
     auto positionIn = [](const std::vector<const Strand*>& list, const Strand* s) {

@@ -49,12 +49,13 @@ public:
     /// (on by default); off leaves the hulls as the rays and the smoothing give them, to compare.
     void setLocalSeparation(bool enabled);
 
-    /// The most work one computeHulls takes on, in picoseconds of one core: 10 s. An edit of a
-    /// braid hulls it up to three times (its reference pose, its current pose and the scalp pass),
-    /// so an edit at the bound holds the session for about half a minute of one core, a few
-    /// seconds on the machine's cores. A typed smoothness, a densely sampled strand or a wide ray
-    /// reach can ask for hours, which no session waits for.
-    static constexpr std::uint64_t kMaxSmoothingWork = ScaledWorkBound(std::uint64_t(10) * 1000000000000u);
+    /// The most hull work one edit of a braid takes on, in picoseconds of one core: 10 s. The edit
+    /// hulls the braid up to three times (its reference pose, its current pose and the scalp
+    /// pass), and the three share it (BraidSet): at the bound the session waits about 10 s of one
+    /// core, one or two seconds on a workstation's cores, as for a heavy simulation step. A typed
+    /// smoothness, a densely sampled strand or a wide ray reach can ask for hours, which no
+    /// session waits for. computeHulls weighs against it unless the caller sets what is left.
+    static constexpr std::uint64_t kMaxSmoothingWork = kMaxOperationWork;
     /// The weights of the work's parts, in picoseconds of one core, measured on the wound strands
     /// of the hull benchmark (one value smoothed; one local ray and one segment its walk meets;
     /// one world ray and one level of the world hierarchy; one ring vertex and one section near
@@ -93,6 +94,9 @@ public:
                       const std::uint64_t* exclusionCounts);
     /// What the last computeHulls refused; all 0 when it refused none.
     const SmoothingWork& refusedSmoothing() const;
+    /// The work the last computeHulls weighed, admitted or refused (refused, the count may have
+    /// stopped just past the bound).
+    const SmoothingWork& weighedWork() const;
 
 private:
     /// computeHulls but for its refusal of a failed allocation; `asked` is the work weighed.

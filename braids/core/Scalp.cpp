@@ -56,6 +56,10 @@ void Scalp::setMaxSmoothingWork(std::uint64_t work) {
     m->maxSmoothingWork = work;
 }
 
+void Scalp::setSmoothingWorkLeft(const std::vector<std::uint64_t>& left) {
+    m->smoothingWorkLeft = left;
+}
+
 Mesh& Scalp::editScalpMesh() {
     m->bvhDirty = true;
     m->patchesDirty = true;

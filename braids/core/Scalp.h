@@ -39,6 +39,10 @@ public:
     /// (HullGenerator::kMaxSmoothingWork unless set); a braid past it is left out of the
     /// intersection pass (Internals::refusedSmoothing).
     void setMaxSmoothingWork(std::uint64_t work);
+    /// Per root strand, what is left for its patches and colliders of the hull work its edit may
+    /// take (what the braid's own hulls left of it); a root without an entry, or every root while
+    /// none is set, may take the whole of setMaxSmoothingWork. Kept for the following updates.
+    void setSmoothingWorkLeft(const std::vector<std::uint64_t>& left);
 
     /// The patches of braid rootIndex of the last update. An index outside the last update's
     /// braids gives no patches (null pointers), never another braid's.

@@ -289,7 +289,7 @@ void Scalp::Internals::computePatchesHull() {
     hullGenerator.setNumIntersectorIterations(6);
     refusedSmoothing.assign(numRootStrands, SmoothingWork());
     std::vector<bool> hulled(numSites, true);
-    std::uint64_t braids = 0;
+    std::uint64_t allowed = 0;
     std::vector<const Strand*> pieces;
     for (std::uint64_t r = 0; r < numRootStrands && r + 1 < childOffsets.size(); ++r) {
         if (childOffsets[r + 1] >= siteOffsets.size()) break;
@@ -298,8 +298,9 @@ void Scalp::Internals::computePatchesHull() {
         pieces.clear();
         for (std::size_t k = k0; k < k1; ++k) pieces.insert(pieces.end(), {list[k], list[numSites + k]});
         const SmoothingWork asked = hullGenerator.weighSmoothing(pieces.data(), pieces.size(), list.size());
-        if (asked.work <= maxSmoothingWork) {
-            ++braids;
+        const std::uint64_t left = smoothingWorkFor(r);
+        if (asked.work <= left) {
+            allowed = allowed > UINT64_MAX - left ? UINT64_MAX : allowed + left;
             continue;
         }
         refusedSmoothing[r] = asked;
@@ -314,9 +315,9 @@ void Scalp::Internals::computePatchesHull() {
         lists.push_back(storage.data() + firsts[i]);
         listCounts.push_back(counts[i]);
     }
-    const std::uint64_t allowed = std::max<std::uint64_t>(braids, 1);
-    hullGenerator.setMaxSmoothingWork(maxSmoothingWork > UINT64_MAX / allowed ? UINT64_MAX
-                                                                              : allowed * maxSmoothingWork);
+    // The pass together may take what its braids may each (a pass of no braid's pieces, one braid's
+    // worth).
+    hullGenerator.setMaxSmoothingWork(allowed != 0 ? allowed : maxSmoothingWork);
     hullGenerator.computeHulls(strands.data(), strands.size(), list.data(), list.size(), false, lists.data(),
                                listCounts.data());
     deformSourceStrandsFromColliders();

@@ -1,5 +1,6 @@
 #pragma once
 // The state behind a Scalp. Code outside the scalp reads it only through Scalp::internals().
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -77,6 +78,13 @@ struct Scalp::Internals {
     /// intersection pass and its child strands keep their own hulls. All 0 for the others.
     std::vector<SmoothingWork> refusedSmoothing;
     std::uint64_t maxSmoothingWork = HullGenerator::kMaxSmoothingWork;
+    std::vector<std::uint64_t> smoothingWorkLeft;
+    /// What root strand r's patches and colliders may take: maxSmoothingWork, or less where its
+    /// edit's other passes took their share.
+    std::uint64_t smoothingWorkFor(std::uint64_t r) const {
+        return r < smoothingWorkLeft.size() ? std::min(maxSmoothingWork, smoothingWorkLeft[r])
+                                            : maxSmoothingWork;
+    }
 
     void gatherChildStrands();
     void updateConnectSampleIndices();

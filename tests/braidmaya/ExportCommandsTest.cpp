@@ -48,6 +48,15 @@ protected:
         return out;
     }
 
+    /// Two braids of 40 fibers each, their fibers exported per curve to `path`.
+    void exportTwoSmallBraids(const std::string& path) {
+        makeCurve("c0");
+        makeCurve("c1", 8, 1.2, 0.4);
+        ASSERT_TRUE(mel("ymMavoConnectCurveToBraid braidShape c0 c1"));
+        ASSERT_TRUE(mel("setAttr c0Shape.NumFibers 40; setAttr c1Shape.NumFibers 40"));
+        ASSERT_TRUE(mel("ymMavoBraidFibersExport -f \"" + path + "\" braidShape"));
+    }
+
     MObject core;
     MayaBraidCoreNode* node = nullptr;
 };
@@ -486,12 +495,8 @@ double NumberAfter(const std::string& text, const std::string& after) {
 // Setting the values back exports both again.
 TEST_F(ExportCommands, FiberExportOfARefusedBraidWarnsAndFails) {
     mavotest::TempDir dir;
-    makeCurve("c0");
-    makeCurve("c1", 8, 1.2, 0.4);
-    ASSERT_TRUE(mel("ymMavoConnectCurveToBraid braidShape c0 c1"));
-    ASSERT_TRUE(mel("setAttr c0Shape.NumFibers 40; setAttr c1Shape.NumFibers 40"));
     const std::string both = dir.file("both.abc");
-    ASSERT_TRUE(mel("ymMavoBraidFibersExport -f \"" + both + "\" braidShape"));
+    ASSERT_NO_FATAL_FAILURE(exportTwoSmallBraids(both));
     const std::size_t kept = BraidCurves(both, 0);
     ASSERT_GT(kept, 0u);
     ASSERT_GT(BraidCurves(both, 1), 0u);
@@ -535,6 +540,49 @@ TEST_F(ExportCommands, FiberExportOfARefusedBraidWarnsAndFails) {
     EXPECT_TRUE(warnings().empty());
     EXPECT_EQ(BraidCurves(again, 0), kept);
     EXPECT_EQ(BraidCurves(again, 1), BraidCurves(both, 1));
+}
+
+// A fiber export writes a curves object a fiber unless it packs them: a braid of 400,000 fibers would
+// hold the session for longer than one export may take (about 11 s of one core with the Alembic
+// writer), so the export weighs its braids' writing before it makes any fiber and leaves that braid
+// out with a warning naming the node, the braid, its attributes and the work, the other braid written
+// as before. Packed, the same braid is one object and is written.
+TEST_F(ExportCommands, APerCurveFiberExportPastTheWorkBoundLeavesTheBraidOut) {
+    mavotest::TempDir dir;
+    const std::string both = dir.file("both.abc");
+    ASSERT_NO_FATAL_FAILURE(exportTwoSmallBraids(both));
+    const std::size_t kept = BraidCurves(both, 0);
+    ASSERT_GT(kept, 0u);
+
+    ASSERT_TRUE(mel("setAttr c1Shape.NumFibers 400000"));
+    mayasim::clearMessages();
+    const std::string path = dir.file("one.abc");
+    EXPECT_FALSE(mel("ymMavoBraidFibersExport -f \"" + path + "\" braidShape"));
+    const std::vector<std::string> said = warnings();
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(
+        said[0].rfind("ymMavoBraidFibersExport: braidShape: braid 1: writing its 400000 fibers would take "
+                      "the export ",
+                      0),
+        0u)
+        << said[0];
+    EXPECT_NE(said[0].find(" ns of one core (NumFibers 400000, SamplingRate 4, MaxNumSamples 5000), past the "
+                           "10000000000 ns one export may take with the "),
+              std::string::npos)
+        << said[0];
+    EXPECT_GT(NumberAfter(said[0], "would take the export "), 1e10) << said[0];
+    EXPECT_EQ(errors(),
+              std::vector<std::string>{"ymMavoBraidFibersExport: '" + path +
+                                       "' was written without the fibers of 1 braid of braidShape."});
+    EXPECT_EQ(BraidCurves(path, 0), kept) << "the other braid is written as before";
+    EXPECT_EQ(BraidCurves(path, 1), 0u);
+
+    mayasim::clearMessages();
+    const std::string packed = dir.file("packed.abc");
+    ASSERT_TRUE(mel("ymMavoBraidFibersExport -usePackedCurves -f \"" + packed + "\" braidShape"));
+    EXPECT_TRUE(warnings().empty());
+    EXPECT_EQ(BraidCurves(packed, 0), kept);
+    EXPECT_GT(BraidCurves(packed, 1), 300000u) << "packed, the braid is one object and is written";
 }
 
 // Under an address-space limit the export weighs its braids together before making any fiber: two
@@ -638,12 +686,25 @@ TEST_F(ExportCommands, ABraidPastTheSmoothingBoundIsLeftOutOfTheExportAndUndoBri
     // The smoothing; the rays of a densely sampled strand with no smoothing (they grow with the
     // square of the samples); the rays at a reach of a million radii, where every ray meets every
     // segment of the neighbours.
-    const char* const cases[] = {
-        "setAttr c1Shape.StrandsSmoothness 20; setAttr c1Shape.SamplingRate 1e4; setAttr c1Shape.MaxNumSamples 100000",
-        "setAttr c1Shape.StrandsSmoothness 0; setAttr c1Shape.SamplingRate 1e6; setAttr c1Shape.MaxNumSamples 162000",
-        "setAttr c1Shape.FlyAwayLoopOffset 1e6; setAttr c1Shape.SamplingRate 1e4; setAttr c1Shape.MaxNumSamples 5000",
+    // Each with the attributes and values the warning names.
+    const struct {
+        const char* edit;
+        const char* typed;
+    } cases[] = {
+        {"setAttr c1Shape.StrandsSmoothness 20; setAttr c1Shape.SamplingRate 1e4; setAttr "
+         "c1Shape.MaxNumSamples 100000",
+         "(StrandsSmoothness 20, FlyAwayLoopOffset 2, SamplingRate 10000, MaxNumSamples 100000, NumRadialDiv "
+         "16)"},
+        {"setAttr c1Shape.StrandsSmoothness 0; setAttr c1Shape.SamplingRate 1e6; setAttr "
+         "c1Shape.MaxNumSamples 162000",
+         "(StrandsSmoothness 0, FlyAwayLoopOffset 2, SamplingRate 1e+06, MaxNumSamples 162000, NumRadialDiv "
+         "16)"},
+        {"setAttr c1Shape.FlyAwayLoopOffset 1e6; setAttr c1Shape.SamplingRate 1e6",
+         "(StrandsSmoothness 1, FlyAwayLoopOffset 1e+06, SamplingRate 1e+06, MaxNumSamples 5000, "
+         "NumRadialDiv 16)"},
     };
-    for (const char* edit : cases) {
+    for (const auto& c : cases) {
+        const char* edit = c.edit;
         SCOPED_TRACE(edit);
         mayasim::clearMessages();
         ASSERT_TRUE(mel(edit));
@@ -652,12 +713,13 @@ TEST_F(ExportCommands, ABraidPastTheSmoothingBoundIsLeftOutOfTheExportAndUndoBri
         EXPECT_TRUE(mayasim::findNode("braidShape_braid_2").isNull()) << "the refused braid exports no hulls";
         EXPECT_EQ(strandCount(1), 0u);
         const std::vector<std::string> warnings = mayasim::messageTexts(mayasim::MessageKind::Warning);
-        EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(), [](const std::string& w) {
+        EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(), [&](const std::string& w) {
             return w.rfind("ymBraidCore: braidShape (curve c1Shape): braid 1: hulls of ", 0) == 0 &&
                    w.find("passes") != std::string::npos &&
                    w.find("ray-segment meetings") != std::string::npos &&
-                   w.find("left out") != std::string::npos;
-        })) << "the warning names the node, the curve, the braid, the passes and the work";
+                   w.find(std::string(" ns one edit of a braid's hulls may take ") + c.typed +
+                          "; its hulls and fibers are left out") != std::string::npos;
+        })) << "the warning names the node, the curve, the braid, the passes, the work and what was typed";
 
         ASSERT_TRUE(mayasim::undo());  // the export
         ASSERT_TRUE(mayasim::undo());  // the setAttrs, one undo step
@@ -705,4 +767,92 @@ TEST_F(ExportCommands, ABraidWhoseScalpPiecesPassTheSmoothingBoundIsSaidSoAndLef
     EXPECT_TRUE(mayasim::messageTexts(mayasim::MessageKind::Warning).empty());
     EXPECT_EQ(braids.getScalpIndex(), both);
     for (const auto& s : braids.getBraid(1)->finalStrands) EXPECT_EQ(s->hullTypes, 3u) << "back on the scalp";
+}
+
+// With the topology locked one edit of a braid hulls it twice, its reference pose and then its
+// current pose, and on a scalp a third time: the passes share the edit's bound. The bound is lowered
+// here to between what the denser braid's larger pass asks for and what its two passes ask for
+// together: each pass alone would pass, the edit does not. The braid is refused with a warning
+// naming the node, the curve, the attributes typed and their values, the work and what the other
+// pass took of the bound; the other braid is unchanged; one undo brings the braid back.
+TEST_F(ExportCommands, TheHullPassesOfOneBraidEditShareOneBound) {
+    makeCurve("c0");
+    makeCurve("c1", 8, 1.2, 0.4);
+    ASSERT_TRUE(mel("ymMavoConnectCurveToBraid braidShape c0 c1"));
+    ASSERT_TRUE(mel("ymMavoSetBraidRefPose braidShape; setAttr braidShape.LockTopology 1"));
+    node->checkAndUpdateBraids();
+    auto& braids = const_cast<orvo::trelix::BraidSet&>(node->getAllBraids());
+    const orvo::trelix::SingleBraidData* b0 = braids.getBraid(0);
+    ASSERT_NE(b0, nullptr);
+    ASSERT_FALSE(b0->refFinalStrands.empty()) << "the reference pose is built";
+    const std::uint64_t other = b0->refHullWork + b0->hullWork;
+    const std::size_t otherStrands = strandCount(0);
+    const std::size_t before = strandCount(1);
+    ASSERT_GT(before, 0u);
+
+    // What the edit asks for under the full bound.
+    ASSERT_TRUE(mel("setAttr c1Shape.SamplingRate 40"));
+    node->checkAndUpdateBraids();
+    const orvo::trelix::SingleBraidData* b1 = braids.getBraid(1);
+    ASSERT_NE(b1, nullptr);
+    const std::uint64_t ref = b1->refHullWork, current = b1->hullWork;
+    ASSERT_GT(ref, 0u);
+    ASSERT_GT(current, 0u);
+    ASSERT_TRUE(mayasim::undo());
+    node->checkAndUpdateBraids();
+    const std::uint64_t bound = std::max(ref, current) + std::min(ref, current) / 2;
+    ASSERT_LT(other, bound) << "the other braid's edit stays within the lowered bound";
+    braids.setMaxHullWork(bound);
+
+    mayasim::clearMessages();
+    ASSERT_TRUE(mel("setAttr c1Shape.SamplingRate 40"));
+    node->checkAndUpdateBraids();
+    EXPECT_EQ(strandCount(1), 0u) << "nothing is made for the braid";
+    EXPECT_EQ(strandCount(0), otherStrands) << "the other braid is unchanged";
+    const std::vector<std::string> warnings = mayasim::messageTexts(mayasim::MessageKind::Warning);
+    ASSERT_EQ(warnings.size(), 1u);
+    const std::string& w = warnings[0];
+    EXPECT_EQ(w.rfind("ymBraidCore: braidShape (curve c1Shape): braid 1: hulls of ", 0), 0u) << w;
+    EXPECT_NE(
+        w.find("ns one edit of a braid's hulls may take (" + std::to_string(ref / 1000u) +
+               " ns of it taken by its other hull passes) (StrandsSmoothness 1, FlyAwayLoopOffset 2, "
+               "SamplingRate 40, MaxNumSamples 5000, NumRadialDiv 16); its hulls and fibers are left out"),
+        std::string::npos)
+        << w;
+
+    ASSERT_TRUE(mayasim::undo());
+    node->checkAndUpdateBraids();
+    EXPECT_EQ(strandCount(1), before) << "one undo brings the braid back";
+    EXPECT_EQ(braids.getBraid(1)->refusedSmoothing.work, 0u);
+}
+
+// On a scalp the braid's scalp pieces take what its strands' hulls left of the edit's bound: with
+// the bound lowered to just above what the denser braid's strands take, its pieces no longer fit
+// and it is left off the scalp with its own hulls, while the other braid stays on the scalp.
+TEST_F(ExportCommands, TheScalpPassTakesWhatTheBraidsHullsLeftOfTheEditsBound) {
+    ASSERT_NO_FATAL_FAILURE(makeTwoScalpBraids(core));
+    ASSERT_TRUE(mel("setAttr c1Shape.SamplingRate 40"));
+    node->checkAndUpdateBraids();
+    auto& braids = const_cast<orvo::trelix::BraidSet&>(node->getAllBraids());
+    const std::vector<std::uint64_t> both = {0, 1};
+    ASSERT_EQ(braids.getScalpIndex(), both);
+    const std::uint64_t spent0 = braids.getBraid(0)->hullWork, spent1 = braids.getBraid(1)->hullWork;
+    ASSERT_GT(spent1, spent0);
+    ASSERT_TRUE(mayasim::undo());
+    node->checkAndUpdateBraids();
+    // Braid 1's strands fit the bound with nothing to spare; braid 0's pieces fit beside its own.
+    braids.setMaxHullWork(spent1);
+
+    mayasim::clearMessages();
+    ASSERT_TRUE(mel("setAttr c1Shape.SamplingRate 40"));
+    node->checkAndUpdateBraids();
+    const std::vector<std::string> warnings = mayasim::messageTexts(mayasim::MessageKind::Warning);
+    ASSERT_EQ(warnings.size(), 1u) << (warnings.empty() ? std::string() : warnings[0]);
+    EXPECT_NE(warnings[0].find(
+                  " ns of it taken by its other hull passes) (StrandsSmoothness 1, FlyAwayLoopOffset 2, "
+                  "SamplingRate 40, MaxNumSamples 5000, NumRadialDiv 16); its scalp hulls are left out"),
+              std::string::npos)
+        << warnings[0];
+    EXPECT_EQ(braids.getScalpIndex(), (std::vector<std::uint64_t>{0, orvo::trelix::BraidSet::kNoScalpIndex}));
+    for (const auto& s : braids.getBraid(1)->finalStrands) EXPECT_EQ(s->hullTypes, 1u) << "its own hulls";
 }

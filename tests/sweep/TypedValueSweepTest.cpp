@@ -32,6 +32,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include "StudioSupport.h"
 #include "arnoldsim/ArnoldSim.h"
@@ -150,13 +151,7 @@ struct OpenCase {
     const char* attribute;
     const char* label;
 };
-const OpenCase kOpenCases[] = {
-    // These three run past the time limit (each setting of the combination is evaluated and drawn in
-    // turn); where the time goes is not yet measured on an idle machine.
-    {"braid fibers", "two braids of 1.1 M"},
-    {"braid hulls", "smoothing 0 at 162000 samples"},
-    {"braid hulls", "fly-away loop offset 1e6"},
-};
+const std::vector<OpenCase> kOpenCases = {};
 
 bool openCase(const std::string& attribute, const std::string& label, std::vector<bool>& seen) {
     for (std::size_t i = 0; i < std::size(kOpenCases); ++i) {

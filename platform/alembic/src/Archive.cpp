@@ -255,7 +255,8 @@ ObjectRef topObject(const std::shared_ptr<ArchiveData>& archive, ErrorHandler::P
 
 namespace {
 
-// Objects and compound properties keep their children alike: a list of uniquely named nodes.
+// Objects and compound properties keep their children alike: a list of uniquely named nodes. A name
+// allowed is taken: the caller adds the child it was asked for.
 template <class Ref>
 bool newChildAllowed(const Ref& parent, const std::string& name, const char* kind) {
     if (!parent.archive->writing) {
@@ -266,12 +267,11 @@ bool newChildAllowed(const Ref& parent, const std::string& name, const char* kin
         report(parent.policy, std::string("Invalid ") + kind + " name \"" + name + "\"");
         return false;
     }
-    for (const auto& c : parent.node->children)
-        if (c->name == name) {
-            report(parent.policy, std::string(kind[0] == 'O' ? "Already have an " : "Already have a ") +
-                                      kind + " named: " + name);
-            return false;
-        }
+    if (!parent.node->childNames.insert(name).second) {
+        report(parent.policy, std::string(kind[0] == 'O' ? "Already have an " : "Already have a ") + kind +
+                                  " named: " + name);
+        return false;
+    }
     return true;
 }
 
@@ -347,6 +347,7 @@ PropertyRef addProperty(const PropertyRef& parent, const std::string& name, AbcA
     if (!newChildAllowed(parent, name, "Property")) return PropertyRef();
     if (type != AbcA::kCompoundProperty &&
         (dt.getPod() >= Util::kNumPlainOldDataTypes || dt.getExtent() == 0)) {
+        parent.node->childNames.erase(name);
         report(parent.policy, "Invalid data type for property " + name);
         return PropertyRef();
     }

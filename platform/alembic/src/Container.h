@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace Alembic {
@@ -29,7 +30,10 @@ struct PropertyNode {
     Util::DataType dataType;
     PropertyNode* parent = nullptr;
     std::vector<std::unique_ptr<PropertyNode>> children;  // compounds
-    std::vector<SampleData> samples;                      // scalars and arrays: the samples stored
+    // The names of the children written, for the check that each is new: an archive of a million
+    // children would otherwise ask for a million squared comparisons.
+    std::unordered_set<std::string> childNames;
+    std::vector<SampleData> samples;  // scalars and arrays: the samples stored
     // Samples the property has. A file need not store repeats: it stores the first sample, then
     // those from `firstChanged` to `lastChanged`; samples before the first change are the first
     // one, those after the last change the last one (a constant property stores one sample).
@@ -50,6 +54,7 @@ struct ObjectNode {
     ObjectNode* parent = nullptr;
     PropertyNode properties;  // the object's top compound, unnamed
     std::vector<std::unique_ptr<ObjectNode>> children;
+    std::unordered_set<std::string> childNames;  // as a property's
 };
 
 struct ArchiveData {
