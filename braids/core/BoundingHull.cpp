@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/Strand.h"
+#include "core/TeamAllocation.h"
 #include "core/VectorOps.h"
 
 namespace orvo::trelix {
@@ -130,13 +131,16 @@ void GenerateBoundingHullVertices(double (*out)[3], std::size_t numRing, std::si
         ComputeMaxExtentsPerSample(extents, numRing, strand, *child);
     }
     // 2. Dilation along the strand.
+    TeamAllocation allocation;
 #pragma omp parallel
     {
         std::vector<std::size_t> queue;
         std::vector<float> copy;
 #pragma omp for schedule(static)
-        for (std::size_t k = 0; k < numRing; ++k) dilate(&extents[k * n], n, m, queue, copy);
+        for (std::size_t k = 0; k < numRing; ++k)
+            allocation.run([&, k] { dilate(&extents[k * n], n, m, queue, copy); });
     }
+    allocation.rethrow();
     // 3. Binomial kernel.
     std::vector<double> g;
     BinomialSmoothingWeights(g, m);

@@ -7,6 +7,7 @@
 #include "core/BVH.h"
 #include "core/FiberBundle.h"
 #include "core/Strand.h"
+#include "core/TeamAllocation.h"
 
 #include "core/detail/Vector3.h"
 
@@ -288,12 +289,13 @@ void DeformFlyAwaysFromGuides(FiberBundle& bundle, float (*xforms)[4][3], const 
     for (std::size_t g = 0; g < G; ++g) bound[g] = BoundRun(bindings, g, runs, bundle, strands);
 
     // Per guide point: the rigid motion that takes the rest guide's frame there onto the animated one's.
+    TeamAllocation allocation;
 #pragma omp parallel
     {
         std::vector<float> rest;
 #pragma omp for schedule(static)
-        for (long long g = 0; g < static_cast<long long>(G); ++g) {
-            if (!bound[g]) continue;
+        for (long long g = 0; g < static_cast<long long>(G); ++g) allocation.run([&, g] {
+            if (!bound[g]) return;
             const FlyAwayTopo& run = runs[bindings.guideFlyAways[g]];
             const std::uint32_t first = offsets[g], n = offsets[g + 1] - offsets[g];
             rest.resize(3 * std::size_t(n));
@@ -334,8 +336,9 @@ void DeformFlyAwaysFromGuides(FiberBundle& bundle, float (*xforms)[4][3], const 
                     for (int r = 0; r < 3; ++r) X[c][r] = static_cast<float>(M[r][c]);
                 for (int r = 0; r < 3; ++r) X[3][r] = static_cast<float>(cvs[first + i][r] - mp[r]);
             }
-        }
+        });
     }
+    allocation.rethrow();
 
     // The driven runs' vertices, blended between the transforms of the points around them.
     const float envelope = static_cast<float>(properties.DeformerEnvelope);

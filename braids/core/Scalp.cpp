@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "core/BraidInput.h"
 #include "core/MeshQueries.h"
@@ -282,8 +283,42 @@ void Scalp::updateScalpStrands(Strand* const* rootStrands, Strand* const* const*
                                const double transform[4][4], const double* const* serialisedConnections,
                                const std::uint64_t* serialisedLengths) {
     Internals& s = *m;
+    // The refusals are sized before anything moves, so that a failed allocation further on can be
+    // answered without another one.
+    s.refusedSmoothing.assign(numRootStrands, SmoothingWork());
     // 1-2. The scalp in the strands' space for the length of the update.
-    const std::vector<double> saved = s.scalpMesh.vertices;
+    std::vector<double> saved;
+    bool moved = false;
+    try {
+        saved = s.scalpMesh.vertices;
+        moved = true;
+        s.updateInStrandSpace(rootStrands, childStrands, numChildStrands, scalpProperties, numRootStrands, transform,
+                              serialisedConnections, serialisedLengths);
+    } catch (const std::bad_alloc&) {
+        // Every braid the pass would have hulled keeps its own hulls, as one refused its work does;
+        // the child strands are written only by the pass's last step, which allocates nothing.
+        for (SmoothingWork& r : s.refusedSmoothing)
+            if (r.work == 0) {
+                r = SmoothingWork();
+                r.work = 1;
+                r.unallocated = true;
+            }
+        for (std::uint64_t& index : s.siteSampleIndices) index &= ~kSiteReversedBit;
+        s.patchesDirty = true;
+    }
+    // 14. The mesh's own vertices again (the same size: no allocation); the hierarchy over the
+    // strands' space is stale with them.
+    if (moved) s.scalpMesh.vertices = saved;
+    s.bvhDirty = true;
+}
+
+void Scalp::Internals::updateInStrandSpace(Strand* const* rootStrands, Strand* const* const* childStrands,
+                                            const std::uint64_t* numChildStrands,
+                                            const ScalpProperties* const* scalpProperties,
+                                            std::uint64_t numRootStrands, const double transform[4][4],
+                                            const double* const* serialisedConnections,
+                                            const std::uint64_t* serialisedLengths) {
+    Internals& s = *this;
     const std::size_t V = s.scalpMesh.numVertices();
     double* verts = s.scalpMesh.vertices.data();
     staticBlocks(V, [&](std::size_t i) { ScalpToStrandSpace(verts + 3 * i, verts + 3 * i, transform); });
@@ -332,9 +367,6 @@ void Scalp::updateScalpStrands(Strand* const* rootStrands, Strand* const* const*
     s.updateCollidersHull();
     s.restorePatchNormals();
     s.computePatchesHull();
-    // 14. The mesh's own vertices again; the hierarchy over the strands' space is stale with them.
-    s.scalpMesh.vertices = saved;
-    s.bvhDirty = true;
     // 15.
     s.patchesDirty = false;
 }

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "core/ScalpInternals.h"
 #include "core/SphericalSpline.h"
+#include "core/TeamAllocation.h"
 #include "core/VariationalSurface.h"
 #include "core/VectorOps.h"
 
@@ -65,18 +67,19 @@ void Scalp::Internals::deformPatchesToMatchScalp() {
         loopStart[k + 1] = loopStart[k] + (k < diagram.numSites && diagram.loopCounts ? diagram.loopCounts[k] : 0);
     const long long count = static_cast<long long>(numSites);
     patchBuilders.resize(numSites);
+    TeamAllocation allocation;
 #pragma omp parallel for schedule(static)
-    for (long long kk = 0; kk < count; ++kk) {
+    for (long long kk = 0; kk < count; ++kk) allocation.run([&, kk] {
         const std::size_t k = static_cast<std::size_t>(kk);
         // 1. The winding flag is read here and never leaves the update.
         const bool reversed = (siteSampleIndices[k] & kSiteReversedBit) != 0;
         siteSampleIndices[k] &= ~kSiteReversedBit;
-        if (k >= patchStrands.size() || k >= diagram.numSites) continue;
+        if (k >= patchStrands.size() || k >= diagram.numSites) return;
         Strand& P = patchStrands[k];
         const std::size_t n = P.numSamples, c = loopStart[k + 1] - loopStart[k];
         // The loop must give the patch's ring: stored sites of another ring size are left alone.
         if (n < 5 || c < 3 || c != P.numHullVertices || !P.hasWorldHulls() || fittedSpheres.size() < 5 * (k + 1))
-            continue;
+            return;
         const double* q = diagram.loopPoints + 3 * loopStart[k];
         const double* s = diagram.sites + 3 * k;
         const double* sphere = &fittedSpheres[5 * k];
@@ -190,16 +193,18 @@ void Scalp::Internals::deformPatchesToMatchScalp() {
                 for (std::size_t i = 0; i < c; ++i)
                     fromLocal(W + 3 * (c * j + i), &local[3 * (c * j + i)], cs[2 * i], cs[2 * i + 1], P, j);
         }
-    }
+    });
+    allocation.rethrow();
 }
 
 void Scalp::Internals::updateCollidersHull() {
     const long long numChildren = static_cast<long long>(allChildStrands.size());
+    TeamAllocation allocation;
 #pragma omp parallel for schedule(static)
-    for (long long jj = 0; jj < numChildren; ++jj) {
+    for (long long jj = 0; jj < numChildren; ++jj) allocation.run([&, jj] {
         const std::size_t j = static_cast<std::size_t>(jj);
         const Strand* child = allChildStrands[j];
-        if (!child || !child->hasLocalHulls() || j + 1 >= siteOffsets.size()) continue;
+        if (!child || !child->hasLocalHulls() || j + 1 >= siteOffsets.size()) return;
         const std::size_t R = child->numHullVertices;
         VariationalSurfaceBuilder builder;
         for (std::uint64_t k = siteOffsets[j]; k < siteOffsets[j + 1] && k < colliders.size(); ++k) {
@@ -229,7 +234,8 @@ void Scalp::Internals::updateCollidersHull() {
                 for (std::size_t p = 0; p < 3 * R; ++p) Z[3 * R * i + p] += placed[p];
             }
         }
-    }
+    });
+    allocation.rethrow();
 }
 
 void Scalp::Internals::restorePatchNormals() {
@@ -318,20 +324,39 @@ void Scalp::Internals::computePatchesHull() {
     // The pass together may take what its braids may each (a pass of no braid's pieces, one braid's
     // worth).
     hullGenerator.setMaxSmoothingWork(allowed != 0 ? allowed : maxSmoothingWork);
-    hullGenerator.computeHulls(strands.data(), strands.size(), list.data(), list.size(), false, lists.data(),
-                               listCounts.data());
+    // A refusal of the pass (its memory, or work past what the braids may take together) leaves
+    // every braid it would have hulled with its own hulls, each refused as the pass was.
+    if (!hullGenerator.computeHulls(strands.data(), strands.size(), list.data(), list.size(), false, lists.data(),
+                                    listCounts.data()))
+        for (std::uint64_t r = 0; r < refusedSmoothing.size(); ++r)
+            if (refusedSmoothing[r].work == 0) refusedSmoothing[r] = hullGenerator.refusedSmoothing();
     deformSourceStrandsFromColliders();
 }
 
 void Scalp::Internals::deformSourceStrandsFromColliders() {
-    std::uint64_t root = 0;
-    for (std::size_t j = 0; j < allChildStrands.size(); ++j) {
-        while (root + 1 < childOffsets.size() && childOffsets[root + 1] <= j) ++root;
-        Strand* child = allChildStrands[j];
-        if (!child || !child->hasLocalHulls()) continue;
-        if (root < refusedSmoothing.size() && refusedSmoothing[root].work != 0) continue;
+    // The child strands that take their colliders, each with the root it belongs to.
+    auto forEachTaking = [this](auto&& take) {
+        std::uint64_t root = 0;
+        for (std::size_t j = 0; j < allChildStrands.size(); ++j) {
+            while (root + 1 < childOffsets.size() && childOffsets[root + 1] <= j) ++root;
+            Strand* child = allChildStrands[j];
+            if (!child || !child->hasLocalHulls()) continue;
+            if (root < refusedSmoothing.size() && refusedSmoothing[root].work != 0) continue;
+            take(*child, j);
+        }
+    };
+    // Their world sets are allocated first: a strand left without its memory would go back to its
+    // own hulls alone while the others of its braid took the pass's, so none of them does.
+    try {
+        forEachTaking([](Strand& child, std::size_t) { child.setHullTypes(3); });
+    } catch (const std::bad_alloc&) {
+        // Dropping the world sets frees and keeps the local ones in place.
+        forEachTaking([](Strand& child, std::size_t) { child.setHullTypes(1); });
+        throw;
+    }
+    forEachTaking([this](Strand& strand, std::size_t j) {
+        Strand* child = &strand;
         const std::size_t n = child->numSamples, R = child->numHullVertices;
-        child->setHullTypes(3);
         for (std::size_t i = 0; i < n; ++i) {
             PlaceRing(child->worldHull(false) + 3 * R * i, child->localHull(false) + 2 * R * i, R, *child, i);
             const double* X = child->positions() + 3 * i;
@@ -343,7 +368,7 @@ void Scalp::Internals::deformSourceStrandsFromColliders() {
                 for (int k = 0; k < 3; ++k)
                     w[3 * q + k] = X[k] + 0.999 * (ring[2 * q] * N[k] + ring[2 * q + 1] * B[k]);
         }
-        if (j + 1 >= siteOffsets.size()) continue;
+        if (j + 1 >= siteOffsets.size()) return;
         for (std::uint64_t k = siteOffsets[j]; k < siteOffsets[j + 1] && k < colliders.size(); ++k) {
             const Strand& Q = colliders[k];
             const std::uint64_t start = colliderRanges[k].first, end = colliderRanges[k].second;
@@ -356,7 +381,7 @@ void Scalp::Internals::deformSourceStrandsFromColliders() {
             const std::uint64_t g0 = std::min<std::uint64_t>(colliderRanges[siteOffsets[j]].first, n);
             std::fill(child->phaseSteps(), child->phaseSteps() + g0, 0.0);
         }
-    }
+    });
 }
 
 }  // namespace orvo::trelix

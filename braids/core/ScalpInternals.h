@@ -75,7 +75,8 @@ struct Scalp::Internals {
     std::uint64_t damagedConnectionsRoot = 0;
     /// Per root strand, the smoothing its patches and colliders asked for when it was more than a
     /// braid's smoothing may take (maxSmoothingWork): they were left out of the
-    /// intersection pass and its child strands keep their own hulls. All 0 for the others.
+    /// intersection pass and its child strands keep their own hulls; or, with `unallocated`, the
+    /// pass's memory could not be allocated and every braid it hulled keeps its own. All 0 for the others.
     std::vector<SmoothingWork> refusedSmoothing;
     std::uint64_t maxSmoothingWork = HullGenerator::kMaxSmoothingWork;
     std::vector<std::uint64_t> smoothingWorkLeft;
@@ -86,6 +87,12 @@ struct Scalp::Internals {
                                             : maxSmoothingWork;
     }
 
+    /// Steps 1-13 and 15 of an update, with the scalp moved into the strands' space; a failed
+    /// allocation leaves it by std::bad_alloc (caught in the teams, thrown again after them).
+    void updateInStrandSpace(Strand* const* rootStrands, Strand* const* const* childStrands,
+                             const std::uint64_t* numChildStrands, const ScalpProperties* const* scalpProperties,
+                             std::uint64_t numRootStrands, const double transform[4][4],
+                             const double* const* serialisedConnections, const std::uint64_t* serialisedLengths);
     void gatherChildStrands();
     void updateConnectSampleIndices();
     void serializeConnections(std::vector<std::vector<double>>& out) const;

@@ -9,6 +9,7 @@
 #include "core/FiberBundle.h"
 #include "core/FlyAways.h"
 #include "core/SampledCurve.h"
+#include "core/TeamAllocation.h"
 
 #include "core/detail/Vector3.h"
 
@@ -239,12 +240,14 @@ void DeformFlyAwaysFromWind(FiberBundle& bundle, const std::vector<FlyAwayTopo>&
     float d[3], speed = 0;
     EvaluateWind(d, speed, p, frame);
     const long long n = static_cast<long long>(runs.size());
+    // Each run bends on a copy of its points.
+    TeamAllocation allocation;
 #pragma omp parallel for schedule(static)
-    for (long long i = 0; i < n; ++i) {
+    for (long long i = 0; i < n; ++i) allocation.run([&, i] {
         const FlyAwayTopo& run = runs[static_cast<std::size_t>(i)];
         if (!velocities) {
             BendFlyAwayFromWind(bundle, run, p, curve, V3{d[0], d[1], d[2]}, speed);
-            continue;
+            return;
         }
         const std::size_t at = std::min<std::size_t>(run.begin, curve.numSamples > 0 ? curve.numSamples - 1 : 0);
         float r[3];
@@ -253,7 +256,8 @@ void DeformFlyAwaysFromWind(FiberBundle& bundle, const std::vector<FlyAwayTopo>&
         const float lr = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
         const V3 dir = lr > 0 ? V3{r[0] / lr, r[1] / lr, r[2] / lr} : V3{1, 0, 0};
         BendFlyAwayFromWind(bundle, run, p, curve, dir, lr);
-    }
+    });
+    allocation.rethrow();
 }
 
 void SampleVelocities(double (*out)[3], const SampledCurve& curve, const double (*cvVelocities)[3],

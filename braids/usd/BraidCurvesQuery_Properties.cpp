@@ -2,6 +2,7 @@
 // default time: the inputs that do not change over time.
 #include <pxr/base/gf/vec3f.h>
 
+#include "core/BraidSettings.h"
 #include "schema/BraidCurves.h"
 #include "usd/BraidCurvesQueryInternals.h"
 
@@ -184,6 +185,9 @@ void BraidCurvesQuery::Internals::updateBraidProperties(BraidSet& braids) const 
         b.updateBraidProperties(fiber);
         b.updateBraidProperties(scalp);
         b.updateBraidProperties(layout);
+        // A pipeline writes these attributes without the editor's limits: they are held as the Maya
+        // attributes' values are.
+        AdmitBraidSettings(b);
     }
 }
 

@@ -15,6 +15,7 @@
 #include <core/CurveMath.h>
 #include <core/FiberBundle.h>
 #include <core/FiberBytes.h>
+#include <core/FibersGenerator.h>
 #include <core/HullGenerator.h>
 #include <omp.h>
 
@@ -29,8 +30,9 @@ namespace fuzzbraidbudget {
 
 namespace ot = orvo::trelix;
 
-/// The bytes the strands and fibers of one evaluation may take.
-constexpr std::uint64_t kBytes = std::uint64_t(8) << 20;
+/// The bytes the strands and fibers of one evaluation may take, the fibers with their scratch: a
+/// braid of two thousand samples holds about 11 MB of them by the library's estimate.
+constexpr std::uint64_t kBytes = std::uint64_t(16) << 20;
 /// Pairs of a local strand's sample and a section of another local strand of its braid one
 /// evaluation may take: the hull generator builds the segment trees its weighing walks from these.
 constexpr std::uint64_t kSectionPairs = std::uint64_t(64) << 20;
@@ -99,23 +101,18 @@ inline bool StrandsAdmitted(std::uint64_t samples, std::uint32_t ring) {
 }
 
 /// What the inputs alone tell of every braid of the set: per pose the library admits, the bytes of
-/// its root and local strands (both hull kinds, as the library counts a strand's bytes) and of its
-/// fibers with every array a bundle can hold (none past the bundle's bound, which the library
-/// refuses before allocating), and the pairs of a local strand's sample and another's section.
+/// its root and local strands (both hull kinds, as the library counts a strand's bytes), and the
+/// pairs of a local strand's sample and another's section.
 inline Work InputWork(const ot::BraidSet& set) {
     Work w;
     for (std::size_t i = 0; i < set.getNumBraids(); ++i) {
         const ot::SingleBraidData* b = set.getBraid(i);
         if (!b) continue;
         const std::uint64_t strands = StrandCount(*b);
-        const std::size_t fibers = static_cast<std::size_t>(std::max(b->fiberProperties.NumFibers, 0));
         for (const std::uint64_t n : PoseSamples(set, *b)) {
             if (!StrandsAdmitted(n, RingSize(*b))) continue;
-            const std::size_t samples = static_cast<std::size_t>(n);
             w.bytes = SaturatingAdd(
                 w.bytes, SaturatingMul(strands + 1, ot::CurveGenerator::StrandBytes(n, RingSize(*b))));
-            const std::uint64_t bundle = ot::FiberBundle::BytesFor(1, &fibers, &samples, ~std::uint32_t(0));
-            if (bundle <= ot::FiberBundle::kMaxBytes) w.bytes = SaturatingAdd(w.bytes, bundle);
             if (n > 0)
                 w.pairs = SaturatingAdd(
                     w.pairs, SaturatingMul(SaturatingMul(strands, n), SaturatingMul(strands - 1, n - 1)));
@@ -153,8 +150,10 @@ inline std::vector<std::unique_ptr<ot::Strand>> LocalStrands(const ot::InputBrai
 }
 
 /// The hull work of the set's local strands as the hull generator weighs it (with the set's hull
-/// properties and ring), for each pose the library admits; a pose past the generator's bound is
-/// refused by it before anything is cast and costs nothing more here. The strands depend on the
+/// properties and ring), and what their fibers hold at once by the fiber generator's own estimate
+/// (the bundle and every fiber's scratch beside it), for each pose the library admits; a pose past
+/// the generator's bound, or fibers past the bundle's, are refused by the library before anything
+/// is made and cost nothing more here. The strands depend on the
 /// pose, so each pose's strands are laid out first, by the braid library itself, without hulls;
 /// the caller checks the inputs first, which bound that layout. A current pose built on a
 /// reference takes the reference's samples and parameters, so it counts as the reference does.
@@ -185,17 +184,21 @@ inline Work BuiltWork(const ot::BraidSet& set) {
             finals.data(), finals.size(), finals.data(), finals.size(), ot::HullGenerator::kMaxSmoothingWork);
         if (asked.work <= ot::HullGenerator::kMaxSmoothingWork)
             w.hull = SaturatingAdd(w.hull, SaturatingMul(poses, asked.work));
+        ot::FibersGenerator fibers;
+        fibers.setFiberProperties(b->fiberProperties);
+        const std::uint64_t peak = fibers.estimate(finals.size(), finals.data()).peakBytes();
+        if (peak <= ot::FiberBundle::kMaxBytes) w.bytes = SaturatingAdd(w.bytes, SaturatingMul(poses, peak));
     }
     return w;
 }
 
-/// Whether one evaluation of the set fits the budget: the bytes and section pairs from the inputs,
-/// then the hull work from the strands the inputs give.
+/// Whether one evaluation of the set fits the budget: the strands' bytes and section pairs from the
+/// inputs, then the hull work and the fibers' bytes from the strands the inputs give.
 inline bool Fits(const ot::BraidSet& set) {
     const Work in = InputWork(set);
     if (!in.inputsFit()) return false;
     Work w = BuiltWork(set);
-    w.bytes = in.bytes;
+    w.bytes = SaturatingAdd(w.bytes, in.bytes);
     w.pairs = in.pairs;
     return w.fits();
 }

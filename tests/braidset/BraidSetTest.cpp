@@ -589,6 +589,55 @@ TEST(BraidSetScalp, ABraidWhoseScalpPiecesAskTooMuchSmoothingIsLeftOffTheScalp) 
     }
 }
 
+// Scratch that the scalp pass cannot allocate, on a thread of one of its teams (patch tubes,
+// collider blends, the intersection pass's rays) or on the calling thread: every braid the pass
+// would have hulled is left off the scalp with a line naming it and keeps its own hulls bit for
+// bit, and the scalp mesh is back in its own space; with the memory back the next pass puts the
+// braids on the scalp as a set that never failed has them. Escaping a team, a failure would end the
+// process; escaping the pass, it would leave the mesh in the strands' space.
+TEST(BraidSetScalp, AnAllocationFailingInTheScalpPassLeavesTheBraidsWithTheirOwnHulls) {
+    const mavotest::OmpThreads threads(4);
+    auto grow = [](BraidSet& set) {
+        set.editScalp().editScalpMesh() = scalpfixture::hemisphere(40, 40);
+        AddHeadBraids(set, {{0.3, 0.1, 1}, {-0.4, 0.2, 1}});
+        set.updateAllEmptyBraidStrands(false, false);
+    };
+    BraidSet reference;
+    grow(reference);
+    reference.updateScalpConnections();
+    for (const bool team : {true, false}) {
+        SCOPED_TRACE(team ? "on a team's thread" : "past 128 KiB on any thread");
+        BraidSet set;
+        grow(set);
+        const std::vector<double> mesh = set.getScalp().getScalpMesh().vertices;
+        const std::vector<double> own[] = {Flatten(*set.getBraid(0)), Flatten(*set.getBraid(2))};
+        if (team) {
+            const mavotest::TeamAllocationFailure failing;
+            set.updateScalpConnections();
+        } else {
+            const mavotest::AllocationLimit failing(std::size_t(128) << 10);
+            set.updateScalpConnections();
+        }
+        for (std::uint64_t i : {0u, 2u}) {
+            const std::string line = set.scalpRefusal(i);
+            EXPECT_EQ(line.rfind("braid " + std::to_string(i) + ": the memory of its hulls", 0), 0u) << line;
+            EXPECT_NE(line.find("could not be allocated; its scalp hulls are left out and it keeps its own"),
+                      std::string::npos)
+                << line;
+            EXPECT_EQ(set.getScalpIndex()[i], BraidSet::kNoScalpIndex) << i;
+            EXPECT_TRUE(SameBits(Flatten(*set.getBraid(i)), own[i / 2])) << i;
+        }
+        EXPECT_TRUE(SameBits(set.getScalp().getScalpMesh().vertices, mesh));
+
+        set.updateScalpConnections();
+        for (std::uint64_t i : {0u, 2u}) {
+            EXPECT_EQ(set.scalpRefusal(i), "") << i;
+            EXPECT_EQ(set.getScalpIndex()[i], reference.getScalpIndex()[i]) << i;
+            EXPECT_TRUE(SameBits(Flatten(*set.getBraid(i)), Flatten(*reference.getBraid(i)))) << i;
+        }
+    }
+}
+
 TEST(BraidSetScalp, FibersGrowFromThePatchesThroughTheFinalStrands) {
     std::vector<float> storage[2];
     for (int pass = 0; pass < 2; ++pass) {

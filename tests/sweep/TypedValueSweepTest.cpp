@@ -1,18 +1,21 @@
 // Every numeric attribute of every node type ymMavo registers, typed by a user: each set alone, on a small
 // scene, to its minimum, its maximum, 0, -1, the largest value its type holds and NaN where the type takes
 // one, then every output of the node pulled (compute, the viewport draw, the MtoA exports and the render
-// procedural they feed, the maya-usd export, the Alembic export). Then the combinations users reported.
+// procedural they feed, the RenderMan RIB export and the procedural its archive feeds, the maya-usd export,
+// the Alembic export, the baked debris meshes). Then the combinations users reported.
 // Each value runs in a child process under an address-space limit and a time limit, many at once; the
 // sweep fails on a crash, an abort, an exception out of a command or a compute, a timeout, running out of
 // memory or a point that is not finite, and writes its table into the build folder.
 #include <ai.h>
 #include <fcntl.h>
 #include <mavotest/TempDir.h>
+#include <maya/MAnimControl.h>
 #include <maya/MFileIO.h>
 #include <maya/MFnAttribute.h>
 #include <maya/MFnEnumAttribute.h>
 #include <maya/MFnNumericAttribute.h>
 #include <maya/MFnUnitAttribute.h>
+#include <maya/MItDependencyNodes.h>
 #include <maya/MPlug.h>
 #include <mtoasim/Session.h>
 #include <poll.h>
@@ -34,7 +37,9 @@
 #include <sstream>
 #include <vector>
 
+#include "RibHost.h"
 #include "StudioSupport.h"
+#include "ymsRibGen.h"
 #include "arnoldsim/ArnoldSim.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -151,7 +156,16 @@ struct OpenCase {
     const char* attribute;
     const char* label;
 };
-const std::vector<OpenCase> kOpenCases = {};
+const std::vector<OpenCase> kOpenCases = {
+    // The debris settings reach the placement as typed: a tilt or spin of NaN, or a scale of NaN or the
+    // largest double, gives the baked debris mesh points that are not finite (ymMavoExportBakedBraidDebris).
+    {"ymBraidDebris.inDebrisTiltAngle", "NaN"},
+    {"ymBraidDebris.inDebrisSpinAngle", "NaN"},
+    {"ymBraidDebris.inDebrisScaleMin", "NaN"},
+    {"ymBraidDebris.inDebrisScaleMin", "type max"},
+    {"ymBraidDebris.inDebrisScaleMax", "NaN"},
+    {"ymBraidDebris.inDebrisScaleMax", "type max"},
+};
 
 bool openCase(const std::string& attribute, const std::string& label, std::vector<bool>& seen) {
     for (std::size_t i = 0; i < std::size(kOpenCases); ++i) {
@@ -379,6 +393,7 @@ public:
                 exportCommand("select -r " + m_furTransform + "; ymMavoExport -f \"" +
                               m_files.file("fur.abc") + "\"");
             });
+            stage("the RenderMan RIB export and the render procedural", [&] { failure = ribExport(path); });
         } else if (subject.scene == Scene::Braid) {
             stage("the maya-usd export", [&] {
                 exportCommand("mayaUSDExport -file \"" + m_files.file("braid.usda") +
@@ -387,6 +402,10 @@ public:
             stage("ymMavoBraidFibersExport", [&] {
                 exportCommand("ymMavoBraidFibersExport -file \"" + m_files.file("fibers.abc") +
                               "\" braidShape");
+            });
+            stage("ymMavoExportBakedBraidDebris", [&] {
+                exportCommand("ymMavoExportBakedBraidDebris braidShape");
+                failure = bakedMeshesFinite();
             });
         }
         return failure;
@@ -417,7 +436,8 @@ private:
         MFnDependencyNode(path.node()).setName(MString(shapeName.c_str()));
         return true;
     }
-    // Two curves braided by one core node, a debris node and a wind node on the first.
+    // Two curves braided by one core node, a debris node placing a few instances and a wind node on the
+    // first.
     static bool makeBraids() {
         for (const char* curve : {"c0", "c1"}) {
             const std::string z = curve[1] == '0' ? "0" : "1";
@@ -433,7 +453,7 @@ private:
             "createNode transform -n braid; createNode ymBraidCore -n braidShape -p braid;"
             "ymMavoConnectCurveToBraid braidShape c0 c1;"
             "createNode transform -n debris; createNode ymBraidDebris -n debrisShape -p debris;"
-            "ymMavoConnectBraidDebrisToCurve debrisShape c0Shape;"
+            "setAttr debrisShape.inDebrisDensity 3; ymMavoConnectBraidDebrisToCurve debrisShape c0Shape;"
             "createNode transform -n wind; createNode ymBraidWindMotion -n windShape -p wind;"
             "ymMavoConnectBraidWindMotionNode windShape c0Shape",
             false);
@@ -520,6 +540,44 @@ private:
         }
         AiUniverseDestroy(universe);
         return failure;
+    }
+    // The fur node's RIB generator as a RenderMan export drives it over a three-sample shutter, and the
+    // archive it writes expanded by the render procedural it feeds. A refusal is said in a message and
+    // writes no archive.
+    std::string ribExport(const MDagPath& path) {
+        std::string error;
+        std::unique_ptr<ymsRibGen> generator(ribhost::findGenerator(path, error));
+        if (!generator) return "the RIB generator: " + error;
+        const double frame = MAnimControl::currentTime().value();
+        const std::string rib = ribhost::writeRib(*generator, path.partialPathName().asChar(),
+                                                  {{frame, frame + 0.25, frame + 0.5}, 0.0, 0.5, {}});
+        const std::string args = generator->ribData;
+        generator.reset();
+        if (rib.empty() || args.empty()) return std::string();
+        std::vector<ribhost::Request> requests;
+        if (!ribhost::parseRib(rib, requests, error)) return "the RIB text: " + error;
+        AtUniverse* universe = AiUniverse();
+        AtNode* procedural = AiNode(universe, AtString("MavoArnoldProcedural"), AtString("sweepRib"));
+        AiNodeSetStr(procedural, AtString("args"), AtString(args.c_str()));
+        std::string failure;
+        for (const arnoldsim::Expansion& e : arnoldsim::render(universe, 1))
+            for (const AtNode* n : e.nodes)
+                if (failure.empty()) failure = pointsFinite(n);
+        AiUniverseDestroy(universe);
+        return failure;
+    }
+    // Every mesh of the scene, the baked debris among them, with finite points.
+    static std::string bakedMeshesFinite() {
+        MItDependencyNodes it(MFn::kMesh);
+        for (; !it.isDone(); it.next()) {
+            MFnMesh mesh(it.thisNode());
+            MPointArray points;
+            mesh.getPoints(points);
+            for (unsigned i = 0; i < points.length(); ++i)
+                if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y) || !std::isfinite(points[i].z))
+                    return std::string("non-finite point in ") + mesh.name().asChar();
+        }
+        return std::string();
     }
     // An export command may refuse with a message; only what escapes it fails.
     static void exportCommand(const std::string& text) { mayasim::executeMel(text, false); }

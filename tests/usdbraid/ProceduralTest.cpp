@@ -363,9 +363,16 @@ TEST(BraidProceduralTest, BraidsPastTheMemoryBoundEmitNoFibersAndSaySo) {
          "braid 1: 2000000000 fibers would take", "bytes"},
         {"samples", [&](BraidStage& s) { sampled(s, 1e9, 2000000000); },
          [&](BraidStage& s) { sampled(s, 4.0, 5000); }, "braid 1: 2000000000 samples would take", "bytes"},
+        // The smoothness is held at its most, 20: the work comes from the samples it smooths.
         {"smoothing",
-         [](BraidStage& s) { s.set(tu::Tokens->braidPropertiesStrandsSmoothness, SdfValueTypeNames->Double, 1e12); },
-         [](BraidStage& s) { s.set(tu::Tokens->braidPropertiesStrandsSmoothness, SdfValueTypeNames->Double, 1.0); },
+         [&](BraidStage& s) {
+             sampled(s, 1e4, 100000);
+             s.set(tu::Tokens->braidPropertiesStrandsSmoothness, SdfValueTypeNames->Double, 1e12);
+         },
+         [&](BraidStage& s) {
+             sampled(s, 4.0, 5000);
+             s.set(tu::Tokens->braidPropertiesStrandsSmoothness, SdfValueTypeNames->Double, 1.0);
+         },
          "braid 1: hulls of ", " ns of one core"},
         {"ray reach",
          [&](BraidStage& s) {

@@ -147,7 +147,7 @@ TEST(BraidPropertiesTest, CurrentSchemaReadsTheRateAndEveryRecordFallsBackToANew
         EXPECT_EQ(b.curveProperties.SamplingRate, 8.5);
         EXPECT_EQ(b.curveProperties.MaxNumSamples, 5000);
         EXPECT_EQ(b.curveProperties.NumRadialDiv, 16);
-        EXPECT_EQ(b.layoutParameters.NumStrands, 20) << "stored as read";
+        EXPECT_EQ(b.layoutParameters.NumStrands, 10) << "held at the most strands a layout plaits";
         EXPECT_EQ(b.fiberProperties.FlyAwayTipNumClusters, 7.0);
         EXPECT_EQ(b.fiberProperties.NumFibers, 33);
         EXPECT_EQ(b.tuftProperties.TuftTieLen, 0.25);

@@ -35,6 +35,7 @@
 #include "../inc/DynamicAttrUtils.h"
 #include "MayaBraidWindMotionNode.h"
 #include "core/BraidSet.h"
+#include "core/BraidSettings.h"
 
 using orvo::trelix::CurveData;
 using orvo::trelix::CurveProperties;
@@ -50,77 +51,16 @@ namespace {
 constexpr double kNoMin = kTrelixNoMinimum;
 constexpr double kNoMax = kTrelixNoMaximum;
 
-/// One numeric attribute of the vocabulary.
-struct NumericRow {
-    const char* name;  ///< the name, or the name format with the layer number for layout rows
-    MFnNumericData::Type type;
-    double defaultValue;
-    double min, max, softMax;
-};
+using orvo::trelix::BraidSettingRow;
+using orvo::trelix::kBraidLayoutRows;
+using orvo::trelix::kBraidPropertyRows;
 
-/// Children 2 to 33 of `BraidProperties`, in declaration order, which is also the order of the
-/// record fields they feed (curve, hull, fiber, tuft, scalp).
-const NumericRow kPropertyRows[kBraidPropertiesChildCount - 1] = {
-    {"SamplingRate", MFnNumericData::kDouble, 4, 0, kNoMax, kNoMax},
-    {"MaxNumSamples", MFnNumericData::kInt, 5000, 100, 2147483647, kNoMax},
-    {"NumRadialDiv", MFnNumericData::kInt, 16, 4, 256, kNoMax},
-    {"RandomSeed", MFnNumericData::kInt, 0, 0, 2147483647, kNoMax},
-    {"Tapering", MFnNumericData::kDouble, 1, 0.01, 1, kNoMax},
-    {"FreqScaling", MFnNumericData::kDouble, 1, 0, 1, kNoMax},
-    {"StrandsSmoothness", MFnNumericData::kDouble, 1, 0, 20, kNoMax},
-    {"FlyAwayLoopOffset", MFnNumericData::kDouble, 2, 1, kNoMax, kNoMax},
-    {"NumFibers", MFnNumericData::kInt, 500, 1, 2147483647, 5000},
-    {"FlyAwayLoopProbability", MFnNumericData::kDouble, 0.6, 0, 1, kNoMax},
-    {"FlyAwayLoopVariance", MFnNumericData::kDouble, 0.1, 0, 1, kNoMax},
-    {"FlyAwayTipProbability", MFnNumericData::kDouble, 0.1, 0, 1, kNoMax},
-    {"FlyAwayTipVariance", MFnNumericData::kDouble, 0.3, 0, kNoMax, kNoMax},
-    {"FlyAwayTipLength", MFnNumericData::kDouble, 0, 0, kNoMax, kNoMax},
-    {"FlyAwayTipClustering", MFnNumericData::kDouble, 0.1, 0, 1, kNoMax},
-    {"FlyAwayTipClusterSkipRatio", MFnNumericData::kDouble, 0.5, 0, 1, kNoMax},
-    {"FlyAwayTipNumClusters", MFnNumericData::kDouble, 4, 1, kNoMax, kNoMax},
-    {"FiberTwisting", MFnNumericData::kDouble, 0, kNoMin, kNoMax, kNoMax},
-    {"FiberWidth", MFnNumericData::kDouble, 0.01, 0, kNoMax, kNoMax},
-    {"FiberTipScale", MFnNumericData::kDouble, 1, 0, 1, kNoMax},
-    {"FiberTipScaleOffset", MFnNumericData::kDouble, 0, 0, kNoMax, kNoMax},
-    {"FiberTipRetraction", MFnNumericData::kDouble, 0, 0, kNoMax, kNoMax},
-    {"FiberTipRetractionRange", MFnNumericData::kDouble, 0, 0, kNoMax, kNoMax},
-    {"FiberTipCapExtent", MFnNumericData::kDouble, 0, 0, kNoMax, kNoMax},
-    {"FiberTipCapShape", MFnNumericData::kDouble, 1, 0.01, kNoMax, kNoMax},
-    {"TuftTieStart", MFnNumericData::kDouble, 0, 0, kNoMax, kNoMax},
-    {"TuftTieLen", MFnNumericData::kDouble, 0, 0, kNoMax, kNoMax},
-    {"TuftTieRadius", MFnNumericData::kDouble, 0, 0, kNoMax, kNoMax},
-    {"TuftTransitionLen", MFnNumericData::kDouble, 0, 0, kNoMax, kNoMax},
-    {"TuftRadius", MFnNumericData::kDouble, 1, 0, kNoMax, kNoMax},
-    {"TuftThickness", MFnNumericData::kDouble, 1, 0, kNoMax, kNoMax},
-    {"ScalpConnectionLength", MFnNumericData::kDouble, 0, 0, kNoMax, kNoMax},
-};
-
-/// The children of one layout layer, names printed with the layer number.
-const NumericRow kLayoutRows[kBraidLayoutChildCount] = {
-    {"NumStrands%u", MFnNumericData::kInt, 3, 3, 10, kNoMax},
-    {"KnotSize%u", MFnNumericData::kDouble, 1, 0.1, 10, kNoMax},
-    {"KnotOffset%u", MFnNumericData::kDouble, 0, 0, 1, kNoMax},
-    {"KnotHeterogeneity%u", MFnNumericData::kDouble, 0, 0, 5, kNoMax},
-    {"BraidRadius%u", MFnNumericData::kDouble, 1, 0, kNoMax, kNoMax},
-    {"BraidThickness%u", MFnNumericData::kDouble, 0.6, kNoMin, kNoMax, kNoMax},
-    {"StrandsRadius%u", MFnNumericData::kDouble, 2, 0, kNoMax, kNoMax},
-    {"StrandsThickness%u", MFnNumericData::kDouble, 1, 0.01, 1, kNoMax},
-    {"StrandsHeterogeneityFreq%u", MFnNumericData::kDouble, 0, 0, 1, kNoMax},
-    {"StrandsHeterogeneityRange%u", MFnNumericData::kDouble, 0, 0, 1, kNoMax},
-};
-
-/// The largest magnitude a setting without a stated limit reaches the geometry with. The braid's points
-/// are exported as floats, and squares and products of two such lengths must stay finite there too.
-constexpr double kLargestSetting = 1e9;
-
-/// What the generators see of a value a row holds: one that is not finite (NaN through the API) reads as the
-/// row's default, and a finite one is held inside the row's limits, an open end at `kLargestSetting`.
-double Admitted(const NumericRow& row, double value) {
-    if (!std::isfinite(value)) return row.defaultValue;
-    const double lo = row.min == kNoMin ? -kLargestSetting : row.min;
-    const double hi = row.max == kNoMax ? kLargestSetting : row.max;
-    return std::clamp(value, lo, hi);
-}
+static_assert(orvo::trelix::kBraidPropertyRowCount == kBraidPropertiesChildCount - 1,
+              "children 2 to 33 of BraidProperties are the braid property settings");
+static_assert(orvo::trelix::kBraidLayoutRowCount == kBraidLayoutChildCount,
+              "the children of a layout layer are the layout settings");
+static_assert(kNoMin == orvo::trelix::kBraidSettingNoMinimum && kNoMax == orvo::trelix::kBraidSettingNoMaximum,
+              "the settings' open ends are the limit setter's sentinels");
 
 /// The node form is selected by a node-class pointer, the curve form by the curve's object.
 template <typename Target>
@@ -156,11 +96,21 @@ void Keep(MObject* const* outputs, unsigned k, const MObject& attribute) {
     if (outputs && outputs[k]) *outputs[k] = attribute;
 }
 
+/// One numeric child's value as its record field holds it.
+template <typename Field>
+Field ReadChild(MDataHandle& element, const MObject& child) {
+    if constexpr (std::is_integral_v<Field>)
+        return static_cast<Field>(element.child(child).asInt());
+    else
+        return element.child(child).asDouble();
+}
+
 /// Creates one numeric child with the flags of its form and its limits.
 template <typename Target>
-MObject CreateNumericChild(const NumericRow& row, const char* name) {
+MObject CreateNumericChild(const BraidSettingRow& row, const char* name) {
     MFnNumericAttribute fnAttr;
-    MObject attribute = fnAttr.create(name, "", row.type, row.defaultValue);
+    const MFnNumericData::Type type = row.integral ? MFnNumericData::kInt : MFnNumericData::kDouble;
+    MObject attribute = fnAttr.create(name, "", type, row.defaultValue);
     fnAttr.setStorable(kCurveForm<Target>);
     fnAttr.setWritable(true);
     SetNumericAttributeLimits(fnAttr, row.min, row.max, kNoMin, row.softMax);
@@ -204,6 +154,13 @@ MStatus AddInputCompound(Target target, MDGModifier* modifier, const MString& na
 MString LayerName(const char* format, unsigned layer) {
     char text[64];
     std::snprintf(text, sizeof text, format, layer);
+    return MString(text);
+}
+
+/// The name of a layout setting's child in one layer: the setting's name and the layer number.
+MString LayerChildName(const BraidSettingRow& row, unsigned layer) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%s%u", row.name, layer);
     return MString(text);
 }
 
@@ -271,7 +228,7 @@ MStatus AddBraidPropertiesAttributes(Target target, MDGModifier* modifier, MObje
         }
     }
     for (unsigned k = 1; k < kBraidPropertiesChildCount; ++k)
-        children[k] = CreateNumericChild<Target>(kPropertyRows[k - 1], kPropertyRows[k - 1].name);
+        children[k] = CreateNumericChild<Target>(kBraidPropertyRows[k - 1], kBraidPropertyRows[k - 1].name);
 
     return AddInputCompound(target, modifier, "BraidProperties", children, kBraidPropertiesChildCount, outputs);
 }
@@ -281,7 +238,7 @@ MStatus AddBraidNodeAttributes(Target target, unsigned layer, MDGModifier* modif
                                MObject* const* outputs) {
     MObject children[kBraidLayoutChildCount];
     for (unsigned k = 0; k < kBraidLayoutChildCount; ++k)
-        children[k] = CreateNumericChild<Target>(kLayoutRows[k], LayerName(kLayoutRows[k].name, layer).asChar());
+        children[k] = CreateNumericChild<Target>(kBraidLayoutRows[k], LayerChildName(kBraidLayoutRows[k], layer).asChar());
     return AddInputCompound(target, modifier, LayerName("BraidLayoutParams%u", layer), children,
                             kBraidLayoutChildCount, outputs);
 }
@@ -497,47 +454,11 @@ bool MayaBraidPropertiesAttr::getBraidProperties(CurveProperties& curve, HullPro
     if (!elements.jumpToElement(i)) return false;
     MDataHandle element = elements.inputValue();
     // Children 2 to 33 in order; the record fields follow the same order.
-    int n = 1;
-    auto d = [&]() -> double {
-        const double value = element.child(m_attrs->properties[n]).asDouble();
-        return Admitted(kPropertyRows[n++ - 1], value);
-    };
-    auto k = [&]() -> int {
-        const int value = element.child(m_attrs->properties[n]).asInt();
-        return static_cast<int>(Admitted(kPropertyRows[n++ - 1], value));
-    };
-    curve.SamplingRate = d();
-    curve.MaxNumSamples = k();
-    curve.NumRadialDiv = k();
-    curve.RandomSeed = k();
-    curve.Tapering = d();
-    curve.FreqScaling = d();
-    hull.StrandsSmoothness = d();
-    hull.FlyAwayLoopOffset = d();
-    fiber.NumFibers = k();
-    fiber.FlyAwayLoopProbability = d();
-    fiber.FlyAwayLoopVariance = d();
-    fiber.FlyAwayTipProbability = d();
-    fiber.FlyAwayTipVariance = d();
-    fiber.FlyAwayTipLength = d();
-    fiber.FlyAwayTipClustering = d();
-    fiber.FlyAwayTipClusterSkipRatio = d();
-    fiber.FlyAwayTipNumClusters = d();
-    fiber.FiberTwisting = d();
-    fiber.FiberWidth = d();
-    fiber.FiberTipScale = d();
-    fiber.FiberTipScaleOffset = d();
-    fiber.FiberTipRetraction = d();
-    fiber.FiberTipRetractionRange = d();
-    fiber.FiberTipCapExtent = d();
-    fiber.FiberTipCapShape = d();
-    tuft.TuftTieStart = d();
-    tuft.TuftTieLen = d();
-    tuft.TuftTieRadius = d();
-    tuft.TuftTransitionLen = d();
-    tuft.TuftRadius = d();
-    tuft.TuftThickness = d();
-    scalp.ScalpConnectionLength = d();
+    unsigned n = 1;
+    orvo::trelix::VisitBraidProperties(curve, hull, fiber, tuft, scalp, [&](const BraidSettingRow&, auto& field) {
+        field = ReadChild<std::decay_t<decltype(field)>>(element, m_attrs->properties[n++]);
+    });
+    orvo::trelix::AdmitBraidSettings(curve, hull, fiber, tuft, scalp);
     return true;
 }
 
@@ -547,22 +468,11 @@ bool MayaBraidPropertiesAttr::getBraidLayoutParams(StandardBraidLayoutParameters
     MArrayDataHandle elements = block.inputArrayValue(attrs.compound());
     if (!elements.jumpToElement(i)) return false;
     MDataHandle element = elements.inputValue();
-    int n = 0;
-    auto d = [&]() -> double {
-        const double value = element.child(attrs.attrs[n]).asDouble();
-        return Admitted(kLayoutRows[n++], value);
-    };
-    params.NumStrands = static_cast<int>(Admitted(kLayoutRows[n], element.child(attrs.attrs[n]).asInt()));
-    ++n;
-    params.KnotSize = d();
-    params.KnotOffset = d();
-    params.KnotHeterogeneity = d();
-    params.BraidRadius = d();
-    params.BraidThickness = d();
-    params.StrandsRadius = d();
-    params.StrandsThickness = d();
-    params.StrandsHeterogeneityFreq = d();
-    params.StrandsHeterogeneityRange = d();
+    unsigned n = 0;
+    orvo::trelix::VisitBraidLayout(params, [&](const BraidSettingRow&, auto& field) {
+        field = ReadChild<std::decay_t<decltype(field)>>(element, attrs.attrs[n++]);
+    });
+    orvo::trelix::AdmitBraidSettings(params);
     return true;
 }
 
@@ -907,10 +817,10 @@ MStatus RemoveCurveBraidAttributes(MObject& curve, MDGModifier* modifier) {
                                       "NormalParams",    "RadiusValues",    "RadiusParams",    "RefNormalValues",
                                       "RefNormalParams", "RefRadiusValues", "RefRadiusParams", "RefCurveCVs",
                                       "RefCurveKnots",   "BraidProperties", "Topology"};
-    for (const NumericRow& row : kPropertyRows) names.push_back(row.name);
+    for (const BraidSettingRow& row : kBraidPropertyRows) names.push_back(row.name);
     for (unsigned layer = 0; layer < kBraidLayoutLayerCount; ++layer) {
         names.push_back(LayerName("BraidLayoutParams%u", layer).asChar());
-        for (const NumericRow& row : kLayoutRows) names.push_back(LayerName(row.name, layer).asChar());
+        for (const BraidSettingRow& row : kBraidLayoutRows) names.push_back(LayerChildName(row, layer).asChar());
     }
     for (const char* name : {"LockedParam", "RenderMode", "BraidAttribVersion"}) names.push_back(name);
     for (const std::string& name : names) {
