@@ -621,8 +621,10 @@ TEST(BraidSetScalp, AnAllocationFailingInTheScalpPassLeavesTheBraidsWithTheirOwn
         for (std::uint64_t i : {0u, 2u}) {
             const std::string line = set.scalpRefusal(i);
             EXPECT_EQ(line.rfind("braid " + std::to_string(i) + ": the memory of its hulls", 0), 0u) << line;
-            EXPECT_NE(line.find("could not be allocated; its scalp hulls are left out and it keeps its own"),
-                      std::string::npos)
+            // The attributes the hulls follow from stand between the refusal and what becomes of the braid.
+            const std::size_t refused = line.find(") could not be allocated (StrandsSmoothness ");
+            EXPECT_NE(refused, std::string::npos) << line;
+            EXPECT_NE(line.find("); its scalp hulls are left out and it keeps its own", refused), std::string::npos)
                 << line;
             EXPECT_EQ(set.getScalpIndex()[i], BraidSet::kNoScalpIndex) << i;
             EXPECT_TRUE(SameBits(Flatten(*set.getBraid(i)), own[i / 2])) << i;
