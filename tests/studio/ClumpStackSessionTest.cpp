@@ -87,6 +87,37 @@ protected:
     static std::string transformOf(const std::string& shape) {
         return MFnDagNode(MFnDagNode(nodeNamed(shape)).parent(0)).name().asChar();
     }
+    // The clump tool in manipulate mode with the flags, a press at the view point of (0, y) with `selection`
+    // selected, and Enter: one undo step.
+    void manipulate(const std::string& selection, const std::string& flags, double y) {
+        useClumpTool("-createMode 1 " + flags);
+        ASSERT_TRUE(mel("select -r " + selection, false));
+        const short x = WideView::pixelX(0.0), py = WideView::pixelY(y);
+        EXPECT_TRUE(mayasim::stroke({{x, py}, {x, py}}));
+        EXPECT_TRUE(mayasim::completeAction());
+        ASSERT_TRUE(mel("setToolTo selectSuperContext", false));
+    }
+
+    // A twist of the set and its reverse: the twist moves the groom, the reverse gives `before` back.
+    void twistAndBack(const std::string& set, const Groom& before) {
+        ASSERT_TRUE(mel("setAttr " + set + ".twist 90"));
+        EXPECT_GT(largestDifference(groom(), before), 0.01f);
+        ASSERT_TRUE(mel("setAttr " + set + ".twist 0"));
+        EXPECT_LT(largestDifference(groom(), before), 1e-6f);
+    }
+    // The clump curves a tool node clumps to, their transforms' names.
+    static std::vector<std::string> clumpCurvesOf(const std::string& tool) {
+        std::vector<std::string> out;
+        const MPlug inputs = MFnDependencyNode(nodeNamed(tool)).findPlug("inputClumpCurve", true);
+        for (unsigned i = 0; i < inputs.numElements(); ++i) {
+            MPlugArray src;
+            inputs.elementByPhysicalIndex(i).connectedTo(src, true, false);
+            if (src.length() == 1)
+                out.push_back(transformOf(MFnDependencyNode(src[0].node()).name().asChar()));
+        }
+        return out;
+    }
+
 };
 
 // Strands painted out of A go back to their shapes before A; the later clump B clumps the ones it holds
@@ -232,11 +263,7 @@ TEST_F(ClumpStack, AnEditAndItsReverseKeepADeletedMiddleNodeOff) {
         ++off;
     }
     EXPECT_GT(off, 10u);
-    const std::string set = setOf(a);
-    ASSERT_TRUE(mel("setAttr " + set + ".twist 90"));
-    EXPECT_GT(largestDifference(groom(), deleted), 0.01f);
-    ASSERT_TRUE(mel("setAttr " + set + ".twist 0"));
-    EXPECT_LT(largestDifference(groom(), deleted), 1e-6f);
+    twistAndBack(setOf(a), deleted);
 }
 
 // The tool's undo of a stroke on A gives back the records of B, stacked after A, with the groom: B's next
@@ -310,30 +337,6 @@ protected:
         const Scalar& s = scalars()[random() % scalars().size()];
         const double v = s.values[random() % s.values.size()];
         return "setAttr " + node.set + "." + s.name + " " + std::to_string(v);
-    }
-
-    // The clump curves a tool node clumps to, their transforms' names.
-    static std::vector<std::string> clumpCurvesOf(const std::string& tool) {
-        std::vector<std::string> out;
-        const MPlug inputs = MFnDependencyNode(nodeNamed(tool)).findPlug("inputClumpCurve", true);
-        for (unsigned i = 0; i < inputs.numElements(); ++i) {
-            MPlugArray src;
-            inputs.elementByPhysicalIndex(i).connectedTo(src, true, false);
-            if (src.length() == 1)
-                out.push_back(transformOf(MFnDependencyNode(src[0].node()).name().asChar()));
-        }
-        return out;
-    }
-
-    // The clump tool in manipulate mode with the flags, a press at the view point of (0, y) with `selection`
-    // selected, and Enter: one undo step.
-    void manipulate(const std::string& selection, const std::string& flags, double y) {
-        useClumpTool("-createMode 1 " + flags);
-        ASSERT_TRUE(mel("select -r " + selection, false));
-        const short x = WideView::pixelX(0.0), py = WideView::pixelY(y);
-        EXPECT_TRUE(mayasim::stroke({{x, py}, {x, py}}));
-        EXPECT_TRUE(mayasim::completeAction());
-        ASSERT_TRUE(mel("setToolTo selectSuperContext", false));
     }
 
     // A tool edit of one of the node's clumps drawn by the generator: a clump's members given by the brush
@@ -567,18 +570,10 @@ TEST_P(ClumpStackLetGo, StrandsLetGoWithoutReturningKeepTheirShapesUnderAnEarlie
     ASSERT_GT(members.size(), 40u);
     if (GetParam()) {
         // The tool's delete of B's clump with its curve selected.
-        MPlugArray src;
-        MFnDependencyNode(nodeNamed(b))
-            .findPlug("inputClumpCurve", true)
-            .elementByPhysicalIndex(0)
-            .connectedTo(src, true, false);
-        ASSERT_EQ(src.length(), 1u);
-        useClumpTool("-createMode 1 -manipulateMode 2 -clumpEffectRadius 0.2 -returnToOriginal false");
-        ASSERT_TRUE(mel("select -r " + transformOf(MFnDependencyNode(src[0].node()).name().asChar()), false));
-        const short x = WideView::pixelX(0.0), py = WideView::pixelY(0.5);
-        ASSERT_TRUE(mayasim::stroke({{x, py}, {x, py}}));
-        ASSERT_TRUE(mayasim::completeAction());
-        ASSERT_TRUE(mel("setToolTo selectSuperContext", false));
+        const std::vector<std::string> curves = clumpCurvesOf(b);
+        ASSERT_EQ(curves.size(), 1u);
+        ASSERT_NO_FATAL_FAILURE(
+            manipulate(curves[0], "-manipulateMode 2 -clumpEffectRadius 0.2 -returnToOriginal false", 0.5));
     } else {
         useClumpTool(
             "-createMode 2 -paintMode 1 -returnToOriginal false -majorRadius 0.35 -minorRadius 0.35");
@@ -620,13 +615,9 @@ TEST_F(ClumpStack, AJitterOfALaterClumpOutlastsAnEarlierEdit) {
     const std::string b = toolCreateAt(0.5);
     ASSERT_FALSE(a.empty() || b.empty());
     const Groom before = groom();
-    MPlugArray src;
-    MFnDependencyNode(nodeNamed(b))
-        .findPlug("inputClumpCurve", true)
-        .elementByPhysicalIndex(0)
-        .connectedTo(src, true, false);
-    ASSERT_EQ(src.length(), 1u);
-    ASSERT_TRUE(mel("select -r " + transformOf(MFnDependencyNode(src[0].node()).name().asChar()), false));
+    const std::vector<std::string> curves = clumpCurvesOf(b);
+    ASSERT_EQ(curves.size(), 1u);
+    ASSERT_TRUE(mel("select -r " + curves[0], false));
     ASSERT_TRUE(mel("ymMavoClump -jtr 0.5 0.6")) << messages(mayasim::MessageKind::Error);
     const Groom jittered = groom();
     ASSERT_GT(differing(before, jittered).size(), 40u);
@@ -636,9 +627,7 @@ TEST_F(ClumpStack, AJitterOfALaterClumpOutlastsAnEarlierEdit) {
     EXPECT_GT(largestDifference(groom(), jittered), 0.01f);
     ASSERT_TRUE(mayasim::undo());
     EXPECT_TRUE(groom() == jittered) << largestDifference(groom(), jittered);
-    ASSERT_TRUE(mel("setAttr " + set + ".twist 90"));
-    ASSERT_TRUE(mel("setAttr " + set + ".twist 0"));
-    EXPECT_LT(largestDifference(groom(), jittered), 1e-6f);
+    twistAndBack(set, jittered);
 }
 
 // B's active set thawed and its clump weight scaler set back in one evaluation, as a script's two undos
