@@ -289,14 +289,19 @@ TEST_F(ClumpStack, AToolUndoOnAnEarlierNodeReachesTheLaterNodes) {
 
 // Seeded random sequences of edits over three clump nodes on the fur: A, and the tool's clumps B at
 // (0, 0.5) and C at (0, -0.5), which share no strand. The edits are those a groomer makes to stacked
-// clumps: a set's scalars, a trim, a paint stroke out of or into a set's clumps, a tool node deleted, a
-// clump made. After every sequence: undo of all of it gives the start bit for bit and redo of all the end;
+// clumps: a set's scalars, a trim, a key of a set's clump weight ramp, a paint stroke out of or into a set's
+// clumps, the tool's edit or delete of a clump (the strands let go returned or left), a tool node deleted,
+// a clump made. After every sequence: undo of all of it gives the start bit for bit and redo of all the end;
 // an edit and its exact reverse give the groom before within 1e-6; edits of B's and C's sets commute. Each
 // shard is one session; at its end the scene is saved and opened again, which gives the same groom, and
 // the same edit gives the same groom as before saving.
 class ClumpStackSequences : public ClumpStack, public ::testing::WithParamInterface<int> {
+public:
+    // Some two hundred sequences in all, in shards a sanitizer build runs in about a minute each.
+    static constexpr int kShards = 12;
+    static constexpr int kSequencesPerShard = 17;
+
 protected:
-    static constexpr int kSequencesPerShard = 25;
 
     struct Node {
         std::string tool, set, transform;
@@ -500,7 +505,7 @@ TEST_P(ClumpStackSequences, UndoRedoReverseCommuteAndReopen) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shards, ClumpStackSequences, ::testing::Range(0, 8));
+INSTANTIATE_TEST_SUITE_P(Shards, ClumpStackSequences, ::testing::Range(0, ClumpStackSequences::kShards));
 
 }  // namespace studio
 
