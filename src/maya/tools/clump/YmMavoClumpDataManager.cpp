@@ -326,10 +326,17 @@ void YmMavoClumpDataManager::letGo(Position position, bool returnToOriginal) {
         writeOriginalShape(position);
         return;
     }
-    // A later node may show its own shape of the strand: the groom gets this node's again, and the later
-    // nodes clump from it.
-    position->second->keepsShape = true;
-    writeShape(position, position->second->currentShape);
+    // The strand keeps the shape it shows; where a later node shows its own shape of it, this node's goes
+    // back into the groom and the later nodes clump from it.
+    YMavoClumpedStrand& record = *position->second;
+    record.keepsShape = true;
+    if (clumpedByLaterNodes.count(position->first)) {
+        writeShape(position, record.currentShape);
+    } else if (fur && position->first < fur->numStrands()) {
+        const YMavoStrand* s = fur->strand(position->first);
+        const std::size_t n = std::min<std::size_t>(s->numVertices(), record.currentShape.size());
+        for (std::size_t i = 1; i < n; ++i) record.currentShape[i] = s->vertices()[i];
+    }
 }
 
 void YmMavoClumpDataManager::writeShape(Position position, const std::vector<Yvec3<float>>& shape) {
