@@ -298,8 +298,8 @@ TEST_F(ClumpStack, AToolUndoOnAnEarlierNodeReachesTheLaterNodes) {
 class ClumpStackSequences : public ClumpStack, public ::testing::WithParamInterface<int> {
 public:
     // Some two hundred sequences in all, in shards a sanitizer build runs in about a minute each.
-    static constexpr int kShards = 12;
-    static constexpr int kSequencesPerShard = 17;
+    static constexpr int kShards = 16;
+    static constexpr int kSequencesPerShard = 13;
 
 protected:
 
