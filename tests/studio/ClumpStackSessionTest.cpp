@@ -87,6 +87,37 @@ protected:
     static std::string transformOf(const std::string& shape) {
         return MFnDagNode(MFnDagNode(nodeNamed(shape)).parent(0)).name().asChar();
     }
+    // The clump tool in manipulate mode with the flags, a press at the view point of (0, y) with `selection`
+    // selected, and Enter: one undo step.
+    void manipulate(const std::string& selection, const std::string& flags, double y) {
+        useClumpTool("-createMode 1 " + flags);
+        ASSERT_TRUE(mel("select -r " + selection, false));
+        const short x = WideView::pixelX(0.0), py = WideView::pixelY(y);
+        EXPECT_TRUE(mayasim::stroke({{x, py}, {x, py}}));
+        EXPECT_TRUE(mayasim::completeAction());
+        ASSERT_TRUE(mel("setToolTo selectSuperContext", false));
+    }
+
+    // A twist of the set and its reverse: the twist moves the groom, the reverse gives `before` back.
+    void twistAndBack(const std::string& set, const Groom& before) {
+        ASSERT_TRUE(mel("setAttr " + set + ".twist 90"));
+        EXPECT_GT(largestDifference(groom(), before), 0.01f);
+        ASSERT_TRUE(mel("setAttr " + set + ".twist 0"));
+        EXPECT_LT(largestDifference(groom(), before), 1e-6f);
+    }
+    // The clump curves a tool node clumps to, their transforms' names.
+    static std::vector<std::string> clumpCurvesOf(const std::string& tool) {
+        std::vector<std::string> out;
+        const MPlug inputs = MFnDependencyNode(nodeNamed(tool)).findPlug("inputClumpCurve", true);
+        for (unsigned i = 0; i < inputs.numElements(); ++i) {
+            MPlugArray src;
+            inputs.elementByPhysicalIndex(i).connectedTo(src, true, false);
+            if (src.length() == 1)
+                out.push_back(transformOf(MFnDependencyNode(src[0].node()).name().asChar()));
+        }
+        return out;
+    }
+
 };
 
 // Strands painted out of A go back to their shapes before A; the later clump B clumps the ones it holds
@@ -232,11 +263,7 @@ TEST_F(ClumpStack, AnEditAndItsReverseKeepADeletedMiddleNodeOff) {
         ++off;
     }
     EXPECT_GT(off, 10u);
-    const std::string set = setOf(a);
-    ASSERT_TRUE(mel("setAttr " + set + ".twist 90"));
-    EXPECT_GT(largestDifference(groom(), deleted), 0.01f);
-    ASSERT_TRUE(mel("setAttr " + set + ".twist 0"));
-    EXPECT_LT(largestDifference(groom(), deleted), 1e-6f);
+    twistAndBack(setOf(a), deleted);
 }
 
 // The tool's undo of a stroke on A gives back the records of B, stacked after A, with the groom: B's next
@@ -262,14 +289,19 @@ TEST_F(ClumpStack, AToolUndoOnAnEarlierNodeReachesTheLaterNodes) {
 
 // Seeded random sequences of edits over three clump nodes on the fur: A, and the tool's clumps B at
 // (0, 0.5) and C at (0, -0.5), which share no strand. The edits are those a groomer makes to stacked
-// clumps: a set's scalars, a trim, a paint stroke out of or into a set's clumps, a tool node deleted, a
-// clump made. After every sequence: undo of all of it gives the start bit for bit and redo of all the end;
+// clumps: a set's scalars, a trim, a key of a set's clump weight ramp, a paint stroke out of or into a set's
+// clumps, the tool's edit or delete of a clump (the strands let go returned or left), a tool node deleted,
+// a clump made. After every sequence: undo of all of it gives the start bit for bit and redo of all the end;
 // an edit and its exact reverse give the groom before within 1e-6; edits of B's and C's sets commute. Each
 // shard is one session; at its end the scene is saved and opened again, which gives the same groom, and
 // the same edit gives the same groom as before saving.
 class ClumpStackSequences : public ClumpStack, public ::testing::WithParamInterface<int> {
+public:
+    // Some two hundred sequences in all, in shards a sanitizer build runs in about a minute each.
+    static constexpr int kShards = 16;
+    static constexpr int kSequencesPerShard = 13;
+
 protected:
-    static constexpr int kSequencesPerShard = 25;
 
     struct Node {
         std::string tool, set, transform;
@@ -312,29 +344,70 @@ protected:
         return "setAttr " + node.set + "." + s.name + " " + std::to_string(v);
     }
 
+    // A tool edit of one of the node's clumps drawn by the generator: a clump's members given by the brush
+    // about its root, or a clump deleted; each with the strands let go returned to their shapes before the
+    // clump, or keeping the ones they have. A node with no clump left gets a scalar edit. Its description.
+    std::string drawToolEdit(std::mt19937& random, const Node& node, double y) {
+        const std::vector<std::string> curves = clumpCurvesOf(node.tool);
+        if (curves.empty()) {
+            const std::string what = drawScalar(random, node);
+            EXPECT_TRUE(mel(what)) << what << messages(mayasim::MessageKind::Error);
+            return what;
+        }
+        const bool edit = random() % 2 == 0;
+        const bool back = random() % 2 == 0;
+        const std::string returning = std::string(" -returnToOriginal ") + (back ? "true" : "false");
+        const std::string& curve = curves[random() % curves.size()];
+        if (edit) {
+            const double radius = 0.1 + 0.1 * double(random() % 3);
+            const std::string r = std::to_string(radius);
+            manipulate(curve,
+                       "-manipulateMode 1 -majorRadius " + r + " -minorRadius " + r +
+                           " -clumpEffectRadius 0.2" + returning,
+                       y);
+            return "tool edit clump " + curve + " radius " + r + returning;
+        }
+        manipulate(curve, "-manipulateMode 2 -clumpEffectRadius 0.2" + returning, y);
+        return "tool delete clump " + curve + returning;
+    }
+
+    // A key of a set's clump weight ramp moved or given a new value, as a setAttr.
+    static std::string drawRampKey(std::mt19937& random, const Node& node) {
+        const int key = int(random() % 3);
+        const bool position = random() % 2 == 0;
+        const double v = 0.25 * double(random() % 5);
+        return "setAttr " + node.set + ".clumpWeights1[" + std::to_string(key) + "].clumpWeights1_" +
+               (position ? "Position " : "FloatValue ") + std::to_string(v);
+    }
+
     // One edit drawn by the generator, one undo step; its description.
     std::string drawEdit(std::mt19937& random) {
         std::vector<std::size_t> alive;
         for (std::size_t i = 0; i < m_nodes.size(); ++i)
             if (m_nodes[i].alive) alive.push_back(i);
         Node& node = m_nodes[alive[random() % alive.size()]];
-        const int kind = int(random() % 10);
+        const int kind = int(random() % 14);
         const double y = (int(random() % 5) - 2) * 0.25;
         const std::size_t steps = mayasim::undoQueuePosition();
         std::string what;
-        if (kind < 5) {
+        if (kind < 4) {
             what = drawScalar(random, node);
             EXPECT_TRUE(mel(what)) << what << messages(mayasim::MessageKind::Error);
-        } else if (kind < 7) {
+        } else if (kind < 6) {
             what = "paint out of " + node.set + " at " + std::to_string(y);
             paintOut(node.set, y);
-        } else if (kind == 7) {
+        } else if (kind == 6) {
             what = "paint into " + node.set + " at " + std::to_string(y);
             paint(node.set, y, false);
-        } else if (kind == 8 && alive.size() > 1) {
+        } else if (kind == 7 && alive.size() > 1) {
             what = "delete " + node.transform;
             EXPECT_TRUE(mel(what)) << messages(mayasim::MessageKind::Error);
             node.alive = false;
+        } else if (kind < 11) {
+            what = drawToolEdit(random, node, y);
+        } else if (kind < 13) {
+            what = drawRampKey(random, node);
+            EXPECT_TRUE(mel(what)) << what << messages(mayasim::MessageKind::Error);
         } else {
             what = "tool create at " + std::to_string(y + 0.1);
             m_made.push_back(toolCreateAt(y + 0.1));
@@ -378,6 +451,7 @@ protected:
         EXPECT_TRUE(mel("setAttr " + plug + " " + std::to_string(was)));
         EXPECT_LT(largestDifference(groom(), end), 1e-6f) << plug << " to " << to << " and back to " << was;
         undoSteps(2);
+        EXPECT_TRUE(groom() == end) << "undo of " << plug << " to " << to << " and back";
 
         // Edits of B's and C's sets, which share no strand, in either order.
         if (m_nodes[1].alive && m_nodes[2].alive) {
@@ -388,10 +462,11 @@ protected:
             EXPECT_TRUE(mel(ec) && mel(eb));
             EXPECT_LT(largestDifference(groom(), bc), 1e-6f) << eb << " and " << ec << " commute";
             undoSteps(2);
+            EXPECT_TRUE(groom() == end) << "undo of " << ec << " and " << eb;
         }
         undoSteps(steps);
         for (Node& n : m_nodes) n.alive = true;
-        EXPECT_TRUE(groom() == start);
+        EXPECT_TRUE(groom() == start) << "undo of all again";
     }
 
     std::vector<Node> m_nodes;
@@ -430,7 +505,7 @@ TEST_P(ClumpStackSequences, UndoRedoReverseCommuteAndReopen) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shards, ClumpStackSequences, ::testing::Range(0, 8));
+INSTANTIATE_TEST_SUITE_P(Shards, ClumpStackSequences, ::testing::Range(0, ClumpStackSequences::kShards));
 
 }  // namespace studio
 
@@ -482,6 +557,97 @@ TEST_F(ClumpStack, AScenesNodesWithoutAnOrderStackByTheirElements) {
     const std::string c = toolCreateAt(0.7);
     ASSERT_FALSE(c.empty());
     EXPECT_GT(stackOrder(c), 0);
+}
+
+}  // namespace studio
+namespace studio {
+
+// Strands a clump lets go of without going back to their shapes before it keep the shapes they have: a
+// twist of the earlier node A and its reverse leave them as they were, and the twist does not move them.
+class ClumpStackLetGo : public ClumpStack, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ClumpStackLetGo, StrandsLetGoWithoutReturningKeepTheirShapesUnderAnEarlierEdit) {
+    const std::string a = clumpEveryStrand();
+    const Groom overA = groom();
+    const std::string b = toolCreateAt(0.5);
+    ASSERT_FALSE(a.empty() || b.empty());
+    const std::vector<std::size_t> members = differing(overA, groom());
+    ASSERT_GT(members.size(), 40u);
+    if (GetParam()) {
+        // The tool's delete of B's clump with its curve selected.
+        const std::vector<std::string> curves = clumpCurvesOf(b);
+        ASSERT_EQ(curves.size(), 1u);
+        ASSERT_NO_FATAL_FAILURE(
+            manipulate(curves[0], "-manipulateMode 2 -clumpEffectRadius 0.2 -returnToOriginal false", 0.5));
+    } else {
+        useClumpTool(
+            "-createMode 2 -paintMode 1 -returnToOriginal false -majorRadius 0.35 -minorRadius 0.35");
+        ASSERT_TRUE(mel("select -r " + setOf(b), false));
+        const short x = WideView::pixelX(0.0), py = WideView::pixelY(0.5);
+        ASSERT_TRUE(mayasim::stroke({{x, py}, {short(x + 2), py}, {short(x + 4), py}}));
+        ASSERT_TRUE(mel("setToolTo selectSuperContext", false));
+    }
+    const Groom letGo = groom();
+    // B's members, which hold B's shapes.
+    std::vector<std::size_t> kept;
+    for (std::size_t s : members)
+        if (!letGo.sameStrand(overA, s)) kept.push_back(s);
+    ASSERT_GT(kept.size(), 10u);
+
+    const std::string set = setOf(a);
+    ASSERT_TRUE(mel("setAttr " + set + ".twist 90"));
+    const Groom twisted = groom();
+    EXPECT_GT(largestDifference(twisted, letGo), 0.01f) << "the twist moves A's clump";
+    // With its clump deleted B holds none of them; a stroke leaves B's clump the strands it missed.
+    if (GetParam()) {
+        for (std::size_t s : kept) EXPECT_TRUE(twisted.sameStrand(letGo, s)) << "strand " << s << " kept by B";
+    }
+    ASSERT_TRUE(mel("setAttr " + set + ".twist 0"));
+    EXPECT_LT(largestDifference(groom(), letGo), 1e-6f);
+    ASSERT_TRUE(mayasim::undo() && mayasim::undo());
+    EXPECT_TRUE(groom() == letGo);
+}
+
+INSTANTIATE_TEST_SUITE_P(DeleteAndPaintOut, ClumpStackLetGo, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("DeleteClump") : std::string("PaintOut");
+                         });
+
+// A jitter of B's clump scales the shapes B clumps from; an edit of the earlier node A re-applies B from
+// A's new shapes with the jitter still on them: the edit's reverse, and its undo, give the jittered groom.
+TEST_F(ClumpStack, AJitterOfALaterClumpOutlastsAnEarlierEdit) {
+    const std::string a = clumpEveryStrand();
+    const std::string b = toolCreateAt(0.5);
+    ASSERT_FALSE(a.empty() || b.empty());
+    const Groom before = groom();
+    const std::vector<std::string> curves = clumpCurvesOf(b);
+    ASSERT_EQ(curves.size(), 1u);
+    ASSERT_TRUE(mel("select -r " + curves[0], false));
+    ASSERT_TRUE(mel("ymMavoClump -jtr 0.5 0.6")) << messages(mayasim::MessageKind::Error);
+    const Groom jittered = groom();
+    ASSERT_GT(differing(before, jittered).size(), 40u);
+
+    const std::string set = setOf(a);
+    ASSERT_TRUE(mel("setAttr " + set + ".clumpWeightScaler 0.8"));
+    EXPECT_GT(largestDifference(groom(), jittered), 0.01f);
+    ASSERT_TRUE(mayasim::undo());
+    EXPECT_TRUE(groom() == jittered) << largestDifference(groom(), jittered);
+    twistAndBack(set, jittered);
+}
+
+// B's active set thawed and its clump weight scaler set back in one evaluation, as a script's two undos
+// give them: the set's value is clumped, not left for an evaluation that never comes.
+TEST_F(ClumpStack, AThawAndASetEditInOneEvaluationClumpTheSetsValue) {
+    const std::string a = clumpEveryStrand();
+    const std::string b = toolCreateAt(0.5);
+    ASSERT_FALSE(a.empty() || b.empty());
+    const Groom start = groom();
+    ASSERT_TRUE(mel("setAttr " + setOf(b) + ".clumpWeightScaler 0.5"));
+    EXPECT_FALSE(groom() == start);
+    ASSERT_TRUE(mel("setAttr " + b + ".freezeActiveSet 0"));
+    groom();
+    ASSERT_TRUE(mayasim::undo() && mayasim::undo());
+    EXPECT_TRUE(groom() == start) << largestDifference(groom(), start);
 }
 
 }  // namespace studio

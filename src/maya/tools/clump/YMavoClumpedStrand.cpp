@@ -499,6 +499,20 @@ void YMavoClumpedStrand::fixLength(float ratio, float L) {
     else extendStrand(target, L);
 }
 
+void YMavoClumpedStrand::followEarlierShape(const Yvec3<float>* earlier, std::size_t n, const Yvec3<float>& root) {
+    n = std::min(n, originalShape.size());
+    if (lengthScale == 1.0) {
+        unscaledShape.clear();
+        for (std::size_t i = 1; i < n; ++i) originalShape[i] = earlier[i];
+    } else {
+        if (earlier != unscaledShape.data()) unscaledShape.assign(earlier, earlier + n);
+        const Yvec3<double> r(root);
+        for (std::size_t i = 1; i < n; ++i)
+            originalShape[i] = Yvec3<float>(r + (Yvec3<double>(unscaledShape[i]) - r) * lengthScale);
+    }
+    originalLength = yClumpPolylineLength(originalShape);
+}
+
 void YMavoClumpedStrand::numCVsChanged(std::uint64_t newCount) {
     if (newCount == originalShape.size()) return;
     const std::size_t count = static_cast<std::size_t>(newCount);

@@ -37,11 +37,23 @@ public:
     void fixLength(float ratio);
     /// The same with `currentLength`, the `length()` of `currentShape` as it is now, already measured.
     void fixLength(float ratio, float currentLength);
+    /// Points 1 .. n-1 of `earlier`, what the nodes before this one give, become the shape to clump from,
+    /// scaled by `lengthScale` about `root`, and its length the one to keep. A jitter goes the same way,
+    /// so that an earlier node's re-applying without a change gives the jittered shape bit for bit.
+    void followEarlierShape(const Yvec3<float>* earlier, std::size_t n, const Yvec3<float>& root);
     /// Resamples both shapes to `newCount` points, keeping their roots and lengths.
     void numCVsChanged(std::uint64_t newCount);
 
     std::uint64_t strandIndex = kNone;
     std::uint64_t clumpId = kNone;
+    /// Let go of its clump without going back to `originalShape`: the node's part in the strand is the
+    /// shape it had then, kept in `currentShape` and written again whenever an earlier node re-applies.
+    bool keepsShape = false;
+    /// The factor jitters of the node's clumps scaled the strand by about its root; it scales again the
+    /// shapes the nodes before this one give, whenever they re-apply.
+    double lengthScale = 1.0;
+    /// While `lengthScale` is not 1: the shape the nodes before this one gave, before the scaling.
+    std::vector<Yvec3<float>> unscaledShape;
     float originalLength = 0;
     float mapValue = 1.0f;
     Yvec3<double> rootNormal{0, 1, 0};

@@ -294,6 +294,7 @@ void YmMavoClumpDataManager::addSingleStrandToClump(const std::shared_ptr<YMavoS
     YMavoClumpedStrand& record = *position->second;
     if (auto previous = clumpOf(record.clumpId)) eraseAll(previous->members, position);
     record.clumpId = clump->clumpId;
+    record.keepsShape = false;
     clump->members.push_back(position);
     if (colourMode == 1) {
         if (curveInActiveSet(clump->curvePath)) clump->colorStrand(position);
@@ -307,7 +308,7 @@ void YmMavoClumpDataManager::moveStrandToUnClumpedSet(Position position, bool re
     if (!position) return;
     YMavoClumpedStrand& record = *position->second;
     if (record.clumpId == kNone) return;
-    if (returnToOriginal) writeOriginalShape(position);
+    letGo(position, returnToOriginal);
     if (auto clump = clumpOf(record.clumpId)) {
         clump->colorStrand(position, fur->displayRootColour(), fur->displayTipColour());
         eraseAll(clump->members, position);
@@ -316,9 +317,31 @@ void YmMavoClumpDataManager::moveStrandToUnClumpedSet(Position position, bool re
 }
 
 void YmMavoClumpDataManager::writeOriginalShape(Position position) {
+    position->second->keepsShape = false;
+    writeShape(position, position->second->originalShape);
+}
+
+void YmMavoClumpDataManager::letGo(Position position, bool returnToOriginal) {
+    if (returnToOriginal) {
+        writeOriginalShape(position);
+        return;
+    }
+    // The strand keeps the shape it shows; where a later node shows its own shape of it, this node's goes
+    // back into the groom and the later nodes clump from it.
+    YMavoClumpedStrand& record = *position->second;
+    record.keepsShape = true;
+    if (clumpedByLaterNodes.count(position->first)) {
+        writeShape(position, record.currentShape);
+    } else if (fur && position->first < fur->numStrands()) {
+        const YMavoStrand* s = fur->strand(position->first);
+        const std::size_t n = std::min<std::size_t>(s->numVertices(), record.currentShape.size());
+        for (std::size_t i = 1; i < n; ++i) record.currentShape[i] = s->vertices()[i];
+    }
+}
+
+void YmMavoClumpDataManager::writeShape(Position position, const std::vector<Yvec3<float>>& shape) {
     if (!fur || position->first >= fur->numStrands()) return;
     YMavoStrand* s = fur->strand(position->first);
-    const auto& shape = position->second->originalShape;
     const std::size_t n = std::min<std::size_t>(s->numVertices(), shape.size());
     Yvec3<float>* v = s->vertices();
     for (std::size_t i = 1; i < n; ++i) v[i] = shape[i];
@@ -567,6 +590,8 @@ void YmMavoClumpDataManager::takeShapeFromGroom(Position p) {
     const std::size_t n = std::min<std::size_t>(shape.size(), s->numVertices());
     for (std::size_t i = 1; i < n; ++i) shape[i] = s->vertices()[i];
     p->second->originalLength = shapeLength(shape);
+    p->second->lengthScale = 1.0;
+    p->second->unscaledShape.clear();
 }
 
 // ---- Application ----
@@ -642,12 +667,11 @@ std::vector<std::uint64_t> YmMavoClumpDataManager::followEarlierShapes(
         const auto record = strandMap.find(index);
         if (record == strandMap.end() || !record->second || index >= fur->numStrands()) continue;
         const YMavoStrand* s = fur->strand(index);
-        auto& shape = record->second->originalShape;
-        const std::size_t n = std::min<std::size_t>(shape.size(), s->numVertices());
-        for (std::size_t i = 1; i < n; ++i) shape[i] = s->vertices()[i];
         // The earlier node may have changed the strand's length (a trim, a jitter): clumping brings the
         // strand back to the length it is given, not the one it had when this node was made.
-        record->second->originalLength = shapeLength(shape);
+        if (s->numVertices())
+            record->second->followEarlierShape(s->vertices(), s->numVertices(), s->vertices()[0]);
+        if (record->second->keepsShape) writeShape(&*record, record->second->currentShape);
         if (record->second->clumpId != kNone && clumpOf(record->second->clumpId))
             ids.insert(record->second->clumpId);
     }

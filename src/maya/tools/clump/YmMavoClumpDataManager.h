@@ -208,6 +208,10 @@ private:
     /// A local point (four coordinates) in world space, three coordinates.
     MPoint toWorld(const MPoint& local) const;
     void writeOriginalShape(Position position);
+    /// A strand leaving its clump: back to its shape before the clump, or keeping the one it has.
+    void letGo(Position position, bool returnToOriginal);
+    /// Points 1 .. n-1 of `shape` into the strand, noted for the later clump nodes.
+    void writeShape(Position position, const std::vector<Yvec3<float>>& shape);
     /// The record's shapes to clump from become the groom's, unless a later clump node shows its own there.
     void takeShapeFromGroom(Position position);
     void setClumpIdValue(std::uint64_t strandIndex, std::uint64_t clumpId);

@@ -254,7 +254,7 @@ bool YmMavoClumpDataManager::removeStrandsFromClump(const std::vector<std::uint6
         if (p->second->clumpId != kNone) {
             // A leaver has already left its list; its record still names the clump it left.
             if (!clumpOf(p->second->clumpId)) {
-                if (returnToOriginal) writeOriginalShape(p);
+                letGo(p, returnToOriginal);
                 yClumpColourStrand(*s, fur->displayRootColour(), fur->displayTipColour());
                 p->second->clumpId = kNone;
             } else {
@@ -377,12 +377,9 @@ void YmMavoClumpDataManager::jitterClumpStrands(const std::vector<std::uint64_t>
             const float i = float(p->first);
             if (!(N * d * start <= i && i < end * d * N)) continue;
             if (s->numVertices() == 0) continue;
-            const Yvec3<double> root(s->vertices()[0]);
-            for (std::size_t k = 1; k < c.originalShape.size(); ++k) {
-                const Yvec3<double> v(c.originalShape[k]);
-                c.originalShape[k] = Yvec3<float>(root + (v - root) * factor);
-            }
-            c.originalLength = float(double(c.originalLength) * factor);
+            if (c.lengthScale == 1.0) c.unscaledShape = c.originalShape;
+            c.lengthScale *= factor;
+            c.followEarlierShape(c.unscaledShape.data(), c.unscaledShape.size(), s->vertices()[0]);
         }
     }
 }

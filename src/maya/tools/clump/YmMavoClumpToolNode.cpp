@@ -295,10 +295,14 @@ MStatus YmMavoClumpToolNode::compute(const MPlug& plug, MDataBlock& data) {
         const bool freezeAll = data.inputValue(ia_freezeAllSets).asBool();
         const bool freezeActive = data.inputValue(ia_freezeActiveSet).asBool();
         if (freezeAll != freezeAllSetsValue || freezeActive != freezeActiveSetValue) {
+            // The set's attributes changed with the active set's thawing are not dirtied again: left now,
+            // the change would be lost, and the groom would depend on whether the node evaluated between
+            // the two edits.
+            const bool thawed = freezeActive && !freezeActiveSetValue;
             freezeAllSetsValue = freezeAll;
             freezeActiveSetValue = freezeActive;
             updateFreezing();
-            return MS::kSuccess;
+            if (!thawed || !activeSetDirty) return MS::kSuccess;
         }
         data.inputValue(ia_clumpEdited);
         bool allSets = false;

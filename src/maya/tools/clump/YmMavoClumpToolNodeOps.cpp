@@ -57,6 +57,7 @@ MStatus YmMavoClumpToolNode::editClump(const MDagPath& curve, const MVector& dir
                                        double clumpEffectRadius, bool returnToOriginal) {
     if (!dataManager || !fur) return MS::kFailure;
     editedCurves.clear();
+    noteLaterMembers();
     const MStatus edited = dataManager->editClump(curve, direction, majorRadius, minorRadius, radiusDirection,
                                                   editedCurves, clumpEffectRadius, returnToOriginal);
     restackLaterClumpNodes();
@@ -65,6 +66,7 @@ MStatus YmMavoClumpToolNode::editClump(const MDagPath& curve, const MVector& dir
 
 MStatus YmMavoClumpToolNode::deleteClump(const MDagPathArray& curves, double clumpEffectRadius, bool returnToOriginal) {
     if (!dataManager || !fur) return MS::kFailure;
+    noteLaterMembers();
     const MStatus deleted = dataManager->deleteClump(curves, editedCurves, clumpEffectRadius, returnToOriginal);
     restackLaterClumpNodes();
     return deleted;
@@ -101,6 +103,7 @@ void YmMavoClumpToolNode::removeStrands(const MPoint& point, const MVector& dire
                                         bool returnToOriginal) {
     if (!dataManager || !fur) return;
     editedCurves.clear();
+    noteLaterMembers();
     dataManager->removeStrands(point, direction, majorRadius, minorRadius, radiusDirection, returnToOriginal,
                                &editedCurves);
     restackLaterClumpNodes();
@@ -193,6 +196,7 @@ void YmMavoClumpToolNode::maskSelectedClumps(const MDagPathArray& curves) {
 
 MStatus YmMavoClumpToolNode::assignClumpIDs(const std::map<std::uint64_t, std::uint64_t>& strandToClump) {
     if (!dataManager) return MS::kFailure;
+    noteLaterMembers();
     for (auto& entry : dataManager->strandMap) {
         const auto mapped = strandToClump.find(entry.first);
         if (mapped == strandToClump.end()) continue;
