@@ -1001,18 +1001,22 @@ TEST_F(ClumpSetTest, ARampKeyPlacedOnAnOccupiedPositionReplacesTheKeyThere) {
     EXPECT_EQ(stored(), flat);
     EXPECT_TRUE(groomNow() == flatGroom);
 
-    // The same edit before saving and at the first edit after opening reads the keys the same way.
-    const auto edit = [&] {
-        EXPECT_TRUE(mel("setAttr " + entry + "[0].clumpWeights1_FloatValue 0.5")) << errors();
-        return stored();
+    // The same edits before saving and after opening read the keys the same way and clump the groom the same.
+    const std::vector<std::string> edits = {"setAttr " + entry + "[0].clumpWeights1_FloatValue 0.5",
+                                            "setAttr " + n.set + ".twist 90"};
+    const auto edit = [&](const std::string& command) {
+        EXPECT_TRUE(mel(command)) << errors();
+        return std::make_pair(stored(), groomNow());
     };
     mavotest::TempDir dir;
     const std::string path = dir.file("keys.ma");
     const std::string furName = shapeName();
     ASSERT_TRUE(MFileIO::saveAs(MString(path.c_str())));
-    const YMavoClumpAttrData::Ramp editedBefore = edit();
-    EXPECT_EQ(editedBefore, (YMavoClumpAttrData::Ramp{{0.0f, {0.5f, YsplineAttr::Spline}},
-                                                      {1.0f, {1.0f, YsplineAttr::Linear}}}));
+    std::vector<std::pair<YMavoClumpAttrData::Ramp, std::vector<Yvec3<float>>>> before;
+    for (const std::string& e : edits) before.push_back(edit(e));
+    EXPECT_EQ(before[0].first, (YMavoClumpAttrData::Ramp{{0.0f, {0.5f, YsplineAttr::Spline}},
+                                                         {1.0f, {1.0f, YsplineAttr::Linear}}}));
+    EXPECT_FALSE(before[1].second == before[0].second) << "the twist moves the clump";
     for (const std::string& t : ls("transform")) MFnDependencyNode(node(t)).setLocked(false);
     ASSERT_TRUE(MFileIO::newFile(true));
     ASSERT_TRUE(MFileIO::open(MString(path.c_str()), nullptr, true)) << errors();
@@ -1023,11 +1027,16 @@ TEST_F(ClumpSetTest, ARampKeyPlacedOnAnOccupiedPositionReplacesTheKeyThere) {
     plugOf(n.tool, "clumpChanged").getValue(changed);
     EXPECT_EQ(MRampAttribute(node(n.set), YmMavoClumpCurveSet::ia_clumpWeight).getNumEntries(), 3u);
     EXPECT_EQ(stored(), flat);
-    const std::vector<Yvec3<float>> opened = groomNow();
-    ASSERT_EQ(opened.size(), flatGroom.size());
-    for (std::size_t i = 0; i < opened.size(); ++i)
-        ASSERT_LT((opened[i] - flatGroom[i]).length(), 1e-6f) << "vertex " << i << " as saved";
-    EXPECT_EQ(edit(), editedBefore);
+    EXPECT_TRUE(groomNow() == flatGroom) << "as saved";
+    for (std::size_t i = 0; i < edits.size(); ++i) {
+        const auto opened = edit(edits[i]);
+        EXPECT_EQ(opened.first, before[i].first) << edits[i];
+        ASSERT_EQ(opened.second.size(), before[i].second.size());
+        float largest = 0;
+        for (std::size_t v = 0; v < opened.second.size(); ++v)
+            largest = std::max(largest, (opened.second[v] - before[i].second[v]).length());
+        EXPECT_TRUE(opened.second == before[i].second) << edits[i] << " after opening, by up to " << largest;
+    }
 }
 
 std::multiset<std::string> sortedLines(const std::string& text) {

@@ -485,3 +485,33 @@ TEST_F(ClumpStack, AScenesNodesWithoutAnOrderStackByTheirElements) {
 }
 
 }  // namespace studio
+
+namespace studio {
+
+// A scene opened and edited at once, with nothing drawn or pulled between: the clump nodes bind what they
+// stored as the scene is read, so the first edit is clumped as the same edit was before saving.
+TEST_F(ClumpStack, TheFirstEditsAfterOpeningClumpAsBeforeSaving) {
+    const std::string a = clumpEveryStrand();
+    ASSERT_FALSE(a.empty());
+    const std::string set = setOf(a);
+    const std::string scene = m_files.file("edited.ma");
+    ASSERT_TRUE(MFileIO::saveAs(MString(scene.c_str())));
+    const Groom saved = groom();
+    const std::vector<std::string> edits = {"setAttr " + set + ".twist 90", "setAttr " + set + ".clumpWeightScaler 0.5",
+                                            "setAttr " + set + ".packingMagnitude 0.25"};
+    std::vector<Groom> after;
+    for (const std::string& e : edits) {
+        ASSERT_TRUE(mel(e)) << e << messages(mayasim::MessageKind::Error);
+        after.push_back(groom());
+        EXPECT_FALSE(after.back() == (after.size() > 1 ? after[after.size() - 2] : saved)) << e << " clumps";
+    }
+    ASSERT_TRUE(mel("file -f -o \"" + scene + "\"", false)) << messages(mayasim::MessageKind::Error);
+    for (std::size_t i = 0; i < edits.size(); ++i) {
+        ASSERT_TRUE(mel(edits[i])) << edits[i] << messages(mayasim::MessageKind::Error);
+        // The node clumps from what the scene kept of it, to a float's rounding of what the session had
+        // built up; an edit left out would leave the groom as saved, tenths of a unit away.
+        EXPECT_LT(largestDifference(groom(), after[i]), 1e-5f) << edits[i] << " after opening";
+    }
+}
+
+}  // namespace studio

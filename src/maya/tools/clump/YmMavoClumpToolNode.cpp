@@ -121,14 +121,21 @@ MObject YmMavoClumpToolNode::oa_clumpChanged, YmMavoClumpToolNode::ia_clumpConsi
 
 YmMavoClumpToolNode::YmMavoClumpToolNode() = default;
 YmMavoClumpToolNode::~YmMavoClumpToolNode() {
-    if (m_hasBeforeSaveCallback) MMessage::removeCallback(m_beforeSaveCallback);
+    for (const MCallbackId id : m_sceneCallbacks) MMessage::removeCallback(id);
 }
 
 void YmMavoClumpToolNode::postConstructor() {
-    MStatus status;
-    m_beforeSaveCallback = MSceneMessage::addCallback(MSceneMessage::kBeforeSave, beforeSave, this, &status);
-    m_hasBeforeSaveCallback = bool(status);
-    CLUMPNODE_CHECK(status);
+    const std::pair<MSceneMessage::Message, MMessage::MBasicFunction> scene[] = {
+        {MSceneMessage::kBeforeSave, beforeSave},
+        {MSceneMessage::kAfterOpen, afterRead},
+        {MSceneMessage::kAfterImport, afterRead},
+    };
+    for (const auto& [message, callback] : scene) {
+        MStatus status;
+        const MCallbackId id = MSceneMessage::addCallback(message, callback, this, &status);
+        CLUMPNODE_CHECK(status);
+        if (status) m_sceneCallbacks.push_back(id);
+    }
 }
 
 void YmMavoClumpToolNode::beforeSave(void* node) {
@@ -136,6 +143,17 @@ void YmMavoClumpToolNode::beforeSave(void* node) {
     // order it asks about the plugs in.
     auto* self = static_cast<YmMavoClumpToolNode*>(node);
     if (self && self->dataManager && self->fur) self->writeOriginalFurStrands();
+}
+
+void YmMavoClumpToolNode::afterRead(void* node) {
+    // A node read from a file binds the records it stored at its first evaluation, which takes the groom
+    // as the file holds it and clumps nothing. That evaluation is made here, as soon as the scene is read:
+    // made later, it would be the one that meets the first edit after opening and would leave that edit
+    // out. A node already bound evaluates only if an input changed, as at any other pull; a fur node out
+    // of groom mode does not pull its clump nodes, and neither is it done here.
+    auto* self = static_cast<YmMavoClumpToolNode*>(node);
+    if (!self || self->fur || !YmMavoClumpHelpers::isInGroomMode(self->thisMObject())) return;
+    MPlug(self->thisMObject(), oa_clumpChanged).asBool();
 }
 
 void* YmMavoClumpToolNode::creator() { return new YmMavoClumpToolNode; }
@@ -279,6 +297,13 @@ MStatus YmMavoClumpToolNode::compute(const MPlug& plug, MDataBlock& data) {
         updateClumpMaps(data);
         if (originalDataLoaded) {
             originalDataLoaded = false;
+            // The groom and the records read from the scene were made under the node's freezing and
+            // length settings as saved: they are this node's settings from now on, not a change to apply
+            // at the next evaluation.
+            freezeAllSetsValue = data.inputValue(ia_freezeAllSets).asBool();
+            freezeActiveSetValue = data.inputValue(ia_freezeActiveSet).asBool();
+            fixLengthValue = data.inputValue(ia_fixLength).asBool();
+            dataManager->fixLengthEnabled = fixLengthValue;
             updateClumpSetAttribute(attrData);
             if (needUpdateColor(data)) updateActiveClumpColors();
             return MS::kSuccess;

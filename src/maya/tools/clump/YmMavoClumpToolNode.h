@@ -167,8 +167,8 @@ public:
 
 private:
     static void beforeSave(void* node);
-    MCallbackId m_beforeSaveCallback = 0;
-    bool m_hasBeforeSaveCallback = false;
+    static void afterRead(void* node);
+    std::vector<MCallbackId> m_sceneCallbacks;
     std::shared_ptr<YMavoClumpAttrData> setData(int setId) const;
     /// The nodes after the place (`stackOrder`, element) on the fur node's `furChanged`.
     std::vector<YmMavoClumpToolNode*> clumpNodesAfter(const MObject& furNode, int order, unsigned element) const;
