@@ -424,9 +424,8 @@ TEST_P(ClumpStackSequences, UndoRedoReverseCommuteAndReopen) {
     EXPECT_TRUE(groom() == saved) << "reopened";
     for (std::size_t i = 0; i < edits.size(); ++i) {
         ASSERT_TRUE(mel(edits[i])) << edits[i];
-        // The reopened nodes clump from what the scene kept of them, to a float's rounding of what the
-        // session had built up (a few millionths of a unit).
-        EXPECT_LT(largestDifference(groom(), after[i]), 1e-5f) << edits[i] << " after reopening";
+        EXPECT_TRUE(groom() == after[i]) << edits[i] << " after reopening, by up to "
+                                          << largestDifference(groom(), after[i]);
     }
 }
 
@@ -508,9 +507,8 @@ TEST_F(ClumpStack, TheFirstEditsAfterOpeningClumpAsBeforeSaving) {
     ASSERT_TRUE(mel("file -f -o \"" + scene + "\"", false)) << messages(mayasim::MessageKind::Error);
     for (std::size_t i = 0; i < edits.size(); ++i) {
         ASSERT_TRUE(mel(edits[i])) << edits[i] << messages(mayasim::MessageKind::Error);
-        // The node clumps from what the scene kept of it, to a float's rounding of what the session had
-        // built up; an edit left out would leave the groom as saved, tenths of a unit away.
-        EXPECT_LT(largestDifference(groom(), after[i]), 1e-5f) << edits[i] << " after opening";
+        EXPECT_TRUE(groom() == after[i]) << edits[i] << " after opening, by up to "
+                                         << largestDifference(groom(), after[i]);
     }
 }
 

@@ -117,7 +117,8 @@ MObject YmMavoClumpToolNode::oa_clumpChanged, YmMavoClumpToolNode::ia_clumpConsi
     YmMavoClumpToolNode::ia_clumpIds, YmMavoClumpToolNode::ia_originalFur, YmMavoClumpToolNode::ia_originalCurveLengths,
     YmMavoClumpToolNode::ia_clumpEdited, YmMavoClumpToolNode::ia_attrChanged, YmMavoClumpToolNode::ia_color,
     YmMavoClumpToolNode::ia_rootColour, YmMavoClumpToolNode::ia_tipColour, YmMavoClumpToolNode::ia_fixLength,
-    YmMavoClumpToolNode::ia_unboundStrands, YmMavoClumpToolNode::ia_clumpSetMap, YmMavoClumpToolNode::ia_stackOrder;
+    YmMavoClumpToolNode::ia_unboundStrands, YmMavoClumpToolNode::ia_clumpSetMap, YmMavoClumpToolNode::ia_stackOrder,
+    YmMavoClumpToolNode::ia_originalRootNormals;
 
 YmMavoClumpToolNode::YmMavoClumpToolNode() = default;
 YmMavoClumpToolNode::~YmMavoClumpToolNode() {
@@ -223,6 +224,12 @@ MStatus YmMavoClumpToolNode::initialize() {
     CLUMPNODE_CHECK(s);
     t.setHidden(true);
     add(ia_originalCurveLengths);
+    // The root normal each record was made with, in the order of `originalFurIndex`: the groom's own root
+    // frames right after a file is read need not be those the session made the records from.
+    ia_originalRootNormals = t.create("originalRootNormals", "orn", MFnData::kVectorArray, MObject::kNullObj, &s);
+    CLUMPNODE_CHECK(s);
+    t.setHidden(true);
+    add(ia_originalRootNormals);
     ia_clumpEdited = n.create("clumpEdited", "cle", MFnNumericData::kBoolean, false, &s);
     CLUMPNODE_CHECK(s);
     n.setHidden(true);
@@ -746,11 +753,13 @@ MStatus YmMavoClumpToolNode::shouldSave(const MPlug& plug, bool&) {
 MStatus YmMavoClumpToolNode::writeOriginalFurStrands() {
     if (!dataManager || !fur) return MS::kFailure;
     MIntArray indices, clumpIds;
-    MVectorArray shapes;
+    MVectorArray shapes, normals;
     for (const auto& entry : dataManager->strandMap) {
         indices.append(int(entry.first));
         clumpIds.append(int(entry.second->clumpId));
         for (const Yvec3<float>& p : entry.second->originalShape) shapes.append(MVector(p.x, p.y, p.z));
+        const Yvec3<double>& n = entry.second->rootNormal;
+        normals.append(MVector(n.x, n.y, n.z));
     }
     MDoubleArray lengths;
     for (const auto& entry : dataManager->clumpMap) lengths.append(entry.second->originalCurveLength);
@@ -766,6 +775,8 @@ MStatus YmMavoClumpToolNode::writeOriginalFurStrands() {
     status = MPlug(self, ia_clumpIds).setMObject(ints.create(clumpIds));
     CLUMPNODE_CHECK(status);
     status = MPlug(self, ia_originalCurveLengths).setMObject(doubles.create(lengths));
+    CLUMPNODE_CHECK(status);
+    status = MPlug(self, ia_originalRootNormals).setMObject(vectors.create(normals));
     CLUMPNODE_CHECK(status);
     return status;
 }
@@ -802,6 +813,14 @@ MStatus YmMavoClumpToolNode::readOriginalFurStrands() {
         originalDataLoaded = false;
         return MS::kFailure;
     }
+    // A scene saved before the normals were kept, or with a list that does not fit the records, takes them
+    // from the groom's root frames as they are now.
+    MVectorArray normals;
+    const MObject normalData = MPlug(self, ia_originalRootNormals).asMObject(&status);
+    if (status && !normalData.isNull()) normals = MFnVectorArrayData(normalData).array();
+    bool keptNormals = normals.length() == indices.length();
+    for (unsigned k = 0; keptNormals && k < normals.length(); ++k)
+        keptNormals = std::isfinite(normals[k].x) && std::isfinite(normals[k].y) && std::isfinite(normals[k].z);
     const std::size_t V = lastVertexCount;
     for (unsigned k = 0; k < indices.length(); ++k) {
         const std::uint64_t s = std::uint64_t(indices[k]);
@@ -823,7 +842,8 @@ MStatus YmMavoClumpToolNode::readOriginalFurStrands() {
         YMavoClumpedStrand& r = *it->second;
         r.strandIndex = s;
         const Yvec3<float>& y = strand->rootSubdMatrix().yAxis;
-        r.rootNormal = Yvec3<double>(y.x, y.y, y.z);
+        r.rootNormal = keptNormals ? Yvec3<double>(normals[k].x, normals[k].y, normals[k].z)
+                                   : Yvec3<double>(y.x, y.y, y.z);
         r.originalShape.clear();
         for (std::size_t v = 0; v < V; ++v) {
             const MVector& p = shapes[unsigned(k * V + v)];
