@@ -487,6 +487,47 @@ TEST_F(ClumpStack, AScenesNodesWithoutAnOrderStackByTheirElements) {
 
 namespace studio {
 
+// A scene saved before the records' root normals were kept, or with a list of them that does not fit the
+// records, opens as saved: its nodes take the normals from the groom's root frames, and an edit clumps as
+// before saving but for a float's rounding.
+TEST_F(ClumpStack, AScenesNodesWithoutFittingRootNormalsTakeThemFromTheGroom) {
+    const std::string a = clumpEveryStrand();
+    const std::string b = toolCreateAt(0.5);
+    ASSERT_FALSE(a.empty() || b.empty());
+    const Groom stacked = groom();
+    const std::string saved = m_files.file("normals.ma");
+    ASSERT_TRUE(MFileIO::saveAs(MString(saved.c_str())));
+    const std::string edit = "setAttr " + setOf(a) + ".twist 90";
+    ASSERT_TRUE(mel(edit)) << messages(mayasim::MessageKind::Error);
+    const Groom twisted = groom();
+    ASSERT_FALSE(twisted == stacked);
+    for (const bool leftOut : {true, false}) {
+        SCOPED_TRACE(leftOut ? "no normals" : "one normal for every record");
+        const std::string scene = m_files.file(leftOut ? "without.ma" : "unfitting.ma");
+        {
+            std::ifstream in(saved);
+            std::ofstream out(scene, std::ios::trunc);
+            std::size_t changed = 0;
+            for (std::string line; std::getline(in, line);) {
+                const std::size_t at = line.find("\".orn\"");
+                if (at != std::string::npos) {
+                    ++changed;
+                    if (leftOut) continue;
+                    line = line.substr(0, at) + "\".orn\" -type \"vectorArray\" 1 0 1 0;";
+                }
+                out << line << "\n";
+            }
+            ASSERT_EQ(changed, 2u) << "the scene keeps each node's normals";
+        }
+        ASSERT_TRUE(mel("file -f -o \"" + scene + "\"", false)) << messages(mayasim::MessageKind::Error);
+        ASSERT_NO_FATAL_FAILURE(makeWideView());
+        EXPECT_TRUE(groom() == stacked);
+        ASSERT_TRUE(mel(edit)) << messages(mayasim::MessageKind::Error);
+        EXPECT_FALSE(groom() == stacked) << "the edit clumps";
+        EXPECT_LT(largestDifference(groom(), twisted), 1e-5f);
+    }
+}
+
 // A scene opened and edited at once, with nothing drawn or pulled between: the clump nodes bind what they
 // stored as the scene is read, so the first edit is clumped as the same edit was before saving.
 TEST_F(ClumpStack, TheFirstEditsAfterOpeningClumpAsBeforeSaving) {
