@@ -849,6 +849,53 @@ TEST_F(ClumpSetTest, SwitchingSetsKeepsEveryParameterOfEachSet) {
     EXPECT_EQ(shown(), second);
 }
 
+// The parameters of a set that is not the active one come back from the scene as the session held them,
+// to the last bit: a twist and a weight that need all of a double's digits and a ramp key that needs all of
+// a float's.
+TEST_F(ClumpSetTest, AnInactiveSetsParametersComeBackFromTheSceneToTheLastBit) {
+    const Network n = network();
+    ASSERT_TRUE(clump(n.curve, "-createClumpCurveSet")) << errors();
+    const std::string key = n.set + ".clumpWeights1[0].clumpWeights1_";
+    ASSERT_TRUE(mel("setAttr " + n.set + ".twist 33.333333333333336; setAttr " + n.set +
+                    ".clumpWeightScaler 0.10000000000000002; setAttr " + key + "Position 0.123456789; setAttr " +
+                    key + "FloatValue 0.987654321"))
+        << errors();
+    const auto stored = [&](int id) {
+        const MObject value = plugOf(n.set, "clumpAttributes").elementByLogicalIndex(unsigned(id)).asMObject();
+        MStatus status;
+        MFnPluginData fn(value, &status);
+        const auto* data = status ? dynamic_cast<YmMavoClumpAttribute*>(fn.data()) : nullptr;
+        EXPECT_NE(data, nullptr) << id;
+        return data && data->data() ? *data->data() : YMavoClumpAttrData();
+    };
+    MStatus evaluated;
+    plugOf(n.set, "clumpAttributeChanged").asMObject(&evaluated);
+    ASSERT_TRUE(evaluated);
+    const YMavoClumpAttrData given = stored(1);
+    ASSERT_EQ(given.twist, 33.333333333333336);
+    ASSERT_EQ(given.clumpWeightScaler, 0.10000000000000002);
+    ASSERT_EQ(given.clumpWeights1, (YMavoClumpAttrData::Ramp{{0.123456789f, {0.987654321f, YsplineAttr::Spline}}}));
+    ASSERT_TRUE(clump(n.set, "-switchToClumpCurveSet 0")) << errors();
+    plugOf(n.set, "clumpAttributeChanged").asMObject(&evaluated);
+
+    mavotest::TempDir dir;
+    const std::string path = dir.file("inactive.ma");
+    const std::string furName = shapeName();
+    ASSERT_TRUE(MFileIO::saveAs(MString(path.c_str())));
+    for (const std::string& t : ls("transform")) MFnDependencyNode(node(t)).setLocked(false);
+    ASSERT_TRUE(MFileIO::newFile(true));
+    ASSERT_TRUE(MFileIO::open(MString(path.c_str()), nullptr, true)) << errors();
+    m_node = mayasim::findNode(furName.c_str());
+    m_fur = userNode(m_node);
+    ASSERT_NE(m_fur, nullptr);
+    EXPECT_TRUE(stored(1) == given) << "as the scene keeps it";
+    ASSERT_TRUE(clump(n.set, "-switchToClumpCurveSet 1")) << errors();
+    EXPECT_EQ(plugOf(n.set, "twist").asDouble(), 33.333333333333336);
+    EXPECT_EQ(plugOf(n.set, "clumpWeightScaler").asDouble(), 0.10000000000000002);
+    plugOf(n.set, "clumpAttributeChanged").asMObject(&evaluated);
+    EXPECT_TRUE(stored(1) == given) << "switched to";
+}
+
 // A set whose first weight ramp holds only the host's default entry (position 0, value 0, linear) keeps a
 // ramp without entries: switched to from a set whose ramp has two entries, it shows that default entry alone
 // and keeps its own empty ramp, and switched back the other set shows its two entries again.
