@@ -142,6 +142,18 @@ protected:
         const std::vector<std::string> infos = hostInfos();
         return infos.empty() ? std::string() : infos.back().substr(0, 13);
     }
+    // A new scene, then the scene file at `path` opened, and the fixture's fur node found again by the name
+    // `furName` it had. Locked nodes outlive a new scene here, as in TearDown: unlocked, the new scene is
+    // empty.
+    void reopen(const std::string& path, const std::string& furName) {
+        for (const std::string& t : ls("transform")) MFnDependencyNode(node(t)).setLocked(false);
+        ASSERT_TRUE(MFileIO::newFile(true));
+        ASSERT_TRUE(ls(YmMavoClumpCurveSet::typeName.asChar()).empty());
+        ASSERT_TRUE(MFileIO::open(MString(path.c_str()), nullptr, true)) << errors();
+        m_node = mayasim::findNode(furName.c_str());
+        m_fur = userNode(m_node);
+        ASSERT_NE(m_fur, nullptr);
+    }
 };
 
 TEST_F(ClumpCommandTest, HelpAndTheOneOperationRule) {
@@ -830,14 +842,7 @@ TEST_F(ClumpSetTest, SwitchingSetsKeepsEveryParameterOfEachSet) {
     const std::string path = dir.file("sets.ma");
     const std::string furName = shapeName();
     ASSERT_TRUE(MFileIO::saveAs(MString(path.c_str())));
-    // Locked nodes outlive a new scene here, as in TearDown: unlocked, the new scene is empty.
-    for (const std::string& t : ls("transform")) MFnDependencyNode(node(t)).setLocked(false);
-    ASSERT_TRUE(MFileIO::newFile(true));
-    ASSERT_TRUE(ls(YmMavoClumpCurveSet::typeName.asChar()).empty());
-    ASSERT_TRUE(MFileIO::open(MString(path.c_str()), nullptr, true)) << errors();
-    m_node = mayasim::findNode(furName.c_str());
-    m_fur = userNode(m_node);
-    ASSERT_NE(m_fur, nullptr);
+    ASSERT_NO_FATAL_FAILURE(reopen(path, furName));
     // The scene's first redraw evaluates the fur node, which pulls the clump tool node.
     bool changed = false;
     plugOf(n.tool, "clumpChanged").getValue(changed);
@@ -882,12 +887,7 @@ TEST_F(ClumpSetTest, AnInactiveSetsParametersComeBackFromTheSceneToTheLastBit) {
     const std::string path = dir.file("inactive.ma");
     const std::string furName = shapeName();
     ASSERT_TRUE(MFileIO::saveAs(MString(path.c_str())));
-    for (const std::string& t : ls("transform")) MFnDependencyNode(node(t)).setLocked(false);
-    ASSERT_TRUE(MFileIO::newFile(true));
-    ASSERT_TRUE(MFileIO::open(MString(path.c_str()), nullptr, true)) << errors();
-    m_node = mayasim::findNode(furName.c_str());
-    m_fur = userNode(m_node);
-    ASSERT_NE(m_fur, nullptr);
+    ASSERT_NO_FATAL_FAILURE(reopen(path, furName));
     EXPECT_TRUE(stored(1) == given) << "as the scene keeps it";
     ASSERT_TRUE(clump(n.set, "-switchToClumpCurveSet 1")) << errors();
     EXPECT_EQ(plugOf(n.set, "twist").asDouble(), 33.333333333333336);
@@ -1064,12 +1064,7 @@ TEST_F(ClumpSetTest, ARampKeyPlacedOnAnOccupiedPositionReplacesTheKeyThere) {
     EXPECT_EQ(before[0].first, (YMavoClumpAttrData::Ramp{{0.0f, {0.5f, YsplineAttr::Spline}},
                                                          {1.0f, {1.0f, YsplineAttr::Linear}}}));
     EXPECT_FALSE(before[1].second == before[0].second) << "the twist moves the clump";
-    for (const std::string& t : ls("transform")) MFnDependencyNode(node(t)).setLocked(false);
-    ASSERT_TRUE(MFileIO::newFile(true));
-    ASSERT_TRUE(MFileIO::open(MString(path.c_str()), nullptr, true)) << errors();
-    m_node = mayasim::findNode(furName.c_str());
-    m_fur = userNode(m_node);
-    ASSERT_NE(m_fur, nullptr);
+    ASSERT_NO_FATAL_FAILURE(reopen(path, furName));
     bool changed = false;
     plugOf(n.tool, "clumpChanged").getValue(changed);
     EXPECT_EQ(MRampAttribute(node(n.set), YmMavoClumpCurveSet::ia_clumpWeight).getNumEntries(), 3u);
@@ -1602,12 +1597,7 @@ TEST_F(ClumpCommandTest, ASceneReadSkipsStoredStrandsTheGroomHasDisabled) {
     MFnIntArrayData savedIndices(plugOf(toolName, "originalFurIndex").asMObject());
     ASSERT_EQ(savedIndices.array().length(), count) << "the node stores the masked strand too";
 
-    for (const std::string& t : ls("transform")) MFnDependencyNode(node(t)).setLocked(false);
-    ASSERT_TRUE(MFileIO::newFile(true));
-    ASSERT_TRUE(MFileIO::open(MString(path.c_str()), nullptr, true)) << errors();
-    m_node = mayasim::findNode(furName.c_str());
-    m_fur = userNode(m_node);
-    ASSERT_NE(m_fur, nullptr);
+    ASSERT_NO_FATAL_FAILURE(reopen(path, furName));
     const std::string errorsBefore = errors();
     pull();
     tool = toolNode(toolName);
