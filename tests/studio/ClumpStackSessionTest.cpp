@@ -270,6 +270,7 @@ TEST_F(ClumpStack, AToolUndoOnAnEarlierNodeReachesTheLaterNodes) {
 class ClumpStackSequences : public ClumpStack, public ::testing::WithParamInterface<int> {
 protected:
     static constexpr int kSequencesPerShard = 25;
+    static constexpr int kReopenRounds = 3;
 
     struct Node {
         std::string tool, set, transform;
@@ -394,6 +395,36 @@ protected:
         EXPECT_TRUE(groom() == start);
     }
 
+    // Three more edits drawn, the scene saved, a scalar edit of each set that is left; the scene opened
+    // again, as saved, and the same edits give the same grooms, bit for bit.
+    void reopenRound(unsigned seed, bool pullFirst) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        for (int i = 0; i < 3; ++i) drawEdit(random);
+        std::vector<std::string> edits;
+        for (const Node& n : m_nodes)
+            if (n.alive) edits.push_back(drawScalar(random, n));
+        const Groom saved = groom();
+        ASSERT_TRUE(MFileIO::saveAs(MString(m_files.file("stack.ma").c_str())));
+        EXPECT_TRUE(groom() == saved);
+        std::vector<Groom> after;
+        for (const std::string& e : edits) {
+            ASSERT_TRUE(mel(e)) << e;
+            after.push_back(groom());
+        }
+        ASSERT_TRUE(mel("file -f -o \"" + m_files.file("stack.ma") + "\"", false))
+            << messages(mayasim::MessageKind::Error);
+        ASSERT_NO_FATAL_FAILURE(makeWideView());
+        if (pullFirst) {
+            EXPECT_TRUE(groom() == saved) << "reopened";
+        }
+        for (std::size_t i = 0; i < edits.size(); ++i) {
+            ASSERT_TRUE(mel(edits[i])) << edits[i];
+            EXPECT_TRUE(groom() == after[i]) << edits[i] << " after reopening, by up to "
+                                              << largestDifference(groom(), after[i]);
+        }
+    }
+
     std::vector<Node> m_nodes;
     std::vector<std::string> m_made;
 };
@@ -404,28 +435,12 @@ TEST_P(ClumpStackSequences, UndoRedoReverseCommuteAndReopen) {
         runSequence(unsigned(GetParam() * 1000 + i));
         if (HasFailure()) return;
     }
-    // Saved and opened again, after one more sequence's edits.
-    std::mt19937 random(unsigned(GetParam() * 1000 + 999));
-    SCOPED_TRACE("seed " + std::to_string(GetParam() * 1000 + 999));
-    for (int i = 0; i < 3; ++i) drawEdit(random);
-    std::vector<std::string> edits;
-    for (const Node& n : m_nodes)
-        if (n.alive) edits.push_back(drawScalar(random, n));
-    const Groom saved = groom();
-    ASSERT_TRUE(MFileIO::saveAs(MString(m_files.file("stack.ma").c_str())));
-    EXPECT_TRUE(groom() == saved);
-    std::vector<Groom> after;
-    for (const std::string& e : edits) {
-        ASSERT_TRUE(mel(e)) << e;
-        after.push_back(groom());
-    }
-    ASSERT_TRUE(mel("file -f -o \"" + m_files.file("stack.ma") + "\"", false)) << messages(mayasim::MessageKind::Error);
-    ASSERT_NO_FATAL_FAILURE(makeWideView());
-    EXPECT_TRUE(groom() == saved) << "reopened";
-    for (std::size_t i = 0; i < edits.size(); ++i) {
-        ASSERT_TRUE(mel(edits[i])) << edits[i];
-        EXPECT_TRUE(groom() == after[i]) << edits[i] << " after reopening, by up to "
-                                          << largestDifference(groom(), after[i]);
+    // Saved and opened again, after one more sequence's edits, a few times over; the undo queue ends with
+    // each opening, so these rounds follow the sequences above rather than each of them. Every other round
+    // edits the scene as soon as it is open, before anything pulls the groom.
+    for (int round = 0; round < kReopenRounds; ++round) {
+        reopenRound(unsigned(GetParam() * 1000 + 999 - round), round % 2 == 0);
+        if (HasFailure()) return;
     }
 }
 
