@@ -142,6 +142,18 @@ protected:
         const std::vector<std::string> infos = hostInfos();
         return infos.empty() ? std::string() : infos.back().substr(0, 13);
     }
+    // A new scene, then the scene file at `path` opened, and the fixture's fur node found again by the name
+    // `furName` it had. Locked nodes outlive a new scene here, as in TearDown: unlocked, the new scene is
+    // empty.
+    void reopen(const std::string& path, const std::string& furName) {
+        for (const std::string& t : ls("transform")) MFnDependencyNode(node(t)).setLocked(false);
+        ASSERT_TRUE(MFileIO::newFile(true));
+        ASSERT_TRUE(ls(YmMavoClumpCurveSet::typeName.asChar()).empty());
+        ASSERT_TRUE(MFileIO::open(MString(path.c_str()), nullptr, true)) << errors();
+        m_node = mayasim::findNode(furName.c_str());
+        m_fur = userNode(m_node);
+        ASSERT_NE(m_fur, nullptr);
+    }
 };
 
 TEST_F(ClumpCommandTest, HelpAndTheOneOperationRule) {
@@ -636,17 +648,10 @@ protected:
         EXPECT_NE(data, nullptr) << id;
         return data && data->data() ? *data->data() : YMavoClumpAttrData();
     }
-    // Opens the scene saved at `path` in place of this one, finds the fur node `furName` again and
-    // has the network's tool node evaluate, as the scene's first redraw does.
-    void reopen(const Network& n, const std::string& path, const std::string& furName) {
-        // Locked nodes outlive a new scene here, as in TearDown: unlocked, the new scene is empty.
-        for (const std::string& t : ls("transform")) MFnDependencyNode(node(t)).setLocked(false);
-        ASSERT_TRUE(MFileIO::newFile(true));
-        ASSERT_TRUE(ls(YmMavoClumpCurveSet::typeName.asChar()).empty());
-        ASSERT_TRUE(MFileIO::open(MString(path.c_str()), nullptr, true)) << errors();
-        m_node = mayasim::findNode(furName.c_str());
-        m_fur = userNode(m_node);
-        ASSERT_NE(m_fur, nullptr);
+    // The scene saved at `path` opened in place of this one, and the network's tool node evaluated, as
+    // the scene's first redraw does.
+    void reopenAndEvaluate(const Network& n, const std::string& path, const std::string& furName) {
+        ASSERT_NO_FATAL_FAILURE(reopen(path, furName));
         bool changed = false;
         plugOf(n.tool, "clumpChanged").getValue(changed);
     }
@@ -857,7 +862,7 @@ TEST_F(ClumpSetTest, SwitchingSetsKeepsEveryParameterOfEachSet) {
     const std::string path = dir.file("sets.ma");
     const std::string furName = shapeName();
     ASSERT_TRUE(MFileIO::saveAs(MString(path.c_str())));
-    ASSERT_NO_FATAL_FAILURE(reopen(n, path, furName));
+    ASSERT_NO_FATAL_FAILURE(reopenAndEvaluate(n, path, furName));
     // The scene's first redraw evaluates the fur node, which pulls the clump tool node.
     pull();
     EXPECT_EQ(shown(), second);
@@ -865,6 +870,48 @@ TEST_F(ClumpSetTest, SwitchingSetsKeepsEveryParameterOfEachSet) {
     EXPECT_EQ(shown(), first);
     switchTo(0);
     EXPECT_EQ(shown(), second);
+}
+
+// The parameters of a set that is not the active one come back from the scene as the session held them,
+// to the last bit: a twist and a weight that need all of a double's digits and a ramp key that needs all of
+// a float's.
+TEST_F(ClumpSetTest, AnInactiveSetsParametersComeBackFromTheSceneToTheLastBit) {
+    const Network n = network();
+    ASSERT_TRUE(clump(n.curve, "-createClumpCurveSet")) << errors();
+    const std::string key = n.set + ".clumpWeights1[0].clumpWeights1_";
+    ASSERT_TRUE(mel("setAttr " + n.set + ".twist 33.333333333333336; setAttr " + n.set +
+                    ".clumpWeightScaler 0.10000000000000002; setAttr " + key + "Position 0.123456789; setAttr " +
+                    key + "FloatValue 0.987654321"))
+        << errors();
+    const auto stored = [&](int id) {
+        const MObject value = plugOf(n.set, "clumpAttributes").elementByLogicalIndex(unsigned(id)).asMObject();
+        MStatus status;
+        MFnPluginData fn(value, &status);
+        const auto* data = status ? dynamic_cast<YmMavoClumpAttribute*>(fn.data()) : nullptr;
+        EXPECT_NE(data, nullptr) << id;
+        return data && data->data() ? *data->data() : YMavoClumpAttrData();
+    };
+    MStatus evaluated;
+    plugOf(n.set, "clumpAttributeChanged").asMObject(&evaluated);
+    ASSERT_TRUE(evaluated);
+    const YMavoClumpAttrData given = stored(1);
+    ASSERT_EQ(given.twist, 33.333333333333336);
+    ASSERT_EQ(given.clumpWeightScaler, 0.10000000000000002);
+    ASSERT_EQ(given.clumpWeights1, (YMavoClumpAttrData::Ramp{{0.123456789f, {0.987654321f, YsplineAttr::Spline}}}));
+    ASSERT_TRUE(clump(n.set, "-switchToClumpCurveSet 0")) << errors();
+    plugOf(n.set, "clumpAttributeChanged").asMObject(&evaluated);
+
+    mavotest::TempDir dir;
+    const std::string path = dir.file("inactive.ma");
+    const std::string furName = shapeName();
+    ASSERT_TRUE(MFileIO::saveAs(MString(path.c_str())));
+    ASSERT_NO_FATAL_FAILURE(reopen(path, furName));
+    EXPECT_TRUE(stored(1) == given) << "as the scene keeps it";
+    ASSERT_TRUE(clump(n.set, "-switchToClumpCurveSet 1")) << errors();
+    EXPECT_EQ(plugOf(n.set, "twist").asDouble(), 33.333333333333336);
+    EXPECT_EQ(plugOf(n.set, "clumpWeightScaler").asDouble(), 0.10000000000000002);
+    plugOf(n.set, "clumpAttributeChanged").asMObject(&evaluated);
+    EXPECT_TRUE(stored(1) == given) << "switched to";
 }
 
 // A set whose first weight ramp holds only the host's default entry (position 0, value 0, linear) keeps a
@@ -991,26 +1038,35 @@ TEST_F(ClumpSetTest, ARampKeyPlacedOnAnOccupiedPositionReplacesTheKeyThere) {
     EXPECT_EQ(stored(), flat);
     EXPECT_TRUE(groomNow() == flatGroom);
 
-    // The same edit before saving and at the first edit after opening reads the keys the same way.
-    const auto edit = [&] {
-        EXPECT_TRUE(mel("setAttr " + entry + "[0].clumpWeights1_FloatValue 0.5")) << errors();
-        return stored();
+    // The same edits before saving and after opening read the keys the same way and clump the groom the same.
+    const std::vector<std::string> edits = {"setAttr " + entry + "[0].clumpWeights1_FloatValue 0.5",
+                                            "setAttr " + n.set + ".twist 90"};
+    const auto edit = [&](const std::string& command) {
+        EXPECT_TRUE(mel(command)) << errors();
+        return std::make_pair(stored(), groomNow());
     };
     mavotest::TempDir dir;
     const std::string path = dir.file("keys.ma");
     const std::string furName = shapeName();
     ASSERT_TRUE(MFileIO::saveAs(MString(path.c_str())));
-    const YMavoClumpAttrData::Ramp editedBefore = edit();
-    EXPECT_EQ(editedBefore, (YMavoClumpAttrData::Ramp{{0.0f, {0.5f, YsplineAttr::Spline}},
-                                                      {1.0f, {1.0f, YsplineAttr::Linear}}}));
-    ASSERT_NO_FATAL_FAILURE(reopen(n, path, furName));
+    std::vector<std::pair<YMavoClumpAttrData::Ramp, std::vector<Yvec3<float>>>> before;
+    for (const std::string& e : edits) before.push_back(edit(e));
+    EXPECT_EQ(before[0].first, (YMavoClumpAttrData::Ramp{{0.0f, {0.5f, YsplineAttr::Spline}},
+                                                         {1.0f, {1.0f, YsplineAttr::Linear}}}));
+    EXPECT_FALSE(before[1].second == before[0].second) << "the twist moves the clump";
+    ASSERT_NO_FATAL_FAILURE(reopenAndEvaluate(n, path, furName));
     EXPECT_EQ(MRampAttribute(node(n.set), YmMavoClumpCurveSet::ia_clumpWeight).getNumEntries(), 3u);
     EXPECT_EQ(stored(), flat);
-    const std::vector<Yvec3<float>> opened = groomNow();
-    ASSERT_EQ(opened.size(), flatGroom.size());
-    for (std::size_t i = 0; i < opened.size(); ++i)
-        ASSERT_LT((opened[i] - flatGroom[i]).length(), 1e-6f) << "vertex " << i << " as saved";
-    EXPECT_EQ(edit(), editedBefore);
+    EXPECT_TRUE(groomNow() == flatGroom) << "as saved";
+    for (std::size_t i = 0; i < edits.size(); ++i) {
+        const auto opened = edit(edits[i]);
+        EXPECT_EQ(opened.first, before[i].first) << edits[i];
+        ASSERT_EQ(opened.second.size(), before[i].second.size());
+        float largest = 0;
+        for (std::size_t v = 0; v < opened.second.size(); ++v)
+            largest = std::max(largest, (opened.second[v] - before[i].second[v]).length());
+        EXPECT_TRUE(opened.second == before[i].second) << edits[i] << " after opening, by up to " << largest;
+    }
 }
 
 std::multiset<std::string> sortedLines(const std::string& text) {
@@ -1529,12 +1585,7 @@ TEST_F(ClumpCommandTest, ASceneReadSkipsStoredStrandsTheGroomHasDisabled) {
     MFnIntArrayData savedIndices(plugOf(toolName, "originalFurIndex").asMObject());
     ASSERT_EQ(savedIndices.array().length(), count) << "the node stores the masked strand too";
 
-    for (const std::string& t : ls("transform")) MFnDependencyNode(node(t)).setLocked(false);
-    ASSERT_TRUE(MFileIO::newFile(true));
-    ASSERT_TRUE(MFileIO::open(MString(path.c_str()), nullptr, true)) << errors();
-    m_node = mayasim::findNode(furName.c_str());
-    m_fur = userNode(m_node);
-    ASSERT_NE(m_fur, nullptr);
+    ASSERT_NO_FATAL_FAILURE(reopen(path, furName));
     const std::string errorsBefore = errors();
     pull();
     tool = toolNode(toolName);

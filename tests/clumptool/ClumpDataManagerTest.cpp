@@ -329,7 +329,8 @@ TEST_F(ClumpDataManagerTest, AddBrushFillsTheNearestClumpOrOnlyTheSelectedOne) {
     manager->buildClumpsForInputCurves(curves, nullptr);
     MDagPathArray edited;
     manager->addStrands(MPoint(0, 0, 0), MVector(0, 1, 0), 0.5, 0.5, 0.0, edited, YmMavoClumpGlobals::AddToAll);
-    EXPECT_EQ(memberIndices(1), (std::vector<std::uint64_t>{0, 3, 1}));
+    // Gathered nearest first, held in the order of the strands, as a clump read from a scene holds them.
+    EXPECT_EQ(memberIndices(1), (std::vector<std::uint64_t>{0, 1, 3}));
     ASSERT_EQ(edited.length(), 1u);
     EXPECT_TRUE(edited[0] == near);
 
@@ -344,7 +345,7 @@ TEST_F(ClumpDataManagerTest, AddBrushFillsTheNearestClumpOrOnlyTheSelectedOne) {
     MGlobal::setActiveSelectionList(selection);
     edited.clear();
     manager->addStrands(MPoint(0, 0, 0), MVector(0, 1, 0), 0.5, 0.5, 0.0, edited, YmMavoClumpGlobals::AddToSelected);
-    EXPECT_EQ(memberIndices(2), (std::vector<std::uint64_t>{0, 3, 1}));
+    EXPECT_EQ(memberIndices(2), (std::vector<std::uint64_t>{0, 1, 3}));
     EXPECT_TRUE(memberIndices(1).empty());
     expectConsistentMembership();
 }

@@ -302,6 +302,7 @@ public:
     static constexpr int kSequencesPerShard = 13;
 
 protected:
+    static constexpr int kReopenRounds = 3;
 
     struct Node {
         std::string tool, set, transform;
@@ -469,6 +470,36 @@ protected:
         EXPECT_TRUE(groom() == start) << "undo of all again";
     }
 
+    // Three more edits drawn, the scene saved, a scalar edit of each set that is left; the scene opened
+    // again, as saved, and the same edits give the same grooms, bit for bit.
+    void reopenRound(unsigned seed, bool pullFirst) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        for (int i = 0; i < 3; ++i) drawEdit(random);
+        std::vector<std::string> edits;
+        for (const Node& n : m_nodes)
+            if (n.alive) edits.push_back(drawScalar(random, n));
+        const Groom saved = groom();
+        ASSERT_TRUE(MFileIO::saveAs(MString(m_files.file("stack.ma").c_str())));
+        EXPECT_TRUE(groom() == saved);
+        std::vector<Groom> after;
+        for (const std::string& e : edits) {
+            ASSERT_TRUE(mel(e)) << e;
+            after.push_back(groom());
+        }
+        ASSERT_TRUE(mel("file -f -o \"" + m_files.file("stack.ma") + "\"", false))
+            << messages(mayasim::MessageKind::Error);
+        ASSERT_NO_FATAL_FAILURE(makeWideView());
+        if (pullFirst) {
+            EXPECT_TRUE(groom() == saved) << "reopened";
+        }
+        for (std::size_t i = 0; i < edits.size(); ++i) {
+            ASSERT_TRUE(mel(edits[i])) << edits[i];
+            EXPECT_TRUE(groom() == after[i]) << edits[i] << " after reopening, by up to "
+                                              << largestDifference(groom(), after[i]);
+        }
+    }
+
     std::vector<Node> m_nodes;
     std::vector<std::string> m_made;
 };
@@ -479,29 +510,12 @@ TEST_P(ClumpStackSequences, UndoRedoReverseCommuteAndReopen) {
         runSequence(unsigned(GetParam() * 1000 + i));
         if (HasFailure()) return;
     }
-    // Saved and opened again, after one more sequence's edits.
-    std::mt19937 random(unsigned(GetParam() * 1000 + 999));
-    SCOPED_TRACE("seed " + std::to_string(GetParam() * 1000 + 999));
-    for (int i = 0; i < 3; ++i) drawEdit(random);
-    std::vector<std::string> edits;
-    for (const Node& n : m_nodes)
-        if (n.alive) edits.push_back(drawScalar(random, n));
-    const Groom saved = groom();
-    ASSERT_TRUE(MFileIO::saveAs(MString(m_files.file("stack.ma").c_str())));
-    EXPECT_TRUE(groom() == saved);
-    std::vector<Groom> after;
-    for (const std::string& e : edits) {
-        ASSERT_TRUE(mel(e)) << e;
-        after.push_back(groom());
-    }
-    ASSERT_TRUE(mel("file -f -o \"" + m_files.file("stack.ma") + "\"", false)) << messages(mayasim::MessageKind::Error);
-    ASSERT_NO_FATAL_FAILURE(makeWideView());
-    EXPECT_TRUE(groom() == saved) << "reopened";
-    for (std::size_t i = 0; i < edits.size(); ++i) {
-        ASSERT_TRUE(mel(edits[i])) << edits[i];
-        // The reopened nodes clump from what the scene kept of them, to a float's rounding of what the
-        // session had built up (a few millionths of a unit).
-        EXPECT_LT(largestDifference(groom(), after[i]), 1e-5f) << edits[i] << " after reopening";
+    // Saved and opened again, after one more sequence's edits, a few times over; the undo queue ends with
+    // each opening, so these rounds follow the sequences above rather than each of them. Every other round
+    // edits the scene as soon as it is open, before anything pulls the groom.
+    for (int round = 0; round < kReopenRounds; ++round) {
+        reopenRound(unsigned(GetParam() * 1000 + 999 - round), round % 2 == 0);
+        if (HasFailure()) return;
     }
 }
 
@@ -648,6 +662,72 @@ TEST_F(ClumpStack, AThawAndASetEditInOneEvaluationClumpTheSetsValue) {
     groom();
     ASSERT_TRUE(mayasim::undo() && mayasim::undo());
     EXPECT_TRUE(groom() == start) << largestDifference(groom(), start);
+}
+
+// A scene saved before the records' root normals were kept, or with a list of them that does not fit the
+// records, opens as saved: its nodes take the normals from the groom's root frames, and an edit clumps as
+// before saving but for a float's rounding.
+TEST_F(ClumpStack, AScenesNodesWithoutFittingRootNormalsTakeThemFromTheGroom) {
+    const std::string a = clumpEveryStrand();
+    const std::string b = toolCreateAt(0.5);
+    ASSERT_FALSE(a.empty() || b.empty());
+    const Groom stacked = groom();
+    const std::string saved = m_files.file("normals.ma");
+    ASSERT_TRUE(MFileIO::saveAs(MString(saved.c_str())));
+    const std::string edit = "setAttr " + setOf(a) + ".twist 90";
+    ASSERT_TRUE(mel(edit)) << messages(mayasim::MessageKind::Error);
+    const Groom twisted = groom();
+    ASSERT_FALSE(twisted == stacked);
+    for (const bool leftOut : {true, false}) {
+        SCOPED_TRACE(leftOut ? "no normals" : "one normal for every record");
+        const std::string scene = m_files.file(leftOut ? "without.ma" : "unfitting.ma");
+        {
+            std::ifstream in(saved);
+            std::ofstream out(scene, std::ios::trunc);
+            std::size_t changed = 0;
+            for (std::string line; std::getline(in, line);) {
+                const std::size_t at = line.find("\".orn\"");
+                if (at != std::string::npos) {
+                    ++changed;
+                    if (leftOut) continue;
+                    line = line.substr(0, at) + "\".orn\" -type \"vectorArray\" 1 0 1 0;";
+                }
+                out << line << "\n";
+            }
+            ASSERT_EQ(changed, 2u) << "the scene keeps each node's normals";
+        }
+        ASSERT_TRUE(mel("file -f -o \"" + scene + "\"", false)) << messages(mayasim::MessageKind::Error);
+        ASSERT_NO_FATAL_FAILURE(makeWideView());
+        EXPECT_TRUE(groom() == stacked);
+        ASSERT_TRUE(mel(edit)) << messages(mayasim::MessageKind::Error);
+        EXPECT_FALSE(groom() == stacked) << "the edit clumps";
+        EXPECT_LT(largestDifference(groom(), twisted), 1e-5f);
+    }
+}
+
+// A scene opened and edited at once, with nothing drawn or pulled between: the clump nodes bind what they
+// stored as the scene is read, so the first edit is clumped as the same edit was before saving.
+TEST_F(ClumpStack, TheFirstEditsAfterOpeningClumpAsBeforeSaving) {
+    const std::string a = clumpEveryStrand();
+    ASSERT_FALSE(a.empty());
+    const std::string set = setOf(a);
+    const std::string scene = m_files.file("edited.ma");
+    ASSERT_TRUE(MFileIO::saveAs(MString(scene.c_str())));
+    const Groom saved = groom();
+    const std::vector<std::string> edits = {"setAttr " + set + ".twist 90", "setAttr " + set + ".clumpWeightScaler 0.5",
+                                            "setAttr " + set + ".packingMagnitude 0.25"};
+    std::vector<Groom> after;
+    for (const std::string& e : edits) {
+        ASSERT_TRUE(mel(e)) << e << messages(mayasim::MessageKind::Error);
+        after.push_back(groom());
+        EXPECT_FALSE(after.back() == (after.size() > 1 ? after[after.size() - 2] : saved)) << e << " clumps";
+    }
+    ASSERT_TRUE(mel("file -f -o \"" + scene + "\"", false)) << messages(mayasim::MessageKind::Error);
+    for (std::size_t i = 0; i < edits.size(); ++i) {
+        ASSERT_TRUE(mel(edits[i])) << edits[i] << messages(mayasim::MessageKind::Error);
+        EXPECT_TRUE(groom() == after[i]) << edits[i] << " after opening, by up to "
+                                         << largestDifference(groom(), after[i]);
+    }
 }
 
 }  // namespace studio

@@ -5,6 +5,7 @@
 #include <maya/MStringArray.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -228,6 +229,16 @@ bool readBinaryField(BinaryIn& in, T& field) {
     }
 }
 
+// The shortest text that reads back as the same value of the field's own type (a float field is read as a
+// double and narrowed, which gives the same float). The stream's own precision, six digits by default,
+// would lose the rest.
+template <class T>
+void writeNumber(std::ostream& out, T value) {
+    char buffer[32];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.write(buffer, r.ptr - buffer);
+}
+
 template <class T>
 void writeRaw(std::ostream& out, const T& value) {
     out.write(reinterpret_cast<const char*>(&value), sizeof value);
@@ -258,9 +269,12 @@ bool YMavoClumpAttrData::operator==(const YMavoClumpAttrData& other) const {
 
 void YMavoClumpAttrData::writeWeightCVsASCII(std::ostream& out, const Ramp& ramp) {
     out << ramp.size() << ' ';
-    for (const auto& [position, key] : ramp)
-        out << static_cast<double>(position) << ' ' << static_cast<double>(key.first) << ' '
-            << static_cast<int>(key.second) << ' ';
+    for (const auto& [position, key] : ramp) {
+        writeNumber(out, position);
+        out << ' ';
+        writeNumber(out, key.first);
+        out << ' ' << static_cast<int>(key.second) << ' ';
+    }
 }
 
 void YMavoClumpAttrData::writeWeightCVsBinary(std::ostream& out, const Ramp& ramp) {
@@ -278,7 +292,10 @@ MStatus YMavoClumpAttrData::writeASCII(std::ostream& out) const {
         if constexpr (isRamp<T>) writeWeightCVsASCII(out, field);
         else if constexpr (std::is_same_v<T, bool>) out << (field ? 1 : 0) << ' ';
         else if constexpr (std::is_integral_v<T>) out << field << ' ';
-        else out << static_cast<double>(field) << ' ';
+        else {
+            writeNumber(out, field);
+            out << ' ';
+        }
         return true;
     });
     return MStatus::kSuccess;

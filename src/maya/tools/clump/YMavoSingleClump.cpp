@@ -285,6 +285,15 @@ void YMavoSingleClump::updateCurveRelatedAttributes(const YMavoClumpCurveSamples
 void YMavoSingleClump::calculateUnweightedShapes(const YMavoClumpCurveSamples& curve,
                                                  const Yhmat3<double>& surfaceMatrix) {
     if (members.empty()) return;
+    // The members in the order of their strand indices, the order a node read from a file binds them in:
+    // the sums over them (their centre, their spread) then add in one order whichever edit gathered them,
+    // and give the same float results before saving and after opening.
+    const auto byStrand = [](const Member a, const Member b) {
+        if (!a || !b) return b != nullptr && a == nullptr;
+        return a->first < b->first;
+    };
+    if (!std::is_sorted(members.begin(), members.end(), byStrand))
+        std::sort(members.begin(), members.end(), byStrand);
     updateCurveRelatedAttributes(curve, surfaceMatrix);
     const double w = rootPoint.w;
     const V3 root = w != 1 && w != 0 ? V3(rootPoint.x / w, rootPoint.y / w, rootPoint.z / w)

@@ -117,18 +117,26 @@ MObject YmMavoClumpToolNode::oa_clumpChanged, YmMavoClumpToolNode::ia_clumpConsi
     YmMavoClumpToolNode::ia_clumpIds, YmMavoClumpToolNode::ia_originalFur, YmMavoClumpToolNode::ia_originalCurveLengths,
     YmMavoClumpToolNode::ia_clumpEdited, YmMavoClumpToolNode::ia_attrChanged, YmMavoClumpToolNode::ia_color,
     YmMavoClumpToolNode::ia_rootColour, YmMavoClumpToolNode::ia_tipColour, YmMavoClumpToolNode::ia_fixLength,
-    YmMavoClumpToolNode::ia_unboundStrands, YmMavoClumpToolNode::ia_clumpSetMap, YmMavoClumpToolNode::ia_stackOrder;
+    YmMavoClumpToolNode::ia_unboundStrands, YmMavoClumpToolNode::ia_clumpSetMap, YmMavoClumpToolNode::ia_stackOrder,
+    YmMavoClumpToolNode::ia_originalRootNormals;
 
 YmMavoClumpToolNode::YmMavoClumpToolNode() = default;
 YmMavoClumpToolNode::~YmMavoClumpToolNode() {
-    if (m_hasBeforeSaveCallback) MMessage::removeCallback(m_beforeSaveCallback);
+    for (const MCallbackId id : m_sceneCallbacks) MMessage::removeCallback(id);
 }
 
 void YmMavoClumpToolNode::postConstructor() {
-    MStatus status;
-    m_beforeSaveCallback = MSceneMessage::addCallback(MSceneMessage::kBeforeSave, beforeSave, this, &status);
-    m_hasBeforeSaveCallback = bool(status);
-    CLUMPNODE_CHECK(status);
+    const std::pair<MSceneMessage::Message, MMessage::MBasicFunction> scene[] = {
+        {MSceneMessage::kBeforeSave, beforeSave},
+        {MSceneMessage::kAfterOpen, afterRead},
+        {MSceneMessage::kAfterImport, afterRead},
+    };
+    for (const auto& [message, callback] : scene) {
+        MStatus status;
+        const MCallbackId id = MSceneMessage::addCallback(message, callback, this, &status);
+        CLUMPNODE_CHECK(status);
+        if (status) m_sceneCallbacks.push_back(id);
+    }
 }
 
 void YmMavoClumpToolNode::beforeSave(void* node) {
@@ -136,6 +144,17 @@ void YmMavoClumpToolNode::beforeSave(void* node) {
     // order it asks about the plugs in.
     auto* self = static_cast<YmMavoClumpToolNode*>(node);
     if (self && self->dataManager && self->fur) self->writeOriginalFurStrands();
+}
+
+void YmMavoClumpToolNode::afterRead(void* node) {
+    // A node read from a file binds the records it stored at its first evaluation, which takes the groom
+    // as the file holds it and clumps nothing. That evaluation is made here, as soon as the scene is read:
+    // made later, it would be the one that meets the first edit after opening and would leave that edit
+    // out. A node already bound evaluates only if an input changed, as at any other pull; a fur node out
+    // of groom mode does not pull its clump nodes, and neither is it done here.
+    auto* self = static_cast<YmMavoClumpToolNode*>(node);
+    if (!self || self->fur || !YmMavoClumpHelpers::isInGroomMode(self->thisMObject())) return;
+    MPlug(self->thisMObject(), oa_clumpChanged).asBool();
 }
 
 void* YmMavoClumpToolNode::creator() { return new YmMavoClumpToolNode; }
@@ -205,6 +224,12 @@ MStatus YmMavoClumpToolNode::initialize() {
     CLUMPNODE_CHECK(s);
     t.setHidden(true);
     add(ia_originalCurveLengths);
+    // The root normal each record was made with, in the order of `originalFurIndex`: the groom's own root
+    // frames right after a file is read need not be those the session made the records from.
+    ia_originalRootNormals = t.create("originalRootNormals", "orn", MFnData::kVectorArray, MObject::kNullObj, &s);
+    CLUMPNODE_CHECK(s);
+    t.setHidden(true);
+    add(ia_originalRootNormals);
     ia_clumpEdited = n.create("clumpEdited", "cle", MFnNumericData::kBoolean, false, &s);
     CLUMPNODE_CHECK(s);
     n.setHidden(true);
@@ -279,6 +304,13 @@ MStatus YmMavoClumpToolNode::compute(const MPlug& plug, MDataBlock& data) {
         updateClumpMaps(data);
         if (originalDataLoaded) {
             originalDataLoaded = false;
+            // The groom and the records read from the scene were made under the node's freezing and
+            // length settings as saved: they are this node's settings from now on, not a change to apply
+            // at the next evaluation.
+            freezeAllSetsValue = data.inputValue(ia_freezeAllSets).asBool();
+            freezeActiveSetValue = data.inputValue(ia_freezeActiveSet).asBool();
+            fixLengthValue = data.inputValue(ia_fixLength).asBool();
+            dataManager->fixLengthEnabled = fixLengthValue;
             updateClumpSetAttribute(attrData);
             if (needUpdateColor(data)) updateActiveClumpColors();
             return MS::kSuccess;
@@ -725,11 +757,13 @@ MStatus YmMavoClumpToolNode::shouldSave(const MPlug& plug, bool&) {
 MStatus YmMavoClumpToolNode::writeOriginalFurStrands() {
     if (!dataManager || !fur) return MS::kFailure;
     MIntArray indices, clumpIds;
-    MVectorArray shapes;
+    MVectorArray shapes, normals;
     for (const auto& entry : dataManager->strandMap) {
         indices.append(int(entry.first));
         clumpIds.append(int(entry.second->clumpId));
         for (const Yvec3<float>& p : entry.second->originalShape) shapes.append(MVector(p.x, p.y, p.z));
+        const Yvec3<double>& n = entry.second->rootNormal;
+        normals.append(MVector(n.x, n.y, n.z));
     }
     MDoubleArray lengths;
     for (const auto& entry : dataManager->clumpMap) lengths.append(entry.second->originalCurveLength);
@@ -745,6 +779,8 @@ MStatus YmMavoClumpToolNode::writeOriginalFurStrands() {
     status = MPlug(self, ia_clumpIds).setMObject(ints.create(clumpIds));
     CLUMPNODE_CHECK(status);
     status = MPlug(self, ia_originalCurveLengths).setMObject(doubles.create(lengths));
+    CLUMPNODE_CHECK(status);
+    status = MPlug(self, ia_originalRootNormals).setMObject(vectors.create(normals));
     CLUMPNODE_CHECK(status);
     return status;
 }
@@ -781,6 +817,14 @@ MStatus YmMavoClumpToolNode::readOriginalFurStrands() {
         originalDataLoaded = false;
         return MS::kFailure;
     }
+    // A scene saved before the normals were kept, or with a list that does not fit the records, takes them
+    // from the groom's root frames as they are now.
+    MVectorArray normals;
+    const MObject normalData = MPlug(self, ia_originalRootNormals).asMObject(&status);
+    if (status && !normalData.isNull()) normals = MFnVectorArrayData(normalData).array();
+    bool keptNormals = normals.length() == indices.length();
+    for (unsigned k = 0; keptNormals && k < normals.length(); ++k)
+        keptNormals = std::isfinite(normals[k].x) && std::isfinite(normals[k].y) && std::isfinite(normals[k].z);
     const std::size_t V = lastVertexCount;
     for (unsigned k = 0; k < indices.length(); ++k) {
         const std::uint64_t s = std::uint64_t(indices[k]);
@@ -802,7 +846,8 @@ MStatus YmMavoClumpToolNode::readOriginalFurStrands() {
         YMavoClumpedStrand& r = *it->second;
         r.strandIndex = s;
         const Yvec3<float>& y = strand->rootSubdMatrix().yAxis;
-        r.rootNormal = Yvec3<double>(y.x, y.y, y.z);
+        r.rootNormal = keptNormals ? Yvec3<double>(normals[k].x, normals[k].y, normals[k].z)
+                                   : Yvec3<double>(y.x, y.y, y.z);
         r.originalShape.clear();
         for (std::size_t v = 0; v < V; ++v) {
             const MVector& p = shapes[unsigned(k * V + v)];

@@ -139,6 +139,7 @@ public:
     MStatus connectionBroken(const MPlug& plug, const MPlug& otherPlug, bool asSrc) override;
 
     static MObject ia_stackOrder;
+    static MObject ia_originalRootNormals;
     static MObject oa_clumpChanged, ia_clumpConsistent, ia_inputClumpCurve, ia_freezeAllSets, ia_freezeActiveSet,
         ia_fixIngrown, ia_preserveLength, ia_trim, ia_originalFurIndex, ia_originalFurStrand, ia_clumpIds,
         ia_originalFur, ia_originalCurveLengths, ia_clumpEdited, ia_attrChanged, ia_color, ia_rootColour,
@@ -167,8 +168,8 @@ public:
 
 private:
     static void beforeSave(void* node);
-    MCallbackId m_beforeSaveCallback = 0;
-    bool m_hasBeforeSaveCallback = false;
+    static void afterRead(void* node);
+    std::vector<MCallbackId> m_sceneCallbacks;
     std::shared_ptr<YMavoClumpAttrData> setData(int setId) const;
     /// The nodes after the place (`stackOrder`, element) on the fur node's `furChanged`.
     std::vector<YmMavoClumpToolNode*> clumpNodesAfter(const MObject& furNode, int order, unsigned element) const;
