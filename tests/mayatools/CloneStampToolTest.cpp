@@ -501,8 +501,9 @@ TEST_F(CloneStampToolTest, AQueueStepDuringADragLeavesTheStampUndoingToTheGroomB
         const std::size_t n = groom().numVerticesPerStrand();
         const Eigen::Vector3d last = brushCentre();
         for (std::size_t s = 0; s < groom().numStrands(); ++s)
-            if (std::memcmp(&atPress[s * n], &stamped[s * n], n * sizeof(Yvec3<float>)) != 0)
+            if (std::memcmp(&atPress[s * n], &stamped[s * n], n * sizeof(Yvec3<float>)) != 0) {
                 EXPECT_LE((eig(atPress[s * n]) - last).norm(), 0.2 + 1e-4) << s;
+            }
         ASSERT_TRUE(mayasim::executeMel("undo"));
         EXPECT_TRUE(bitEqual(positions(), atPress)) << "undo of the stamp";
         ASSERT_TRUE(mayasim::executeMel("redo"));
@@ -569,8 +570,9 @@ TEST_F(CloneStampToolTest, StrandsKeptForAStampThatWasUndoneAreNotWrittenBackOve
         const std::vector<Yvec3<float>> after = positions();
         const Eigen::Vector3d centre = brushCentre();
         for (std::size_t s = 0; s < groom().numStrands(); ++s)
-            if (std::memcmp(&untouched[s * n], &after[s * n], n * sizeof(Yvec3<float>)) != 0)
+            if (std::memcmp(&untouched[s * n], &after[s * n], n * sizeof(Yvec3<float>)) != 0) {
                 EXPECT_TRUE(row.stamps && (eig(untouched[s * n]) - centre).norm() <= 0.2 + 1e-4) << s;
+            }
         EXPECT_EQ(mayasim::undoQueuePosition(), start + (row.stamps ? 1u : 0u));
         if (row.stamps) {
             ASSERT_TRUE(mayasim::executeMel("undo"));
