@@ -475,7 +475,9 @@ protected:
     void reopenRound(unsigned seed, bool pullFirst) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         std::mt19937 random(seed);
-        for (int i = 0; i < 3; ++i) drawEdit(random);
+        std::string done;
+        for (int i = 0; i < 3; ++i) done += drawEdit(random) + "; ";
+        SCOPED_TRACE(done);
         std::vector<std::string> edits;
         for (const Node& n : m_nodes)
             if (n.alive) edits.push_back(drawScalar(random, n));
@@ -626,6 +628,32 @@ INSTANTIATE_TEST_SUITE_P(DeleteAndPaintOut, ClumpStackLetGo, ::testing::Values(t
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? std::string("DeleteClump") : std::string("PaintOut");
                          });
+
+// Strands B lets go of with its clump deleted keep B's shapes, and C, made after over some of them, clumps from
+// those shapes: saved and opened again, an edit of A re-applies B's kept shapes and C as before saving.
+TEST_F(ClumpStack, StrandsLetGoKeepTheirShapesAcrossASaveAndOpen) {
+    const std::string a = clumpEveryStrand();
+    const std::string b = toolCreateAt(0.5);
+    ASSERT_FALSE(a.empty() || b.empty());
+    const std::vector<std::string> curves = clumpCurvesOf(b);
+    ASSERT_EQ(curves.size(), 1u);
+    ASSERT_NO_FATAL_FAILURE(
+        manipulate(curves[0], "-manipulateMode 2 -clumpEffectRadius 0.2 -returnToOriginal false", 0.5));
+    const std::string c = toolCreateAt(0.6);
+    ASSERT_FALSE(c.empty());
+    const std::string scene = m_files.file("kept.ma");
+    ASSERT_TRUE(MFileIO::saveAs(MString(scene.c_str())));
+    const std::string edit = "setAttr " + setOf(a) + ".twist 90";
+    const Groom saved = groom();
+    ASSERT_TRUE(mel(edit)) << messages(mayasim::MessageKind::Error);
+    const Groom edited = groom();
+    ASSERT_FALSE(edited == saved);
+    ASSERT_TRUE(mel("file -f -o \"" + scene + "\"", false)) << messages(mayasim::MessageKind::Error);
+    ASSERT_NO_FATAL_FAILURE(makeWideView());
+    EXPECT_TRUE(groom() == saved) << "reopened";
+    ASSERT_TRUE(mel(edit)) << messages(mayasim::MessageKind::Error);
+    EXPECT_TRUE(groom() == edited) << "after opening, by up to " << largestDifference(groom(), edited);
+}
 
 // A jitter of B's clump scales the shapes B clumps from; an edit of the earlier node A re-applies B from
 // A's new shapes with the jitter still on them: the edit's reverse, and its undo, give the jittered groom.

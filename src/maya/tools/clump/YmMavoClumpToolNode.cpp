@@ -118,7 +118,8 @@ MObject YmMavoClumpToolNode::oa_clumpChanged, YmMavoClumpToolNode::ia_clumpConsi
     YmMavoClumpToolNode::ia_clumpEdited, YmMavoClumpToolNode::ia_attrChanged, YmMavoClumpToolNode::ia_color,
     YmMavoClumpToolNode::ia_rootColour, YmMavoClumpToolNode::ia_tipColour, YmMavoClumpToolNode::ia_fixLength,
     YmMavoClumpToolNode::ia_unboundStrands, YmMavoClumpToolNode::ia_clumpSetMap, YmMavoClumpToolNode::ia_stackOrder,
-    YmMavoClumpToolNode::ia_originalRootNormals;
+    YmMavoClumpToolNode::ia_originalRootNormals, YmMavoClumpToolNode::ia_originalKeptShapes,
+    YmMavoClumpToolNode::ia_keptShapes;
 
 YmMavoClumpToolNode::YmMavoClumpToolNode() = default;
 YmMavoClumpToolNode::~YmMavoClumpToolNode() {
@@ -230,6 +231,18 @@ MStatus YmMavoClumpToolNode::initialize() {
     CLUMPNODE_CHECK(s);
     t.setHidden(true);
     add(ia_originalRootNormals);
+    // 1 for each record, in the order of `originalFurIndex`, whose strand was let go without going back to
+    // its shape before the clump: it keeps the shape it shows whatever the earlier nodes do.
+    ia_originalKeptShapes = t.create("originalKeptShapes", "oks", MFnData::kIntArray, MObject::kNullObj, &s);
+    CLUMPNODE_CHECK(s);
+    t.setHidden(true);
+    add(ia_originalKeptShapes);
+    // The shapes those records keep, one strand's vertices after another in the same order: where a later
+    // node clumps the strand, the groom shows that node's shape, not the one kept here.
+    ia_keptShapes = t.create("keptShapes", "ksh", MFnData::kVectorArray, MObject::kNullObj, &s);
+    CLUMPNODE_CHECK(s);
+    t.setHidden(true);
+    add(ia_keptShapes);
     ia_clumpEdited = n.create("clumpEdited", "cle", MFnNumericData::kBoolean, false, &s);
     CLUMPNODE_CHECK(s);
     n.setHidden(true);
@@ -756,11 +769,14 @@ MStatus YmMavoClumpToolNode::shouldSave(const MPlug& plug, bool&) {
 
 MStatus YmMavoClumpToolNode::writeOriginalFurStrands() {
     if (!dataManager || !fur) return MS::kFailure;
-    MIntArray indices, clumpIds;
-    MVectorArray shapes, normals;
+    MIntArray indices, clumpIds, kept;
+    MVectorArray shapes, normals, keptShapes;
     for (const auto& entry : dataManager->strandMap) {
         indices.append(int(entry.first));
         clumpIds.append(int(entry.second->clumpId));
+        kept.append(entry.second->keepsShape ? 1 : 0);
+        if (entry.second->keepsShape)
+            for (const Yvec3<float>& p : entry.second->currentShape) keptShapes.append(MVector(p.x, p.y, p.z));
         for (const Yvec3<float>& p : entry.second->originalShape) shapes.append(MVector(p.x, p.y, p.z));
         const Yvec3<double>& n = entry.second->rootNormal;
         normals.append(MVector(n.x, n.y, n.z));
@@ -781,6 +797,10 @@ MStatus YmMavoClumpToolNode::writeOriginalFurStrands() {
     status = MPlug(self, ia_originalCurveLengths).setMObject(doubles.create(lengths));
     CLUMPNODE_CHECK(status);
     status = MPlug(self, ia_originalRootNormals).setMObject(vectors.create(normals));
+    CLUMPNODE_CHECK(status);
+    status = MPlug(self, ia_originalKeptShapes).setMObject(ints.create(kept));
+    CLUMPNODE_CHECK(status);
+    status = MPlug(self, ia_keptShapes).setMObject(vectors.create(keptShapes));
     CLUMPNODE_CHECK(status);
     return status;
 }
@@ -825,8 +845,28 @@ MStatus YmMavoClumpToolNode::readOriginalFurStrands() {
     bool keptNormals = normals.length() == indices.length();
     for (unsigned k = 0; keptNormals && k < normals.length(); ++k)
         keptNormals = std::isfinite(normals[k].x) && std::isfinite(normals[k].y) && std::isfinite(normals[k].z);
+    // A scene saved before they were kept, or a list that does not fit, lets every record follow its clump.
+    MIntArray keptShapes;
+    const MObject keptData = MPlug(self, ia_originalKeptShapes).asMObject(&status);
+    if (status && !keptData.isNull()) keptShapes = MFnIntArrayData(keptData).array();
+    bool keptFit = keptShapes.length() == indices.length();
+    std::size_t keptCount = 0;
+    for (unsigned k = 0; keptFit && k < keptShapes.length(); ++k) {
+        keptFit = keptShapes[k] == 0 || keptShapes[k] == 1;
+        keptCount += std::size_t(keptShapes[k] == 1);
+    }
     const std::size_t V = lastVertexCount;
+    MVectorArray keptVertices;
+    const MObject keptVertexData = MPlug(self, ia_keptShapes).asMObject(&status);
+    if (status && !keptVertexData.isNull()) keptVertices = MFnVectorArrayData(keptVertexData).array();
+    keptFit = keptFit && keptVertices.length() == keptCount * V;
+    for (unsigned k = 0; keptFit && k < keptVertices.length(); ++k)
+        keptFit = std::isfinite(keptVertices[k].x) && std::isfinite(keptVertices[k].y) &&
+                  std::isfinite(keptVertices[k].z);
+    std::size_t nextKept = 0;
     for (unsigned k = 0; k < indices.length(); ++k) {
+        const std::size_t keptAt = nextKept;
+        if (keptFit && keptShapes[k] == 1) ++nextKept;
         const std::uint64_t s = std::uint64_t(indices[k]);
         YMavoStrand* strand = fur->strand(s);
         if (!strand->isRootEnabled() || !strand->isMaskEnabled()) continue;
@@ -856,6 +896,14 @@ MStatus YmMavoClumpToolNode::readOriginalFurStrands() {
         r.originalLength = yClumpPolylineLength(r.originalShape);
         r.currentShape.assign(strand->vertices(), strand->vertices() + strand->numVertices());
         r.clumpId = ids[k] < 0 ? kNone : std::uint64_t(ids[k]);
+        r.keepsShape = keptFit && keptShapes[k] == 1;
+        if (r.keepsShape) {
+            const std::size_t n = std::min(V, r.currentShape.size());
+            for (std::size_t v = 0; v < n; ++v) {
+                const MVector& p = keptVertices[unsigned(keptAt * V + v)];
+                r.currentShape[v] = Yvec3<float>(float(p.x), float(p.y), float(p.z));
+            }
+        }
     }
     MDagPathArray curves;
     getConnectedClumpCurves(curves);

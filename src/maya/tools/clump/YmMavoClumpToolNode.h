@@ -140,6 +140,7 @@ public:
 
     static MObject ia_stackOrder;
     static MObject ia_originalRootNormals;
+    static MObject ia_originalKeptShapes, ia_keptShapes;
     static MObject oa_clumpChanged, ia_clumpConsistent, ia_inputClumpCurve, ia_freezeAllSets, ia_freezeActiveSet,
         ia_fixIngrown, ia_preserveLength, ia_trim, ia_originalFurIndex, ia_originalFurStrand, ia_clumpIds,
         ia_originalFur, ia_originalCurveLengths, ia_clumpEdited, ia_attrChanged, ia_color, ia_rootColour,
