@@ -39,6 +39,7 @@ static_assert(orvo::trelix::kDebrisPropertyRowCount + 2 == kDebrisParamCount);
 const BraidSettingRow& DebrisParamRow(unsigned k) {
     return k < orvo::trelix::kDebrisPropertyRowCount ? orvo::trelix::kDebrisPropertyRows[k] : kFrameAndSeedRow;
 }
+
 const char* const kPrototypeFilePath = "DebrisPrototypeFilePath";
 const char* const kDebrisParamsName = "DebrisParams";
 const char* const kInDebrisParamsName = "inDebrisParams";
