@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "core/BraidSettings.h"
 #include "core/FibersGenerator.h"
 
 using orvo::trelix::BraidSet;
@@ -442,6 +443,10 @@ bool deserialize_braid_properties(AtNode* node, BraidSet& braids) {
             if (carried != static_cast<float>(p.get(*in))) p.set(*in, static_cast<double>(carried));
         }
     }
+    // A hand-edited .ass file is held as a scene is: what is not finite reads as the default, the
+    // rest within the settings' limits.
+    for (std::size_t b = 0; b < B; ++b)
+        if (orvo::trelix::InputBraidData* in = braids.editBraidData(b)) orvo::trelix::AdmitBraidSettings(*in);
     return true;
 }
 

@@ -73,6 +73,13 @@ const BraidSettingRow kBraidLayoutRows[kBraidLayoutRowCount] = {
     {"StrandsHeterogeneityRange", false, 0, 0, 1, kNoMax},
 };
 
+const BraidSettingRow kDebrisPropertyRows[kDebrisPropertyRowCount] = {
+    {"DebrisDensity", false, 0, 0, kNoMax, kNoMax},       {"DebrisTiltAngle", false, 0, 0, 180, kNoMax},
+    {"DebrisSpinAngle", false, 0, 0, 180, kNoMax},        {"DebrisMaxDepth", false, 0, 0, 1, kNoMax},
+    {"DebrisScaleMin", false, 1, 0, kNoMax, kNoMax},      {"DebrisScaleMax", false, 1, 0, kNoMax, kNoMax},
+    {"DebrisScaleDistrBalance", false, 0, -1, 1, kNoMax}, {"DebrisScaleDistrBias", false, 0, -1, 1, kNoMax},
+};
+
 double AdmittedBraidSetting(const BraidSettingRow& row, double value) {
     if (!std::isfinite(value)) return row.defaultValue;
     const double lo = row.min == kNoMin ? -kLargestBraidSetting : row.min;
@@ -93,6 +100,10 @@ void AdmitBraidSettings(InputBraidData& braid) {
     AdmitBraidSettings(braid.curveProperties, braid.hullProperties, braid.fiberProperties,
                        braid.tuftProperties, braid.scalpProperties);
     AdmitBraidSettings(braid.layoutParameters);
+}
+
+void AdmitDebrisSettings(DebrisProperties& debris) {
+    VisitDebrisProperties(debris, Admit{});
 }
 
 }  // namespace orvo::trelix

@@ -6,6 +6,7 @@
 
 #include "core/BraidInput.h"
 #include "core/BraidLayoutParameters.h"
+#include "core/DebrisGenerator.h"
 
 namespace orvo::trelix {
 
@@ -94,11 +95,37 @@ void VisitBraidLayout(StandardBraidLayoutParameters& p, Visit&& visit) {
     v(p.StrandsHeterogeneityRange);
 }
 
+/// The eight numeric debris settings in the order of their record fields. The frame-and-seed word is
+/// a set of bit fields, not a quantity, and has no row: each reader packs it from fields of its own.
+/// The angles' limits keep the placement's trig on half-turns; the scales' open ends are held at
+/// `kLargestBraidSetting` like any other, so a baked point (scale x prototype point, as floats) stays
+/// finite for every prototype point below about 3e29.
+constexpr std::size_t kDebrisPropertyRowCount = 8;
+extern const BraidSettingRow kDebrisPropertyRows[kDebrisPropertyRowCount];
+
+/// Calls `visit(row, field)` for each numeric field of the debris record, in the order of
+/// `kDebrisPropertyRows`.
+template <class Visit>
+void VisitDebrisProperties(DebrisProperties& p, Visit&& visit) {
+    const BraidSettingRow* row = kDebrisPropertyRows;
+    auto v = [&](double& field) { visit(*row++, field); };
+    v(p.DebrisDensity);
+    v(p.DebrisTiltAngle);
+    v(p.DebrisSpinAngle);
+    v(p.DebrisMaxDepth);
+    v(p.DebrisScaleMin);
+    v(p.DebrisScaleMax);
+    v(p.DebrisScaleDistrBalance);
+    v(p.DebrisScaleDistrBias);
+}
+
 /// Holds each field of the records by `AdmittedBraidSetting`.
 void AdmitBraidSettings(CurveProperties& curve, HullProperties& hull, FiberProperties& fiber,
                         TuftProperties& tuft, ScalpProperties& scalp);
 void AdmitBraidSettings(StandardBraidLayoutParameters& layout);
 /// Both of the above on one braid's records.
 void AdmitBraidSettings(InputBraidData& braid);
+/// Holds each numeric debris field by `AdmittedBraidSetting`; the frame-and-seed word is left as it is.
+void AdmitDebrisSettings(DebrisProperties& debris);
 
 }  // namespace orvo::trelix

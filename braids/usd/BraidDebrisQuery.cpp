@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/BraidSet.h"
+#include "core/BraidSettings.h"
 #include "schema/BraidCurves.h"
 #include "schema/BraidDebris.h"
 #include "schema/BraidTokens.h"
@@ -102,6 +103,7 @@ void BraidDebrisQuery::Internals::updateDebrisProperties(BraidSet& braids, std::
         p.DebrisScaleMax = DefaultOr(debris.GetDebrisScaleMaxAttr(), 1.0);
         p.DebrisScaleDistrBalance = DefaultOr(debris.GetDebrisScaleDistrBalanceAttr(), 0.0);
         p.DebrisScaleDistrBias = DefaultOr(debris.GetDebrisScaleDistrBiasAttr(), 0.0);
+        AdmitDebrisSettings(p);
         // The library keeps the word signed; the bits are the same.
         p.DebrisFrameAndSeed = static_cast<std::int32_t>(GetDebrisFrameAndSeed(debris));
     }

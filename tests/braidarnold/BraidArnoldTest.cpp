@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 #include <mavotest/AddressSpaceLimit.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -588,6 +590,60 @@ TEST(BraidProcedural, EachBraidIsRebuiltWithItsShapingProperties) {
         if (c->warning) {
             EXPECT_TRUE(Logged(1, "[TrelixArnoldProcedural] " + name + ": " + c->warning));
         }
+    }
+    AiUniverseDestroy(u);
+}
+
+// Settings a hand-edited .ass file gives that are not finite are held as a scene's are: each reads as
+// the setting's default, and the braids grow the fibers of braids that hold the default there.
+TEST(BraidProcedural, SettingsThatAreNotFiniteReadAsTheirDefaults) {
+    LoadOnce();
+    using orvo::trelix::InputBraidData;
+    // Two short braids as in the seed test above; `exact` puts back the library's default of the
+    // setting a case types (the fiber properties cross as floats, the shaping properties keep a
+    // default exactly, so only the former need it).
+    const auto make = [](BraidSet& set, void (*exact)(InputBraidData&)) {
+        for (int b = 0; b < 2; ++b) {
+            InputBraidData* d = ShortBraid(set, b);
+            d->curveProperties.RandomSeed = 17 + b;
+            if (exact) exact(*d);
+        }
+    };
+    struct Case {
+        const char* name;
+        const char* parameter;  // null: the node as written
+        float value;
+        void (*exact)(InputBraidData&);
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        {"as written", nullptr, 0, nullptr},
+        {"fly-away loop variance NaN", "fly_away_loop_variance", nan,
+         [](InputBraidData& d) { d.fiberProperties.FlyAwayLoopVariance = 0.1; }},
+        {"fly-away loop probability inf", "fly_away_loop_probability", inf,
+         [](InputBraidData& d) { d.fiberProperties.FlyAwayLoopProbability = 0.6; }},
+        {"knot size NaN", "layout_knot_size", nan, nullptr},
+        {"tapering -inf", "curve_tapering", -inf, nullptr},
+        {"braid radius NaN", "layout_braid_radius", nan, nullptr},
+        {"strands smoothness NaN", "hull_strands_smoothness", nan, nullptr},
+    };
+    BraidSet written;
+    make(written, nullptr);
+    AtUniverse* u = AiUniverse();
+    const auto out = RenderCases(u, cases, written, [](AtNode* p, const Case& c) {
+        const float values[2] = {c.value, c.value};
+        if (c.parameter) AiNodeSetArray(p, c.parameter, AiArrayConvert(2, 1, AI_TYPE_FLOAT, values));
+    });
+    for (const auto& [c, o] : out) {
+        ASSERT_NE(c, nullptr);
+        SCOPED_TRACE(c->name);
+        ASSERT_EQ(o.nodes.size(), 1u);
+        const std::vector<float> got = EmittedPoints(o);
+        ASSERT_FALSE(got.empty());
+        EXPECT_TRUE(std::all_of(got.begin(), got.end(), [](float v) { return std::isfinite(v); }));
+        BraidSet held;
+        make(held, c->exact);
+        EXPECT_TRUE(got == OwnFibers(held));
     }
     AiUniverseDestroy(u);
 }

@@ -12,10 +12,12 @@
 #include <maya/MIntArray.h>
 #include <maya/MPlugArray.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <set>
+#include <vector>
 
 #include "BraidSessionTest.h"
 #include "MayaMeshUtils.h"
@@ -290,6 +292,56 @@ TEST_F(ExportCommands, ADebrisDensityPastTheByteBoundIsRefusedWithAWarningAndUnd
         EXPECT_EQ(baked(), before) << "the slot bakes as before";
         ASSERT_TRUE(mayasim::undo());
     }
+}
+
+// Typed debris settings are held by the same rule as the braid's: a tilt, spin or scale of NaN bakes
+// the points of the setting's default, the largest double as a scale bakes those of 1e9, and every
+// baked point is finite. Each setAttr is undone before the next case.
+TEST_F(ExportCommands, TypedDebrisSettingsAreHeldBeforeTheyArePlaced) {
+    makeCurve("c0");
+    ASSERT_TRUE(mel("ymMavoConnectCurveToBraid braidShape c0"));
+    ASSERT_TRUE(mel("createNode transform -n d0; createNode ymBraidDebris -n d0Shape -p d0;"
+                    "setAttr d0Shape.inDebrisDensity 3; ymMavoConnectBraidDebrisToCurve d0Shape c0"));
+    const auto baked = [&] {
+        std::vector<MPoint> out;
+        EXPECT_TRUE(mel("ymMavoExportBakedBraidDebris braidShape"));
+        const MObject transform = mayasim::findNode("braidShape_curve_0_debris_0");
+        if (transform.isNull()) return out;
+        MPointArray points;
+        MFnMesh(MFnDagNode(transform).child(0)).getPoints(points);
+        for (unsigned k = 0; k < points.length(); ++k) out.push_back(points[k]);
+        EXPECT_TRUE(mayasim::undo());
+        return out;
+    };
+    const auto bakedWith = [&](const std::string& attr, const char* value) {
+        EXPECT_TRUE(mel("setAttr d0Shape." + attr + " " + value));
+        const std::vector<MPoint> out = baked();
+        EXPECT_TRUE(mayasim::undo());
+        return out;
+    };
+    const std::vector<MPoint> defaults = baked();
+    ASSERT_FALSE(defaults.empty());
+    struct Case {
+        const char* attr;
+        const char* value;
+        const char* same;  // the value whose bake it equals
+    };
+    const char* const most = "1.7976931348623157e308";
+    for (const Case& c : {Case{"inDebrisTiltAngle", "nan", "0"}, Case{"inDebrisSpinAngle", "nan", "0"},
+                          Case{"inDebrisScaleMin", "nan", "1"}, Case{"inDebrisScaleMin", most, "1e9"},
+                          Case{"inDebrisScaleMax", "nan", "1"}, Case{"inDebrisScaleMax", most, "1e9"}}) {
+        SCOPED_TRACE(std::string(c.attr) + " " + c.value);
+        const std::vector<MPoint> points = bakedWith(c.attr, c.value);
+        ASSERT_EQ(points.size(), defaults.size());
+        std::size_t notFinite = 0;
+        for (const MPoint& p : points) notFinite += !(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+        EXPECT_EQ(notFinite, 0u) << "points that are not finite";
+        EXPECT_EQ(points, bakedWith(c.attr, c.same));
+        const double typed = std::string(c.attr).find("Scale") != std::string::npos ? 1.0 : 0.0;
+        EXPECT_EQ(Plug(mayasim::findNode("d0Shape"), c.attr).asDouble(), typed)
+            << "the undo brings the default back";
+    }
+    EXPECT_EQ(bakedWith("inDebrisTiltAngle", "0"), defaults);
 }
 
 TEST_F(ExportCommands, ADebrisSlotEmptiedBeforeTheNextBakeLeavesNoStaleMesh) {

@@ -156,16 +156,7 @@ struct OpenCase {
     const char* attribute;
     const char* label;
 };
-const std::vector<OpenCase> kOpenCases = {
-    // The debris settings reach the placement as typed: a tilt or spin of NaN, or a scale of NaN or the
-    // largest double, gives the baked debris mesh points that are not finite (ymMavoExportBakedBraidDebris).
-    {"ymBraidDebris.inDebrisTiltAngle", "NaN"},
-    {"ymBraidDebris.inDebrisSpinAngle", "NaN"},
-    {"ymBraidDebris.inDebrisScaleMin", "NaN"},
-    {"ymBraidDebris.inDebrisScaleMin", "type max"},
-    {"ymBraidDebris.inDebrisScaleMax", "NaN"},
-    {"ymBraidDebris.inDebrisScaleMax", "type max"},
-};
+const std::vector<OpenCase> kOpenCases = {};
 
 bool openCase(const std::string& attribute, const std::string& label, std::vector<bool>& seen) {
     for (std::size_t i = 0; i < std::size(kOpenCases); ++i) {

@@ -3,6 +3,8 @@
 // Maya attribute of the same name carries, an open end at 1e9; the fibers are made from what is held.
 #include <core/BraidSet.h>
 #include <gtest/gtest.h>
+#include <pxr/usd/usdGeom/mesh.h>
+#include <schema/BraidDebris.h>
 #include <schema/BraidTokens.h>
 #include <usd/BraidCurvesQuery.h>
 #include <usd/BraidProcedural.h>
@@ -160,4 +162,49 @@ TEST(BraidSettingsRuleTest, NonFiniteSettingsGiveTheFibersOfTheirDefaults) {
             ASSERT_EQ(held.first[i], plain.first[i]) << value << " point " << i;
         EXPECT_EQ(held.second, plain.second) << value;
     }
+}
+
+// Debris settings a pipeline writes onto a debris prim follow the same rule: a tilt, spin or scale of
+// NaN bakes the instances of the setting's default, the largest double as a scale bakes those of 1e9,
+// and every baked matrix is finite.
+TEST(BraidSettingsRuleTest, DebrisSettingsAreHeldBeforeTheyArePlaced) {
+    auto baked = [](const char* name, double value) {
+        BraidStage s;
+        s.setCurves({8});
+        s.set(tu::Tokens->braidPropertiesNumFibers, SdfValueTypeNames->Int, 20);
+        UsdGeomMesh::Define(s.stage, SdfPath("/Rock"));
+        tu::BraidDebris d = tu::BraidDebris::Define(s.stage, SdfPath("/Debris"));
+        d.CreatePrototypesRel().AddTarget(SdfPath("/Rock"));
+        d.GetPrim().CreateAttribute(TfToken("DebrisDensity"), SdfValueTypeNames->Double).Set(4.0);
+        if (name) d.GetPrim().CreateAttribute(TfToken(name), SdfValueTypeNames->Double).Set(value);
+        s.curves.CreateDebrisNodesRel().AddTarget(SdfPath("/Debris"));
+        orvo::trelix::usd::BraidProcedural p(s.curves, 1, 0);
+        p.update(UsdTimeCode::Default());
+        p.updateOutputHullDebris();
+        return std::vector<GfMatrix4d>(p.debrisXforms.begin(), p.debrisXforms.end());
+    };
+    const std::vector<GfMatrix4d> defaults = baked(nullptr, 0);
+    ASSERT_GT(defaults.size(), 4u);
+    const double most = std::numeric_limits<double>::max();
+    struct Case {
+        const char* name;
+        double value;
+        double same;  // the value whose bake it equals
+    };
+    for (const Case& c : {Case{"DebrisTiltAngle", kNaN, 0}, Case{"DebrisSpinAngle", kNaN, 0},
+                          Case{"DebrisScaleMin", kNaN, 1}, Case{"DebrisScaleMin", most, 1e9},
+                          Case{"DebrisScaleMax", kNaN, 1}, Case{"DebrisScaleMax", most, 1e9},
+                          Case{"DebrisTiltAngle", 1e300, 180}, Case{"DebrisSpinAngle", -kInf, 0}}) {
+        SCOPED_TRACE(std::string(c.name) + " = " + std::to_string(c.value));
+        const std::vector<GfMatrix4d> xforms = baked(c.name, c.value);
+        ASSERT_FALSE(xforms.empty());
+        std::size_t notFinite = 0;
+        for (const GfMatrix4d& m : xforms)
+            for (int r = 0; r < 4; ++r)
+                for (int k = 0; k < 4; ++k) notFinite += !std::isfinite(m[r][k]);
+        EXPECT_EQ(notFinite, 0u) << "matrix entries that are not finite";
+        EXPECT_EQ(xforms, baked(c.name, c.same));
+    }
+    // The default's own bake is what an unauthored prim gives, so the NaN cases are pinned to it.
+    EXPECT_EQ(baked("DebrisTiltAngle", 0), defaults);
 }

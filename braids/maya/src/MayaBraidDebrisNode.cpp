@@ -17,28 +17,12 @@
 #include "../inc/DynamicAttrUtils.h"
 #include "MayaBraidUtils.h"
 #include "MayaDebrisUtils.h"
+#include "core/BraidSettings.h"
 #include "core/DebrisGenerator.h"
 
 const MTypeId MayaBraidDebrisNode::id(0x12CF, 0xC3);
 
 namespace {
-
-struct DoubleInput {
-    const char* name;
-    double defaultValue, min, max;
-};
-
-// The eight doubles, in the record's order.
-const DoubleInput kDoubles[8] = {
-    {"inDebrisDensity", 0, 0, kTrelixNoMaximum},
-    {"inDebrisTiltAngle", 0, 0, 180},
-    {"inDebrisSpinAngle", 0, 0, 180},
-    {"inDebrisMaxDepth", 0, 0, 1},
-    {"inDebrisScaleMin", 1, 0, kTrelixNoMaximum},
-    {"inDebrisScaleMax", 1, 0, kTrelixNoMaximum},
-    {"inDebrisScaleDistrBalance", 0, -1, 1},
-    {"inDebrisScaleDistrBias", 0, -1, 1},
-};
 
 MObject s_inCurvesPath;
 MObject s_inDoubles[8];
@@ -54,13 +38,6 @@ void SetInputFlags(MFnAttribute& fn) {
     fn.setStorable(true);
     fn.setWritable(true);
     fn.setKeyable(true);
-}
-
-double* RecordDouble(orvo::trelix::DebrisProperties& p, unsigned k) {
-    double* const fields[8] = {&p.DebrisDensity,           &p.DebrisTiltAngle,     &p.DebrisSpinAngle,
-                               &p.DebrisMaxDepth,          &p.DebrisScaleMin,      &p.DebrisScaleMax,
-                               &p.DebrisScaleDistrBalance, &p.DebrisScaleDistrBias};
-    return fields[k];
 }
 
 MStatus Add(const MObject& attribute) {
@@ -110,9 +87,10 @@ MStatus MayaBraidDebrisNode::initialize() {
     s_inCurvesPath = fnTyped.create("inDebrisCurvesPath", "", MFnData::kString, fnString.create(""));
     SetInputFlags(fnTyped);
     if (!(status = Add(s_inCurvesPath))) return status;
+    // The eight doubles are the record's, named as its rows with "in" before.
     for (unsigned k = 0; k < 8; ++k) {
-        const DoubleInput& row = kDoubles[k];
-        s_inDoubles[k] = fn.create(row.name, "", MFnNumericData::kDouble, row.defaultValue);
+        const orvo::trelix::BraidSettingRow& row = orvo::trelix::kDebrisPropertyRows[k];
+        s_inDoubles[k] = fn.create(MString("in") + row.name, "", MFnNumericData::kDouble, row.defaultValue);
         SetInputFlags(fn);
         SetNumericAttributeLimits(fn, row.min, row.max, kTrelixNoMinimum, kTrelixNoMaximum);
         if (!(status = Add(s_inDoubles[k]))) return status;
@@ -160,7 +138,11 @@ void MayaBraidDebrisNode::postConstructor() {
 MStatus MayaBraidDebrisNode::compute(const MPlug& plug, MDataBlock& data) {
     if (!s_debrisOutput.checkOutputPlug(plug)) return MPxLocatorNode::compute(plug, data);
     orvo::trelix::DebrisProperties p;
-    for (unsigned k = 0; k < 8; ++k) *RecordDouble(p, k) = data.inputValue(s_inDoubles[k]).asDouble();
+    const MObject* input = s_inDoubles;
+    orvo::trelix::VisitDebrisProperties(p, [&](const orvo::trelix::BraidSettingRow&, double& field) {
+        field = data.inputValue(*input++).asDouble();
+    });
+    orvo::trelix::AdmitDebrisSettings(p);
     p.DebrisFrameAndSeed = PackFrameAndSeed(data.inputValue(s_inRandomSeed).asInt(),
                                             data.inputValue(s_inFrontUpVectors).asShort(),
                                             data.inputValue(s_inFrontUpFlip).asShort());

@@ -24,27 +24,22 @@
 #include "MayaBraidCoreNode.h"
 #include "MayaBraidUtils.h"
 #include "core/BraidSet.h"
+#include "core/BraidSettings.h"
 
 namespace {
 
-struct DebrisParam {
-    const char* name;
-    bool isInt;
-    double defaultValue, min, max;
-};
+using orvo::trelix::BraidSettingRow;
 
-// The order is the order of the compound's children and of the braid library's record.
-const DebrisParam kDebrisParams[kDebrisParamCount - 1] = {
-    {"DebrisDensity", false, 0, 0, kTrelixNoMaximum},
-    {"DebrisTiltAngle", false, 0, 0, 180},
-    {"DebrisSpinAngle", false, 0, 0, 180},
-    {"DebrisMaxDepth", false, 0, 0, 1},
-    {"DebrisScaleMin", false, 1, 0, kTrelixNoMaximum},
-    {"DebrisScaleMax", false, 1, 0, kTrelixNoMaximum},
-    {"DebrisScaleDistrBalance", false, 0, -1, 1},
-    {"DebrisScaleDistrBias", false, 0, -1, 1},
-    {"DebrisFrameAndSeed", true, 0, 0, 2147483647},
-};
+// The children's order is the order of the braid library's record: its eight numeric rows, then
+// the frame-and-seed word, then the prototype file path.
+const BraidSettingRow kFrameAndSeedRow = {"DebrisFrameAndSeed", true, 0, 0, 2147483647,
+                                          orvo::trelix::kBraidSettingNoMaximum};
+static_assert(orvo::trelix::kDebrisPropertyRowCount + 2 == kDebrisParamCount);
+
+const BraidSettingRow& DebrisParamRow(unsigned k) {
+    return k < orvo::trelix::kDebrisPropertyRowCount ? orvo::trelix::kDebrisPropertyRows[k] : kFrameAndSeedRow;
+}
+
 const char* const kPrototypeFilePath = "DebrisPrototypeFilePath";
 const char* const kDebrisParamsName = "DebrisParams";
 const char* const kInDebrisParamsName = "inDebrisParams";
@@ -55,10 +50,12 @@ enum class Form { Input, Output, Dynamic };
 
 /// The record's eight doubles in table order.
 double* Doubles(orvo::trelix::DebrisProperties& p, unsigned k) {
-    double* const fields[8] = {&p.DebrisDensity,   &p.DebrisTiltAngle, &p.DebrisSpinAngle,
-                               &p.DebrisMaxDepth,  &p.DebrisScaleMin,  &p.DebrisScaleMax,
-                               &p.DebrisScaleDistrBalance, &p.DebrisScaleDistrBias};
-    return fields[k];
+    double* field = nullptr;
+    unsigned n = 0;
+    orvo::trelix::VisitDebrisProperties(p, [&](const BraidSettingRow&, double& f) {
+        if (n++ == k) field = &f;
+    });
+    return field;
 }
 
 /// The ten children (named with `suffix`) and their compound, with the form's flags. Only the
@@ -67,9 +64,9 @@ MStatus CreateDebrisParams(MObject* const* children, MObject& compound, Form for
     MStatus status;
     const bool dynamic = form == Form::Dynamic;
     for (unsigned k = 0; k + 1 < kDebrisParamCount; ++k) {
-        const DebrisParam& p = kDebrisParams[k];
+        const BraidSettingRow& p = DebrisParamRow(k);
         MFnNumericAttribute fn;
-        *children[k] = fn.create((p.name + suffix).c_str(), "", p.isInt ? MFnNumericData::kInt : MFnNumericData::kDouble,
+        *children[k] = fn.create((p.name + suffix).c_str(), "", p.integral ? MFnNumericData::kInt : MFnNumericData::kDouble,
                                  p.defaultValue);
         fn.setStorable(dynamic);
         fn.setWritable(true);
@@ -443,6 +440,7 @@ bool MayaDebrisInputAttr::getInputDebrisProperties(orvo::trelix::DebrisData& dat
     MDataHandle params = curves.inputValue();
     const MObject* a = m_internals->attrs;
     for (unsigned k = 0; k < 8; ++k) *Doubles(data.properties, k) = params.child(a[k]).asDouble();
+    orvo::trelix::AdmitDebrisSettings(data.properties);
     data.properties.DebrisFrameAndSeed = params.child(a[8]).asInt();
     prototypeFilePath = &params.child(a[9]).asString();
     return true;
