@@ -664,6 +664,27 @@ TEST_F(ClumpStack, AThawAndASetEditInOneEvaluationClumpTheSetsValue) {
     EXPECT_TRUE(groom() == start) << largestDifference(groom(), start);
 }
 
+// B's freezing of all sets and edits of both sets undone in one evaluation, as the undo of a script's
+// edits gives them: the freezing's change does not stand in for the sets' values, each is clumped.
+TEST_F(ClumpStack, AFreezeToggleAndSetEditsInOneEvaluationUndoToTheStart) {
+    const std::string a = clumpEveryStrand();
+    const std::string b = toolCreateAt(0.5);
+    ASSERT_FALSE(a.empty() || b.empty());
+    const Groom start = groom();
+    const std::size_t first = mayasim::undoQueuePosition();
+    for (const std::string& edit :
+         {"setAttr " + b + ".freezeAllSets 0", "setAttr " + setOf(b) + ".trim 1",
+          "setAttr " + setOf(a) + ".trimPercentage 0.3", "setAttr " + setOf(a) + ".trim 1"})
+        ASSERT_TRUE(mel(edit)) << edit;
+    const Groom end = groom();
+    EXPECT_FALSE(end == start);
+    const std::size_t steps = mayasim::undoQueuePosition() - first;
+    for (std::size_t i = 0; i < steps; ++i) ASSERT_TRUE(mayasim::undo());
+    EXPECT_TRUE(groom() == start) << largestDifference(groom(), start);
+    for (std::size_t i = 0; i < steps; ++i) ASSERT_TRUE(mayasim::redo());
+    EXPECT_TRUE(groom() == end) << largestDifference(groom(), end);
+}
+
 // A scene saved before the records' root normals were kept, or with a list of them that does not fit the
 // records, opens as saved: its nodes take the normals from the groom's root frames, and an edit clumps as
 // before saving but for a float's rounding.

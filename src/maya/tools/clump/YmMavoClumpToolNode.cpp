@@ -327,14 +327,15 @@ MStatus YmMavoClumpToolNode::compute(const MPlug& plug, MDataBlock& data) {
         const bool freezeAll = data.inputValue(ia_freezeAllSets).asBool();
         const bool freezeActive = data.inputValue(ia_freezeActiveSet).asBool();
         if (freezeAll != freezeAllSetsValue || freezeActive != freezeActiveSetValue) {
-            // The set's attributes changed with the active set's thawing are not dirtied again: left now,
-            // the change would be lost, and the groom would depend on whether the node evaluated between
-            // the two edits.
-            const bool thawed = freezeActive && !freezeActiveSetValue;
+            // The set's attributes changed with a change of either freezing are not dirtied again: left
+            // now, the change would be lost, and the groom would depend on whether the node evaluated
+            // between the two edits. The freezing applies first, then the set's change as its own
+            // evaluation would. A node without clumps yet is one the tool is making: its clump comes with
+            // the tool's own radius, not from a membership built here.
             freezeAllSetsValue = freezeAll;
             freezeActiveSetValue = freezeActive;
             updateFreezing();
-            if (!thawed || !activeSetDirty) return MS::kSuccess;
+            if (!activeSetDirty || dataManager->clumpMap.empty()) return MS::kSuccess;
         }
         data.inputValue(ia_clumpEdited);
         bool allSets = false;
