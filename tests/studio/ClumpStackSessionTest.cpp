@@ -709,6 +709,20 @@ TEST_F(ClumpStack, StrandsLetGoKeepingTheirShapesAndAddedAgainClumpFromTheEarlie
     EXPECT_TRUE(groom() == painted) << largestDifference(groom(), painted);
 }
 
+// A's set edited while C's active set is frozen, both undone in one evaluation: C follows A while frozen,
+// so its thaw shows its clumps made from A's shapes, and the undo gives the start bit for bit.
+TEST_F(ClumpStack, AnEarlierEditWhileALaterSetIsFrozenUndoesToTheStart) {
+    const std::string a = clumpEveryStrand();
+    const std::string c = toolCreateAt(-0.5);
+    ASSERT_FALSE(a.empty() || c.empty());
+    const Groom start = groom();
+    ASSERT_TRUE(mel("setAttr " + setOf(a) + ".clumpWeightScaler 0.8"));
+    ASSERT_TRUE(mel("setAttr " + c + ".freezeActiveSet 0"));
+    EXPECT_FALSE(groom() == start);
+    ASSERT_TRUE(mayasim::undo() && mayasim::undo());
+    EXPECT_TRUE(groom() == start) << largestDifference(groom(), start);
+}
+
 // A scene saved before the records' root normals were kept, or with a list of them that does not fit the
 // records, opens as saved: its nodes take the normals from the groom's root frames, and an edit clumps as
 // before saving but for a float's rounding.

@@ -608,7 +608,10 @@ MStatus YmMavoClumpToolNode::connectionMade(const MPlug& plug, const MPlug& othe
 }
 
 void YmMavoClumpToolNode::followEarlierClumpNode(const std::vector<std::uint64_t>& strands) {
-    if (!dataManager || !freezeActiveSetValue) return;
+    // A frozen node follows the earlier nodes too: its original shapes are what it shows while frozen, and
+    // its clumped shapes what a thaw shows, so both are kept up to date, and the freezing is put back
+    // over the clumping.
+    if (!dataManager) return;
     std::map<int, std::vector<std::uint64_t>> bySet;
     for (std::uint64_t id : dataManager->followEarlierShapes(strands)) {
         const auto clump = dataManager->clumpMap.find(id);
@@ -618,6 +621,7 @@ void YmMavoClumpToolNode::followEarlierClumpNode(const std::vector<std::uint64_t
     for (const auto& entry : bySet)
         if (const std::shared_ptr<YMavoClumpAttrData> own = setData(entry.first))
             dataManager->applyClumping(entry.second, own, applicationThreads);
+    if (!freezeAllSetsValue || !freezeActiveSetValue) applyFreezing();
 }
 
 std::shared_ptr<YMavoClumpAttrData> YmMavoClumpToolNode::setData(int setId) const {
