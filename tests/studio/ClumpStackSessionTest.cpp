@@ -62,9 +62,9 @@ protected:
     // A paint stroke of the clump tool with the set selected: three points about the view point of (0, y),
     // one undo step. Out of the set's clumps, its strands returned to their shapes before that set's clumps,
     // or into the clumps nearest to them.
-    void paint(const std::string& set, double y, bool out) {
+    void paint(const std::string& set, double y, bool out, int addMode = 0) {
         useClumpTool(std::string(out ? "-createMode 2 -paintMode 1 -returnToOriginal true"
-                                     : "-createMode 2 -paintMode 0 -addMode 0") +
+                                     : "-createMode 2 -paintMode 0 -addMode " + std::to_string(addMode)) +
                      " -majorRadius 0.35 -minorRadius 0.35");
         ASSERT_TRUE(mel("select -r " + set, false));
         const std::size_t steps = mayasim::undoQueuePosition();
@@ -398,8 +398,9 @@ protected:
             what = "paint out of " + node.set + " at " + std::to_string(y);
             paintOut(node.set, y);
         } else if (kind == 6) {
-            what = "paint into " + node.set + " at " + std::to_string(y);
-            paint(node.set, y, false);
+            const int addMode = int(random() % 3);
+            what = "paint into " + node.set + " at " + std::to_string(y) + " add mode " + std::to_string(addMode);
+            paint(node.set, y, false, addMode);
         } else if (kind == 7 && alive.size() > 1) {
             what = "delete " + node.transform;
             EXPECT_TRUE(mel(what)) << messages(mayasim::MessageKind::Error);
@@ -688,6 +689,64 @@ TEST_F(ClumpStack, AThawAndASetEditInOneEvaluationClumpTheSetsValue) {
     EXPECT_FALSE(groom() == start);
     ASSERT_TRUE(mel("setAttr " + b + ".freezeActiveSet 0"));
     groom();
+    ASSERT_TRUE(mayasim::undo() && mayasim::undo());
+    EXPECT_TRUE(groom() == start) << largestDifference(groom(), start);
+}
+
+// B's freezing of all sets and edits of both sets undone in one evaluation, as the undo of a script's
+// edits gives them: the freezing's change does not stand in for the sets' values, each is clumped.
+TEST_F(ClumpStack, AFreezeToggleAndSetEditsInOneEvaluationUndoToTheStart) {
+    const std::string a = clumpEveryStrand();
+    const std::string b = toolCreateAt(0.5);
+    ASSERT_FALSE(a.empty() || b.empty());
+    const Groom start = groom();
+    const std::size_t first = mayasim::undoQueuePosition();
+    for (const std::string& edit :
+         {"setAttr " + b + ".freezeAllSets 0", "setAttr " + setOf(b) + ".trim 1",
+          "setAttr " + setOf(a) + ".trimPercentage 0.3", "setAttr " + setOf(a) + ".trim 1"})
+        ASSERT_TRUE(mel(edit)) << edit;
+    const Groom end = groom();
+    EXPECT_FALSE(end == start);
+    const std::size_t steps = mayasim::undoQueuePosition() - first;
+    for (std::size_t i = 0; i < steps; ++i) ASSERT_TRUE(mayasim::undo());
+    EXPECT_TRUE(groom() == start) << largestDifference(groom(), start);
+    for (std::size_t i = 0; i < steps; ++i) ASSERT_TRUE(mayasim::redo());
+    EXPECT_TRUE(groom() == end) << largestDifference(groom(), end);
+}
+
+// Strands C's tool edit let go keeping their clumped shapes, painted into C's clump again: each clumps
+// from the shape A gives it, as every later re-applying of the stack does, so an edit of A's set and its
+// undo give the groom of the paint back bit for bit.
+TEST_F(ClumpStack, StrandsLetGoKeepingTheirShapesAndAddedAgainClumpFromTheEarlierShapes) {
+    const std::string a = clumpEveryStrand();
+    const std::string c = toolCreateAt(-0.5);
+    ASSERT_FALSE(a.empty() || c.empty());
+    const std::vector<std::string> curves = clumpCurvesOf(c);
+    ASSERT_EQ(curves.size(), 1u);
+    manipulate(curves[0],
+               "-manipulateMode 1 -majorRadius 0.3 -minorRadius 0.3 -clumpEffectRadius 0.2 -returnToOriginal false",
+               -0.5);
+    const Groom edited = groom();
+    paint(setOf(c), -0.25, false);
+    const Groom painted = groom();
+    EXPECT_FALSE(differing(edited, painted).empty());
+    ASSERT_TRUE(mel("setAttr " + setOf(a) + ".twist 30"));
+    ASSERT_TRUE(mel("setAttr " + setOf(a) + ".twist 0"));
+    EXPECT_LT(largestDifference(groom(), painted), 1e-6f);
+    ASSERT_TRUE(mayasim::undo() && mayasim::undo());
+    EXPECT_TRUE(groom() == painted) << largestDifference(groom(), painted);
+}
+
+// A's set edited while C's active set is frozen, both undone in one evaluation: C follows A while frozen,
+// so its thaw shows its clumps made from A's shapes, and the undo gives the start bit for bit.
+TEST_F(ClumpStack, AnEarlierEditWhileALaterSetIsFrozenUndoesToTheStart) {
+    const std::string a = clumpEveryStrand();
+    const std::string c = toolCreateAt(-0.5);
+    ASSERT_FALSE(a.empty() || c.empty());
+    const Groom start = groom();
+    ASSERT_TRUE(mel("setAttr " + setOf(a) + ".clumpWeightScaler 0.8"));
+    ASSERT_TRUE(mel("setAttr " + c + ".freezeActiveSet 0"));
+    EXPECT_FALSE(groom() == start);
     ASSERT_TRUE(mayasim::undo() && mayasim::undo());
     EXPECT_TRUE(groom() == start) << largestDifference(groom(), start);
 }

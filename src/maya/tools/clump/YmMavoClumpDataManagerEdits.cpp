@@ -95,7 +95,11 @@ void YmMavoClumpDataManager::addStrands(const MPoint& point, const MVector& dire
                                     : clumpRootTree.nearest(s->vertices()[0], id, d);
         auto clump = hit ? clumpOf(id) : nullptr;
         if (!clump) continue;
-        takeShapeFromGroom(p);
+        // A strand this node let go keeping its clumped shape still holds, as its original, the shape the
+        // earlier nodes give it, and every re-applying of the stack clumps it from that: taken from the
+        // groom, the kept shape would be clumped once more, and the groom would depend on whether the
+        // stack re-applied after the add.
+        if (!p->second->keepsShape) takeShapeFromGroom(p);
         addSingleStrandToClump(clump, p);
         if (std::find(remembered.begin(), remembered.end(), clump) == remembered.end()) remembered.push_back(clump);
         appendUnique(editedCurves, clump->curvePath);

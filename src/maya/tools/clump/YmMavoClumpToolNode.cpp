@@ -340,14 +340,15 @@ MStatus YmMavoClumpToolNode::compute(const MPlug& plug, MDataBlock& data) {
         const bool freezeAll = data.inputValue(ia_freezeAllSets).asBool();
         const bool freezeActive = data.inputValue(ia_freezeActiveSet).asBool();
         if (freezeAll != freezeAllSetsValue || freezeActive != freezeActiveSetValue) {
-            // The set's attributes changed with the active set's thawing are not dirtied again: left now,
-            // the change would be lost, and the groom would depend on whether the node evaluated between
-            // the two edits.
-            const bool thawed = freezeActive && !freezeActiveSetValue;
+            // The set's attributes changed with a change of either freezing are not dirtied again: left
+            // now, the change would be lost, and the groom would depend on whether the node evaluated
+            // between the two edits. The freezing applies first, then the set's change as its own
+            // evaluation would. A node without clumps yet is one the tool is making: its clump comes with
+            // the tool's own radius, not from a membership built here.
             freezeAllSetsValue = freezeAll;
             freezeActiveSetValue = freezeActive;
             updateFreezing();
-            if (!thawed || !activeSetDirty) return MS::kSuccess;
+            if (!activeSetDirty || dataManager->clumpMap.empty()) return MS::kSuccess;
         }
         data.inputValue(ia_clumpEdited);
         bool allSets = false;
@@ -620,7 +621,10 @@ MStatus YmMavoClumpToolNode::connectionMade(const MPlug& plug, const MPlug& othe
 }
 
 void YmMavoClumpToolNode::followEarlierClumpNode(const std::vector<std::uint64_t>& strands) {
-    if (!dataManager || !freezeActiveSetValue) return;
+    // A frozen node follows the earlier nodes too: its original shapes are what it shows while frozen, and
+    // its clumped shapes what a thaw shows, so both are kept up to date, and the freezing is put back
+    // over the clumping.
+    if (!dataManager) return;
     std::map<int, std::vector<std::uint64_t>> bySet;
     for (std::uint64_t id : dataManager->followEarlierShapes(strands)) {
         const auto clump = dataManager->clumpMap.find(id);
@@ -630,6 +634,7 @@ void YmMavoClumpToolNode::followEarlierClumpNode(const std::vector<std::uint64_t
     for (const auto& entry : bySet)
         if (const std::shared_ptr<YMavoClumpAttrData> own = setData(entry.first))
             dataManager->applyClumping(entry.second, own, applicationThreads);
+    if (!freezeAllSetsValue || !freezeActiveSetValue) applyFreezing();
 }
 
 std::shared_ptr<YMavoClumpAttrData> YmMavoClumpToolNode::setData(int setId) const {

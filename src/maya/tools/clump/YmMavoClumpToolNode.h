@@ -185,6 +185,9 @@ private:
     void takeClumpsOff();
     void putClumpsOn();
     void followEarlierClumpNode(const std::vector<std::uint64_t>& strands);
+    /// The stored freeze values put on the groom, as `updateFreezing` does, without re-applying the nodes
+    /// after this one.
+    void applyFreezing();
     void clumpIdsOfSetElement(const MObject& setNode, unsigned setId, std::vector<std::uint64_t>& ids) const;
     std::vector<std::uint64_t> curveListPattern(const MDagPathArray& curves);
 };

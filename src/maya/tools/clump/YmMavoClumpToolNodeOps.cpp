@@ -259,7 +259,7 @@ double YmMavoClumpToolNode::longestStrandLength(const MObject& curveObject) cons
     return longest;
 }
 
-void YmMavoClumpToolNode::updateFreezing() {
+void YmMavoClumpToolNode::applyFreezing() {
     if (!dataManager) return;
     if (freezeAllSetsValue)
         dataManager->lazyClumpingEnabledStrands();
@@ -269,6 +269,11 @@ void YmMavoClumpToolNode::updateFreezing() {
         dataManager->lazyClumpingEnabledStrandsInActiveSet();
     else
         dataManager->freezeActiveSet();
+}
+
+void YmMavoClumpToolNode::updateFreezing() {
+    if (!dataManager) return;
+    applyFreezing();
     restackLaterClumpNodes();
 }
 
