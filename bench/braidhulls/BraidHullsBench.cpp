@@ -239,6 +239,15 @@ void Floor(benchmark::internal::Benchmark* b) {
     mavobench::WithSpread(b);
 }
 
+// The hull settings of the rows below: the ray reach (FlyAwayLoopOffset) and the smoothness, each
+// given in tenths.
+HullProperties TenthsProperties(std::int64_t reach, std::int64_t smoothness) {
+    HullProperties props;
+    props.FlyAwayLoopOffset = double(reach) / 10.0;
+    props.StrandsSmoothness = double(smoothness) / 10.0;
+    return props;
+}
+
 // The work bound's rows, on one thread: three strands of ring size 16 wound as above, the
 // arguments the samples a strand, the ray reach (FlyAwayLoopOffset) in tenths and the smoothness
 // in tenths. Each row gives the weighed work in seconds (`weighed_s`) and the time over it
@@ -252,10 +261,7 @@ void BM_WeighedHulls(benchmark::State& state) {
     std::vector<Strand*> list;
     for (Strand& s : strands) list.push_back(&s);
     HullGenerator generator;
-    HullProperties props;
-    props.FlyAwayLoopOffset = double(state.range(1)) / 10.0;
-    props.StrandsSmoothness = double(state.range(2)) / 10.0;
-    generator.setHullProperties(props);
+    generator.setHullProperties(TenthsProperties(state.range(1), state.range(2)));
     mavotest::LayWoundStrands(strands, N, 16, 12.0, 50.0);
     const SmoothingWork weighed = generator.weighHulls(list.data(), list.size(), list.data(), list.size());
     double timed = 0.0;
@@ -286,10 +292,7 @@ std::int64_t LongestAdmitted(std::int64_t reach, std::int64_t smoothness) {
     std::vector<Strand*> list;
     for (Strand& s : strands) list.push_back(&s);
     HullGenerator generator;
-    HullProperties props;
-    props.FlyAwayLoopOffset = double(reach) / 10.0;
-    props.StrandsSmoothness = double(smoothness) / 10.0;
-    generator.setHullProperties(props);
+    generator.setHullProperties(TenthsProperties(reach, smoothness));
     std::int64_t lo = 16, hi = 1 << 18;
     while (hi - lo > 16) {
         const std::int64_t mid = (lo + hi) / 2;
@@ -397,10 +400,7 @@ void BM_RefusedWeighing(benchmark::State& state) {
     std::vector<const Strand*> list;
     for (const Strand& s : strands) list.push_back(&s);
     HullGenerator generator;
-    HullProperties props;
-    props.FlyAwayLoopOffset = double(state.range(2)) / 10.0;
-    props.StrandsSmoothness = double(state.range(3)) / 10.0;
-    generator.setHullProperties(props);
+    generator.setHullProperties(TenthsProperties(state.range(2), state.range(3)));
     mavotest::LayWoundStrands(strands, N, 16, 12.0, 50.0);
     double floor = omp_get_wtime();
     benchmark::DoNotOptimize(generator.weighHulls(nullptr, 0, list.data(), list.size()).work);

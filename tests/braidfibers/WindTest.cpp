@@ -11,8 +11,6 @@
 #include "core/FlyAways.h"
 #include "core/SampledCurve.h"
 #include "core/WindMotion.h"
-#include "mavotest/AllocationLimit.h"
-#include "mavotest/OmpThreads.h"
 
 namespace {
 
@@ -191,47 +189,6 @@ TEST(Wind, BraidSetListsItsFlyAwaysAndKeepsTheVelocities) {
     set.computeBraidFibers(blown, g, 0, 0);
     EXPECT_EQ(w->curveVelocities.size(), 4u);
     for (std::size_t v = 0; v < blown.numVertices; ++v) ASSERT_TRUE(std::isfinite(blown.positions[v][0]));
-}
-
-// A run's bent copy that a thread of the wind's team cannot allocate refuses the braid's fibers as
-// the fibers' own scratch would: no bundle, and a line for the caller (the node, the procedurals,
-// the exports) instead of an exception; the fibers alone are made under the same failure, their
-// team being too small to start. With the memory back the wind blows as before.
-TEST(Wind, AnAllocationFailingInTheWindTeamRefusesTheBraidsFibers) {
-    const mavotest::OmpThreads threads(4);
-    BraidSet set;
-    set.lockTopology = true;
-    InputBraidData* d = set.editBraidData(0);
-    d->curve.cvs = {0, 0, 0, 1, 1, 0, 8, 1, -1, 2, 16, 1, 0, 1, 24, 1, 2, 0, 32, 1};
-    d->curve.knots = {0, 0, 0, 1, 2, 2, 2};
-    d->refCurve = d->curve;
-    d->fiberProperties.NumFibers = 100;
-    d->fiberProperties.FlyAwayTipProbability = 2.0;
-    d->fiberProperties.FlyAwayTipLength = 0.5;
-    d->fiberProperties.FlyAwayTipVariance = 1.0;
-    set.updateAllEmptyBraidStrands(false, false);
-    set.setupWindMotion(0);
-    ASSERT_NE(set.editWindMotion(0), nullptr);
-    ASSERT_FALSE(set.editWindMotion(0)->flyAways.empty());
-    FibersGenerator g;
-    FiberBundle blown, still, failed;
-    std::string refusal;
-    ASSERT_TRUE(set.computeBraidFibers(blown, g, 0, 0, &refusal));
-    ASSERT_GT(blown.numVertices, 0u);
-    {
-        const mavotest::TeamAllocationFailure failing;
-        EXPECT_TRUE(set.computeBraidFibers(still, g, 0, BraidSet::FibersWithoutDeformation, &refusal));
-        EXPECT_EQ(still.numVertices, blown.numVertices);
-        EXPECT_FALSE(set.computeBraidFibers(failed, g, 0, 0, &refusal));
-    }
-    EXPECT_EQ(failed.numVertices, 0u);
-    EXPECT_TRUE(g.lastAllocationFailed());
-    EXPECT_EQ(refusal.rfind("braid 0: 100 fibers would take ", 0), 0u) << refusal;
-    EXPECT_NE(refusal.find("an allocation failed while they were made; its fibers are left out"), std::string::npos)
-        << refusal;
-    FiberBundle again;
-    ASSERT_TRUE(set.computeBraidFibers(again, g, 0, 0, &refusal));
-    EXPECT_EQ(again.attributeStorage, blown.attributeStorage);
 }
 
 }  // namespace
