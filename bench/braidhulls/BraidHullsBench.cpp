@@ -239,6 +239,15 @@ void Floor(benchmark::internal::Benchmark* b) {
     mavobench::WithSpread(b);
 }
 
+// The hull settings of the rows below: the ray reach (FlyAwayLoopOffset) and the smoothness, each
+// given in tenths.
+HullProperties TenthsProperties(std::int64_t reach, std::int64_t smoothness) {
+    HullProperties props;
+    props.FlyAwayLoopOffset = double(reach) / 10.0;
+    props.StrandsSmoothness = double(smoothness) / 10.0;
+    return props;
+}
+
 // The work bound's rows, on one thread: three strands of ring size 16 wound as above, the
 // arguments the samples a strand, the ray reach (FlyAwayLoopOffset) in tenths and the smoothness
 // in tenths. Each row gives the weighed work in seconds (`weighed_s`) and the time over it
@@ -252,10 +261,7 @@ void BM_WeighedHulls(benchmark::State& state) {
     std::vector<Strand*> list;
     for (Strand& s : strands) list.push_back(&s);
     HullGenerator generator;
-    HullProperties props;
-    props.FlyAwayLoopOffset = double(state.range(1)) / 10.0;
-    props.StrandsSmoothness = double(state.range(2)) / 10.0;
-    generator.setHullProperties(props);
+    generator.setHullProperties(TenthsProperties(state.range(1), state.range(2)));
     mavotest::LayWoundStrands(strands, N, 16, 12.0, 50.0);
     const SmoothingWork weighed = generator.weighHulls(list.data(), list.size(), list.data(), list.size());
     double timed = 0.0;
@@ -286,10 +292,7 @@ std::int64_t LongestAdmitted(std::int64_t reach, std::int64_t smoothness) {
     std::vector<Strand*> list;
     for (Strand& s : strands) list.push_back(&s);
     HullGenerator generator;
-    HullProperties props;
-    props.FlyAwayLoopOffset = double(reach) / 10.0;
-    props.StrandsSmoothness = double(smoothness) / 10.0;
-    generator.setHullProperties(props);
+    generator.setHullProperties(TenthsProperties(reach, smoothness));
     std::int64_t lo = 16, hi = 1 << 18;
     while (hi - lo > 16) {
         const std::int64_t mid = (lo + hi) / 2;
@@ -383,6 +386,49 @@ bool ResetPeakResident() {
     return std::fclose(f) == 0 && ok;
 }
 
+// The weighing of a refused edit, the three wound strands of ring size 16 above, by thread count:
+// arguments the thread count, the samples a strand, the ray reach (FlyAwayLoopOffset) in tenths
+// and the smoothness in tenths. The rows are the sweep's two refused cases (162,000 samples at
+// smoothing 0; a reach of a million radii at 5,000 samples). The one-thread row is the weighing as
+// it ran before its meetings were counted on the team. Beside it (`floor_s`) the floor of one walk:
+// the strands' segment trees built, as every weighing builds them, with nothing counted;
+// `x_floor` is the weighing's time over it.
+void BM_RefusedWeighing(benchmark::State& state) {
+    mavobench::Threads threads(state.range(0));
+    const std::uint32_t N = static_cast<std::uint32_t>(state.range(1));
+    std::vector<Strand> strands(kStrands);
+    std::vector<const Strand*> list;
+    for (const Strand& s : strands) list.push_back(&s);
+    HullGenerator generator;
+    generator.setHullProperties(TenthsProperties(state.range(2), state.range(3)));
+    mavotest::LayWoundStrands(strands, N, 16, 12.0, 50.0);
+    double floor = omp_get_wtime();
+    benchmark::DoNotOptimize(generator.weighHulls(nullptr, 0, list.data(), list.size()).work);
+    floor = omp_get_wtime() - floor;
+    SmoothingWork weighed;
+    const double start = omp_get_wtime();
+    for (auto _ : state) {
+        weighed = generator.weighHulls(list.data(), list.size(), list.data(), list.size(),
+                                       HullGenerator::kMaxSmoothingWork);
+        benchmark::DoNotOptimize(weighed.work);
+    }
+    const double seconds = Seconds(state, start);
+    state.counters["seconds"] = seconds;
+    state.counters["x_floor"] = floor > 0.0 ? seconds / floor : 0.0;
+    state.counters["refused"] = weighed.work > HullGenerator::kMaxSmoothingWork ? 1.0 : 0.0;
+    state.counters["weighed_s"] = double(weighed.work) * 1e-12;
+    state.counters["rays"] = double(weighed.rays);
+    state.counters["floor_s"] = floor;
+}
+
+void RefusedRows(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"threads", "samples", "reach", "smoothness"})->Unit(benchmark::kMillisecond)->UseRealTime();
+    for (std::int64_t t : {1, 4, 16}) {
+        b->Args({t, 162000, 20, 0});
+        b->Args({t, 5000, 10000000, 10});
+    }
+}
+
 // The debris estimate against the peak it holds: three hulled wound strands (2,000 samples, ring
 // 16), one slot placed and baked on the hulls at the density given (instances an area unit). The
 // row gives the instances, the estimate (instances times DebrisGenerator::kInstanceBytes), the
@@ -425,6 +471,7 @@ void BM_DebrisPeak(benchmark::State& state) {
 
 BENCHMARK(BM_DebrisPeak)->Arg(4000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_WeighedHulls)->Apply(WeighedRows);
+BENCHMARK(BM_RefusedWeighing)->Apply(RefusedRows)->Iterations(3);
 BENCHMARK(BM_LongestEdit)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_MemoryFloor)->Apply(Floor);
 BENCHMARK(BM_SmoothingFloor)->Apply(Floor);

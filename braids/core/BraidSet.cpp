@@ -3,6 +3,7 @@
 #include <orvo/YMemoryHeadroom.h>
 
 #include <algorithm>
+#include <new>
 #include <sstream>
 #include <utility>
 
@@ -483,30 +484,38 @@ bool BraidSet::computeBraidFibers(FiberBundle& bundle, FibersGenerator& generato
     if (!generator.update(bundle, strands.size(), strands.data(), parents.empty() ? nullptr : parents.data()))
         return refused();
     if (options & FibersWithoutDeformation) return true;
-    if (b->flyAwayGuides) {
-        // Guides replace the wind. Guide points fewer than the bindings ask for bend nothing.
-        const DeformerData& d = *b->flyAwayGuides;
-        const std::size_t n = d.bindings.numPoints();
-        if (n > 0 && d.guidePoints.size() >= 3 * n)
-            DeformFlyAwaysFromGuides(bundle, generator.getDeformerXformBuffer(n), d.flyAways, d.bindings,
-                                     reinterpret_cast<const float(*)[3]>(d.guidePoints.data()), strands.data(),
-                                     d.properties);
-        return true;
-    }
-    if (!b->windMotion) return true;
-    // Wind, relative to the braid's motion when every control point has a velocity.
-    WindMotionData& w = *b->windMotion;
-    const std::size_t m = w.curveVelocities.size() / 3, numCVs = b->curve.numCVs();
-    const SampledCurve& curve = b->rootStrand;
-    if (m == numCVs && m > 0 && b->curve.isUsable()) {
-        std::vector<double> sampled(3 * std::size_t(curve.numSamples), 0.0);
-        SampleVelocities(reinterpret_cast<double(*)[3]>(sampled.data()), curve,
-                         reinterpret_cast<const double(*)[3]>(w.curveVelocities.data()), m, b->curve.knots.data(), 3,
-                         b->worldMatrix, parentFrame);
-        DeformFlyAwaysFromWind(bundle, w.flyAways, w.properties, curve,
-                               reinterpret_cast<const double(*)[3]>(sampled.data()), parentFrame);
-    } else {
-        DeformFlyAwaysFromWind(bundle, w.flyAways, w.properties, curve, nullptr, parentFrame);
+    // The deformations' scratch (a guide's rest frame, a run's bent copy, the sampled velocities)
+    // that cannot be allocated, on a team's thread or this one, refuses the braid's fibers as the
+    // update's own would: the bundle is left empty and the caller told why.
+    try {
+        if (b->flyAwayGuides) {
+            // Guides replace the wind. Guide points fewer than the bindings ask for bend nothing.
+            const DeformerData& d = *b->flyAwayGuides;
+            const std::size_t n = d.bindings.numPoints();
+            if (n > 0 && d.guidePoints.size() >= 3 * n)
+                DeformFlyAwaysFromGuides(bundle, generator.getDeformerXformBuffer(n), d.flyAways, d.bindings,
+                                         reinterpret_cast<const float(*)[3]>(d.guidePoints.data()), strands.data(),
+                                         d.properties);
+            return true;
+        }
+        if (!b->windMotion) return true;
+        // Wind, relative to the braid's motion when every control point has a velocity.
+        WindMotionData& w = *b->windMotion;
+        const std::size_t m = w.curveVelocities.size() / 3, numCVs = b->curve.numCVs();
+        const SampledCurve& curve = b->rootStrand;
+        if (m == numCVs && m > 0 && b->curve.isUsable()) {
+            std::vector<double> sampled(3 * std::size_t(curve.numSamples), 0.0);
+            SampleVelocities(reinterpret_cast<double(*)[3]>(sampled.data()), curve,
+                             reinterpret_cast<const double(*)[3]>(w.curveVelocities.data()), m,
+                             b->curve.knots.data(), 3, b->worldMatrix, parentFrame);
+            DeformFlyAwaysFromWind(bundle, w.flyAways, w.properties, curve,
+                                   reinterpret_cast<const double(*)[3]>(sampled.data()), parentFrame);
+        } else {
+            DeformFlyAwaysFromWind(bundle, w.flyAways, w.properties, curve, nullptr, parentFrame);
+        }
+    } catch (const std::bad_alloc&) {
+        generator.refuseAllocation(bundle);
+        return refused();
     }
     return true;
 }

@@ -1893,6 +1893,10 @@ bool FibersGenerator::lastAllocationFailed() const {
     return m->allocationFailed;
 }
 
+void FibersGenerator::refuseAllocation(FiberBundle& bundle) {
+    m->releaseAll(bundle);
+}
+
 bool FibersGenerator::update(FiberBundle& bundle, std::size_t numStrands, const Strand* const* strands,
                              const Strand* const* parents) {
     try {

@@ -64,6 +64,10 @@ public:
     std::uint64_t lastBoundBytes() const;
     /// Whether the last update was refused because an allocation failed while it made the fibers.
     bool lastAllocationFailed() const;
+    /// Empties `bundle` as an update whose allocation failed does, and counts the last update as
+    /// refused so: for a step that works on the update's fibers (the fly-aways' deformation) and
+    /// could not allocate its scratch.
+    void refuseAllocation(FiberBundle& bundle);
 
     /// What an update of the same arguments holds at once under the present settings: the
     /// bundle's arrays, which the result keeps, and every block's scratch beside them (per fiber

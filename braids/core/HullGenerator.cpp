@@ -110,6 +110,12 @@ std::uint64_t SaturatingSum(std::uint64_t a, std::uint64_t b) {
 
 // The query of the rays of a sample at `p`: the box reaching reach[a] to either side along each
 // axis, the sample and its section plane's normal.
+// The counts one wave of the rays' weighing takes (samples times strands), at first and at most:
+// the first is enough to keep a team busy past its wake-up; later waves are sized from the
+// meetings a count met so far, to an eighth of what the bound leaves, so that a refusal's last
+// wave walks a small share of the leaves past its stop.
+constexpr std::size_t kFirstWeighedWave = 64, kMaxWeighedWave = 16384;
+
 IntersectionData SampleQuery(double box[6], const double p[3], const double reach[3], const double* plane) {
     for (int a = 0; a < 3; ++a) {
         box[a] = p[a] - reach[a];
@@ -326,6 +332,14 @@ SmoothingWork HullGenerator::weighHulls(const Strand* const* strands, std::uint6
 std::uint64_t HullGenerator::State::weighLocalRays(SmoothingWork& asked, const Strand* const* strands,
                                                    std::uint64_t count, std::uint64_t bound) const {
     const double D = properties.FlyAwayLoopOffset;
+    const std::size_t numLocal = localData.size();
+    // The meetings of one wave of samples against every other strand, counted on the team; each
+    // count is capped at what the bound left when the wave began, which is at least what it leaves
+    // at any of the wave's samples, so the running sum below takes each as the walk on one thread
+    // would have stopped it. The waves are sized from the counts alone, so the figures (and the
+    // point a refusal stops at) are the same whatever the team's size.
+    std::vector<std::uint64_t> met(std::max(kMaxWeighedWave, numLocal));
+    std::size_t waveCounts = kFirstWeighedWave;
     for (std::uint64_t i = 0; strands && i < count; ++i) {
         const Strand* strand = strands[i];
         if (!strand || !IsLocal(*strand)) continue;
@@ -336,28 +350,48 @@ std::uint64_t HullGenerator::State::weighLocalRays(SmoothingWork& asked, const S
         // ring's vertices in the separation (which reaches no farther than the rays did).
         const std::uint64_t perSegment = SaturatingSum(SaturatingProduct(n, kLocalRaySegmentPicoseconds),
                                                        SaturatingProduct(h, kSeparationTestPicoseconds));
+        const std::uint64_t divisor = std::max<std::uint64_t>(perSegment, 1);
         const double (*P)[3] = reinterpret_cast<const double(*)[3]>(strand->positions());
         const double (*Nm)[3] = reinterpret_cast<const double(*)[3]>(strand->normals());
         const double (*Bn)[3] = reinterpret_cast<const double(*)[3]>(strand->binormals());
-        for (std::size_t s = 0; s < strand->numSamples; ++s) {
-            // The query box the sample's rays are cast in (at least as large: no ray of the fan
-            // reaches farther along an axis than the section's two axes together).
-            const double plane[3] = {Nm[s][1] * Bn[s][2] - Nm[s][2] * Bn[s][1],
-                                     Nm[s][2] * Bn[s][0] - Nm[s][0] * Bn[s][2],
-                                     Nm[s][0] * Bn[s][1] - Nm[s][1] * Bn[s][0]};
-            double box[6], reach[3];
-            for (int a = 0; a < 3; ++a) reach[a] = D * std::hypot(Nm[s][a], Bn[s][a]);
-            const IntersectionData q = SampleQuery(box, P[s], reach, plane);
-            for (std::size_t o = 0; o < localData.size(); ++o) {
+        for (std::size_t first = 0, samples = 0; first < strand->numSamples; first += samples) {
+            if (asked.work > bound) return asked.work;
+            samples = std::min<std::size_t>(std::max<std::size_t>(waveCounts / std::max<std::size_t>(numLocal, 1), 1),
+                                            strand->numSamples - first);
+            const std::uint64_t waveLeft = (bound - asked.work) / divisor;
+            const std::int64_t items = static_cast<std::int64_t>(samples * numLocal);
+#pragma omp parallel for schedule(dynamic, 16) if (items >= 64)
+            for (std::int64_t k = 0; k < items; ++k) {
+                const std::size_t s = first + static_cast<std::size_t>(k) / numLocal;
+                const std::size_t o = static_cast<std::size_t>(k) % numLocal;
                 if (o == self) continue;
+                // The query box the sample's rays are cast in (at least as large: no ray of the fan
+                // reaches farther along an axis than the section's two axes together).
+                const double plane[3] = {Nm[s][1] * Bn[s][2] - Nm[s][2] * Bn[s][1],
+                                         Nm[s][2] * Bn[s][0] - Nm[s][0] * Bn[s][2],
+                                         Nm[s][0] * Bn[s][1] - Nm[s][1] * Bn[s][0]};
+                double box[6], reach[3];
+                for (int a = 0; a < 3; ++a) reach[a] = D * std::hypot(Nm[s][a], Bn[s][a]);
+                const IntersectionData q = SampleQuery(box, P[s], reach, plane);
+                met[static_cast<std::size_t>(k)] = CountMetLeaves(q, localData[o], waveLeft);
+            }
+            std::uint64_t metInWave = 0;
+            for (std::size_t k = 0; k < samples * numLocal; ++k) {
+                if (k % numLocal == self) continue;
                 if (asked.work > bound) return asked.work;
                 // Counting stops where the work passes the bound.
-                const std::uint64_t left = (bound - asked.work) / std::max<std::uint64_t>(perSegment, 1);
-                const std::uint64_t met = CountMetLeaves(q, localData[o], left);
-                asked.rays = SaturatingSum(asked.rays, SaturatingProduct(met, n));
-                asked.separation = SaturatingSum(asked.separation, SaturatingProduct(met, h));
-                AddWork(asked, met, perSegment);
+                const std::uint64_t left = (bound - asked.work) / divisor;
+                const std::uint64_t m = left == UINT64_MAX ? met[k] : std::min(met[k], left + 1);
+                asked.rays = SaturatingSum(asked.rays, SaturatingProduct(m, n));
+                asked.separation = SaturatingSum(asked.separation, SaturatingProduct(m, h));
+                AddWork(asked, m, perSegment);
+                metInWave = SaturatingSum(metInWave, m);
             }
+            const std::uint64_t perCount =
+                std::max<std::uint64_t>(metInWave / std::max<std::size_t>(samples * numLocal, 1), 1);
+            const std::uint64_t leftAfter = asked.work > bound ? 0 : (bound - asked.work) / divisor;
+            waveCounts = static_cast<std::size_t>(
+                std::clamp<std::uint64_t>(leftAfter / 8 / perCount, kFirstWeighedWave, kMaxWeighedWave));
         }
     }
     return asked.work;

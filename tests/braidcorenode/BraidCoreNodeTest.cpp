@@ -18,6 +18,8 @@
 #include <maya/MPlug.h>
 #include <maya/MPlugArray.h>
 #include <maya/MPointArray.h>
+#include <mavotest/AllocationLimit.h>
+#include <mavotest/OmpThreads.h>
 #include <mavotest/TempDir.h>
 #include <mayasim/Session.h>
 
@@ -744,6 +746,38 @@ TEST_F(BraidCoreNodeTest, ASettingThatIsNotFiniteOrHugeLeavesTheStrandsAndFibers
             }
             ASSERT_TRUE(setting.setDouble(typed));
         }
+}
+
+// The dilation rows of the bounding hull that a thread of its team cannot allocate leave that
+// braid's bounding hull empty with a warning naming the node, the curve and the ring, instead of
+// an exception out of compute; with the memory back the next pull gives the hull as before.
+TEST_F(BraidCoreNodeTest, AnAllocationFailingInTheBoundingHullTeamLeavesThatHullEmptyWithAWarning) {
+    const mavotest::OmpThreads threads(4);
+    MObject curve = makeCurve(6);
+    connect(curve, 0);
+    ASSERT_TRUE(plug("BHullNumRadialDiv").setInt(6));
+    const int vertices = MFnMesh(plug("outBoundingHulls").elementByLogicalIndex(0).asMObject()).numVertices();
+    ASSERT_GT(vertices, 0);
+    // The strands are built; only the bounding hull is made again under the failure.
+    ASSERT_TRUE(plug("BHullNumRadialDiv").setInt(8));
+    mayasim::clearMessages();
+    MObject failed;
+    {
+        const mavotest::TeamAllocationFailure failing;
+        failed = plug("outBoundingHulls").elementByLogicalIndex(0).asMObject();
+    }
+    EXPECT_EQ(MFnMesh(failed).numVertices(), 0);
+    const std::vector<std::string> warnings = mayasim::messageTexts(mayasim::MessageKind::Warning);
+    const std::string expected = "ymBraidCore: " + std::string(MFnDependencyNode(core).name().asChar()) +
+                                 " (curve " + MFnDependencyNode(curve).name().asChar() +
+                                 "): braid 0: the memory of its bounding hull (BHullNumRadialDiv 8, ";
+    ASSERT_EQ(warnings.size(), 1u) << ::testing::PrintToString(warnings);
+    EXPECT_EQ(warnings[0].rfind(expected, 0), 0u) << warnings[0];
+    EXPECT_NE(warnings[0].find("could not be allocated; its bounding hull is left empty"), std::string::npos)
+        << warnings[0];
+    MFnMesh hull(plug("outBoundingHulls").elementByLogicalIndex(0).asMObject());
+    const int S = plug("outBoundingHullsNumSegments").elementByLogicalIndex(0).asInt();
+    EXPECT_EQ(hull.numVertices(), 8 * (S + 1));
 }
 
 TEST_F(BraidCoreNodeTest, BoundingHullTopologyFollowsItsCounts) {

@@ -13,18 +13,20 @@
 #include "core/FibersGenerator.h"
 #include "core/FlyAwayGuides.h"
 #include "core/FlyAways.h"
+#include "mavotest/AllocationLimit.h"
+#include "mavotest/OmpThreads.h"
 
 namespace {
 
 using namespace orvo::trelix;
 
-void MakeBraid(BraidSet& set, bool reference) {
+void MakeBraid(BraidSet& set, bool reference, std::uint32_t fibers = 200) {
     set.lockTopology = reference;
     InputBraidData* d = set.editBraidData(0);
     d->curve.cvs = {0, 0, 0, 1, 1, 0, 8, 1, -1, 2, 16, 1, 0, 1, 24, 1, 2, 0, 32, 1};
     d->curve.knots = {0, 0, 0, 1, 2, 2, 2};
     if (reference) d->refCurve = d->curve;
-    d->fiberProperties.NumFibers = 200;
+    d->fiberProperties.NumFibers = fibers;
     d->fiberProperties.FlyAwayTipProbability = 2.0;
     d->fiberProperties.FlyAwayTipLength = 0.5;
     d->fiberProperties.FlyAwayTipVariance = 1.0;
@@ -298,6 +300,56 @@ TEST(BraidSetGuides, BindingNeedsTheReferenceAndGuidesReplaceTheWind) {
     set.editWindMotion(0)->properties.WindSpeedMin = 5.0;
     set.computeBraidFibers(withWind, g, 0, 0);
     EXPECT_EQ(withWind.attributeStorage, bent.attributeStorage);
+}
+
+// Scratch that a thread of a deformation's team cannot allocate (a guide's rest frame, a run's
+// bent copy) refuses the braid's fibers as the fibers' own scratch would: no bundle, and a line
+// for the caller (the node, the procedurals, the exports) instead of an exception. The fibers
+// alone are made under the same failure, their team being too small to start; with the memory
+// back the fly-aways bend as before.
+TEST(BraidSetGuides, AnAllocationFailingInADeformationsTeamRefusesTheBraidsFibers) {
+    const mavotest::OmpThreads threads(4);
+    for (const bool guides : {true, false}) {
+        SCOPED_TRACE(guides ? "guides" : "wind");
+        BraidSet set;
+        MakeBraid(set, true, 100);
+        if (guides) {
+            std::vector<float> points;
+            std::vector<std::uint32_t> counts;
+            set.generateBraidFlyAwayGuides(points, counts, 0, 0.2f, 20);
+            ASSERT_GT(counts.size(), 1u) << "enough guides for the team to share";
+            set.bindFlyAwayGuides(points, counts, 0);
+            DeformerData* d = set.editFlyAwayGuides(0);
+            ASSERT_NE(d, nullptr);
+            d->guidePoints = points;
+            for (std::size_t i = 1; i < d->guidePoints.size(); i += 3) d->guidePoints[i] += 0.5f;
+        } else {
+            set.setupWindMotion(0);
+            ASSERT_NE(set.editWindMotion(0), nullptr);
+            ASSERT_GT(set.editWindMotion(0)->flyAways.size(), 1u) << "enough runs for the team to share";
+        }
+        FibersGenerator g;
+        FiberBundle bent, still, failed;
+        std::string refusal;
+        ASSERT_TRUE(set.computeBraidFibers(bent, g, 0, 0, &refusal));
+        ASSERT_TRUE(set.computeBraidFibers(still, g, 0, BraidSet::FibersWithoutDeformation, &refusal));
+        ASSERT_NE(bent.attributeStorage, still.attributeStorage) << "the deformation moves the fly-aways";
+        {
+            const mavotest::TeamAllocationFailure failing;
+            EXPECT_TRUE(set.computeBraidFibers(still, g, 0, BraidSet::FibersWithoutDeformation, &refusal));
+            EXPECT_EQ(still.numVertices, bent.numVertices);
+            EXPECT_FALSE(set.computeBraidFibers(failed, g, 0, 0, &refusal));
+        }
+        EXPECT_EQ(failed.numVertices, 0u);
+        EXPECT_TRUE(g.lastAllocationFailed());
+        EXPECT_EQ(refusal.rfind("braid 0: 100 fibers would take ", 0), 0u) << refusal;
+        EXPECT_NE(refusal.find("an allocation failed while they were made; its fibers are left out"),
+                  std::string::npos)
+            << refusal;
+        FiberBundle again;
+        ASSERT_TRUE(set.computeBraidFibers(again, g, 0, 0, &refusal));
+        EXPECT_EQ(again.attributeStorage, bent.attributeStorage);
+    }
 }
 
 }  // namespace

@@ -1246,6 +1246,50 @@ TEST(HullGenerator, RaysAndSeparationPastTheWorkBoundAreRefusedBeforeAnythingIsC
     EXPECT_LT(rays[0] * 5, rays[1]);
 }
 
+// The weighing counts its meetings on the team: the figures, admitted or refused, are the same at
+// one thread and at several, and a refusal stops where a walk on one thread stops, at most one
+// neighbour segment's work past the bound (the count that passed it is cut at the bound). A
+// sixty-fourth of the edit's bound keeps the refused walks short; the stop is the same for any.
+TEST(HullGenerator, TheRaysWeighingIsTheSameAtEveryTeamSizeAndARefusalStopsAtTheBound) {
+    struct Case {
+        std::uint32_t samples;
+        double reach, smoothness;
+        bool refused;
+    };
+    const Case cases[] = {{12000, 2.0, 0.0, true}, {1500, 1e6, 1.0, true}, {300, 2.0, 0.0, false},
+                          {400, 1e6, 1.0, false}};
+    const std::uint64_t bound = HullGenerator::kMaxSmoothingWork / 64;
+    const int saved = omp_get_max_threads();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.samples << " samples, reach " << c.reach);
+        std::vector<Strand> strands = WoundStrands(c.samples, 16);
+        std::vector<const Strand*> list;
+        for (const Strand& s : strands) list.push_back(&s);
+        HullProperties props;
+        props.FlyAwayLoopOffset = c.reach;
+        props.StrandsSmoothness = c.smoothness;
+        std::vector<SmoothingWork> weighed;
+        for (int threads : {1, 3, 8}) {
+            omp_set_num_threads(threads);
+            HullGenerator gen;
+            gen.setHullProperties(props);
+            weighed.push_back(gen.weighHulls(list.data(), list.size(), list.data(), list.size(), bound));
+        }
+        omp_set_num_threads(saved);
+        for (std::size_t k = 1; k < weighed.size(); ++k) {
+            EXPECT_EQ(weighed[k].work, weighed[0].work) << k;
+            EXPECT_EQ(weighed[k].rays, weighed[0].rays) << k;
+            EXPECT_EQ(weighed[k].separation, weighed[0].separation) << k;
+            EXPECT_EQ(weighed[k].smoothed, weighed[0].smoothed) << k;
+        }
+        const std::uint64_t perSegment =
+            8 * HullGenerator::kLocalRaySegmentPicoseconds + 16 * HullGenerator::kSeparationTestPicoseconds;
+        EXPECT_EQ(weighed[0].work > bound, c.refused) << weighed[0].work;
+        EXPECT_LE(weighed[0].work, bound + perSegment);
+        EXPECT_GT(weighed[0].separation, 0u);
+    }
+}
+
 }  // namespace
 
 namespace {

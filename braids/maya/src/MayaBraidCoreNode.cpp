@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <new>
 
 #include <maya/MArrayDataBuilder.h>
 #include <maya/MArrayDataHandle.h>
@@ -311,7 +312,7 @@ public:
     const LoadedDebrisPrototype& loadPrototype(std::uint32_t id);
 
     void exportBoundingHullNumSegments(MDataBlock& block, unsigned braid);
-    void exportBoundingHull(MDataBlock& block, unsigned braid);
+    void exportBoundingHull(MDataBlock& block, unsigned braid, const MObject& core);
     void exportBraidStrandCurve(MDataBlock& block, unsigned braid, unsigned strand);
     void exportBraidMesh(MDataBlock& block, unsigned braid);
     void exportBraidFlyAwayGuides(MDataBlock& block, unsigned braid);
@@ -867,7 +868,7 @@ void MayaBraidCoreNode::Internals::exportBoundingHullNumSegments(MDataBlock& blo
     element.set(braid ? static_cast<int>(GetBoundingHullNumSegments(block, *braid)) : 0);
 }
 
-void MayaBraidCoreNode::Internals::exportBoundingHull(MDataBlock& block, unsigned b) {
+void MayaBraidCoreNode::Internals::exportBoundingHull(MDataBlock& block, unsigned b, const MObject& core) {
     const SingleBraidData* braid = braids->getBraid(b);
     if (!braid) return;
     findOrCreateBraid(b);
@@ -910,11 +911,27 @@ void MayaBraidCoreNode::Internals::exportBoundingHull(MDataBlock& block, unsigne
             }
         }
     }
-    boundingHullVertices.assign(std::size_t(3) * V, 0.0);
-    std::vector<const Strand*> children;
-    for (const auto& strand : braid->finalStrands) children.push_back(strand.get());
-    orvo::trelix::Braid::GenerateBoundingHullVertices(reinterpret_cast<double(*)[3]>(boundingHullVertices.data()), R, S,
-                                                      braid->rootStrand, children.data(), children.size());
+    try {
+        boundingHullVertices.assign(std::size_t(3) * V, 0.0);
+        std::vector<const Strand*> children;
+        for (const auto& strand : braid->finalStrands) children.push_back(strand.get());
+        orvo::trelix::Braid::GenerateBoundingHullVertices(reinterpret_cast<double(*)[3]>(boundingHullVertices.data()),
+                                                          R, S, braid->rootStrand, children.data(), children.size());
+    } catch (const std::bad_alloc&) {
+        // The dilation's rows (on the team's threads) or the vertices could not be allocated: the
+        // element holds an empty mesh, not the hull an earlier state left, and the next pull tries
+        // again.
+        dirty[b] |= kDirtyBoundingHull;
+        WarnBraidRefused(core, b,
+                         "braid " + std::to_string(b) + ": the memory of its bounding hull (BHullNumRadialDiv " +
+                             std::to_string(R) + ", " + std::to_string(S) +
+                             " segments) could not be allocated; its bounding hull is left empty");
+        MDataHandle element;
+        if (!OutputElement(element, block, s_outBoundingHulls, b)) return;
+        MFnMeshData empty;
+        element.set(empty.create());
+        return;
+    }
     for (unsigned k = 0; k < V; ++k)
         boundingHullPoints[k] = TimesFrame(boundingHullVertices[3 * k], boundingHullVertices[3 * k + 1],
                                            boundingHullVertices[3 * k + 2], braids->parentFrame);
@@ -1705,7 +1722,7 @@ MStatus MayaBraidCoreNode::compute(const MPlug& plug, MDataBlock& block) {
             in.exportBraidFlyAwayGuides(block, braid);
         } else if (boundingHull) {
             in.updateOutputStrands(thisMObject());
-            in.exportBoundingHull(block, element);
+            in.exportBoundingHull(block, element, thisMObject());
         } else {
             in.updateDisplayColor(block);
             in.updateInputDebris(block);
