@@ -731,3 +731,57 @@ TEST_F(ClumpStack, TheFirstEditsAfterOpeningClumpAsBeforeSaving) {
 }
 
 }  // namespace studio
+namespace studio {
+
+// A jitter of the later clump B is kept with the scene: after opening, an edit of the earlier node A
+// re-applies B from A's new shapes with the jitter on them, bit for bit as before saving. A scene without
+// the jitters' factors, or with a list that does not fit the records, opens as saved with its records
+// unscaled, and its edit clumps without the jitter.
+TEST_F(ClumpStack, AJitterIsKeptWithTheScene) {
+    const std::string a = clumpEveryStrand();
+    const std::string b = toolCreateAt(0.5);
+    ASSERT_FALSE(a.empty() || b.empty());
+    const std::vector<std::string> curves = clumpCurvesOf(b);
+    ASSERT_EQ(curves.size(), 1u);
+    ASSERT_TRUE(mel("select -r " + curves[0] + "; ymMavoClump -jtr 0.5 0.6", false))
+        << messages(mayasim::MessageKind::Error);
+    const Groom jittered = groom();
+    const std::string saved = m_files.file("jittered.ma");
+    ASSERT_TRUE(MFileIO::saveAs(MString(saved.c_str())));
+    const std::string edit = "setAttr " + setOf(a) + ".twist 90";
+    ASSERT_TRUE(mel(edit)) << messages(mayasim::MessageKind::Error);
+    const Groom twisted = groom();
+    ASSERT_GT(largestDifference(twisted, jittered), 0.01f);
+    enum class Kept { AsSaved, LeftOut, NotFitting };
+    for (const Kept kept : {Kept::AsSaved, Kept::LeftOut, Kept::NotFitting}) {
+        SCOPED_TRACE(kept == Kept::AsSaved ? "as saved" : kept == Kept::LeftOut ? "no factors" : "one factor");
+        const std::string scene = m_files.file("jitter" + std::to_string(int(kept)) + ".ma");
+        {
+            std::ifstream in(saved);
+            std::ofstream out(scene, std::ios::trunc);
+            std::size_t changed = 0;
+            for (std::string line; std::getline(in, line);) {
+                const std::size_t at = line.find("\".ols\"");
+                if (at != std::string::npos) {
+                    ++changed;
+                    if (kept == Kept::LeftOut) continue;
+                    if (kept == Kept::NotFitting) line = line.substr(0, at) + "\".ols\" -type \"doubleArray\" 1 0.5;";
+                }
+                out << line << "\n";
+            }
+            ASSERT_EQ(changed, 2u) << "the scene keeps each node's factors";
+        }
+        ASSERT_TRUE(mel("file -f -o \"" + scene + "\"", false)) << messages(mayasim::MessageKind::Error);
+        ASSERT_NO_FATAL_FAILURE(makeWideView());
+        EXPECT_TRUE(groom() == jittered);
+        ASSERT_TRUE(mel(edit)) << messages(mayasim::MessageKind::Error);
+        if (kept == Kept::AsSaved) {
+            EXPECT_TRUE(groom() == twisted) << "by up to " << largestDifference(groom(), twisted);
+        } else {
+            EXPECT_GT(largestDifference(groom(), twisted), 0.01f) << "B's members clump unscaled";
+            EXPECT_GT(largestDifference(groom(), jittered), 0.01f) << "the edit clumps";
+        }
+    }
+}
+
+}  // namespace studio

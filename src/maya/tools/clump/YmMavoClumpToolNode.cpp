@@ -118,7 +118,8 @@ MObject YmMavoClumpToolNode::oa_clumpChanged, YmMavoClumpToolNode::ia_clumpConsi
     YmMavoClumpToolNode::ia_clumpEdited, YmMavoClumpToolNode::ia_attrChanged, YmMavoClumpToolNode::ia_color,
     YmMavoClumpToolNode::ia_rootColour, YmMavoClumpToolNode::ia_tipColour, YmMavoClumpToolNode::ia_fixLength,
     YmMavoClumpToolNode::ia_unboundStrands, YmMavoClumpToolNode::ia_clumpSetMap, YmMavoClumpToolNode::ia_stackOrder,
-    YmMavoClumpToolNode::ia_originalRootNormals;
+    YmMavoClumpToolNode::ia_originalRootNormals, YmMavoClumpToolNode::ia_originalLengthScales,
+    YmMavoClumpToolNode::ia_unscaledFurStrand;
 
 YmMavoClumpToolNode::YmMavoClumpToolNode() = default;
 YmMavoClumpToolNode::~YmMavoClumpToolNode() {
@@ -230,6 +231,18 @@ MStatus YmMavoClumpToolNode::initialize() {
     CLUMPNODE_CHECK(s);
     t.setHidden(true);
     add(ia_originalRootNormals);
+    // The factor jitters scaled each record by, in the order of `originalFurIndex`, and for each record
+    // whose factor is not 1 the shape before the scaling: an earlier node's re-applying after the file is
+    // read scales again what it gives, as it did before saving.
+    ia_originalLengthScales =
+        t.create("originalLengthScales", "ols", MFnData::kDoubleArray, MObject::kNullObj, &s);
+    CLUMPNODE_CHECK(s);
+    t.setHidden(true);
+    add(ia_originalLengthScales);
+    ia_unscaledFurStrand = t.create("unscaledFurStrand", "ufs", MFnData::kVectorArray, MObject::kNullObj, &s);
+    CLUMPNODE_CHECK(s);
+    t.setHidden(true);
+    add(ia_unscaledFurStrand);
     ia_clumpEdited = n.create("clumpEdited", "cle", MFnNumericData::kBoolean, false, &s);
     CLUMPNODE_CHECK(s);
     n.setHidden(true);
@@ -757,13 +770,17 @@ MStatus YmMavoClumpToolNode::shouldSave(const MPlug& plug, bool&) {
 MStatus YmMavoClumpToolNode::writeOriginalFurStrands() {
     if (!dataManager || !fur) return MS::kFailure;
     MIntArray indices, clumpIds;
-    MVectorArray shapes, normals;
+    MVectorArray shapes, normals, unscaled;
+    MDoubleArray scales;
     for (const auto& entry : dataManager->strandMap) {
         indices.append(int(entry.first));
         clumpIds.append(int(entry.second->clumpId));
         for (const Yvec3<float>& p : entry.second->originalShape) shapes.append(MVector(p.x, p.y, p.z));
         const Yvec3<double>& n = entry.second->rootNormal;
         normals.append(MVector(n.x, n.y, n.z));
+        scales.append(entry.second->lengthScale);
+        if (entry.second->lengthScale != 1.0)
+            for (const Yvec3<float>& p : entry.second->unscaledShape) unscaled.append(MVector(p.x, p.y, p.z));
     }
     MDoubleArray lengths;
     for (const auto& entry : dataManager->clumpMap) lengths.append(entry.second->originalCurveLength);
@@ -781,6 +798,10 @@ MStatus YmMavoClumpToolNode::writeOriginalFurStrands() {
     status = MPlug(self, ia_originalCurveLengths).setMObject(doubles.create(lengths));
     CLUMPNODE_CHECK(status);
     status = MPlug(self, ia_originalRootNormals).setMObject(vectors.create(normals));
+    CLUMPNODE_CHECK(status);
+    status = MPlug(self, ia_originalLengthScales).setMObject(doubles.create(scales));
+    CLUMPNODE_CHECK(status);
+    status = MPlug(self, ia_unscaledFurStrand).setMObject(vectors.create(unscaled));
     CLUMPNODE_CHECK(status);
     return status;
 }
@@ -826,7 +847,28 @@ MStatus YmMavoClumpToolNode::readOriginalFurStrands() {
     for (unsigned k = 0; keptNormals && k < normals.length(); ++k)
         keptNormals = std::isfinite(normals[k].x) && std::isfinite(normals[k].y) && std::isfinite(normals[k].z);
     const std::size_t V = lastVertexCount;
+    // The same for the jitters' factors and the shapes before them: a scene saved before they were kept,
+    // or with lists that do not fit the records, opens with its records unscaled, as it did.
+    MDoubleArray scales;
+    MVectorArray unscaled;
+    const MObject scaleData = MPlug(self, ia_originalLengthScales).asMObject(&status);
+    if (status && !scaleData.isNull()) scales = MFnDoubleArrayData(scaleData).array();
+    const MObject unscaledData = MPlug(self, ia_unscaledFurStrand).asMObject(&status);
+    if (status && !unscaledData.isNull()) unscaled = MFnVectorArrayData(unscaledData).array();
+    bool keptScales = scales.length() == indices.length();
+    std::size_t scaledCount = 0;
+    for (unsigned k = 0; keptScales && k < scales.length(); ++k) {
+        keptScales = std::isfinite(scales[k]);
+        scaledCount += scales[k] != 1.0 ? 1 : 0;
+    }
+    keptScales = keptScales && unscaled.length() == scaledCount * V;
+    for (unsigned k = 0; keptScales && k < unscaled.length(); ++k)
+        keptScales = std::isfinite(unscaled[k].x) && std::isfinite(unscaled[k].y) && std::isfinite(unscaled[k].z);
+    std::size_t nextUnscaled = 0;
     for (unsigned k = 0; k < indices.length(); ++k) {
+        const double scale = keptScales ? scales[k] : 1.0;
+        const std::size_t unscaledAt = nextUnscaled;
+        if (scale != 1.0) nextUnscaled += V;
         const std::uint64_t s = std::uint64_t(indices[k]);
         YMavoStrand* strand = fur->strand(s);
         if (!strand->isRootEnabled() || !strand->isMaskEnabled()) continue;
@@ -854,6 +896,12 @@ MStatus YmMavoClumpToolNode::readOriginalFurStrands() {
             r.originalShape.emplace_back(float(p.x), float(p.y), float(p.z));
         }
         r.originalLength = yClumpPolylineLength(r.originalShape);
+        r.lengthScale = scale;
+        r.unscaledShape.clear();
+        for (std::size_t v = 0; scale != 1.0 && v < V; ++v) {
+            const MVector& p = unscaled[unsigned(unscaledAt + v)];
+            r.unscaledShape.emplace_back(float(p.x), float(p.y), float(p.z));
+        }
         r.currentShape.assign(strand->vertices(), strand->vertices() + strand->numVertices());
         r.clumpId = ids[k] < 0 ? kNone : std::uint64_t(ids[k]);
     }
