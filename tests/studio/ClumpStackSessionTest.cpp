@@ -785,3 +785,31 @@ TEST_F(ClumpStack, AJitterIsKeptWithTheScene) {
 }
 
 }  // namespace studio
+namespace studio {
+
+// Strands B's clump let go of without returning them keep their shapes through the scene: after opening, an
+// edit of the earlier node A leaves them as the same edit did before saving, bit for bit.
+TEST_F(ClumpStack, StrandsLetGoKeepTheirShapesWithTheScene) {
+    const std::string a = clumpEveryStrand();
+    const std::string b = toolCreateAt(0.5);
+    ASSERT_FALSE(a.empty() || b.empty());
+    const std::vector<std::string> curves = clumpCurvesOf(b);
+    ASSERT_EQ(curves.size(), 1u);
+    ASSERT_NO_FATAL_FAILURE(
+        manipulate(curves[0], "-manipulateMode 2 -clumpEffectRadius 0.2 -returnToOriginal false", 0.5));
+    const Groom letGo = groom();
+    const std::string saved = m_files.file("letgo.ma");
+    ASSERT_TRUE(MFileIO::saveAs(MString(saved.c_str())));
+    const std::string edit = "setAttr " + setOf(a) + ".twist 90";
+    ASSERT_TRUE(mel(edit)) << messages(mayasim::MessageKind::Error);
+    const Groom twisted = groom();
+    ASSERT_GT(largestDifference(twisted, letGo), 0.01f);
+    ASSERT_TRUE(mel("file -f -o \"" + saved + "\"", false)) << messages(mayasim::MessageKind::Error);
+    ASSERT_NO_FATAL_FAILURE(makeWideView());
+    EXPECT_TRUE(groom() == letGo);
+    ASSERT_TRUE(mel(edit)) << messages(mayasim::MessageKind::Error);
+    EXPECT_TRUE(groom() == twisted) << "by up to " << largestDifference(groom(), twisted) << " on "
+                                    << differing(groom(), twisted).size() << " strands";
+}
+
+}  // namespace studio

@@ -119,7 +119,7 @@ MObject YmMavoClumpToolNode::oa_clumpChanged, YmMavoClumpToolNode::ia_clumpConsi
     YmMavoClumpToolNode::ia_rootColour, YmMavoClumpToolNode::ia_tipColour, YmMavoClumpToolNode::ia_fixLength,
     YmMavoClumpToolNode::ia_unboundStrands, YmMavoClumpToolNode::ia_clumpSetMap, YmMavoClumpToolNode::ia_stackOrder,
     YmMavoClumpToolNode::ia_originalRootNormals, YmMavoClumpToolNode::ia_originalLengthScales,
-    YmMavoClumpToolNode::ia_unscaledFurStrand;
+    YmMavoClumpToolNode::ia_unscaledFurStrand, YmMavoClumpToolNode::ia_keptShapes, YmMavoClumpToolNode::ia_keptFurStrand;
 
 YmMavoClumpToolNode::YmMavoClumpToolNode() = default;
 YmMavoClumpToolNode::~YmMavoClumpToolNode() {
@@ -243,6 +243,16 @@ MStatus YmMavoClumpToolNode::initialize() {
     CLUMPNODE_CHECK(s);
     t.setHidden(true);
     add(ia_unscaledFurStrand);
+    // Which records a clump let go of without returning them (1) and, for each of those, the shape it
+    // keeps: the groom right after a file is read shows a later node's shape where one clumps the strand.
+    ia_keptShapes = t.create("keptShapes", "ksh", MFnData::kIntArray, MObject::kNullObj, &s);
+    CLUMPNODE_CHECK(s);
+    t.setHidden(true);
+    add(ia_keptShapes);
+    ia_keptFurStrand = t.create("keptFurStrand", "kfs", MFnData::kVectorArray, MObject::kNullObj, &s);
+    CLUMPNODE_CHECK(s);
+    t.setHidden(true);
+    add(ia_keptFurStrand);
     ia_clumpEdited = n.create("clumpEdited", "cle", MFnNumericData::kBoolean, false, &s);
     CLUMPNODE_CHECK(s);
     n.setHidden(true);
@@ -767,20 +777,53 @@ MStatus YmMavoClumpToolNode::shouldSave(const MPlug& plug, bool&) {
     return MS::kUnknownParameter;
 }
 
+namespace {
+
+// A stored array of the node's; empty where the plug holds none, as in a scene saved before it was kept.
+MVectorArray storedVectors(const MObject& node, const MObject& attribute) {
+    MStatus status;
+    const MObject data = MPlug(node, attribute).asMObject(&status);
+    return status && !data.isNull() ? MFnVectorArrayData(data).array() : MVectorArray();
+}
+MDoubleArray storedDoubles(const MObject& node, const MObject& attribute) {
+    MStatus status;
+    const MObject data = MPlug(node, attribute).asMObject(&status);
+    return status && !data.isNull() ? MFnDoubleArrayData(data).array() : MDoubleArray();
+}
+MIntArray storedInts(const MObject& node, const MObject& attribute) {
+    MStatus status;
+    const MObject data = MPlug(node, attribute).asMObject(&status);
+    return status && !data.isNull() ? MFnIntArrayData(data).array() : MIntArray();
+}
+
+bool allFinite(const MVectorArray& vectors) {
+    for (unsigned k = 0; k < vectors.length(); ++k)
+        if (!std::isfinite(vectors[k].x) || !std::isfinite(vectors[k].y) || !std::isfinite(vectors[k].z))
+            return false;
+    return true;
+}
+
+}  // namespace
+
 MStatus YmMavoClumpToolNode::writeOriginalFurStrands() {
     if (!dataManager || !fur) return MS::kFailure;
     MIntArray indices, clumpIds;
-    MVectorArray shapes, normals, unscaled;
+    MVectorArray shapes, normals, unscaled, kept;
     MDoubleArray scales;
+    MIntArray keeps;
+    const auto append = [](MVectorArray& to, const std::vector<Yvec3<float>>& points) {
+        for (const Yvec3<float>& p : points) to.append(MVector(p.x, p.y, p.z));
+    };
     for (const auto& entry : dataManager->strandMap) {
         indices.append(int(entry.first));
         clumpIds.append(int(entry.second->clumpId));
-        for (const Yvec3<float>& p : entry.second->originalShape) shapes.append(MVector(p.x, p.y, p.z));
+        append(shapes, entry.second->originalShape);
         const Yvec3<double>& n = entry.second->rootNormal;
         normals.append(MVector(n.x, n.y, n.z));
         scales.append(entry.second->lengthScale);
-        if (entry.second->lengthScale != 1.0)
-            for (const Yvec3<float>& p : entry.second->unscaledShape) unscaled.append(MVector(p.x, p.y, p.z));
+        if (entry.second->lengthScale != 1.0) append(unscaled, entry.second->unscaledShape);
+        keeps.append(entry.second->keepsShape ? 1 : 0);
+        if (entry.second->keepsShape) append(kept, entry.second->currentShape);
     }
     MDoubleArray lengths;
     for (const auto& entry : dataManager->clumpMap) lengths.append(entry.second->originalCurveLength);
@@ -802,6 +845,10 @@ MStatus YmMavoClumpToolNode::writeOriginalFurStrands() {
     status = MPlug(self, ia_originalLengthScales).setMObject(doubles.create(scales));
     CLUMPNODE_CHECK(status);
     status = MPlug(self, ia_unscaledFurStrand).setMObject(vectors.create(unscaled));
+    CLUMPNODE_CHECK(status);
+    status = MPlug(self, ia_keptShapes).setMObject(ints.create(keeps));
+    CLUMPNODE_CHECK(status);
+    status = MPlug(self, ia_keptFurStrand).setMObject(vectors.create(kept));
     CLUMPNODE_CHECK(status);
     return status;
 }
@@ -840,35 +887,46 @@ MStatus YmMavoClumpToolNode::readOriginalFurStrands() {
     }
     // A scene saved before the normals were kept, or with a list that does not fit the records, takes them
     // from the groom's root frames as they are now.
-    MVectorArray normals;
-    const MObject normalData = MPlug(self, ia_originalRootNormals).asMObject(&status);
-    if (status && !normalData.isNull()) normals = MFnVectorArrayData(normalData).array();
-    bool keptNormals = normals.length() == indices.length();
-    for (unsigned k = 0; keptNormals && k < normals.length(); ++k)
-        keptNormals = std::isfinite(normals[k].x) && std::isfinite(normals[k].y) && std::isfinite(normals[k].z);
+    const MVectorArray normals = storedVectors(self, ia_originalRootNormals);
+    const bool keptNormals = normals.length() == indices.length() && allFinite(normals);
     const std::size_t V = lastVertexCount;
-    // The same for the jitters' factors and the shapes before them: a scene saved before they were kept,
-    // or with lists that do not fit the records, opens with its records unscaled, as it did.
-    MDoubleArray scales;
-    MVectorArray unscaled;
-    const MObject scaleData = MPlug(self, ia_originalLengthScales).asMObject(&status);
-    if (status && !scaleData.isNull()) scales = MFnDoubleArrayData(scaleData).array();
-    const MObject unscaledData = MPlug(self, ia_unscaledFurStrand).asMObject(&status);
-    if (status && !unscaledData.isNull()) unscaled = MFnVectorArrayData(unscaledData).array();
+    // The same for the jitters' factors and the shapes before them, and for the shapes kept by strands let
+    // go: a scene saved before they were kept, or with lists that do not fit the records, opens with its
+    // records unscaled and keeping nothing, as it did. Each shape list holds V points for each record its
+    // per-record list marks.
+    const MDoubleArray scales = storedDoubles(self, ia_originalLengthScales);
+    const MVectorArray unscaled = storedVectors(self, ia_unscaledFurStrand);
     bool keptScales = scales.length() == indices.length();
     std::size_t scaledCount = 0;
     for (unsigned k = 0; keptScales && k < scales.length(); ++k) {
         keptScales = std::isfinite(scales[k]);
         scaledCount += scales[k] != 1.0 ? 1 : 0;
     }
-    keptScales = keptScales && unscaled.length() == scaledCount * V;
-    for (unsigned k = 0; keptScales && k < unscaled.length(); ++k)
-        keptScales = std::isfinite(unscaled[k].x) && std::isfinite(unscaled[k].y) && std::isfinite(unscaled[k].z);
-    std::size_t nextUnscaled = 0;
+    keptScales = keptScales && unscaled.length() == scaledCount * V && allFinite(unscaled);
+    const MIntArray keeps = storedInts(self, ia_keptShapes);
+    const MVectorArray kept = storedVectors(self, ia_keptFurStrand);
+    bool keptLetGo = keeps.length() == indices.length();
+    std::size_t keptCount = 0;
+    for (unsigned k = 0; keptLetGo && k < keeps.length(); ++k) {
+        keptLetGo = keeps[k] == 0 || keeps[k] == 1;
+        keptCount += keeps[k] == 1 ? 1 : 0;
+    }
+    keptLetGo = keptLetGo && kept.length() == keptCount * V && allFinite(kept);
+    const auto points = [V](const MVectorArray& from, std::size_t at, std::vector<Yvec3<float>>& to) {
+        to.clear();
+        for (std::size_t v = 0; v < V; ++v) {
+            const MVector& p = from[unsigned(at + v)];
+            to.emplace_back(float(p.x), float(p.y), float(p.z));
+        }
+    };
+    std::size_t nextUnscaled = 0, nextKept = 0;
     for (unsigned k = 0; k < indices.length(); ++k) {
         const double scale = keptScales ? scales[k] : 1.0;
         const std::size_t unscaledAt = nextUnscaled;
         if (scale != 1.0) nextUnscaled += V;
+        const bool keepsShape = keptLetGo && keeps[k] == 1;
+        const std::size_t keptAt = nextKept;
+        if (keepsShape) nextKept += V;
         const std::uint64_t s = std::uint64_t(indices[k]);
         YMavoStrand* strand = fur->strand(s);
         if (!strand->isRootEnabled() || !strand->isMaskEnabled()) continue;
@@ -890,19 +948,14 @@ MStatus YmMavoClumpToolNode::readOriginalFurStrands() {
         const Yvec3<float>& y = strand->rootSubdMatrix().yAxis;
         r.rootNormal = keptNormals ? Yvec3<double>(normals[k].x, normals[k].y, normals[k].z)
                                    : Yvec3<double>(y.x, y.y, y.z);
-        r.originalShape.clear();
-        for (std::size_t v = 0; v < V; ++v) {
-            const MVector& p = shapes[unsigned(k * V + v)];
-            r.originalShape.emplace_back(float(p.x), float(p.y), float(p.z));
-        }
+        points(shapes, k * V, r.originalShape);
         r.originalLength = yClumpPolylineLength(r.originalShape);
         r.lengthScale = scale;
         r.unscaledShape.clear();
-        for (std::size_t v = 0; scale != 1.0 && v < V; ++v) {
-            const MVector& p = unscaled[unsigned(unscaledAt + v)];
-            r.unscaledShape.emplace_back(float(p.x), float(p.y), float(p.z));
-        }
-        r.currentShape.assign(strand->vertices(), strand->vertices() + strand->numVertices());
+        if (scale != 1.0) points(unscaled, unscaledAt, r.unscaledShape);
+        r.keepsShape = keepsShape;
+        if (keepsShape) points(kept, keptAt, r.currentShape);
+        else r.currentShape.assign(strand->vertices(), strand->vertices() + strand->numVertices());
         r.clumpId = ids[k] < 0 ? kNone : std::uint64_t(ids[k]);
     }
     MDagPathArray curves;
