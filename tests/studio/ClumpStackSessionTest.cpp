@@ -291,10 +291,11 @@ TEST_F(ClumpStack, AToolUndoOnAnEarlierNodeReachesTheLaterNodes) {
 // (0, 0.5) and C at (0, -0.5), which share no strand. The edits are those a groomer makes to stacked
 // clumps: a set's scalars, a trim, a key of a set's clump weight ramp, a paint stroke out of or into a set's
 // clumps, the tool's edit or delete of a clump (the strands let go returned or left), a tool node deleted,
-// a clump made. After every sequence: undo of all of it gives the start bit for bit and redo of all the end;
-// an edit and its exact reverse give the groom before within 1e-6; edits of B's and C's sets commute. Each
-// shard is one session; at its end the scene is saved and opened again, which gives the same groom, and
-// the same edit gives the same groom as before saving.
+// a clump made. Before each sequence takes its start, and before each reopen round's edits, a jitter of one
+// clump, which is not an undo step and so stays under all that follows. After every sequence: undo of all of
+// it gives the start bit for bit and redo of all the end; an edit and its exact reverse give the groom before
+// within 1e-6; edits of B's and C's sets commute. Each shard is one session; at its end the scene is saved
+// and opened again, which gives the same groom, and the same edit gives the same groom as before saving.
 class ClumpStackSequences : public ClumpStack, public ::testing::WithParamInterface<int> {
 public:
     // Some two hundred sequences in all, in shards a sanitizer build runs in about a minute each.
@@ -417,12 +418,32 @@ protected:
         return what;
     }
 
+    // A jitter of one clump of a node's, drawn from its own generator so that the draws of the sequence or
+    // round it goes before stay as they are; its description.
+    std::string drawJitter(unsigned seed) {
+        std::mt19937 random(seed ^ 0x6a177e5u);
+        std::vector<const Node*> alive;
+        for (const Node& n : m_nodes)
+            if (n.alive) alive.push_back(&n);
+        const std::vector<std::string> curves = clumpCurvesOf(alive[random() % alive.size()]->tool);
+        if (curves.empty()) return std::string();
+        static const double ranges[][2] = {{0.5, 0.6}, {0.8, 1.2}, {1.1, 1.3}};
+        const double* range = ranges[random() % 3];
+        const std::string what = "select -r " + curves[random() % curves.size()] + "; ymMavoClump -jtr " +
+                                 std::to_string(range[0]) + " " + std::to_string(range[1]);
+        const std::size_t steps = mayasim::undoQueuePosition();
+        EXPECT_TRUE(mel(what, false)) << what << messages(mayasim::MessageKind::Error);
+        EXPECT_EQ(mayasim::undoQueuePosition(), steps) << what;
+        return what;
+    }
+
     void undoSteps(std::size_t n) {
         for (std::size_t i = 0; i < n; ++i) ASSERT_TRUE(mayasim::undo()) << i;
     }
 
     void runSequence(unsigned seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
+        SCOPED_TRACE(drawJitter(seed));
         std::mt19937 random(seed);
         const Groom start = groom();
         const std::size_t first = mayasim::undoQueuePosition();
@@ -474,6 +495,7 @@ protected:
     // again, as saved, and the same edits give the same grooms, bit for bit.
     void reopenRound(unsigned seed, bool pullFirst) {
         SCOPED_TRACE("seed " + std::to_string(seed));
+        SCOPED_TRACE(drawJitter(seed));
         std::mt19937 random(seed);
         for (int i = 0; i < 3; ++i) drawEdit(random);
         std::vector<std::string> edits;
@@ -754,7 +776,9 @@ TEST_F(ClumpStack, AJitterIsKeptWithTheScene) {
     ASSERT_GT(largestDifference(twisted, jittered), 0.01f);
     enum class Kept { AsSaved, LeftOut, NotFitting };
     for (const Kept kept : {Kept::AsSaved, Kept::LeftOut, Kept::NotFitting}) {
-        SCOPED_TRACE(kept == Kept::AsSaved ? "as saved" : kept == Kept::LeftOut ? "no factors" : "one factor");
+        SCOPED_TRACE(kept == Kept::AsSaved   ? "as saved"
+                     : kept == Kept::LeftOut ? "no factors"
+                                             : "one factor");
         const std::string scene = m_files.file("jitter" + std::to_string(int(kept)) + ".ma");
         {
             std::ifstream in(saved);
@@ -765,7 +789,8 @@ TEST_F(ClumpStack, AJitterIsKeptWithTheScene) {
                 if (at != std::string::npos) {
                     ++changed;
                     if (kept == Kept::LeftOut) continue;
-                    if (kept == Kept::NotFitting) line = line.substr(0, at) + "\".ols\" -type \"doubleArray\" 1 0.5;";
+                    if (kept == Kept::NotFitting)
+                        line = line.substr(0, at) + "\".ols\" -type \"doubleArray\" 1 0.5;";
                 }
                 out << line << "\n";
             }
@@ -811,5 +836,42 @@ TEST_F(ClumpStack, StrandsLetGoKeepTheirShapesWithTheScene) {
     EXPECT_TRUE(groom() == twisted) << "by up to " << largestDifference(groom(), twisted) << " on "
                                     << differing(groom(), twisted).size() << " strands";
 }
+
+}  // namespace studio
+namespace studio {
+
+// A jitter of a later clump, then that clump's part taken off: the node deleted, or the clump deleted with
+// its strands returned to their shapes to clump from. An edit of the earlier node A, which re-applies the
+// stack, and its reverse give that groom back: the deleted node's jitter stays off, the returned strands
+// keep their jittered shapes; undo of the delete gives the jittered groom back.
+class ClumpStackJitterTakenOff : public ClumpStack, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ClumpStackJitterTakenOff, AnEarlierEditAndItsReverseGiveTheGroomBack) {
+    const std::string a = clumpEveryStrand();
+    const std::string b = toolCreateAt(0.5);
+    ASSERT_FALSE(a.empty() || b.empty());
+    const std::vector<std::string> curves = clumpCurvesOf(b);
+    ASSERT_EQ(curves.size(), 1u);
+    ASSERT_TRUE(mel("select -r " + curves[0] + "; ymMavoClump -jtr 1.1 1.3", false))
+        << messages(mayasim::MessageKind::Error);
+    const Groom jittered = groom();
+    if (GetParam()) {
+        ASSERT_TRUE(mel("delete " + transformOf(b))) << messages(mayasim::MessageKind::Error);
+    } else {
+        ASSERT_NO_FATAL_FAILURE(
+            manipulate(curves[0], "-manipulateMode 2 -clumpEffectRadius 0.2 -returnToOriginal true", 0.5));
+    }
+    const Groom takenOff = groom();
+    ASSERT_GT(largestDifference(takenOff, jittered), 0.01f);
+    twistAndBack(setOf(a), takenOff);
+    ASSERT_TRUE(mayasim::undo() && mayasim::undo() && mayasim::undo());
+    EXPECT_TRUE(groom() == jittered) << "by up to " << largestDifference(groom(), jittered);
+}
+
+INSTANTIATE_TEST_SUITE_P(NodeAndClump, ClumpStackJitterTakenOff, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("NodeDeleted")
+                                               : std::string("ClumpDeletedReturning");
+                         });
 
 }  // namespace studio

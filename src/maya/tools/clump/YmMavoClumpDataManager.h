@@ -137,6 +137,14 @@ public:
 
     void freezeStrands();
     void lazyClumpingEnabledStrands();
+    /// The node's part taken off the groom, as when the node leaves the stack: every strand it clumps,
+    /// keeps or scales shows what the nodes before it give, without the node's jitters.
+    void takeOwnShapesOff();
+    /// The shapes the node writes of its own for strands in none of its clumps (what they keep, a jittered
+    /// shape they went back to), put on again.
+    void putOwnShapesOn();
+    /// That shape of a record's; null for a record in a clump or with nothing of its own.
+    static const std::vector<Yvec3<float>>* unclumpedOwnShape(const YMavoClumpedStrand& record);
     void freezeActiveSet();
     void lazyClumpingEnabledStrandsInActiveSet();
 

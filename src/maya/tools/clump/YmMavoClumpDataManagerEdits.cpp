@@ -335,6 +335,44 @@ void YmMavoClumpDataManager::lazyClumpingEnabledStrands() {
     copyShapes(fur, all, false, true, writtenStrands);
 }
 
+const std::vector<Yvec3<float>>* YmMavoClumpDataManager::unclumpedOwnShape(const YMavoClumpedStrand& record) {
+    if (record.clumpId != kNone) return nullptr;
+    // A strand a jittered clump let go of went back to its shape to clump from, the scaled one.
+    if (record.keepsShape) return &record.currentShape;
+    return record.lengthScale != 1.0 ? &record.originalShape : nullptr;
+}
+
+void YmMavoClumpDataManager::takeOwnShapesOff() {
+    if (!fur || strandMap.empty()) return;
+    fur->startUpdatingStrands();
+    std::vector<YMavoStrand*> visited;
+    for (auto& entry : strandMap) {
+        if (entry.first >= fur->numStrands() || !entry.second) continue;
+        YMavoStrand* s = fur->strand(entry.first);
+        const YMavoClumpedStrand& r = *entry.second;
+        if (!s->isEnabled() || (r.clumpId == kNone && !unclumpedOwnShape(r))) continue;
+        visited.push_back(s);
+        writeShape(&entry,
+                   r.lengthScale != 1.0 && !r.unscaledShape.empty() ? r.unscaledShape : r.originalShape);
+    }
+    fur->stopUpdatingStrands(visited, 2);
+}
+
+void YmMavoClumpDataManager::putOwnShapesOn() {
+    if (!fur || strandMap.empty()) return;
+    fur->startUpdatingStrands();
+    std::vector<YMavoStrand*> visited;
+    for (auto& entry : strandMap) {
+        if (entry.first >= fur->numStrands() || !entry.second) continue;
+        YMavoStrand* s = fur->strand(entry.first);
+        const std::vector<Yvec3<float>>* own = unclumpedOwnShape(*entry.second);
+        if (!s->isEnabled() || !own) continue;
+        visited.push_back(s);
+        writeShape(&entry, *own);
+    }
+    fur->stopUpdatingStrands(visited, 2);
+}
+
 void YmMavoClumpDataManager::freezeActiveSet() {
     if (!fur || strandMap.empty()) return;
     std::vector<Position> members;

@@ -112,14 +112,17 @@ const MString YmMavoClumpToolNode::typeName("ymMavoClumpToolNode");
 
 MObject YmMavoClumpToolNode::oa_clumpChanged, YmMavoClumpToolNode::ia_clumpConsistent,
     YmMavoClumpToolNode::ia_inputClumpCurve, YmMavoClumpToolNode::ia_freezeAllSets,
-    YmMavoClumpToolNode::ia_freezeActiveSet, YmMavoClumpToolNode::ia_fixIngrown, YmMavoClumpToolNode::ia_preserveLength,
-    YmMavoClumpToolNode::ia_trim, YmMavoClumpToolNode::ia_originalFurIndex, YmMavoClumpToolNode::ia_originalFurStrand,
-    YmMavoClumpToolNode::ia_clumpIds, YmMavoClumpToolNode::ia_originalFur, YmMavoClumpToolNode::ia_originalCurveLengths,
-    YmMavoClumpToolNode::ia_clumpEdited, YmMavoClumpToolNode::ia_attrChanged, YmMavoClumpToolNode::ia_color,
-    YmMavoClumpToolNode::ia_rootColour, YmMavoClumpToolNode::ia_tipColour, YmMavoClumpToolNode::ia_fixLength,
-    YmMavoClumpToolNode::ia_unboundStrands, YmMavoClumpToolNode::ia_clumpSetMap, YmMavoClumpToolNode::ia_stackOrder,
-    YmMavoClumpToolNode::ia_originalRootNormals, YmMavoClumpToolNode::ia_originalLengthScales,
-    YmMavoClumpToolNode::ia_unscaledFurStrand, YmMavoClumpToolNode::ia_keptShapes, YmMavoClumpToolNode::ia_keptFurStrand;
+    YmMavoClumpToolNode::ia_freezeActiveSet, YmMavoClumpToolNode::ia_fixIngrown,
+    YmMavoClumpToolNode::ia_preserveLength, YmMavoClumpToolNode::ia_trim,
+    YmMavoClumpToolNode::ia_originalFurIndex, YmMavoClumpToolNode::ia_originalFurStrand,
+    YmMavoClumpToolNode::ia_clumpIds, YmMavoClumpToolNode::ia_originalFur,
+    YmMavoClumpToolNode::ia_originalCurveLengths, YmMavoClumpToolNode::ia_clumpEdited,
+    YmMavoClumpToolNode::ia_attrChanged, YmMavoClumpToolNode::ia_color, YmMavoClumpToolNode::ia_rootColour,
+    YmMavoClumpToolNode::ia_tipColour, YmMavoClumpToolNode::ia_fixLength,
+    YmMavoClumpToolNode::ia_unboundStrands, YmMavoClumpToolNode::ia_clumpSetMap,
+    YmMavoClumpToolNode::ia_stackOrder, YmMavoClumpToolNode::ia_originalRootNormals,
+    YmMavoClumpToolNode::ia_originalLengthScales, YmMavoClumpToolNode::ia_unscaledFurStrand,
+    YmMavoClumpToolNode::ia_keptShapes, YmMavoClumpToolNode::ia_keptFurStrand;
 
 YmMavoClumpToolNode::YmMavoClumpToolNode() = default;
 YmMavoClumpToolNode::~YmMavoClumpToolNode() {
@@ -596,13 +599,14 @@ void YmMavoClumpToolNode::noteLaterMembers() {
 }
 
 void YmMavoClumpToolNode::takeClumpsOff() {
-    if (dataManager) dataManager->freezeStrands();
+    if (dataManager) dataManager->takeOwnShapesOff();
 }
 
 void YmMavoClumpToolNode::putClumpsOn() {
     // The shapes the node's last clumping wrote, which are what clumping its members again would give.
     if (!dataManager || !freezeAllSetsValue) return;
     dataManager->lazyClumpingEnabledStrands();
+    dataManager->putOwnShapesOn();
     if (!freezeActiveSetValue) dataManager->freezeActiveSet();
 }
 
@@ -954,8 +958,10 @@ MStatus YmMavoClumpToolNode::readOriginalFurStrands() {
         r.unscaledShape.clear();
         if (scale != 1.0) points(unscaled, unscaledAt, r.unscaledShape);
         r.keepsShape = keepsShape;
-        if (keepsShape) points(kept, keptAt, r.currentShape);
-        else r.currentShape.assign(strand->vertices(), strand->vertices() + strand->numVertices());
+        if (keepsShape)
+            points(kept, keptAt, r.currentShape);
+        else
+            r.currentShape.assign(strand->vertices(), strand->vertices() + strand->numVertices());
         r.clumpId = ids[k] < 0 ? kNone : std::uint64_t(ids[k]);
     }
     MDagPathArray curves;
