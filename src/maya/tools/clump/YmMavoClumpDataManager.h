@@ -16,6 +16,7 @@
 #include <maya/MVector.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -209,6 +210,11 @@ public:
     YMavoColour3<float> customRootColour{0, 0, 0};
 
 private:
+    using ShapeOf = std::function<const std::vector<Yvec3<float>>*(const YMavoClumpedStrand&)>;
+    // Writes into each enabled strand of the node's the shape `shapeOf` gives of its record, where it
+    // gives one, as one update of the groom.
+    void writeEnabledShapes(const ShapeOf& shapeOf);
+
     std::vector<std::uint64_t> writtenStrands;
     Position positionOf(std::uint64_t strandIndex);
     std::shared_ptr<YMavoSingleClump> clumpOf(std::uint64_t id) const;

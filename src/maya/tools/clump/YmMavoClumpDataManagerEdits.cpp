@@ -342,35 +342,30 @@ const std::vector<Yvec3<float>>* YmMavoClumpDataManager::unclumpedOwnShape(const
     return record.lengthScale != 1.0 ? &record.originalShape : nullptr;
 }
 
-void YmMavoClumpDataManager::takeOwnShapesOff() {
+void YmMavoClumpDataManager::writeEnabledShapes(const ShapeOf& shapeOf) {
     if (!fur || strandMap.empty()) return;
     fur->startUpdatingStrands();
     std::vector<YMavoStrand*> visited;
     for (auto& entry : strandMap) {
         if (entry.first >= fur->numStrands() || !entry.second) continue;
         YMavoStrand* s = fur->strand(entry.first);
-        const YMavoClumpedStrand& r = *entry.second;
-        if (!s->isEnabled() || (r.clumpId == kNone && !unclumpedOwnShape(r))) continue;
+        const std::vector<Yvec3<float>>* shape = s->isEnabled() ? shapeOf(*entry.second) : nullptr;
+        if (!shape) continue;
         visited.push_back(s);
-        writeShape(&entry,
-                   r.lengthScale != 1.0 && !r.unscaledShape.empty() ? r.unscaledShape : r.originalShape);
+        writeShape(&entry, *shape);
     }
     fur->stopUpdatingStrands(visited, 2);
 }
 
+void YmMavoClumpDataManager::takeOwnShapesOff() {
+    writeEnabledShapes([](const YMavoClumpedStrand& r) -> const std::vector<Yvec3<float>>* {
+        if (r.clumpId == kNone && !unclumpedOwnShape(r)) return nullptr;
+        return r.lengthScale != 1.0 && !r.unscaledShape.empty() ? &r.unscaledShape : &r.originalShape;
+    });
+}
+
 void YmMavoClumpDataManager::putOwnShapesOn() {
-    if (!fur || strandMap.empty()) return;
-    fur->startUpdatingStrands();
-    std::vector<YMavoStrand*> visited;
-    for (auto& entry : strandMap) {
-        if (entry.first >= fur->numStrands() || !entry.second) continue;
-        YMavoStrand* s = fur->strand(entry.first);
-        const std::vector<Yvec3<float>>* own = unclumpedOwnShape(*entry.second);
-        if (!s->isEnabled() || !own) continue;
-        visited.push_back(s);
-        writeShape(&entry, *own);
-    }
-    fur->stopUpdatingStrands(visited, 2);
+    writeEnabledShapes(unclumpedOwnShape);
 }
 
 void YmMavoClumpDataManager::freezeActiveSet() {

@@ -224,38 +224,27 @@ MStatus YmMavoClumpToolNode::initialize() {
     c.addChild(ia_clumpIds);
     c.setHidden(true);
     add(ia_originalFur);
-    ia_originalCurveLengths = t.create("originalCurveLengths", "ocl", MFnData::kDoubleArray, MObject::kNullObj, &s);
-    CLUMPNODE_CHECK(s);
-    t.setHidden(true);
-    add(ia_originalCurveLengths);
+    // The records' lists kept with the scene beside `originalFur`, each hidden.
+    const auto storedList = [&](const char* name, const char* brief, MFnData::Type type) {
+        const MObject attribute = t.create(name, brief, type, MObject::kNullObj, &s);
+        CLUMPNODE_CHECK(s);
+        t.setHidden(true);
+        add(attribute);
+        return attribute;
+    };
+    ia_originalCurveLengths = storedList("originalCurveLengths", "ocl", MFnData::kDoubleArray);
     // The root normal each record was made with, in the order of `originalFurIndex`: the groom's own root
     // frames right after a file is read need not be those the session made the records from.
-    ia_originalRootNormals = t.create("originalRootNormals", "orn", MFnData::kVectorArray, MObject::kNullObj, &s);
-    CLUMPNODE_CHECK(s);
-    t.setHidden(true);
-    add(ia_originalRootNormals);
+    ia_originalRootNormals = storedList("originalRootNormals", "orn", MFnData::kVectorArray);
     // The factor jitters scaled each record by, in the order of `originalFurIndex`, and for each record
     // whose factor is not 1 the shape before the scaling: an earlier node's re-applying after the file is
     // read scales again what it gives, as it did before saving.
-    ia_originalLengthScales =
-        t.create("originalLengthScales", "ols", MFnData::kDoubleArray, MObject::kNullObj, &s);
-    CLUMPNODE_CHECK(s);
-    t.setHidden(true);
-    add(ia_originalLengthScales);
-    ia_unscaledFurStrand = t.create("unscaledFurStrand", "ufs", MFnData::kVectorArray, MObject::kNullObj, &s);
-    CLUMPNODE_CHECK(s);
-    t.setHidden(true);
-    add(ia_unscaledFurStrand);
+    ia_originalLengthScales = storedList("originalLengthScales", "ols", MFnData::kDoubleArray);
+    ia_unscaledFurStrand = storedList("unscaledFurStrand", "ufs", MFnData::kVectorArray);
     // Which records a clump let go of without returning them (1) and, for each of those, the shape it
     // keeps: the groom right after a file is read shows a later node's shape where one clumps the strand.
-    ia_keptShapes = t.create("keptShapes", "ksh", MFnData::kIntArray, MObject::kNullObj, &s);
-    CLUMPNODE_CHECK(s);
-    t.setHidden(true);
-    add(ia_keptShapes);
-    ia_keptFurStrand = t.create("keptFurStrand", "kfs", MFnData::kVectorArray, MObject::kNullObj, &s);
-    CLUMPNODE_CHECK(s);
-    t.setHidden(true);
-    add(ia_keptFurStrand);
+    ia_keptShapes = storedList("keptShapes", "ksh", MFnData::kIntArray);
+    ia_keptFurStrand = storedList("keptFurStrand", "kfs", MFnData::kVectorArray);
     ia_clumpEdited = n.create("clumpEdited", "cle", MFnNumericData::kBoolean, false, &s);
     CLUMPNODE_CHECK(s);
     n.setHidden(true);
