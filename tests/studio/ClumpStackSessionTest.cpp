@@ -299,8 +299,8 @@ TEST_F(ClumpStack, AToolUndoOnAnEarlierNodeReachesTheLaterNodes) {
 class ClumpStackSequences : public ClumpStack, public ::testing::WithParamInterface<int> {
 public:
     // Some two hundred sequences in all, in shards a sanitizer build runs in about a minute each.
-    static constexpr int kShards = 16;
-    static constexpr int kSequencesPerShard = 13;
+    static constexpr int kShards = 20;
+    static constexpr int kSequencesPerShard = 11;
 
 protected:
     static constexpr int kReopenRounds = 3;
