@@ -291,15 +291,16 @@ TEST_F(ClumpStack, AToolUndoOnAnEarlierNodeReachesTheLaterNodes) {
 // (0, 0.5) and C at (0, -0.5), which share no strand. The edits are those a groomer makes to stacked
 // clumps: a set's scalars, a trim, a key of a set's clump weight ramp, a paint stroke out of or into a set's
 // clumps, the tool's edit or delete of a clump (the strands let go returned or left), a tool node deleted,
-// a clump made. After every sequence: undo of all of it gives the start bit for bit and redo of all the end;
-// an edit and its exact reverse give the groom before within 1e-6; edits of B's and C's sets commute. Each
-// shard is one session; at its end the scene is saved and opened again, which gives the same groom, and
-// the same edit gives the same groom as before saving.
+// a clump made. Before each sequence takes its start, and before each reopen round's edits, a jitter of one
+// clump, which is not an undo step and so stays under all that follows. After every sequence: undo of all of
+// it gives the start bit for bit and redo of all the end; an edit and its exact reverse give the groom before
+// within 1e-6; edits of B's and C's sets commute. Each shard is one session; at its end the scene is saved
+// and opened again, which gives the same groom, and the same edit gives the same groom as before saving.
 class ClumpStackSequences : public ClumpStack, public ::testing::WithParamInterface<int> {
 public:
     // Some two hundred sequences in all, in shards a sanitizer build runs in about a minute each.
-    static constexpr int kShards = 16;
-    static constexpr int kSequencesPerShard = 13;
+    static constexpr int kShards = 20;
+    static constexpr int kSequencesPerShard = 11;
 
 protected:
     static constexpr int kReopenRounds = 3;
@@ -418,12 +419,32 @@ protected:
         return what;
     }
 
+    // A jitter of one clump of a node's, drawn from its own generator so that the draws of the sequence or
+    // round it goes before stay as they are; its description.
+    std::string drawJitter(unsigned seed) {
+        std::mt19937 random(seed ^ 0x6a177e5u);
+        std::vector<const Node*> alive;
+        for (const Node& n : m_nodes)
+            if (n.alive) alive.push_back(&n);
+        const std::vector<std::string> curves = clumpCurvesOf(alive[random() % alive.size()]->tool);
+        if (curves.empty()) return std::string();
+        static const double ranges[][2] = {{0.5, 0.6}, {0.8, 1.2}, {1.1, 1.3}};
+        const double* range = ranges[random() % 3];
+        const std::string what = "select -r " + curves[random() % curves.size()] + "; ymMavoClump -jtr " +
+                                 std::to_string(range[0]) + " " + std::to_string(range[1]);
+        const std::size_t steps = mayasim::undoQueuePosition();
+        EXPECT_TRUE(mel(what, false)) << what << messages(mayasim::MessageKind::Error);
+        EXPECT_EQ(mayasim::undoQueuePosition(), steps) << what;
+        return what;
+    }
+
     void undoSteps(std::size_t n) {
         for (std::size_t i = 0; i < n; ++i) ASSERT_TRUE(mayasim::undo()) << i;
     }
 
     void runSequence(unsigned seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
+        SCOPED_TRACE(drawJitter(seed));
         std::mt19937 random(seed);
         const Groom start = groom();
         const std::size_t first = mayasim::undoQueuePosition();
@@ -475,6 +496,7 @@ protected:
     // again, as saved, and the same edits give the same grooms, bit for bit.
     void reopenRound(unsigned seed, bool pullFirst) {
         SCOPED_TRACE("seed " + std::to_string(seed));
+        SCOPED_TRACE(drawJitter(seed));
         std::mt19937 random(seed);
         std::string done;
         for (int i = 0; i < 3; ++i) done += drawEdit(random) + "; ";
@@ -816,5 +838,127 @@ TEST_F(ClumpStack, TheFirstEditsAfterOpeningClumpAsBeforeSaving) {
                                          << largestDifference(groom(), after[i]);
     }
 }
+
+}  // namespace studio
+namespace studio {
+
+// A jitter of the later clump B is kept with the scene: after opening, an edit of the earlier node A
+// re-applies B from A's new shapes with the jitter on them, bit for bit as before saving. A scene without
+// the jitters' factors, or with a list that does not fit the records, opens as saved with its records
+// unscaled, and its edit clumps without the jitter.
+TEST_F(ClumpStack, AJitterIsKeptWithTheScene) {
+    const std::string a = clumpEveryStrand();
+    const std::string b = toolCreateAt(0.5);
+    ASSERT_FALSE(a.empty() || b.empty());
+    const std::vector<std::string> curves = clumpCurvesOf(b);
+    ASSERT_EQ(curves.size(), 1u);
+    ASSERT_TRUE(mel("select -r " + curves[0] + "; ymMavoClump -jtr 0.5 0.6", false))
+        << messages(mayasim::MessageKind::Error);
+    const Groom jittered = groom();
+    const std::string saved = m_files.file("jittered.ma");
+    ASSERT_TRUE(MFileIO::saveAs(MString(saved.c_str())));
+    const std::string edit = "setAttr " + setOf(a) + ".twist 90";
+    ASSERT_TRUE(mel(edit)) << messages(mayasim::MessageKind::Error);
+    const Groom twisted = groom();
+    ASSERT_GT(largestDifference(twisted, jittered), 0.01f);
+    enum class Kept { AsSaved, LeftOut, NotFitting };
+    for (const Kept kept : {Kept::AsSaved, Kept::LeftOut, Kept::NotFitting}) {
+        SCOPED_TRACE(kept == Kept::AsSaved   ? "as saved"
+                     : kept == Kept::LeftOut ? "no factors"
+                                             : "one factor");
+        const std::string scene = m_files.file("jitter" + std::to_string(int(kept)) + ".ma");
+        {
+            std::ifstream in(saved);
+            std::ofstream out(scene, std::ios::trunc);
+            std::size_t changed = 0;
+            for (std::string line; std::getline(in, line);) {
+                const std::size_t at = line.find("\".ols\"");
+                if (at != std::string::npos) {
+                    ++changed;
+                    if (kept == Kept::LeftOut) continue;
+                    if (kept == Kept::NotFitting)
+                        line = line.substr(0, at) + "\".ols\" -type \"doubleArray\" 1 0.5;";
+                }
+                out << line << "\n";
+            }
+            ASSERT_EQ(changed, 2u) << "the scene keeps each node's factors";
+        }
+        ASSERT_TRUE(mel("file -f -o \"" + scene + "\"", false)) << messages(mayasim::MessageKind::Error);
+        ASSERT_NO_FATAL_FAILURE(makeWideView());
+        EXPECT_TRUE(groom() == jittered);
+        ASSERT_TRUE(mel(edit)) << messages(mayasim::MessageKind::Error);
+        if (kept == Kept::AsSaved) {
+            EXPECT_TRUE(groom() == twisted) << "by up to " << largestDifference(groom(), twisted);
+        } else {
+            EXPECT_GT(largestDifference(groom(), twisted), 0.01f) << "B's members clump unscaled";
+            EXPECT_GT(largestDifference(groom(), jittered), 0.01f) << "the edit clumps";
+        }
+    }
+}
+
+}  // namespace studio
+namespace studio {
+
+// Strands B's clump let go of without returning them keep their shapes through the scene: after opening, an
+// edit of the earlier node A leaves them as the same edit did before saving, bit for bit.
+TEST_F(ClumpStack, StrandsLetGoKeepTheirShapesWithTheScene) {
+    const std::string a = clumpEveryStrand();
+    const std::string b = toolCreateAt(0.5);
+    ASSERT_FALSE(a.empty() || b.empty());
+    const std::vector<std::string> curves = clumpCurvesOf(b);
+    ASSERT_EQ(curves.size(), 1u);
+    ASSERT_NO_FATAL_FAILURE(
+        manipulate(curves[0], "-manipulateMode 2 -clumpEffectRadius 0.2 -returnToOriginal false", 0.5));
+    const Groom letGo = groom();
+    const std::string saved = m_files.file("letgo.ma");
+    ASSERT_TRUE(MFileIO::saveAs(MString(saved.c_str())));
+    const std::string edit = "setAttr " + setOf(a) + ".twist 90";
+    ASSERT_TRUE(mel(edit)) << messages(mayasim::MessageKind::Error);
+    const Groom twisted = groom();
+    ASSERT_GT(largestDifference(twisted, letGo), 0.01f);
+    ASSERT_TRUE(mel("file -f -o \"" + saved + "\"", false)) << messages(mayasim::MessageKind::Error);
+    ASSERT_NO_FATAL_FAILURE(makeWideView());
+    EXPECT_TRUE(groom() == letGo);
+    ASSERT_TRUE(mel(edit)) << messages(mayasim::MessageKind::Error);
+    EXPECT_TRUE(groom() == twisted) << "by up to " << largestDifference(groom(), twisted) << " on "
+                                    << differing(groom(), twisted).size() << " strands";
+}
+
+}  // namespace studio
+namespace studio {
+
+// A jitter of a later clump, then that clump's part taken off: the node deleted, or the clump deleted with
+// its strands returned to their shapes to clump from. An edit of the earlier node A, which re-applies the
+// stack, and its reverse give that groom back: the deleted node's jitter stays off, the returned strands
+// keep their jittered shapes; undo of the delete gives the jittered groom back.
+class ClumpStackJitterTakenOff : public ClumpStack, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ClumpStackJitterTakenOff, AnEarlierEditAndItsReverseGiveTheGroomBack) {
+    const std::string a = clumpEveryStrand();
+    const std::string b = toolCreateAt(0.5);
+    ASSERT_FALSE(a.empty() || b.empty());
+    const std::vector<std::string> curves = clumpCurvesOf(b);
+    ASSERT_EQ(curves.size(), 1u);
+    ASSERT_TRUE(mel("select -r " + curves[0] + "; ymMavoClump -jtr 1.1 1.3", false))
+        << messages(mayasim::MessageKind::Error);
+    const Groom jittered = groom();
+    if (GetParam()) {
+        ASSERT_TRUE(mel("delete " + transformOf(b))) << messages(mayasim::MessageKind::Error);
+    } else {
+        ASSERT_NO_FATAL_FAILURE(
+            manipulate(curves[0], "-manipulateMode 2 -clumpEffectRadius 0.2 -returnToOriginal true", 0.5));
+    }
+    const Groom takenOff = groom();
+    ASSERT_GT(largestDifference(takenOff, jittered), 0.01f);
+    twistAndBack(setOf(a), takenOff);
+    ASSERT_TRUE(mayasim::undo() && mayasim::undo() && mayasim::undo());
+    EXPECT_TRUE(groom() == jittered) << "by up to " << largestDifference(groom(), jittered);
+}
+
+INSTANTIATE_TEST_SUITE_P(NodeAndClump, ClumpStackJitterTakenOff, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("NodeDeleted")
+                                               : std::string("ClumpDeletedReturning");
+                         });
 
 }  // namespace studio

@@ -671,7 +671,8 @@ std::vector<std::uint64_t> YmMavoClumpDataManager::followEarlierShapes(
         // strand back to the length it is given, not the one it had when this node was made.
         if (s->numVertices())
             record->second->followEarlierShape(s->vertices(), s->numVertices(), s->vertices()[0]);
-        if (record->second->keepsShape) writeShape(&*record, record->second->currentShape);
+        if (const std::vector<Yvec3<float>>* own = unclumpedOwnShape(*record->second))
+            writeShape(&*record, *own);
         if (record->second->clumpId != kNone && clumpOf(record->second->clumpId))
             ids.insert(record->second->clumpId);
     }

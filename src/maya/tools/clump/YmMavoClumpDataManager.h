@@ -16,6 +16,7 @@
 #include <maya/MVector.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -137,6 +138,14 @@ public:
 
     void freezeStrands();
     void lazyClumpingEnabledStrands();
+    /// The node's part taken off the groom, as when the node leaves the stack: every strand it clumps,
+    /// keeps or scales shows what the nodes before it give, without the node's jitters.
+    void takeOwnShapesOff();
+    /// The shapes the node writes of its own for strands in none of its clumps (what they keep, a jittered
+    /// shape they went back to), put on again.
+    void putOwnShapesOn();
+    /// That shape of a record's; null for a record in a clump or with nothing of its own.
+    static const std::vector<Yvec3<float>>* unclumpedOwnShape(const YMavoClumpedStrand& record);
     void freezeActiveSet();
     void lazyClumpingEnabledStrandsInActiveSet();
 
@@ -201,6 +210,11 @@ public:
     YMavoColour3<float> customRootColour{0, 0, 0};
 
 private:
+    using ShapeOf = std::function<const std::vector<Yvec3<float>>*(const YMavoClumpedStrand&)>;
+    // Writes into each enabled strand of the node's the shape `shapeOf` gives of its record, where it
+    // gives one, as one update of the groom.
+    void writeEnabledShapes(const ShapeOf& shapeOf);
+
     std::vector<std::uint64_t> writtenStrands;
     Position positionOf(std::uint64_t strandIndex);
     std::shared_ptr<YMavoSingleClump> clumpOf(std::uint64_t id) const;

@@ -339,6 +339,39 @@ void YmMavoClumpDataManager::lazyClumpingEnabledStrands() {
     copyShapes(fur, all, false, true, writtenStrands);
 }
 
+const std::vector<Yvec3<float>>* YmMavoClumpDataManager::unclumpedOwnShape(const YMavoClumpedStrand& record) {
+    if (record.clumpId != kNone) return nullptr;
+    // A strand a jittered clump let go of went back to its shape to clump from, the scaled one.
+    if (record.keepsShape) return &record.currentShape;
+    return record.lengthScale != 1.0 ? &record.originalShape : nullptr;
+}
+
+void YmMavoClumpDataManager::writeEnabledShapes(const ShapeOf& shapeOf) {
+    if (!fur || strandMap.empty()) return;
+    fur->startUpdatingStrands();
+    std::vector<YMavoStrand*> visited;
+    for (auto& entry : strandMap) {
+        if (entry.first >= fur->numStrands() || !entry.second) continue;
+        YMavoStrand* s = fur->strand(entry.first);
+        const std::vector<Yvec3<float>>* shape = s->isEnabled() ? shapeOf(*entry.second) : nullptr;
+        if (!shape) continue;
+        visited.push_back(s);
+        writeShape(&entry, *shape);
+    }
+    fur->stopUpdatingStrands(visited, 2);
+}
+
+void YmMavoClumpDataManager::takeOwnShapesOff() {
+    writeEnabledShapes([](const YMavoClumpedStrand& r) -> const std::vector<Yvec3<float>>* {
+        if (r.clumpId == kNone && !unclumpedOwnShape(r)) return nullptr;
+        return r.lengthScale != 1.0 && !r.unscaledShape.empty() ? &r.unscaledShape : &r.originalShape;
+    });
+}
+
+void YmMavoClumpDataManager::putOwnShapesOn() {
+    writeEnabledShapes(unclumpedOwnShape);
+}
+
 void YmMavoClumpDataManager::freezeActiveSet() {
     if (!fur || strandMap.empty()) return;
     std::vector<Position> members;

@@ -112,14 +112,17 @@ const MString YmMavoClumpToolNode::typeName("ymMavoClumpToolNode");
 
 MObject YmMavoClumpToolNode::oa_clumpChanged, YmMavoClumpToolNode::ia_clumpConsistent,
     YmMavoClumpToolNode::ia_inputClumpCurve, YmMavoClumpToolNode::ia_freezeAllSets,
-    YmMavoClumpToolNode::ia_freezeActiveSet, YmMavoClumpToolNode::ia_fixIngrown, YmMavoClumpToolNode::ia_preserveLength,
-    YmMavoClumpToolNode::ia_trim, YmMavoClumpToolNode::ia_originalFurIndex, YmMavoClumpToolNode::ia_originalFurStrand,
-    YmMavoClumpToolNode::ia_clumpIds, YmMavoClumpToolNode::ia_originalFur, YmMavoClumpToolNode::ia_originalCurveLengths,
-    YmMavoClumpToolNode::ia_clumpEdited, YmMavoClumpToolNode::ia_attrChanged, YmMavoClumpToolNode::ia_color,
-    YmMavoClumpToolNode::ia_rootColour, YmMavoClumpToolNode::ia_tipColour, YmMavoClumpToolNode::ia_fixLength,
-    YmMavoClumpToolNode::ia_unboundStrands, YmMavoClumpToolNode::ia_clumpSetMap, YmMavoClumpToolNode::ia_stackOrder,
-    YmMavoClumpToolNode::ia_originalRootNormals, YmMavoClumpToolNode::ia_originalKeptShapes,
-    YmMavoClumpToolNode::ia_keptShapes;
+    YmMavoClumpToolNode::ia_freezeActiveSet, YmMavoClumpToolNode::ia_fixIngrown,
+    YmMavoClumpToolNode::ia_preserveLength, YmMavoClumpToolNode::ia_trim,
+    YmMavoClumpToolNode::ia_originalFurIndex, YmMavoClumpToolNode::ia_originalFurStrand,
+    YmMavoClumpToolNode::ia_clumpIds, YmMavoClumpToolNode::ia_originalFur,
+    YmMavoClumpToolNode::ia_originalCurveLengths, YmMavoClumpToolNode::ia_clumpEdited,
+    YmMavoClumpToolNode::ia_attrChanged, YmMavoClumpToolNode::ia_color, YmMavoClumpToolNode::ia_rootColour,
+    YmMavoClumpToolNode::ia_tipColour, YmMavoClumpToolNode::ia_fixLength,
+    YmMavoClumpToolNode::ia_unboundStrands, YmMavoClumpToolNode::ia_clumpSetMap,
+    YmMavoClumpToolNode::ia_stackOrder, YmMavoClumpToolNode::ia_originalRootNormals,
+    YmMavoClumpToolNode::ia_originalLengthScales, YmMavoClumpToolNode::ia_unscaledFurStrand,
+    YmMavoClumpToolNode::ia_originalKeptShapes, YmMavoClumpToolNode::ia_keptShapes;
 
 YmMavoClumpToolNode::YmMavoClumpToolNode() = default;
 YmMavoClumpToolNode::~YmMavoClumpToolNode() {
@@ -221,28 +224,27 @@ MStatus YmMavoClumpToolNode::initialize() {
     c.addChild(ia_clumpIds);
     c.setHidden(true);
     add(ia_originalFur);
-    ia_originalCurveLengths = t.create("originalCurveLengths", "ocl", MFnData::kDoubleArray, MObject::kNullObj, &s);
-    CLUMPNODE_CHECK(s);
-    t.setHidden(true);
-    add(ia_originalCurveLengths);
+    // The records' lists kept with the scene beside `originalFur`, each hidden.
+    const auto storedList = [&](const char* name, const char* brief, MFnData::Type type) {
+        const MObject attribute = t.create(name, brief, type, MObject::kNullObj, &s);
+        CLUMPNODE_CHECK(s);
+        t.setHidden(true);
+        add(attribute);
+        return attribute;
+    };
+    ia_originalCurveLengths = storedList("originalCurveLengths", "ocl", MFnData::kDoubleArray);
     // The root normal each record was made with, in the order of `originalFurIndex`: the groom's own root
     // frames right after a file is read need not be those the session made the records from.
-    ia_originalRootNormals = t.create("originalRootNormals", "orn", MFnData::kVectorArray, MObject::kNullObj, &s);
-    CLUMPNODE_CHECK(s);
-    t.setHidden(true);
-    add(ia_originalRootNormals);
-    // 1 for each record, in the order of `originalFurIndex`, whose strand was let go without going back to
-    // its shape before the clump: it keeps the shape it shows whatever the earlier nodes do.
-    ia_originalKeptShapes = t.create("originalKeptShapes", "oks", MFnData::kIntArray, MObject::kNullObj, &s);
-    CLUMPNODE_CHECK(s);
-    t.setHidden(true);
-    add(ia_originalKeptShapes);
-    // The shapes those records keep, one strand's vertices after another in the same order: where a later
-    // node clumps the strand, the groom shows that node's shape, not the one kept here.
-    ia_keptShapes = t.create("keptShapes", "ksh", MFnData::kVectorArray, MObject::kNullObj, &s);
-    CLUMPNODE_CHECK(s);
-    t.setHidden(true);
-    add(ia_keptShapes);
+    ia_originalRootNormals = storedList("originalRootNormals", "orn", MFnData::kVectorArray);
+    // The factor jitters scaled each record by, in the order of `originalFurIndex`, and for each record
+    // whose factor is not 1 the shape before the scaling: an earlier node's re-applying after the file is
+    // read scales again what it gives, as it did before saving.
+    ia_originalLengthScales = storedList("originalLengthScales", "ols", MFnData::kDoubleArray);
+    ia_unscaledFurStrand = storedList("unscaledFurStrand", "ufs", MFnData::kVectorArray);
+    // Which records a clump let go of without returning them (1) and, for each of those, the shape it
+    // keeps: the groom right after a file is read shows a later node's shape where one clumps the strand.
+    ia_originalKeptShapes = storedList("originalKeptShapes", "oks", MFnData::kIntArray);
+    ia_keptShapes = storedList("keptShapes", "ksh", MFnData::kVectorArray);
     ia_clumpEdited = n.create("clumpEdited", "cle", MFnNumericData::kBoolean, false, &s);
     CLUMPNODE_CHECK(s);
     n.setHidden(true);
@@ -587,13 +589,14 @@ void YmMavoClumpToolNode::noteLaterMembers() {
 }
 
 void YmMavoClumpToolNode::takeClumpsOff() {
-    if (dataManager) dataManager->freezeStrands();
+    if (dataManager) dataManager->takeOwnShapesOff();
 }
 
 void YmMavoClumpToolNode::putClumpsOn() {
     // The shapes the node's last clumping wrote, which are what clumping its members again would give.
     if (!dataManager || !freezeAllSetsValue) return;
     dataManager->lazyClumpingEnabledStrands();
+    dataManager->putOwnShapesOn();
     if (!freezeActiveSetValue) dataManager->freezeActiveSet();
 }
 
@@ -772,19 +775,53 @@ MStatus YmMavoClumpToolNode::shouldSave(const MPlug& plug, bool&) {
     return MS::kUnknownParameter;
 }
 
+namespace {
+
+// A stored array of the node's; empty where the plug holds none, as in a scene saved before it was kept.
+MVectorArray storedVectors(const MObject& node, const MObject& attribute) {
+    MStatus status;
+    const MObject data = MPlug(node, attribute).asMObject(&status);
+    return status && !data.isNull() ? MFnVectorArrayData(data).array() : MVectorArray();
+}
+MDoubleArray storedDoubles(const MObject& node, const MObject& attribute) {
+    MStatus status;
+    const MObject data = MPlug(node, attribute).asMObject(&status);
+    return status && !data.isNull() ? MFnDoubleArrayData(data).array() : MDoubleArray();
+}
+MIntArray storedInts(const MObject& node, const MObject& attribute) {
+    MStatus status;
+    const MObject data = MPlug(node, attribute).asMObject(&status);
+    return status && !data.isNull() ? MFnIntArrayData(data).array() : MIntArray();
+}
+
+bool allFinite(const MVectorArray& vectors) {
+    for (unsigned k = 0; k < vectors.length(); ++k)
+        if (!std::isfinite(vectors[k].x) || !std::isfinite(vectors[k].y) || !std::isfinite(vectors[k].z))
+            return false;
+    return true;
+}
+
+}  // namespace
+
 MStatus YmMavoClumpToolNode::writeOriginalFurStrands() {
     if (!dataManager || !fur) return MS::kFailure;
-    MIntArray indices, clumpIds, kept;
-    MVectorArray shapes, normals, keptShapes;
+    MIntArray indices, clumpIds;
+    MVectorArray shapes, normals, unscaled, kept;
+    MDoubleArray scales;
+    MIntArray keeps;
+    const auto append = [](MVectorArray& to, const std::vector<Yvec3<float>>& points) {
+        for (const Yvec3<float>& p : points) to.append(MVector(p.x, p.y, p.z));
+    };
     for (const auto& entry : dataManager->strandMap) {
         indices.append(int(entry.first));
         clumpIds.append(int(entry.second->clumpId));
-        kept.append(entry.second->keepsShape ? 1 : 0);
-        if (entry.second->keepsShape)
-            for (const Yvec3<float>& p : entry.second->currentShape) keptShapes.append(MVector(p.x, p.y, p.z));
-        for (const Yvec3<float>& p : entry.second->originalShape) shapes.append(MVector(p.x, p.y, p.z));
+        append(shapes, entry.second->originalShape);
         const Yvec3<double>& n = entry.second->rootNormal;
         normals.append(MVector(n.x, n.y, n.z));
+        scales.append(entry.second->lengthScale);
+        if (entry.second->lengthScale != 1.0) append(unscaled, entry.second->unscaledShape);
+        keeps.append(entry.second->keepsShape ? 1 : 0);
+        if (entry.second->keepsShape) append(kept, entry.second->currentShape);
     }
     MDoubleArray lengths;
     for (const auto& entry : dataManager->clumpMap) lengths.append(entry.second->originalCurveLength);
@@ -803,9 +840,13 @@ MStatus YmMavoClumpToolNode::writeOriginalFurStrands() {
     CLUMPNODE_CHECK(status);
     status = MPlug(self, ia_originalRootNormals).setMObject(vectors.create(normals));
     CLUMPNODE_CHECK(status);
-    status = MPlug(self, ia_originalKeptShapes).setMObject(ints.create(kept));
+    status = MPlug(self, ia_originalLengthScales).setMObject(doubles.create(scales));
     CLUMPNODE_CHECK(status);
-    status = MPlug(self, ia_keptShapes).setMObject(vectors.create(keptShapes));
+    status = MPlug(self, ia_unscaledFurStrand).setMObject(vectors.create(unscaled));
+    CLUMPNODE_CHECK(status);
+    status = MPlug(self, ia_originalKeptShapes).setMObject(ints.create(keeps));
+    CLUMPNODE_CHECK(status);
+    status = MPlug(self, ia_keptShapes).setMObject(vectors.create(kept));
     CLUMPNODE_CHECK(status);
     return status;
 }
@@ -844,34 +885,46 @@ MStatus YmMavoClumpToolNode::readOriginalFurStrands() {
     }
     // A scene saved before the normals were kept, or with a list that does not fit the records, takes them
     // from the groom's root frames as they are now.
-    MVectorArray normals;
-    const MObject normalData = MPlug(self, ia_originalRootNormals).asMObject(&status);
-    if (status && !normalData.isNull()) normals = MFnVectorArrayData(normalData).array();
-    bool keptNormals = normals.length() == indices.length();
-    for (unsigned k = 0; keptNormals && k < normals.length(); ++k)
-        keptNormals = std::isfinite(normals[k].x) && std::isfinite(normals[k].y) && std::isfinite(normals[k].z);
-    // A scene saved before they were kept, or a list that does not fit, lets every record follow its clump.
-    MIntArray keptShapes;
-    const MObject keptData = MPlug(self, ia_originalKeptShapes).asMObject(&status);
-    if (status && !keptData.isNull()) keptShapes = MFnIntArrayData(keptData).array();
-    bool keptFit = keptShapes.length() == indices.length();
-    std::size_t keptCount = 0;
-    for (unsigned k = 0; keptFit && k < keptShapes.length(); ++k) {
-        keptFit = keptShapes[k] == 0 || keptShapes[k] == 1;
-        keptCount += std::size_t(keptShapes[k] == 1);
-    }
+    const MVectorArray normals = storedVectors(self, ia_originalRootNormals);
+    const bool keptNormals = normals.length() == indices.length() && allFinite(normals);
     const std::size_t V = lastVertexCount;
-    MVectorArray keptVertices;
-    const MObject keptVertexData = MPlug(self, ia_keptShapes).asMObject(&status);
-    if (status && !keptVertexData.isNull()) keptVertices = MFnVectorArrayData(keptVertexData).array();
-    keptFit = keptFit && keptVertices.length() == keptCount * V;
-    for (unsigned k = 0; keptFit && k < keptVertices.length(); ++k)
-        keptFit = std::isfinite(keptVertices[k].x) && std::isfinite(keptVertices[k].y) &&
-                  std::isfinite(keptVertices[k].z);
-    std::size_t nextKept = 0;
+    // The same for the jitters' factors and the shapes before them, and for the shapes kept by strands let
+    // go: a scene saved before they were kept, or with lists that do not fit the records, opens with its
+    // records unscaled and keeping nothing, as it did. Each shape list holds V points for each record its
+    // per-record list marks.
+    const MDoubleArray scales = storedDoubles(self, ia_originalLengthScales);
+    const MVectorArray unscaled = storedVectors(self, ia_unscaledFurStrand);
+    bool keptScales = scales.length() == indices.length();
+    std::size_t scaledCount = 0;
+    for (unsigned k = 0; keptScales && k < scales.length(); ++k) {
+        keptScales = std::isfinite(scales[k]);
+        scaledCount += scales[k] != 1.0 ? 1 : 0;
+    }
+    keptScales = keptScales && unscaled.length() == scaledCount * V && allFinite(unscaled);
+    const MIntArray keeps = storedInts(self, ia_originalKeptShapes);
+    const MVectorArray kept = storedVectors(self, ia_keptShapes);
+    bool keptLetGo = keeps.length() == indices.length();
+    std::size_t keptCount = 0;
+    for (unsigned k = 0; keptLetGo && k < keeps.length(); ++k) {
+        keptLetGo = keeps[k] == 0 || keeps[k] == 1;
+        keptCount += keeps[k] == 1 ? 1 : 0;
+    }
+    keptLetGo = keptLetGo && kept.length() == keptCount * V && allFinite(kept);
+    const auto points = [V](const MVectorArray& from, std::size_t at, std::vector<Yvec3<float>>& to) {
+        to.clear();
+        for (std::size_t v = 0; v < V; ++v) {
+            const MVector& p = from[unsigned(at + v)];
+            to.emplace_back(float(p.x), float(p.y), float(p.z));
+        }
+    };
+    std::size_t nextUnscaled = 0, nextKept = 0;
     for (unsigned k = 0; k < indices.length(); ++k) {
+        const double scale = keptScales ? scales[k] : 1.0;
+        const std::size_t unscaledAt = nextUnscaled;
+        if (scale != 1.0) nextUnscaled += V;
+        const bool keepsShape = keptLetGo && keeps[k] == 1;
         const std::size_t keptAt = nextKept;
-        if (keptFit && keptShapes[k] == 1) ++nextKept;
+        if (keepsShape) nextKept += V;
         const std::uint64_t s = std::uint64_t(indices[k]);
         YMavoStrand* strand = fur->strand(s);
         if (!strand->isRootEnabled() || !strand->isMaskEnabled()) continue;
@@ -893,22 +946,17 @@ MStatus YmMavoClumpToolNode::readOriginalFurStrands() {
         const Yvec3<float>& y = strand->rootSubdMatrix().yAxis;
         r.rootNormal = keptNormals ? Yvec3<double>(normals[k].x, normals[k].y, normals[k].z)
                                    : Yvec3<double>(y.x, y.y, y.z);
-        r.originalShape.clear();
-        for (std::size_t v = 0; v < V; ++v) {
-            const MVector& p = shapes[unsigned(k * V + v)];
-            r.originalShape.emplace_back(float(p.x), float(p.y), float(p.z));
-        }
+        points(shapes, k * V, r.originalShape);
         r.originalLength = yClumpPolylineLength(r.originalShape);
-        r.currentShape.assign(strand->vertices(), strand->vertices() + strand->numVertices());
+        r.lengthScale = scale;
+        r.unscaledShape.clear();
+        if (scale != 1.0) points(unscaled, unscaledAt, r.unscaledShape);
+        r.keepsShape = keepsShape;
+        if (keepsShape)
+            points(kept, keptAt, r.currentShape);
+        else
+            r.currentShape.assign(strand->vertices(), strand->vertices() + strand->numVertices());
         r.clumpId = ids[k] < 0 ? kNone : std::uint64_t(ids[k]);
-        r.keepsShape = keptFit && keptShapes[k] == 1;
-        if (r.keepsShape) {
-            const std::size_t n = std::min(V, r.currentShape.size());
-            for (std::size_t v = 0; v < n; ++v) {
-                const MVector& p = keptVertices[unsigned(keptAt * V + v)];
-                r.currentShape[v] = Yvec3<float>(float(p.x), float(p.y), float(p.z));
-            }
-        }
     }
     MDagPathArray curves;
     getConnectedClumpCurves(curves);
