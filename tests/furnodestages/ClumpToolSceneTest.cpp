@@ -264,23 +264,37 @@ float strandLength(const std::vector<Yvec3<float>>& p, std::size_t strand) {
     return sum;
 }
 
-// An evaluation that toggles a freeze switch applies the freezing and re-clumps nothing, though the set's
-// parameters changed at the same time; the next change of them re-clumps the strands.
-TEST_F(ClumpToolSceneTest, TogglingAFreezeReclumpsNothingEvenWhenTheParametersChanged) {
+// An evaluation that toggles a freeze switch while the set's parameters changed gives what the change and
+// the toggle give in two evaluations: the freezing is applied and the change is clumped, so the groom does
+// not depend on whether the node evaluated between the two edits. Either way the toggle back shows the
+// clumps made with the changed parameters.
+TEST_F(ClumpToolSceneTest, TogglingAFreezeWithAParameterChangeInOneEvaluationGivesWhatTwoEvaluationsGive) {
     evaluate();
     const std::vector<Yvec3<float>> clumped = positions();
     ASSERT_FALSE(sameBits(clumped, before));
+
+    ASSERT_TRUE(plugOf(setNode, "clumpWeightScaler").setValue(0.5));
+    evaluate();
+    const std::vector<Yvec3<float>> changed = positions();
+    ASSERT_FALSE(sameBits(changed, clumped)) << "a change without a toggle re-clumps";
+    ASSERT_TRUE(plugOf(clumpNode, "freezeAllSets").setValue(false));
+    evaluate();
+    const std::vector<Yvec3<float>> thawed = positions();
+    ASSERT_TRUE(plugOf(clumpNode, "freezeAllSets").setValue(true));
+    evaluate();
+    EXPECT_TRUE(sameBits(positions(), changed));
+
+    ASSERT_TRUE(plugOf(setNode, "clumpWeightScaler").setValue(1.0));
+    evaluate();
+    EXPECT_TRUE(sameBits(positions(), clumped));
+
     ASSERT_TRUE(plugOf(setNode, "clumpWeightScaler").setValue(0.5));
     ASSERT_TRUE(plugOf(clumpNode, "freezeAllSets").setValue(false));
     evaluate();
-    EXPECT_TRUE(sameBits(positions(), clumped));
-    ASSERT_TRUE(plugOf(setNode, "clumpWeightScaler").setValue(0.25));
+    EXPECT_TRUE(sameBits(positions(), thawed));
     ASSERT_TRUE(plugOf(clumpNode, "freezeAllSets").setValue(true));
     evaluate();
-    EXPECT_TRUE(sameBits(positions(), clumped));
-    ASSERT_TRUE(plugOf(setNode, "clumpWeightScaler").setValue(0.0));
-    evaluate();
-    EXPECT_FALSE(sameBits(positions(), clumped)) << "a change without a toggle re-clumps";
+    EXPECT_TRUE(sameBits(positions(), changed));
 }
 
 // Turning length fixing off re-clumps the strands of every clump without bringing them back to their
