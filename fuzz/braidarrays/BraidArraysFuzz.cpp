@@ -19,6 +19,7 @@
 #include "FuzzSeeds.h"
 #include "FuzzBytes.h"
 #include "TrelixBraidArrays.h"
+#include "core/BraidSettings.h"
 #include "arnoldsim/ArnoldSim.h"
 
 namespace {
@@ -94,6 +95,14 @@ bool readersDone(AtUniverse* universe, bool taken) {
     return taken;
 }
 
+// The row of the named setting in a table of the settings rule.
+template <std::size_t N>
+const orvo::trelix::BraidSettingRow& settingRow(const orvo::trelix::BraidSettingRow (&rows)[N], const char* name) {
+    for (const auto& row : rows)
+        if (std::strcmp(row.name, name) == 0) return row;
+    std::abort();
+}
+
 // True when the input was taken; false when it was refused.
 bool readsIn(const std::uint8_t* data, std::size_t size) {
     if (!loaded()) std::abort();
@@ -156,7 +165,10 @@ bool readsIn(const std::uint8_t* data, std::size_t size) {
     const bool fits = seeds && AiArrayGetType(seeds) == AI_TYPE_INT && AiArrayGetNumElements(seeds) >= count;
     for (std::size_t b = 0; b < count; ++b) {
         const auto* d = braids.braids.getBraid(b);
-        const int want = fits ? AiArrayGetInt(seeds, static_cast<std::uint32_t>(b)) : 0;
+        // The settings rule holds the seed in its limits, as it holds every setting a reader hands on.
+        const int want = static_cast<int>(orvo::trelix::AdmittedBraidSetting(
+            settingRow(orvo::trelix::kBraidPropertyRows, "RandomSeed"),
+            fits ? AiArrayGetInt(seeds, static_cast<std::uint32_t>(b)) : 0));
         if (!d || d->curveProperties.RandomSeed != want) std::abort();
     }
     // Every braid has the shaping property its entry gives, or the library's default when the array
@@ -171,11 +183,14 @@ bool readsIn(const std::uint8_t* data, std::size_t size) {
     for (std::size_t b = 0; b < count; ++b) {
         const auto* d = braids.braids.getBraid(b);
         const std::uint32_t i = static_cast<std::uint32_t>(b);
-        const int wantStrands =
-            covers(strands, AI_TYPE_INT) ? AiArrayGetInt(strands, i) : defaults.layoutParameters.NumStrands;
+        const int wantStrands = static_cast<int>(orvo::trelix::AdmittedBraidSetting(
+            settingRow(orvo::trelix::kBraidLayoutRows, "NumStrands"),
+            covers(strands, AI_TYPE_INT) ? AiArrayGetInt(strands, i) : defaults.layoutParameters.NumStrands));
         const double byDefault = defaults.curveProperties.Tapering;
         const float carried = covers(tapering, AI_TYPE_FLOAT) ? AiArrayGetFlt(tapering, i) : float(byDefault);
-        const double wantTapering = carried == float(byDefault) ? byDefault : double(carried);
+        const double wantTapering = orvo::trelix::AdmittedBraidSetting(
+            settingRow(orvo::trelix::kBraidPropertyRows, "Tapering"),
+            carried == float(byDefault) ? byDefault : double(carried));
         check(d && d->layoutParameters.NumStrands == wantStrands &&
               d->curveProperties.Tapering == wantTapering);
     }
