@@ -156,14 +156,7 @@ struct OpenCase {
     const char* attribute;
     const char* label;
 };
-const std::vector<OpenCase> kOpenCases = {
-    // Both are refused by the hull work bound before anything is cast, but every consumer of the scene (the
-    // evaluation, each MtoA motion key, each procedural key, the fiber export) weighs the refused braid
-    // again on one thread, about 0.7 s each: on a machine shared with a full test run they can pass the time
-    // limit.
-    {"braid hulls", "smoothing 0 at 162000 samples"},
-    {"braid hulls", "fly-away loop offset 1e6"},
-};
+const std::vector<OpenCase> kOpenCases = {};
 
 bool openCase(const std::string& attribute, const std::string& label, std::vector<bool>& seen) {
     for (std::size_t i = 0; i < std::size(kOpenCases); ++i) {
