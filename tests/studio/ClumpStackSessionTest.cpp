@@ -773,10 +773,11 @@ TEST_F(ClumpStack, AnEarlierEditWhileALaterSetIsFrozenUndoesToTheStart) {
     EXPECT_TRUE(groom() == start) << largestDifference(groom(), start);
 }
 
-// A scene saved before the records' root normals were kept, or with a list of them that does not fit the
-// records, opens as saved: its nodes take the normals from the groom's root frames, and an edit clumps as
-// before saving but for a float's rounding.
-TEST_F(ClumpStack, AScenesNodesWithoutFittingRootNormalsTakeThemFromTheGroom) {
+// The records take their root normals from the groom, whose root frames come back with the scene: a scene
+// saved by an earlier build, which kept a list of them on each node (one normal for every record, or a list
+// that does not fit the records), opens without a word, clumps an edit as before saving, bit for bit, and is
+// saved again without the list.
+TEST_F(ClumpStack, AScenesRootNormalsFromAnEarlierBuildAreLeftBehind) {
     const std::string a = clumpEveryStrand();
     const std::string b = toolCreateAt(0.5);
     ASSERT_FALSE(a.empty() || b.empty());
@@ -787,30 +788,45 @@ TEST_F(ClumpStack, AScenesNodesWithoutFittingRootNormalsTakeThemFromTheGroom) {
     ASSERT_TRUE(mel(edit)) << messages(mayasim::MessageKind::Error);
     const Groom twisted = groom();
     ASSERT_FALSE(twisted == stacked);
-    for (const bool leftOut : {true, false}) {
-        SCOPED_TRACE(leftOut ? "no normals" : "one normal for every record");
-        const std::string scene = m_files.file(leftOut ? "without.ma" : "unfitting.ma");
+    const auto linesWith = [](const std::string& file, const std::string& word) {
+        std::ifstream in(file);
+        std::size_t count = 0;
+        for (std::string line; std::getline(in, line);) count += line.find(word) != std::string::npos ? 1 : 0;
+        return count;
+    };
+    ASSERT_EQ(linesWith(saved, ".ofi\""), 2u) << "each node keeps its records";
+    EXPECT_EQ(linesWith(saved, "\".orn\""), 0u);
+    for (const bool fitting : {true, false}) {
+        SCOPED_TRACE(fitting ? "a normal across the head for every record" : "one normal for all records");
+        const std::string scene = m_files.file(fitting ? "fitting.ma" : "unfitting.ma");
         {
+            // The earlier build's line after each node's records: as many normals as the node has records.
             std::ifstream in(saved);
             std::ofstream out(scene, std::ios::trunc);
-            std::size_t changed = 0;
             for (std::string line; std::getline(in, line);) {
-                const std::size_t at = line.find("\".orn\"");
-                if (at != std::string::npos) {
-                    ++changed;
-                    if (leftOut) continue;
-                    line = line.substr(0, at) + "\".orn\" -type \"vectorArray\" 1 0 1 0;";
-                }
                 out << line << "\n";
+                const std::string head = ".ofi\" -type \"Int32Array\" ";
+                const std::size_t at = line.find(head);
+                if (at == std::string::npos) continue;
+                const std::size_t records = fitting ? std::stoul(line.substr(at + head.size())) : 1;
+                ASSERT_GT(records, 0u) << line;
+                out << "\tsetAttr \".orn\" -type \"vectorArray\" " << records;
+                for (std::size_t r = 0; r < records; ++r) out << " 0 0 1";
+                out << ";\n";
             }
-            ASSERT_EQ(changed, 2u) << "the scene keeps each node's normals";
         }
+        ASSERT_EQ(linesWith(scene, "\".orn\""), 2u);
+        mayasim::clearMessages();
         ASSERT_TRUE(mel("file -f -o \"" + scene + "\"", false)) << messages(mayasim::MessageKind::Error);
+        EXPECT_EQ(messages(mayasim::MessageKind::Error), "");
+        EXPECT_EQ(messages(mayasim::MessageKind::Warning), "");
         ASSERT_NO_FATAL_FAILURE(makeWideView());
-        EXPECT_TRUE(groom() == stacked);
+        EXPECT_TRUE(groom() == stacked) << "by up to " << largestDifference(groom(), stacked);
         ASSERT_TRUE(mel(edit)) << messages(mayasim::MessageKind::Error);
-        EXPECT_FALSE(groom() == stacked) << "the edit clumps";
-        EXPECT_LT(largestDifference(groom(), twisted), 1e-5f);
+        EXPECT_TRUE(groom() == twisted) << "by up to " << largestDifference(groom(), twisted);
+        const std::string again = m_files.file(fitting ? "fitting-again.ma" : "unfitting-again.ma");
+        ASSERT_TRUE(MFileIO::saveAs(MString(again.c_str())));
+        EXPECT_EQ(linesWith(again, "\".orn\""), 0u);
     }
 }
 

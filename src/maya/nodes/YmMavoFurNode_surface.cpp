@@ -125,7 +125,18 @@ MStatus YmMavoFurNode::compute_update_subdBuilding(MDataBlock& block) {
             const MString uvSetName = block.inputValue(ia_uvSetName).asString();
             BuildSubdFromPlug(*this, block, MPlug(thisMObject(), ia_inputMesh), uvSetName, rebuild,
                               topologyRebuilt);
-            if (carryStrands) mFur.rerootStrands(1.0f, false, false, false);
+            if (carryStrands) {
+                mFur.rerootStrands(1.0f, false, false, false);
+            } else if (mGroomIsJustLoaded && mPhaseIsGroom) {
+                // The root frames of a groom just read were taken on the file's surface, whose hull is
+                // kept relative to its first vertex: the same points as the mesh's, but its limit, and the
+                // frames on it, round differently. The groom's vertices are in world space and stay; their
+                // frames, and the root extensions built along them, are taken again on the mesh's surface,
+                // as the session that saved the groom had them.
+                mFur.rootExtensionsDirty() = true;
+                mFur.updateRootExtensions(mRootExtensionLength, mRootExtensionMinSurfaceAngle,
+                                          static_cast<unsigned long>(mRootExtensionNumSegments));
+            }
             break;
         }
         case YmMavoFurNodeDecision::kIgnore:

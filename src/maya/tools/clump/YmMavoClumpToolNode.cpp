@@ -233,9 +233,11 @@ MStatus YmMavoClumpToolNode::initialize() {
         return attribute;
     };
     ia_originalCurveLengths = storedList("originalCurveLengths", "ocl", MFnData::kDoubleArray);
-    // The root normal each record was made with, in the order of `originalFurIndex`: the groom's own root
-    // frames right after a file is read need not be those the session made the records from.
+    // Scenes saved by earlier builds keep the records' root normals here; the records take them from the
+    // groom's root frames, which come back from the file as the session had them. Declared so that those
+    // scenes open as they are, and not stored, so that a scene saved again leaves the old list behind.
     ia_originalRootNormals = storedList("originalRootNormals", "orn", MFnData::kVectorArray);
+    t.setStorable(false);
     // The factor jitters scaled each record by, in the order of `originalFurIndex`, and for each record
     // whose factor is not 1 the shape before the scaling: an earlier node's re-applying after the file is
     // read scales again what it gives, as it did before saving.
@@ -806,7 +808,7 @@ bool allFinite(const MVectorArray& vectors) {
 MStatus YmMavoClumpToolNode::writeOriginalFurStrands() {
     if (!dataManager || !fur) return MS::kFailure;
     MIntArray indices, clumpIds;
-    MVectorArray shapes, normals, unscaled, kept;
+    MVectorArray shapes, unscaled, kept;
     MDoubleArray scales;
     MIntArray keeps;
     const auto append = [](MVectorArray& to, const std::vector<Yvec3<float>>& points) {
@@ -816,8 +818,6 @@ MStatus YmMavoClumpToolNode::writeOriginalFurStrands() {
         indices.append(int(entry.first));
         clumpIds.append(int(entry.second->clumpId));
         append(shapes, entry.second->originalShape);
-        const Yvec3<double>& n = entry.second->rootNormal;
-        normals.append(MVector(n.x, n.y, n.z));
         scales.append(entry.second->lengthScale);
         if (entry.second->lengthScale != 1.0) append(unscaled, entry.second->unscaledShape);
         keeps.append(entry.second->keepsShape ? 1 : 0);
@@ -837,8 +837,6 @@ MStatus YmMavoClumpToolNode::writeOriginalFurStrands() {
     status = MPlug(self, ia_clumpIds).setMObject(ints.create(clumpIds));
     CLUMPNODE_CHECK(status);
     status = MPlug(self, ia_originalCurveLengths).setMObject(doubles.create(lengths));
-    CLUMPNODE_CHECK(status);
-    status = MPlug(self, ia_originalRootNormals).setMObject(vectors.create(normals));
     CLUMPNODE_CHECK(status);
     status = MPlug(self, ia_originalLengthScales).setMObject(doubles.create(scales));
     CLUMPNODE_CHECK(status);
@@ -883,15 +881,10 @@ MStatus YmMavoClumpToolNode::readOriginalFurStrands() {
         originalDataLoaded = false;
         return MS::kFailure;
     }
-    // A scene saved before the normals were kept, or with a list that does not fit the records, takes them
-    // from the groom's root frames as they are now.
-    const MVectorArray normals = storedVectors(self, ia_originalRootNormals);
-    const bool keptNormals = normals.length() == indices.length() && allFinite(normals);
     const std::size_t V = lastVertexCount;
-    // The same for the jitters' factors and the shapes before them, and for the shapes kept by strands let
-    // go: a scene saved before they were kept, or with lists that do not fit the records, opens with its
-    // records unscaled and keeping nothing, as it did. Each shape list holds V points for each record its
-    // per-record list marks.
+    // A scene saved before the jitters' factors and the shapes before them, or the shapes kept by strands
+    // let go, were kept, or with lists that do not fit the records, opens with its records unscaled and
+    // keeping nothing, as it did. Each shape list holds V points for each record its per-record list marks.
     const MDoubleArray scales = storedDoubles(self, ia_originalLengthScales);
     const MVectorArray unscaled = storedVectors(self, ia_unscaledFurStrand);
     bool keptScales = scales.length() == indices.length();
@@ -944,8 +937,7 @@ MStatus YmMavoClumpToolNode::readOriginalFurStrands() {
         YMavoClumpedStrand& r = *it->second;
         r.strandIndex = s;
         const Yvec3<float>& y = strand->rootSubdMatrix().yAxis;
-        r.rootNormal = keptNormals ? Yvec3<double>(normals[k].x, normals[k].y, normals[k].z)
-                                   : Yvec3<double>(y.x, y.y, y.z);
+        r.rootNormal = Yvec3<double>(y.x, y.y, y.z);
         points(shapes, k * V, r.originalShape);
         r.originalLength = yClumpPolylineLength(r.originalShape);
         r.lengthScale = scale;
