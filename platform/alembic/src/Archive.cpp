@@ -287,6 +287,17 @@ ObjectRef topObject(const std::shared_ptr<ArchiveData>& archive, ErrorHandler::P
 
 namespace {
 
+// Below this many children a node's names are looked through; from it on they are indexed.
+constexpr std::size_t kIndexedChildren = 16;
+
+template <class Node>
+bool hasChildNamed(const Node& parent, const std::string& name) {
+    if (parent.childNames) return parent.childNames->count(name) != 0;
+    for (const auto& c : parent.children)
+        if (c->name == name) return true;
+    return false;
+}
+
 // Objects and compound properties keep their children alike: a list of uniquely named nodes. A name
 // allowed is taken: the caller adds the child it was asked for.
 template <class Ref>
@@ -299,7 +310,7 @@ bool newChildAllowed(const Ref& parent, const std::string& name, const char* kin
         report(parent.policy, std::string("Invalid ") + kind + " name \"" + name + "\"");
         return false;
     }
-    if (parent.node->childNames && parent.node->childNames->count(name)) {
+    if (hasChildNamed(*parent.node, name)) {
         report(parent.policy, std::string(kind[0] == 'O' ? "Already have an " : "Already have a ") + kind +
                                   " named: " + name);
         return false;
@@ -310,11 +321,20 @@ bool newChildAllowed(const Ref& parent, const std::string& name, const char* kin
 // Adds a child a parent allowed; its name is taken.
 template <class Node>
 Node* adopt(Node& parent, std::unique_ptr<Node> child) {
-    if (!parent.childNames) parent.childNames = std::make_unique<ChildNames>();
-    parent.children.reserve(parent.children.size() + 1);
     Node* added = child.get();
-    parent.childNames->insert(added->name);
     parent.children.push_back(std::move(child));
+    try {
+        if (!parent.childNames && parent.children.size() >= kIndexedChildren) {
+            auto names = std::make_unique<ChildNames>();
+            for (const auto& c : parent.children) names->insert(c->name);
+            parent.childNames = std::move(names);
+        } else if (parent.childNames) {
+            parent.childNames->insert(added->name);
+        }
+    } catch (...) {
+        parent.children.pop_back();
+        throw;
+    }
     return added;
 }
 

@@ -23,7 +23,7 @@ const MetaData& metaDataOf(const SharedMetaData& md);
 
 // The names of a node's children written, for the check that each is new (an archive of a million
 // children would otherwise ask for a million squared comparisons). The views point into the
-// children's own names; nodes that never get a child keep none.
+// children's own names; nodes of a few children keep none and look through them.
 typedef std::unordered_set<std::string_view> ChildNames;
 
 struct PropertyNode {
