@@ -4,9 +4,6 @@
 // and the process lives on; given room, the archive reads back whole.
 #include <gtest/gtest.h>
 #include <malloc.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +13,7 @@
 #include "AlembicTestGroom.h"
 #include "GroomFileTestSupport.h"
 #include "MavoAlembicIO.h"
+#include "mavotest/AddressSpaceLimit.h"
 #include "mavotest/TempDir.h"
 
 namespace {
@@ -24,58 +22,25 @@ namespace Abc = Alembic::Abc;
 
 // Per-curve layout: a transform and a curves object a strand.
 constexpr std::size_t kStrands = 4000;
-// The limits tried, above what the process maps when it starts the export: from far too little
-// to room for all of it, in steps finer than the share the archive's close takes.
-constexpr std::uint64_t kMiB = std::uint64_t(1) << 20;
-constexpr std::uint64_t kFirstMargin = 2 * kMiB, kMarginStep = kMiB, kMargins = 40;
-constexpr int kAtOnce = 8;
+enum Outcome { kWhole = 10, kFailed = 11 };
 
-std::uint64_t mappedBytes() {
-    std::FILE* statm = std::fopen("/proc/self/statm", "r");
-    unsigned long pages = 0;
-    const bool read = statm && std::fscanf(statm, "%lu", &pages) == 1;
-    if (statm) std::fclose(statm);
-    return read ? std::uint64_t(pages) * std::uint64_t(sysconf(_SC_PAGESIZE)) : 0;
-}
-
-bool setSoftLimit(rlim_t bytes) {
-    rlimit r{};
-    if (getrlimit(RLIMIT_AS, &r) != 0) return false;
-    r.rlim_cur = bytes == RLIM_INFINITY ? r.rlim_max : bytes;
-    return setrlimit(RLIMIT_AS, &r) == 0;
-}
-
-enum Outcome { kWhole = 10, kRefused = 11 };
-
-// One export `margin` bytes above what is mapped: kWhole when it succeeded and the archive holds
-// every strand, kRefused when it failed with its error and no file; anything else is a fault.
-[[noreturn]] void exportUnder(const YMavoFur* const* furs, const std::string& path, std::uint64_t margin) {
+// One export under the child's limit: kWhole when it succeeded and the archive holds every strand,
+// kFailed when it failed with its error and left no file; anything else is a fault.
+int exportUnderLimit(const YMavoFur* fur, const std::string& path) {
     groomtest::MessageCapture messages;
-    std::string expected = "MavoAlembicIO::ExportFurNodes() - " + path + ": ";
-    expected.reserve(expected.size() + 256);
-    malloc_trim(0);
-    const std::uint64_t mapped = mappedBytes();
-    if (mapped == 0 || !setSoftLimit(rlim_t(mapped + margin))) std::_Exit(2);
+    const YMavoFur* furs[1] = {fur};
     const bool ok = MavoAlembicIO::ExportFurNodes(furs, 1, nullptr, nullptr, nullptr, path.c_str(), 0, nullptr,
                                                   nullptr, nullptr);
-    if (!setSoftLimit(RLIM_INFINITY)) std::_Exit(3);
+    if (!mavotest::liftAddressSpaceLimit()) return 2;
     if (ok) {
         Abc::IArchive archive = alembictest::openArchive(path);
-        if (!archive.valid()) std::_Exit(4);
         Abc::IObject groom = archive.getTop().getChild("transform").getChild("furNode_0");
-        if (groom.getNumChildren() != kStrands) std::_Exit(5);
-        std::_Exit(kWhole);
+        return groom.getNumChildren() == kStrands ? kWhole : 3;
     }
-    if (messages.errors().find(expected) == std::string::npos) {
-        std::fprintf(stderr, "margin %llu: no error in \"%s\"\n", (unsigned long long)margin,
-                     messages.errors().c_str());
-        std::_Exit(6);
-    }
-    if (std::FILE* left = std::fopen(path.c_str(), "rb")) {
-        std::fclose(left);
-        std::_Exit(7);
-    }
-    std::_Exit(kRefused);
+    if (messages.errors().find("MavoAlembicIO::ExportFurNodes() - " + path + ": ") == std::string::npos) return 4;
+    std::FILE* left = std::fopen(path.c_str(), "rb");
+    if (left) std::fclose(left);
+    return left ? 5 : kFailed;
 }
 
 TEST(AlembicExport, PastTheAddressSpaceLimitTheExportFailsAndTheProcessLives) {
@@ -91,43 +56,24 @@ TEST(AlembicExport, PastTheAddressSpaceLimitTheExportFailsAndTheProcessLives) {
         if (!MavoAlembicIO::ExportFurNodes(smallFurs, 1, nullptr, nullptr, nullptr, warm.c_str(), 0, nullptr,
                                            nullptr, nullptr))
             std::_Exit(20);
-        std::remove(warm.c_str());
         auto fur = alembictest::makeGroom(kStrands, 4);
-        const YMavoFur* furs[1] = {fur.get()};
-        int whole = 0, refused = 0;
-        for (std::uint64_t first = 0; first < kMargins; first += kAtOnce) {
-            std::vector<pid_t> pids;
-            for (std::uint64_t k = first; k < first + kAtOnce && k < kMargins; ++k) {
-                const std::uint64_t margin = kFirstMargin + k * kMarginStep;
-                const std::string path = dir.file("limited" + std::to_string(k) + ".abc");
-                const pid_t pid = fork();
-                if (pid == 0) exportUnder(furs, path, margin);
-                if (pid < 0) std::_Exit(21);
-                pids.push_back(pid);
-            }
-            for (std::size_t i = 0; i < pids.size(); ++i) {
-                int status = 0;
-                if (waitpid(pids[i], &status, 0) != pids[i]) std::_Exit(22);
-                const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-                if (code == kWhole) {
-                    ++whole;
-                } else if (code == kRefused) {
-                    ++refused;
-                } else {
-                    std::fprintf(stderr, "margin %llu MiB: %s %d\n",
-                                 (unsigned long long)((kFirstMargin + (first + i) * kMarginStep) / kMiB),
-                                 WIFEXITED(status) ? "exit" : "signal",
-                                 WIFEXITED(status) ? code : WTERMSIG(status));
-                    std::_Exit(23);
-                }
-            }
+        // From far too little to room for all of it, in steps finer than the share the close takes.
+        std::vector<std::uint64_t> margins;
+        for (std::uint64_t mib = 2; mib < 42; ++mib) margins.push_back(mib << 20);
+        const std::vector<int> codes = mavotest::exitCodesUnderLimits(
+            margins, [&](std::uint64_t margin) { return exportUnderLimit(fur.get(), dir.file(std::to_string(margin))); },
+            8);
+        int whole = 0, failed = 0;
+        for (std::size_t k = 0; k < margins.size(); ++k) {
+            whole += codes[k] == kWhole;
+            failed += codes[k] == kFailed;
+            if (codes[k] != kWhole && codes[k] != kFailed)
+                std::fprintf(stderr, "%llu MiB above what is mapped: exit code %d\n",
+                             (unsigned long long)(margins[k] >> 20), codes[k]);
         }
         // The limits tried reach from failure to success.
-        if (refused == 0 || whole == 0) {
-            std::fprintf(stderr, "%d whole, %d refused\n", whole, refused);
-            std::_Exit(24);
-        }
-        std::_Exit(0);
+        if (failed == 0 || whole == 0) std::fprintf(stderr, "%d whole, %d failed\n", whole, failed);
+        std::_Exit(whole + failed == int(margins.size()) && failed > 0 && whole > 0 ? 0 : 1);
     };
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(child(), testing::ExitedWithCode(0), "");
