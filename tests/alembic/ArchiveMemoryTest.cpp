@@ -16,6 +16,14 @@
 #include "mavotest/AddressSpaceLimit.h"
 #include "mavotest/TempDir.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ARCHIVE_MEMORY_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ARCHIVE_MEMORY_UNDER_ASAN 1
+#endif
+#endif
+
 namespace {
 
 namespace Abc = Alembic::Abc;
@@ -44,6 +52,11 @@ int exportUnderLimit(const YMavoFur* fur, const std::string& path) {
 }
 
 TEST(AlembicExport, PastTheAddressSpaceLimitTheExportFailsAndTheProcessLives) {
+#ifdef ARCHIVE_MEMORY_UNDER_ASAN
+    // The sanitizer's allocator maps its own regions, whatever M_ARENA_MAX says, and dies instead of
+    // failing an allocation when a limit refuses one of them.
+    GTEST_SKIP() << "address-space limits do not apply to the sanitizer's allocator";
+#endif
     const auto child = [] {
         // Every thread's allocations from the one heap that grows the mapped size: another arena's
         // heap grows within address space reserved before the limit.
