@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <stdexcept>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -144,6 +145,7 @@ bool ExportFibers(const char* path, const BraidSet& braids, unsigned int options
     // archive stays.
     try {
         Write(path, braids, options, bundles);
+        if (!MavoAlembicIO::ArchiveWasClosed(path)) throw std::runtime_error(MavoAlembicIO::kArchiveNotClosed);
     } catch (const std::exception& e) {
         std::remove(path);
         std::cerr << "ERROR Alembic ExportFibers(): " << path << ": " << e.what() << std::endl;

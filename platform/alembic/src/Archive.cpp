@@ -193,12 +193,38 @@ void report(ErrorHandler::Policy policy, const std::string& text) {
     if (policy == ErrorHandler::kNoisyNoopPolicy) std::cerr << "Alembic: " << text << std::endl;
 }
 
+const MetaData& metaDataOf(const SharedMetaData& md) {
+    static const MetaData none;
+    return md ? *md : none;
+}
+
+std::string fullNameOf(const ObjectNode& o) {
+    if (!o.parent) return "/";
+    std::vector<const ObjectNode*> path;
+    for (const ObjectNode* n = &o; n->parent; n = n->parent) path.push_back(n);
+    std::string s;
+    for (auto it = path.rbegin(); it != path.rend(); ++it) s += "/" + (*it)->name;
+    return s;
+}
+
+ArchiveData::ArchiveData() = default;
+
+// The archive closes when its last handle goes, often while an exception passes: nothing may
+// leave here. A close that fails, for want of memory as much as of disk, leaves the file marked
+// not closed, which every reader refuses, and says so on standard error.
 ArchiveData::~ArchiveData() {
     if (!writing || !file) return;
-    const bool ok = container::writeArchive(*this, file);
-    // A destructor cannot throw: a failed final write is reported on standard error.
-    if (std::fclose(file) != 0 || !ok)
-        std::cerr << "Alembic: could not complete archive " << fileName << std::endl;
+    bool ok = false;
+    std::string why = "a write failed";
+    try {
+        ok = writer && container::writeArchive(*this);
+    } catch (const std::exception& e) {
+        why = e.what();
+    } catch (...) {
+        why = "an unknown error";
+    }
+    if (std::fclose(file) != 0) ok = false;
+    if (!ok) std::cerr << "Alembic: could not complete archive " << fileName << ": " << why << std::endl;
 }
 
 std::shared_ptr<ArchiveData> createArchive(const std::string& fileName, const MetaData& md,
@@ -210,13 +236,19 @@ std::shared_ptr<ArchiveData> createArchive(const std::string& fileName, const Me
     }
     auto a = std::make_shared<ArchiveData>();
     a->file = f;
-    a->writing = true;
     a->fileName = fileName;
+    a->writer = std::make_unique<container::Writer>(f);
+    if (!a->writer->begin()) {
+        std::fclose(f);
+        a->file = nullptr;
+        report(policy, "Could not write file " + fileName);
+        return nullptr;
+    }
+    a->writing = true;
     a->metaData = md;
     // Every archive records the library that wrote it, as Alembic's writer does.
     a->metaData.set(kAlembicVersionKey, "Alembic 1.8.5 (Mavo host layer)");
     a->top.name = "ABC";
-    a->top.fullName = "/";
     return a;
 }
 
@@ -255,6 +287,17 @@ ObjectRef topObject(const std::shared_ptr<ArchiveData>& archive, ErrorHandler::P
 
 namespace {
 
+// Below this many children a node's names are looked through; from it on they are indexed.
+constexpr std::size_t kIndexedChildren = 16;
+
+template <class Node>
+bool hasChildNamed(const Node& parent, const std::string& name) {
+    if (parent.childNames) return parent.childNames->count(name) != 0;
+    for (const auto& c : parent.children)
+        if (c->name == name) return true;
+    return false;
+}
+
 // Objects and compound properties keep their children alike: a list of uniquely named nodes. A name
 // allowed is taken: the caller adds the child it was asked for.
 template <class Ref>
@@ -267,12 +310,43 @@ bool newChildAllowed(const Ref& parent, const std::string& name, const char* kin
         report(parent.policy, std::string("Invalid ") + kind + " name \"" + name + "\"");
         return false;
     }
-    if (!parent.node->childNames.insert(name).second) {
+    if (hasChildNamed(*parent.node, name)) {
         report(parent.policy, std::string(kind[0] == 'O' ? "Already have an " : "Already have a ") + kind +
                                   " named: " + name);
         return false;
     }
     return true;
+}
+
+// Adds a child a parent allowed; its name is taken.
+template <class Node>
+Node* adopt(Node& parent, std::unique_ptr<Node> child) {
+    Node* added = child.get();
+    parent.children.push_back(std::move(child));
+    try {
+        if (!parent.childNames && parent.children.size() >= kIndexedChildren) {
+            auto names = std::make_unique<ChildNames>();
+            for (const auto& c : parent.children) names->insert(c->name);
+            parent.childNames = std::move(names);
+        } else if (parent.childNames) {
+            parent.childNames->insert(added->name);
+        }
+    } catch (...) {
+        parent.children.pop_back();
+        throw;
+    }
+    return added;
+}
+
+// One copy of each distinct metadata the archive's nodes carry.
+SharedMetaData shared(ArchiveData& archive, const MetaData& md) {
+    if (md.size() == 0) return nullptr;
+    std::string key = md.serialize();
+    auto found = archive.metaDataPool.find(key);
+    if (found != archive.metaDataPool.end()) return found->second;
+    auto made = std::make_shared<const MetaData>(md);
+    archive.metaDataPool.emplace(std::move(key), made);
+    return made;
 }
 
 template <class Ref>
@@ -304,11 +378,9 @@ ObjectRef addChild(const ObjectRef& parent, const std::string& name, const MetaD
     if (!parent.node || !newChildAllowed(parent, name, "Object")) return ObjectRef();
     auto child = std::make_unique<ObjectNode>();
     child->name = name;
-    child->fullName = (parent.node->fullName == "/" ? "/" : parent.node->fullName + "/") + name;
-    child->metaData = md;
+    child->metaData = shared(*parent.archive, md);
     child->parent = parent.node;
-    parent.node->children.push_back(std::move(child));
-    return ObjectRef{parent.archive, parent.node->children.back().get(), parent.policy};
+    return ObjectRef{parent.archive, adopt(*parent.node, std::move(child)), parent.policy};
 }
 
 ObjectRef childAt(const ObjectRef& parent, std::size_t index) {
@@ -328,8 +400,9 @@ std::size_t numChildren(const ObjectRef& object) {
 ObjectHeader objectHeader(const ObjectRef& object) {
     if (!object.node) return ObjectHeader();
     // The top object's metadata is the archive's.
-    const MetaData& md = object.node == &object.archive->top ? object.archive->metaData : object.node->metaData;
-    return ObjectHeader(object.node->name, object.node->fullName, md);
+    const MetaData& md =
+        object.node == &object.archive->top ? object.archive->metaData : metaDataOf(object.node->metaData);
+    return ObjectHeader(object.node->name, fullNameOf(*object.node), md);
 }
 
 PropertyRef objectProperties(const ObjectRef& object) {
@@ -347,18 +420,16 @@ PropertyRef addProperty(const PropertyRef& parent, const std::string& name, AbcA
     if (!newChildAllowed(parent, name, "Property")) return PropertyRef();
     if (type != AbcA::kCompoundProperty &&
         (dt.getPod() >= Util::kNumPlainOldDataTypes || dt.getExtent() == 0)) {
-        parent.node->childNames.erase(name);
         report(parent.policy, "Invalid data type for property " + name);
         return PropertyRef();
     }
     auto p = std::make_unique<PropertyNode>();
     p->name = name;
     p->type = type;
-    p->metaData = md;
+    p->metaData = shared(*parent.archive, md);
     p->dataType = type == AbcA::kCompoundProperty ? Util::DataType() : dt;
     p->parent = parent.node;
-    parent.node->children.push_back(std::move(p));
-    return PropertyRef{parent.archive, parent.node->children.back().get(), parent.policy};
+    return PropertyRef{parent.archive, adopt(*parent.node, std::move(p)), parent.policy};
 }
 
 PropertyRef propertyAt(const PropertyRef& parent, std::size_t index) {
@@ -374,7 +445,7 @@ std::size_t numProperties(const PropertyRef& compound) {
 
 PropertyHeader propertyHeader(const PropertyRef& property) {
     if (!property.node) return PropertyHeader();
-    return PropertyHeader(property.node->name, property.node->type, property.node->metaData,
+    return PropertyHeader(property.node->name, property.node->type, metaDataOf(property.node->metaData),
                           property.node->dataType);
 }
 
@@ -401,32 +472,38 @@ void appendSample(const PropertyRef& property, const void* values, std::size_t c
         report(property.policy, "A scalar sample holds one value: " + p->name);
         return;
     }
-    PropertyNode::SampleData s;
-    s.count = count;
+    // The sample goes to the file now, as Alembic's Ogawa writer streams it: the archive keeps
+    // only its offset and digest until close. Strings are packed, each ending with a zero byte.
+    std::vector<char> packed;
+    const char* bytes = static_cast<const char*>(values);
+    std::size_t size = count * p->dataType.getNumBytes();
     if (p->dataType.getPod() == Util::kStringPOD) {
         const std::string* strings = static_cast<const std::string*>(values);
         for (std::size_t i = 0; i < count; ++i) {
-            s.bytes.insert(s.bytes.end(), strings[i].begin(), strings[i].end());
-            s.bytes.push_back('\0');
+            packed.insert(packed.end(), strings[i].begin(), strings[i].end());
+            packed.push_back('\0');
         }
-    } else if (count) {
-        const char* b = static_cast<const char*>(values);
-        if (!b) {
-            report(property.policy, "A sample of property " + p->name + " has no values");
-            return;
-        }
-        s.bytes.assign(b, b + count * p->dataType.getNumBytes());
+        bytes = packed.data();
+        size = packed.size();
+    } else if (count && !bytes) {
+        report(property.policy, "A sample of property " + p->name + " has no values");
+        return;
     }
-    p->samples.push_back(std::move(s));
-    p->numSamples = p->samples.size();
-    p->lastChanged = p->numSamples - 1;
+    container::writeReplaced(*property.archive, *p);
+    container::writeSample(*property.archive, *p, size ? bytes : nullptr, size, count);
 }
 
 void replaceSamples(const PropertyRef& property, const void* values, std::size_t count) {
-    if (!property.node || !property.archive->writing) return;
-    property.node->samples.clear();
-    property.node->numSamples = 0;
-    appendSample(property, values, count);
+    PropertyNode* p = property.node;
+    if (!p || !property.archive->writing || p->type == AbcA::kCompoundProperty) return;
+    if (!p->written.empty() || p->dataType.getPod() == Util::kStringPOD || (count && !values)) {
+        report(property.policy, "Cannot replace the samples of property " + p->name);
+        return;
+    }
+    // Held until close, where the last one goes to the file.
+    const char* b = static_cast<const char*>(values);
+    property.archive->replaced[p].assign(b, b + count * p->dataType.getNumBytes());
+    p->numSamples = 1;
 }
 
 std::size_t numSamples(const PropertyRef& property) {

@@ -106,6 +106,15 @@ void digest(const void* data, std::size_t size, unsigned char out[16]) {
     }
 }
 
+void writeReplaced(ArchiveData& archive, PropertyNode& p) {
+    auto replaced = archive.replaced.find(&p);
+    if (replaced == archive.replaced.end()) return;
+    const std::vector<char> bytes = std::move(replaced->second);
+    archive.replaced.erase(replaced);
+    p.numSamples = 0;
+    writeSample(archive, p, bytes.data(), bytes.size(), bytes.size() / std::max<std::size_t>(p.dataType.getNumBytes(), 1));
+}
+
 namespace {
 
 // Metadata as the library writes it: "key=value" pairs in key order, joined by ';'.
@@ -128,102 +137,121 @@ void appendSized(std::string& s, std::uint64_t v, int width) {
     for (int i = 0; i < width; ++i) s.push_back(char((v >> (8 * i)) & 0xff));
 }
 
-// Writes groups and data blocks after the header, keeping the offset of the next byte; large
-// blocks go to the file directly.
-class Writer {
-public:
-    explicit Writer(std::FILE* file) : m_file(file) { m_buffer.reserve(kBuffer); }
+constexpr std::size_t kBuffer = std::size_t(1) << 20;
 
-    bool begin() {
-        const char header[kHeaderSize] = {'O', 'g', 'a', 'w', 'a', 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0};
-        append(header, sizeof header);
-        return m_ok;
-    }
-    // Completes the header: the root group's offset, then the byte that marks the file closed.
-    bool finish(std::uint64_t root) {
+}  // namespace
+
+Writer::Writer(std::FILE* file) : m_file(file) {
+    m_buffer.reserve(kBuffer);
+}
+Writer::~Writer() = default;
+
+bool Writer::begin() {
+    const char header[kHeaderSize] = {'O', 'g', 'a', 'w', 'a', 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0};
+    append(header, sizeof header);
+    return m_ok;
+}
+
+bool Writer::finish(std::uint64_t root) {
+    flush();
+    unsigned char offset[8];
+    for (int i = 0; i < 8; ++i) offset[i] = (unsigned char)(root >> (8 * i));
+    const unsigned char frozen = 0xff;
+    m_ok = m_ok && std::fflush(m_file) == 0 && std::fseek(m_file, 8, SEEK_SET) == 0 &&
+           std::fwrite(offset, 1, 8, m_file) == 8 && std::fflush(m_file) == 0 &&
+           std::fseek(m_file, 5, SEEK_SET) == 0 && std::fwrite(&frozen, 1, 1, m_file) == 1;
+    return m_ok;
+}
+
+std::uint64_t Writer::data(const char* bytes, std::size_t n) {
+    if (n == 0) return kDataBit;
+    const std::uint64_t at = m_at;
+    putU64(n);
+    append(bytes, n);
+    return at | kDataBit;
+}
+
+std::uint64_t Writer::sample(const char* bytes, std::size_t n, const unsigned char key[16]) {
+    if (n == 0) return kDataBit;
+    const Key k{loadLE(key, 8), loadLE(key + 8, 8), n};
+    auto found = m_samples.find(k);
+    if (found != m_samples.end()) return found->second;
+    // The entry first, so that running out of memory leaves no block the table does not know.
+    const std::uint64_t at = m_at;
+    m_samples.emplace(k, at | kDataBit);
+    putU64(kDigestSize + n);
+    append(reinterpret_cast<const char*>(key), kDigestSize);
+    append(bytes, n);
+    return at | kDataBit;
+}
+
+std::uint64_t Writer::group(const std::vector<std::uint64_t>& children) {
+    if (children.empty()) return 0;
+    const std::uint64_t at = m_at;
+    putU64(children.size());
+    for (std::uint64_t c : children) putU64(c);
+    return at;
+}
+
+void Writer::putU64(std::uint64_t v) {
+    char b[8];
+    for (int i = 0; i < 8; ++i) b[i] = char((v >> (8 * i)) & 0xff);
+    append(b, 8);
+}
+
+void Writer::append(const char* p, std::size_t n) {
+    m_at += n;
+    if (n >= kBuffer) {
         flush();
-        unsigned char offset[8];
-        for (int i = 0; i < 8; ++i) offset[i] = (unsigned char)(root >> (8 * i));
-        const unsigned char frozen = 0xff;
-        m_ok = m_ok && std::fflush(m_file) == 0 && std::fseek(m_file, 8, SEEK_SET) == 0 &&
-               std::fwrite(offset, 1, 8, m_file) == 8 && std::fflush(m_file) == 0 &&
-               std::fseek(m_file, 5, SEEK_SET) == 0 && std::fwrite(&frozen, 1, 1, m_file) == 1;
-        return m_ok;
+        m_ok = m_ok && std::fwrite(p, 1, n, m_file) == n;
+        return;
     }
+    m_buffer.append(p, n);
+    if (m_buffer.size() >= kBuffer) flush();
+}
 
-    std::uint64_t data(const char* bytes, std::size_t n) {
-        if (n == 0) return kDataBit;
-        const std::uint64_t at = m_at;
-        putU64(n);
-        append(bytes, n);
-        return at | kDataBit;
-    }
-    std::uint64_t data(const std::string& s) { return data(s.data(), s.size()); }
-    // A sample block: the digest of the values (`key`), then the values; blocks of equal values
-    // are written once.
-    std::uint64_t sample(const PropertyNode::SampleData& s, const char* key) {
-        if (s.size() == 0) return kDataBit;
-        const auto k = std::make_pair(std::string(key, kDigestSize), s.size());
-        auto found = m_samples.find(k);
-        if (found != m_samples.end()) return found->second;
-        const std::uint64_t at = m_at;
-        putU64(kDigestSize + s.size());
-        append(key, kDigestSize);
-        append(s.data(), s.size());
-        m_samples[k] = at | kDataBit;
-        return at | kDataBit;
-    }
-    std::uint64_t group(const std::vector<std::uint64_t>& children) {
-        if (children.empty()) return 0;
-        const std::uint64_t at = m_at;
-        putU64(children.size());
-        for (std::uint64_t c : children) putU64(c);
-        return at;
-    }
+void Writer::flush() {
+    m_ok = m_ok && std::fwrite(m_buffer.data(), 1, m_buffer.size(), m_file) == m_buffer.size();
+    m_buffer.clear();
+}
 
-private:
-    static constexpr std::size_t kBuffer = std::size_t(1) << 20;
-    void putU64(std::uint64_t v) {
-        char b[8];
-        for (int i = 0; i < 8; ++i) b[i] = char((v >> (8 * i)) & 0xff);
-        append(b, 8);
-    }
-    void append(const char* p, std::size_t n) {
-        m_at += n;
-        if (n >= kBuffer) {
-            flush();
-            m_ok = m_ok && std::fwrite(p, 1, n, m_file) == n;
-            return;
+void writeSample(ArchiveData& archive, PropertyNode& p, const char* values, std::size_t size, std::size_t count) {
+    PropertyNode::Written w;
+    digest(values, size, w.key);
+    w.count = count;
+    w.ref = archive.writer->sample(values, size, w.key);
+    const std::size_t index = p.numSamples;
+    // Equal blocks share an offset: the property stays constant while every sample has the first's.
+    if (index == 0 || (p.constant && w.ref == p.written[0].ref)) {
+        if (index == 0) p.written.push_back(w);
+        p.constant = true;
+    } else {
+        if (p.constant) {
+            const PropertyNode::Written first = p.written[0];
+            p.written.reserve(index + 1);
+            p.written.resize(index, first);
         }
-        m_buffer.append(p, n);
-        if (m_buffer.size() >= kBuffer) flush();
+        p.written.push_back(w);
+        p.constant = false;
     }
-    void flush() {
-        m_ok = m_ok && std::fwrite(m_buffer.data(), 1, m_buffer.size(), m_file) == m_buffer.size();
-        m_buffer.clear();
-    }
+    if (count != 1) p.scalarLike = false;
+    p.numSamples = index + 1;
+    p.lastChanged = p.numSamples - 1;
+}
 
-    std::FILE* m_file;
-    std::string m_buffer;
-    std::uint64_t m_at = 0;
-    bool m_ok = true;
-    std::map<std::pair<std::string, std::size_t>, std::uint64_t> m_samples;
-
-public:
-    bool ok() const { return m_ok; }
-};
+namespace {
 
 // The archive's object tree in the Ogawa layout.
 class ArchiveWriter {
 public:
-    explicit ArchiveWriter(Writer& out) : m_out(out) {}
+    explicit ArchiveWriter(ArchiveData& archive) : m_archive(archive), m_out(*archive.writer) {}
 
     struct Written {
         std::uint64_t ref = 0;
         unsigned char hash[16] = {0};
     };
 
-    Written object(const ObjectNode& o) {
+    Written object(ObjectNode& o) {
         std::vector<std::uint64_t> children;
         Written props = compound(o.properties);
         children.push_back(props.ref);
@@ -233,7 +261,7 @@ public:
             children.push_back(w.ref);
             appendU32(headers, std::uint32_t(c->name.size()));
             headers += c->name;
-            appendMetaDataRef(headers, c->metaData, 4);
+            appendMetaDataRef(headers, metaDataOf(c->metaData), 4);
             childHashes.append(reinterpret_cast<const char*>(w.hash), kDigestSize);
         }
         unsigned char childrenHash[16] = {0};
@@ -260,7 +288,7 @@ public:
     std::size_t maxSamples() const { return m_maxSamples; }
 
 private:
-    Written compound(const PropertyNode& p) {
+    Written compound(PropertyNode& p) {
         Written w;
         if (p.children.empty()) return w;
         std::vector<std::uint64_t> children;
@@ -268,7 +296,7 @@ private:
         for (const auto& c : p.children) {
             Written cw = c->type == AbcA::kCompoundProperty ? compound(*c) : simple(*c, headers);
             if (c->type == AbcA::kCompoundProperty) {
-                const std::string name = c->name, md = serialize(c->metaData);
+                const std::string name = c->name, md = serialize(metaDataOf(c->metaData));
                 const unsigned index = metaDataIndex(md);
                 const int width = hintWidth(std::max<std::uint64_t>(name.size(), index == kInlineMetaData ? md.size() : 0));
                 appendU32(headers, hintBits(width) << kHintShift | std::uint32_t(index) << kMetaDataShift);
@@ -289,28 +317,22 @@ private:
         return w;
     }
 
-    Written simple(const PropertyNode& p, std::string& headers) {
+    Written simple(PropertyNode& p, std::string& headers) {
+        // A replaced sample goes to the file now, where the tree puts it.
+        writeReplaced(m_archive, p);
         const bool array = p.type == AbcA::kArrayProperty;
-        const std::size_t n = p.samples.size();
+        const std::size_t n = p.numSamples;
         m_maxSamples = std::max(m_maxSamples, n);
-        std::vector<std::uint64_t> children;
-        std::vector<std::string> keys;
-        bool constant = true, scalarLike = true, homogenous = true;
-        for (std::size_t i = 0; i < n; ++i) {
-            const PropertyNode::SampleData& s = p.samples[i];
-            unsigned char key[16];
-            digest(s.data(), s.size(), key);
-            keys.emplace_back(reinterpret_cast<const char*>(key), kDigestSize);
-            if (i > 0 && (keys[i] != keys[0] || s.size() != p.samples[0].size())) constant = false;
-            if (s.count != 1) scalarLike = false;
-            if (array && p.dataType.getExtent() > 1) homogenous = false;
-        }
+        // The "homogenous" flag: scalars, and arrays of extent 1 or without samples.
+        const bool homogenous = !array || p.dataType.getExtent() <= 1 || n == 0;
+        const bool constant = n == 0 || p.constant, scalarLike = p.scalarLike;
         const std::size_t stored = constant ? std::min<std::size_t>(n, 1) : n;
+        std::vector<std::uint64_t> children;
         std::string sampleHashes;
         for (std::size_t i = 0; i < stored; ++i) {
-            const PropertyNode::SampleData& s = p.samples[i];
-            children.push_back(m_out.sample(s, keys[i].data()));
-            sampleHashes += keys[i];
+            const PropertyNode::Written& s = p.written[i];
+            children.push_back(s.ref);
+            sampleHashes.append(reinterpret_cast<const char*>(s.key), kDigestSize);
             if (array) {
                 // Dimensions follow from the size of plain values; strings state their count.
                 if (p.dataType.getPod() == Util::kStringPOD || p.dataType.getPod() == Util::kWstringPOD) {
@@ -321,7 +343,7 @@ private:
                 }
             }
         }
-        const std::string md = serialize(p.metaData);
+        const std::string md = serialize(metaDataOf(p.metaData));
         const unsigned index = metaDataIndex(md);
         const int width = hintWidth(std::max<std::uint64_t>(
             std::max<std::uint64_t>(n, p.name.size()), index == kInlineMetaData ? md.size() : 0));
@@ -373,6 +395,7 @@ private:
         }
     }
 
+    ArchiveData& m_archive;
     Writer& m_out;
     std::vector<std::string> m_table;
     std::map<std::string, unsigned> m_index;
@@ -502,10 +525,10 @@ public:
         m_table.emplace_back();  // index 0: no metadata
         while (c.left()) {
             std::string text;
-            MetaData md;
+            auto md = std::make_shared<MetaData>();
             if (!c.sizedText(text, 1)) return false;
-            if (!parseMetaData(text, md)) return m_file.fail("the metadata table holds malformed metadata");
-            m_table.push_back(md);
+            if (!parseMetaData(text, *md)) return m_file.fail("the metadata table holds malformed metadata");
+            m_table.push_back(std::move(md));
             if (m_table.size() > kInlineMetaData) return m_file.fail("the metadata table holds too many entries");
         }
         return true;
@@ -550,7 +573,6 @@ public:
             if (!metaData(c, index, 4, child->metaData)) return false;
             if (!m_file.spend(1)) return false;
             child->parent = &o;
-            child->fullName = (o.fullName == "/" ? "/" : o.fullName + "/") + child->name;
             if (!object(children[i + 1], *child, depth + 1)) return false;
             o.children.push_back(std::move(child));
         }
@@ -559,11 +581,13 @@ public:
     }
 
 private:
-    bool metaData(Cursor& c, std::uint64_t index, int width, MetaData& md) {
+    bool metaData(Cursor& c, std::uint64_t index, int width, SharedMetaData& md) {
         if (index == kInlineMetaData) {
             std::string text;
+            auto parsed = std::make_shared<MetaData>();
             if (!c.sizedText(text, width)) return false;
-            if (!parseMetaData(text, md)) return m_file.fail("malformed metadata");
+            if (!parseMetaData(text, *parsed)) return m_file.fail("malformed metadata");
+            md = std::move(parsed);
             return true;
         }
         if (index >= m_table.size()) return m_file.fail("a metadata index is past the metadata table");
@@ -707,22 +731,21 @@ private:
     }
 
     File& m_file;
-    std::vector<MetaData> m_table;
+    std::vector<SharedMetaData> m_table;
     std::uint64_t m_timeSamplings = 0;
 };
 
 }  // namespace
 
-bool writeArchive(const ArchiveData& archive, std::FILE* file) {
-    Writer out(file);
-    if (!out.begin()) return false;
+bool writeArchive(ArchiveData& archive) {
+    Writer& out = *archive.writer;
     std::vector<std::uint64_t> root;
     std::string version, library;
     appendU32(version, 0);
     appendU32(library, kLibraryVersion);
     root.push_back(out.data(version));
     root.push_back(out.data(library));
-    ArchiveWriter tree(out);
+    ArchiveWriter tree(archive);
     root.push_back(tree.object(archive.top).ref);
     root.push_back(out.data(serialize(archive.metaData)));
     // The one time sampling this layer writes: one sample per unit of time from 0.
@@ -770,7 +793,6 @@ bool readArchive(ArchiveData& archive, std::string& error) {
     if (ok && !parseMetaData(std::string(p ? p : "", n), archive.metaData))
         ok = file.fail("the archive metadata is malformed");
     ok = ok && reader.timeSamplings(root[4]) && reader.table(root[5]);
-    archive.top.fullName = "/";
     archive.top.name = "ABC";
     ok = ok && reader.object(root[2], archive.top, 0);
     if (!ok) {

@@ -3,6 +3,8 @@
 #include "MavoAlembicAttributes.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -169,5 +171,15 @@ template struct CheckAndExportAttribute<Yvec3<double>>;
 template struct CheckAndExportAttribute<YFraction1>;
 template struct CheckAndExportAttribute<YSubdF1Index>;
 template struct CheckAndExportAttribute<YMavoColour3<unsigned char>>;
+
+bool ArchiveWasClosed(const char* fileName) {
+    // The magic "Ogawa", then the byte that the writer sets to 0xff at close.
+    unsigned char header[6] = {0};
+    std::FILE* f = std::fopen(fileName, "rb");
+    if (!f) return false;
+    const bool read = std::fread(header, 1, sizeof header, f) == sizeof header;
+    std::fclose(f);
+    return read && std::memcmp(header, "Ogawa", 5) == 0 && header[5] == 0xff;
+}
 
 }  // namespace MavoAlembicIO

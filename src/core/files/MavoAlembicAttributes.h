@@ -28,4 +28,12 @@ struct CheckAndExportAttribute {
                      Alembic::Abc::OCompoundProperty& parent);
 };
 
+/// Whether the archive `fileName` was closed by its writer. Ogawa marks a file closed in its header
+/// only once all of it is written, and the library closes an archive in the destructor of its last
+/// handle, which cannot report: an archive left unmarked is one whose close failed (for want of
+/// memory or disk), which readers refuse.
+bool ArchiveWasClosed(const char* fileName);
+/// The exports' report of such an archive.
+inline constexpr const char* kArchiveNotClosed = "the archive could not be completed";
+
 }  // namespace MavoAlembicIO

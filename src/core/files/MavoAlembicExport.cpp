@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <stdexcept>
 #include <string>
 
 #include "MavoAlembicAttributes.h"
@@ -254,6 +255,7 @@ bool ExportFurNodes(const YMavoFur* const* furs, std::uint64_t numFurs, const ch
     try {
         exportAll(furs, numFurs, names, exportRatios, guideRatios, fileName, flags, clumpAttributeName,
                   extraGuides, numExported, clumps);
+        if (!ArchiveWasClosed(fileName)) throw std::runtime_error(kArchiveNotClosed);
     } catch (const std::exception& e) {
         // The archive was released while the error passed; a half-written one must not stay.
         std::remove(fileName);

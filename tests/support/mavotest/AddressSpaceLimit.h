@@ -1,11 +1,15 @@
 #pragma once
 // An address-space limit close above what this process holds, for the children of death tests that
 // show a bound refusing what the limit leaves no room for.
+#include <malloc.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <vector>
 
 namespace mavotest {
 
@@ -57,5 +61,40 @@ private:
     bool m_saved = false;
     bool m_set = false;
 };
+
+/// Runs `run(margin)` in a child process for each of `margins`, `atOnce` children at a time, each
+/// under an address-space limit `margin` bytes above what it maps when `run` starts (no room kept
+/// for other threads' heaps: a caller whose threads allocate sets M_ARENA_MAX to 1 first). Gives
+/// each child's exit code, or -1 for a child that was killed or could not be made or limited.
+template <class Run>
+std::vector<int> exitCodesUnderLimits(const std::vector<std::uint64_t>& margins, const Run& run, int atOnce) {
+    std::vector<int> codes(margins.size(), -1);
+    for (std::size_t first = 0; first < margins.size(); first += std::size_t(atOnce)) {
+        std::vector<pid_t> pids;
+        for (std::size_t k = first; k < margins.size() && k < first + std::size_t(atOnce); ++k) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                malloc_trim(0);
+                std::FILE* statm = std::fopen("/proc/self/statm", "r");
+                unsigned long pages = 0;
+                const bool read = statm && std::fscanf(statm, "%lu", &pages) == 1;
+                if (statm) std::fclose(statm);
+                rlimit limit{};
+                if (!read || getrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(255);
+                limit.rlim_cur = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + rlim_t(margins[k]);
+                if (setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(255);
+                std::_Exit(run(margins[k]));
+            }
+            pids.push_back(pid);
+        }
+        for (std::size_t i = 0; i < pids.size(); ++i) {
+            int status = 0;
+            if (pids[i] > 0 && waitpid(pids[i], &status, 0) == pids[i] && WIFEXITED(status) &&
+                WEXITSTATUS(status) != 255)
+                codes[first + i] = WEXITSTATUS(status);
+        }
+    }
+    return codes;
+}
 
 }  // namespace mavotest
