@@ -991,6 +991,35 @@ INSTANTIATE_TEST_SUITE_P(NodeAndClump, ClumpStackJitterTakenOff, ::testing::Valu
 }  // namespace studio
 namespace studio {
 
+// B's freezing of all sets on, D made over B, and a tool edit of A's clump that lets strands go keeping their
+// shapes: the groom shows D's shapes of the strands B and D share, and B's re-applying under its freezing
+// writes B's own clumped shapes, which the scene keeps for it. Saved and opened again, an edit of A gives the
+// groom it gave before saving, bit for bit.
+TEST_F(ClumpStack, AnEarlierEditOverAFrozenNodeAfterOpeningClumpsAsBeforeSaving) {
+    const std::string a = clumpEveryStrand();
+    const std::string b = toolCreateAt(0.5);
+    const std::string d = toolCreateAt(0.6);
+    ASSERT_FALSE(a.empty() || b.empty() || d.empty());
+    const std::vector<std::string> curves = clumpCurvesOf(a);
+    ASSERT_EQ(curves.size(), 1u);
+    ASSERT_TRUE(mel("setAttr " + b + ".freezeAllSets 0"));
+    ASSERT_NO_FATAL_FAILURE(manipulate(curves[0],
+                                       "-manipulateMode 1 -majorRadius 0.2 -minorRadius 0.2 -clumpEffectRadius 0.2 "
+                                       "-returnToOriginal false",
+                                       -0.25));
+    const std::string scene = m_files.file("frozenunder.ma");
+    ASSERT_TRUE(MFileIO::saveAs(MString(scene.c_str())));
+    const std::string edit = "setAttr " + setOf(a) + ".trimPercentage 0.6";
+    ASSERT_TRUE(mel(edit)) << messages(mayasim::MessageKind::Error);
+    const Groom edited = groom();
+    ASSERT_TRUE(mel("file -f -o \"" + scene + "\"", false)) << messages(mayasim::MessageKind::Error);
+    ASSERT_NO_FATAL_FAILURE(makeWideView());
+    groom();
+    ASSERT_TRUE(mel(edit)) << messages(mayasim::MessageKind::Error);
+    EXPECT_TRUE(groom() == edited) << "by up to " << largestDifference(groom(), edited) << " on "
+                                   << differing(groom(), edited).size() << " strands";
+}
+
 // B's active set frozen, which shows its members their shapes before B's clump, and B's clumped shapes are
 // kept with the scene: after opening, the scene shows the frozen groom and the thaw B's clumps, bit for bit
 // as before saving. A scene without the clumped shapes, or with a list that does not fit the records, opens
