@@ -110,8 +110,8 @@ protected:
     enum class Kept { AsSaved, LeftOut, NotFitting };
     // The saved scene written again as `scene` with each node's line of the stored list `brief` as `kept`
     // says, `unfitting` the value that does not fit; how many such lines there were.
-    static std::size_t rewriteStoredList(const std::string& saved, const std::string& scene, const std::string& brief,
-                                         Kept kept, const std::string& unfitting) {
+    static std::size_t rewriteStoredList(const std::string& saved, const std::string& scene,
+                                         const std::string& brief, Kept kept, const std::string& unfitting) {
         std::ifstream in(saved);
         std::ofstream out(scene, std::ios::trunc);
         const std::string quoted = "\"." + brief + "\"";
@@ -1003,10 +1003,11 @@ TEST_F(ClumpStack, AnEarlierEditOverAFrozenNodeAfterOpeningClumpsAsBeforeSaving)
     const std::vector<std::string> curves = clumpCurvesOf(a);
     ASSERT_EQ(curves.size(), 1u);
     ASSERT_TRUE(mel("setAttr " + b + ".freezeAllSets 0"));
-    ASSERT_NO_FATAL_FAILURE(manipulate(curves[0],
-                                       "-manipulateMode 1 -majorRadius 0.2 -minorRadius 0.2 -clumpEffectRadius 0.2 "
-                                       "-returnToOriginal false",
-                                       -0.25));
+    ASSERT_NO_FATAL_FAILURE(
+        manipulate(curves[0],
+                   "-manipulateMode 1 -majorRadius 0.2 -minorRadius 0.2 -clumpEffectRadius 0.2 "
+                   "-returnToOriginal false",
+                   -0.25));
     const std::string scene = m_files.file("frozenunder.ma");
     ASSERT_TRUE(MFileIO::saveAs(MString(scene.c_str())));
     const std::string edit = "setAttr " + setOf(a) + ".trimPercentage 0.6";

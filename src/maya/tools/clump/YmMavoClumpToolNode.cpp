@@ -929,8 +929,8 @@ MStatus YmMavoClumpToolNode::readOriginalFurStrands() {
     const MVectorArray clumped = storedVectors(self, ia_clumpedShapes);
     std::size_t clumpedCount = 0;
     for (unsigned k = 0; k < ids.length(); ++k) clumpedCount += ids[k] >= 0 ? 1 : 0;
-    const bool keptClumped = clumped.length() > 0 &&
-                             clumped.length() == clumpedCount * V && allFinite(clumped);
+    const bool keptClumped =
+        clumped.length() > 0 && clumped.length() == clumpedCount * V && allFinite(clumped);
     const auto points = [V](const MVectorArray& from, std::size_t at, std::vector<Yvec3<float>>& to) {
         to.clear();
         for (std::size_t v = 0; v < V; ++v) {
