@@ -105,6 +105,28 @@ protected:
         ASSERT_TRUE(mel("setAttr " + set + ".twist 0"));
         EXPECT_LT(largestDifference(groom(), before), 1e-6f);
     }
+    // How a stored list of each node's is written into a scene: as saved, left out, or set to a value that
+    // does not fit the records.
+    enum class Kept { AsSaved, LeftOut, NotFitting };
+    // The saved scene written again as `scene` with each node's line of the stored list `brief` as `kept`
+    // says, `unfitting` the value that does not fit; how many such lines there were.
+    static std::size_t rewriteStoredList(const std::string& saved, const std::string& scene,
+                                         const std::string& brief, Kept kept, const std::string& unfitting) {
+        std::ifstream in(saved);
+        std::ofstream out(scene, std::ios::trunc);
+        const std::string quoted = "\"." + brief + "\"";
+        std::size_t changed = 0;
+        for (std::string line; std::getline(in, line);) {
+            const std::size_t at = line.find(quoted);
+            if (at != std::string::npos) {
+                ++changed;
+                if (kept == Kept::LeftOut) continue;
+                if (kept == Kept::NotFitting) line = line.substr(0, at) + quoted + " " + unfitting;
+            }
+            out << line << "\n";
+        }
+        return changed;
+    }
     // The clump curves a tool node clumps to, their transforms' names.
     static std::vector<std::string> clumpCurvesOf(const std::string& tool) {
         std::vector<std::string> out;
@@ -382,13 +404,22 @@ protected:
                (position ? "Position " : "FloatValue ") + std::to_string(v);
     }
 
+    // A freezing of the node's, of all its sets or of its active set, turned the other way, as a setAttr.
+    static std::string drawFreeze(std::mt19937& random, const Node& node) {
+        const std::string plug = node.tool + (random() % 2 == 0 ? ".freezeAllSets" : ".freezeActiveSet");
+        const bool on = MFnDependencyNode(nodeNamed(node.tool))
+                            .findPlug(MString(plug.substr(plug.find('.') + 1).c_str()), true)
+                            .asBool();
+        return "setAttr " + plug + (on ? " 0" : " 1");
+    }
+
     // One edit drawn by the generator, one undo step; its description.
     std::string drawEdit(std::mt19937& random) {
         std::vector<std::size_t> alive;
         for (std::size_t i = 0; i < m_nodes.size(); ++i)
             if (m_nodes[i].alive) alive.push_back(i);
         Node& node = m_nodes[alive[random() % alive.size()]];
-        const int kind = int(random() % 14);
+        const int kind = int(random() % 16);
         const double y = (int(random() % 5) - 2) * 0.25;
         const std::size_t steps = mayasim::undoQueuePosition();
         std::string what;
@@ -410,6 +441,9 @@ protected:
             what = drawToolEdit(random, node, y);
         } else if (kind < 13) {
             what = drawRampKey(random, node);
+            EXPECT_TRUE(mel(what)) << what << messages(mayasim::MessageKind::Error);
+        } else if (kind > 13) {
+            what = drawFreeze(random, node);
             EXPECT_TRUE(mel(what)) << what << messages(mayasim::MessageKind::Error);
         } else {
             what = "tool create at " + std::to_string(y + 0.1);
@@ -759,6 +793,25 @@ TEST_F(ClumpStack, StrandsLetGoKeepingTheirShapesAndAddedAgainClumpFromTheEarlie
     EXPECT_TRUE(groom() == painted) << largestDifference(groom(), painted);
 }
 
+// A jitter of C's clump and C's freezing of all sets in one evaluation, with C's active set left thawed:
+// the jitter is clumped with the freezing, not left for the next evaluation, which a file's save is.
+TEST_F(ClumpStack, AJitterAndAFreezeToggleInOneEvaluationClumpTheJitter) {
+    const std::string a = clumpEveryStrand();
+    const std::string c = toolCreateAt(-0.5);
+    ASSERT_FALSE(a.empty() || c.empty());
+    const std::vector<std::string> curves = clumpCurvesOf(c);
+    ASSERT_EQ(curves.size(), 1u);
+    const Groom before = groom();
+    ASSERT_TRUE(mel("select -r " + curves[0] + "; ymMavoClump -jtr 0.5 0.6", false))
+        << messages(mayasim::MessageKind::Error);
+    ASSERT_TRUE(mel("setAttr " + c + ".freezeAllSets 0"));
+    const Groom together = groom();
+    EXPECT_GT(differing(before, together).size(), 40u) << "the jitter shows";
+    ASSERT_TRUE(MFileIO::saveAs(MString(m_files.file("jitterfrozen.ma").c_str())));
+    EXPECT_TRUE(groom() == together) << "the save clumps nothing left over, by up to "
+                                     << largestDifference(groom(), together);
+}
+
 // A's set edited while C's active set is frozen, both undone in one evaluation: C follows A while frozen,
 // so its thaw shows its clumps made from A's shapes, and the undo gives the start bit for bit.
 TEST_F(ClumpStack, AnEarlierEditWhileALaterSetIsFrozenUndoesToTheStart) {
@@ -877,28 +930,13 @@ TEST_F(ClumpStack, AJitterIsKeptWithTheScene) {
     ASSERT_TRUE(mel(edit)) << messages(mayasim::MessageKind::Error);
     const Groom twisted = groom();
     ASSERT_GT(largestDifference(twisted, jittered), 0.01f);
-    enum class Kept { AsSaved, LeftOut, NotFitting };
     for (const Kept kept : {Kept::AsSaved, Kept::LeftOut, Kept::NotFitting}) {
         SCOPED_TRACE(kept == Kept::AsSaved   ? "as saved"
                      : kept == Kept::LeftOut ? "no factors"
                                              : "one factor");
         const std::string scene = m_files.file("jitter" + std::to_string(int(kept)) + ".ma");
-        {
-            std::ifstream in(saved);
-            std::ofstream out(scene, std::ios::trunc);
-            std::size_t changed = 0;
-            for (std::string line; std::getline(in, line);) {
-                const std::size_t at = line.find("\".ols\"");
-                if (at != std::string::npos) {
-                    ++changed;
-                    if (kept == Kept::LeftOut) continue;
-                    if (kept == Kept::NotFitting)
-                        line = line.substr(0, at) + "\".ols\" -type \"doubleArray\" 1 0.5;";
-                }
-                out << line << "\n";
-            }
-            ASSERT_EQ(changed, 2u) << "the scene keeps each node's factors";
-        }
+        ASSERT_EQ(rewriteStoredList(saved, scene, "ols", kept, "-type \"doubleArray\" 1 0.5;"), 2u)
+            << "the scene keeps each node's factors";
         ASSERT_TRUE(mel("file -f -o \"" + scene + "\"", false)) << messages(mayasim::MessageKind::Error);
         ASSERT_NO_FATAL_FAILURE(makeWideView());
         EXPECT_TRUE(groom() == jittered);
@@ -976,5 +1014,70 @@ INSTANTIATE_TEST_SUITE_P(NodeAndClump, ClumpStackJitterTakenOff, ::testing::Valu
                              return info.param ? std::string("NodeDeleted")
                                                : std::string("ClumpDeletedReturning");
                          });
+
+}  // namespace studio
+namespace studio {
+
+// B's freezing of all sets on, D made over B, and a tool edit of A's clump that lets strands go keeping their
+// shapes: the groom shows D's shapes of the strands B and D share, and B's re-applying under its freezing
+// writes B's own clumped shapes, which the scene keeps for it. Saved and opened again, an edit of A gives the
+// groom it gave before saving, bit for bit.
+TEST_F(ClumpStack, AnEarlierEditOverAFrozenNodeAfterOpeningClumpsAsBeforeSaving) {
+    const std::string a = clumpEveryStrand();
+    const std::string b = toolCreateAt(0.5);
+    const std::string d = toolCreateAt(0.6);
+    ASSERT_FALSE(a.empty() || b.empty() || d.empty());
+    const std::vector<std::string> curves = clumpCurvesOf(a);
+    ASSERT_EQ(curves.size(), 1u);
+    ASSERT_TRUE(mel("setAttr " + b + ".freezeAllSets 0"));
+    ASSERT_NO_FATAL_FAILURE(
+        manipulate(curves[0],
+                   "-manipulateMode 1 -majorRadius 0.2 -minorRadius 0.2 -clumpEffectRadius 0.2 "
+                   "-returnToOriginal false",
+                   -0.25));
+    const std::string scene = m_files.file("frozenunder.ma");
+    ASSERT_TRUE(MFileIO::saveAs(MString(scene.c_str())));
+    const std::string edit = "setAttr " + setOf(a) + ".trimPercentage 0.6";
+    ASSERT_TRUE(mel(edit)) << messages(mayasim::MessageKind::Error);
+    const Groom edited = groom();
+    ASSERT_TRUE(mel("file -f -o \"" + scene + "\"", false)) << messages(mayasim::MessageKind::Error);
+    ASSERT_NO_FATAL_FAILURE(makeWideView());
+    groom();
+    ASSERT_TRUE(mel(edit)) << messages(mayasim::MessageKind::Error);
+    EXPECT_TRUE(groom() == edited) << "by up to " << largestDifference(groom(), edited) << " on "
+                                   << differing(groom(), edited).size() << " strands";
+}
+
+// B's active set frozen, which shows its members their shapes before B's clump, and B's clumped shapes are
+// kept with the scene: after opening, the scene shows the frozen groom and the thaw B's clumps, bit for bit
+// as before saving. A scene without the clumped shapes, or with a list that does not fit the records, opens
+// the same way, its records taking their shapes from the groom as before the list was kept.
+TEST_F(ClumpStack, AFrozenNodesClumpsAreKeptWithTheScene) {
+    const std::string a = clumpEveryStrand();
+    const std::string b = toolCreateAt(0.5);
+    ASSERT_FALSE(a.empty() || b.empty());
+    const Groom clumped = groom();
+    ASSERT_TRUE(mel("setAttr " + b + ".freezeActiveSet 0"));
+    const Groom frozen = groom();
+    ASSERT_GT(differing(clumped, frozen).size(), 40u);
+    const std::string saved = m_files.file("frozen.ma");
+    ASSERT_TRUE(MFileIO::saveAs(MString(saved.c_str())));
+    const std::string thaw = "setAttr " + b + ".freezeActiveSet 1";
+    ASSERT_TRUE(mel(thaw));
+    ASSERT_TRUE(groom() == clumped);
+    for (const Kept kept : {Kept::AsSaved, Kept::LeftOut, Kept::NotFitting}) {
+        SCOPED_TRACE(kept == Kept::AsSaved   ? "as saved"
+                     : kept == Kept::LeftOut ? "no clumped shapes"
+                                             : "one point");
+        const std::string scene = m_files.file("frozen" + std::to_string(int(kept)) + ".ma");
+        ASSERT_EQ(rewriteStoredList(saved, scene, "cls", kept, "-type \"vectorArray\" 1 0 1 0;"), 2u)
+            << "the scene keeps each node's list";
+        ASSERT_TRUE(mel("file -f -o \"" + scene + "\"", false)) << messages(mayasim::MessageKind::Error);
+        ASSERT_NO_FATAL_FAILURE(makeWideView());
+        EXPECT_TRUE(groom() == frozen);
+        ASSERT_TRUE(mel(thaw)) << messages(mayasim::MessageKind::Error);
+        EXPECT_TRUE(groom() == clumped) << "by up to " << largestDifference(groom(), clumped);
+    }
+}
 
 }  // namespace studio

@@ -122,7 +122,8 @@ MObject YmMavoClumpToolNode::oa_clumpChanged, YmMavoClumpToolNode::ia_clumpConsi
     YmMavoClumpToolNode::ia_unboundStrands, YmMavoClumpToolNode::ia_clumpSetMap,
     YmMavoClumpToolNode::ia_stackOrder, YmMavoClumpToolNode::ia_originalRootNormals,
     YmMavoClumpToolNode::ia_originalLengthScales, YmMavoClumpToolNode::ia_unscaledFurStrand,
-    YmMavoClumpToolNode::ia_originalKeptShapes, YmMavoClumpToolNode::ia_keptShapes;
+    YmMavoClumpToolNode::ia_originalKeptShapes, YmMavoClumpToolNode::ia_keptShapes,
+    YmMavoClumpToolNode::ia_clumpedShapes;
 
 YmMavoClumpToolNode::YmMavoClumpToolNode() = default;
 YmMavoClumpToolNode::~YmMavoClumpToolNode() {
@@ -247,6 +248,10 @@ MStatus YmMavoClumpToolNode::initialize() {
     // keeps: the groom right after a file is read shows a later node's shape where one clumps the strand.
     ia_originalKeptShapes = storedList("originalKeptShapes", "oks", MFnData::kIntArray);
     ia_keptShapes = storedList("keptShapes", "ksh", MFnData::kVectorArray);
+    // For a node with either freezing on, the shape each clumped record was last clumped to, in the order
+    // of `originalFurIndex`: the groom shows those records their original shapes, and a thaw after the
+    // file is read shows the clumped ones, as it did before saving.
+    ia_clumpedShapes = storedList("clumpedShapes", "cls", MFnData::kVectorArray);
     ia_clumpEdited = n.create("clumpEdited", "cle", MFnNumericData::kBoolean, false, &s);
     CLUMPNODE_CHECK(s);
     n.setHidden(true);
@@ -344,15 +349,16 @@ MStatus YmMavoClumpToolNode::compute(const MPlug& plug, MDataBlock& data) {
         const bool freezeAll = data.inputValue(ia_freezeAllSets).asBool();
         const bool freezeActive = data.inputValue(ia_freezeActiveSet).asBool();
         if (freezeAll != freezeAllSetsValue || freezeActive != freezeActiveSetValue) {
-            // The set's attributes changed with a change of either freezing are not dirtied again: left
-            // now, the change would be lost, and the groom would depend on whether the node evaluated
-            // between the two edits. The freezing applies first, then the set's change as its own
-            // evaluation would. A node without clumps yet is one the tool is making: its clump comes with
-            // the tool's own radius, not from a membership built here.
+            // What changed with a change of either freezing (the set's attributes, clumps an edit or a
+            // jitter listed, curves moved) is not dirtied again: left now, it would be clumped at whichever
+            // evaluation comes next, a file's save among them, or lost, and the groom would depend on
+            // whether the node evaluated between the edits. The freezing applies first, then the rest as
+            // its own evaluation would. A node without clumps yet is one the tool is making: its clump
+            // comes with the tool's own radius, not from a membership built here.
             freezeAllSetsValue = freezeAll;
             freezeActiveSetValue = freezeActive;
             updateFreezing();
-            if (!activeSetDirty || dataManager->clumpMap.empty()) return MS::kSuccess;
+            if (dataManager->clumpMap.empty()) return MS::kSuccess;
         }
         data.inputValue(ia_clumpEdited);
         bool allSets = false;
@@ -808,7 +814,7 @@ bool allFinite(const MVectorArray& vectors) {
 MStatus YmMavoClumpToolNode::writeOriginalFurStrands() {
     if (!dataManager || !fur) return MS::kFailure;
     MIntArray indices, clumpIds;
-    MVectorArray shapes, unscaled, kept;
+    MVectorArray shapes, unscaled, kept, clumped;
     MDoubleArray scales;
     MIntArray keeps;
     const auto append = [](MVectorArray& to, const std::vector<Yvec3<float>>& points) {
@@ -822,7 +828,14 @@ MStatus YmMavoClumpToolNode::writeOriginalFurStrands() {
         if (entry.second->lengthScale != 1.0) append(unscaled, entry.second->unscaledShape);
         keeps.append(entry.second->keepsShape ? 1 : 0);
         if (entry.second->keepsShape) append(kept, entry.second->currentShape);
+        if (entry.second->clumpId != kNone) append(clumped, entry.second->currentShape);
     }
+    // Only a frozen node's groom differs from its clumped shapes; a record without a whole shape leaves
+    // the list out, and the read takes the shapes from the groom as for a node that was not frozen.
+    std::size_t clumpedCount = 0;
+    for (const auto& entry : dataManager->strandMap) clumpedCount += entry.second->clumpId != kNone ? 1 : 0;
+    if ((freezeAllSetsValue && freezeActiveSetValue) || clumped.length() != clumpedCount * lastVertexCount)
+        clumped.clear();
     MDoubleArray lengths;
     for (const auto& entry : dataManager->clumpMap) lengths.append(entry.second->originalCurveLength);
     MStatus status;
@@ -845,6 +858,8 @@ MStatus YmMavoClumpToolNode::writeOriginalFurStrands() {
     status = MPlug(self, ia_originalKeptShapes).setMObject(ints.create(keeps));
     CLUMPNODE_CHECK(status);
     status = MPlug(self, ia_keptShapes).setMObject(vectors.create(kept));
+    CLUMPNODE_CHECK(status);
+    status = MPlug(self, ia_clumpedShapes).setMObject(vectors.create(clumped));
     CLUMPNODE_CHECK(status);
     return status;
 }
@@ -903,6 +918,12 @@ MStatus YmMavoClumpToolNode::readOriginalFurStrands() {
         keptCount += keeps[k] == 1 ? 1 : 0;
     }
     keptLetGo = keptLetGo && kept.length() == keptCount * V && allFinite(kept);
+    // The same for a frozen node's clumped shapes: V points for each record with a clump, or none.
+    const MVectorArray clumped = storedVectors(self, ia_clumpedShapes);
+    std::size_t clumpedCount = 0;
+    for (unsigned k = 0; k < ids.length(); ++k) clumpedCount += ids[k] >= 0 ? 1 : 0;
+    const bool keptClumped =
+        clumped.length() > 0 && clumped.length() == clumpedCount * V && allFinite(clumped);
     const auto points = [V](const MVectorArray& from, std::size_t at, std::vector<Yvec3<float>>& to) {
         to.clear();
         for (std::size_t v = 0; v < V; ++v) {
@@ -910,8 +931,10 @@ MStatus YmMavoClumpToolNode::readOriginalFurStrands() {
             to.emplace_back(float(p.x), float(p.y), float(p.z));
         }
     };
-    std::size_t nextUnscaled = 0, nextKept = 0;
+    std::size_t nextUnscaled = 0, nextKept = 0, nextClumped = 0;
     for (unsigned k = 0; k < indices.length(); ++k) {
+        const std::size_t clumpedAt = nextClumped;
+        if (ids[k] >= 0) nextClumped += V;
         const double scale = keptScales ? scales[k] : 1.0;
         const std::size_t unscaledAt = nextUnscaled;
         if (scale != 1.0) nextUnscaled += V;
@@ -946,6 +969,8 @@ MStatus YmMavoClumpToolNode::readOriginalFurStrands() {
         r.keepsShape = keepsShape;
         if (keepsShape)
             points(kept, keptAt, r.currentShape);
+        else if (keptClumped && ids[k] >= 0)
+            points(clumped, clumpedAt, r.currentShape);
         else
             r.currentShape.assign(strand->vertices(), strand->vertices() + strand->numVertices());
         r.clumpId = ids[k] < 0 ? kNone : std::uint64_t(ids[k]);

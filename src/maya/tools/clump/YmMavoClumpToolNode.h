@@ -139,8 +139,8 @@ public:
     MStatus connectionBroken(const MPlug& plug, const MPlug& otherPlug, bool asSrc) override;
 
     static MObject ia_stackOrder;
-    static MObject ia_originalRootNormals, ia_originalLengthScales, ia_unscaledFurStrand, ia_originalKeptShapes,
-        ia_keptShapes;
+    static MObject ia_originalRootNormals, ia_originalLengthScales, ia_unscaledFurStrand,
+        ia_originalKeptShapes, ia_keptShapes, ia_clumpedShapes;
     static MObject oa_clumpChanged, ia_clumpConsistent, ia_inputClumpCurve, ia_freezeAllSets, ia_freezeActiveSet,
         ia_fixIngrown, ia_preserveLength, ia_trim, ia_originalFurIndex, ia_originalFurStrand, ia_clumpIds,
         ia_originalFur, ia_originalCurveLengths, ia_clumpEdited, ia_attrChanged, ia_color, ia_rootColour,
