@@ -24,6 +24,10 @@
 #endif
 #endif
 
+// The sanitizer's allocator maps its own regions, whatever M_ARENA_MAX says, and dies instead of failing an
+// allocation when a limit refuses one of them: the sanitizer build leaves this test out, as it leaves out
+// the sweep's limits, and the optimised build runs it.
+#ifndef ARCHIVE_MEMORY_UNDER_ASAN
 namespace {
 
 namespace Abc = Alembic::Abc;
@@ -52,11 +56,6 @@ int exportUnderLimit(const YMavoFur* fur, const std::string& path) {
 }
 
 TEST(AlembicExport, PastTheAddressSpaceLimitTheExportFailsAndTheProcessLives) {
-#ifdef ARCHIVE_MEMORY_UNDER_ASAN
-    // The sanitizer's allocator maps its own regions, whatever M_ARENA_MAX says, and dies instead of
-    // failing an allocation when a limit refuses one of them.
-    GTEST_SKIP() << "address-space limits do not apply to the sanitizer's allocator";
-#endif
     const auto child = [] {
         // Every thread's allocations from the one heap that grows the mapped size: another arena's
         // heap grows within address space reserved before the limit.
@@ -93,3 +92,4 @@ TEST(AlembicExport, PastTheAddressSpaceLimitTheExportFailsAndTheProcessLives) {
 }
 
 }  // namespace
+#endif
