@@ -449,7 +449,7 @@ private:
 public:
     // State flags and decision inputs; the decision tables are bound to them.
     bool mMasterDensityChanged = false, mGroomDensityScaleChanged = false, mGrowthSeedChanged = false;
-    bool mGroomIsFresh = false, mGroomIsJustLoaded = false;
+    bool mGroomIsFresh = false, mGroomIsJustLoaded = false, mGroomIsReadBetweenComputes = false;
     bool mPhaseIsGroom = false, mPhaseIsPlay = false, mPhaseIsRecord = false;
     bool mGroomFilePathIsValid = false, mUpdateFilePathIsValid = false, mCurveFilePathIsValid = false,
          mBakeFilePathIsValid = false;

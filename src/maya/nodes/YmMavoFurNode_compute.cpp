@@ -158,7 +158,10 @@ void YmMavoFurNode::readUpdateInputs(MDataBlock& block, const std::string& prefi
     const bool uvSetNameHasChanged = uvSetName != mUVSetName;
     mUVSetName = uvSetName;
 
-    mGroomIsJustLoaded = false;
+    // A groom read since the last compute (its path set, a scene imported or referenced) is just loaded
+    // in this one, as one the compute reads itself.
+    mGroomIsJustLoaded = mGroomIsReadBetweenComputes;
+    mGroomIsReadBetweenComputes = false;
 
     const double masterDensity = block.inputValue(ia_masterDensity).asDouble();
     mMasterDensityChanged = differs(masterDensity, mMasterDensity);

@@ -95,6 +95,10 @@ MStatus YmMavoFurNode::readGroomFile(Phase, const MString& path) {
         mMaskChecksum = mZappedChecksum = mSeparatedChecksum = mNonDeformableChecksum = kStrandListNotApplied;
         if (result == 0) {
             mSubdIsBuilt = true;
+            // The groom lies on the file's surface until a compute builds the mesh's and takes its frames
+            // on it: this one, or the next when the groom is read outside a compute.
+            mGroomIsJustLoaded = true;
+            if (!mIsComputing) mGroomIsReadBetweenComputes = true;
             status = MStatus::kSuccess;
         } else {
             yMavoMsg << yMavoError << "YmMavoFurNode::readGroomFile() - Fur node " << name().asChar() << " "

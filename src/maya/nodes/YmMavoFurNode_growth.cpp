@@ -75,7 +75,7 @@ MStatus YmMavoFurNode::compute_update_groomLoad(MDataBlock& block) {
             const Phase phase = static_cast<Phase>(block.inputValue(ia_phase).asShort());
             const MString path = block.inputValue(ia_groomFilePath).asString();
             const short displayProperty = block.inputValue(ia_displayProperty).asShort();
-            mGroomIsJustLoaded = readGroomFile(phase, path) == MStatus::kSuccess;
+            readGroomFile(phase, path);
             // The strand-to-paint-vertex map belonged to the strands before the load.
             mPaintStrandVertices.clear();
             // Values painted before the load survive it only when the strands are still the same ones.
