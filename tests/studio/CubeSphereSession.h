@@ -161,11 +161,13 @@ protected:
         EXPECT_TRUE(mayasim::movePointer({1, 1}));
     }
 
-    // The clump tool node listed now and not in `before`; empty unless there is exactly one.
-    static std::string newNode(const std::vector<std::string>& before) {
+    // The node of the type (a clump tool node unless named) listed now and not in `before`; empty unless
+    // there is exactly one.
+    static std::string newNode(const std::vector<std::string>& before,
+                               const std::string& type = "ymMavoClumpToolNode") {
         std::string found;
         int count = 0;
-        for (const std::string& n : nodesOfType("ymMavoClumpToolNode"))
+        for (const std::string& n : nodesOfType(type))
             if (std::find(before.begin(), before.end(), n) == before.end()) found = n, ++count;
         EXPECT_EQ(count, 1);
         return count == 1 ? found : std::string();

@@ -45,15 +45,6 @@ protected:
         }
         return count;
     }
-    // The fur node listed now and not in `before`; empty unless there is exactly one.
-    static std::string newFurNode(const std::vector<std::string>& before) {
-        std::string found;
-        int count = 0;
-        for (const std::string& n : nodesOfType("ymMavoFurNode"))
-            if (std::find(before.begin(), before.end(), n) == before.end()) found = n, ++count;
-        EXPECT_EQ(count, 1);
-        return count == 1 ? found : std::string();
-    }
 };
 
 // The groom read back from its file lies on the surface the node builds from the head again, whichever
@@ -65,6 +56,15 @@ TEST_F(FurFile, TheRootFramesComeBackWithTheGroomBitForBitOnEveryLoad) {
     struct Load {
         const char* name;
         std::function<std::string(const std::string& scene, const std::string& copy)> run;
+    };
+    // The scene brought into this one by `file` with the flags; the fur node it brought.
+    const auto bringIn = [](const std::string& flags) {
+        return [flags](const std::string& scene, const std::string&) {
+            const std::vector<std::string> before = nodesOfType("ymMavoFurNode");
+            EXPECT_TRUE(mel("file " + flags + " \"" + scene + "\"", false))
+                << messages(mayasim::MessageKind::Error);
+            return newNode(before, "ymMavoFurNode");
+        };
     };
     const Load loads[] = {
         {"the scene opened again",
@@ -94,20 +94,8 @@ TEST_F(FurFile, TheRootFramesComeBackWithTheGroomBitForBitOnEveryLoad) {
              EXPECT_TRUE(mel("setAttr " + m_furShape + ".phase 0", false));
              return m_furShape;
          }},
-        {"the scene imported",
-         [](const std::string& scene, const std::string&) {
-             const std::vector<std::string> before = nodesOfType("ymMavoFurNode");
-             EXPECT_TRUE(mel("file -i -ns \"imp\" \"" + scene + "\"", false))
-                 << messages(mayasim::MessageKind::Error);
-             return newFurNode(before);
-         }},
-        {"the scene referenced",
-         [](const std::string& scene, const std::string&) {
-             const std::vector<std::string> before = nodesOfType("ymMavoFurNode");
-             EXPECT_TRUE(mel("file -r -ns \"ref\" \"" + scene + "\"", false))
-                 << messages(mayasim::MessageKind::Error);
-             return newFurNode(before);
-         }},
+        {"the scene imported", bringIn("-i -ns \"imp\"")},
+        {"the scene referenced", bringIn("-r -ns \"ref\"")},
     };
     // Strands clumped leave the head at a slant, so that their extensions bend along the root normals.
     ASSERT_FALSE(clumpEveryStrand().empty());
