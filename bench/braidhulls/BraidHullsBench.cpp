@@ -10,6 +10,7 @@
 // strands are laid out afresh, untimed, before its hulls are generated: hull generation scales
 // the free rings it finds in place.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <omp.h>
 
 #include <algorithm>
@@ -436,6 +437,11 @@ void RefusedRows(benchmark::internal::Benchmark* b) {
 // to 1.5). The densities stay below what the slot's bound admits (about 12.8 million instances).
 void BM_DebrisPeak(benchmark::State& state) {
     mavobench::Threads threads(1);
+    // glibc raises its mmap threshold each time a mapped block is freed, so after the first row the
+    // buffers come from the heap, where the resident growth a row measures depends on the holes the
+    // rows before it left (the first row read 0.74 to 1.05 from one run to the next). The threshold
+    // set once keeps it where a fresh process starts: every buffer of a row is mapped for it alone.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     std::vector<Strand> strands(kStrands);
     std::vector<Strand*> list;
     for (Strand& s : strands) list.push_back(&s);
