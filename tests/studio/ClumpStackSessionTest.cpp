@@ -580,10 +580,6 @@ TEST_P(ClumpStackSequences, UndoRedoReverseCommuteAndReopen) {
 
 INSTANTIATE_TEST_SUITE_P(Shards, ClumpStackSequences, ::testing::Range(0, ClumpStackSequences::kShards));
 
-}  // namespace studio
-
-namespace studio {
-
 // A scene saved before the order was kept has no `stackOrder`: its nodes read 0 and stack in the order of
 // their elements of furChanged, as they did; a node made over them after opening goes on top.
 TEST_F(ClumpStack, AScenesNodesWithoutAnOrderStackByTheirElements) {
@@ -631,9 +627,6 @@ TEST_F(ClumpStack, AScenesNodesWithoutAnOrderStackByTheirElements) {
     ASSERT_FALSE(c.empty());
     EXPECT_GT(stackOrder(c), 0);
 }
-
-}  // namespace studio
-namespace studio {
 
 // Strands a clump lets go of without going back to their shapes before it keep the shapes they have: a
 // twist of the earlier node A and its reverse leave them as they were, and the twist does not move them.
@@ -908,9 +901,6 @@ TEST_F(ClumpStack, TheFirstEditsAfterOpeningClumpAsBeforeSaving) {
     }
 }
 
-}  // namespace studio
-namespace studio {
-
 // A jitter of the later clump B is kept with the scene: after opening, an edit of the earlier node A
 // re-applies B from A's new shapes with the jitter on them, bit for bit as before saving. A scene without
 // the jitters' factors, or with a list that does not fit the records, opens as saved with its records
@@ -950,9 +940,6 @@ TEST_F(ClumpStack, AJitterIsKeptWithTheScene) {
     }
 }
 
-}  // namespace studio
-namespace studio {
-
 // Strands B's clump let go of without returning them keep their shapes through the scene: after opening, an
 // edit of the earlier node A leaves them as the same edit did before saving, bit for bit.
 TEST_F(ClumpStack, StrandsLetGoKeepTheirShapesWithTheScene) {
@@ -977,9 +964,6 @@ TEST_F(ClumpStack, StrandsLetGoKeepTheirShapesWithTheScene) {
     EXPECT_TRUE(groom() == twisted) << "by up to " << largestDifference(groom(), twisted) << " on "
                                     << differing(groom(), twisted).size() << " strands";
 }
-
-}  // namespace studio
-namespace studio {
 
 // A jitter of a later clump, then that clump's part taken off: the node deleted, or the clump deleted with
 // its strands returned to their shapes to clump from. An edit of the earlier node A, which re-applies the
@@ -1014,9 +998,6 @@ INSTANTIATE_TEST_SUITE_P(NodeAndClump, ClumpStackJitterTakenOff, ::testing::Valu
                              return info.param ? std::string("NodeDeleted")
                                                : std::string("ClumpDeletedReturning");
                          });
-
-}  // namespace studio
-namespace studio {
 
 // B's freezing of all sets on, D made over B, and a tool edit of A's clump that lets strands go keeping their
 // shapes: the groom shows D's shapes of the strands B and D share, and B's re-applying under its freezing

@@ -786,20 +786,20 @@ MStatus YmMavoClumpToolNode::shouldSave(const MPlug& plug, bool&) {
 namespace {
 
 // A stored array of the node's; empty where the plug holds none, as in a scene saved before it was kept.
-MVectorArray storedVectors(const MObject& node, const MObject& attribute) {
+template <class Fn>
+auto storedArray(const MObject& node, const MObject& attribute) -> decltype(Fn().array()) {
     MStatus status;
     const MObject data = MPlug(node, attribute).asMObject(&status);
-    return status && !data.isNull() ? MFnVectorArrayData(data).array() : MVectorArray();
+    return status && !data.isNull() ? Fn(data).array() : decltype(Fn().array())();
+}
+MVectorArray storedVectors(const MObject& node, const MObject& attribute) {
+    return storedArray<MFnVectorArrayData>(node, attribute);
 }
 MDoubleArray storedDoubles(const MObject& node, const MObject& attribute) {
-    MStatus status;
-    const MObject data = MPlug(node, attribute).asMObject(&status);
-    return status && !data.isNull() ? MFnDoubleArrayData(data).array() : MDoubleArray();
+    return storedArray<MFnDoubleArrayData>(node, attribute);
 }
 MIntArray storedInts(const MObject& node, const MObject& attribute) {
-    MStatus status;
-    const MObject data = MPlug(node, attribute).asMObject(&status);
-    return status && !data.isNull() ? MFnIntArrayData(data).array() : MIntArray();
+    return storedArray<MFnIntArrayData>(node, attribute);
 }
 
 bool allFinite(const MVectorArray& vectors) {
@@ -817,6 +817,7 @@ MStatus YmMavoClumpToolNode::writeOriginalFurStrands() {
     MVectorArray shapes, unscaled, kept, clumped;
     MDoubleArray scales;
     MIntArray keeps;
+    std::size_t clumpedCount = 0;
     const auto append = [](MVectorArray& to, const std::vector<Yvec3<float>>& points) {
         for (const Yvec3<float>& p : points) to.append(MVector(p.x, p.y, p.z));
     };
@@ -828,12 +829,13 @@ MStatus YmMavoClumpToolNode::writeOriginalFurStrands() {
         if (entry.second->lengthScale != 1.0) append(unscaled, entry.second->unscaledShape);
         keeps.append(entry.second->keepsShape ? 1 : 0);
         if (entry.second->keepsShape) append(kept, entry.second->currentShape);
-        if (entry.second->clumpId != kNone) append(clumped, entry.second->currentShape);
+        if (entry.second->clumpId != kNone) {
+            append(clumped, entry.second->currentShape);
+            ++clumpedCount;
+        }
     }
     // Only a frozen node's groom differs from its clumped shapes; a record without a whole shape leaves
     // the list out, and the read takes the shapes from the groom as for a node that was not frozen.
-    std::size_t clumpedCount = 0;
-    for (const auto& entry : dataManager->strandMap) clumpedCount += entry.second->clumpId != kNone ? 1 : 0;
     if ((freezeAllSetsValue && freezeActiveSetValue) || clumped.length() != clumpedCount * lastVertexCount)
         clumped.clear();
     MDoubleArray lengths;
