@@ -130,6 +130,10 @@ void BraidSet::updateAllEmptyBraidStrands(bool updateAll, bool updateReference) 
     Braid braid;
     std::vector<const Strand*> parents;
     std::vector<double> transformed;
+    // The evaluation's one bound: every pass of every braid it builds takes from what the passes
+    // before it left, in slot order, so that many braids each within the bound cannot together
+    // hold the session for many times it.
+    std::uint64_t spent = 0;
     for (const auto& slot : braids) {
         if (!slot || !(updateAll || slot->isEmpty())) continue;
         SingleBraidData& b = *slot;
@@ -138,6 +142,7 @@ void BraidSet::updateAllEmptyBraidStrands(bool updateAll, bool updateReference) 
         parents.clear();
         b.refusedNumSamples = 0;
         b.refusedSmoothing = SmoothingWork();
+        b.hullWorkBefore = 0;
         if (!lockTopology) {
             ClearStrands(b.refRootStrand, b.refFinalStrands);
             b.refHullWork = 0;
@@ -145,7 +150,7 @@ void BraidSet::updateAllEmptyBraidStrands(bool updateAll, bool updateReference) 
             if ((updateReference || b.refFinalStrands.empty()) && b.refCurve.isUsable()) {
                 const CurveData& c = b.refCurve;
                 SetUpScratchBraid(braid, b);
-                braid.setMaxHullWork(maxHullWork);
+                braid.setMaxHullWork(maxHullWork - std::min(maxHullWork, spent));
                 braid.updateRootCurve(reinterpret_cast<const double(*)[4]>(c.cvs.data()),
                                       static_cast<unsigned>(c.numCVs()), c.knots.data(), CurveDegree(c),
                                       c.numNormals(), reinterpret_cast<const double(*)[3]>(c.normalValues.data()),
@@ -157,11 +162,13 @@ void BraidSet::updateAllEmptyBraidStrands(bool updateAll, bool updateReference) 
                 // Past the bound the edit makes nothing for the braid: not its current pose either.
                 if (braid.getRefusedSmoothing().work != 0) {
                     b.refusedSmoothing = braid.getRefusedSmoothing();
+                    b.hullWorkBefore = spent;
                     b.refHullWork = 0;
                     b.hullWork = 0;
                     ClearStrands(b.rootStrand, b.finalStrands);
                     continue;
                 }
+                spent = SaturatingAdd(spent, b.refHullWork);
             }
             if (!b.refFinalStrands.empty()) {
                 refCurve = &b.refRootStrand;
@@ -176,7 +183,7 @@ void BraidSet::updateAllEmptyBraidStrands(bool updateAll, bool updateReference) 
             continue;
         }
         SetUpScratchBraid(braid, b);
-        braid.setMaxHullWork(maxHullWork - std::min(maxHullWork, b.refHullWork));
+        braid.setMaxHullWork(maxHullWork - std::min(maxHullWork, spent));
         // L = worldMatrix x inverse(parentFrame), the parent frame taken as rigid.
         double L[4][4];
         const double* p = parentFrame[3];
@@ -209,9 +216,12 @@ void BraidSet::updateAllEmptyBraidStrands(bool updateAll, bool updateReference) 
         b.refusedNumSamples = braid.getRefusedNumSamples();
         braid.updateFinalStrands(refCurve, refCurve ? parents.data() : nullptr);
         b.refusedSmoothing = braid.getRefusedSmoothing();
+        if (b.refusedSmoothing.work != 0) b.hullWorkBefore = spent;
         b.hullWork = b.refusedSmoothing.work != 0 ? 0 : braid.getHullWork();
+        spent = SaturatingAdd(spent, b.hullWork);
         TransferDataFromBraid(b.rootStrand, b.finalStrands, braid);
     }
+    strandHullWork = spent;
 }
 
 namespace {
@@ -235,10 +245,10 @@ std::string SmoothingRefusalText(std::uint64_t index, const SingleBraidData& b, 
                        " ray-segment meetings and " + std::to_string(refused.separation) +
                        " separation tests would take " + std::to_string(refused.work / 1000u) +
                        " ns of one core, more than the " + std::to_string(bound / 1000u) +
-                       " ns one edit of a braid's hulls may take";
+                       " ns one evaluation of the braids' hulls may take";
     if (spent != 0)
         text += " (" + std::to_string(std::min(spent, bound) / 1000u) +
-                " ns of it taken by its other hull passes)";
+                " ns of it taken by the hull passes before it)";
     return text + attributes.str() + "; " + leftOut;
 }
 
@@ -248,7 +258,7 @@ std::string BraidSet::strandRefusal(std::uint64_t index) const {
     const SingleBraidData* b = getBraid(index);
     if (!b) return std::string();
     if (b->refusedSmoothing.work != 0)
-        return SmoothingRefusalText(index, *b, b->refusedSmoothing, maxHullWork, b->refHullWork,
+        return SmoothingRefusalText(index, *b, b->refusedSmoothing, maxHullWork, b->hullWorkBefore,
                                     "its hulls and fibers are left out");
     if (b->refusedNumSamples == 0) return std::string();
     const std::uint32_t ring =
@@ -262,8 +272,9 @@ std::string BraidSet::strandRefusal(std::uint64_t index) const {
 std::string BraidSet::scalpRefusal(std::uint64_t index) const {
     const SingleBraidData* b = getBraid(index);
     if (!b || b->refusedScalpSmoothing.work == 0) return std::string();
-    // The bound that held it back: the scalp's own, or the edit's with what the braid's strands took.
-    const std::uint64_t spent = SaturatingAdd(b->refHullWork, b->hullWork);
+    // The bound that held it back: the scalp's own, or the evaluation's with what the strands' passes
+    // and the scalp pieces of the braids before it took.
+    const std::uint64_t spent = b->scalpHullWorkBefore;
     const std::uint64_t own = scalp->internals().maxSmoothingWork;
     const bool edit = maxHullWork - std::min(maxHullWork, spent) < own;
     return SmoothingRefusalText(index, *b, b->refusedScalpSmoothing, edit ? maxHullWork : own,
@@ -271,6 +282,8 @@ std::string BraidSet::scalpRefusal(std::uint64_t index) const {
 }
 
 void BraidSet::updateScalpConnections() {
+    // The strands' work is spent once, by the pass that follows them.
+    const std::uint64_t strandWork = std::exchange(strandHullWork, 0);
     scalpIndex.clear();
     ScalpHandOver& h = handOver;
     for (const auto& b : braids)
@@ -291,13 +304,13 @@ void BraidSet::updateScalpConnections() {
         h.properties.push_back(&b->scalpProperties);
         h.connections.push_back(b->refScalpConnections.empty() ? nullptr : b->refScalpConnections.data());
         h.connectionLengths.push_back(b->refScalpConnections.size());
-        h.hullWorkLeft.push_back(maxHullWork -
-                                 std::min(maxHullWork, SaturatingAdd(b->refHullWork, b->hullWork)));
     }
     // The pointer lists are taken once every per-braid list has its final place.
     for (const auto& c : h.children) h.childLists.push_back(c.data());
-    // Each braid's scalp pieces take what its strands' hulls left of the edit's bound.
-    scalp->setSmoothingWorkLeft(h.hullWorkLeft);
+    // The braids' scalp pieces take, in order, what the strands' passes of the evaluation left of its
+    // bound (each within the scalp's own bound).
+    scalp->setSmoothingWorkLeft({});
+    scalp->setSharedSmoothingWork(maxHullWork - std::min(maxHullWork, strandWork));
     scalp->updateScalpStrands(h.roots.data(), h.childLists.data(), h.childCounts.data(), h.properties.data(),
                               h.roots.size(), parentFrame, lockTopology ? h.connections.data() : nullptr,
                               h.connectionLengths.data());
@@ -309,7 +322,12 @@ void BraidSet::updateScalpConnections() {
         if (!b) continue;
         const std::uint64_t r = scalpIndex[i];
         b->refusedScalpSmoothing = r < refused.size() ? refused[r] : SmoothingWork();
-        if (b->refusedScalpSmoothing.work != 0) scalpIndex[i] = kNoScalpIndex;
+        b->scalpHullWorkBefore = 0;
+        if (b->refusedScalpSmoothing.work != 0) {
+            const std::vector<std::uint64_t>& before = scalp->internals().sharedSmoothingTakenBefore;
+            b->scalpHullWorkBefore = SaturatingAdd(strandWork, r < before.size() ? before[r] : 0);
+            scalpIndex[i] = kNoScalpIndex;
+        }
     }
 }
 

@@ -70,13 +70,19 @@ struct SingleBraidData : public InputBraidData {
     /// take more than CurveGenerator::kMaxStrandBytes), 0 when it refused none.
     std::uint64_t refusedNumSamples = 0;
     /// The hull work the last strand update refused (the reference pose's or the current pose's,
-    /// more than was left of the braid's edit bound, see setMaxHullWork), all 0 when it refused
+    /// more than was left of the evaluation's bound, see setMaxHullWork), all 0 when it refused
     /// none. A refused reference pose leaves the braid without strands as a refused current pose
     /// does.
     SmoothingWork refusedSmoothing;
     /// What the hulls of the reference strands and of the current strands weighed when they were
     /// made (0 for none): the scalp pass takes what is left of the bound beside them.
     std::uint64_t refHullWork = 0, hullWork = 0;
+    /// With refusedSmoothing: what the passes of the evaluation before the refused one took of its
+    /// bound (the braids' before it, and its own reference pose's); 0 otherwise.
+    std::uint64_t hullWorkBefore = 0;
+    /// With refusedScalpSmoothing: the same for its scalp pieces (every strand pass of the
+    /// evaluation, and the pieces of the braids on the scalp before it); 0 otherwise.
+    std::uint64_t scalpHullWorkBefore = 0;
     /// The same for the braid's scalp patches and colliders at the last updateScalpConnections:
     /// the braid was then left off the scalp.
     SmoothingWork refusedScalpSmoothing;
@@ -119,10 +125,11 @@ public:
     /// and with the topology locked the reference strands when missing or with `updateReference`.
     /// Layout and ring counts are clamped where they enter (3..10 strands, 4..256 ring vertices).
     void updateAllEmptyBraidStrands(bool updateAll, bool updateReference);
-    /// The most hull work one edit of a braid takes on (HullGenerator::kMaxSmoothingWork unless
-    /// set), shared by its passes: the reference pose's hulls take from it first, the current
-    /// pose's from what they left, and the scalp pass's from what both left (within the scalp's
-    /// own bound). Each pass is weighed before it runs against what is left: past it the braid is
+    /// The most hull work one evaluation takes on (HullGenerator::kMaxSmoothingWork unless set),
+    /// shared by the passes of every braid that updateAllEmptyBraidStrands builds, in slot order
+    /// (a braid's reference pose, then its current pose), and then by the next
+    /// updateScalpConnections's pieces, braid by braid (each within the scalp's own bound). Each
+    /// pass is weighed before it runs against what the passes before it left: past it the braid is
     /// left without strands (or off the scalp), the others unchanged.
     void setMaxHullWork(std::uint64_t work) { maxHullWork = work; }
     std::uint64_t getMaxHullWork() const { return maxHullWork; }
@@ -263,6 +270,9 @@ private:
     std::vector<std::unique_ptr<SingleBraidData>> braids;
     std::vector<std::uint64_t> scalpIndex;
     std::uint64_t maxHullWork = HullGenerator::kMaxSmoothingWork;
+    /// What the last updateAllEmptyBraidStrands's passes took of the bound, for the scalp pass that
+    /// follows it; spent once, by that pass.
+    std::uint64_t strandHullWork = 0;
     std::unique_ptr<Scalp> scalp;
 
     /// What the scalp borrows from the last updateScalpConnections, kept until the next one.
@@ -274,7 +284,6 @@ private:
         std::vector<const ScalpProperties*> properties;
         std::vector<const double*> connections;
         std::vector<std::uint64_t> connectionLengths;
-        std::vector<std::uint64_t> hullWorkLeft;
     } handOver;
 
     /// Whether slot `index` still holds the braid, with the same number of final strands, that

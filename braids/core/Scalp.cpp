@@ -61,6 +61,10 @@ void Scalp::setSmoothingWorkLeft(const std::vector<std::uint64_t>& left) {
     m->smoothingWorkLeft = left;
 }
 
+void Scalp::setSharedSmoothingWork(std::uint64_t work) {
+    m->sharedSmoothingWork = work;
+}
+
 Mesh& Scalp::editScalpMesh() {
     m->bvhDirty = true;
     m->patchesDirty = true;

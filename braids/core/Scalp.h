@@ -43,6 +43,9 @@ public:
     /// take (what the braid's own hulls left of it); a root without an entry, or every root while
     /// none is set, may take the whole of setMaxSmoothingWork. Kept for the following updates.
     void setSmoothingWorkLeft(const std::vector<std::uint64_t>& left);
+    /// What the next update's braids' patches and colliders may take together, root strand by
+    /// root strand in order, each within its own bound (UINT64_MAX unless set: no shared bound).
+    void setSharedSmoothingWork(std::uint64_t work);
 
     /// The patches of braid rootIndex of the last update. An index outside the last update's
     /// braids gives no patches (null pointers), never another braid's.

@@ -294,8 +294,9 @@ void Scalp::Internals::computePatchesHull() {
     // The pass's iterations are set first: each multiplies the world rays weighed.
     hullGenerator.setNumIntersectorIterations(6);
     refusedSmoothing.assign(numRootStrands, SmoothingWork());
+    sharedSmoothingTakenBefore.assign(numRootStrands, 0);
     std::vector<bool> hulled(numSites, true);
-    std::uint64_t allowed = 0;
+    std::uint64_t allowed = 0, taken = 0;
     std::vector<const Strand*> pieces;
     for (std::uint64_t r = 0; r < numRootStrands && r + 1 < childOffsets.size(); ++r) {
         if (childOffsets[r + 1] >= siteOffsets.size()) break;
@@ -304,9 +305,13 @@ void Scalp::Internals::computePatchesHull() {
         pieces.clear();
         for (std::size_t k = k0; k < k1; ++k) pieces.insert(pieces.end(), {list[k], list[numSites + k]});
         const SmoothingWork asked = hullGenerator.weighSmoothing(pieces.data(), pieces.size(), list.size());
-        const std::uint64_t left = smoothingWorkFor(r);
+        // Its own bound, and what the roots admitted before it left of the shared one.
+        const std::uint64_t left =
+            std::min(smoothingWorkFor(r), sharedSmoothingWork - std::min(sharedSmoothingWork, taken));
+        sharedSmoothingTakenBefore[r] = taken;
         if (asked.work <= left) {
             allowed = allowed > UINT64_MAX - left ? UINT64_MAX : allowed + left;
+            taken = taken > UINT64_MAX - asked.work ? UINT64_MAX : taken + asked.work;
             continue;
         }
         refusedSmoothing[r] = asked;
@@ -322,8 +327,9 @@ void Scalp::Internals::computePatchesHull() {
         listCounts.push_back(counts[i]);
     }
     // The pass together may take what its braids may each (a pass of no braid's pieces, one braid's
-    // worth).
-    hullGenerator.setMaxSmoothingWork(allowed != 0 ? allowed : maxSmoothingWork);
+    // worth), and no more than the shared bound.
+    hullGenerator.setMaxSmoothingWork(
+        std::min(allowed != 0 ? allowed : maxSmoothingWork, sharedSmoothingWork));
     // A refusal of the pass (its memory, or work past what the braids may take together) leaves
     // every braid it would have hulled with its own hulls, each refused as the pass was.
     if (!hullGenerator.computeHulls(strands.data(), strands.size(), list.data(), list.size(), false, lists.data(),

@@ -80,6 +80,10 @@ struct Scalp::Internals {
     std::vector<SmoothingWork> refusedSmoothing;
     std::uint64_t maxSmoothingWork = HullGenerator::kMaxSmoothingWork;
     std::vector<std::uint64_t> smoothingWorkLeft;
+    /// What the roots' pieces may take together, in root order (setSharedSmoothingWork), and per
+    /// root strand what the roots admitted before it took of it at the last update.
+    std::uint64_t sharedSmoothingWork = UINT64_MAX;
+    std::vector<std::uint64_t> sharedSmoothingTakenBefore;
     /// What root strand r's patches and colliders may take: maxSmoothingWork, or less where its
     /// edit's other passes took their share.
     std::uint64_t smoothingWorkFor(std::uint64_t r) const {

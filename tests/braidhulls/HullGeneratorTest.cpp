@@ -1287,6 +1287,11 @@ TEST(HullGenerator, TheRaysWeighingIsTheSameAtEveryTeamSizeAndARefusalStopsAtThe
         EXPECT_EQ(weighed[0].work > bound, c.refused) << weighed[0].work;
         EXPECT_LE(weighed[0].work, bound + perSegment);
         EXPECT_GT(weighed[0].separation, 0u);
+        // The work is its parts at their costs: the smoothed values, the ray fans' segments met and
+        // the separation's tests of ring vertices against them, each counted once.
+        EXPECT_EQ(weighed[0].work, weighed[0].smoothed * HullGenerator::kSmoothedValuePicoseconds +
+                                       weighed[0].rays * HullGenerator::kLocalRaySegmentPicoseconds +
+                                       weighed[0].separation * HullGenerator::kSeparationTestPicoseconds);
     }
 }
 

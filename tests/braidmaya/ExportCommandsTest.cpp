@@ -769,7 +769,7 @@ TEST_F(ExportCommands, ABraidPastTheSmoothingBoundIsLeftOutOfTheExportAndUndoBri
             return w.rfind("ymBraidCore: braidShape (curve c1Shape): braid 1: hulls of ", 0) == 0 &&
                    w.find("passes") != std::string::npos &&
                    w.find("ray-segment meetings") != std::string::npos &&
-                   w.find(std::string(" ns one edit of a braid's hulls may take ") + c.typed +
+                   w.find(std::string(" ns one evaluation of the braids' hulls may take ") + c.typed +
                           "; its hulls and fibers are left out") != std::string::npos;
         })) << "the warning names the node, the curve, the braid, the passes, the work and what was typed";
 
@@ -866,8 +866,8 @@ TEST_F(ExportCommands, TheHullPassesOfOneBraidEditShareOneBound) {
     const std::string& w = warnings[0];
     EXPECT_EQ(w.rfind("ymBraidCore: braidShape (curve c1Shape): braid 1: hulls of ", 0), 0u) << w;
     EXPECT_NE(
-        w.find("ns one edit of a braid's hulls may take (" + std::to_string(ref / 1000u) +
-               " ns of it taken by its other hull passes) (StrandsSmoothness 1, FlyAwayLoopOffset 2, "
+        w.find("ns one evaluation of the braids' hulls may take (" + std::to_string(ref / 1000u) +
+               " ns of it taken by the hull passes before it) (StrandsSmoothness 1, FlyAwayLoopOffset 2, "
                "SamplingRate 40, MaxNumSamples 5000, NumRadialDiv 16); its hulls and fibers are left out"),
         std::string::npos)
         << w;
@@ -878,33 +878,112 @@ TEST_F(ExportCommands, TheHullPassesOfOneBraidEditShareOneBound) {
     EXPECT_EQ(braids.getBraid(1)->refusedSmoothing.work, 0u);
 }
 
-// On a scalp the braid's scalp pieces take what its strands' hulls left of the edit's bound: with
-// the bound lowered to just above what the denser braid's strands take, its pieces no longer fit
-// and it is left off the scalp with its own hulls, while the other braid stays on the scalp.
-TEST_F(ExportCommands, TheScalpPassTakesWhatTheBraidsHullsLeftOfTheEditsBound) {
+// On a scalp the braids' scalp pieces take, braid by braid, what the evaluation's strand passes
+// left of its bound: an edit of braid 1 rebuilds its strands and then hulls both braids' pieces.
+// With the bound lowered to what braid 1's strands, braid 0's pieces and half of braid 1's pieces
+// ask for together (each within it alone), braid 0 stays on the scalp and braid 1 is left off it
+// with its own hulls, the warning naming it and what the passes before it took.
+TEST_F(ExportCommands, TheScalpPassTakesWhatTheStrandsLeftOfTheEvaluationsBound) {
     ASSERT_NO_FATAL_FAILURE(makeTwoScalpBraids(core));
-    ASSERT_TRUE(mel("setAttr c1Shape.SamplingRate 40"));
     node->checkAndUpdateBraids();
     auto& braids = const_cast<orvo::trelix::BraidSet&>(node->getAllBraids());
     const std::vector<std::uint64_t> both = {0, 1};
     ASSERT_EQ(braids.getScalpIndex(), both);
-    const std::uint64_t spent0 = braids.getBraid(0)->hullWork, spent1 = braids.getBraid(1)->hullWork;
-    ASSERT_GT(spent1, spent0);
+    // What the edit asks for: braid 1's strands, then (with nothing left for them) each braid's
+    // pieces, weighed and refused.
+    ASSERT_TRUE(mel("setAttr c1Shape.SamplingRate 40"));
+    node->checkAndUpdateBraids();
+    const std::uint64_t strands = braids.getBraid(1)->hullWork;
+    ASSERT_GT(strands, 0u);
     ASSERT_TRUE(mayasim::undo());
     node->checkAndUpdateBraids();
-    // Braid 1's strands fit the bound with nothing to spare; braid 0's pieces fit beside its own.
-    braids.setMaxHullWork(spent1);
+    braids.setMaxHullWork(strands);
+    ASSERT_TRUE(mel("setAttr c1Shape.SamplingRate 40"));
+    node->checkAndUpdateBraids();
+    EXPECT_EQ(braids.getScalpIndex(), (std::vector<std::uint64_t>{orvo::trelix::BraidSet::kNoScalpIndex,
+                                                                  orvo::trelix::BraidSet::kNoScalpIndex}));
+    const std::uint64_t pieces0 = braids.getBraid(0)->refusedScalpSmoothing.work;
+    const std::uint64_t pieces1 = braids.getBraid(1)->refusedScalpSmoothing.work;
+    ASSERT_GT(pieces0, 0u);
+    ASSERT_GT(pieces1, 0u);
+    ASSERT_TRUE(mayasim::undo());
+    braids.setMaxHullWork(orvo::trelix::HullGenerator::kMaxSmoothingWork);
+    node->checkAndUpdateBraids();
+    ASSERT_EQ(braids.getScalpIndex(), both);
 
+    const std::uint64_t bound = strands + pieces0 + pieces1 / 2;
+    ASSERT_LT(std::max({strands, pieces0, pieces1}), bound) << "each pass alone is within the bound";
+    braids.setMaxHullWork(bound);
     mayasim::clearMessages();
     ASSERT_TRUE(mel("setAttr c1Shape.SamplingRate 40"));
     node->checkAndUpdateBraids();
     const std::vector<std::string> warnings = mayasim::messageTexts(mayasim::MessageKind::Warning);
     ASSERT_EQ(warnings.size(), 1u) << (warnings.empty() ? std::string() : warnings[0]);
-    EXPECT_NE(warnings[0].find(
-                  " ns of it taken by its other hull passes) (StrandsSmoothness 1, FlyAwayLoopOffset 2, "
-                  "SamplingRate 40, MaxNumSamples 5000, NumRadialDiv 16); its scalp hulls are left out"),
+    EXPECT_EQ(warnings[0].rfind("ymBraidCore: braidShape (curve c1Shape): braid 1: hulls of ", 0), 0u)
+        << warnings[0];
+    EXPECT_NE(warnings[0].find(" ns one evaluation of the braids' hulls may take (" +
+                               std::to_string((strands + pieces0) / 1000u) +
+                               " ns of it taken by the hull passes before it) (StrandsSmoothness 1, "
+                               "FlyAwayLoopOffset 2, SamplingRate 40, MaxNumSamples 5000, NumRadialDiv 16); "
+                               "its scalp hulls are left out"),
               std::string::npos)
         << warnings[0];
     EXPECT_EQ(braids.getScalpIndex(), (std::vector<std::uint64_t>{0, orvo::trelix::BraidSet::kNoScalpIndex}));
+    for (const auto& s : braids.getBraid(0)->finalStrands) EXPECT_EQ(s->hullTypes, 3u) << "on the scalp";
     for (const auto& s : braids.getBraid(1)->finalStrands) EXPECT_EQ(s->hullTypes, 1u) << "its own hulls";
+}
+
+// The braids one evaluation builds share its hull bound, in slot order: three braids connected at
+// once, each asking for the same work w, under a bound of 1.5 w (each within it alone, as they are
+// under the default bound at 5,000 samples, where ten would hold the session for most of a minute).
+// Braid 0 is built; braids 1 and 2 are left out, each with a warning naming the node, its curve and
+// the braid, and what the passes before it took of the bound. Undone and connected again under the
+// default bound, all three are built.
+TEST_F(ExportCommands, TheBraidsOfOneEvaluationShareOneHullBound) {
+    for (const char* name : {"c0", "c1", "c2"}) makeCurve(name);
+    ASSERT_TRUE(mel("ymMavoConnectCurveToBraid braidShape c0 c1 c2"));
+    node->checkAndUpdateBraids();
+    auto& braids = const_cast<orvo::trelix::BraidSet&>(node->getAllBraids());
+    std::uint64_t work[3];
+    for (unsigned k = 0; k < 3; ++k) {
+        ASSERT_NE(braids.getBraid(k), nullptr);
+        ASSERT_GT(strandCount(k), 0u) << k;
+        work[k] = braids.getBraid(k)->hullWork;
+    }
+    ASSERT_GT(work[0], 0u);
+    ASSERT_EQ(work[1], work[0]) << "the same curves ask for the same work";
+    ASSERT_EQ(work[2], work[0]);
+    ASSERT_TRUE(mayasim::undo());
+    node->checkAndUpdateBraids();
+
+    const std::uint64_t bound = work[0] + work[0] / 2;
+    braids.setMaxHullWork(bound);
+    mayasim::clearMessages();
+    ASSERT_TRUE(mel("ymMavoConnectCurveToBraid braidShape c0 c1 c2"));
+    node->checkAndUpdateBraids();
+    EXPECT_GT(strandCount(0), 0u) << "the first braid is built";
+    EXPECT_EQ(strandCount(1), 0u);
+    EXPECT_EQ(strandCount(2), 0u);
+    const std::vector<std::string> warnings = mayasim::messageTexts(mayasim::MessageKind::Warning);
+    ASSERT_EQ(warnings.size(), 2u);
+    for (unsigned k = 1; k < 3; ++k) {
+        const std::string& w = warnings[k - 1];
+        EXPECT_EQ(w.rfind("ymBraidCore: braidShape (curve c" + std::to_string(k) + "Shape): braid " +
+                              std::to_string(k) + ": hulls of ",
+                          0),
+                  0u)
+            << w;
+        EXPECT_NE(w.find(" ns of one core, more than the " + std::to_string(bound / 1000u) +
+                         " ns one evaluation of the braids' hulls may take (" +
+                         std::to_string(work[0] / 1000u) + " ns of it taken by the hull passes before it)"),
+                  std::string::npos)
+            << w;
+        EXPECT_NE(w.find("; its hulls and fibers are left out"), std::string::npos) << w;
+    }
+
+    ASSERT_TRUE(mayasim::undo());
+    braids.setMaxHullWork(orvo::trelix::HullGenerator::kMaxSmoothingWork);
+    ASSERT_TRUE(mel("ymMavoConnectCurveToBraid braidShape c0 c1 c2"));
+    node->checkAndUpdateBraids();
+    for (unsigned k = 0; k < 3; ++k) EXPECT_GT(strandCount(k), 0u) << k;
 }

@@ -640,6 +640,44 @@ TEST(BraidSetScalp, AnAllocationFailingInTheScalpPassLeavesTheBraidsWithTheirOwn
     }
 }
 
+// An export's writing is weighed over its braids together: three braids whose writing takes each
+// two fifths of what one export may take are each within the bound alone; the first two are
+// admitted, and the third, past the bound with their writing, is left out with a line naming it,
+// its writing and what the braids before it took.
+TEST(BraidSetExport, TheWritingOfTheExportsBraidsIsWeighedTogether) {
+    BraidSet set;
+    for (int k = 0; k < 3; ++k) {
+        InputBraidData& b = *set.editBraidData(std::uint64_t(k));
+        b.curve = Wavy(10.0 * k);
+        b.fiberProperties.NumFibers = 40;
+    }
+    set.updateAllEmptyBraidStrands(false, false);
+    FibersGenerator generator;
+    std::uint64_t fibers = 0;
+    for (std::uint64_t k = 0; k < 3; ++k) {
+        const FibersGenerator::Estimate e = set.estimateBraidFibers(generator, k, 0);
+        ASSERT_GT(e.fibers, 0u) << k;
+        if (k > 0) ASSERT_EQ(e.fibers, fibers) << "the braids write the same fibers";
+        fibers = e.fibers;
+    }
+    BraidSet::FiberExportCopies copies;
+    copies.picosecondsPerFiber = 2 * kMaxOperationWork / 5 / fibers;
+    const std::uint64_t each = fibers * copies.picosecondsPerFiber;
+    ASSERT_LE(each, kMaxOperationWork) << "each braid alone is within the bound";
+    ASSERT_GT(3 * each, kMaxOperationWork);
+    std::vector<std::string> refusals;
+    const std::vector<bool> admitted = set.admitExportFibers(generator, 0, copies, &refusals);
+    EXPECT_EQ(admitted, (std::vector<bool>{true, true, false}));
+    ASSERT_EQ(refusals.size(), 1u);
+    EXPECT_EQ(refusals[0],
+              "braid 2: writing its 40 fibers would take the export " + std::to_string(each / 1000u) +
+                  " ns of one core (NumFibers 40, SamplingRate " +
+                  std::to_string(int(set.getBraid(2)->curveProperties.SamplingRate)) + ", MaxNumSamples " +
+                  std::to_string(set.getBraid(2)->curveProperties.MaxNumSamples) + "), past the " +
+                  std::to_string(kMaxOperationWork / 1000u) + " ns one export may take with the " +
+                  std::to_string(2 * each / 1000u) + " ns of the braids before it; its fibers are left out");
+}
+
 TEST(BraidSetScalp, FibersGrowFromThePatchesThroughTheFinalStrands) {
     std::vector<float> storage[2];
     for (int pass = 0; pass < 2; ++pass) {
