@@ -1,6 +1,7 @@
 // The braid node on curves fed as the braid command wires them: outputs, refusals, the stretch lock
 // and the evaluations a change costs.
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <maya/MCommandResult.h>
 #include <maya/MDGModifier.h>
 #include <maya/MDoubleArray.h>
@@ -20,6 +21,8 @@
 #include <mayasim/Session.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <sstream>
 #include <string>
 
@@ -28,7 +31,16 @@
 #include "Ybraid.h"
 #include "YbraidHull.h"
 #include "YmMavoBraidNode.h"
+#include "mavotest/AddressSpaceLimit.h"
 #include "mavotest/TempDir.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define BRAID_NODE_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BRAID_NODE_UNDER_ASAN 1
+#endif
+#endif
 
 namespace {
 
@@ -325,3 +337,52 @@ TEST_F(BraidNodeTest, AHullOfMoreSegmentsThanAMayaMeshHoldsIsRefusedAndSmallerOn
 }
 
 }  // namespace
+
+// The sanitizer's allocator maps its own regions and dies instead of failing an allocation when a
+// limit refuses one of them: the sanitizer build leaves this test out, and the optimised build runs it.
+#ifndef BRAID_NODE_UNDER_ASAN
+namespace {
+
+// Under an address-space limit a hull's bytes are weighed against what the process may still take
+// before anything is allocated: 10,000,000 segments (about 11 GB) and 1,000,000 (about 1.1 GB) under
+// a limit 1 GiB above what the process maps are refused with a warning naming the node, the
+// segments, the bytes and the headroom, the braid itself standing; 100,000 segments (about 110 MB)
+// are then built. Without the weighing the larger hulls run out of memory inside the compute.
+TEST_F(BraidNodeTest, AHullPastWhatTheProcessMayStillTakeIsRefusedAndTheSessionLives) {
+    feedStraightCurve(10.0);
+    MCommandResult r;
+    ASSERT_TRUE(mayasim::executeMel("setAttr braidShape.showHull 1", r));
+    ASSERT_EQ(MFnMesh(output("outHull")).numVertices(), 36) << "evaluated once before the limit";
+    const auto child = [&] {
+        // Every allocation from the one heap that grows the mapped size.
+        if (mallopt(M_ARENA_MAX, 1) != 1) std::_Exit(2);
+        if (!mavotest::limitAddressSpace(std::uint64_t(1) << 30)) std::_Exit(3);
+        const struct {
+            int segments, vertices;  // vertices 0: refused
+        } cases[] = {{10000000, 0}, {1000000, 0}, {100000, 400004}};
+        int code = 10;
+        for (const auto& c : cases) {
+            if (!mayasim::executeMel("setAttr braidShape.hullSegments " + std::to_string(c.segments), false))
+                std::_Exit(code);
+            WarningCapture warnings;
+            if (MFnMesh(output("outHull")).numVertices() != c.vertices) std::_Exit(code + 1);
+            const std::string said = warnings.text();
+            const std::string expected =
+                "braidShape: no hull, hullSegments " + std::to_string(c.segments) + " would take ";
+            if (c.vertices == 0 && (said.find(expected) == std::string::npos ||
+                                    said.find(" bytes this process may still take") == std::string::npos)) {
+                std::fprintf(stderr, "%s\n", said.c_str());
+                std::_Exit(code + 2);
+            }
+            if (c.vertices != 0 && !said.empty()) std::_Exit(code + 3);
+            if (node->refused()) std::_Exit(code + 4);
+            code += 10;
+        }
+        std::_Exit(0);
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(child(), testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+#endif

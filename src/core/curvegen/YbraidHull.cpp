@@ -7,6 +7,22 @@
 #include "Ybraid.h"
 #include "nurbs/Yknotseq.h"
 
+YbraidHullCounts yBraidHullCounts(const YbraidHullOptions& o) {
+    const std::uint64_t S = std::uint64_t(std::max(o.segments, 1));
+    YbraidHullCounts c;
+    c.vertices = 4 * (S + 1);
+    // Four quads a segment, a cap at the end ring (and with internal faces at every inner ring).
+    c.faces = 4 * S + (o.internalFaces ? S : 1);
+    c.faceVertices = 4 * c.faces;
+    return c;
+}
+
+std::uint64_t yBraidHullMeshBytes(const YbraidHullOptions& o) {
+    const YbraidHullCounts c = yBraidHullCounts(o);
+    return c.vertices * (sizeof(Yvec3<double>) + 2 * sizeof(float)) +
+           (c.faces + c.faceVertices) * sizeof(int);
+}
+
 bool yBraidHull(const Ybraid& braid, const YbraidHullOptions& o, YbraidHullMesh& mesh, std::string& why) {
     mesh = YbraidHullMesh();
     const int N = braid.sampleCount, S = o.segments;
@@ -37,6 +53,13 @@ bool yBraidHull(const Ybraid& braid, const YbraidHullOptions& o, YbraidHullMesh&
     const Yvec3<float>& b = braid.strandPoints[std::size_t(2 * N)];
     const double minX = std::min(a.x, b.x), maxX = std::max(a.x, b.x);
     const double minY = std::min(a.y, b.y), maxY = std::max(a.y, b.y);
+    // Sized once: grown element by element the lists would take up to twice their bytes.
+    const YbraidHullCounts counts = yBraidHullCounts(o);
+    mesh.points.reserve(counts.vertices);
+    mesh.u.reserve(counts.vertices);
+    mesh.v.reserve(counts.vertices);
+    mesh.faceCounts.reserve(counts.faces);
+    mesh.faceConnects.reserve(counts.faceVertices);
     Yvec3<double> T0, N0;
     braid.getT0N0(T0, N0, 0);
     for (int i = 0; i <= S; ++i) {

@@ -3,13 +3,13 @@
 
 #include <maya/MDagPath.h>
 #include <maya/MDataBlock.h>
-#include <maya/MDrawContext.h>
-#include <maya/MFnDagNode.h>
-#include <maya/MMatrix.h>
 #include <maya/MDataHandle.h>
+#include <maya/MDoubleArray.h>
+#include <maya/MDrawContext.h>
 #include <maya/MFloatArray.h>
 #include <maya/MFloatPointArray.h>
 #include <maya/MFnCompoundAttribute.h>
+#include <maya/MFnDagNode.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MFnEnumAttribute.h>
 #include <maya/MFnMesh.h>
@@ -19,21 +19,25 @@
 #include <maya/MFnNurbsCurveData.h>
 #include <maya/MFnTypedAttribute.h>
 #include <maya/MIntArray.h>
+#include <maya/MMatrix.h>
 #include <maya/MPlug.h>
 #include <maya/MPoint.h>
 #include <maya/MPointArray.h>
-#include <maya/MDoubleArray.h>
 #include <maya/MRampAttribute.h>
+#include <orvo/YMemoryHeadroom.h>
 
 #include <cmath>
+#include <cstdint>
 #include <initializer_list>
 #include <limits>
+#include <new>
+#include <string>
 
 #include "YGLMavoMatrixScope.h"
 #include "YMavoMsg.h"
+#include "Ybraid.h"
 #include "YbraidHull.h"
 #include "YnunbsMaya.h"
-#include "Ybraid.h"
 
 namespace {
 
@@ -465,6 +469,68 @@ MStatus createProfile(const Ybraid& braid, MObject& data, int k, float e, float 
 
 }  // namespace
 
+namespace {
+
+/// The most bytes making the hull mesh of `options` holds at once: the built mesh, the node's
+/// Maya arrays of it (points, coordinates, face counts for the faces and for their UVs, the face
+/// list), and the host mesh made from them with its UV assignment twice over (the host copies a
+/// mesh it writes to or hands on). Measured at 100,000 and 1,000,000 segments the peak is 0.8 of it.
+std::uint64_t hullPeakBytes(const YbraidHullOptions& options) {
+    const YbraidHullCounts c = yBraidHullCounts(options);
+    const std::uint64_t arrays =
+        c.vertices * (sizeof(MPoint) + 2 * sizeof(float)) + (2 * c.faces + c.faceVertices) * sizeof(int);
+    const std::uint64_t hostMesh = arrays + c.faceVertices * sizeof(int);
+    return yBraidHullMeshBytes(options) + arrays + 2 * hostMesh;
+}
+
+/// Makes the hull mesh of the braid into `data`; false with the reason in `why` when the braid
+/// cannot have one, when making it would take more than this process may still take (weighed
+/// before anything is allocated), or when an allocation fails all the same.
+bool buildHull(const Ybraid& braid, const YbraidHullOptions& options, MObject& data, MStatus& status,
+               std::string& why) {
+    if (options.segments >= 1 && options.segments <= kBraidHullMaxSegments) {
+        const std::uint64_t bytes = hullPeakBytes(options);
+        const std::uint64_t headroom = YMemoryHeadroom::processHeadroom();
+        if (headroom != 0 && bytes > headroom) {
+            why = "hullSegments " + std::to_string(options.segments) + " would take " +
+                  std::to_string(bytes) + " bytes, more than the " + std::to_string(headroom) +
+                  " bytes this process may still take";
+            return false;
+        }
+    }
+    try {
+        YbraidHullMesh mesh;
+        if (!yBraidHull(braid, options, mesh, why)) return false;
+        const unsigned numVertices = unsigned(mesh.points.size()),
+                       numFaces = unsigned(mesh.faceCounts.size());
+        MPointArray points(numVertices);
+        MFloatArray u(numVertices), v(numVertices);
+        for (unsigned k = 0; k < numVertices; ++k) {
+            const auto& p = mesh.points[k];
+            points[k] = MPoint(p.x, p.y, p.z);
+            u[k] = mesh.u[k];
+            v[k] = mesh.v[k];
+        }
+        MIntArray counts(numFaces), connects(unsigned(mesh.faceConnects.size()));
+        for (unsigned k = 0; k < numFaces; ++k) counts[k] = mesh.faceCounts[k];
+        for (unsigned k = 0; k < connects.length(); ++k) connects[k] = mesh.faceConnects[k];
+        mesh = YbraidHullMesh();
+        MFnMesh fn;
+        fn.create(int(numVertices), int(numFaces), points, counts, connects, data, &status);
+        if (status) {
+            fn.clearUVs();
+            fn.setUVs(u, v);
+            status = fn.assignUVs(counts, connects);
+        }
+    } catch (const std::bad_alloc&) {
+        why = "hullSegments " + std::to_string(options.segments) + ": its memory could not be allocated";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 MStatus YmMavoBraidNode::compute(const MPlug& plug, MDataBlock& block) {
     Internals& s = *m;
     if (plug == ca_Braid) {
@@ -522,25 +588,9 @@ MStatus YmMavoBraidNode::compute(const MPlug& plug, MDataBlock& block) {
         s.hull.height = float(block.inputValue(ia_HullHeight).asDouble());
         (void)block.inputValue(ia_ShowHull).asBool();
         MObject data = MFnMeshData().create();
-        YbraidHullMesh mesh;
         std::string why;
-        if (usable && yBraidHull(s.braid, s.hull, mesh, why)) {
-            MPointArray points;
-            for (const auto& p : mesh.points) points.append(MPoint(p.x, p.y, p.z));
-            MIntArray counts, connects, uvCounts;
-            for (int c : mesh.faceCounts) counts.append(c), uvCounts.append(c);
-            for (int c : mesh.faceConnects) connects.append(c);
-            MFloatArray u, v;
-            for (float x : mesh.u) u.append(x);
-            for (float x : mesh.v) v.append(x);
-            MFnMesh fn;
-            fn.create(int(points.length()), int(counts.length()), points, counts, connects, data, &status);
-            if (status) {
-                fn.clearUVs();
-                fn.setUVs(u, v);
-                status = fn.assignUVs(uvCounts, connects);
-            }
-        } else if (usable) {
+        if (usable && !buildHull(s.braid, s.hull, data, status, why)) {
+            data = MFnMeshData().create();
             yMavoMsg << yMavoWarn << "YmMavoBraidNode::compute() - " << MFnDependencyNode(thisMObject()).name().asChar()
                      << ": no hull, " << why << std::endl;
         }
