@@ -17,6 +17,7 @@
 #include "YGLMavoStrandsVBO.h"
 #include "YMavoFur.h"
 #include "YMavoFurOwner.h"
+#include "YMavoMsg.h"
 
 namespace {
 
@@ -187,45 +188,72 @@ bool YGLMavoFur::searchForSelectedStrandsIn2DScreenRectangle(float x, float y, f
     const std::uint64_t words = (s + 31) / 32;
     if (s == 0 || n < 2 || m_strandsVBO->vertexBufferId() == 0) return true;
 
-    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 0, m_strandsVBO->vertexBufferId());
+    // Errors left by earlier calls are said here, so that the checks below are the search's own.
+    YMAVO_GL_CHECK();
+    // A search that cannot run says so and finds nothing, with false: never an empty success.
+    const auto failed = [&](const char* why) {
+        yMavoMsg << yMavoError
+                 << "YGLMavoFur::searchForSelectedStrandsIn2DScreenRectangle() - the strand search of " << s
+                 << " strands of " << n << " vertices failed: " << why << std::endl;
+        m_selectionWords.clear();
+        glUseProgram(0);
+        glBindBuffer(GL_SHADER_STORAGE_BUFFER, 0);
+        glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 0, 0);
+        glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 1, 0);
+        YMAVO_GL_CHECK();
+        return false;
+    };
+    unsigned groupSize = 32;
+    std::uint64_t strandsPerGroup = 32;
+    YGL4::ShadersBase* kernel = nullptr;
+    if (n <= 64) {
+        groupSize = unsigned(std::min<std::uint64_t>(32 * n, maxGroupInvocations()));
+        kernel = GetOrCreateSelectionShaderV2(groupSize);
+    } else {
+        // One invocation a result word, 32 invocations a group.
+        strandsPerGroup = 1024;
+        kernel = GetOrCreateSelectionShaderV1();
+    }
+    if (!kernel) return failed("its program could not be built");
+    // Each dispatch takes the strands within the context's work-group count and its positions within one
+    // storage block, from offsets that are aligned for both the positions and the result words.
+    const YGLMavoDispatchLimits limits = yMavoGLDispatchLimits();
+    const std::uint64_t step =
+        yMavoGLItemsPerDispatch(limits, strandsPerGroup, 12 * n, 32 * limits.alignment);
+    if (step == 0) return failed("one strand passes what a dispatch of this context takes");
+
     const unsigned result = GetSelectionGLBufferId();
     glBindBuffer(GL_SHADER_STORAGE_BUFFER, result);
     glBufferData(GL_SHADER_STORAGE_BUFFER, GLsizeiptr(words * 4), nullptr, GL_STREAM_READ);
     glClearBufferData(GL_SHADER_STORAGE_BUFFER, GL_R32UI, GL_RED_INTEGER, GL_UNSIGNED_INT, nullptr);
-    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 1, result);
-    YMAVO_GL_CHECK();
+    if (YMAVO_GL_CHECK() != 0) return failed("its result buffer could not be made");
 
-    unsigned groupSize = 32;
-    GLuint groups = 0;
-    YGL4::ShadersBase* kernel = nullptr;
-    if (n <= 64) {
-        groupSize = unsigned(std::min<std::uint64_t>(32 * n, maxGroupInvocations()));
-        groups = GLuint((s + 31) / 32);
-        kernel = GetOrCreateSelectionShaderV2(groupSize);
-    } else {
-        groups = GLuint((s + 1023) / 1024);
-        kernel = GetOrCreateSelectionShaderV1();
+    const float cx = float(2.0 * double(x) / vw - 1.0);
+    const float cy = float(2.0 * double(y) / vh - 1.0);
+    const float rx = float(2.0 * double(width) / vw) * 0.5f;
+    const float ry = float(2.0 * double(height) / vh) * 0.5f;
+    glUseProgram(kernel->shaderProgramID());
+    glUniform3ui(0, groupSize, 1, 1);
+    glUniformMatrix4fv(1, 1, GL_FALSE, matrix.data());
+    glUniform1ui(3, GLuint(n));
+    glUniform3f(4, cx - rx, cy - ry, -1.0f);
+    glUniform3f(5, cx + rx, cy + ry, 1.0f);
+    const unsigned vertexBuffer = m_strandsVBO->vertexBufferId();
+    for (std::uint64_t first = 0; first < s; first += step) {
+        const std::uint64_t count = std::min(step, s - first);
+        glBindBufferRange(GL_SHADER_STORAGE_BUFFER, 0, vertexBuffer, GLintptr(12 * n * first),
+                          GLsizeiptr(12 * n * count));
+        glBindBufferRange(GL_SHADER_STORAGE_BUFFER, 1, result, GLintptr(4 * (first / 32)),
+                          GLsizeiptr(4 * ((count + 31) / 32)));
+        glUniform1ui(2, GLuint(count));
+        glDispatchCompute(GLuint((count + strandsPerGroup - 1) / strandsPerGroup), 1, 1);
     }
-    if (kernel) {
-        const float cx = float(2.0 * double(x) / vw - 1.0);
-        const float cy = float(2.0 * double(y) / vh - 1.0);
-        const float rx = float(2.0 * double(width) / vw) * 0.5f;
-        const float ry = float(2.0 * double(height) / vh) * 0.5f;
-        glUseProgram(kernel->shaderProgramID());
-        glUniform3ui(0, groupSize, 1, 1);
-        glUniformMatrix4fv(1, 1, GL_FALSE, matrix.data());
-        glUniform1ui(2, GLuint(s));
-        glUniform1ui(3, GLuint(n));
-        glUniform3f(4, cx - rx, cy - ry, -1.0f);
-        glUniform3f(5, cx + rx, cy + ry, 1.0f);
-        glDispatchCompute(groups, 1, 1);
-        YMAVO_GL_CHECK();
-    }
+    if (YMAVO_GL_CHECK() != 0) return failed("the context refused a dispatch");
     glMemoryBarrier(GL_BUFFER_UPDATE_BARRIER_BIT);
     m_selectionWords.assign(words, 0u);
     glBindBuffer(GL_SHADER_STORAGE_BUFFER, result);
     glGetBufferSubData(GL_SHADER_STORAGE_BUFFER, 0, GLsizeiptr(words * 4), m_selectionWords.data());
-    YMAVO_GL_CHECK();
+    if (YMAVO_GL_CHECK() != 0) return failed("its result could not be read back");
     if (s % 32) m_selectionWords.back() &= (1u << (s % 32)) - 1u;
 
     std::size_t hits = 0;

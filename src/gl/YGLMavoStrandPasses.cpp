@@ -184,18 +184,8 @@ YGL4::ShadersBase* GetOrCreateStrandUpdateVBOShader() {
 
 }  // namespace
 
-namespace {
-
-// What one compute dispatch of this context may take: work groups along x, bytes of one storage block,
-// and the alignment of a storage range's offset. The GL minimums stand in for answers that are missing.
-struct DispatchLimits {
-    std::uint64_t groups = 65535;
-    std::uint64_t blockBytes = std::uint64_t(1) << 27;
-    std::uint64_t alignment = 256;
-};
-
-DispatchLimits dispatchLimits() {
-    DispatchLimits limits;
+YGLMavoDispatchLimits yMavoGLDispatchLimits() {
+    YGLMavoDispatchLimits limits;
     GLint groups = 0, alignment = 0;
     GLint64 block = 0;
     glGetIntegeri_v(GL_MAX_COMPUTE_WORK_GROUP_COUNT, 0, &groups);
@@ -207,6 +197,14 @@ DispatchLimits dispatchLimits() {
     return limits;
 }
 
+std::uint64_t yMavoGLItemsPerDispatch(const YGLMavoDispatchLimits& limits, std::uint64_t perGroup,
+                                      std::uint64_t bytesPerItem, std::uint64_t granularity) {
+    const std::uint64_t most = std::min(limits.groups * perGroup, limits.blockBytes / bytesPerItem);
+    return most / granularity * granularity;
+}
+
+namespace {
+
 std::uint64_t gcd(std::uint64_t a, std::uint64_t b) {
     while (b) {
         const std::uint64_t r = a % b;
@@ -216,28 +214,21 @@ std::uint64_t gcd(std::uint64_t a, std::uint64_t b) {
     return a;
 }
 
-// The most items one dispatch of `perGroup` items a group takes, whose storage ranges of `bytesPerItem`
-// bytes an item stay within a block, as a multiple of `granularity` items (whole strands, aligned
-// offsets); 0 when not even one such multiple fits.
-std::uint64_t itemsPerDispatch(const DispatchLimits& limits, std::uint64_t perGroup,
-                               std::uint64_t bytesPerItem, std::uint64_t granularity) {
-    const std::uint64_t most = std::min(limits.groups * perGroup, limits.blockBytes / bytesPerItem);
-    return most / granularity * granularity;
-}
-
 }  // namespace
 
 bool yMavoGLUpdateVertexTangents(unsigned buffer, std::uint64_t vertices, unsigned verticesPerStrand) {
     if (vertices == 0 || verticesPerStrand == 0) return true;
     YGL4::ShadersBase* shader = GetOrCreateVertexTangentUpdateShader();
     if (!shader) return false;
+    // Errors left by earlier calls are said here, so that the check after the dispatches is this pass's.
+    YMAVO_GL_CHECK();
     const auto layout = YGLMavoStrandsLayout::forVertices(vertices);
     // A dispatch takes whole strands (a tangent reads its strand's neighbours only) from a vertex whose
     // position and tangent offsets are both aligned: a multiple of the strand and of the alignment.
-    const DispatchLimits limits = dispatchLimits();
+    const YGLMavoDispatchLimits limits = yMavoGLDispatchLimits();
     const std::uint64_t granularity =
         std::uint64_t(verticesPerStrand) / gcd(verticesPerStrand, limits.alignment) * limits.alignment;
-    const std::uint64_t step = itemsPerDispatch(limits, 512, 12, granularity);
+    const std::uint64_t step = yMavoGLItemsPerDispatch(limits, 512, 12, granularity);
     if (step == 0) {
         std::fprintf(stderr,
                      "ERROR: yMavoGLUpdateVertexTangents() -- strands of %u vertices pass what one "
@@ -259,7 +250,13 @@ bool yMavoGLUpdateVertexTangents(unsigned buffer, std::uint64_t vertices, unsign
     glBindBuffer(GL_SHADER_STORAGE_BUFFER, 0);
     // Later copy passes read these tangents as storage, drawing reads them as vertex attributes.
     glMemoryBarrier(GL_SHADER_STORAGE_BARRIER_BIT | GL_VERTEX_ATTRIB_ARRAY_BARRIER_BIT);
-    YMAVO_GL_CHECK();
+    if (YMAVO_GL_CHECK() != 0) {
+        std::fprintf(stderr,
+                     "ERROR: yMavoGLUpdateVertexTangents() -- the context refused the pass over %llu "
+                     "vertices: its tangents are not written\n",
+                     static_cast<unsigned long long>(vertices));
+        return false;
+    }
     return true;
 }
 
@@ -274,14 +271,15 @@ bool yMavoGLCopyStagedStrands(unsigned main, std::uint64_t mainVertices, unsigne
     // The main buffer is written through windows of whole strands from aligned offsets, each within one
     // storage block; every window takes the updates in dispatches of whole staged strands, and a strand
     // outside the window is left to the window that holds it.
-    const DispatchLimits limits = dispatchLimits();
+    const YGLMavoDispatchLimits limits = yMavoGLDispatchLimits();
     const std::uint64_t step =
-        itemsPerDispatch(limits, 32, 12 * std::uint64_t(verticesPerStrand), limits.alignment);
+        yMavoGLItemsPerDispatch(limits, 32, 12 * std::uint64_t(verticesPerStrand), limits.alignment);
     const std::uint64_t granularity =
         std::uint64_t(verticesPerStrand) / gcd(verticesPerStrand, limits.alignment) * limits.alignment;
     const std::uint64_t windowVertices = limits.blockBytes / 12 / granularity * granularity;
     if (step == 0 || windowVertices == 0 || stagedVertices < std::uint64_t(updates) * verticesPerStrand)
         return false;
+    YMAVO_GL_CHECK();
     glUseProgram(shader->shaderProgramID());
     glUniform1ui(0, strands);
     glUniform1ui(1, verticesPerStrand);
@@ -311,6 +309,13 @@ bool yMavoGLCopyStagedStrands(unsigned main, std::uint64_t mainVertices, unsigne
     glUseProgram(0);
     glBindBuffer(GL_SHADER_STORAGE_BUFFER, 0);
     glMemoryBarrier(GL_SHADER_STORAGE_BARRIER_BIT | GL_VERTEX_ATTRIB_ARRAY_BARRIER_BIT);
-    YMAVO_GL_CHECK();
+    // A refused dispatch leaves strands uncopied: the caller uploads the buffer whole instead.
+    if (YMAVO_GL_CHECK() != 0) {
+        std::fprintf(stderr,
+                     "ERROR: yMavoGLCopyStagedStrands() -- the context refused the copy of %u staged "
+                     "strands\n",
+                     updates);
+        return false;
+    }
     return true;
 }

@@ -13,16 +13,34 @@ namespace YGL4 {
 class ShadersBase;
 }
 
+/// What one compute dispatch of the current context may take: work groups along x
+/// (GL_MAX_COMPUTE_WORK_GROUP_COUNT), bytes of one storage block (GL_MAX_SHADER_STORAGE_BLOCK_SIZE) and the
+/// alignment of a storage range's offset. The GL minimums stand in for answers that are missing.
+struct YGLMavoDispatchLimits {
+    std::uint64_t groups = 65535;
+    std::uint64_t blockBytes = std::uint64_t(1) << 27;
+    std::uint64_t alignment = 256;
+};
+YGLMavoDispatchLimits yMavoGLDispatchLimits();
+
+/// The most items one dispatch of `perGroup` items a group takes within `limits`, whose storage ranges of
+/// `bytesPerItem` bytes an item stay within a block, as a multiple of `granularity` items (whole strands,
+/// aligned offsets); 0 when not even one such multiple fits. Every dispatch of this library is split by it.
+std::uint64_t yMavoGLItemsPerDispatch(const YGLMavoDispatchLimits& limits, std::uint64_t perGroup,
+                                      std::uint64_t bytesPerItem, std::uint64_t granularity);
+
 /// Writes the packed tangent of each of `vertices` vertices of `buffer` (strands of `verticesPerStrand`), in
 /// as many dispatches of whole strands as the context's work-group count and storage block size need.
-/// False when the program could not be built or a strand passes one dispatch (reported on standard error).
+/// False when the program could not be built, a strand passes one dispatch or the context refused a call
+/// (reported on standard error).
 bool yMavoGLUpdateVertexTangents(unsigned buffer, std::uint64_t vertices, unsigned verticesPerStrand);
 
 /// Copies staged strand k (positions, tangents, colour words) of `staging` (`stagedVertices` vertices) to the
 /// slot of strand ids[k] in `main` (`mainVertices` vertices); ids at or beyond `strands` are skipped. The
 /// main buffer is bound in ranges of whole strands that each fit one storage block of the context. False,
 /// with nothing copied, when the program could not be built or one strand passes what a range or a dispatch
-/// takes: the caller then uploads the buffer whole.
+/// takes, and when the context refused a call (reported on standard error): the caller then uploads the
+/// buffer whole.
 bool yMavoGLCopyStagedStrands(unsigned main, std::uint64_t mainVertices, unsigned staging,
                               std::uint64_t stagedVertices, unsigned ids, unsigned updates, unsigned strands,
                               unsigned verticesPerStrand);

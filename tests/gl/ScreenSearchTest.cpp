@@ -115,6 +115,35 @@ TEST_F(ScreenSearch, FindsExactlyTheStrandsWhoseSegmentsCrossTheRectangle) {
     }
 }
 
+// A groom of 2,300,000 strands of 4 vertices asks for more work groups of 32 strands than one dispatch of
+// the context takes (GL_MAX_COMPUTE_WORK_GROUP_COUNT), while its positions fit one storage block: the
+// search is split by the work-group count and finds exactly the strands the reference finds, those past
+// the first dispatch too. In one dispatch the context refused it and the search found nothing.
+TEST_F(ScreenSearch, AGroomPastOneDispatchsWorkGroupsIsSearchedWhole) {
+    GLint groups = 0;
+    glGetIntegeri_v(GL_MAX_COMPUTE_WORK_GROUP_COUNT, 0, &groups);
+    ASSERT_GT(groups, 0);
+    const std::size_t count = 2300000;
+    ASSERT_GT(count, std::size_t(groups) * 32) << "the groom passes one dispatch's work groups";
+    setView(640, 480);
+    YMavoFur groom(&owner, 4);
+    growRandom(groom, count, 11);
+    YGLMavoFur drawer(groom);
+    bool changed = false;
+    drawer.strandsVBO().syncVBOs(changed);
+    ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    // The whole view, and a rectangle about its middle.
+    for (const Rect& r : {Rect{320, 240, 640, 480}, Rect{300, 250, 60, 40}}) {
+        const auto expected = reference(groom, r);
+        EXPECT_GT(expected.size(), 1000u);
+        EXPECT_GT(expected.back(), std::size_t(groups) * 32) << "strands past the first dispatch are found";
+        const auto found = search(drawer, r, YMavoSelectAllStrands);
+        EXPECT_EQ(found.size(), expected.size());
+        EXPECT_TRUE(found == expected);
+    }
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
 TEST_F(ScreenSearch, ModesFilterTheHits) {
     setView(400, 300);
     YMavoFur groom(&owner, 12);

@@ -183,3 +183,71 @@ TEST_F(GLTest, StrandCopyScattersStagedStrandsAndSkipsForeignIds) {
     glDeleteBuffers(1, &idBuffer);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
+
+// The copy of staged strands is split by the context's work-group count as well as by its storage block:
+// strands of 4 vertices, more staged than one dispatch's groups of 32 take (GL_MAX_COMPUTE_WORK_GROUP_COUNT
+// x 32) but fewer than one storage block holds, so that only the work-group count splits them. Every staged
+// strand lands in its slot, the last ones too, and the context reports no error; split by the block alone,
+// the one dispatch would ask for more groups than the context runs.
+TEST_F(GLTest, StrandCopySplitsAtTheWorkGroupCountWhereTheBlockWouldTakeThemAll) {
+    GLint groups = 0;
+    GLint64 block = 0;
+    glGetIntegeri_v(GL_MAX_COMPUTE_WORK_GROUP_COUNT, 0, &groups);
+    glGetInteger64v(GL_MAX_SHADER_STORAGE_BLOCK_SIZE, &block);
+    ASSERT_GT(groups, 0);
+    ASSERT_GT(block, 0);
+    const unsigned perStrand = 4;
+    const std::uint64_t byGroups = std::uint64_t(groups) * 32,
+                        byBlock = std::uint64_t(block) / (12 * perStrand);
+    ASSERT_LT(byGroups + 200000, byBlock) << "the work-group count is the smaller limit of this context";
+    ASSERT_LT(byGroups, std::uint64_t(1) << 23) << "a groom past it would not fit a test";
+    const unsigned strands = unsigned(byGroups + 100000);
+    // Every strand staged, bound for the slot in reverse order.
+    const std::vector<float> mainPositions(3 * std::size_t(strands) * perStrand, 0.0f);
+    const unsigned main = makeBuffer(mainPositions, {});
+    std::vector<float> staged(3 * std::size_t(strands) * perStrand);
+    std::vector<std::uint32_t> stagedColours(std::size_t(strands) * perStrand), ids(strands);
+    for (unsigned k = 0; k < strands; ++k) {
+        ids[k] = strands - 1 - k;
+        for (unsigned j = 0; j < perStrand; ++j) {
+            const std::size_t v = std::size_t(k) * perStrand + j;
+            staged[3 * v] = float(k);
+            staged[3 * v + 1] = float(j);
+            staged[3 * v + 2] = 1.0f;
+            stagedColours[v] = std::uint32_t(v);
+        }
+    }
+    const unsigned staging = makeBuffer(staged, stagedColours);
+    unsigned idBuffer = 0;
+    glGenBuffers(1, &idBuffer);
+    glBindBuffer(GL_SHADER_STORAGE_BUFFER, idBuffer);
+    glBufferData(GL_SHADER_STORAGE_BUFFER, GLsizeiptr(4 * ids.size()), ids.data(), GL_STREAM_DRAW);
+    glBindBuffer(GL_SHADER_STORAGE_BUFFER, 0);
+    ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+
+    EXPECT_TRUE(yMavoGLCopyStagedStrands(main, std::uint64_t(strands) * perStrand, staging,
+                                         std::uint64_t(strands) * perStrand, idBuffer, strands, strands,
+                                         perStrand));
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    const std::uint64_t n = std::uint64_t(strands) * perStrand;
+    const auto positions = readBack<float>(main, 0, 3 * n);
+    const auto colours = readBack<std::uint32_t>(main, YGLMavoStrandsLayout::forVertices(n).colourOffset, n);
+    std::size_t wrong = 0, first = strands;
+    for (unsigned s = 0; s < strands; ++s) {
+        const unsigned from = strands - 1 - s;
+        bool right = true;
+        for (unsigned j = 0; j < perStrand; ++j) {
+            const std::size_t v = std::size_t(s) * perStrand + j, w = std::size_t(from) * perStrand + j;
+            right = right && positions[3 * v] == float(from) && positions[3 * v + 1] == float(j) &&
+                    positions[3 * v + 2] == 1.0f && colours[v] == stagedColours[w];
+        }
+        if (!right) {
+            ++wrong;
+            first = std::min<std::size_t>(first, s);
+        }
+    }
+    EXPECT_EQ(wrong, 0u) << "of " << strands << " strands, the first at " << first;
+    glDeleteBuffers(1, &main);
+    glDeleteBuffers(1, &staging);
+    glDeleteBuffers(1, &idBuffer);
+}
