@@ -364,6 +364,7 @@ struct FibersGenerator::Internals {
     bool flyAwayEnabled = true;
     bool flyAwayMaskEnabled = false;
     bool densitiesEnabled = false;
+    std::uint64_t bytesBesideEachVertex = 0;
     /// The last update's estimate, the bound it was weighed against and whether an allocation
     /// failed while it made the fibers.
     Estimate lastEstimate;
@@ -1109,6 +1110,10 @@ void FibersGenerator::setFlyAwayMaskEnabled(bool enabled) {
     m->flyAwayMaskEnabled = enabled;
 }
 
+void FibersGenerator::setBytesBesideEachVertex(std::uint64_t bytes) {
+    m->bytesBesideEachVertex = bytes;
+}
+
 void FibersGenerator::setDensitiesEnabled(bool enabled) {
     m->densitiesEnabled = enabled;
 }
@@ -1819,6 +1824,7 @@ FibersGenerator::Estimate FibersGenerator::Internals::estimateOf(const BlockPlan
         scratch = SaturatingAdd(scratch, block);
     }
     e.scratchBytes = scratch;
+    e.besideBytes = SaturatingMul(e.vertices, bytesBesideEachVertex);
     return e;
 }
 
@@ -1860,7 +1866,7 @@ void FibersGenerator::Internals::releaseAll(FiberBundle& bundle) {
 }
 
 std::uint64_t FibersGenerator::Estimate::peakBytes() const {
-    return SaturatingAdd(bundleBytes, scratchBytes);
+    return SaturatingAdd(SaturatingAdd(bundleBytes, scratchBytes), besideBytes);
 }
 
 FibersGenerator::Estimate FibersGenerator::estimate(std::size_t numStrands,

@@ -37,6 +37,10 @@ public:
     /// Adds per-vertex densities and inward shading normals to the bundle (flags 0x8 and 0x10).
     /// Strands without a hull ring get none: their densities and normals stay 0.
     void setDensitiesEnabled(bool enabled);
+    /// Bytes the caller holds beside the bundle for each of its vertices while it keeps it (a
+    /// viewport's buffer of the fibers and the upload's scratch), weighed with the bundle by every
+    /// update and estimate (Estimate::besideBytes); 0 unless set.
+    void setBytesBesideEachVertex(std::uint64_t bytes);
 
     /// Fibers of `numStrands` final strands into `bundle`, one block per strand. A parent strand,
     /// when given, is the reference whose radius and length shape the fibers of strand i. NumFibers
@@ -76,6 +80,8 @@ public:
     /// update sizes its arrays by; each figure saturates at UINT64_MAX.
     struct Estimate {
         std::uint64_t bundleBytes = 0, scratchBytes = 0;
+        /// What the caller holds beside the bundle (setBytesBesideEachVertex for every vertex).
+        std::uint64_t besideBytes = 0;
         /// The bundle's fibers and vertices, for what a caller copies of them.
         std::uint64_t fibers = 0, vertices = 0;
         std::uint64_t peakBytes() const;

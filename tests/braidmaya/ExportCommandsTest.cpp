@@ -670,6 +670,48 @@ TEST_F(ExportCommands, FiberExportWeighsItsBraidsTogetherAgainstWhatTheProcessMa
     EXPECT_EXIT(child(), testing::ExitedWithCode(0), "");
 }
 
+// The viewport's fibers (RenderMode 2) keep a buffer of 32 bytes or more a vertex beside the bundle they
+// are made from, and the upload's scratch: both are weighed together against what the process may still
+// take. Under an address-space limit half that buffer above what the bundle's update holds, the braid
+// whose bundle alone would fit is left out of the view with a warning naming the node, the curve, the
+// braid and its fibers, and the process lives on; with the limit lifted, its fibers are made again.
+TEST_F(ExportCommands, TheViewportsFiberBuffersAreWeighedWithTheBundle) {
+    makeCurve("c0");
+    ASSERT_TRUE(mel("ymMavoConnectCurveToBraid braidShape c0"));
+    ASSERT_TRUE(mel("setAttr c0Shape.NumFibers 300000"));
+    Plug(core, "outUpToDate").asBool();
+    node->checkAndUpdateBraids();
+    orvo::trelix::FibersGenerator probe;
+    const orvo::trelix::FibersGenerator::Estimate bundle =
+        node->getAllBraids().estimateBraidFibers(probe, 0, 0);
+    ASSERT_GT(bundle.vertices, std::uint64_t(2) << 20);
+    const std::uint64_t halfTheBuffer = 16 * bundle.vertices;
+    const auto child = [&] {
+        if (!mavotest::limitAddressSpace(bundle.peakBytes() + halfTheBuffer)) std::_Exit(4);
+        mayasim::clearMessages();
+        if (!mel("setAttr c0Shape.RenderMode 2")) std::_Exit(5);
+        Plug(core, "outUpToDate").asBool();
+        node->checkAndUpdateBraids();
+        const std::vector<std::string> said = warnings();
+        if (said.size() != 1 ||
+            said[0].rfind("ymBraidCore: braidShape (curve c0Shape): braid 0: 300000 fibers would take ", 0) !=
+                0 ||
+            said[0].find("this process may still take; its fibers are left out") == std::string::npos) {
+            for (const std::string& w : said) std::fprintf(stderr, "%s\n", w.c_str());
+            std::_Exit(6);
+        }
+        if (!mavotest::liftAddressSpaceLimit()) std::_Exit(7);
+        mayasim::clearMessages();
+        if (!mel("setAttr c0Shape.NumFibers 299999")) std::_Exit(8);
+        Plug(core, "outUpToDate").asBool();
+        node->checkAndUpdateBraids();
+        if (!warnings().empty()) std::_Exit(9);
+        std::_Exit(0);
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(child(), testing::ExitedWithCode(0), "");
+}
+
 }  // namespace
 
 // A braid whose fibers would take more than a braid may: the bake of its fiber debris leaves it out

@@ -83,6 +83,10 @@ void FibersGL::clearGL() {
     m_internals->numVertices = 0;
 }
 
+std::uint64_t FibersGL::bytesBesideEachVertex(bool colorStream, bool flyAwayColors) {
+    return 4 * (colorStream ? 11 : 8) + 2 * sizeof(float) + (flyAwayColors ? 3 * sizeof(float) : 0);
+}
+
 void FibersGL::updateGL(const FiberBundle& bundle, const float* transform) {
     Internals& in = *m_internals;
     const std::size_t S = bundle.totalStrandSamples;

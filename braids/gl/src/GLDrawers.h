@@ -28,6 +28,10 @@ public:
     /// Uploads every fiber vertex of the bundle (which carries positions, tangents and widths);
     /// `transform` as for TubesGL.
     void updateGL(const FiberBundle& bundle, const float* transform);
+    /// What updateGL holds beside the bundle for each of its vertices: the kept buffer (positions,
+    /// tangents, width and parameter, and with a colour stream its three floats), the kept (u, v)
+    /// scratch (at most one entry a vertex) and, for fly-away colours without normals, their array.
+    static std::uint64_t bytesBesideEachVertex(bool colorStream, bool flyAwayColors);
     /// Draws the strip with positions at 0, tangents at 3, (u, v) at 2 and the colour stream at 1.
     void drawGL() const;
     void clearGL();

@@ -1939,6 +1939,10 @@ void MayaBraidCoreNode::Internals::updateGL(const MObject& self) {
     // Normals colour the fibers when asked; the generator makes them with the densities.
     fibers.setDensitiesEnabled(colorFromNormals);
     fibers.setFlyAwayMaskEnabled(showFlyAways);
+    // The viewport keeps its buffer of each braid's fibers beside the bundle it is made from: both are
+    // weighed together against what the process may still take.
+    fibers.setBytesBesideEachVertex(orvo::trelix::gl::FibersGL::bytesBesideEachVertex(
+        colorFromNormals || showFlyAways, showFlyAways && !colorFromNormals));
     std::vector<std::unique_ptr<std::vector<Transform>>> baked;
     orvo::trelix::DebrisGenerator generator;
     bool fibersFit = true;
@@ -1974,6 +1978,8 @@ void MayaBraidCoreNode::Internals::updateGL(const MObject& self) {
         case 2:
             if (word & (kDirtyStrandGeometry | kDirtyFibers | kDirtyDebrisBake)) {
                 note("uploadFibers");
+                // The braid's previous buffer goes first: the new one is weighed in its place.
+                gl.fibers.clearGL();
                 fibersFit = braids->computeBraidFibers(bundle, fibers, i, 0, &refusal);
                 if (!fibersFit) WarnBraidRefused(self, i, refusal);
                 gl.tubes.clearGL();
