@@ -27,7 +27,7 @@ constexpr std::uint64_t ScaledWorkBound(std::uint64_t bound) {
     return bound >> TRELIX_WORK_SHIFT;
 }
 
-/// The most work one operation takes on (one edit of a braid's hulls, one export's writing), in
+/// The most work one operation takes on (one evaluation of the braids' hulls, one export's writing), in
 /// picoseconds of one core: 10 s, what a session waits for a heavy step, one or two seconds where
 /// the work runs on a workstation's cores.
 constexpr std::uint64_t kMaxOperationWork = ScaledWorkBound(std::uint64_t(10) * 1000000000000u);
