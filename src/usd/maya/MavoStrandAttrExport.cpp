@@ -111,6 +111,15 @@ void ExportStrandAttributes(const YMavoStrandAttributes& attributes, UsdPrim& pr
     attributes.map<AttrExportFunctor>(prim);
 }
 
+std::uint64_t GroomPoseExportBytes(const YMavoFur& fur) {
+    unsigned long count = 0, bytes = 0;
+    fur.attributes().getSerializedAttrSize(count, bytes);
+    const std::uint64_t points = fur.vertexBuffer().positions.size();
+    // A point: 12 bytes in the array and in the layer, three numbers of text. A stored byte: 2 in each,
+    // one number of text.
+    return points * (2 * 12 + 3 * 12) + std::uint64_t(bytes) * (2 * 2 + 12);
+}
+
 void ExportGroomPose(const YMavoFur& fur, UsdPrim& prim) {
     ExportStrandAttributes(fur.attributes(), prim);
     UsdAttribute points = prim.CreateAttribute(TfToken("mavoFur:groomPose:points"), SdfValueTypeNames->Float3Array,

@@ -24,6 +24,11 @@ float colourByteAsHalf(std::uint8_t byte);
 // at the default time. Attributes of value types without a USD counterpart are left out.
 void ExportStrandAttributes(const YMavoStrandAttributes& attributes, PXR_NS::UsdPrim& prim);
 
+/// The bytes the groom pose of `fur` takes while it is exported, at most: each value in the array made
+/// of it and in the layer's copy, and its text when the layer is written out (up to 12 characters a
+/// number; a stored byte, a fraction or a colour channel, becomes a half of 2 bytes).
+std::uint64_t GroomPoseExportBytes(const YMavoFur& fur);
+
 // The groom pose at the default time: the groom file's strand attributes, then the vertex positions
 // as "mavoFur:groomPose:points", strand after strand.
 void ExportGroomPose(const YMavoFur& fur, PXR_NS::UsdPrim& prim);
