@@ -171,15 +171,20 @@ TEST_F(FurExportMemory, TwoFurNodesExportWholeOrAreLeftOutByNameUnderAnAddressSp
     ASSERT_EQ(m_vertices[1], m_vertices[0]);
     // What each export must hold of one node at the least: for maya-usd its points in the array made of
     // them and in the layer (24 bytes a vertex), for RIB their base64 text in the data and in the RIB
-    // (32 bytes a vertex).
+    // (32 bytes a vertex). Under a quarter of that both exports leave both nodes out.
     const std::uint64_t least = 24 * std::uint64_t(m_vertices[0]);
+    // At 1 GiB each node's groom pose fits as it is written (under 150 bytes a vertex with its text), but
+    // the text of both, written out with the layer after them (up to 240 bytes a vertex of both at
+    // once; measured, about 820 MB), does not fit beside the layer's copies: the export leaves one out.
+    // Each RIB (under 80 bytes a vertex) fits beside what the other left. At 2 GiB everything is written.
     struct Case {
         std::uint64_t margin;
-        int refused;  // nodes each export must leave out; -1: any
+        int usdRefused, ribRefused;  // nodes each export must leave out; -1: any
     } const cases[] = {
-        {least / 4, 2},
-        {3 * least, -1},
-        {std::uint64_t(1) << 30, 0},
+        {least / 4, 2, 2},
+        {3 * least, -1, -1},
+        {std::uint64_t(1) << 30, 1, 0},
+        {std::uint64_t(2) << 30, 0, 0},
     };
     const auto child = [&](const Case& c) {
         // Loaded in the child only: the plug-ins' USD libraries are not loaded again into this process
@@ -189,12 +194,12 @@ TEST_F(FurExportMemory, TwoFurNodesExportWholeOrAreLeftOutByNameUnderAnAddressSp
         if (!mavotest::limitAddressSpace(c.margin)) std::_Exit(4);
         int refused = 0;
         const std::string usd = usdExport(refused);
-        if (!usd.empty() || (c.refused >= 0 && refused != c.refused)) {
+        if (!usd.empty() || (c.usdRefused >= 0 && refused != c.usdRefused)) {
             std::fprintf(stderr, "maya-usd: %s (%d left out)\n", usd.c_str(), refused);
             std::_Exit(5);
         }
         const std::string rib = ribExport(refused);
-        if (!rib.empty() || (c.refused >= 0 && refused != c.refused)) {
+        if (!rib.empty() || (c.ribRefused >= 0 && refused != c.ribRefused)) {
             std::fprintf(stderr, "RIB: %s (%d left out)\n", rib.c_str(), refused);
             std::_Exit(6);
         }

@@ -111,13 +111,24 @@ void ExportStrandAttributes(const YMavoStrandAttributes& attributes, UsdPrim& pr
     attributes.map<AttrExportFunctor>(prim);
 }
 
-std::uint64_t GroomPoseExportBytes(const YMavoFur& fur) {
+namespace {
+
+std::uint64_t storedStrandValueBytes(const YMavoFur& fur) {
     unsigned long count = 0, bytes = 0;
     fur.attributes().getSerializedAttrSize(count, bytes);
-    const std::uint64_t points = fur.vertexBuffer().positions.size();
-    // A point: 12 bytes in the array and in the layer, three numbers of text. A stored byte: 2 in each,
-    // one number of text.
-    return points * (2 * 12 + 3 * 12) + std::uint64_t(bytes) * (2 * 2 + 12);
+    return bytes;
+}
+
+}  // namespace
+
+std::uint64_t GroomPoseTextBytes(const YMavoFur& fur) {
+    return 3 * (40 * std::uint64_t(fur.vertexBuffer().positions.size()) + 12 * storedStrandValueBytes(fur));
+}
+
+std::uint64_t GroomPoseExportBytes(const YMavoFur& fur) {
+    // A point: 12 bytes in the array and in the layer. A stored byte: 2 in each.
+    return 2 * 12 * std::uint64_t(fur.vertexBuffer().positions.size()) + 2 * 2 * storedStrandValueBytes(fur) +
+           GroomPoseTextBytes(fur);
 }
 
 void ExportGroomPose(const YMavoFur& fur, UsdPrim& prim) {
