@@ -4,6 +4,8 @@
 // each derived strand output pulled in turn, the order of a session that bakes after the edit. Each row
 // runs in a child process of its own, so that the high-water marks are that evaluation's alone.
 //
+// Modes: 0 grown and drawn, 1 every output pulled after, 2 the vertex count set on strands grown short.
+//
 // Counters, in MiB above the child's resident size before the edit: growPeakMB, the growth and draw, and
 // growEstimateMB (YMavoFurGrowth::nodeStrandBytes with the node's strandOutputBytes, the figure its
 // growth weighs, nothing being connected); bakePeakMB, the bake records' pull above what the process held
@@ -60,8 +62,10 @@ struct Row {
 constexpr double kMB = 1024.0 * 1024.0;
 
 // A fur node on the unit grid at a small density, `cvs` vertices a strand, drawn once; then the edit to
-// the density of `vertices` vertices and a draw, and with `pull` every derived output after it.
-bool evaluate(int cvs, double vertices, bool pull, Row& row) {
+// the density of `vertices` vertices and a draw, and with `pull` every derived output after it. With
+// `resample` the node is grown at that density at 4 vertices a strand and drawn first, and the edit is
+// the vertex count, which resamples the strands.
+bool evaluate(int cvs, double vertices, bool pull, bool resample, Row& row) {
     mayasim::Session session;
     if (!furnodetest::registerFurNodeType()) return false;
     std::string error;
@@ -112,9 +116,16 @@ bool evaluate(int cvs, double vertices, bool pull, Row& row) {
     const double scale = fn.findPlug("groomDensityScale", true).asDouble();
     if (area <= 0.0 || scale <= 0.0) return false;
 
+    const double density = vertices / double(cvs) / area / scale;
+    if (resample) {
+        fn.findPlug("cvsPerStrand", true).setValue(4);
+        fn.findPlug("masterDensity", true).setValue(density);
+        fur->fur(true);
+        mayasim::renderFrame(camera, options, image);
+    }
     const double before = mavobench::StatusMB("VmRSS:");
     if (!resetHighWaterMark()) return false;
-    fn.findPlug("masterDensity", true).setValue(vertices / double(cvs) / area / scale);
+    fn.findPlug(resample ? "cvsPerStrand" : "masterDensity", true).setValue(resample ? double(cvs) : density);
     groom = fur->fur(true);
     mayasim::renderFrame(camera, options, image);
     row.growPeakMB = mavobench::StatusMB("VmHWM:") - before;
@@ -122,7 +133,7 @@ bool evaluate(int cvs, double vertices, bool pull, Row& row) {
     const std::uint64_t grown = std::uint64_t(strands) * std::uint64_t(cvs);
     row.vertices = double(grown);
     const double nodeBytes = double(YMavoFurGrowth::nodeStrandBytes(std::size_t(cvs), strands) +
-                               fur->strandOutputBytes(std::size_t(cvs), strands));
+                                    fur->strandOutputBytes(std::size_t(cvs), strands));
     row.growEstimateMB = nodeBytes / kMB;
     row.allPeakMB = row.growPeakMB;
     row.allEstimateMB = row.growEstimateMB;
@@ -155,10 +166,10 @@ bool evaluate(int cvs, double vertices, bool pull, Row& row) {
 void BM_FurNodePeak(benchmark::State& state) {
     const int cvs = int(state.range(0));
     const double vertices = double(state.range(1)) * 1.0e5;
-    const bool pull = state.range(2) != 0;
+    const bool pull = state.range(2) == 1, resample = state.range(2) == 2;
     Row row;
     for (auto _ : state) {
-        if (!mavobench::InChild(row, [&](Row& r) { return evaluate(cvs, vertices, pull, r); }) ||
+        if (!mavobench::InChild(row, [&](Row& r) { return evaluate(cvs, vertices, pull, resample, r); }) ||
             row.vertices == 0.0) {
             state.SkipWithError("the evaluation failed");
             return;
@@ -177,15 +188,17 @@ void BM_FurNodePeak(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_FurNodePeak)
-    ->ArgNames({"cvs", "vertices/1e5", "pull"})
+    ->ArgNames({"cvs", "vertices/1e5", "mode"})
     // Short strands to long ones at 8 million vertices, every output pulled after the growth.
     ->Args({4, 80, 1})
     ->Args({12, 80, 1})
     ->Args({48, 80, 1})
     ->Args({1000, 80, 1})
     ->Args({100000, 80, 1})
-    // 486 strands of 100,000 vertices, grown and drawn (a session that pulls nothing more).
+    // 486 strands of 100,000 vertices, grown and drawn (a session that pulls nothing more), and the same
+    // strands grown at 4 vertices and given 100,000 by their vertex count.
     ->Args({100000, 486, 0})
+    ->Args({100000, 486, 2})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK_MAIN();

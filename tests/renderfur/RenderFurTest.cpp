@@ -560,9 +560,10 @@ TEST(RenderFur, TheMemoryTheSystemHasAvailableBoundsTheRender) {
         {"MemTotal:       16384000 kB\nMemAvailable:          0 kB\n", 1},
         {"MemTotal:       16384000 kB\nMemFree:         1000 kB\n", physical},
     };
+    // The hook keeps the pointer: the path lives as long as the test.
+    const std::string path = dir.file("meminfo");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        const std::string path = dir.file("meminfo");
         mavotest::writeFile(path, c.text);
         YMemoryHeadroom::memoryInfoPathForTests(path.c_str());
         EXPECT_EQ(YMavoFurGrowth::processMemoryBound(), c.bound);
@@ -572,7 +573,6 @@ TEST(RenderFur, TheMemoryTheSystemHasAvailableBoundsTheRender) {
     const std::string args = writeArchivedGroom(dir, density);
     const double area = groomArea(args);
     ASSERT_GT(area, 0.0);
-    const std::string path = dir.file("meminfo");
     mavotest::writeFile(path, cases[0].text);
     YMemoryHeadroom::memoryInfoPathForTests(path.c_str());
     YMavoFur eight(nullptr, 8);

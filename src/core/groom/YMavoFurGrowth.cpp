@@ -72,9 +72,10 @@ std::uint64_t nodeStrandBytes(std::size_t verticesPerStrand, std::size_t count) 
         return UINT64_MAX;
     // A node's strands are not a render's: it holds no curve arrays, but draws its strands through a
     // vertex buffer (a position, a packed tangent and a colour a vertex) and index lists. Grown from a
-    // few strands and drawn once, a node's peak went up by 158 bytes a strand and 41 to 49 a vertex
-    // (bench_furnodepeak: 4 to 100,000 vertices a strand, 8 and 48.6 million vertices), rounded up.
-    return (208 + 56 * std::uint64_t(verticesPerStrand)) * std::uint64_t(count);
+    // few strands and drawn once, a node's peak went up by 158 bytes a strand and 41 to 49 a vertex, and
+    // resampled from 4 vertices a strand to 100,000 by 38 a vertex (bench_furnodepeak: 4 to 100,000
+    // vertices a strand, 8 and 48.6 million vertices), rounded up.
+    return (208 + 54 * std::uint64_t(verticesPerStrand)) * std::uint64_t(count);
 }
 
 bool fitsNode(std::size_t verticesPerStrand, std::size_t count, std::uint64_t scratch, std::uint64_t bound,

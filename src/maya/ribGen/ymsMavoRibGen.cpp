@@ -5,15 +5,10 @@
 #include <maya/MPoint.h>
 
 #include <cfloat>
-#include <cstdint>
 #include <new>
-#include <sstream>
 #include <string>
 
-#include "YMavoFur.h"
-#include "YMavoFurGrowth.h"
 #include "YMavoMsg.h"
-#include "YMavoStrandAttributes.h"
 #include "YNameValueMap.h"
 #include "YmMavoFurNode.h"
 
@@ -29,39 +24,6 @@ ymsMavoRibGen::~ymsMavoRibGen() {
             if (node->mavoRibGen() == this) node->mavoRibGen() = nullptr;
 }
 
-namespace {
-
-// What the generator holds at its peak for an archive of `vertices` strand vertices (the groom phase
-// carries them), `strands` strand indices and `attributeBytes` bytes of serialized strand values: the
-// archive's copies (a position and a colour a vertex, 15 bytes), the buffer each array is packed from,
-// the map's base64 text of it (4/3 of its bytes) and the flat text the map is written out as.
-std::uint64_t ribBytes(std::uint64_t vertices, std::uint64_t strands, std::uint64_t attributeBytes) {
-    const std::uint64_t raw = 15 * vertices + 8 * strands + attributeBytes;
-    return 2 * raw + 2 * (raw * 4 / 3 + 4);
-}
-
-}  // namespace
-
-bool ymsMavoRibGen::archiveFits(std::string& why) const {
-    YmMavoFurNode* node = furShapePath.isValid() ? YmMavoFurNode::furNode(furShapePath.node()) : nullptr;
-    YMavoFur* groom = node ? node->fur(false) : nullptr;
-    if (groom == nullptr) return true;
-    const bool groomPhase = MPlug(node->thisMObject(), YmMavoFurNode::ia_phase).asShort() == 0;
-    unsigned long count = 0, attributeBytes = 0;
-    groom->attributes().getSerializedAttrSize(count, attributeBytes);
-    const std::uint64_t strands = groom->numStrands();
-    const std::uint64_t vertices =
-        groomPhase ? std::uint64_t(groom->numEnabledStrands()) * groom->numVerticesPerStrand() : 0;
-    const std::uint64_t need = ribBytes(vertices, strands, attributeBytes);
-    const std::uint64_t can = YMavoFurGrowth::processMemoryBound();
-    if (can == 0 || need <= can) return true;
-    std::ostringstream text;
-    text << "the archive of " << strands << " strands (" << vertices << " vertices carried) needs at least "
-         << need << " bytes; the process can take " << can << " bytes.";
-    why = text.str();
-    return false;
-}
-
 void ymsMavoRibGen::refuse(const std::string& why) {
     // State 2 writes nothing for the node: no call that a renderer would take for the whole groom.
     gatherState = 2;
@@ -75,7 +37,7 @@ void ymsMavoRibGen::refuse(const std::string& why) {
 void ymsMavoRibGen::Init() {
     bound = MBoundingBox();
     std::string why;
-    if (!archiveFits(why)) return refuse(why);
+    if (!memoryFits(why)) return refuse(why);
     try {
         init();
     } catch (const std::bad_alloc&) {

@@ -22,9 +22,6 @@ public:
     MDagPath furShapePath;
 
 private:
-    // Whether what the archive and its text hold fits in what the process can take now; when not,
-    // `why` names the strands and the bytes.
-    bool archiveFits(std::string& why) const;
     // Writes nothing for the node, and says why with its name.
     void refuse(const std::string& why);
 };
