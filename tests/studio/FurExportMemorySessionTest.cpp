@@ -1,13 +1,16 @@
 // Two fur nodes, on a head and on its duplicate, each grown within its own bound, then exported under
-// an address-space limit: maya-usd's export and the RIB export weigh each fur node's export against
-// what the process can take at the moment it runs (the other node's strands, and what was exported
-// before it, held), and either write it whole or leave it out with a message naming the node; never an
-// exception out of the command, nor a file or a RIB cut short and handed on as if whole.
+// an address-space limit: maya-usd's export, the RIB export and the MtoA file export weigh each fur
+// node's export against what the process can take at the moment it runs (the other node's strands, and
+// what was exported before it, held), and either write it whole or leave it out with a message naming
+// the node; never an exception out of the command, nor a file, a RIB or a procedural's args cut short
+// and handed on as if whole.
+#include <ai.h>
 #include <mavotest/AddressSpaceLimit.h>
 #include <mavotest/TempDir.h>
 #include <maya/MCommandResult.h>
 #include <maya/MFileIO.h>
 #include <maya/MStringArray.h>
+#include <mtoasim/Session.h>
 #include <pxr/base/gf/vec3f.h>
 #include <pxr/base/plug/registry.h>
 #include <pxr/base/vt/array.h>
@@ -27,6 +30,7 @@
 #include "StudioSupport.h"
 #include "YBuffer.h"
 #include "YNameValueMap.h"
+#include "arnoldsim/ArnoldSim.h"
 #include "ymsRibGen.h"
 
 // The sanitizer's allocator maps its own regions and dies instead of failing an allocation when a limit
@@ -160,6 +164,53 @@ protected:
         return std::string();
     }
 
+    // Each fur node through the MtoA extension's file export: a failure text, or empty when each
+    // procedural's args are a whole archive (a name-value map carrying every vertex) or are left unset
+    // with a warning naming the node. `refused` counts the nodes left out.
+    std::string mtoaExport(int& refused) {
+        refused = 0;
+        AtUniverse* universe = AiUniverse();
+        std::string failure;
+        {
+            mtoasim::Options options;
+            options.fileExport = true;
+            mtoasim::Session session(universe, options);
+            std::string error;
+            if (!session.loadExtension(MAVO2ARNOLD_PATH, error)) failure = "the MtoA extension: " + error;
+            for (std::size_t k = 0; k < m_shapes.size() && failure.empty(); ++k) {
+                arnoldsim::clearMessages();
+                const AtNode* procedural = session.exportNode(shapePath(m_shapes[k]), &error);
+                if (procedural == nullptr) {
+                    failure = "no procedural for " + m_shapes[k] + ": " + error;
+                    break;
+                }
+                const std::string args = AiNodeGetStr(procedural, AtString("args")).c_str();
+                std::string warnings;
+                for (const arnoldsim::Message& m : arnoldsim::messages())
+                    if (m.severity == 1) warnings += m.text + "\n";
+                if (args.empty()) {
+                    if (!leftOut(warnings, m_shapes[k], "The procedural node has no args."))
+                        failure = "a procedural without args: " + warnings;
+                    ++refused;
+                    continue;
+                }
+                YNameValueMap map;
+                if (!map.flatString(args)) {
+                    failure = "the args of " + m_shapes[k];
+                    break;
+                }
+                const YBuffer vertices(
+                    map.getString("furEnabledStrandVertices", YNameValueMap::Mandatory, ""));
+                if (vertices.size() != 12 * m_vertices[k])
+                    failure = "the args of " + m_shapes[k] + " carry " +
+                              std::to_string(vertices.size() / 12) + " of its " +
+                              std::to_string(m_vertices[k]) + " vertices";
+            }
+        }
+        AiUniverseDestroy(universe);
+        return failure;
+    }
+
     mavotest::TempDir m_files;
     std::vector<std::string> m_shapes;
     std::vector<std::size_t> m_vertices;
@@ -179,7 +230,8 @@ TEST_F(FurExportMemory, TwoFurNodesExportWholeOrAreLeftOutByNameUnderAnAddressSp
     // Each RIB (under 80 bytes a vertex) fits beside what the other left. At 2 GiB everything is written.
     struct Case {
         std::uint64_t margin;
-        int usdRefused, ribRefused;  // nodes each export must leave out; -1: any
+        int usdRefused,
+            ribRefused;  // nodes each export must leave out (the MtoA file export as RIB); -1: any
     } const cases[] = {
         {least / 4, 2, 2},
         {3 * least, -1, -1},
@@ -190,6 +242,9 @@ TEST_F(FurExportMemory, TwoFurNodesExportWholeOrAreLeftOutByNameUnderAnAddressSp
         // Loaded in the child only: the plug-ins' USD libraries are not loaded again into this process
         // by a later test of the program.
         if (!mel("loadPlugin ymMavoUsd; loadPlugin mayaUsdPlugin", false)) std::_Exit(3);
+        // The save writes the groom files that the MtoA file export's procedurals name.
+        std::string error;
+        if (!MFileIO::save() || !arnoldsim::loadPlugin(MAVO_ARNOLD_PROCEDURAL_PATH, error)) std::_Exit(3);
         PXR_NS::PlugRegistry::GetInstance().RegisterPlugins(MAVO_SCHEMA_RESOURCES);
         if (!mavotest::limitAddressSpace(c.margin)) std::_Exit(4);
         int refused = 0;
@@ -202,6 +257,11 @@ TEST_F(FurExportMemory, TwoFurNodesExportWholeOrAreLeftOutByNameUnderAnAddressSp
         if (!rib.empty() || (c.ribRefused >= 0 && refused != c.ribRefused)) {
             std::fprintf(stderr, "RIB: %s (%d left out)\n", rib.c_str(), refused);
             std::_Exit(6);
+        }
+        const std::string mtoa = mtoaExport(refused);
+        if (!mtoa.empty() || (c.ribRefused >= 0 && refused != c.ribRefused)) {
+            std::fprintf(stderr, "MtoA: %s (%d left out)\n", mtoa.c_str(), refused);
+            std::_Exit(7);
         }
         std::_Exit(0);
     };
