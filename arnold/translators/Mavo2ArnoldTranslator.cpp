@@ -17,6 +17,8 @@
 #include <cfloat>
 #include <cmath>
 #include <iostream>
+#include <new>
+#include <string>
 
 namespace {
 
@@ -106,6 +108,24 @@ void Mavo2ArnoldTranslator::curvesFromStrands(AtNode* node, YMavoFur& fur) {
 
 void Mavo2ArnoldTranslator::createProcedural(AtNode* node, YMavoFur&) {
     YmMavoArchive archive(GetMayaDagPath());
+    // An archive past what the process can take leaves the procedural without args, as one that could
+    // not be gathered: a render of it renders nothing rather than half the groom.
+    std::string why;
+    if (!archive.memoryFits(why)) {
+        AiMsgWarning("[Mavo2Arnold] %s: %s The procedural node has no args.", GetMayaNodeName().asChar(),
+                     why.c_str());
+        return;
+    }
+    try {
+        gatherProcedural(node, archive);
+    } catch (const std::bad_alloc&) {
+        AiMsgWarning(
+            "[Mavo2Arnold] %s: the render archive ran out of memory; the procedural node has no args.",
+            GetMayaNodeName().asChar());
+    }
+}
+
+void Mavo2ArnoldTranslator::gatherProcedural(AtNode* node, YmMavoArchive& archive) {
     archive.init();
     archive.setMotionModeToUseSamples();
     const int phase = FindMayaPlug(MString("phase")).asInt();

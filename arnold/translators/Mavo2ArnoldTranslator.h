@@ -7,6 +7,7 @@
 #include <translators/shape/ShapeTranslator.h>
 
 class YMavoFur;
+class YmMavoArchive;
 
 class Mavo2ArnoldTranslator : public CShapeTranslator {
 public:
@@ -33,4 +34,6 @@ public:
     void curvesFromStrands(AtNode* node, YMavoFur& fur);
     /// Fills the render archive over the motion samples and sets `args` on the procedural node.
     void createProcedural(AtNode* node, YMavoFur& fur);
+    // The archive's gathering, samples and args, once it is known to fit.
+    void gatherProcedural(AtNode* node, YmMavoArchive& archive);
 };

@@ -1,12 +1,17 @@
-// The fur node's growth estimate against the peak it measures: a fur node on a grid of 64 x 64 quads
-// grown from a few strands to about 8 million vertices, at 4, 12 and 48 vertices a strand, then every
-// derived strand output pulled and the node drawn once in the viewport, the order of a session that
-// bakes or exports after the edit. Each row runs in a child process of its own, so that the high-water
-// mark is that evaluation's alone.
+// The fur node's memory estimates against the peaks they weigh: a fur node on a grid of 64 x 64 quads
+// grown from a few strands to a vertex count at a vertex count a strand (from short strands to strands of
+// 100,000 vertices), drawn once in the viewport, the growth's own evaluation; then, where the row asks,
+// each derived strand output pulled in turn, the order of a session that bakes after the edit. Each row
+// runs in a child process of its own, so that the high-water marks are that evaluation's alone.
 //
-// Counters: peakMB (the child's resident high-water mark from the edit on, less its size before it),
-// estimateMB (YMavoFurGrowth::nodeStrandBytes with the node's strandOutputBytes, the figure its growth
-// weighs) and estimate/peak, which the bound keeps within 1.0 to 1.5.
+// Modes: 0 grown and drawn, 1 every output pulled after, 2 the vertex count set on strands grown short.
+//
+// Counters, in MiB above the child's resident size before the edit: growPeakMB, the growth and draw, and
+// growEstimateMB (YMavoFurGrowth::nodeStrandBytes with the node's strandOutputBytes, the figure its
+// growth weighs, nothing being connected); bakePeakMB, the bake records' pull above what the process held
+// before it, and bakeEstimateMB, the peak its own check weighs (outputBytes); allPeakMB, the session's
+// peak through every pull, and allEstimateMB, the most that what is held and the next step's estimate
+// come to at any step. Each estimate/peak ratio is kept within 1.0 to 1.5.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <maya/M3dView.h>
@@ -23,6 +28,7 @@
 #include <mayasim/Viewport.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,7 +44,6 @@
 namespace {
 
 constexpr int kGrid = 64;
-constexpr double kVertices = 8.0e6;
 
 // Starts the resident high-water mark again from what the process holds now.
 bool resetHighWaterMark() {
@@ -50,12 +55,17 @@ bool resetHighWaterMark() {
 }
 
 struct Row {
-    double peakMB = 0.0, estimateMB = 0.0, vertices = 0.0;
+    double vertices = 0.0, growPeakMB = 0.0, growEstimateMB = 0.0, bakePeakMB = 0.0, bakeEstimateMB = 0.0,
+           allPeakMB = 0.0, allEstimateMB = 0.0;
 };
 
+constexpr double kMB = 1024.0 * 1024.0;
+
 // A fur node on the unit grid at a small density, `cvs` vertices a strand, drawn once; then the edit to
-// the density of `kVertices` vertices, and everything pulled after it.
-bool evaluate(int cvs, Row& row) {
+// the density of `vertices` vertices and a draw, and with `pull` every derived output after it. With
+// `resample` the node is grown at that density at 4 vertices a strand and drawn first, and the edit is
+// the vertex count, which resamples the strands.
+bool evaluate(int cvs, double vertices, bool pull, bool resample, Row& row) {
     mayasim::Session session;
     if (!furnodetest::registerFurNodeType()) return false;
     std::string error;
@@ -106,20 +116,47 @@ bool evaluate(int cvs, Row& row) {
     const double scale = fn.findPlug("groomDensityScale", true).asDouble();
     if (area <= 0.0 || scale <= 0.0) return false;
 
+    const double density = vertices / double(cvs) / area / scale;
+    if (resample) {
+        fn.findPlug("cvsPerStrand", true).setValue(4);
+        fn.findPlug("masterDensity", true).setValue(density);
+        fur->fur(true);
+        mayasim::renderFrame(camera, options, image);
+    }
     const double before = mavobench::StatusMB("VmRSS:");
     if (!resetHighWaterMark()) return false;
-    fn.findPlug("masterDensity", true).setValue(kVertices / double(cvs) / area / scale);
+    fn.findPlug(resample ? "cvsPerStrand" : "masterDensity", true).setValue(resample ? double(cvs) : density);
     groom = fur->fur(true);
-    for (const char* output : {"enabledStrandVertices", "enabledStrandIndices", "enabledStrandRootFrames",
-                               "interleavedStrandBakeData"})
-        fn.findPlug(output, true).asMObject();
     mayasim::renderFrame(camera, options, image);
-    row.peakMB = mavobench::StatusMB("VmHWM:") - before;
+    row.growPeakMB = mavobench::StatusMB("VmHWM:") - before;
     const std::size_t strands = groom->numStrands();
-    row.vertices = double(strands) * double(cvs);
-    row.estimateMB = double(YMavoFurGrowth::nodeStrandBytes(std::size_t(cvs), strands) +
-                            fur->strandOutputBytes(std::size_t(cvs), strands)) /
-                     (1024.0 * 1024.0);
+    const std::uint64_t grown = std::uint64_t(strands) * std::uint64_t(cvs);
+    row.vertices = double(grown);
+    const double nodeBytes = double(YMavoFurGrowth::nodeStrandBytes(std::size_t(cvs), strands) +
+                                    fur->strandOutputBytes(std::size_t(cvs), strands));
+    row.growEstimateMB = nodeBytes / kMB;
+    row.allPeakMB = row.growPeakMB;
+    row.allEstimateMB = row.growEstimateMB;
+    if (pull) {
+        // The bake first, as a session that bakes after the edit pulls it; then the others.
+        double kept = 0.0;
+        for (const MObject* output :
+             {&YmMavoFurNode::oa_interleavedStrandBakeData, &YmMavoFurNode::oa_enabledStrandVertices,
+              &YmMavoFurNode::oa_enabledStrandIndices, &YmMavoFurNode::oa_enabledStrandRootFrames}) {
+            const YmMavoFurNode::OutputBytes bytes = YmMavoFurNode::outputBytes(*output, grown, strands);
+            const double held = mavobench::StatusMB("VmRSS:");
+            if (!resetHighWaterMark()) return false;
+            MPlug(node, *output).asMObject();
+            const double peak = mavobench::StatusMB("VmHWM:");
+            if (output == &YmMavoFurNode::oa_interleavedStrandBakeData) {
+                row.bakePeakMB = peak - held;
+                row.bakeEstimateMB = double(bytes.peak) / kMB;
+            }
+            row.allPeakMB = std::max(row.allPeakMB, peak - before);
+            row.allEstimateMB = std::max(row.allEstimateMB, (nodeBytes + kept + double(bytes.peak)) / kMB);
+            kept += double(bytes.kept);
+        }
+    }
     MHWRender::MDrawRegistry::deregisterDrawOverrideCreator("drawdb/geometry/ymFurNode",
                                                             "ymFurNodeDrawOverride");
     std::filesystem::remove_all(folder);
@@ -128,26 +165,40 @@ bool evaluate(int cvs, Row& row) {
 
 void BM_FurNodePeak(benchmark::State& state) {
     const int cvs = int(state.range(0));
+    const double vertices = double(state.range(1)) * 1.0e5;
+    const bool pull = state.range(2) == 1, resample = state.range(2) == 2;
     Row row;
     for (auto _ : state) {
-        if (!mavobench::InChild(row, [&](Row& r) { return evaluate(cvs, r); }) || row.vertices == 0.0) {
+        if (!mavobench::InChild(row, [&](Row& r) { return evaluate(cvs, vertices, pull, resample, r); }) ||
+            row.vertices == 0.0) {
             state.SkipWithError("the evaluation failed");
             return;
         }
     }
     state.counters["vertices"] = row.vertices;
-    state.counters["peakMB"] = row.peakMB;
-    state.counters["estimateMB"] = row.estimateMB;
-    state.counters["estimate/peak"] = row.estimateMB / row.peakMB;
+    state.counters["growPeakMB"] = row.growPeakMB;
+    state.counters["growEstimate/peak"] = row.growEstimateMB / row.growPeakMB;
+    if (!pull) return;
+    state.counters["bakePeakMB"] = row.bakePeakMB;
+    state.counters["bakeEstimate/peak"] = row.bakeEstimateMB / row.bakePeakMB;
+    state.counters["allPeakMB"] = row.allPeakMB;
+    state.counters["allEstimate/peak"] = row.allEstimateMB / row.allPeakMB;
 }
 
 }  // namespace
 
 BENCHMARK(BM_FurNodePeak)
-    ->ArgName("cvs")
-    ->Arg(4)
-    ->Arg(12)
-    ->Arg(48)
+    ->ArgNames({"cvs", "vertices/1e5", "mode"})
+    // Short strands to long ones at 8 million vertices, every output pulled after the growth.
+    ->Args({4, 80, 1})
+    ->Args({12, 80, 1})
+    ->Args({48, 80, 1})
+    ->Args({1000, 80, 1})
+    ->Args({100000, 80, 1})
+    // 486 strands of 100,000 vertices, grown and drawn (a session that pulls nothing more), and the same
+    // strands grown at 4 vertices and given 100,000 by their vertex count.
+    ->Args({100000, 486, 0})
+    ->Args({100000, 486, 2})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK_MAIN();

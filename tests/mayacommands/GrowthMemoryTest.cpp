@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <mavotest/AddressSpaceLimit.h>
 #include <maya/MFnDoubleArrayData.h>
+#include <maya/MFnVectorArrayData.h>
 
 #include <cmath>
 #include <cstdio>
@@ -89,69 +90,78 @@ TEST_F(GrowthMemoryTest, DensitiesAndVertexCountsPastTheProcessesMemoryGrowNothi
     EXPECT_EXIT(child(), testing::ExitedWithCode(0), "");
 }
 
-// The node's growth weighs the whole evaluation: the strands, every derived output once pulled (each made
-// beside the data block's copy of it) and the draw. A density whose strands that figure puts at 1.5 times
-// what the limit leaves is refused (the strands and the outputs were the peak, past the limit, before);
-// one at 0.7 times grows, and every output is pulled within the limit.
-TEST_F(GrowthMemoryTest, TheGrowthBoundWeighsTheOutputsPulledAfterIt) {
+// Long strands that fit are grown: the growth weighs the strands and their draw (under 64 bytes a
+// vertex, at most 49 as measured), not every output a session might pull after it (280 bytes a vertex
+// with them, which refused strands of 100,000 vertices that grew and drew in a third of the memory). An
+// output pulled later is weighed when it is pulled: the bake records, three times what the strands take
+// while they are made, are refused with the node's and the output's names, and the session goes on.
+TEST_F(GrowthMemoryTest, LongStrandsThatFitAreGrownAndAnOutputPastWhatIsLeftIsRefusedWhenPulled) {
     const mavotest::ScopedAddressSpaceLimit limit(std::uint64_t(1) << 30);
     ASSERT_TRUE(limit.set());
     const std::uint64_t bound = YMavoFurGrowth::processMemoryBound();
     ASSERT_GT(bound, 0u);
     const std::size_t strands = groom().numStrands();
-    const std::size_t cvs = groom().numVerticesPerStrand();
-    const std::vector<Yvec3<float>> before = vertices();
-    const double area = double(groom().calculateTotalArea());
-    const double gds = plug("groomDensityScale").asDouble();
-    const double perStrand =
-        double(YMavoFurGrowth::nodeStrandBytes(cvs, 1) + m_fur->strandOutputBytes(cvs, 1));
-    const auto densityAt = [&](double share) {
-        return std::to_string(std::floor(share * double(bound) / perStrand / area / gds));
-    };
-    // Every derived output of the node; false with `what` saying which ran out.
-    const auto pullOutputs = [&](std::string& what) {
-        for (const char* output : {"enabledStrandVertices", "enabledStrandIndices", "enabledStrandRootFrames",
-                                   "interleavedStrandBakeData"}) {
-            try {
-                plug(output).asMObject();
-            } catch (const std::bad_alloc&) {
-                what = std::string("out of memory pulling ") + output;
-                return false;
-            }
-        }
-        return true;
-    };
+    // Two fifths of the bound at 64 bytes a vertex.
+    const std::size_t cvs = std::size_t(0.4 * double(bound) / 64.0 / double(strands));
+    ASSERT_GT(cvs, 1000u);
     const std::string name = shapeName();
-    std::string what;
-
-    const std::string refused = densityAt(1.5);
-    ASSERT_TRUE(mel("setAttr " + name + ".masterDensity " + refused));
+    ASSERT_TRUE(mel("setAttr " + name + ".cvsPerStrand " + std::to_string(cvs)));
     pull();
-    EXPECT_TRUE(pullOutputs(what)) << what;
+    EXPECT_EQ(warnings().find("cvsPerStrand"), std::string::npos) << warnings();
+    ASSERT_EQ(groom().numVerticesPerStrand(), cvs);
+    ASSERT_EQ(groom().numStrands(), strands);
+
+    MObject baked;
+    ASSERT_NO_THROW(baked = plug("interleavedStrandBakeData").asMObject());
+    EXPECT_EQ(MFnDoubleArrayData(baked).length(), 0u) << "refused, not made in part";
     const std::string said = warnings();
-    EXPECT_NE(said.find("YmMavoFurNode [" + name + "]: masterDensity "), std::string::npos) << said;
-    EXPECT_NE(said.find(" bytes with their outputs and viewport draw; the process can take "),
-              std::string::npos)
+    EXPECT_NE(
+        said.find("YmMavoFurNode [" + name + "]: interleavedStrandBakeData of " + std::to_string(strands) +
+                  " strands (" + std::to_string(cvs * strands) + " vertices) needs at least "),
+        std::string::npos)
         << said;
-    EXPECT_NE(said.find("No strands grown; the node keeps its " + std::to_string(strands) + "."),
-              std::string::npos)
-        << said;
-    EXPECT_EQ(groom().numStrands(), strands);
-    EXPECT_TRUE(vertices() == before) << "the strands changed";
+    EXPECT_NE(said.find(" bytes. The output is left empty."), std::string::npos) << said;
+    // The session goes on: the strands' root frames are small and are made.
+    MFnVectorArrayData frames(plug("enabledStrandRootFrames").asMObject());
+    EXPECT_EQ(std::size_t(frames.length()), 3 * groom().numEnabledStrands());
     ASSERT_TRUE(mayasim::undo());
     pull();
-    EXPECT_EQ(plug("masterDensity").asDouble(), 40.0);
-    EXPECT_TRUE(vertices() == before) << "undo";
+    EXPECT_EQ(plug("cvsPerStrand").asInt(), int(groom().numVerticesPerStrand()));
+}
 
-    ASSERT_TRUE(mel("setAttr " + name + ".masterDensity " + densityAt(0.7)));
+// The bake records' pull weighs what it holds while they are made: a record of 8 doubles (64 bytes) a
+// vertex, as the output's length shows, in the records, the data object they are set into and the data
+// block's copy of it at once (192 bytes a vertex; bench_furnodepeak measures that peak to within a
+// thousandth). Under an address-space limit that leaves 0.85 of that the pull is refused, and at 1.25 of
+// it every vertex is baked.
+TEST_F(GrowthMemoryTest, TheBakeRecordsPullWeighsItsRecordsAndTheirTwoCopies) {
+    const std::size_t strands = groom().numStrands();
+    const std::size_t cvs = 1500000 / strands;
+    const std::string name = shapeName();
+    ASSERT_TRUE(mel("setAttr " + name + ".cvsPerStrand " + std::to_string(cvs)));
     pull();
-    EXPECT_GT(groom().numStrands(), 10 * strands) << warnings();
-    EXPECT_TRUE(pullOutputs(what)) << what;
-    MFnDoubleArrayData baked(plug("interleavedStrandBakeData").asMObject());
-    EXPECT_EQ(std::size_t(baked.length()), 8 * cvs * groom().numStrands()) << "every vertex baked";
-    ASSERT_TRUE(mayasim::undo());
-    pull();
-    EXPECT_TRUE(vertices() == before) << "undo";
+    ASSERT_EQ(groom().numVerticesPerStrand(), cvs);
+    ASSERT_EQ(groom().numEnabledStrands(), strands);
+    const double peak = 3.0 * 64.0 * double(cvs * strands);
+    struct Case {
+        double share;
+        bool made;
+    } const cases[] = {{0.85, false}, {1.25, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.share);
+        // A refused output is left dirty, so that the next pull weighs it again.
+        m_capture.reset();
+        m_capture = std::make_unique<mavotest::MessageCapture>();
+        const mavotest::ScopedAddressSpaceLimit limit(std::uint64_t(c.share * peak));
+        ASSERT_TRUE(limit.set());
+        MObject baked;
+        ASSERT_NO_THROW(baked = plug("interleavedStrandBakeData").asMObject());
+        const std::size_t length = MFnDoubleArrayData(baked).length();
+        const bool refused = warnings().find("YmMavoFurNode [" + name + "]: interleavedStrandBakeData of ") !=
+                             std::string::npos;
+        EXPECT_EQ(length, c.made ? 8 * cvs * strands : 0u);
+        EXPECT_EQ(refused, !c.made) << warnings();
+    }
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "mavotest/FdCapture.h"
 #include "mavotest/MessageCapture.h"
 #include "mavotest/TempDir.h"
+#include "orvo/YMemoryHeadroom.h"
 
 namespace {
 
@@ -532,6 +533,70 @@ TEST(RenderFur, TheProcessMemoryBoundIsAtMostTheMachinesMemory) {
     EXPECT_GT(bound, 0u);
     EXPECT_LE(bound, std::uint64_t(kib) * 1024u + (64u << 20))
         << "the kernel's total, give or take its own reserve";
+}
+
+// The memory the system has available bounds a render as an address-space limit does. With the system's
+// figures read from a file of the kernel's form, and no limit on this process, the bound is what the
+// file gives available (0 available is the smallest bound, 1 byte; a file without the figure, from an
+// older kernel, leaves the physical memory); at 64 MiB available a render whose strands need twice that
+// is refused, saying what the renderer can hold, and one that needs half of it renders whole.
+TEST(RenderFur, TheMemoryTheSystemHasAvailableBoundsTheRender) {
+    for (const int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+        rlimit limit{};
+        ASSERT_EQ(getrlimit(resource, &limit), 0);
+        ASSERT_EQ(limit.rlim_cur, RLIM_INFINITY) << "a limit on this process would bound it first";
+    }
+    mavotest::TempDir dir;
+    struct Restore {
+        ~Restore() { YMemoryHeadroom::memoryInfoPathForTests(nullptr); }
+    } restore;
+    const std::uint64_t physical =
+        std::uint64_t(sysconf(_SC_PHYS_PAGES)) * std::uint64_t(sysconf(_SC_PAGESIZE));
+    struct Case {
+        const char* text;
+        std::uint64_t bound;
+    } const cases[] = {
+        {"MemTotal:       16384000 kB\nMemFree:         1000 kB\nMemAvailable:      65536 kB\n", 64u << 20},
+        {"MemTotal:       16384000 kB\nMemAvailable:          0 kB\n", 1},
+        {"MemTotal:       16384000 kB\nMemFree:         1000 kB\n", physical},
+    };
+    // The hook keeps the pointer: the path lives as long as the test.
+    const std::string path = dir.file("meminfo");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        mavotest::writeFile(path, c.text);
+        YMemoryHeadroom::memoryInfoPathForTests(path.c_str());
+        EXPECT_EQ(YMavoFurGrowth::processMemoryBound(), c.bound);
+    }
+
+    float density = 0;
+    const std::string args = writeArchivedGroom(dir, density);
+    const double area = groomArea(args);
+    ASSERT_GT(area, 0.0);
+    mavotest::writeFile(path, cases[0].text);
+    YMemoryHeadroom::memoryInfoPathForTests(path.c_str());
+    YMavoFur eight(nullptr, 8);
+    const double perStrand = double(YMavoFurGrowth::renderStrandBytes(eight, 1));
+    const auto densityFor = [&](double share) {
+        return std::to_string(share * double(64u << 20) / perStrand / area);
+    };
+    {
+        PlainRenderFur r;
+        mavotest::MessageCapture messages;
+        r.construct(renderfurtest::withValue(args, "furRenderDensity", densityFor(2.0)), "");
+        const std::string text = messages.errors();
+        EXPECT_FALSE(r.archiveInBounds());
+        EXPECT_EQ(r.fur().numStrands(), 0u);
+        EXPECT_NE(text.find(" bytes; the renderer can hold 67108864 bytes. Nothing is rendered for it."),
+                  std::string::npos)
+            << text;
+    }
+    PlainRenderFur grown;
+    const std::string half = densityFor(0.5);
+    grown.construct(renderfurtest::withValue(args, "furRenderDensity", half), "");
+    EXPECT_TRUE(grown.archiveInBounds());
+    EXPECT_GT(grown.fur().numStrands(), 1000u);
+    EXPECT_EQ(grown.fur().numStrands(), grown.fur().numStrandsAtDensity(std::stof(half)));
 }
 
 // An archive of the older format 002 poses its strands with the resizing scales it names, as one of

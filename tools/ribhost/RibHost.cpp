@@ -3,12 +3,14 @@
 #include <maya/MAnimControl.h>
 #include <maya/MDataHandle.h>
 #include <maya/MFnDependencyNode.h>
+#include <maya/MGlobal.h>
 #include <maya/MPlug.h>
 #include <maya/MTime.h>
-
-#include <cstdint>
+#include <orvo/YMemoryHeadroom.h>
 
 #include <cctype>
+#include <cstdint>
+#include <new>
 #include <sstream>
 
 #include "YmMavoRibGenFactory.h"
@@ -17,13 +19,19 @@
 namespace ribhost {
 namespace {
 
-std::string quoted(const std::string& text) {
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
+// `text` in double quotes, its quotes and backslashes escaped, straight into `out`: a copy of a long
+// procedural's data would double what the export holds.
+void putQuoted(std::ostream& out, const std::string& text) {
+    out << '"';
+    std::size_t from = 0;
+    for (std::size_t at = text.find_first_of("\"\\"); at != std::string::npos;
+         at = text.find_first_of("\"\\", at + 1)) {
+        out.write(text.data() + from, std::streamsize(at - from));
+        out << '\\' << text[at];
+        from = at + 1;
     }
-    return out + "\"";
+    out.write(text.data() + from, std::streamsize(text.size() - from));
+    out << '"';
 }
 
 // The address an address plug carries; false when the node has no such plug.
@@ -35,6 +43,12 @@ bool addressOf(const MObject& node, const char* name, std::uintptr_t& address) {
     address = status ? reinterpret_cast<std::uintptr_t>(handle.asAddr()) : 0u;
     plug.destructHandle(handle);
     return bool(status);
+}
+
+// Says that the node's RIB is left out, and why.
+void refuse(const std::string& nodeName, const std::string& why) {
+    MGlobal::displayWarning(
+        MString(("RIB export of " + nodeName + ": " + why + " Nothing is written for it.").c_str()));
 }
 
 }  // namespace
@@ -70,20 +84,49 @@ std::string writeRib(ymsRibGen& g, const std::string& nodeName, const Export& e)
         g.Sample();
     }
     g.Rib();
-    std::ostringstream rib;
-    rib.precision(9);
-    if (g.outputKind == 1) {
-        rib << "AttributeBegin\n";
-        rib << "  Attribute \"identifier\" \"string name\" [" << quoted(nodeName) << "]\n";
-        rib << "  Procedural \"DynamicLoad\" [" << quoted(g.procLibrary) << " " << quoted(g.ribData) << "] ["
-            << g.bound.min().x << " " << g.bound.max().x << " " << g.bound.min().y << " " << g.bound.max().y << " "
-            << g.bound.min().z << " " << g.bound.max().z << "]\n";
-        rib << "AttributeEnd\n";
-    } else if (g.outputKind == 2) {
-        rib << g.ribData << "\n";
+    std::string text;
+    if (g.outputKind == 1 || g.outputKind == 2) {
+        // A text past what the process can take is refused whole, never handed on cut short: the
+        // stream's buffer (up to three times the text while it grows) and the text taken from it (the
+        // buffer, up to twice the text, beside it), with the generator's data they are made of.
+        const std::uint64_t data = g.ribData.size() + g.procLibrary.size() + nodeName.size() + 256;
+        const std::uint64_t need = 4 * data;
+        const std::uint64_t can = YMemoryHeadroom::processHeadroom();
+        if (can != 0 && need > can) {
+            refuse(nodeName, "its " + std::to_string(data) + " bytes of RIB need at least " +
+                                 std::to_string(need) + " bytes; the process can take " +
+                                 std::to_string(can) + " bytes.");
+        } else {
+            try {
+                std::ostringstream rib;
+                rib.precision(9);
+                if (g.outputKind == 1) {
+                    rib << "AttributeBegin\n";
+                    rib << "  Attribute \"identifier\" \"string name\" [";
+                    putQuoted(rib, nodeName);
+                    rib << "]\n  Procedural \"DynamicLoad\" [";
+                    putQuoted(rib, g.procLibrary);
+                    rib << " ";
+                    putQuoted(rib, g.ribData);
+                    rib << "] [" << g.bound.min().x << " " << g.bound.max().x << " " << g.bound.min().y << " "
+                        << g.bound.max().y << " " << g.bound.min().z << " " << g.bound.max().z << "]\n";
+                    rib << "AttributeEnd\n";
+                } else {
+                    rib << g.ribData << "\n";
+                }
+                // A stream that could not grow drops what it was given and says so only in its state.
+                if (rib)
+                    text = rib.str();
+                else
+                    refuse(nodeName, "its RIB could not be written whole.");
+            } catch (const std::bad_alloc&) {
+                text.clear();
+                refuse(nodeName, "its RIB ran out of memory while it was written.");
+            }
+        }
     }
     g.Finish();
-    return rib.str();
+    return text;
 }
 
 bool parseRib(const std::string& text, std::vector<Request>& requests, std::string& error) {

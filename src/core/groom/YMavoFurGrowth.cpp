@@ -70,10 +70,12 @@ std::uint64_t nodeStrandBytes(std::size_t verticesPerStrand, std::size_t count) 
     // strands are refused whatever they take.
     if (count != 0 && std::uint64_t(verticesPerStrand) > 0xFFFFFFFFull / std::uint64_t(count))
         return UINT64_MAX;
-    // The draw's buffer holds a position (12 bytes), a packed tangent and a colour (4 each) a vertex,
-    // and its lists one 32-bit index a vertex and a restart and a tip a strand.
-    const std::uint64_t draw = (24 * std::uint64_t(verticesPerStrand) + 8) * std::uint64_t(count);
-    return strandBytes(verticesPerStrand, count, RenderCurves{}) + draw;
+    // A node's strands are not a render's: it holds no curve arrays, but draws its strands through a
+    // vertex buffer (a position, a packed tangent and a colour a vertex) and index lists. Grown from a
+    // few strands and drawn once, a node's peak went up by 158 bytes a strand and 41 to 49 a vertex, and
+    // resampled from 4 vertices a strand to 100,000 by 38 a vertex (bench_furnodepeak: 4 to 100,000
+    // vertices a strand, 8 and 48.6 million vertices), rounded up.
+    return (208 + 54 * std::uint64_t(verticesPerStrand)) * std::uint64_t(count);
 }
 
 bool fitsNode(std::size_t verticesPerStrand, std::size_t count, std::uint64_t scratch, std::uint64_t bound,

@@ -45,9 +45,9 @@ struct RenderCurves {
 /// arrays of every key, as measured on the procedural's own render.
 std::uint64_t renderStrandBytes(const YMavoFur& fur, std::size_t count, const RenderCurves& curves = {});
 
-/// The bytes `count` strands of `verticesPerStrand` vertices take in a fur node: grown and shaped as a
-/// render of one key grows them (renderStrandBytes) and drawn in the viewport (the draw's vertex
-/// buffer of position, tangent and colour, and its index lists).
+/// The bytes `count` strands of `verticesPerStrand` vertices take in a fur node at its peak: grown, and
+/// drawn in the viewport (the draw's vertex buffer of position, tangent and colour, and its index
+/// lists), as measured on the node's own growth and draw.
 std::uint64_t nodeStrandBytes(std::size_t verticesPerStrand, std::size_t count);
 
 /// False, with `why` naming the strands, their vertices and both sizes, when `count` strands of

@@ -623,13 +623,21 @@ public:
     MStatus collectStrandsFromVolumeSelectorFieldsForces(MDataBlock& block, std::vector<VertexSelection>& selections,
                                                          std::vector<VolumeSelectionSettings>& settings);
 
-    // The bytes the derived strand outputs of `strands` strands of `verticesPerStrand` vertices hold at
-    // their peak: each output once pulled (the volume fields' where connected), beside the largest array
-    // still held in its building while its copy is handed to the data block.
+    // What one derived strand output takes, made of `vertices` vertices of `strands` strands: what the
+    // data block keeps of it once made, and its peak while it is made (the kept bytes among them).
+    struct OutputBytes {
+        std::uint64_t kept = 0, peak = 0;
+    };
+    // The bytes of `output` (one of the enabled strands' vertices, indices or root frames, the bake
+    // records or the volume fields' data); zero for any other attribute.
+    static OutputBytes outputBytes(const MObject& output, std::uint64_t vertices, std::uint64_t strands);
+    // The bytes the derived outputs connected to other nodes take when the graph pulls them after an
+    // evaluation of `strands` strands of `verticesPerStrand` vertices: each one's kept bytes, beside the
+    // largest making of any. An output no connection pulls is weighed when it is pulled.
     std::uint64_t strandOutputBytes(std::size_t verticesPerStrand, std::size_t strands) const;
     // Whether `strands` strands of `verticesPerStrand` vertices fit in what the process can still take
-    // through a whole evaluation (grown, their outputs pulled and drawn, and `scratch` bytes more for the
-    // change that makes them); when not, `why` names the strands and the bytes.
+    // through an evaluation (grown and drawn, their connected outputs pulled, and `scratch` bytes more
+    // for the change that makes them); when not, `why` names the strands and the bytes.
     bool evaluationFits(std::size_t verticesPerStrand, std::size_t strands, std::uint64_t scratch,
                         std::string& why) const;
 
@@ -646,6 +654,9 @@ private:
     MStatus compute_updateFromSkinMeshes(const MPlug& plug, MDataBlock& block);
     // The derived strand outputs; false when the plug is none of them.
     bool computeStrandOutput(const MPlug& plug, MDataBlock& block);
+    // Whether `output`, made of `vertices` vertices of `strands` strands, fits in what the process can
+    // still take now; when not, the node warns with its name, the output's and the bytes.
+    bool outputFits(const MObject& output, std::uint64_t vertices, std::uint64_t strands) const;
     MStatus compute_enabledStrandVertices(const MPlug& plug, MDataBlock& block);
     MStatus compute_enabledStrandIndices(const MPlug& plug, MDataBlock& block);
     MStatus compute_enabledStrandRootFrames(const MPlug& plug, MDataBlock& block);

@@ -281,12 +281,12 @@ void YmMavoFurNode::handOverGroomSettings(MDataBlock& block) {
     const int cvs = block.inputValue(ia_cvsPerStrand).asInt();
     const std::size_t strands = mFur.numStrands();
     std::string why;
-    // Resampling to a new vertex count holds the new vertices beside the old ones; a count whose
-    // strands the process cannot hold leaves them as they are (a count past the strand indices is
-    // refused by the fur itself).
+    // Resampling to a new vertex count holds the new vertices beside the old ones, which what the
+    // process can take already leaves out; a count whose strands the process cannot hold leaves them as
+    // they are (a count past the strand indices is refused by the fur itself).
     if (cvs > 0 && std::size_t(cvs) != mFur.numVerticesPerStrand() &&
         (strands == 0 || std::uint64_t(cvs) <= 0xFFFFFFFFull / strands) &&
-        !evaluationFits(std::size_t(cvs), strands, 12 * std::uint64_t(cvs) * strands, why)) {
+        !evaluationFits(std::size_t(cvs), strands, 0, why)) {
         yMavoMsg << yMavoWarn << "YmMavoFurNode [" << name().asChar() << "]: cvsPerStrand " << cvs << ": "
                  << why << " The strands keep their " << mFur.numVerticesPerStrand() << " vertices."
                  << std::endl;

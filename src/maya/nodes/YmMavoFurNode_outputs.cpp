@@ -1,6 +1,7 @@
 // Derived strand outputs: the enabled strands' vertices, indices and root frames, the interleaved bake
 // records, the retired flow output, and the strand vertices handed to volume-selector fields.
 #include <maya/MDataHandle.h>
+#include <maya/MFnAttribute.h>
 #include <maya/MDoubleArray.h>
 #include <maya/MFnDoubleArrayData.h>
 #include <maya/MFnIntArrayData.h>
@@ -13,6 +14,7 @@
 #include <cstdint>
 
 #include "YMavoFurGrowth.h"
+#include "YMavoMsg.h"
 #include "YMavoStrand.h"
 #include "YmMavoFurNode.h"
 
@@ -46,24 +48,55 @@ constexpr std::uint64_t kBakeRecordDoubles = 8;
 
 }  // namespace
 
-std::uint64_t YmMavoFurNode::strandOutputBytes(std::size_t verticesPerStrand, std::size_t strands) const {
-    const std::uint64_t v = std::uint64_t(verticesPerStrand) * strands, s = strands;
-    // What each output's data keeps once pulled. While one is made, the array it is built in and the data
-    // object made of it live beside the data block's own copy (a handle's set copies the data it is
-    // given); arrays built by appending may hold twice what they are given.
-    const std::uint64_t vertices = sizeof(MVector) * v;
-    const std::uint64_t indices = sizeof(int) * s;
-    const std::uint64_t frames = 3 * sizeof(MVector) * s;
-    const std::uint64_t bake = kBakeRecordDoubles * sizeof(double) * v;
-    std::uint64_t held = vertices + indices + frames + bake;
-    std::uint64_t making = std::max({2 * vertices, 3 * indices, 3 * frames, 2 * bake});
-    if (MPlug(thisMObject(), oa_volumeSelectorDataToFields).isConnected()) {
-        const std::uint64_t fields = (2 * sizeof(MVector) + sizeof(double)) * v;
-        held += fields;
-        making = std::max(making, 3 * fields);
+YmMavoFurNode::OutputBytes YmMavoFurNode::outputBytes(const MObject& output, std::uint64_t vertices,
+                                                      std::uint64_t strands) {
+    // While an output is made, the array it is built in and the data object made of it live beside the
+    // data block's copy (a handle's set copies the data it is given); arrays built by appending may hold
+    // twice what they are given. The bake records are set into the block's own data object and handed
+    // back to the handle, which copies that object too.
+    OutputBytes bytes;
+    std::uint64_t copies = 3;
+    if (output == oa_enabledStrandVertices) {
+        bytes.kept = sizeof(MVector) * vertices;
+    } else if (output == oa_enabledStrandIndices) {
+        bytes.kept = sizeof(int) * strands;
+        copies = 4;
+    } else if (output == oa_enabledStrandRootFrames) {
+        bytes.kept = 3 * sizeof(MVector) * strands;
+        copies = 4;
+    } else if (output == oa_interleavedStrandBakeData) {
+        bytes.kept = kBakeRecordDoubles * sizeof(double) * vertices;
+    } else if (output == oa_volumeSelectorDataToFields) {
+        bytes.kept = (2 * sizeof(MVector) + sizeof(double)) * vertices;
+        copies = 4;
     }
-    // Vertex counts within the strand indices (under 2^32) keep these sums far below 2^64.
-    return held + making;
+    // Vertex counts within the strand indices (under 2^32) keep these products far below 2^64.
+    bytes.peak = copies * bytes.kept;
+    return bytes;
+}
+
+std::uint64_t YmMavoFurNode::strandOutputBytes(std::size_t verticesPerStrand, std::size_t strands) const {
+    const std::uint64_t v = std::uint64_t(verticesPerStrand) * strands;
+    std::uint64_t kept = 0, making = 0;
+    for (const MObject* output : {&oa_enabledStrandVertices, &oa_enabledStrandIndices, &oa_enabledStrandRootFrames,
+                                  &oa_interleavedStrandBakeData, &oa_volumeSelectorDataToFields}) {
+        if (!MPlug(thisMObject(), *output).isConnected()) continue;
+        const OutputBytes bytes = outputBytes(*output, v, strands);
+        kept += bytes.kept;
+        making = std::max(making, bytes.peak - bytes.kept);
+    }
+    return kept + making;
+}
+
+bool YmMavoFurNode::outputFits(const MObject& output, std::uint64_t vertices, std::uint64_t strands) const {
+    const std::uint64_t need = outputBytes(output, vertices, strands).peak;
+    const std::uint64_t bound = YMavoFurGrowth::processMemoryBound();
+    if (bound == 0 || need <= bound) return true;
+    yMavoMsg << yMavoWarn << "YmMavoFurNode [" << name().asChar() << "]: "
+             << MFnAttribute(output).name().asChar() << " of " << strands << " strands (" << vertices
+             << " vertices) needs at least " << need << " bytes; the process can take " << bound
+             << " bytes. The output is left empty." << std::endl;
+    return false;
 }
 
 bool YmMavoFurNode::evaluationFits(std::size_t verticesPerStrand, std::size_t strands, std::uint64_t scratch,
@@ -94,6 +127,11 @@ MStatus YmMavoFurNode::compute_enabledStrandVertices(const MPlug& plug, MDataBlo
     const std::size_t n = mFur.numVerticesPerStrand();
     std::size_t enabled = 0;
     for (std::size_t k = 0; k < mFur.numStrands(); ++k) enabled += mFur.strand(k)->isEnabled();
+    // An output past what the process can take is left empty and dirty: a later pull weighs it again.
+    if (!outputFits(oa_enabledStrandVertices, n * enabled, enabled)) {
+        setData(block, oa_enabledStrandVertices, vectorData(MVectorArray()));
+        return MStatus::kSuccess;
+    }
     MVectorArray vertices;
     vertices.setLength(static_cast<unsigned int>(n * enabled));
     unsigned int at = 0;
@@ -111,6 +149,11 @@ MStatus YmMavoFurNode::compute_enabledStrandIndices(const MPlug& plug, MDataBloc
     MPlug(thisMObject(), ca_update).asBool();
     block.inputValue(ia_cvsPerStrand);
     block.inputValue(ia_time);
+    if (!outputFits(oa_enabledStrandIndices, 0, mFur.numEnabledStrands())) {
+        MFnIntArrayData empty;
+        setData(block, oa_enabledStrandIndices, empty.create(MIntArray()));
+        return MStatus::kSuccess;
+    }
     MIntArray indices;
     for (std::size_t k = 0; k < mFur.numStrands(); ++k)
         if (mFur.strand(k)->isEnabled()) indices.append(static_cast<int>(k));
@@ -125,6 +168,10 @@ MStatus YmMavoFurNode::compute_enabledStrandIndices(const MPlug& plug, MDataBloc
 
 MStatus YmMavoFurNode::compute_enabledStrandRootFrames(const MPlug& plug, MDataBlock& block) {
     MPlug(thisMObject(), ca_update).asBool();
+    if (!outputFits(oa_enabledStrandRootFrames, 0, mFur.numEnabledStrands())) {
+        setData(block, oa_enabledStrandRootFrames, vectorData(MVectorArray()));
+        return MStatus::kSuccess;
+    }
     MVectorArray frames;
     std::vector<Yvec3<float>> xVectors, tangents;
     for (std::size_t k = 0; k < mFur.numStrands(); ++k) {
@@ -168,6 +215,11 @@ MStatus YmMavoFurNode::compute_interleavedStrandBakeData(const MPlug& plug, MDat
     };
     std::size_t b = 0;
     for (std::size_t k = 0; k < count; ++k) b += baked(k);
+    if (!outputFits(oa_interleavedStrandBakeData, n * b, b)) {
+        if (status) report(fn.set(MDoubleArray()), __LINE__);
+        if (status) report(out.set(data), __LINE__);
+        return MStatus::kSuccess;
+    }
     MDoubleArray records;
     records.setLength(static_cast<unsigned int>(kBakeRecordDoubles * n * b));
     const double* m = mFur.surfaceMatrix().m;
@@ -209,6 +261,13 @@ MStatus YmMavoFurNode::compute_volumeSelectorDataToFields(const MPlug& plug, MDa
     const MPlug output(thisMObject(), oa_volumeSelectorDataToFields);
     if (output.isConnected()) {
         const std::size_t n = mFur.numVerticesPerStrand();
+        if (!outputFits(oa_volumeSelectorDataToFields, n * mFur.numStrands(), mFur.numStrands())) {
+            setData(block, oa_volumeSelectorPositionsToFields, vectorData(MVectorArray()));
+            setData(block, oa_volumeSelectorVelocitiesToFields, vectorData(MVectorArray()));
+            MFnDoubleArrayData empty;
+            setData(block, oa_volumeSelectorMassesToFields, empty.create(MDoubleArray()));
+            return MStatus::kSuccess;
+        }
         MVectorArray positions, velocities;
         MDoubleArray masses;
         for (std::size_t k = 0; k < mFur.numStrands(); ++k)

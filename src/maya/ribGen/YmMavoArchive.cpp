@@ -16,9 +16,11 @@
 #include <cfloat>
 #include <cmath>
 #include <memory>
+#include <sstream>
 
 #include "YBuffer.h"
 #include "YMavoFur.h"
+#include "YMavoFurGrowth.h"
 #include "YMavoMsg.h"
 #include "YMavoStrand.h"
 #include "YMavoStrandAttributes.h"
@@ -75,6 +77,39 @@ void copyStrandList(const MIntArray& from, std::vector<std::uint64_t>& to) {
 }
 
 }  // namespace
+
+namespace {
+
+// What an archive holds at its peak for `vertices` strand vertices (the groom phase carries them),
+// `strands` strand indices and `attributeBytes` bytes of serialized strand values: the archive's copies
+// (a position and a colour a vertex, 15 bytes), the buffer each array is packed from, the map's base64
+// text of it (4/3 of its bytes) and the flat text the map is written out as.
+std::uint64_t archiveBytes(std::uint64_t vertices, std::uint64_t strands, std::uint64_t attributeBytes) {
+    const std::uint64_t raw = 15 * vertices + 8 * strands + attributeBytes;
+    return 2 * raw + 2 * (raw * 4 / 3 + 4);
+}
+
+}  // namespace
+
+bool YmMavoArchive::memoryFits(std::string& why) const {
+    YmMavoFurNode* node = furNode();
+    YMavoFur* groom = node ? node->fur(false) : nullptr;
+    if (groom == nullptr) return true;
+    const bool groomPhase = Plugs(node->thisMObject()).i("phase", 0) == 0;
+    unsigned long count = 0, attributeBytes = 0;
+    groom->attributes().getSerializedAttrSize(count, attributeBytes);
+    const std::uint64_t strands = groom->numStrands();
+    const std::uint64_t vertices =
+        groomPhase ? std::uint64_t(groom->numEnabledStrands()) * groom->numVerticesPerStrand() : 0;
+    const std::uint64_t need = archiveBytes(vertices, strands, attributeBytes);
+    const std::uint64_t can = YMavoFurGrowth::processMemoryBound();
+    if (can == 0 || need <= can) return true;
+    std::ostringstream text;
+    text << "the archive of " << strands << " strands (" << vertices << " vertices carried) needs at least "
+         << need << " bytes; the process can take " << can << " bytes.";
+    why = text.str();
+    return false;
+}
 
 YmMavoArchive::YmMavoArchive(const MDagPath& path) : dagPath(path) { dagPath.extendToShape(); }
 

@@ -24,6 +24,10 @@ public:
     /// True when the fur node of `path` is there and has nothing to render (templated, rendering
     /// off, or neither strands nor debris shown in renders): init would leave its archive at state 2.
     static bool rendersNothing(const MDagPath& path);
+    /// Whether what the archive and its text will hold (init's copies of the strand data, and what
+    /// serialize and the map's flat text make of them) fits in what the process can take now; when not,
+    /// `why` names the strands and the bytes. Weighed before init, for the node as it is.
+    bool memoryFits(std::string& why) const;
     /// Gathers the fur node's settings and strand data; true when it ran to its end.
     bool init();
     /// Records motion sample `index` of `count` at Maya's current time, and grows `box` by the

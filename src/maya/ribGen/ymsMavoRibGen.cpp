@@ -5,6 +5,8 @@
 #include <maya/MPoint.h>
 
 #include <cfloat>
+#include <new>
+#include <string>
 
 #include "YMavoMsg.h"
 #include "YNameValueMap.h"
@@ -22,9 +24,25 @@ ymsMavoRibGen::~ymsMavoRibGen() {
             if (node->mavoRibGen() == this) node->mavoRibGen() = nullptr;
 }
 
+void ymsMavoRibGen::refuse(const std::string& why) {
+    // State 2 writes nothing for the node: no call that a renderer would take for the whole groom.
+    gatherState = 2;
+    outputKind = 0;
+    ribData.clear();
+    procLibrary.clear();
+    yMavoMsg << yMavoWarn << "ymsMavoRibGen [" << furShapePath.partialPathName().asChar() << "]: " << why
+             << " Nothing is written for it." << std::endl;
+}
+
 void ymsMavoRibGen::Init() {
     bound = MBoundingBox();
-    init();
+    std::string why;
+    if (!memoryFits(why)) return refuse(why);
+    try {
+        init();
+    } catch (const std::bad_alloc&) {
+        refuse("the archive ran out of memory while it was gathered.");
+    }
 }
 
 void ymsMavoRibGen::Sample() {
@@ -42,10 +60,16 @@ void ymsMavoRibGen::Rib() {
     procLibrary.clear();
     if (state() == 0) {
         YNameValueMap map;
-        if (serialize(map)) {
+        bool serialized = false;
+        try {
+            serialized = serialize(map);
+            if (serialized) ribData = map.flatString();
+        } catch (const std::bad_alloc&) {
+            return refuse("the archive's text ran out of memory while it was written.");
+        }
+        if (serialized) {
             outputKind = 1;
             procLibrary = "yrMavo.so";
-            ribData = map.flatString();
         } else {
             yMavoMsg << yMavoError << "ymsMavoRibGen::Rib() - Ribgen failed. Unable to build name-value map."
                      << std::endl;

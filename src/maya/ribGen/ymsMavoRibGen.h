@@ -3,6 +3,8 @@
 
 #include <maya/MDagPath.h>
 
+#include <string>
+
 #include "YmMavoArchive.h"
 #include "ymsRibGen.h"
 
@@ -18,6 +20,10 @@ public:
     void Finish() override {}
 
     MDagPath furShapePath;
+
+private:
+    // Writes nothing for the node, and says why with its name.
+    void refuse(const std::string& why);
 };
 
 /// The factory the RIB host calls with a fur node's DAG path: the generator of that node,

@@ -16,15 +16,20 @@
 #include <pxr/usd/usdGeom/xformOp.h>
 #include <pxr/usd/usdGeom/xformable.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "MavoPrimWriterSupport.h"
+#include "MavoStrandAttrExport.h"
 #include "MavoUsdFurAccess.h"
 #include "YMavoFur.h"
+#include "YMavoFurGrowth.h"
 #include "YMavoSkinning.h"
+#include "YMavoVertexBuffer.h"
 #include "YmMavoSkinningNodeRecord.h"
 #include "schema/clumpRegion.h"
 #include "schema/furNode.h"
@@ -143,6 +148,41 @@ MavoExportChaser::MavoExportChaser(const UsdMayaExportChaserRegistry::FactoryCon
 
 MavoExportChaser::~MavoExportChaser() = default;
 
+void MavoExportChaser::leaveOutPosesPastTheText() {
+    // The layer is written out after the chasers, every groom pose it holds in one text. Poses whose
+    // text the process cannot take beside what it holds are left out, the largest first, each named:
+    // the file is then written whole with the others.
+    struct Pose {
+        MDagPath path;
+        SdfPath usdPath;
+        std::uint64_t text = 0, vertices = 0;
+    };
+    std::vector<Pose> poses;
+    std::uint64_t total = 0;
+    for (const auto& [furPath, usdPath] : internals->furNodes) {
+        const UsdPrim prim = internals->stage->GetPrimAtPath(usdPath);
+        const YMavoFur* fur = prim ? furFromFurNode(furPath.node()) : nullptr;
+        if (!fur || !prim.GetAttribute(TfToken("mavoFur:groomPose:points"))) continue;
+        poses.push_back({furPath, usdPath, GroomPoseTextBytes(*fur), fur->vertexBuffer().positions.size()});
+        total += poses.back().text;
+    }
+    const std::uint64_t can = YMavoFurGrowth::processMemoryBound();
+    if (can == 0 || total <= can) return;
+    std::sort(poses.begin(), poses.end(), [](const Pose& a, const Pose& b) { return a.text > b.text; });
+    const UsdStageRefPtr stage(internals->stage);
+    for (const Pose& pose : poses) {
+        if (total <= can) break;
+        const MString why(("[MavoExportChaser] the text of the groom pose of " +
+                           std::to_string(pose.vertices) + " vertices needs " + std::to_string(pose.text) +
+                           " bytes, " + std::to_string(total) +
+                           " with the other poses, when the layer is written out; the process can take " +
+                           std::to_string(can) + " bytes")
+                              .c_str());
+        LeaveOutUnreadablePrim(MFnDependencyNode(pose.path.node()), stage, pose.usdPath, why);
+        total -= pose.text;
+    }
+}
+
 bool MavoExportChaser::ExportDefault() { return ExportFrame(UsdTimeCode::Default()); }
 
 bool MavoExportChaser::ExportFrame(const UsdTimeCode& time) {
@@ -191,6 +231,7 @@ bool MavoExportChaser::ExportFrame(const UsdTimeCode& time) {
 }
 
 bool MavoExportChaser::PostExport() {
+    leaveOutPosesPastTheText();
     for (const auto& [furPath, usdPath] : internals->furNodes) {
         MStatus status;
         MFnDagNode furNode(furPath, &status);

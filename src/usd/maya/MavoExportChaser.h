@@ -36,6 +36,10 @@ public:
     struct Internals;
 
 private:
+    // Leaves out the fur nodes' prims, the largest groom pose first, until the text of the poses left
+    // fits in what the process can take when the layer is written out.
+    void leaveOutPosesPastTheText();
+
     std::unique_ptr<Internals> internals;
 };
 

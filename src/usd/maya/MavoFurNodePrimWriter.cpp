@@ -14,11 +14,15 @@
 #include <pxr/usd/usd/relationship.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <string>
 
 #include "MavoPrimWriterSupport.h"
 #include "MavoStrandAttrExport.h"
 #include "MavoUsdFurAccess.h"
 #include "YMavoFur.h"
+#include "YMavoFurGrowth.h"
+#include "YMavoVertexBuffer.h"
 #include "schema/clumpRegion.h"
 #include "schema/furNode.h"
 #include "schema/tokens.h"
@@ -120,7 +124,20 @@ void MavoFurNodePrimWriter::Write(const UsdTimeCode& usdTime) {
     if (status) update.asBool();
     if (!usdTime.IsDefault()) return;
     MString why;
-    furFromFurNode(node.object(), &why);
+    const YMavoFur* fur = furFromFurNode(node.object(), &why);
+    // The groom pose travels only in the groom phase; one past what the process can take now (with
+    // every other node's strands and exports held) leaves the prim out rather than half written.
+    const MPlug phase = node.findPlug("phase", true, &status);
+    if (why.length() == 0 && fur != nullptr && status && phase.asShort() == 0) {
+        const std::uint64_t need = GroomPoseExportBytes(*fur);
+        const std::uint64_t can = YMavoFurGrowth::processMemoryBound();
+        if (can != 0 && need > can)
+            why = MString(said("the groom pose of " + std::to_string(fur->numStrands()) + " strands (" +
+                               std::to_string(fur->vertexBuffer().positions.size()) +
+                               " vertices) needs at least " + std::to_string(need) +
+                               " bytes to export; the process can take " + std::to_string(can) + " bytes")
+                              .c_str());
+    }
     if (LeaveOutUnreadablePrim(node, GetUsdStage(), GetUsdPath(), why)) {
         leftOut = true;
         return;

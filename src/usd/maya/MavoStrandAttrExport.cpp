@@ -111,6 +111,26 @@ void ExportStrandAttributes(const YMavoStrandAttributes& attributes, UsdPrim& pr
     attributes.map<AttrExportFunctor>(prim);
 }
 
+namespace {
+
+std::uint64_t storedStrandValueBytes(const YMavoFur& fur) {
+    unsigned long count = 0, bytes = 0;
+    fur.attributes().getSerializedAttrSize(count, bytes);
+    return bytes;
+}
+
+}  // namespace
+
+std::uint64_t GroomPoseTextBytes(const YMavoFur& fur) {
+    return 3 * (40 * std::uint64_t(fur.vertexBuffer().positions.size()) + 12 * storedStrandValueBytes(fur));
+}
+
+std::uint64_t GroomPoseExportBytes(const YMavoFur& fur) {
+    // A point: 12 bytes in the array and in the layer. A stored byte: 2 in each.
+    return 2 * 12 * std::uint64_t(fur.vertexBuffer().positions.size()) + 2 * 2 * storedStrandValueBytes(fur) +
+           GroomPoseTextBytes(fur);
+}
+
 void ExportGroomPose(const YMavoFur& fur, UsdPrim& prim) {
     ExportStrandAttributes(fur.attributes(), prim);
     UsdAttribute points = prim.CreateAttribute(TfToken("mavoFur:groomPose:points"), SdfValueTypeNames->Float3Array,

@@ -31,10 +31,17 @@ inline bool heldMemory(std::uint64_t& mapped, std::uint64_t& data) {
     return true;
 }
 
+// The file the system's memory figures are read from: the kernel's, unless a test has pointed it at
+// one of its own (memoryInfoPathForTests) to choose the memory the system has available.
+inline const char*& memoryInfoPath() {
+    static const char* path = "/proc/meminfo";
+    return path;
+}
+
 // The memory the system can give out now without swapping (MemAvailable of /proc/meminfo), in bytes;
 // false when the kernel does not say.
 inline bool availableMemory(std::uint64_t& bytes) {
-    std::FILE* info = std::fopen("/proc/meminfo", "r");
+    std::FILE* info = std::fopen(memoryInfoPath(), "r");
     if (!info) return false;
     char line[256];
     bool found = false;
@@ -51,6 +58,13 @@ inline bool availableMemory(std::uint64_t& bytes) {
 }
 
 }  // namespace detail
+
+/// Reads the system's memory figures from `path` (in the kernel's meminfo form) instead of the
+/// kernel's, until called again with null; for tests of bounds that the available memory sets, which
+/// the machine's own figure cannot show. Nothing else reads or changes it.
+inline void memoryInfoPathForTests(const char* path) {
+    detail::memoryInfoPath() = path ? path : "/proc/meminfo";
+}
 
 /// The bytes this process can still take: the least of the memory the system has available now
 /// (or, where the kernel does not say, its physical memory) and what the address-space and data
