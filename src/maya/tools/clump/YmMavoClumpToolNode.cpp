@@ -105,6 +105,30 @@ std::vector<StackPlace> stackOf(const MObject& furNode) {
     return places;
 }
 
+// A stored array of the node's; empty where the plug holds none, as in a scene saved before it was kept.
+template <class Fn>
+auto storedArray(const MObject& node, const MObject& attribute) -> decltype(Fn().array()) {
+    MStatus status;
+    const MObject data = MPlug(node, attribute).asMObject(&status);
+    return status && !data.isNull() ? Fn(data).array() : decltype(Fn().array())();
+}
+MVectorArray storedVectors(const MObject& node, const MObject& attribute) {
+    return storedArray<MFnVectorArrayData>(node, attribute);
+}
+MDoubleArray storedDoubles(const MObject& node, const MObject& attribute) {
+    return storedArray<MFnDoubleArrayData>(node, attribute);
+}
+MIntArray storedInts(const MObject& node, const MObject& attribute) {
+    return storedArray<MFnIntArrayData>(node, attribute);
+}
+
+bool allFinite(const MVectorArray& vectors) {
+    for (unsigned k = 0; k < vectors.length(); ++k)
+        if (!std::isfinite(vectors[k].x) || !std::isfinite(vectors[k].y) || !std::isfinite(vectors[k].z))
+            return false;
+    return true;
+}
+
 }  // namespace
 
 const MTypeId YmMavoClumpToolNode::id(0x115703);
@@ -317,26 +341,26 @@ MStatus YmMavoClumpToolNode::compute(const MPlug& plug, MDataBlock& data) {
     const MDataHandle attrHandle = data.inputValue(ia_attrChanged, &status);
     auto* value = status ? dynamic_cast<YmMavoClumpAttribute*>(attrHandle.asPluginData()) : nullptr;
     const std::shared_ptr<YMavoClumpAttrData> attrData = value ? value->data() : nullptr;
-    if (attrData && connectedSetNodeIsVisible()) {
-        if (!fur) initializeFur();
-        if (!fur || !dataManager) {
-            yMavoMsg << yMavoError << "YmMavoClumpToolNode: Fur set is not ready!" << std::endl;
-            return MS::kFailure;
-        }
+    const bool visible = attrData && connectedSetNodeIsVisible();
+    // A hidden set pauses the node's clumping, not its place in the stack: a node read from a file binds
+    // its records whatever its set shows, so that the earlier nodes' edits re-apply it as they did before
+    // the save. Only the clumping waits for the set to be shown; a node without records has nothing on
+    // the groom and binds when it is.
+    if (attrData && !fur && (visible || storedInts(thisMObject(), ia_originalFurIndex).length() > 0))
+        initializeFur();
+    if (visible && (!fur || !dataManager)) {
+        yMavoMsg << yMavoError << "YmMavoClumpToolNode: Fur set is not ready!" << std::endl;
+        return MS::kFailure;
+    }
+    if (attrData && dataManager && originalDataLoaded) {
+        if (visible) updateClumpMaps(data);
+        takeLoadedSettings(data, attrData);
+        // The evaluation that binds a scene's records clumps nothing and leaves the curve inputs dirty;
+        // a hidden set's evaluation marks them clean, as every paused one does.
+        if (visible) return MS::kSuccess;
+    }
+    if (visible) {
         updateClumpMaps(data);
-        if (originalDataLoaded) {
-            originalDataLoaded = false;
-            // The groom and the records read from the scene were made under the node's freezing and
-            // length settings as saved: they are this node's settings from now on, not a change to apply
-            // at the next evaluation.
-            freezeAllSetsValue = data.inputValue(ia_freezeAllSets).asBool();
-            freezeActiveSetValue = data.inputValue(ia_freezeActiveSet).asBool();
-            fixLengthValue = data.inputValue(ia_fixLength).asBool();
-            dataManager->fixLengthEnabled = fixLengthValue;
-            updateClumpSetAttribute(attrData);
-            if (needUpdateColor(data)) updateActiveClumpColors();
-            return MS::kSuccess;
-        }
         const double density = double(fur->density());
         if (density != lastDensity) {
             dataManager->updateStrandsMap(lastDensity > density);
@@ -386,6 +410,20 @@ MStatus YmMavoClumpToolNode::compute(const MPlug& plug, MDataBlock& data) {
     MArrayDataHandle curves = data.inputArrayValue(ia_inputClumpCurve, &status);
     CLUMPNODE_CHECK(status);
     return curves.setAllClean();
+}
+
+void YmMavoClumpToolNode::takeLoadedSettings(MDataBlock& data,
+                                             const std::shared_ptr<YMavoClumpAttrData>& attrData) {
+    originalDataLoaded = false;
+    // The groom and the records read from the scene were made under the node's freezing and length
+    // settings as saved: they are this node's settings from now on, not a change to apply at the next
+    // evaluation.
+    freezeAllSetsValue = data.inputValue(ia_freezeAllSets).asBool();
+    freezeActiveSetValue = data.inputValue(ia_freezeActiveSet).asBool();
+    fixLengthValue = data.inputValue(ia_fixLength).asBool();
+    dataManager->fixLengthEnabled = fixLengthValue;
+    updateClumpSetAttribute(attrData);
+    if (needUpdateColor(data)) updateActiveClumpColors();
 }
 
 bool YmMavoClumpToolNode::initializeFur() {
@@ -782,34 +820,6 @@ MStatus YmMavoClumpToolNode::shouldSave(const MPlug& plug, bool&) {
     if (plug == ia_originalFur) writeOriginalFurStrands();
     return MS::kUnknownParameter;
 }
-
-namespace {
-
-// A stored array of the node's; empty where the plug holds none, as in a scene saved before it was kept.
-template <class Fn>
-auto storedArray(const MObject& node, const MObject& attribute) -> decltype(Fn().array()) {
-    MStatus status;
-    const MObject data = MPlug(node, attribute).asMObject(&status);
-    return status && !data.isNull() ? Fn(data).array() : decltype(Fn().array())();
-}
-MVectorArray storedVectors(const MObject& node, const MObject& attribute) {
-    return storedArray<MFnVectorArrayData>(node, attribute);
-}
-MDoubleArray storedDoubles(const MObject& node, const MObject& attribute) {
-    return storedArray<MFnDoubleArrayData>(node, attribute);
-}
-MIntArray storedInts(const MObject& node, const MObject& attribute) {
-    return storedArray<MFnIntArrayData>(node, attribute);
-}
-
-bool allFinite(const MVectorArray& vectors) {
-    for (unsigned k = 0; k < vectors.length(); ++k)
-        if (!std::isfinite(vectors[k].x) || !std::isfinite(vectors[k].y) || !std::isfinite(vectors[k].z))
-            return false;
-    return true;
-}
-
-}  // namespace
 
 MStatus YmMavoClumpToolNode::writeOriginalFurStrands() {
     if (!dataManager || !fur) return MS::kFailure;

@@ -188,6 +188,9 @@ private:
     /// The stored freeze values put on the groom, as `updateFreezing` does, without re-applying the nodes
     /// after this one.
     void applyFreezing();
+    /// The first evaluation after the records were read from the scene: the saved freezing and length
+    /// settings become the node's own, and the active set's weight profiles and colours are assigned.
+    void takeLoadedSettings(MDataBlock& data, const std::shared_ptr<YMavoClumpAttrData>& attrData);
     void clumpIdsOfSetElement(const MObject& setNode, unsigned setId, std::vector<std::uint64_t>& ids) const;
     std::vector<std::uint64_t> curveListPattern(const MDagPathArray& curves);
 };
