@@ -3,7 +3,11 @@
 // node read takes its place in the stack whatever it evaluated, and keeps of its records what still fits.
 #include <maya/MFileIO.h>
 
+#include <cmath>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +20,55 @@ protected:
     static std::string transformOf(const std::string& shape) {
         return MFnDagNode(MFnDagNode(nodeNamed(shape)).parent(0)).name().asChar();
     }
+    // The values of one stored list as a scene writes them: the words after its count.
+    using Values = std::vector<std::string>;
+    // The saved scene written again as `scene`, each node's line of each stored list named (by its short
+    // name) in `changes` with its values changed by that list's function, the count written again to fit;
+    // how many lines were changed.
+    static std::size_t rewriteLists(const std::string& saved, const std::string& scene,
+                                    const std::map<std::string, std::function<void(Values&)>>& changes) {
+        std::ifstream in(saved);
+        std::ofstream out(scene, std::ios::trunc);
+        std::size_t changed = 0;
+        for (std::string line; std::getline(in, line);) {
+            for (const auto& [brief, change] : changes) {
+                const std::size_t at = line.find("\"." + brief + "\" -type \"");
+                if (at == std::string::npos) continue;
+                const std::size_t type = line.find('"', at + brief.size() + 11);
+                const std::size_t end = line.rfind(';');
+                if (type == std::string::npos || end == std::string::npos || end < type) break;
+                std::istringstream words(line.substr(type + 2, end - type - 2));
+                std::size_t count = 0;
+                words >> count;
+                Values values;
+                for (std::string w; words >> w;) values.push_back(w);
+                change(values);
+                const bool vectors = line.compare(at + brief.size() + 11, 11, "vectorArray") == 0;
+                std::string rewritten = line.substr(0, type + 1) + " " +
+                                        std::to_string(vectors ? values.size() / 3 : values.size());
+                for (const std::string& w : values) rewritten += " " + w;
+                line = rewritten + ";";
+                ++changed;
+                break;
+            }
+            out << line << "\n";
+        }
+        return changed;
+    }
+    // The warnings the session gave that say `words`.
+    static std::size_t warningsSaying(const std::string& words) {
+        std::size_t count = 0;
+        for (const std::string& t : mayasim::messageTexts(mayasim::MessageKind::Warning))
+            count += t.find(words) != std::string::npos ? 1 : 0;
+        return count;
+    }
+    static bool allFinite(const Groom& g) {
+        for (const auto& strand : g.strands)
+            for (const Yvec3<float>& p : strand)
+                if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return false;
+        return true;
+    }
+
     // The scene at `scene` brought back: opened, or imported into an empty scene (where the nodes keep
     // their names).
     void readBack(const std::string& scene, bool import) {
@@ -61,6 +114,86 @@ TEST_P(ClumpNodeSceneRead, ALaterNodeWithItsSetHiddenStaysInTheStack) {
                                     << differing(groom(), twisted).size() << " strands";
     ASSERT_TRUE(mel("setAttr " + hidden + ".visibility 1")) << messages(mayasim::MessageKind::Error);
     EXPECT_TRUE(groom() == twisted) << "shown again, by up to " << largestDifference(groom(), twisted);
+}
+
+// The fur's density lowered under A and B, which have not evaluated since, and the scene saved: read back,
+// both nodes bind without a word, and edits of A and then of B give what the same edits gave before saving.
+TEST_P(ClumpNodeSceneRead, NodesOnAFurWhoseDensityWasLoweredAreSavedAsTheFurIs) {
+    const std::string a = clumpEveryStrand();
+    const std::string b = toolCreateAt(0.5);
+    ASSERT_FALSE(a.empty() || b.empty());
+    const std::size_t grown = groom().size();
+    // Saved with nothing pulled since the change: the save itself brings the groom up to date.
+    ASSERT_TRUE(mel("setAttr " + m_furShape + ".masterDensity 100")) << messages(mayasim::MessageKind::Error);
+    const std::string scene = m_files.file("lowered.ma");
+    ASSERT_TRUE(MFileIO::saveAs(MString(scene.c_str())));
+    const Groom lowered = groom();
+    ASSERT_LT(lowered.size(), grown);
+    const std::vector<std::string> edits = {"setAttr " + setOf(a) + ".twist 90",
+                                            "setAttr " + setOf(b) + ".twist -90"};
+    std::vector<Groom> after;
+    for (const std::string& e : edits) {
+        ASSERT_TRUE(mel(e)) << e << messages(mayasim::MessageKind::Error);
+        after.push_back(groom());
+        EXPECT_GT(largestDifference(after.back(), after.size() > 1 ? after[after.size() - 2] : lowered),
+                  0.01f)
+            << e << " clumps";
+    }
+
+    mayasim::clearMessages();
+    ASSERT_NO_FATAL_FAILURE(readBack(scene, GetParam()));
+    EXPECT_EQ(messages(mayasim::MessageKind::Error), "");
+    EXPECT_EQ(messages(mayasim::MessageKind::Warning), "");
+    EXPECT_TRUE(groom() == lowered) << "by up to " << largestDifference(groom(), lowered);
+    for (std::size_t i = 0; i < edits.size(); ++i) {
+        ASSERT_TRUE(mel(edits[i])) << edits[i] << messages(mayasim::MessageKind::Error);
+        EXPECT_TRUE(groom() == after[i])
+            << edits[i] << " after reading, by up to " << largestDifference(groom(), after[i]) << " on "
+            << differing(groom(), after[i]).size() << " strands";
+    }
+}
+
+// A scene whose clump records name strands its groom lacks (written by a build that saved the records of a
+// groom before its density went down): each node reads the records that name a strand, says how many it left
+// out, and an edit after opening gives what it gave before saving.
+TEST_P(ClumpNodeSceneRead, StoredRecordsOfStrandsTheGroomLacksAreLeftOutAndTheRestRead) {
+    const std::string a = clumpEveryStrand();
+    const std::string b = toolCreateAt(0.5);
+    ASSERT_FALSE(a.empty() || b.empty());
+    const Groom saved = groom();
+    const std::string written = m_files.file("records.ma");
+    ASSERT_TRUE(MFileIO::saveAs(MString(written.c_str())));
+    const std::string edit = "setAttr " + setOf(a) + ".twist 90";
+    ASSERT_TRUE(mel(edit)) << messages(mayasim::MessageKind::Error);
+    const Groom twisted = groom();
+    // Two records more for each node: the strand just past the groom's last and a negative index, each
+    // with its shape, no clump, no jitter and nothing kept.
+    const std::string past = std::to_string(saved.size());
+    const auto append = [](Values more) {
+        return [more](Values& v) { v.insert(v.end(), more.begin(), more.end()); };
+    };
+    const std::string scene = m_files.file("stale.ma");
+    ASSERT_EQ(rewriteLists(written, scene,
+                           {{"ofi", append({past, "-3"})},
+                            {"ofs", append(Values(3 * 2 * saved.strands[0].size(), "0.5"))},
+                            {"cid", append({"-1", "-1"})},
+                            {"ols", append({"1", "1"})},
+                            {"oks", append({"0", "0"})}}),
+              10u);
+    mayasim::clearMessages();
+    ASSERT_NO_FATAL_FAILURE(readBack(scene, GetParam()));
+    EXPECT_EQ(messages(mayasim::MessageKind::Error), "");
+    for (const std::string& node : {a, b})
+        EXPECT_EQ(
+            warningsSaying("YmMavoClumpToolNode " + node + ": 2 of " + std::to_string(saved.size() + 2) +
+                           " stored strand records name no strand of the fur object's " + past +
+                           " and were left out"),
+            1u)
+            << messages(mayasim::MessageKind::Warning);
+    EXPECT_TRUE(groom() == saved) << "by up to " << largestDifference(groom(), saved);
+    ASSERT_TRUE(mel(edit)) << messages(mayasim::MessageKind::Error);
+    EXPECT_TRUE(groom() == twisted) << "by up to " << largestDifference(groom(), twisted) << " on "
+                                    << differing(groom(), twisted).size() << " strands";
 }
 
 INSTANTIATE_TEST_SUITE_P(OpenAndImport, ClumpNodeSceneRead, ::testing::Values(false, true),

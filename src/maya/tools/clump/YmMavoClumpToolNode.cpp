@@ -361,15 +361,7 @@ MStatus YmMavoClumpToolNode::compute(const MPlug& plug, MDataBlock& data) {
     }
     if (visible) {
         updateClumpMaps(data);
-        const double density = double(fur->density());
-        if (density != lastDensity) {
-            dataManager->updateStrandsMap(lastDensity > density);
-            lastDensity = density;
-        }
-        if (fur->numVerticesPerStrand() != lastVertexCount) {
-            lastVertexCount = fur->numVerticesPerStrand();
-            dataManager->updateClumpedStrandsCV(lastVertexCount);
-        }
+        followFur();
         const bool freezeAll = data.inputValue(ia_freezeAllSets).asBool();
         const bool freezeActive = data.inputValue(ia_freezeActiveSet).asBool();
         if (freezeAll != freezeAllSetsValue || freezeActive != freezeActiveSetValue) {
@@ -462,6 +454,19 @@ bool YmMavoClumpToolNode::initializeFur() {
         dataManager.reset();
     }
     return true;
+}
+
+void YmMavoClumpToolNode::followFur() {
+    if (!fur || !dataManager) return;
+    const double density = double(fur->density());
+    if (density != lastDensity) {
+        dataManager->updateStrandsMap(lastDensity > density);
+        lastDensity = density;
+    }
+    if (fur->numVerticesPerStrand() != lastVertexCount) {
+        lastVertexCount = fur->numVerticesPerStrand();
+        dataManager->updateClumpedStrandsCV(lastVertexCount);
+    }
 }
 
 bool YmMavoClumpToolNode::clumpNeedToEvaluate() const {
@@ -823,6 +828,9 @@ MStatus YmMavoClumpToolNode::shouldSave(const MPlug& plug, bool&) {
 
 MStatus YmMavoClumpToolNode::writeOriginalFurStrands() {
     if (!dataManager || !fur) return MS::kFailure;
+    // A change of the groom's strands the node has not evaluated since (a lower density) is taken into
+    // the records first: written stale, they would name strands the saved groom lacks.
+    followFur();
     MIntArray indices, clumpIds;
     MVectorArray shapes, unscaled, kept, clumped;
     MDoubleArray scales;
@@ -876,6 +884,11 @@ MStatus YmMavoClumpToolNode::writeOriginalFurStrands() {
     return status;
 }
 
+void YmMavoClumpToolNode::warnOfStoredData(const std::string& what) const {
+    MGlobal::displayWarning(
+        MString(("YmMavoClumpToolNode " + std::string(name().asChar()) + ": " + what).c_str()));
+}
+
 MStatus YmMavoClumpToolNode::readOriginalFurStrands() {
     if (!dataManager || !fur) return MS::kFailure;
     const MObject self = thisMObject();
@@ -900,10 +913,8 @@ MStatus YmMavoClumpToolNode::readOriginalFurStrands() {
     counts.indices = indices.length();
     counts.vectors = shapes.length();
     counts.clumpIds = ids.length();
-    std::vector<int> list(indices.length());
-    for (unsigned i = 0; i < indices.length(); ++i) list[i] = indices[i];
     std::string message;
-    if (!yClumpStoredDataFits(counts, list.data(), lastVertexCount, fur->numStrands(), message)) {
+    if (!yClumpStoredDataFits(counts, lastVertexCount, message)) {
         MGlobal::displayError(MString(message.c_str()));
         originalDataLoaded = false;
         return MS::kFailure;
@@ -921,6 +932,14 @@ MStatus YmMavoClumpToolNode::readOriginalFurStrands() {
         scaledCount += scales[k] != 1.0 ? 1 : 0;
     }
     keptScales = keptScales && unscaled.length() == scaledCount * V && allFinite(unscaled);
+    // A list the scene holds that does not fit is a damaged scene, not one from before the list was kept:
+    // it is left out all the same, and said so.
+    const auto leftOutIfPresent = [&](bool fits, bool present, const char* what) {
+        if (!fits && present)
+            warnOfStoredData(std::string("the stored ") + what + " do not fit its " +
+                             std::to_string(indices.length()) + " records and were left out");
+    };
+    leftOutIfPresent(keptScales, scales.length() > 0 || unscaled.length() > 0, "length scales");
     const MIntArray keeps = storedInts(self, ia_originalKeptShapes);
     const MVectorArray kept = storedVectors(self, ia_keptShapes);
     bool keptLetGo = keeps.length() == indices.length();
@@ -930,12 +949,14 @@ MStatus YmMavoClumpToolNode::readOriginalFurStrands() {
         keptCount += keeps[k] == 1 ? 1 : 0;
     }
     keptLetGo = keptLetGo && kept.length() == keptCount * V && allFinite(kept);
+    leftOutIfPresent(keptLetGo, keeps.length() > 0 || kept.length() > 0, "shapes of strands let go");
     // The same for a frozen node's clumped shapes: V points for each record with a clump, or none.
     const MVectorArray clumped = storedVectors(self, ia_clumpedShapes);
     std::size_t clumpedCount = 0;
     for (unsigned k = 0; k < ids.length(); ++k) clumpedCount += ids[k] >= 0 ? 1 : 0;
     const bool keptClumped =
         clumped.length() > 0 && clumped.length() == clumpedCount * V && allFinite(clumped);
+    leftOutIfPresent(keptClumped, clumped.length() > 0, "clumped shapes");
     const auto points = [V](const MVectorArray& from, std::size_t at, std::vector<Yvec3<float>>& to) {
         to.clear();
         for (std::size_t v = 0; v < V; ++v) {
@@ -943,7 +964,7 @@ MStatus YmMavoClumpToolNode::readOriginalFurStrands() {
             to.emplace_back(float(p.x), float(p.y), float(p.z));
         }
     };
-    std::size_t nextUnscaled = 0, nextKept = 0, nextClumped = 0;
+    std::size_t nextUnscaled = 0, nextKept = 0, nextClumped = 0, leftOut = 0;
     for (unsigned k = 0; k < indices.length(); ++k) {
         const std::size_t clumpedAt = nextClumped;
         if (ids[k] >= 0) nextClumped += V;
@@ -953,6 +974,10 @@ MStatus YmMavoClumpToolNode::readOriginalFurStrands() {
         const bool keepsShape = keptLetGo && keeps[k] == 1;
         const std::size_t keptAt = nextKept;
         if (keepsShape) nextKept += V;
+        if (!yClumpStoredIndexFits(indices[k], fur->numStrands())) {
+            ++leftOut;
+            continue;
+        }
         const std::uint64_t s = std::uint64_t(indices[k]);
         YMavoStrand* strand = fur->strand(s);
         if (!strand->isRootEnabled() || !strand->isMaskEnabled()) continue;
@@ -986,6 +1011,13 @@ MStatus YmMavoClumpToolNode::readOriginalFurStrands() {
         else
             r.currentShape.assign(strand->vertices(), strand->vertices() + strand->numVertices());
         r.clumpId = ids[k] < 0 ? kNone : std::uint64_t(ids[k]);
+    }
+    if (leftOut > 0) {
+        // A scene whose groom lost strands after its clump records were written (by a build that did not
+        // take the change in before saving) keeps the records that still name a strand.
+        warnOfStoredData(std::to_string(leftOut) + " of " + std::to_string(indices.length()) +
+                         " stored strand records name no strand of the fur object's " +
+                         std::to_string(fur->numStrands()) + " and were left out");
     }
     MDagPathArray curves;
     getConnectedClumpCurves(curves);
