@@ -196,6 +196,88 @@ TEST_P(ClumpNodeSceneRead, StoredRecordsOfStrandsTheGroomLacksAreLeftOutAndTheRe
                                     << differing(groom(), twisted).size() << " strands";
 }
 
+// A scene with B's active set frozen whose stored lists beside the records were damaged (the file edited by
+// hand or cut short): a list that does not fit is left out with a warning naming the node and the list, and
+// the scene opens as a scene without that list does: the frozen groom, and on the thaw B's clumps, every
+// vertex finite.
+TEST_F(ClumpNodeScene, DamagedStoredListsAreLeftOutWithAWarning) {
+    const std::string a = clumpEveryStrand();
+    const std::string b = toolCreateAt(0.5);
+    ASSERT_FALSE(a.empty() || b.empty());
+    const Groom clumped = groom();
+    ASSERT_TRUE(mel("setAttr " + b + ".freezeActiveSet 0"));
+    const Groom frozen = groom();
+    ASSERT_FALSE(frozen == clumped);
+    const std::string saved = m_files.file("frozen.ma");
+    ASSERT_TRUE(MFileIO::saveAs(MString(saved.c_str())));
+    const std::string thaw = "setAttr " + b + ".freezeActiveSet 1";
+    const std::size_t records = frozen.size();
+    const struct {
+        const char* what;
+        const char* brief;
+        std::function<void(Values&)> change;
+        const char* list;
+        std::vector<std::string> warned;  // the nodes that warn
+    } cases[] = {
+        // Only B, frozen, keeps clumped shapes.
+        {"a NaN in the clumped shapes",
+         "cls",
+         [](Values& v) {
+             if (!v.empty()) v[4] = "nan";
+         },
+         "clumped shapes",
+         {b}},
+        {"an infinite clumped shape",
+         "cls",
+         [](Values& v) {
+             if (!v.empty()) v.back() = "inf";
+         },
+         "clumped shapes",
+         {b}},
+        {"a let-go flag more than the records",
+         "oks",
+         [](Values& v) { v.push_back("0"); },
+         "shapes of strands let go",
+         {a, b}},
+        {"a let-go flag of 2", "oks", [](Values& v) { v[1] = "2"; }, "shapes of strands let go", {a, b}},
+        {"a length scale too few", "ols", [](Values& v) { v.pop_back(); }, "length scales", {a, b}},
+        {"an infinite length scale", "ols", [](Values& v) { v[0] = "inf"; }, "length scales", {a, b}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string scene =
+            m_files.file(std::string("damaged-") + c.brief + std::to_string(&c - cases) + ".ma");
+        ASSERT_EQ(rewriteLists(saved, scene, {{c.brief, c.change}}), 2u) << "each node keeps the list";
+        mayasim::clearMessages();
+        ASSERT_NO_FATAL_FAILURE(readBack(scene, false));
+        EXPECT_EQ(messages(mayasim::MessageKind::Error), "");
+        for (const std::string& node : {a, b}) {
+            const bool warned = std::find(c.warned.begin(), c.warned.end(), node) != c.warned.end();
+            EXPECT_EQ(
+                warningsSaying("YmMavoClumpToolNode " + node + ": the stored " + c.list + " do not fit its " +
+                               std::to_string(records) + " records and were left out"),
+                warned ? 1u : 0u)
+                << node << "\n"
+                << messages(mayasim::MessageKind::Warning);
+        }
+        EXPECT_EQ(warningsSaying("YmMavoClumpToolNode"), c.warned.size())
+            << messages(mayasim::MessageKind::Warning);
+        EXPECT_TRUE(groom() == frozen) << "by up to " << largestDifference(groom(), frozen);
+        // Saved again, the scene holds no value the damage brought in.
+        const std::string again =
+            m_files.file(std::string("again-") + c.brief + std::to_string(&c - cases) + ".ma");
+        ASSERT_TRUE(MFileIO::saveAs(MString(again.c_str())));
+        std::ifstream written(again);
+        std::size_t notFinite = 0;
+        for (std::string word; written >> word;) notFinite += word == "nan" || word == "inf" ? 1 : 0;
+        EXPECT_EQ(notFinite, 0u);
+        ASSERT_TRUE(mel(thaw)) << messages(mayasim::MessageKind::Error);
+        const Groom thawed = groom();
+        EXPECT_TRUE(allFinite(thawed));
+        EXPECT_TRUE(thawed == clumped) << "by up to " << largestDifference(thawed, clumped);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(OpenAndImport, ClumpNodeSceneRead, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? std::string("Imported") : std::string("Opened");
