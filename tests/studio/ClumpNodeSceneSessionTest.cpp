@@ -17,9 +17,6 @@ namespace studio {
 
 class ClumpNodeScene : public CubeSphereSession {
 protected:
-    static std::string transformOf(const std::string& shape) {
-        return MFnDagNode(MFnDagNode(nodeNamed(shape)).parent(0)).name().asChar();
-    }
     // The values of one stored list as a scene writes them: the words after its count.
     using Values = std::vector<std::string>;
     // The saved scene written again as `scene`, each node's line of each stored list named (by its short

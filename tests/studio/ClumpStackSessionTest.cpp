@@ -45,9 +45,6 @@ protected:
         EXPECT_EQ(dst.length(), 1u) << tool;
         return dst.length() ? dst[0].logicalIndex() : ~0u;
     }
-    static std::string transformOf(const std::string& shape) {
-        return MFnDagNode(MFnDagNode(nodeNamed(shape)).parent(0)).name().asChar();
-    }
     // The clump tool in manipulate mode with the flags, a press at the view point of (0, y) with `selection`
     // selected, and Enter: one undo step.
     void manipulate(const std::string& selection, const std::string& flags, double y) {

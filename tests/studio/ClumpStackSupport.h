@@ -21,6 +21,11 @@ inline std::string setOf(const std::string& tool) {
     return src.length() ? std::string(MFnDependencyNode(src[0].node()).name().asChar()) : std::string();
 }
 
+// The transform of a shape, its name.
+inline std::string transformOf(const std::string& shape) {
+    return MFnDagNode(MFnDagNode(nodeNamed(shape)).parent(0)).name().asChar();
+}
+
 // The control polygon of the only curve a tool node clumps to, in world space.
 inline MPointArray curveOf(const std::string& tool) {
     MPointArray cvs;
