@@ -183,32 +183,76 @@ TEST_F(ClumpToolNodeTest, StoredDataAreCheckedAgainstTheGroomBeforeAnythingIsBou
         std::size_t vectors;
         std::vector<int> ids;
         bool accepted;
-        const char* error;
+        const char* error;    // when refused
+        const char* warning;  // when accepted with records left out
     } cases[] = {
-        {"4 strands of 12 for a groom of 12", 12, {0, 1, 2, 3}, 48, {-1, -1, -1, -1}, true, ""},
-        {"4 strands of 12 for a groom of 10", 10, {0, 1, 2, 3}, 48, {-1, -1, -1, -1}, false,
-         " YmMavoClumpToolNode: original data have 12 number of CVs per strand while fur object has 10"},
-        {"an index past the groom", 12, {0, 1, 2, 9}, 48, {-1, -1, -1, -1}, false,
-         " YmMavoClumpToolNode: original data have strand index 9 outside the fur object's 4 strands"},
-        {"a clump id short", 12, {0, 1, 2, 3}, 48, {-1, -1, -1}, false,
-         " YmMavoClumpToolNode: original data have 4 strand indices, 3 clump ids and 48 shape points, which do not "
-         "agree"},
+        {"4 strands of 12 for a groom of 12", 12, {0, 1, 2, 3}, 48, {-1, -1, -1, -1}, true, "", ""},
+        {"4 strands of 12 for a groom of 10",
+         10,
+         {0, 1, 2, 3},
+         48,
+         {-1, -1, -1, -1},
+         false,
+         " YmMavoClumpToolNode: original data have 12 number of CVs per strand while fur object has 10",
+         ""},
+        {"an index past the groom",
+         12,
+         {0, 1, 2, 9},
+         48,
+         {-1, -1, -1, -1},
+         true,
+         "",
+         "YmMavoClumpToolNode clumpToolShape: 1 of 4 stored strand records name no strand of the fur "
+         "object's 4 and were left out"},
+        {"two negative indices",
+         12,
+         {-1, 1, 2, -7},
+         48,
+         {-1, -1, -1, -1},
+         true,
+         "",
+         "YmMavoClumpToolNode clumpToolShape: 2 of 4 stored strand records name no strand of the fur "
+         "object's 4 and were left out"},
+        {"a clump id short",
+         12,
+         {0, 1, 2, 3},
+         48,
+         {-1, -1, -1},
+         false,
+         " YmMavoClumpToolNode: original data have 4 strand indices, 3 clump ids and 48 shape points, which "
+         "do not agree",
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         bindGroom(4, c.vertices);
         setStored(c.indices, c.vectors, c.ids);
         const auto errorsBefore = mayasim::messageTexts(mayasim::MessageKind::Error).size();
+        const auto warningsBefore = mayasim::messageTexts(mayasim::MessageKind::Warning).size();
         const MStatus status = node->readOriginalFurStrands();
         EXPECT_EQ(bool(status), c.accepted);
         const auto errors = mayasim::messageTexts(mayasim::MessageKind::Error);
+        const auto warnings = mayasim::messageTexts(mayasim::MessageKind::Warning);
         if (c.accepted) {
             EXPECT_EQ(errors.size(), errorsBefore);
             EXPECT_TRUE(node->originalDataLoaded);
-            const auto& r = *node->dataManager->strandMap.at(2);
-            ASSERT_EQ(r.originalShape.size(), 12u);
-            EXPECT_EQ(r.originalShape[3], Yvec3<float>(0.5f, 27.0f, 0.25f));  // stored vector 2 * 12 + 3
-            EXPECT_EQ(r.currentShape[3], fur->strand(2)->vertices()[3]);
+            // Each stored record that names a strand is read, whatever the others name.
+            for (std::size_t k = 0; k < c.indices.size(); ++k) {
+                if (c.indices[k] < 0 || c.indices[k] >= 4) continue;
+                const auto& r = *node->dataManager->strandMap.at(std::uint64_t(c.indices[k]));
+                ASSERT_EQ(r.originalShape.size(), 12u);
+                EXPECT_EQ(r.originalShape[3], Yvec3<float>(0.5f, float(k * 12 + 3), 0.25f));
+                EXPECT_EQ(r.currentShape[3], fur->strand(std::size_t(c.indices[k]))->vertices()[3]);
+            }
+            if (std::string(c.warning).empty()) {
+                EXPECT_EQ(warnings.size(), warningsBefore);
+            } else {
+                ASSERT_EQ(warnings.size(), warningsBefore + 1);
+                EXPECT_EQ(warnings.back(), c.warning);
+                // The strands no record names keep the records the groom gave them.
+                EXPECT_EQ(node->dataManager->strandMap.at(3)->originalShape[1],
+                          fur->strand(3)->vertices()[1]);
+            }
         } else {
             ASSERT_EQ(errors.size(), errorsBefore + 1);
             EXPECT_EQ(errors.back(), c.error);

@@ -1,7 +1,7 @@
 #include "YMavoClumpStoredData.h"
 
-bool yClumpStoredDataFits(const YMavoClumpStoredCounts& counts, const int* indices, std::uint64_t vertexCount,
-                          std::uint64_t strandCount, std::string& message) {
+bool yClumpStoredDataFits(const YMavoClumpStoredCounts& counts, std::uint64_t vertexCount,
+                          std::string& message) {
     message.clear();
     const std::string who = " YmMavoClumpToolNode: original data have ";
     if (counts.indices == 0) {
@@ -20,12 +20,9 @@ bool yClumpStoredDataFits(const YMavoClumpStoredCounts& counts, const int* indic
                   " clump ids and " + std::to_string(counts.vectors) + " shape points, which do not agree";
         return false;
     }
-    for (std::size_t k = 0; k < counts.indices; ++k) {
-        if (indices[k] < 0 || std::uint64_t(indices[k]) >= strandCount) {
-            message = who + "strand index " + std::to_string(indices[k]) + " outside the fur object's " +
-                      std::to_string(strandCount) + " strands";
-            return false;
-        }
-    }
     return true;
+}
+
+bool yClumpStoredIndexFits(int index, std::uint64_t strandCount) {
+    return index >= 0 && std::uint64_t(index) < strandCount;
 }

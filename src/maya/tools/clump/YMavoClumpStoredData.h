@@ -15,8 +15,12 @@ struct YMavoClumpStoredCounts {
     std::size_t clumpIds = 0;
 };
 
-/// True when the arrays fit a groom of `strandCount` strands of `vertexCount` vertices: one clump id per
-/// index, exactly `vertexCount` points per index, every index within the groom. Otherwise false with
-/// the reason in `message`.
-bool yClumpStoredDataFits(const YMavoClumpStoredCounts& counts, const int* indices, std::uint64_t vertexCount,
-                          std::uint64_t strandCount, std::string& message);
+/// True when the arrays fit each other and a groom of `vertexCount` vertices per strand: at least one
+/// index, one clump id per index, exactly `vertexCount` points per index. Otherwise false with the reason
+/// in `message`.
+bool yClumpStoredDataFits(const YMavoClumpStoredCounts& counts, std::uint64_t vertexCount,
+                          std::string& message);
+
+/// True when a stored strand index names one of the groom's `strandCount` strands. The records of the
+/// others (a groom whose density went down since the save) are left out, the rest still read.
+bool yClumpStoredIndexFits(int index, std::uint64_t strandCount);

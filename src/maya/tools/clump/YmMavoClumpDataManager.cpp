@@ -223,8 +223,17 @@ void YmMavoClumpDataManager::updateStrandsMap(bool strandsRemoved) {
     if (!fur) return;
     const std::size_t count = fur->numStrands();
     if (strandsRemoved) {
+        // A clump that lost members is laid out again over those it keeps (its root layout, packing and
+        // offsets), as the same clump read back from a file with those members is.
+        std::vector<std::shared_ptr<YMavoSingleClump>> order;
+        const auto relayOut = [&order](const std::shared_ptr<YMavoSingleClump>& clump) {
+            if (std::find(order.begin(), order.end(), clump) == order.end()) order.push_back(clump);
+        };
         for (auto it = strandMap.lower_bound(count); it != strandMap.end();) {
-            if (auto clump = clumpOf(it->second->clumpId)) eraseAll(clump->members, &*it);
+            if (auto clump = clumpOf(it->second->clumpId)) {
+                eraseAll(clump->members, &*it);
+                relayOut(clump);
+            }
             it = strandMap.erase(it);
         }
         // A strand that now holds a kept record's index may be another strand than the one recorded
@@ -243,9 +252,11 @@ void YmMavoClumpDataManager::updateStrandsMap(bool strandsRemoved) {
             }
         }
         kept.build();
-        std::vector<std::shared_ptr<YMavoSingleClump>> order;
         for (Position p : changed) {
-            if (auto clump = clumpOf(p->second->clumpId)) eraseAll(clump->members, p);
+            if (auto clump = clumpOf(p->second->clumpId)) {
+                eraseAll(clump->members, p);
+                relayOut(clump);
+            }
             YMavoStrand* s = fur->strand(p->first);
             p->second = createNewClumpedStrand(s);
             setClumpIdValue(p->first, kNone);
@@ -254,7 +265,7 @@ void YmMavoClumpDataManager::updateStrandsMap(bool strandsRemoved) {
             if (!kept.nearest(s->vertices()[0], key, d)) continue;
             if (auto clump = clumpOf(strandMap[key]->clumpId)) {
                 addSingleStrandToClump(clump, p);
-                if (std::find(order.begin(), order.end(), clump) == order.end()) order.push_back(clump);
+                relayOut(clump);
             }
         }
         for (auto& c : order) calculateUnweightedShapes(*c);

@@ -105,6 +105,30 @@ std::vector<StackPlace> stackOf(const MObject& furNode) {
     return places;
 }
 
+// A stored array of the node's; empty where the plug holds none, as in a scene saved before it was kept.
+template <class Fn>
+auto storedArray(const MObject& node, const MObject& attribute) -> decltype(Fn().array()) {
+    MStatus status;
+    const MObject data = MPlug(node, attribute).asMObject(&status);
+    return status && !data.isNull() ? Fn(data).array() : decltype(Fn().array())();
+}
+MVectorArray storedVectors(const MObject& node, const MObject& attribute) {
+    return storedArray<MFnVectorArrayData>(node, attribute);
+}
+MDoubleArray storedDoubles(const MObject& node, const MObject& attribute) {
+    return storedArray<MFnDoubleArrayData>(node, attribute);
+}
+MIntArray storedInts(const MObject& node, const MObject& attribute) {
+    return storedArray<MFnIntArrayData>(node, attribute);
+}
+
+bool allFinite(const MVectorArray& vectors) {
+    for (unsigned k = 0; k < vectors.length(); ++k)
+        if (!std::isfinite(vectors[k].x) || !std::isfinite(vectors[k].y) || !std::isfinite(vectors[k].z))
+            return false;
+    return true;
+}
+
 }  // namespace
 
 const MTypeId YmMavoClumpToolNode::id(0x115703);
@@ -317,35 +341,27 @@ MStatus YmMavoClumpToolNode::compute(const MPlug& plug, MDataBlock& data) {
     const MDataHandle attrHandle = data.inputValue(ia_attrChanged, &status);
     auto* value = status ? dynamic_cast<YmMavoClumpAttribute*>(attrHandle.asPluginData()) : nullptr;
     const std::shared_ptr<YMavoClumpAttrData> attrData = value ? value->data() : nullptr;
-    if (attrData && connectedSetNodeIsVisible()) {
-        if (!fur) initializeFur();
-        if (!fur || !dataManager) {
-            yMavoMsg << yMavoError << "YmMavoClumpToolNode: Fur set is not ready!" << std::endl;
-            return MS::kFailure;
-        }
+    const bool visible = attrData && connectedSetNodeIsVisible();
+    // A hidden set pauses the node's clumping, not its place in the stack: a node read from a file binds
+    // its records whatever its set shows, so that the earlier nodes' edits re-apply it as they did before
+    // the save. Only the clumping waits for the set to be shown; a node without records has nothing on
+    // the groom and binds when it is.
+    if (attrData && !fur && (visible || storedInts(thisMObject(), ia_originalFurIndex).length() > 0))
+        initializeFur();
+    if (visible && (!fur || !dataManager)) {
+        yMavoMsg << yMavoError << "YmMavoClumpToolNode: Fur set is not ready!" << std::endl;
+        return MS::kFailure;
+    }
+    if (attrData && dataManager && originalDataLoaded) {
+        if (visible) updateClumpMaps(data);
+        takeLoadedSettings(data, attrData);
+        // The evaluation that binds a scene's records clumps nothing and leaves the curve inputs dirty;
+        // a hidden set's evaluation marks them clean, as every paused one does.
+        if (visible) return MS::kSuccess;
+    }
+    if (visible) {
         updateClumpMaps(data);
-        if (originalDataLoaded) {
-            originalDataLoaded = false;
-            // The groom and the records read from the scene were made under the node's freezing and
-            // length settings as saved: they are this node's settings from now on, not a change to apply
-            // at the next evaluation.
-            freezeAllSetsValue = data.inputValue(ia_freezeAllSets).asBool();
-            freezeActiveSetValue = data.inputValue(ia_freezeActiveSet).asBool();
-            fixLengthValue = data.inputValue(ia_fixLength).asBool();
-            dataManager->fixLengthEnabled = fixLengthValue;
-            updateClumpSetAttribute(attrData);
-            if (needUpdateColor(data)) updateActiveClumpColors();
-            return MS::kSuccess;
-        }
-        const double density = double(fur->density());
-        if (density != lastDensity) {
-            dataManager->updateStrandsMap(lastDensity > density);
-            lastDensity = density;
-        }
-        if (fur->numVerticesPerStrand() != lastVertexCount) {
-            lastVertexCount = fur->numVerticesPerStrand();
-            dataManager->updateClumpedStrandsCV(lastVertexCount);
-        }
+        followFur();
         const bool freezeAll = data.inputValue(ia_freezeAllSets).asBool();
         const bool freezeActive = data.inputValue(ia_freezeActiveSet).asBool();
         if (freezeAll != freezeAllSetsValue || freezeActive != freezeActiveSetValue) {
@@ -388,6 +404,20 @@ MStatus YmMavoClumpToolNode::compute(const MPlug& plug, MDataBlock& data) {
     return curves.setAllClean();
 }
 
+void YmMavoClumpToolNode::takeLoadedSettings(MDataBlock& data,
+                                             const std::shared_ptr<YMavoClumpAttrData>& attrData) {
+    originalDataLoaded = false;
+    // The groom and the records read from the scene were made under the node's freezing and length
+    // settings as saved: they are this node's settings from now on, not a change to apply at the next
+    // evaluation.
+    freezeAllSetsValue = data.inputValue(ia_freezeAllSets).asBool();
+    freezeActiveSetValue = data.inputValue(ia_freezeActiveSet).asBool();
+    fixLengthValue = data.inputValue(ia_fixLength).asBool();
+    dataManager->fixLengthEnabled = fixLengthValue;
+    updateClumpSetAttribute(attrData);
+    if (needUpdateColor(data)) updateActiveClumpColors();
+}
+
 bool YmMavoClumpToolNode::initializeFur() {
     if (fur) return true;
     const MPlugArray dst = destinations(MPlug(thisMObject(), oa_clumpChanged));
@@ -424,6 +454,19 @@ bool YmMavoClumpToolNode::initializeFur() {
         dataManager.reset();
     }
     return true;
+}
+
+void YmMavoClumpToolNode::followFur() {
+    if (!fur || !dataManager) return;
+    const double density = double(fur->density());
+    if (density != lastDensity) {
+        dataManager->updateStrandsMap(lastDensity > density);
+        lastDensity = density;
+    }
+    if (fur->numVerticesPerStrand() != lastVertexCount) {
+        lastVertexCount = fur->numVerticesPerStrand();
+        dataManager->updateClumpedStrandsCV(lastVertexCount);
+    }
 }
 
 bool YmMavoClumpToolNode::clumpNeedToEvaluate() const {
@@ -783,36 +826,11 @@ MStatus YmMavoClumpToolNode::shouldSave(const MPlug& plug, bool&) {
     return MS::kUnknownParameter;
 }
 
-namespace {
-
-// A stored array of the node's; empty where the plug holds none, as in a scene saved before it was kept.
-template <class Fn>
-auto storedArray(const MObject& node, const MObject& attribute) -> decltype(Fn().array()) {
-    MStatus status;
-    const MObject data = MPlug(node, attribute).asMObject(&status);
-    return status && !data.isNull() ? Fn(data).array() : decltype(Fn().array())();
-}
-MVectorArray storedVectors(const MObject& node, const MObject& attribute) {
-    return storedArray<MFnVectorArrayData>(node, attribute);
-}
-MDoubleArray storedDoubles(const MObject& node, const MObject& attribute) {
-    return storedArray<MFnDoubleArrayData>(node, attribute);
-}
-MIntArray storedInts(const MObject& node, const MObject& attribute) {
-    return storedArray<MFnIntArrayData>(node, attribute);
-}
-
-bool allFinite(const MVectorArray& vectors) {
-    for (unsigned k = 0; k < vectors.length(); ++k)
-        if (!std::isfinite(vectors[k].x) || !std::isfinite(vectors[k].y) || !std::isfinite(vectors[k].z))
-            return false;
-    return true;
-}
-
-}  // namespace
-
 MStatus YmMavoClumpToolNode::writeOriginalFurStrands() {
     if (!dataManager || !fur) return MS::kFailure;
+    // A change of the groom's strands the node has not evaluated since (a lower density) is taken into
+    // the records first: written stale, they would name strands the saved groom lacks.
+    followFur();
     MIntArray indices, clumpIds;
     MVectorArray shapes, unscaled, kept, clumped;
     MDoubleArray scales;
@@ -866,6 +884,11 @@ MStatus YmMavoClumpToolNode::writeOriginalFurStrands() {
     return status;
 }
 
+void YmMavoClumpToolNode::warnOfStoredData(const std::string& what) const {
+    MGlobal::displayWarning(
+        MString(("YmMavoClumpToolNode " + std::string(name().asChar()) + ": " + what).c_str()));
+}
+
 MStatus YmMavoClumpToolNode::readOriginalFurStrands() {
     if (!dataManager || !fur) return MS::kFailure;
     const MObject self = thisMObject();
@@ -890,10 +913,8 @@ MStatus YmMavoClumpToolNode::readOriginalFurStrands() {
     counts.indices = indices.length();
     counts.vectors = shapes.length();
     counts.clumpIds = ids.length();
-    std::vector<int> list(indices.length());
-    for (unsigned i = 0; i < indices.length(); ++i) list[i] = indices[i];
     std::string message;
-    if (!yClumpStoredDataFits(counts, list.data(), lastVertexCount, fur->numStrands(), message)) {
+    if (!yClumpStoredDataFits(counts, lastVertexCount, message)) {
         MGlobal::displayError(MString(message.c_str()));
         originalDataLoaded = false;
         return MS::kFailure;
@@ -911,6 +932,14 @@ MStatus YmMavoClumpToolNode::readOriginalFurStrands() {
         scaledCount += scales[k] != 1.0 ? 1 : 0;
     }
     keptScales = keptScales && unscaled.length() == scaledCount * V && allFinite(unscaled);
+    // A list the scene holds that does not fit is a damaged scene, not one from before the list was kept:
+    // it is left out all the same, and said so.
+    const auto leftOutIfPresent = [&](bool fits, bool present, const char* what) {
+        if (!fits && present)
+            warnOfStoredData(std::string("the stored ") + what + " do not fit its " +
+                             std::to_string(indices.length()) + " records and were left out");
+    };
+    leftOutIfPresent(keptScales, scales.length() > 0 || unscaled.length() > 0, "length scales");
     const MIntArray keeps = storedInts(self, ia_originalKeptShapes);
     const MVectorArray kept = storedVectors(self, ia_keptShapes);
     bool keptLetGo = keeps.length() == indices.length();
@@ -920,12 +949,14 @@ MStatus YmMavoClumpToolNode::readOriginalFurStrands() {
         keptCount += keeps[k] == 1 ? 1 : 0;
     }
     keptLetGo = keptLetGo && kept.length() == keptCount * V && allFinite(kept);
+    leftOutIfPresent(keptLetGo, keeps.length() > 0 || kept.length() > 0, "shapes of strands let go");
     // The same for a frozen node's clumped shapes: V points for each record with a clump, or none.
     const MVectorArray clumped = storedVectors(self, ia_clumpedShapes);
     std::size_t clumpedCount = 0;
     for (unsigned k = 0; k < ids.length(); ++k) clumpedCount += ids[k] >= 0 ? 1 : 0;
     const bool keptClumped =
         clumped.length() > 0 && clumped.length() == clumpedCount * V && allFinite(clumped);
+    leftOutIfPresent(keptClumped, clumped.length() > 0, "clumped shapes");
     const auto points = [V](const MVectorArray& from, std::size_t at, std::vector<Yvec3<float>>& to) {
         to.clear();
         for (std::size_t v = 0; v < V; ++v) {
@@ -933,7 +964,7 @@ MStatus YmMavoClumpToolNode::readOriginalFurStrands() {
             to.emplace_back(float(p.x), float(p.y), float(p.z));
         }
     };
-    std::size_t nextUnscaled = 0, nextKept = 0, nextClumped = 0;
+    std::size_t nextUnscaled = 0, nextKept = 0, nextClumped = 0, leftOut = 0;
     for (unsigned k = 0; k < indices.length(); ++k) {
         const std::size_t clumpedAt = nextClumped;
         if (ids[k] >= 0) nextClumped += V;
@@ -943,6 +974,10 @@ MStatus YmMavoClumpToolNode::readOriginalFurStrands() {
         const bool keepsShape = keptLetGo && keeps[k] == 1;
         const std::size_t keptAt = nextKept;
         if (keepsShape) nextKept += V;
+        if (!yClumpStoredIndexFits(indices[k], fur->numStrands())) {
+            ++leftOut;
+            continue;
+        }
         const std::uint64_t s = std::uint64_t(indices[k]);
         YMavoStrand* strand = fur->strand(s);
         if (!strand->isRootEnabled() || !strand->isMaskEnabled()) continue;
@@ -976,6 +1011,13 @@ MStatus YmMavoClumpToolNode::readOriginalFurStrands() {
         else
             r.currentShape.assign(strand->vertices(), strand->vertices() + strand->numVertices());
         r.clumpId = ids[k] < 0 ? kNone : std::uint64_t(ids[k]);
+    }
+    if (leftOut > 0) {
+        // A scene whose groom lost strands after its clump records were written (by a build that did not
+        // take the change in before saving) keeps the records that still name a strand.
+        warnOfStoredData(std::to_string(leftOut) + " of " + std::to_string(indices.length()) +
+                         " stored strand records name no strand of the fur object's " +
+                         std::to_string(fur->numStrands()) + " and were left out");
     }
     MDagPathArray curves;
     getConnectedClumpCurves(curves);

@@ -11,6 +11,7 @@
 #include <maya/MIntArray.h>
 #include <maya/MMessage.h>
 #include <maya/MObject.h>
+#include <maya/MPoint.h>
 #include <maya/MPxLocatorNode.h>
 #include <maya/MString.h>
 #include <maya/MTypeId.h>
@@ -20,10 +21,9 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
-
-#include <maya/MPoint.h>
 
 #include "YMavoClumpAttrData.h"
 #include "orvo/Yvec3.h"
@@ -50,6 +50,10 @@ public:
 
     // ---- Binding and evaluation ----
     bool initializeFur();
+    /// Takes a change of the groom's density or vertex count per strand since the node last followed it
+    /// into the records: strands gone or come, shapes resampled. An evaluation follows the groom, and so
+    /// does a save, which may come before a node evaluates again.
+    void followFur();
     /// True when the groom's density or vertex count per strand changed since the last evaluation.
     bool clumpNeedToEvaluate() const;
     bool connectedSetNodeIsVisible() const;
@@ -168,6 +172,8 @@ public:
     unsigned applicationThreads = 0;
 
 private:
+    /// A warning naming the node about the clump data it read from the scene: what was left out.
+    void warnOfStoredData(const std::string& what) const;
     static void beforeSave(void* node);
     static void afterRead(void* node);
     std::vector<MCallbackId> m_sceneCallbacks;
@@ -188,6 +194,9 @@ private:
     /// The stored freeze values put on the groom, as `updateFreezing` does, without re-applying the nodes
     /// after this one.
     void applyFreezing();
+    /// The first evaluation after the records were read from the scene: the saved freezing and length
+    /// settings become the node's own, and the active set's weight profiles and colours are assigned.
+    void takeLoadedSettings(MDataBlock& data, const std::shared_ptr<YMavoClumpAttrData>& attrData);
     void clumpIdsOfSetElement(const MObject& setNode, unsigned setId, std::vector<std::uint64_t>& ids) const;
     std::vector<std::uint64_t> curveListPattern(const MDagPathArray& curves);
 };
