@@ -356,6 +356,9 @@ int CmdExport(std::vector<UsdPrim>* outPrims, const UsdPrim& braidCurvesPrim, co
                 outputs.push_back({p.GetPath(), p.IsA<UsdGeomPointInstancer>()
                                                     ? MavoUsdCmdFrame::DebrisInstancerProperty
                                                     : OutputProperty});
+            // A re-export without debris takes the instancer an earlier export wrote.
+            if (!cmd.writtenPath().IsEmpty())
+                MavoUsdCmdFrame::AddDebrisInstancerOutput(outputs, cmd.writtenPath());
             return code;
         });
     if (result != 0) {

@@ -459,6 +459,32 @@ class BraidExportTest(unittest.TestCase):
                     self.assertEqual(attr.GetTimeSamples(), [], name)
                     self.assertGreater(len(attr.Get()), 0, name)
 
+    def test_a_re_export_without_debris_takes_the_instancer_of_the_export_before(self):
+        # With debris into /out, then without: the stage holds what a fresh export without debris
+        # writes, in both render modes. An instancer someone else added an opinion to keeps that
+        # opinion and nothing the export wrote.
+        tmp, stage, prim = braid_stage(debris=True)
+        with tmp:
+            for mode in ("RenderModeFibers", "RenderModeStrands"):
+                out, fresh = Usd.Stage.CreateInMemory(), Usd.Stage.CreateInMemory()
+                code, prims = export_into(prim, out, outPrimPath="/out", renderMode=mode)
+                self.assertEqual([p.GetPath() for p in prims], [Sdf.Path("/out"), Sdf.Path("/out/debris")])
+                self.assertGreater(len(out.GetPrimAtPath("/out/debris").GetAttribute("positions").Get(
+                    Usd.TimeCode.EarliestTime())), 0)
+                for target in (out, fresh):
+                    code, prims = export_into(prim, target, outPrimPath="/out", renderMode=mode, exportDebris=False)
+                    self.assertEqual(code, 0, _TrelixUsd._ExportResultToString(code))
+                    self.assertEqual([p.GetPath() for p in prims], [Sdf.Path("/out")])
+                self.assertFalse(out.GetPrimAtPath("/out/debris"), mode)
+                self.assertEqual(out.GetRootLayer().ExportToString(), fresh.GetRootLayer().ExportToString())
+
+                self.assertEqual(export_into(prim, out, outPrimPath="/out", renderMode=mode)[0], 0)
+                out.GetPrimAtPath("/out/debris").CreateAttribute("userNote", Sdf.ValueTypeNames.String).Set("kept")
+                self.assertEqual(export_into(prim, out, outPrimPath="/out", renderMode=mode, exportDebris=False)[0], 0)
+                kept = out.GetPrimAtPath("/out/debris")
+                self.assertEqual(kept.GetAuthoredPropertyNames(), ["userNote"])
+                self.assertFalse(kept.GetRelationship("prototypes").GetTargets())
+
     def test_an_export_into_a_variant_that_is_not_selected_gives_code_3_and_writes_nothing(self):
         tmp, stage, prim = braid_stage()
         with tmp:

@@ -561,6 +561,34 @@ class CommandTest(unittest.TestCase):
         self.assertEqual(len(again["curveVertexCounts"]), 2)
         self.assertEqual(len(again["points"]), 12)
 
+    def test_a_re_export_without_debris_takes_the_instancer_of_the_export_before(self):
+        # A groom scattering /Rock through the debris node /Debris, exported into /out with its
+        # instancer /out/debris, then without debris: the stage holds what a fresh export without
+        # debris writes beside the inputs (the layer text alike), and the instancer is gone.
+        def with_debris(stage):
+            curves, mesh = build_input(stage)
+            fur = _MavoUsd._Create(curves, mesh, _MavoUsd._CreateParams())[1]
+            UsdGeom.Mesh.Define(stage, "/Rock")
+            _MavoUsd.DebrisNode.Define(stage, "/Debris").CreatePrototypesRel().SetTargets([Sdf.Path("/Rock")])
+            _MavoUsd.FurNode(fur).CreateDebrisNodesRel().SetTargets([Sdf.Path("/Debris")])
+            return fur
+
+        params = _MavoUsd._ExportParams()
+        params.outPrimPath = Sdf.Path("/out")
+        fur = with_debris(self.stage)
+        code, prims = _MavoUsd._Export(fur, params)
+        self.assertEqual([p.GetPath() for p in prims], [Sdf.Path("/out"), Sdf.Path("/out/debris")])
+        self.assertEqual(self.stage.GetPrimAtPath("/out/debris").GetRelationship("prototypes").GetTargets(),
+                         [Sdf.Path("/Rock")])
+        params.exportDebris = False
+        fresh = Usd.Stage.CreateInMemory()
+        for stage, node in ((self.stage, fur), (fresh, with_debris(fresh))):
+            code, prims = _MavoUsd._Export(node, params)
+            self.assertEqual(code, 0, _MavoUsd._ExportResultToString(code))
+            self.assertEqual([p.GetPath() for p in prims], [Sdf.Path("/out")])
+        self.assertFalse(self.stage.GetPrimAtPath("/out/debris"))
+        self.assertEqual(self.stage.GetRootLayer().ExportToString(), fresh.GetRootLayer().ExportToString())
+
     def test_an_export_into_a_variant_of_its_own_output_prim_defines_it_there(self):
         # The output prim /asset/fur holds the variant set the edit target writes into: the prim's
         # type and definition go on its own spec (a variant of a prim can hold neither, as USD

@@ -49,6 +49,29 @@ bool Reaches(const UsdStagePtr& stage, const SdfPath& path, std::string* why) {
     return true;
 }
 
+// An optional output this run did not write: the properties it owns leave the edit-target layer's
+// spec of it, and the spec itself goes when nothing is left of it but the definition an export
+// gives it (anything else there is someone else's opinion, which stays).
+void RemoveUnwritten(const UsdStagePtr& stage, const MavoUsdCmdFrame::Output& out) {
+    const UsdEditTarget& editTarget = stage->GetEditTarget();
+    const SdfLayerHandle layer = editTarget.GetLayer();
+    const SdfPath spec = editTarget.MapToSpecPath(out.path);
+    if (layer->GetSpecType(spec) != SdfSpecTypePrim) return;
+    UsdPrim prim = stage->GetPrimAtPath(out.path);
+    for (const TfToken& name : layer->GetFieldAs<TfTokenVector>(spec, SdfChildrenKeys->PropertyChildren))
+        if (out.owns(name)) prim.RemoveProperty(name);
+    for (const TfToken& field : layer->ListFields(spec)) {
+        if (field == SdfFieldKeys->Specifier) continue;
+        if (field == SdfFieldKeys->TypeName && layer->GetFieldAs<TfToken>(spec, field) == out.optionalType)
+            continue;
+        if ((field == SdfChildrenKeys->PropertyChildren || field == SdfChildrenKeys->PrimChildren) &&
+            layer->GetFieldAs<TfTokenVector>(spec, field).empty())
+            continue;
+        return;
+    }
+    stage->RemovePrim(out.path);
+}
+
 }  // namespace
 
 namespace MavoUsdCmdFrame {
@@ -110,6 +133,10 @@ bool MergeStaged(const Stages& s, const Outputs& outputs) {
     for (const Output& out : outputs) {
         UsdPrim prim = s.target->GetPrimAtPath(out.path);
         if (!prim || !out.owns) continue;
+        if (!out.optionalType.IsEmpty() && !staged->HasSpec(out.path)) {
+            RemoveUnwritten(s.target, out);
+            continue;
+        }
         // The properties of the output that the command can write and did not write this time, as
         // the edit-target layer holds them.
         const SdfPath spec = editTarget.MapToSpecPath(out.path);
@@ -139,6 +166,13 @@ bool DebrisInstancerProperty(const TfToken& name) {
                                       UsdGeomTokens->orientations, UsdGeomTokens->scales,
                                       UsdGeomTokens->prototypes};
     return std::find(std::begin(written), std::end(written), name) != std::end(written);
+}
+
+void AddDebrisInstancerOutput(Outputs& outputs, const SdfPath& output) {
+    const SdfPath path = output.AppendChild(TfToken("debris"));
+    for (const Output& out : outputs)
+        if (out.path == path) return;
+    outputs.push_back({path, DebrisInstancerProperty, TfToken("PointInstancer")});
 }
 
 UsdPrim Resolve(const Stages& s, const UsdPrim& prim) {

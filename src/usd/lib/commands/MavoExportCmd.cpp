@@ -238,6 +238,8 @@ int Export(std::vector<UsdPrim>* outPrims, const UsdPrim& furNodePrim, const Exp
                 outputs.push_back({p.GetPath(), p.IsA<UsdGeomBasisCurves>()
                                                     ? CurvesProperty
                                                     : MavoUsdCmdFrame::DebrisInstancerProperty});
+            // A re-export without debris takes the instancer an earlier export wrote.
+            if (!made.empty()) MavoUsdCmdFrame::AddDebrisInstancerOutput(outputs, made.front().GetPath());
             return result;
         });
     if (code != 0) return code;
