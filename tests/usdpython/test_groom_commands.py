@@ -374,6 +374,60 @@ class CommandTest(unittest.TestCase):
                 self.assertFalse(target.GetPrimAtPath("/clumpGuides"))
                 self.assertFalse(target.GetPrimAtPath("/groom"))
 
+    def test_an_export_over_times_the_guides_cannot_pose_the_groom_at_fails_and_names_the_time(self):
+        # The groom deformed by its clump guides, whose points are time samples over frames 1 to 4:
+        # every frame exports while the guides hold; guides cut to one point at frame 2, or with a
+        # point that is not a number at frame 3, fail the export there with code 3, a warning that
+        # names the deformer, the time and why, and nothing written.
+        code, fur = _MavoUsd._Create(self.curves, self.mesh, _MavoUsd._CreateParams())
+        self.assertEqual(code, 0)
+        params = _MavoUsd._ComputeClumpsParams()
+        params.detectClumps = True
+        params.numClumps = 2
+        params.buildClumpCurves = 1
+        self.assertEqual(_MavoUsd._ComputeClumps(fur, params), 0)
+        guides = self.stage.GetPrimAtPath("/groom/deformer")
+        self.assertEqual(_MavoUsd._AttachDeformer(fur, guides, _MavoUsd._AttachDeformerParams()), 0)
+        points = guides.GetAttribute("points")
+        rest = [tuple(p) for p in points.Get()]
+        nan = float("nan")
+        cases = [({}, None),
+                 ({2: rest[:1]}, ("2", "the guides hold 1 points where their binding has %d" % len(rest))),
+                 ({3: [(nan, p[1], p[2]) if i == 1 else p for i, p in enumerate(rest)]},
+                  ("3", "the guides' point 1 is not finite"))]
+        for broken, said in cases:
+            for frame in (1, 2, 3, 4):
+                lifted = [(x, y, z + 0.1 * frame * (z > 0.5)) for x, y, z in rest]
+                points.Set(broken.get(frame, lifted), frame)
+            export = _MavoUsd._ExportParams()
+            export.timeCodes = [1, 2, 3, 4]
+            export.outPrimPath = Sdf.Path("/out")
+            before = self.stage.GetRootLayer().ExportToString()
+            with tempfile.TemporaryFile() as err:
+                saved = os.dup(2)
+                os.dup2(err.fileno(), 2)
+                try:
+                    code, prims = _MavoUsd._Export(fur, export)
+                finally:
+                    os.dup2(saved, 2)
+                    os.close(saved)
+                err.seek(0)
+                text = err.read().decode()
+            if said is None:
+                self.assertEqual(code, 0, text)
+                written = prims[0].GetAttribute("points")
+                self.assertEqual(written.GetTimeSamples(), [1.0, 2.0, 3.0, 4.0])
+                frames = [written.Get(t) for t in (1, 2, 3, 4)]
+                self.assertTrue(all(a != b for a, b in zip(frames, frames[1:])), "each frame its own pose")
+                self.assertTrue(all(math.isfinite(c) for f in frames for p in f for c in p))
+                self.assertNotIn("cannot pose", text)
+                continue
+            self.assertEqual(code, 3, text)
+            self.assertEqual(_MavoUsd._ExportResultToString(code), "Failed to execute procedural")
+            self.assertIn("/groom: the deformer /groom/deformer cannot pose the groom at time %s: %s" % said, text)
+            self.assertIn("/groom cannot be evaluated at time %s; nothing is exported" % said[0], text)
+            self.assertEqual(self.stage.GetRootLayer().ExportToString(), before, "nothing is written")
+
     def test_an_output_a_stronger_layer_holds_as_another_type_fails_and_leaves_the_layer_as_it_was(self):
         # The target's root layer holds each command's output path as a Mesh over its sublayer, the
         # edit target: what the command writes there composes as that Mesh, which only the merge
