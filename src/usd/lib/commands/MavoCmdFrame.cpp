@@ -2,7 +2,9 @@
 
 #include <pxr/base/tf/diagnostic.h>
 #include <pxr/usd/sdf/layer.h>
+#include <pxr/usd/sdf/layerOffset.h>
 #include <pxr/usd/sdf/schema.h>
+#include <pxr/usd/sdf/types.h>
 #include <pxr/usd/usd/variantSets.h>
 #include <pxr/usd/usdGeom/tokens.h>
 
@@ -47,6 +49,26 @@ bool Reaches(const UsdStagePtr& stage, const SdfPath& path, std::string* why) {
         }
     }
     return true;
+}
+
+// The command wrote its samples at the stage's times; the edit target's layer holds them at its own,
+// which its time offset takes to the stage's (a sublayer's offset, say): each staged sample moves to
+// the inverse of that offset, so that it composes at the time it was written for.
+void MapToEditTargetTimes(const SdfLayerHandle& staged, const UsdEditTarget& target) {
+    const SdfLayerOffset toLayer = target.GetMapFunction().GetTimeOffset().GetInverse();
+    if (toLayer.IsIdentity()) return;
+    SdfPathVector sampled;
+    staged->Traverse(SdfPath::AbsoluteRootPath(), [&](const SdfPath& path) {
+        if (path.IsPropertyPath() && staged->HasField(path, SdfFieldKeys->TimeSamples))
+            sampled.push_back(path);
+    });
+    for (const SdfPath& path : sampled) {
+        SdfTimeSampleMap mapped;
+        for (const auto& [time, value] :
+             staged->GetFieldAs<SdfTimeSampleMap>(path, SdfFieldKeys->TimeSamples))
+            mapped[toLayer * time] = value;
+        staged->SetField(path, SdfFieldKeys->TimeSamples, VtValue(mapped));
+    }
 }
 
 // An optional output this run did not write: the properties it owns leave the edit-target layer's
@@ -108,6 +130,7 @@ bool MergeStaged(const Stages& s, const Outputs& outputs) {
                     why.c_str());
             return false;
         }
+    MapToEditTargetTimes(staged, editTarget);
     // What composes once written is known only then (a stronger layer may hold the prim as another
     // type): the edit-target layer as it was goes back whole if anything written does not compose.
     const SdfLayerRefPtr before = SdfLayer::CreateAnonymous("before.usda");
