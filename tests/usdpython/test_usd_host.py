@@ -207,6 +207,11 @@ class SublayerOffsetTest(unittest.TestCase):
                 self.assertEqual(v.Get(to_stage(1.5)), 1.5, text)
                 self.assertEqual(v.Get(to_stage(1) - 1), 1.0, text)
                 self.assertEqual(v.GetBracketingTimeSamples(to_stage(1.5)), (to_stage(1), to_stage(2)), text)
+                self.assertEqual(v.GetBracketingTimeSamples(to_stage(3)), (to_stage(2), to_stage(2)), text)
+                plain = stage.GetPrimAtPath("/x").CreateAttribute("plain", Sdf.ValueTypeNames.Float)
+                self.assertIsNone(plain.GetBracketingTimeSamples(1))
+                plain.Set(4.0)
+                self.assertEqual(plain.GetBracketingTimeSamples(1), ())
 
                 stage.SetEditTarget(stage.GetEditTargetForLocalLayer(shot))
                 self.assertEqual(stage.GetEditTarget().GetLayer(), shot)

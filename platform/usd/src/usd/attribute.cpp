@@ -93,8 +93,9 @@ bool UsdAttribute::GetBracketingTimeSamples(double desiredTime, double *lower, d
     bool hasSamples = false;
     const Usd_Opinion op = winningLayer(*_Stage(), _path, true, &hasSamples);
     *hasTimeSamples = hasSamples;
+    // Without samples the answer is whether a value is authored at all (a default), as in 21.08.
     if (!hasSamples)
-        return true;
+        return bool(op.layer);
     const SdfLayerOffset toStage = Usd_LayerOffset(*_Stage(), op.layer);
     if (!op.layer->GetBracketingTimeSamplesForPath(op.path, toStage.GetInverse() * desiredTime, lower, upper))
         return false;

@@ -349,11 +349,14 @@ void wrapUsdPrim() {
         .def("__repr__", &primRepr);
 }
 
-// (lower, upper) around the time, or () for an attribute without samples, as USD's binding answers.
-bp::tuple attrBracketing(UsdAttribute const &a, double desiredTime) {
+// (lower, upper) around the time, () for an attribute with a default and no samples, None for one
+// without a value, as 21.08's binding answers.
+bp::object attrBracketing(UsdAttribute const &a, double desiredTime) {
     double lower = 0, upper = 0;
     bool hasSamples = false;
-    if (!a.GetBracketingTimeSamples(desiredTime, &lower, &upper, &hasSamples) || !hasSamples)
+    if (!a.GetBracketingTimeSamples(desiredTime, &lower, &upper, &hasSamples))
+        return bp::object();
+    if (!hasSamples)
         return bp::tuple();
     return bp::make_tuple(lower, upper);
 }
