@@ -1,6 +1,7 @@
 #include "usd/CmdExport.h"
 
 #include <pxr/base/gf/quath.h>
+#include <pxr/base/tf/diagnostic.h>
 #include <pxr/usd/sdf/schema.h>
 #include <pxr/usd/sdf/types.h>
 #include <pxr/usd/usdGeom/basisCurves.h>
@@ -141,7 +142,17 @@ private:
         return UsdGeomPointInstancer::Define(stage, SdfPath("debris").MakeAbsolutePath(out));
     }
 
-    void exportDebrisStaticAttributes(UsdGeomPointInstancer& instancer, const BraidProcedural& p) const {
+    // The prototypes the debris instances index: the braid's debris nodes, fixed over the export.
+    void exportDebrisPrototypes(UsdGeomPointInstancer& instancer, const BraidProcedural& p) const {
+        SdfPathVector targets;
+        const UsdPrim* protos = p.debrisQuery.getAllPrototypesPrims();
+        const std::size_t n = std::min(p.debrisProtoIndices.size(), p.debrisQuery.getNumPrototypes());
+        for (std::size_t j = 0; j < n; ++j) targets.push_back(protos[j].GetPath());
+        instancer.CreatePrototypesRel().SetTargets(targets);
+    }
+
+    // Each instance's prototype, from the procedural's per-prototype lists of instances.
+    static VtArray<int> DebrisProtoIndices(const BraidProcedural& p) {
         const std::size_t lists = p.debrisProtoIndices.size();
         std::size_t total = 0;
         for (const VtArray<int>& l : p.debrisProtoIndices) total += l.size();
@@ -151,22 +162,23 @@ private:
                 // The procedural keeps every index inside its matrices; one outside the list is
                 // left out rather than written past it.
                 if (k >= 0 && std::size_t(k) < total) indices[k] = int(i);
-        instancer.CreateProtoIndicesAttr().Set(indices);
-        SdfPathVector targets;
-        const UsdPrim* protos = p.debrisQuery.getAllPrototypesPrims();
-        const std::size_t n = std::min(lists, p.debrisQuery.getNumPrototypes());
-        for (std::size_t j = 0; j < n; ++j) targets.push_back(protos[j].GetPath());
-        instancer.CreatePrototypesRel().SetTargets(targets);
+        return indices;
     }
 
-    template <class Exporter, class... Primvars>
-    void exportAnimatedAttributes(UsdGeomPointBased& out, UsdGeomPointInstancer& instancer, BraidProcedural& p,
-                                  Primvars&... primvars) const {
+    // The points and, with them, everything whose size follows the braid's curves: the topology,
+    // the widths and the per-curve and per-vertex primvars (`writeTopology(t, previous)`), and the
+    // debris instances. A braid's curve that changes length changes its sample and fiber counts, so
+    // those go out as a default while they hold still and as time samples from the first time they
+    // change, each time sample beside the points it fits.
+    template <class Exporter, class Topology, class... Primvars>
+    int exportAnimatedAttributes(UsdGeomPointBased& out, UsdGeomPointInstancer& instancer, BraidProcedural& p,
+                                 Topology writeTopology, Primvars&... primvars) const {
         const UsdGeomXformOp matrix = out.MakeMatrixXform();
         UsdAttribute points = out.CreatePointsAttr();
         const bool debris = instancer && instancer.GetPrim().IsA<UsdGeomPointInstancer>();
-        UsdAttribute positions, orientations, scales;
+        UsdAttribute positions, orientations, scales, protoIndices;
         if (debris) {
+            protoIndices = instancer.CreateProtoIndicesAttr();
             positions = instancer.CreatePositionsAttr();
             orientations = instancer.CreateOrientationsAttr();
             scales = instancer.CreateScalesAttr();
@@ -180,20 +192,22 @@ private:
         p.getXformTimeSamples(samples, GfInterval::GetFullInterval());
         MavoUtils::ComputeRelevantEvaluationTimes(xformTimes, samples, params.interval);
 
+        UsdTimeCode previous = UsdTimeCode::Default();
         auto writeCurves = [&](UsdTimeCode t) {
             if constexpr (std::is_same_v<Exporter, HullsAttrExporter>) {
                 p.updateOutputHullMeshes();
-                points.Set(p.points, t);
-                if (debris) {
-                    p.updateOutputHullDebris();
-                    ExportDebrisInstanceXform(t, p, positions, orientations, &scales);
-                }
+                if (debris) p.updateOutputHullDebris();
             } else {
                 p.updateOutputFibersAndDebris(true);
-                points.Set(p.points, t);
-                writeFiberPrimvars(p, t, primvars...);
-                if (debris) ExportDebrisInstanceXform(t, p, positions, orientations, &scales);
             }
+            writeTopology(t, previous);
+            points.Set(p.points, t);
+            writeFiberPrimvars(p, t, primvars...);
+            if (debris) {
+                MavoUtils::PushAttrSample(protoIndices, DebrisProtoIndices(p), true, t, previous);
+                ExportDebrisInstanceXform(t, p, positions, orientations, &scales);
+            }
+            previous = t;
         };
         sampledPoints = !curveTimes.empty();
         if (curveTimes.empty()) writeCurves(UsdTimeCode::Default());
@@ -205,7 +219,9 @@ private:
         all.erase(std::unique(all.begin(), all.end(), TimeCodeCmpEQ), all.end());
         std::size_t nextCurve = 0, nextXform = 0;
         for (const double t : all) {
-            p.update(UsdTimeCode(t));
+            // A braid that cannot be evaluated at one time would be written there with the
+            // previous time's curves.
+            if (!p.update(UsdTimeCode(t))) return 4;
             if (nextCurve < curveTimes.size() && TimeCodeCmpEQ(curveTimes[nextCurve], t)) {
                 writeCurves(UsdTimeCode(t));
                 ++nextCurve;
@@ -216,6 +232,7 @@ private:
             }
         }
         out.SetResetXformStack(true);
+        return 0;
     }
 
     static void writeFiberPrimvars(const BraidProcedural&, UsdTimeCode) {}
@@ -239,23 +256,49 @@ private:
         BraidProcedural p(jentra::trelix::usd::BraidCurves(prim), 2, flags);
         p.updateTimeVaryingProperties();
         if (!p.update(UsdTimeCode::EarliestTime())) return 4;
-        p.updateOutputFibersAndDebris(true);
-        curves.CreateCurveVertexCountsAttr().Set(p.vertexCounts);
-        curves.CreateWidthsAttr().Set(p.widths);
-        const UsdPrim o = curves.GetPrim();
+        const UsdAttribute counts = curves.CreateCurveVertexCountsAttr(), widths = curves.CreateWidthsAttr();
+        UsdPrim o = curves.GetPrim();
         const unsigned f = p.primvarFlags;
+        const TfToken& uniform = UsdGeomTokens->uniform;
+        UsdAttribute ids, groomLengths, lengths, refPose;
         if (f & PrimvarId)
-            CreatePrimvar(o, PrimvarTokenId, SdfValueTypeNames->IntArray, UsdGeomTokens->uniform).Set(p.fiberIds);
+            ids = CreatePrimvar(o, PrimvarTokenId, SdfValueTypeNames->IntArray, uniform).GetAttr();
         if (f & PrimvarGroomHairLength)
-            CreatePrimvar(o, PrimvarTokenGroomHairLength, SdfValueTypeNames->FloatArray, UsdGeomTokens->uniform)
-                .Set(p.fiberLengths);
+            groomLengths =
+                CreatePrimvar(o, PrimvarTokenGroomHairLength, SdfValueTypeNames->FloatArray, uniform)
+                    .GetAttr();
         if (f & PrimvarHairLength)
-            CreatePrimvar(o, PrimvarTokenHairLength, SdfValueTypeNames->FloatArray, UsdGeomTokens->uniform)
-                .Set(p.fiberLengths);
+            lengths =
+                CreatePrimvar(o, PrimvarTokenHairLength, SdfValueTypeNames->FloatArray, uniform).GetAttr();
         if (f & PrimvarRefPose)
-            CreatePrimvar(o, PrimvarTokenRefPose, SdfValueTypeNames->Float3Array, UsdGeomTokens->vertex)
-                .Set(p.refPoints);
-        if (instancer) exportDebrisStaticAttributes(instancer, p);
+            refPose =
+                CreatePrimvar(o, PrimvarTokenRefPose, SdfValueTypeNames->Float3Array, UsdGeomTokens->vertex)
+                    .GetAttr();
+        const auto topology = [&](UsdTimeCode t, UsdTimeCode previous) {
+            MavoUtils::PushAttrSample(counts, p.vertexCounts, true, t, previous);
+            MavoUtils::PushAttrSample(widths, p.widths, true, t, previous);
+            if (ids) MavoUtils::PushAttrSample(ids, p.fiberIds, true, t, previous);
+            if (groomLengths) MavoUtils::PushAttrSample(groomLengths, p.fiberLengths, true, t, previous);
+            if (lengths) MavoUtils::PushAttrSample(lengths, p.fiberLengths, true, t, previous);
+            if (!refPose) return;
+            // A vertex primvar must hold one value per point: a braid without a reference pose has
+            // no reference fibers, and its reference-pose primvar is left out whole.
+            if (p.refPoints.size() == p.points.size()) {
+                MavoUtils::PushAttrSample(refPose, p.refPoints, true, t, previous);
+                return;
+            }
+            TF_WARN(
+                "%s: the reference-pose primvar \"%s\" is left out: the braid has %zu reference-pose points "
+                "for "
+                "%zu fiber points",
+                prim.GetPath().GetText(), PrimvarTokenRefPose.GetText(), p.refPoints.size(), p.points.size());
+            o.RemoveProperty(refPose.GetName());
+            refPose = UsdAttribute();
+        };
+        if (instancer) {
+            p.updateOutputFibersAndDebris(true);
+            exportDebrisPrototypes(instancer, p);
+        }
         UsdGeomPrimvar frames, density, gradient;
         if (f & PrimvarNormals)
             frames = CreatePrimvar(o, PrimvarTokenNormals, SdfValueTypeNames->Normal3fArray, UsdGeomTokens->vertex);
@@ -265,8 +308,8 @@ private:
             gradient =
                 CreatePrimvar(o, PrimvarTokenLocalDensityGrad, SdfValueTypeNames->Normal3fArray, UsdGeomTokens->vertex);
         UsdGeomPointBased based(curves.GetPrim());
-        exportAnimatedAttributes<FibersAttrExporter>(based, instancer, p, frames, density, gradient);
-        return 0;
+        return exportAnimatedAttributes<FibersAttrExporter>(based, instancer, p, topology, frames, density,
+                                                            gradient);
     }
 
     int exportStrandHulls(const UsdStagePtr& stage, const SdfPath& out) const {
@@ -279,16 +322,19 @@ private:
         BraidProcedural p(jentra::trelix::usd::BraidCurves(prim), 1, 0);
         p.updateTimeVaryingProperties();
         if (!p.update(UsdTimeCode::EarliestTime())) return 4;
-        p.updateOutputHullMeshes();
-        mesh.CreateFaceVertexCountsAttr().Set(p.vertexCounts);
-        mesh.CreateFaceVertexIndicesAttr().Set(p.faceVertexIndices);
+        const UsdAttribute counts = mesh.CreateFaceVertexCountsAttr(),
+                           indices = mesh.CreateFaceVertexIndicesAttr();
+        const auto topology = [&](UsdTimeCode t, UsdTimeCode previous) {
+            MavoUtils::PushAttrSample(counts, p.vertexCounts, true, t, previous);
+            MavoUtils::PushAttrSample(indices, p.faceVertexIndices, true, t, previous);
+        };
         if (instancer) {
+            p.updateOutputHullMeshes();
             p.updateOutputHullDebris();
-            exportDebrisStaticAttributes(instancer, p);
+            exportDebrisPrototypes(instancer, p);
         }
         UsdGeomPointBased based(mesh.GetPrim());
-        exportAnimatedAttributes<HullsAttrExporter>(based, instancer, p);
-        return 0;
+        return exportAnimatedAttributes<HullsAttrExporter>(based, instancer, p, topology);
     }
 };
 
@@ -310,6 +356,9 @@ int CmdExport(std::vector<UsdPrim>* outPrims, const UsdPrim& braidCurvesPrim, co
                 outputs.push_back({p.GetPath(), p.IsA<UsdGeomPointInstancer>()
                                                     ? MavoUsdCmdFrame::DebrisInstancerProperty
                                                     : OutputProperty});
+            // A re-export without debris takes the instancer an earlier export wrote.
+            if (!cmd.writtenPath().IsEmpty())
+                MavoUsdCmdFrame::AddDebrisInstancerOutput(outputs, cmd.writtenPath());
             return code;
         });
     if (result != 0) {

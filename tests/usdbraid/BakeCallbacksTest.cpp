@@ -1,6 +1,7 @@
 // The braid bake callbacks as the outside bake library (its test stand-in libyUsdGeom.so) receives
 // them: one registration for braid-curves prims, the seven default options, and bakes that write
 // what the export writes.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <pxr/base/tf/registryManager.h>
 #include <pxr/usd/usdGeom/mesh.h>
@@ -8,7 +9,10 @@
 #include <schema/BraidTokens.h>
 #include <usd/CmdExport.h>
 
-#include <dlfcn.h>
+#include <algorithm>
+#include <numeric>
+#include <set>
+#include <string>
 
 #include "../yusdgeom/YUsdGeomFixture.h"
 #include "BraidQueryTestSupport.h"
@@ -94,6 +98,56 @@ TEST(BraidBakeCallbacksTest, ABakeExportsWithTheArgumentsItCanReadToTheGivenStag
     std::vector<SdfPath> kept{SdfPath("/Kept")};
     EXPECT_FALSE(r->bake(mesh, {}, VtDictionary(), target, kept));
     EXPECT_EQ(kept, (std::vector<SdfPath>{SdfPath("/Kept")}));
+}
+
+TEST(BraidBakeCallbacksTest, ABakeOfCurvesThatChangeLengthWritesTopologyThatFitsThePointsAtEachTime) {
+    // The curves 5% longer at t = 2: more samples, more fiber vertices and more hull rings, so
+    // the counts (and the hulls' indices) are time samples beside the points they fit.
+    const YUsdGeomFixtureRegistration* r = braidRegistration();
+    ASSERT_TRUE(r);
+    braidtest::BraidStage s;
+    s.setCurves({6, 7});
+    s.set(tu::Tokens->braidPropertiesNumFibers, SdfValueTypeNames->Int, 12);
+    VtArray<GfVec3f> p;
+    s.curves.GetPointsAttr().Get(&p);
+    s.curves.GetPointsAttr().Set(p, UsdTimeCode(1));
+    for (GfVec3f& q : p) q *= 1.05f;
+    s.curves.GetPointsAttr().Set(p, UsdTimeCode(2));
+    UsdStagePtr target = s.stage;
+    for (const char* mode : {"RenderModeFibers", "RenderModeStrands"}) {
+        SCOPED_TRACE(mode);
+        VtDictionary args;
+        args["renderMode"] = VtValue(std::string(mode));
+        args["exportDebris"] = VtValue(false);
+        args["outPrimPath"] = VtValue(std::string("/Baked"));
+        std::vector<SdfPath> outPaths;
+        ASSERT_TRUE(r->bake(s.prim, {UsdTimeCode(1), UsdTimeCode(2)}, args, target, outPaths));
+        const UsdPrim baked = s.stage->GetPrimAtPath(SdfPath("/Baked"));
+        const bool fibers = std::string(mode) == "RenderModeFibers";
+        const UsdAttribute counts =
+            baked.GetAttribute(fibers ? UsdGeomTokens->curveVertexCounts : UsdGeomTokens->faceVertexCounts);
+        std::set<std::size_t> sizes;
+        for (double t : {1.0, 1.5, 2.0, 3.0}) {
+            SCOPED_TRACE(t);
+            VtArray<int> n, indices;
+            VtArray<GfVec3f> points;
+            ASSERT_TRUE(counts.Get(&n, t));
+            ASSERT_TRUE(baked.GetAttribute(UsdGeomTokens->points).Get(&points, t));
+            const std::size_t sum = std::accumulate(n.begin(), n.end(), std::size_t(0));
+            if (fibers) {
+                EXPECT_EQ(sum, points.size());
+            } else {
+                ASSERT_TRUE(baked.GetAttribute(UsdGeomTokens->faceVertexIndices).Get(&indices, t));
+                EXPECT_EQ(sum, indices.size());
+                ASSERT_FALSE(indices.empty());
+                // The hulls' faces use every point and no other.
+                EXPECT_EQ(*std::min_element(indices.begin(), indices.end()), 0);
+                EXPECT_EQ(std::size_t(*std::max_element(indices.begin(), indices.end())) + 1, points.size());
+            }
+            sizes.insert(points.size());
+        }
+        EXPECT_EQ(sizes.size(), 2u) << "the points change size";
+    }
 }
 
 TEST(BraidBakeCallbacksTest, ContributingAttributesAreThePrimsAnimatedOnes) {

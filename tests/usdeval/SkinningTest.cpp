@@ -15,6 +15,7 @@
 #include <schema/skinningSurfaces.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "EvalTestSupport.h"
@@ -184,8 +185,8 @@ TEST(MavoProceduralTest, SkinnedStrandsNeverAccumulateDeformation) {
 namespace {
 
 // The first controller deforms, the second cannot (its guide points at frame 5 are too few): the
-// update fails at the second. Retrying at the same time must not deform the strands a second time
-// with the first controller: the retry re-roots first.
+// update fails at the second, saying so. Retrying at the same time must not deform the strands a
+// second time with the first controller: the retry re-roots first.
 TEST(MavoProceduralTest, ARetriedSkinningStartsFromFreshlyRerootedStrands) {
     PoseStage s(8, 4);
     s.fur.CreateWidthAttr(VtValue(0.01f));
@@ -210,7 +211,12 @@ TEST(MavoProceduralTest, ARetriedSkinningStartsFromFreshlyRerootedStrands) {
     p.getVertexPositions(once);
     EXPECT_FALSE(p.update(5.0));
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("  *** COULD NOT APPLY SKINNING\n"), std::string::npos) << err;
+    EXPECT_NE(
+        err.find(
+            "/Fur: the deformer /B cannot pose the groom at time 5: the guides hold 2 points where their "
+            "binding has 8\n"),
+        std::string::npos)
+        << err;
     EXPECT_TRUE(p.dirtyFlags & MavoProcedural::ApplyDeformers);
     EXPECT_FALSE(p.dirtyFlags & MavoProcedural::GroomFile) << "no groom re-read";
     p.getVertexPositions(twice);
@@ -223,8 +229,18 @@ TEST(MavoProceduralTest, ARetriedSkinningStartsFromFreshlyRerootedStrands) {
 
 namespace {
 
+// What a warning says, after USD's "Warning: in <function> at line <n> of <file> -- "; other text
+// as it is.
+std::string Said(const std::string& err) {
+    const std::size_t dashes = err.find(" -- ");
+    return err.rfind("Warning: in ", 0) == 0 && dashes != std::string::npos ? err.substr(dashes + 4) : err;
+}
+
 // Each step failure of an update writes its one line to standard error and nothing else; a good
-// skinning prim writes nothing. `prepare` runs (and checks) the clean updates before the failing one.
+// skinning prim writes nothing. A deformer that cannot pose the groom at the time fails the update
+// with a warning naming the fur node, the deformer, the time and why: the strands would otherwise be
+// the previous time's, or not finite. `prepare` runs (and checks) the clean updates before the
+// failing one.
 TEST(MavoProceduralTest, EachStepFailureWritesExactlyItsOneLine) {
     struct Case {
         const char* what;
@@ -262,7 +278,22 @@ TEST(MavoProceduralTest, EachStepFailureWritesExactlyItsOneLine) {
              UsdGeomBasisCurves(c.GetPrim()).GetPointsAttr().Set(VtArray<GfVec3f>(2, GfVec3f(0)), 5.0);
              p.dirtyFlags |= MavoProcedural::DeformerPose;
          },
-         "  *** COULD NOT UPDATE DEFORMER POSE\n", true},
+         "/Fur: the deformer /Curves cannot pose the groom at time 5: the guides hold 2 points where their "
+         "binding "
+         "has 8\n",
+         false},
+        {"a guide point that is not a number at the time",
+         [&](PoseStage&, jentra::MavoUsdSkinningCurves& c, MavoProcedural& p) {
+             clean(p, 1.0);
+             const UsdAttribute points = UsdGeomBasisCurves(c.GetPrim()).GetPointsAttr();
+             VtArray<GfVec3f> broken;
+             points.Get(&broken);
+             broken[3][1] = std::numeric_limits<float>::quiet_NaN();
+             points.Set(broken, 5.0);
+             p.dirtyFlags |= MavoProcedural::DeformerPose;
+         },
+         "/Fur: the deformer /Curves cannot pose the groom at time 5: the guides' point 3 is not finite\n",
+         false},
         {"guide roots no longer on the growth surface",
          [&](PoseStage& s, jentra::MavoUsdSkinningCurves&, MavoProcedural& p) {
              twoFaces(s);
@@ -271,7 +302,8 @@ TEST(MavoProceduralTest, EachStepFailureWritesExactlyItsOneLine) {
              p.setIgnoredFlags(MavoProcedural::DeformerBindings);
              p.dirtyFlags |= MavoProcedural::GroomFile;
          },
-         "  *** COULD NOT UPDATE BONES\n", true},
+         "/Fur: the deformer /Curves cannot pose the groom at time 5: its bones do not follow the guides\n",
+         false},
         {"groom re-read with fewer strands than are bound",
          [&](PoseStage& s, jentra::MavoUsdSkinningCurves&, MavoProcedural& p) {
              clean(p, 1.0);
@@ -303,7 +335,7 @@ TEST(MavoProceduralTest, EachStepFailureWritesExactlyItsOneLine) {
         testing::internal::CaptureStderr();
         const bool updated = p.update(5.0);
         const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(err, c.expected) << c.what;
+        EXPECT_EQ(Said(err), c.expected) << c.what;
         EXPECT_EQ(updated, c.updated) << c.what;
     }
 }

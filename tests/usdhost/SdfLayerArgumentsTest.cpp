@@ -201,7 +201,8 @@ TEST(SdfLayerArgumentsTest, MalformedConnectionsAndSubLayersAreRefused) {
     };
     const Case cases[] = {
         {"#usda 1.0\ndef \"A\" {\n  float x.connect = </B>\n}\n", "a connection source is a property path"},
-        {"#usda 1.0\ndef \"A\" {\n  float x.connect = <../../B.y>\n}\n", "a connection source is a property path"},
+        {"#usda 1.0\ndef \"A\" {\n  float x.connect = <../../B.y>\n}\n",
+         "a connection source is a property path"},
         {"#usda 1.0\ndef \"A\" {\n  float x.connect = <../.y>\n}\n", "is not a path"},
         {"#usda 1.0\ndef \"A\" {\n  float x.connect = <...y>\n}\n", "is not a path"},
         {"#usda 1.0\ndef \"A\" {\n  float x.connect = </B.y\n}\n", "must end with '>'"},
@@ -211,7 +212,10 @@ TEST(SdfLayerArgumentsTest, MalformedConnectionsAndSubLayersAreRefused) {
         {"#usda 1.0\ndef \"A\" {\n  prepend float x = 1\n}\n", "list edits of attribute values"},
         {"#usda 1.0\ndef \"A\" {\n  float x.connect = [</B.y>\n}\n", "expected ',' or ']' in a list"},
         {"#usda 1.0\ndef \"A\" {\n  float x.connect = [</B.y>", "ended inside a list"},
-        {"#usda 1.0\n(\n  subLayers = [@a.usda@ (offset = 1)]\n)\n", "sublayer offsets are not supported"},
+        {"#usda 1.0\n(\n  subLayers = [@a.usda@ (offset = 1; speed = 2)]\n)\n",
+         "expected 'offset' or 'scale'"},
+        {"#usda 1.0\n(\n  subLayers = [@a.usda@ (scale = 0)]\n)\n", "a finite scale other than 0"},
+        {"#usda 1.0\n(\n  subLayers = [@a.usda@ (offset = nan)]\n)\n", "a finite offset"},
         {"#usda 1.0\n(\n  subLayers = [@@]\n)\n", "asset path is empty"},
         {"#usda 1.0\n(\n  subLayers = [@a.usda@\n", "ended inside a list"},
         {"#usda 1.0\n(\n  subLayers = [@a.usda@ @b.usda@]\n)\n", "expected ','"},

@@ -1,6 +1,7 @@
 """The braid module _TrelixUsd, seen from a script through pxr and _TrelixUsd names only."""
 import math
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -204,20 +205,30 @@ def clamped_knots(cvs):
     return [0] * 4 + list(range(1, spans)) + [spans] * 4
 
 
-def braid_stage(render_mode="RenderModeFibers", path="/braids", debris=False):
+def braid_stage(render_mode="RenderModeFibers", path="/braids", debris=False, stretched_at=None):
     """A stage holding two small cubic braids at `path`, written as usda text and opened. With
-    `debris`, a braid debris prim /Debris over the meshes /Rock and /Pebble scatters on them."""
+    `debris`, a braid debris prim /Debris over the meshes /Rock and /Pebble scatters on them. With
+    `stretched_at` (a time), the curves' points are time samples at that time less 1 and at that
+    time, where every curve is 5% longer."""
     counts = [6, 7]
     knots = [k for c in counts for k in clamped_knots(c)]
     points = [(float(i), float(j), 0.5 * j) for i, c in enumerate(counts) for j in range(c)]
     mode = '        token RenderMode = "%s"\n' % render_mode if render_mode else ""
     scatter = '        rel Debris:Nodes = </Debris>\n' if debris else ""
+
+    def point_list(scale):
+        return "[%s]" % ", ".join("(%r, %r, %r)" % (x, y * scale, z * scale) for x, y, z in points)
+    if stretched_at is None:
+        point_text = "        point3f[] points = %s\n" % point_list(1.0)
+    else:
+        point_text = ("        point3f[] points.timeSamples = {\n            %r: %s,\n            %r: %s,\n        }\n"
+                      % (stretched_at - 1, point_list(1.0), stretched_at, point_list(1.05)))
     text = ("#usda 1.0\n"
             'def OrvoTrelixCurves "%s"\n{\n' % path.strip("/")
             + "        int[] curveVertexCounts = %s\n" % counts
             + "        int[] order = [4, 4]\n"
             + "        double[] knots = [%s]\n" % ", ".join(str(k) for k in knots)
-            + "        point3f[] points = [%s]\n" % ", ".join("(%r, %r, %r)" % p for p in points)
+            + point_text
             + "        int BraidProperties:NumFibers = 12\n" + mode + scatter + "}\n")
     if debris:
         text += ('def Mesh "Rock"\n{\n}\ndef Mesh "Pebble"\n{\n}\n'
@@ -388,6 +399,118 @@ class BraidExportTest(unittest.TestCase):
             self.assertEqual(out.GetPrimAtPath("/out").GetTypeName(), "Mesh")
             self.assertEqual(sorted(again), sorted(written))
             self.assertEqual(again, written)
+
+    def test_a_braid_whose_curves_change_length_gets_topology_that_fits_its_points_at_every_time(self):
+        # The curves 5% longer at t = 2 give the braid more samples and so more fiber vertices and
+        # more hull rings: the counts, indices, widths and per-vertex and per-curve primvars follow
+        # the points to each time, in both render modes, into another stage (twice: a re-export
+        # over the first holds the same) and onto the braid's own stage, and between and after the
+        # samples every value holds the one of the same time as the points.
+        def check_fibers(curves):
+            sizes = set()
+            for t in (1.0, 1.5, 2.0, 3.0):
+                counts = list(curves.GetAttribute("curveVertexCounts").Get(t))
+                points = curves.GetAttribute("points").Get(t)
+                self.assertEqual(sum(counts), len(points), t)
+                self.assertEqual(len(curves.GetAttribute("widths").Get(t)), len(points), t)
+                self.assertEqual(len(curves.GetAttribute("primvars:id").Get(t)), len(counts), t)
+                self.assertEqual(len(curves.GetAttribute("primvars:length").Get(t)), len(counts), t)
+                self.assertTrue(all(math.isfinite(c) for p in points for c in p), t)
+                sizes.add(len(points))
+            self.assertEqual(len(sizes), 2, "the points change size: %s" % sizes)
+            self.assertEqual(curves.GetAttribute("curveVertexCounts").GetTimeSamples(), [1.0, 2.0])
+            # The braid has no reference pose: its reference-pose primvar, which would hold no
+            # value for any point, is left out.
+            self.assertFalse(curves.GetAttribute("primvars:pref"))
+
+        def check_hulls(mesh):
+            sizes = set()
+            for t in (1.0, 1.5, 2.0, 3.0):
+                counts = list(mesh.GetAttribute("faceVertexCounts").Get(t))
+                indices = list(mesh.GetAttribute("faceVertexIndices").Get(t))
+                points = mesh.GetAttribute("points").Get(t)
+                self.assertEqual(sum(counts), len(indices), t)
+                # The hulls' faces use every point and no other.
+                self.assertEqual((min(indices), max(indices)), (0, len(points) - 1), t)
+                sizes.add(len(points))
+            self.assertEqual(len(sizes), 2, "the points change size: %s" % sizes)
+
+        tmp, stage, prim = braid_stage(stretched_at=2.0)
+        with tmp:
+            self.assertFalse(prim.GetAttribute("Ref:CurveCVs").HasAuthoredValue())
+            for mode, check in (("RenderModeFibers", check_fibers), ("RenderModeStrands", check_hulls)):
+                out = Usd.Stage.CreateInMemory()
+                for target in (out, out, None):
+                    code, prims = export_into(prim, target, renderMode=mode, timeCodes=[1, 2], outPrimPath="Exported",
+                                              primvars="pref,id,length", exportDebris=False)
+                    self.assertEqual(code, 0, _TrelixUsd._ExportResultToString(code))
+                    self.assertEqual([p.GetPath() for p in prims], [Sdf.Path("/braids/Exported")])
+                    check(prims[0])
+
+    def test_a_static_braids_topology_stays_one_default(self):
+        tmp, stage, prim = braid_stage()
+        with tmp:
+            for mode, names in (("RenderModeFibers", ("curveVertexCounts", "widths")),
+                                ("RenderModeStrands", ("faceVertexCounts", "faceVertexIndices"))):
+                out = Usd.Stage.CreateInMemory()
+                code, prims = export_into(prim, out, renderMode=mode, timeCodes=[1, 2], exportDebris=False)
+                self.assertEqual(code, 0, _TrelixUsd._ExportResultToString(code))
+                for name in names:
+                    attr = prims[0].GetAttribute(name)
+                    self.assertEqual(attr.GetTimeSamples(), [], name)
+                    self.assertGreater(len(attr.Get()), 0, name)
+
+    def test_a_re_export_without_debris_takes_the_instancer_of_the_export_before(self):
+        # With debris into /out, then without: the stage holds what a fresh export without debris
+        # writes, in both render modes. An instancer someone else added an opinion to keeps that
+        # opinion and nothing the export wrote.
+        tmp, stage, prim = braid_stage(debris=True)
+        with tmp:
+            for mode in ("RenderModeFibers", "RenderModeStrands"):
+                out, fresh = Usd.Stage.CreateInMemory(), Usd.Stage.CreateInMemory()
+                code, prims = export_into(prim, out, outPrimPath="/out", renderMode=mode)
+                self.assertEqual([p.GetPath() for p in prims], [Sdf.Path("/out"), Sdf.Path("/out/debris")])
+                self.assertGreater(len(out.GetPrimAtPath("/out/debris").GetAttribute("positions").Get(
+                    Usd.TimeCode.EarliestTime())), 0)
+                for target in (out, fresh):
+                    code, prims = export_into(prim, target, outPrimPath="/out", renderMode=mode, exportDebris=False)
+                    self.assertEqual(code, 0, _TrelixUsd._ExportResultToString(code))
+                    self.assertEqual([p.GetPath() for p in prims], [Sdf.Path("/out")])
+                self.assertFalse(out.GetPrimAtPath("/out/debris"), mode)
+                self.assertEqual(out.GetRootLayer().ExportToString(), fresh.GetRootLayer().ExportToString())
+
+                self.assertEqual(export_into(prim, out, outPrimPath="/out", renderMode=mode)[0], 0)
+                out.GetPrimAtPath("/out/debris").CreateAttribute("userNote", Sdf.ValueTypeNames.String).Set("kept")
+                self.assertEqual(export_into(prim, out, outPrimPath="/out", renderMode=mode, exportDebris=False)[0], 0)
+                kept = out.GetPrimAtPath("/out/debris")
+                self.assertEqual(kept.GetAuthoredPropertyNames(), ["userNote"])
+                self.assertFalse(kept.GetRelationship("prototypes").GetTargets())
+
+    def test_an_export_through_an_edit_target_with_a_time_offset_writes_at_the_layers_times(self):
+        # A root layer over shot.usda (offset 10) and the braids' file, shot the edit target: the
+        # fibers of the braid whose curves stretch at t = 2 compose at 1 and 2 as an export into a
+        # stage without an offset writes them, and shot holds them at -9 and -8.
+        tmp, stage, prim = braid_stage(stretched_at=2.0)
+        with tmp:
+            fresh = Usd.Stage.CreateInMemory()
+            self.assertEqual(export_into(prim, fresh, timeCodes=[1, 2], outPrimPath="/out", exportDebris=False)[0], 0)
+            with open(os.path.join(tmp.name, "shot.usda"), "w") as f:
+                f.write("#usda 1.0\n")
+            root = os.path.join(tmp.name, "root.usda")
+            with open(root, "w") as f:
+                f.write("#usda 1.0\n(\n    subLayers = [\n        @shot.usda@ (offset = 10),\n        @braids.usda@\n"
+                        "    ]\n)\n")
+            shotted = Usd.Stage.Open(root)
+            shot = shotted.GetLayerStack()[-2]
+            shotted.SetEditTarget(shotted.GetEditTargetForLocalLayer(shot))
+            code, prims = export_into(shotted.GetPrimAtPath("/braids"), None, timeCodes=[1, 2], outPrimPath="/out",
+                                      exportDebris=False)
+            self.assertEqual(code, 0, _TrelixUsd._ExportResultToString(code))
+            for name in ("points", "curveVertexCounts"):
+                got, wanted = shotted.GetAttributeAtPath("/out." + name), fresh.GetAttributeAtPath("/out." + name)
+                self.assertEqual(got.GetTimeSamples(), [1.0, 2.0], name)
+                self.assertEqual([got.Get(t) for t in (1, 2)], [wanted.Get(t) for t in (1, 2)], name)
+            self.assertEqual(set(re.findall(r"^\s*(-?[0-9.]+): ", shot.ExportToString(), re.M)), {"-9", "-8"})
 
     def test_an_export_into_a_variant_that_is_not_selected_gives_code_3_and_writes_nothing(self):
         tmp, stage, prim = braid_stage()

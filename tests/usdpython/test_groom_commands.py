@@ -1,6 +1,7 @@
 """The groom module's command bindings, through pxr and _MavoUsd names only."""
 import math
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -41,9 +42,24 @@ def guides_into(stage):
     return params
 
 
-def build_curves_on_plane(stage, points, counts):
-    """A 2 x 2 plane in z = 0 and cubic curves of the given points and point counts rising from it."""
-    mesh = UsdGeom.Mesh.Define(stage, "/Mesh")
+def stderr_of(call):
+    """What call() returns, and what it wrote to the process's standard error (USD's warnings)."""
+    with tempfile.TemporaryFile() as err:
+        saved = os.dup(2)
+        os.dup2(err.fileno(), 2)
+        try:
+            result = call()
+        finally:
+            os.dup2(saved, 2)
+            os.close(saved)
+        err.seek(0)
+        return result, err.read().decode()
+
+
+def build_curves_on_plane(stage, points, counts, mesh_path="/Mesh"):
+    """A 2 x 2 plane in z = 0 (at mesh_path) and cubic curves of the given points and point counts
+    rising from it."""
+    mesh = UsdGeom.Mesh.Define(stage, mesh_path)
     mesh.CreatePointsAttr([(x, y, 0) for y in range(3) for x in range(3)])
     mesh.CreateFaceVertexCountsAttr([4] * 4)
     mesh.CreateFaceVertexIndicesAttr([c for y in range(2) for x in range(2)
@@ -315,16 +331,7 @@ class CommandTest(unittest.TestCase):
             params.detectClumps = True
             params.numClumps = 7
             params.numIterKMeans = count
-            with tempfile.TemporaryFile() as err:
-                saved = os.dup(2)
-                os.dup2(err.fileno(), 2)
-                try:
-                    code = _MavoUsd._ComputeClumps(fur, params)
-                finally:
-                    os.dup2(saved, 2)
-                    os.close(saved)
-                err.seek(0)
-                text = err.read().decode()
+            code, text = stderr_of(lambda: _MavoUsd._ComputeClumps(fur, params))
             self.assertEqual(code, 0, _MavoUsd._ComputeClumpsResultToString(code))
             ids[count] = list(fur.GetAttribute("clumps:default:clumpIDs").Get())
             said = "numIterKMeans %d is more than the 1000 k-means iterations run; 1000 are run" % count
@@ -373,6 +380,149 @@ class CommandTest(unittest.TestCase):
             if target is not None:
                 self.assertFalse(target.GetPrimAtPath("/clumpGuides"))
                 self.assertFalse(target.GetPrimAtPath("/groom"))
+
+    def test_an_export_over_times_the_guides_cannot_pose_the_groom_at_fails_and_names_the_time(self):
+        # The groom deformed by its clump guides, whose points are time samples over frames 1 to 4:
+        # every frame exports while the guides hold; guides cut to one point at frame 2, or with a
+        # point that is not a number at frame 3, fail the export there with code 3, a warning that
+        # names the deformer, the time and why, and nothing written.
+        code, fur = _MavoUsd._Create(self.curves, self.mesh, _MavoUsd._CreateParams())
+        self.assertEqual(code, 0)
+        params = _MavoUsd._ComputeClumpsParams()
+        params.detectClumps = True
+        params.numClumps = 2
+        params.buildClumpCurves = 1
+        self.assertEqual(_MavoUsd._ComputeClumps(fur, params), 0)
+        guides = self.stage.GetPrimAtPath("/groom/deformer")
+        self.assertEqual(_MavoUsd._AttachDeformer(fur, guides, _MavoUsd._AttachDeformerParams()), 0)
+        points = guides.GetAttribute("points")
+        rest = [tuple(p) for p in points.Get()]
+        nan = float("nan")
+        cases = [({}, None),
+                 ({2: rest[:1]}, ("2", "the guides hold 1 points where their binding has %d" % len(rest))),
+                 ({3: [(nan, p[1], p[2]) if i == 1 else p for i, p in enumerate(rest)]},
+                  ("3", "the guides' point 1 is not finite"))]
+        for broken, said in cases:
+            for frame in (1, 2, 3, 4):
+                lifted = [(x, y, z + 0.1 * frame * (z > 0.5)) for x, y, z in rest]
+                points.Set(broken.get(frame, lifted), frame)
+            export = _MavoUsd._ExportParams()
+            export.timeCodes = [1, 2, 3, 4]
+            export.outPrimPath = Sdf.Path("/out")
+            before = self.stage.GetRootLayer().ExportToString()
+            (code, prims), text = stderr_of(lambda: _MavoUsd._Export(fur, export))
+            if said is None:
+                self.assertEqual(code, 0, text)
+                written = prims[0].GetAttribute("points")
+                self.assertEqual(written.GetTimeSamples(), [1.0, 2.0, 3.0, 4.0])
+                frames = [written.Get(t) for t in (1, 2, 3, 4)]
+                self.assertTrue(all(a != b for a, b in zip(frames, frames[1:])), "each frame its own pose")
+                self.assertTrue(all(math.isfinite(c) for f in frames for p in f for c in p))
+                self.assertNotIn("cannot pose", text)
+                continue
+            self.assertEqual(code, 3, text)
+            self.assertEqual(_MavoUsd._ExportResultToString(code), "Failed to execute procedural")
+            self.assertIn("/groom: the deformer /groom/deformer cannot pose the groom at time %s: %s" % said, text)
+            self.assertIn("/groom cannot be evaluated at time %s; nothing is exported" % said[0], text)
+            self.assertEqual(self.stage.GetRootLayer().ExportToString(), before, "nothing is written")
+
+    def test_a_groom_whose_growth_mesh_is_below_an_inactive_prim_does_not_export(self):
+        # The growth mesh /geo/Mesh: the export works while /geo is active; once /geo is inactive the
+        # mesh is not on the stage (as in USD 21.08), so the groom cannot be evaluated: code 3 and
+        # nothing written.
+        stage = Usd.Stage.CreateInMemory()
+        points = [(0.5 + 0.5 * i, 0.5, k / 3.0) for i in range(3) for k in range(4)]
+        curves, mesh = build_curves_on_plane(stage, points, [4, 4, 4], mesh_path="/geo/Mesh")
+        code, fur = _MavoUsd._Create(curves, mesh, _MavoUsd._CreateParams())
+        self.assertEqual(code, 0, _MavoUsd._CreateResultToString(code))
+        export = _MavoUsd._ExportParams()
+        export.outPrimPath = Sdf.Path("/out")
+        self.assertEqual(_MavoUsd._Export(fur, export)[0], 0)
+        stage.GetPrimAtPath("/geo").SetActive(False)
+        self.assertFalse(stage.GetPrimAtPath("/geo/Mesh"))
+        export.outPrimPath = Sdf.Path("/again")
+        self.assertEqual(_MavoUsd._Export(fur, export), (3, []))
+        self.assertFalse(stage.GetPrimAtPath("/again"))
+
+    def test_an_output_below_an_inactive_prim_is_refused_by_name_and_nothing_is_written(self):
+        # /off is inactive: an output below it would not be on the stage once written. Each command
+        # refuses it, naming the prim, and leaves the layer as it was.
+        fur = _MavoUsd._Create(self.curves, self.mesh, _MavoUsd._CreateParams())[1]
+        self.stage.DefinePrim("/off").SetActive(False)
+        before = self.stage.GetRootLayer().ExportToString()
+        export = _MavoUsd._ExportParams()
+        export.outPrimPath = Sdf.Path("/off/out")
+        clumps = _MavoUsd._ComputeClumpsParams()
+        clumps.detectClumps = True
+        clumps.numClumps = 2
+        clumps.buildClumpCurves = 1
+        clumps.outPrimPath = Sdf.Path("/off/guides")
+        cases = [(lambda: _MavoUsd._Export(fur, export)[0], 2, "/off/out"),
+                 (lambda: _MavoUsd._ComputeClumps(fur, clumps), 4, "/off/guides")]
+        for call, wanted, path in cases:
+            code, text = stderr_of(call)
+            self.assertEqual(code, wanted, text)
+            self.assertIn("cannot be written on the target stage: /off is inactive; nothing is written", text)
+            self.assertFalse(self.stage.GetPrimAtPath(path))
+            self.assertEqual(self.stage.GetRootLayer().ExportToString(), before, path)
+
+    def test_commands_through_an_edit_target_with_a_time_offset_write_at_the_layers_times(self):
+        # The root layer over shot.usda with offset 10, the groom and its guides (animated over frames
+        # 1 to 4) in the root, and shot the edit target: the export, and the guides ComputeClumps
+        # builds over frames 1 and 2, compose at the frames they were made for, as the same commands
+        # write into a stage without an offset, and shot holds them at its own times, 10 before.
+        def animated_groom(stage):
+            curves, mesh = build_input(stage)
+            fur = _MavoUsd._Create(curves, mesh, _MavoUsd._CreateParams())[1]
+            params = _MavoUsd._ComputeClumpsParams()
+            params.detectClumps = True
+            params.numClumps = 2
+            params.buildClumpCurves = 1
+            self.assertEqual(_MavoUsd._ComputeClumps(fur, params), 0)
+            guides = stage.GetPrimAtPath("/groom/deformer")
+            self.assertEqual(_MavoUsd._AttachDeformer(fur, guides, _MavoUsd._AttachDeformerParams()), 0)
+            points = guides.GetAttribute("points")
+            rest = [tuple(p) for p in points.Get()]
+            for frame in (1, 2, 3, 4):
+                points.Set([(x + 0.05 * frame * z, y, z) for x, y, z in rest], frame)
+            return fur
+
+        def run(stage, fur):
+            export = _MavoUsd._ExportParams()
+            export.timeCodes = [1, 2]
+            export.outPrimPath = Sdf.Path("/out")
+            code, prims = _MavoUsd._Export(fur, export)
+            self.assertEqual(code, 0, _MavoUsd._ExportResultToString(code))
+            clumps = _MavoUsd._ComputeClumpsParams()
+            clumps.buildClumpCurves = 1
+            clumps.timeCodes = [1, 2]
+            clumps.outPrimPath = Sdf.Path("/moreGuides")
+            code = _MavoUsd._ComputeClumps(fur, clumps)
+            self.assertEqual(code, 0, _MavoUsd._ComputeClumpsResultToString(code))
+            return {path: [stage.GetAttributeAtPath(path).Get(t) for t in (1, 2)]
+                    for path in ("/out.points", "/moreGuides.points")}
+
+        fresh = Usd.Stage.CreateInMemory()
+        wanted = run(fresh, animated_groom(fresh))
+        with tempfile.TemporaryDirectory() as folder:
+            with open(os.path.join(folder, "shot.usda"), "w") as f:
+                f.write("#usda 1.0\n")
+            root = os.path.join(folder, "root.usda")
+            with open(root, "w") as f:
+                f.write("#usda 1.0\n(\n    subLayers = [\n        @shot.usda@ (offset = 10)\n    ]\n)\n")
+            stage = Usd.Stage.Open(root)
+            fur = animated_groom(stage)
+            shot = stage.GetLayerStack()[-1]
+            stage.SetEditTarget(stage.GetEditTargetForLocalLayer(shot))
+            got = run(stage, fur)
+            for path in wanted:
+                self.assertNotEqual(wanted[path][0], wanted[path][1], "%s moves between the frames" % path)
+                self.assertEqual(got[path], wanted[path], path)
+            # Every sample shot holds, the export's and the guides', at -9 and -8.
+            text = shot.ExportToString()
+            self.assertIn("def BasisCurves \"out\"", text)
+            self.assertEqual(set(re.findall(r"^\s*(-?[0-9.]+): ", text, re.M)), {"-9", "-8"}, text[:2000])
+            self.assertEqual(stage.GetAttributeAtPath("/out.points").GetTimeSamples(), [1.0, 2.0])
 
     def test_an_output_a_stronger_layer_holds_as_another_type_fails_and_leaves_the_layer_as_it_was(self):
         # The target's root layer holds each command's output path as a Mesh over its sublayer, the
@@ -560,6 +710,34 @@ class CommandTest(unittest.TestCase):
         self.assertEqual(again, values(written))
         self.assertEqual(len(again["curveVertexCounts"]), 2)
         self.assertEqual(len(again["points"]), 12)
+
+    def test_a_re_export_without_debris_takes_the_instancer_of_the_export_before(self):
+        # A groom scattering /Rock through the debris node /Debris, exported into /out with its
+        # instancer /out/debris, then without debris: the stage holds what a fresh export without
+        # debris writes beside the inputs (the layer text alike), and the instancer is gone.
+        def with_debris(stage):
+            curves, mesh = build_input(stage)
+            fur = _MavoUsd._Create(curves, mesh, _MavoUsd._CreateParams())[1]
+            UsdGeom.Mesh.Define(stage, "/Rock")
+            _MavoUsd.DebrisNode.Define(stage, "/Debris").CreatePrototypesRel().SetTargets([Sdf.Path("/Rock")])
+            _MavoUsd.FurNode(fur).CreateDebrisNodesRel().SetTargets([Sdf.Path("/Debris")])
+            return fur
+
+        params = _MavoUsd._ExportParams()
+        params.outPrimPath = Sdf.Path("/out")
+        fur = with_debris(self.stage)
+        code, prims = _MavoUsd._Export(fur, params)
+        self.assertEqual([p.GetPath() for p in prims], [Sdf.Path("/out"), Sdf.Path("/out/debris")])
+        self.assertEqual(self.stage.GetPrimAtPath("/out/debris").GetRelationship("prototypes").GetTargets(),
+                         [Sdf.Path("/Rock")])
+        params.exportDebris = False
+        fresh = Usd.Stage.CreateInMemory()
+        for stage, node in ((self.stage, fur), (fresh, with_debris(fresh))):
+            code, prims = _MavoUsd._Export(node, params)
+            self.assertEqual(code, 0, _MavoUsd._ExportResultToString(code))
+            self.assertEqual([p.GetPath() for p in prims], [Sdf.Path("/out")])
+        self.assertFalse(self.stage.GetPrimAtPath("/out/debris"))
+        self.assertEqual(self.stage.GetRootLayer().ExportToString(), fresh.GetRootLayer().ExportToString())
 
     def test_an_export_into_a_variant_of_its_own_output_prim_defines_it_there(self):
         # The output prim /asset/fur holds the variant set the edit target writes into: the prim's

@@ -1,7 +1,8 @@
 """The USD host's layer stack through pxr names only, so that the same cases run against USD 21.08's
 own pxr: sublayers in their strength order, edit targets on them, variants authored and selected in
-sublayers, children listed as USD composes them, and DefinePrim's refusal of a prim that does not
-compose."""
+sublayers, children listed as USD composes them, DefinePrim's refusal of a prim that does not
+compose, the children of an inactive prim left off the stage, and a sublayer's time offset applied
+where values are read and written through it."""
 import os
 import tempfile
 import unittest
@@ -170,6 +171,84 @@ class SublayerTest(unittest.TestCase):
         self.assertTrue(stage.GetPrimAtPath("/x").GetVariantSet("look").SetVariantSelection("a"))
         stage.SetEditTarget(Usd.EditTarget.ForLocalDirectVariant(base, Sdf.Path("/x{look=a}")))
         self.assertTrue(stage.DefinePrim("/x/fur2", "Xform"))
+
+
+
+# A float v at /x sampled 1 at time 1 and 2 at time 2, in the sublayer's own times.
+SAMPLED = """#usda 1.0
+
+def "x"
+{
+    float v.timeSamples = {
+        1: 1,
+        2: 2,
+    }
+}
+"""
+
+
+class SublayerOffsetTest(unittest.TestCase):
+    def test_a_sublayers_offset_maps_its_times_both_ways(self):
+        # shot.usda under the root with offset 10 and under another with offset 10 and scale 2: the
+        # stage reads shot's samples at its own times; an edit target for shot carries the offset,
+        # and a value set through it at stage times goes to shot at the inverse's, reading back at
+        # the times it was set at; the root's text keeps the offset.
+        cases = [("offset = 10", lambda t: t + 10), ("offset = 10; scale = 2", lambda t: 2 * t + 10)]
+        for n, (text, to_stage) in enumerate(cases):
+            with tempfile.TemporaryDirectory() as folder:
+                write(folder, "shot.usda", SAMPLED)
+                path = write(folder, "root%d.usda" % n, ROOT % ("        @shot.usda@ (%s)" % text, ""))
+                stage = Usd.Stage.Open(path)
+                shot = stage.GetLayerStack()[-1]
+                self.assertEqual(names([shot]), ["shot.usda"])
+                v = stage.GetAttributeAtPath("/x.v")
+                self.assertEqual(v.GetTimeSamples(), [to_stage(1), to_stage(2)], text)
+                self.assertEqual(v.Get(to_stage(1)), 1.0, text)
+                self.assertEqual(v.Get(to_stage(1.5)), 1.5, text)
+                self.assertEqual(v.Get(to_stage(1) - 1), 1.0, text)
+                self.assertEqual(v.GetBracketingTimeSamples(to_stage(1.5)), (to_stage(1), to_stage(2)), text)
+                self.assertEqual(v.GetBracketingTimeSamples(to_stage(3)), (to_stage(2), to_stage(2)), text)
+                plain = stage.GetPrimAtPath("/x").CreateAttribute("plain", Sdf.ValueTypeNames.Float)
+                self.assertIsNone(plain.GetBracketingTimeSamples(1))
+                plain.Set(4.0)
+                self.assertEqual(plain.GetBracketingTimeSamples(1), ())
+
+                stage.SetEditTarget(stage.GetEditTargetForLocalLayer(shot))
+                self.assertEqual(stage.GetEditTarget().GetLayer(), shot)
+                self.assertNotEqual(stage.GetEditTarget(), Usd.EditTarget(shot))
+                v.Set(5.0, to_stage(3))
+                self.assertEqual(v.GetTimeSamples(), [to_stage(1), to_stage(2), to_stage(3)], text)
+                self.assertEqual(v.Get(to_stage(3)), 5.0, text)
+                self.assertIn("3: 5", shot.ExportToString(), text)
+                self.assertIn("@shot.usda@ (%s)" % text, stage.GetRootLayer().ExportToString())
+                # The root layer's own edit target maps nothing.
+                self.assertEqual(stage.GetEditTargetForLocalLayer(stage.GetRootLayer()),
+                                 Usd.EditTarget(stage.GetRootLayer()))
+
+
+class InactiveTest(unittest.TestCase):
+    def test_the_children_of_an_inactive_prim_are_not_on_the_stage(self):
+        # /geo/Mesh under "over geo (active = false)" in the stronger layer: /geo stays, inactive;
+        # /geo/Mesh answers an invalid prim; defining below /geo writes the spec and raises, an over
+        # writes it and answers an invalid prim; made active again, all of them compose.
+        with tempfile.TemporaryDirectory() as folder:
+            write(folder, "geo.usda", '#usda 1.0\n\ndef Xform "geo"\n{\n    def Mesh "Mesh"\n    {\n    }\n}\n')
+            stage = root_over(folder, ["geo.usda"], 'over "geo" (\n    active = false\n)\n{\n}\n')
+            geo = stage.GetPrimAtPath("/geo")
+            self.assertTrue(geo)
+            self.assertFalse(geo.IsActive())
+            self.assertFalse(stage.GetPrimAtPath("/geo/Mesh"))
+            self.assertFalse(stage.GetAttributeAtPath("/geo/Mesh.points"))
+            with self.assertRaises(Tf.ErrorException) as raised:
+                stage.DefinePrim("/geo/Other", "Mesh")
+            self.assertIn("Failed to define UsdPrim </geo/Other>", str(raised.exception))
+            self.assertIsNotNone(stage.GetRootLayer().GetPrimAtPath("/geo/Other"))
+            self.assertFalse(stage.OverridePrim("/geo/Over"))
+            self.assertIsNotNone(stage.GetRootLayer().GetPrimAtPath("/geo/Over"))
+            geo.SetActive(True)
+            for path in ("/geo/Mesh", "/geo/Other", "/geo/Over"):
+                self.assertTrue(stage.GetPrimAtPath(path), path)
+            self.assertEqual(stage.GetPrimAtPath("/geo/Mesh").GetTypeName(), "Mesh")
 
 
 if __name__ == "__main__":

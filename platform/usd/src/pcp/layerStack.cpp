@@ -1,20 +1,21 @@
 // Layer stacks: a root layer and a session layer with their sublayers, composed once per
 // identifier by the cache, with the errors met on the way.
-#include "pxr/usd/pcp/cache.h"
-#include "pxr/usd/pcp/errors.h"
 #include "pxr/usd/pcp/layerStack.h"
-#include "pxr/usd/pcp/layerStackIdentifier.h"
-#include "pxr/usd/pcp/detail/layerTree.h"
-
-#include "pxr/base/tf/diagnostic.h"
-#include "pxr/base/tf/errorMark.h"
-#include "pxr/base/tf/stringUtils.h"
-#include "pxr/usd/sdf/layerUtils.h"
-#include "pxr/usd/sdf/schema.h"
 
 #include <algorithm>
 #include <ostream>
 #include <tuple>
+
+#include "pxr/base/tf/diagnostic.h"
+#include "pxr/base/tf/errorMark.h"
+#include "pxr/base/tf/stringUtils.h"
+#include "pxr/usd/pcp/cache.h"
+#include "pxr/usd/pcp/detail/layerTree.h"
+#include "pxr/usd/pcp/errors.h"
+#include "pxr/usd/pcp/layerStackIdentifier.h"
+#include "pxr/usd/pcp/mapFunction.h"
+#include "pxr/usd/sdf/layerUtils.h"
+#include "pxr/usd/sdf/schema.h"
 
 PXR_NAMESPACE_OPEN_SCOPE
 
@@ -65,6 +66,13 @@ std::string PcpErrorSublayerCycle::ToString() const {
                           sublayer ? sublayer->GetIdentifier().c_str() : "<expired>");
 }
 
+// --- map functions ---
+
+const PcpMapFunction &PcpMapFunction::Identity() {
+    static const PcpMapFunction identity;
+    return identity;
+}
+
 // --- layer stacks ---
 
 PcpLayerStack::PcpLayerStack(const PcpLayerStackIdentifier &identifier) : _identifier(identifier) {}
@@ -85,13 +93,17 @@ namespace {
 
 // The layer, then its sublayers depth first in their order. `chain` holds the layers above this one,
 // so a sublayer that reaches back into it is a cycle, reported and not followed.
-void AddLayerTree(const SdfLayerRefPtr &layer, const SdfLayerHandle &stackRoot, std::vector<SdfLayerHandle> *chain,
-                  SdfLayerRefPtrVector *layers, PcpErrorVector *errors) {
+void AddLayerTree(const SdfLayerRefPtr &layer, const SdfLayerHandle &stackRoot,
+                  std::vector<SdfLayerHandle> *chain, SdfLayerRefPtrVector *layers, PcpErrorVector *errors,
+                  const SdfLayerOffset &toRoot, SdfLayerOffsetVector *offsets) {
     layers->push_back(layer);
+    if (offsets) offsets->push_back(toRoot);
     chain->push_back(layer);
     const std::vector<std::string> subLayers =
         layer->GetFieldAs<std::vector<std::string>>(SdfPath::AbsoluteRootPath(), SdfFieldKeys->SubLayers);
-    for (const std::string &assetPath : subLayers) {
+    const SdfLayerOffsetVector subOffsets = layer->GetSubLayerOffsets();
+    for (size_t index = 0; index < subLayers.size(); ++index) {
+        const std::string &assetPath = subLayers[index];
         const std::string resolved = SdfComputeAssetPathRelativeToLayer(layer, assetPath);
         SdfLayerRefPtr sub;
         std::string messages;
@@ -118,16 +130,18 @@ void AddLayerTree(const SdfLayerRefPtr &layer, const SdfLayerHandle &stackRoot, 
             errors->push_back(err);
             continue;
         }
-        AddLayerTree(sub, stackRoot, chain, layers, errors);
+        // A sublayer's offset maps its times into this layer's: applied first, then this layer's own.
+        AddLayerTree(sub, stackRoot, chain, layers, errors, toRoot * subOffsets[index], offsets);
     }
     chain->pop_back();
 }
 
 }  // namespace
 
-void Pcp_AppendLayerTree(const SdfLayerRefPtr &layer, SdfLayerRefPtrVector *layers, PcpErrorVector *errors) {
+void Pcp_AppendLayerTree(const SdfLayerRefPtr &layer, SdfLayerRefPtrVector *layers, PcpErrorVector *errors,
+                         SdfLayerOffsetVector *offsets) {
     std::vector<SdfLayerHandle> chain;
-    AddLayerTree(layer, layer, &chain, layers, errors);
+    AddLayerTree(layer, layer, &chain, layers, errors, SdfLayerOffset(), offsets);
 }
 
 // --- cache ---

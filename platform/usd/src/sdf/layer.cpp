@@ -255,9 +255,53 @@ void SdfLayer::SetDefaultPrim(const TfToken &name) {
 bool SdfLayer::HasDefaultPrim() { return HasField(SdfPath::AbsoluteRootPath(), SdfFieldKeys->DefaultPrim); }
 void SdfLayer::ClearDefaultPrim() { EraseField(SdfPath::AbsoluteRootPath(), SdfFieldKeys->DefaultPrim); }
 
+namespace {
+
+// The offsets are held only while one of them is not the identity, as a layer without offsets
+// writes none.
+void Sdf_SetSubLayerOffsets(SdfLayer &layer, const SdfLayerOffsetVector &offsets) {
+    const bool any =
+        std::any_of(offsets.begin(), offsets.end(), [](const SdfLayerOffset &o) { return !o.IsIdentity(); });
+    layer.SetField(SdfPath::AbsoluteRootPath(), SdfFieldKeys->SubLayerOffsets,
+                   any ? VtValue(offsets) : VtValue());
+}
+
+}  // namespace
+
 void SdfLayer::SetSubLayerPaths(const std::vector<std::string> &newPaths) {
     SetField(SdfPath::AbsoluteRootPath(), SdfFieldKeys->SubLayers,
              newPaths.empty() ? VtValue() : VtValue(newPaths));
+    // The offsets stay one per path: kept by position, new paths without one.
+    SdfLayerOffsetVector offsets =
+        GetFieldAs<SdfLayerOffsetVector>(SdfPath::AbsoluteRootPath(), SdfFieldKeys->SubLayerOffsets);
+    offsets.resize(newPaths.size());
+    Sdf_SetSubLayerOffsets(*this, offsets);
+}
+
+SdfLayerOffsetVector SdfLayer::GetSubLayerOffsets() const {
+    SdfLayerOffsetVector offsets =
+        GetFieldAs<SdfLayerOffsetVector>(SdfPath::AbsoluteRootPath(), SdfFieldKeys->SubLayerOffsets);
+    offsets.resize(GetNumSubLayerPaths());
+    return offsets;
+}
+
+SdfLayerOffset SdfLayer::GetSubLayerOffset(int index) const {
+    const SdfLayerOffsetVector offsets = GetSubLayerOffsets();
+    if (index < 0 || index >= int(offsets.size())) {
+        TF_CODING_ERROR("Invalid sublayer index %d for %zu sublayers", index, offsets.size());
+        return SdfLayerOffset();
+    }
+    return offsets[index];
+}
+
+void SdfLayer::SetSubLayerOffset(const SdfLayerOffset &offset, int index) {
+    SdfLayerOffsetVector offsets = GetSubLayerOffsets();
+    if (index < 0 || index >= int(offsets.size())) {
+        TF_CODING_ERROR("Invalid sublayer index %d for %zu sublayers", index, offsets.size());
+        return;
+    }
+    offsets[index] = offset;
+    Sdf_SetSubLayerOffsets(*this, offsets);
 }
 
 size_t SdfLayer::GetNumSubLayerPaths() const {
@@ -271,8 +315,11 @@ void SdfLayer::InsertSubLayerPath(const std::string &path, int index) {
         TF_CODING_ERROR("Invalid sublayer index %d for %zu sublayers", index, paths.size());
         return;
     }
+    SdfLayerOffsetVector offsets = GetSubLayerOffsets();
     paths.insert(index == -1 ? paths.end() : paths.begin() + index, path);
+    offsets.insert(index == -1 ? offsets.end() : offsets.begin() + index, SdfLayerOffset());
     SetSubLayerPaths(paths);
+    Sdf_SetSubLayerOffsets(*this, offsets);
 }
 
 void SdfLayer::RemoveSubLayerPath(int index) {
@@ -282,8 +329,11 @@ void SdfLayer::RemoveSubLayerPath(int index) {
         TF_CODING_ERROR("Invalid sublayer index %d for %zu sublayers", index, paths.size());
         return;
     }
+    SdfLayerOffsetVector offsets = GetSubLayerOffsets();
     paths.erase(paths.begin() + index);
+    offsets.erase(offsets.begin() + index);
     SetSubLayerPaths(paths);
+    Sdf_SetSubLayerOffsets(*this, offsets);
 }
 
 std::set<double> SdfLayer::ListTimeSamplesForPath(const SdfPath &path) const {

@@ -116,7 +116,8 @@ public:
     bool Write(std::string *out) {
         _out = "#usda 1.0\n";
         const SdfPath root = SdfPath::AbsoluteRootPath();
-        if (!WriteMetadata(root, LayerMetadata(), {SdfChildrenKeys->PrimChildren}, 0))
+        if (!WriteMetadata(root, LayerMetadata(),
+                           {SdfChildrenKeys->PrimChildren, SdfFieldKeys->SubLayerOffsets}, 0))
             return false;
         for (const TfToken &child : Children(root, SdfChildrenKeys->PrimChildren)) {
             _out += "\n";
@@ -212,13 +213,16 @@ private:
             if (meta->kind == MetaField::AssetList) {
                 if (!v.IsHolding<std::vector<std::string>>())
                     return Refuse(p, f);
-                // One asset a line, as USD writes sublayers.
+                // One asset a line, as USD writes sublayers, each with its offset where it has one.
                 const std::vector<std::string> &assets = v.UncheckedGet<std::vector<std::string>>();
+                const SdfLayerOffsetVector offsets =
+                    _layer.GetFieldAs<SdfLayerOffsetVector>(p, SdfFieldKeys->SubLayerOffsets);
                 block += Indent(depth + 1) + meta->Word() + " = [";
                 for (size_t i = 0; i < assets.size(); ++i) {
                     block += (i ? ",\n" : "\n") + Indent(depth + 2);
                     if (!Sdf_FormatValue(VtValue(SdfAssetPath(assets[i])), &block))
                         return Refuse(p, f);
+                    if (i < offsets.size()) WriteLayerOffset(offsets[i], &block);
                 }
                 block += "\n" + Indent(depth + 1) + "]\n";
                 continue;
@@ -263,9 +267,17 @@ private:
             *out += "@" + p.GetAssetPath() + "@";
         if (!p.GetPrimPath().IsEmpty())
             *out += "<" + p.GetPrimPath().GetString() + ">";
-        const SdfLayerOffset &o = p.GetLayerOffset();
-        if (!o.IsIdentity())
-            *out += " (offset = " + TfStringify(o.GetOffset()) + "; scale = " + TfStringify(o.GetScale()) + ")";
+        WriteLayerOffset(p.GetLayerOffset(), out);
+    }
+
+    // " (offset = x; scale = y)", each part only where it is not the identity's, as USD writes them.
+    static void WriteLayerOffset(const SdfLayerOffset &o, std::string *out) {
+        if (o.IsIdentity()) return;
+        std::string parts;
+        if (o.GetOffset() != 0.0) parts = "offset = " + TfStringify(o.GetOffset());
+        if (o.GetScale() != 1.0)
+            parts += (parts.empty() ? "" : "; ") + std::string("scale = ") + TfStringify(o.GetScale());
+        *out += " (" + parts + ")";
     }
 
     // Items in brackets, "[a, b]"; a single payload or variant set name stands bare, as USD writes
@@ -609,9 +621,12 @@ private:
                 if (_layer.HasField(p, meta->key))
                     return _cur.Fail("'" + key + "' is given twice");
                 std::vector<std::string> assets;
-                if (!ReadAssetList(&assets))
-                    return false;
+                SdfLayerOffsetVector offsets;
+                if (!ReadAssetList(&assets, &offsets)) return false;
                 _layer.SetField(p, meta->key, VtValue(assets));
+                if (std::any_of(offsets.begin(), offsets.end(),
+                                [](const SdfLayerOffset &o) { return !o.IsIdentity(); }))
+                    _layer.SetField(p, SdfFieldKeys->SubLayerOffsets, VtValue(offsets));
                 continue;
             }
             if (meta->kind == MetaField::Dictionary) {
@@ -632,8 +647,8 @@ private:
         }
     }
 
-    // "[@a@, @b@]" of sublayers; a sublayer's layer offset is refused by name.
-    bool ReadAssetList(std::vector<std::string> *out) {
+    // "[@a@, @b@ (offset = x; scale = y)]" of sublayers, each with its layer offset.
+    bool ReadAssetList(std::vector<std::string> *out, SdfLayerOffsetVector *offsets) {
         if (!_cur.Expect('['))
             return false;
         for (;;) {
@@ -656,9 +671,10 @@ private:
             if (asset.empty())
                 return _cur.Fail("a sublayer's asset path is empty");
             out->push_back(asset);
+            SdfLayerOffset offset;
+            if (!ReadLayerOffset(&offset)) return false;
+            offsets->push_back(offset);
             _cur.SkipSpace();
-            if (_cur.Peek() == '(')
-                return _cur.Fail("sublayer offsets are not supported by this reader");
             if (_cur.AtEnd())
                 return _cur.Fail("the text ended inside a list");
         }
@@ -775,6 +791,14 @@ private:
         if (asset.empty() && path.IsEmpty())
             return _cur.Fail("expected a payload: @asset@, <path> or both");
         SdfLayerOffset offset;
+        if (!ReadLayerOffset(&offset)) return false;
+        *out = SdfPayload(asset, path, offset);
+        return true;
+    }
+
+    // An optional "(offset = x; scale = y)" after a payload or a sublayer, either part optional.
+    bool ReadLayerOffset(SdfLayerOffset *out) {
+        SdfLayerOffset offset;
         Sdf_TextCursor probe = _cur;
         probe.SkipSpace();
         if (probe.Peek() == '(') {
@@ -803,7 +827,7 @@ private:
                     _cur.Advance();
             }
         }
-        *out = SdfPayload(asset, path, offset);
+        *out = offset;
         return true;
     }
 

@@ -1,19 +1,20 @@
 #include "pxr/usd/usd/attribute.h"
 
-#include "listEdits.h"
-#include "usdInternal.h"
+#include <unistd.h>
 
+#include <algorithm>
+#include <utility>
+
+#include "listEdits.h"
 #include "pxr/base/tf/diagnostic.h"
+#include "pxr/usd/sdf/assetPath.h"
 #include "pxr/usd/sdf/attributeSpec.h"
+#include "pxr/usd/sdf/layerUtils.h"
 #include "pxr/usd/sdf/listOp.h"
 #include "pxr/usd/sdf/schema.h"
 #include "pxr/usd/usd/primDefinition.h"
 #include "pxr/usd/usd/stage.h"
-
-#include "pxr/usd/sdf/assetPath.h"
-#include "pxr/usd/sdf/layerUtils.h"
-#include <algorithm>
-#include <unistd.h>
+#include "usdInternal.h"
 
 PXR_NAMESPACE_OPEN_SCOPE
 
@@ -70,10 +71,12 @@ bool UsdAttribute::GetTimeSamplesInInterval(const GfInterval &interval, std::vec
     times->clear();
     bool hasSamples = false;
     const Usd_Opinion op = winningLayer(*_Stage(), _path, true, &hasSamples);
-    if (hasSamples)
-        for (double t : op.layer->ListTimeSamplesForPath(op.path))
-            if (interval.Contains(t))
-                times->push_back(t);
+    if (!hasSamples) return true;
+    // The layer's times, each taken to the stage's through the layer's offset.
+    const SdfLayerOffset toStage = Usd_LayerOffset(*_Stage(), op.layer);
+    for (double t : op.layer->ListTimeSamplesForPath(op.path))
+        if (interval.Contains(toStage * t)) times->push_back(toStage * t);
+    std::sort(times->begin(), times->end());
     return true;
 }
 
@@ -90,9 +93,16 @@ bool UsdAttribute::GetBracketingTimeSamples(double desiredTime, double *lower, d
     bool hasSamples = false;
     const Usd_Opinion op = winningLayer(*_Stage(), _path, true, &hasSamples);
     *hasTimeSamples = hasSamples;
+    // Without samples the answer is whether a value is authored at all (a default), as in 21.08.
     if (!hasSamples)
-        return true;
-    return op.layer->GetBracketingTimeSamplesForPath(op.path, desiredTime, lower, upper);
+        return bool(op.layer);
+    const SdfLayerOffset toStage = Usd_LayerOffset(*_Stage(), op.layer);
+    if (!op.layer->GetBracketingTimeSamplesForPath(op.path, toStage.GetInverse() * desiredTime, lower, upper))
+        return false;
+    *lower = toStage * *lower;
+    *upper = toStage * *upper;
+    if (*upper < *lower) std::swap(*lower, *upper);
+    return true;
 }
 
 bool UsdAttribute::HasAuthoredValue() const {
@@ -146,9 +156,10 @@ bool UsdAttribute::Get(VtValue *value, UsdTimeCode time) const {
         resolveAssetPath(op.layer, value);
         return !value->IsEmpty();
     }
+    // The stage's time in the layer's, through the inverse of the layer's offset.
+    const double layerTime = Usd_LayerOffset(*_Stage(), op.layer).GetInverse() * time.GetValue();
     double lo = 0, hi = 0;
-    if (!op.layer->GetBracketingTimeSamplesForPath(op.path, time.GetValue(), &lo, &hi))
-        return false;
+    if (!op.layer->GetBracketingTimeSamplesForPath(op.path, layerTime, &lo, &hi)) return false;
     VtValue vlo, vhi;
     op.layer->QueryTimeSample(op.path, lo, &vlo);
     if (lo == hi || _Stage()->GetInterpolationType() == UsdInterpolationTypeHeld || vlo.IsHolding<SdfAssetPath>()) {
@@ -157,7 +168,7 @@ bool UsdAttribute::Get(VtValue *value, UsdTimeCode time) const {
         return true;
     }
     op.layer->QueryTimeSample(op.path, hi, &vhi);
-    *value = Usd_Interpolate(UsdInterpolationTypeLinear, (time.GetValue() - lo) / (hi - lo), vlo, vhi);
+    *value = Usd_Interpolate(UsdInterpolationTypeLinear, (layerTime - lo) / (hi - lo), vlo, vhi);
     return true;
 }
 
@@ -181,10 +192,14 @@ bool UsdAttribute::Set(const VtValue &value, UsdTimeCode time) const {
     if (layer->GetSpecType(spec) != SdfSpecTypeAttribute &&
         !SdfJustCreatePrimAttributeInLayer(layer, spec, type, GetVariability(), IsCustom()))
         return false;
+    // A time goes to the layer through the inverse of the edit target's time offset, so that it
+    // composes back at the stage time it was written at.
     if (time.IsDefault())
         layer->SetField(spec, SdfFieldKeys->Default, value);
     else
-        layer->SetTimeSample(spec, time.GetValue(), value);
+        layer->SetTimeSample(
+            spec, _Stage()->GetEditTarget().GetMapFunction().GetTimeOffset().GetInverse() * time.GetValue(),
+            value);
     return true;
 }
 
@@ -200,7 +215,8 @@ bool UsdAttribute::ClearAtTime(UsdTimeCode time) const {
     if (time.IsDefault())
         layer->EraseField(spec, SdfFieldKeys->Default);
     else
-        layer->EraseTimeSample(spec, time.GetValue());
+        layer->EraseTimeSample(
+            spec, _Stage()->GetEditTarget().GetMapFunction().GetTimeOffset().GetInverse() * time.GetValue());
     return true;
 }
 

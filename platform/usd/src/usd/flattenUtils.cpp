@@ -147,7 +147,8 @@ SdfLayerRefPtr UsdFlattenLayerStack(const PcpLayerStackRefPtr &layerStack, const
                     if (std::find(fields.begin(), fields.end(), f) == fields.end())
                         fields.push_back(f);
         for (const TfToken &field : fields) {
-            if (path.IsAbsoluteRootPath() && field == SdfFieldKeys->SubLayers)
+            if (path.IsAbsoluteRootPath() &&
+                (field == SdfFieldKeys->SubLayers || field == SdfFieldKeys->SubLayerOffsets))
                 continue;
             VtValue composed;
             for (auto it = layers.rbegin(); it != layers.rend(); ++it) {

@@ -191,11 +191,21 @@ bool Usd_PrimExists(const UsdStage &stage, const SdfPath &path) {
         return true;
     if (!path.IsAbsolutePath() || !path.IsPrimPath())
         return false;
-    return Usd_ForEachLevel(stage, path, [](const SdfPath &, const std::vector<Usd_Opinion> &ops) {
+    // A prim below an inactive ancestor is not composed: USD 21.08 answers an invalid prim for it
+    // (the inactive prim itself is on the stage, and answers IsActive() false).
+    return Usd_ForEachLevel(stage, path, [&path](const SdfPath &level, const std::vector<Usd_Opinion> &ops) {
+        bool spec = false;
         for (const Usd_Opinion &op : ops)
-            if (op.layer->GetSpecType(op.path) == SdfSpecTypePrim)
-                return true;
-        return false;
+            if (op.layer->GetSpecType(op.path) == SdfSpecTypePrim) {
+                spec = true;
+                break;
+            }
+        if (!spec || level == path) return spec;
+        VtValue active;
+        for (const Usd_Opinion &op : ops)
+            if (op.layer->HasField(op.path, SdfFieldKeys->Active, &active))
+                return !(active.IsHolding<bool>() && !active.UncheckedGet<bool>());
+        return true;
     });
 }
 
@@ -523,7 +533,9 @@ SdfPathSet UsdStage::GetLoadSet() {
 // --- edit target ---
 
 UsdEditTarget::UsdEditTarget() = default;
-UsdEditTarget::UsdEditTarget(const SdfLayerHandle &layer, SdfLayerOffset offset) : _layer(layer), _offset(offset) {}
+UsdEditTarget::UsdEditTarget(const SdfLayerHandle &layer, SdfLayerOffset offset) : _layer(layer) {
+    _mapping._offset = offset;
+}
 UsdEditTarget UsdEditTarget::ForLocalDirectVariant(const SdfLayerHandle &layer, const SdfPath &varSelPath) {
     if (!varSelPath.IsPrimVariantSelectionPath()) {
         TF_CODING_ERROR("Provided varSelPath <%s> must be a prim variant selection path.", varSelPath.GetText());
@@ -536,7 +548,8 @@ UsdEditTarget UsdEditTarget::ForLocalDirectVariant(const SdfLayerHandle &layer, 
 }
 
 bool UsdEditTarget::operator==(const UsdEditTarget &other) const {
-    return _layer == other._layer && _offset == other._offset && _variantPath == other._variantPath;
+    return _layer == other._layer && _mapping.GetTimeOffset() == other._mapping.GetTimeOffset() &&
+           _variantPath == other._variantPath;
 }
 
 SdfPath UsdEditTarget::MapToSpecPath(const SdfPath &scenePath) const {
@@ -729,12 +742,14 @@ const SdfLayerRefPtrVector &UsdStage::_ComposedLayers() const {
         return _layers;
     _composingLayers = true;
     SdfLayerRefPtrVector layers;
+    SdfLayerOffsetVector offsets;
     PcpErrorVector errors;
-    Pcp_AppendLayerTree(_sessionLayer, &layers, &errors);
+    Pcp_AppendLayerTree(_sessionLayer, &layers, &errors, &offsets);
     const size_t sessionLayers = layers.size();
-    Pcp_AppendLayerTree(_rootLayer, &layers, &errors);
+    Pcp_AppendLayerTree(_rootLayer, &layers, &errors, &offsets);
     _composingLayers = false;
     _layers = std::move(layers);
+    _layerOffsets = std::move(offsets);
     _sessionLayers = sessionLayers;
     _layersComposed = true;
     // As the stage reports its composition errors: each said once, and the layer left out.
@@ -747,6 +762,19 @@ SdfLayerHandleVector UsdStage::GetLayerStack(bool includeSessionLayers) const {
     std::lock_guard<std::recursive_mutex> lock(_payloadMutex);
     const SdfLayerRefPtrVector &layers = _ComposedLayers();
     return SdfLayerHandleVector(layers.begin() + (includeSessionLayers ? 0 : _sessionLayers), layers.end());
+}
+
+SdfLayerOffset Usd_LayerOffset(const UsdStage &stage, const SdfLayerHandle &layer) {
+    std::lock_guard<std::recursive_mutex> lock(stage._payloadMutex);
+    const SdfLayerRefPtrVector &layers = stage._ComposedLayers();
+    // A layer met twice in the stack maps as its first, strongest, place does, as in USD.
+    for (size_t i = 0; i < layers.size() && i < stage._layerOffsets.size(); ++i)
+        if (SdfLayerHandle(layers[i]) == layer) return stage._layerOffsets[i];
+    return SdfLayerOffset();
+}
+
+UsdEditTarget UsdStage::GetEditTargetForLocalLayer(const SdfLayerHandle &layer) {
+    return UsdEditTarget(layer, Usd_LayerOffset(*this, layer));
 }
 
 bool UsdStage::HasLocalLayer(const SdfLayerHandle &layer) const {

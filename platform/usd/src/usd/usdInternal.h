@@ -24,6 +24,10 @@ VtValue Usd_Interpolate(UsdInterpolationType type, double alpha, const VtValue &
 /// The stage's layers, strongest first.
 std::vector<SdfLayerHandle> Usd_Layers(const UsdStage &stage);
 
+/// The time mapping from a layer of the stage's stack to the stage's time (identity for any other
+/// layer, a payload's among them).
+SdfLayerOffset Usd_LayerOffset(const UsdStage &stage, const SdfLayerHandle &layer);
+
 class UsdPrimDefinition;
 
 /// The built-in properties of the prim at primPath: its concrete type's, then its applied

@@ -2,7 +2,9 @@
 
 #include <pxr/base/tf/diagnostic.h>
 #include <pxr/usd/sdf/layer.h>
+#include <pxr/usd/sdf/layerOffset.h>
 #include <pxr/usd/sdf/schema.h>
+#include <pxr/usd/sdf/types.h>
 #include <pxr/usd/usd/variantSets.h>
 #include <pxr/usd/usdGeom/tokens.h>
 
@@ -49,6 +51,49 @@ bool Reaches(const UsdStagePtr& stage, const SdfPath& path, std::string* why) {
     return true;
 }
 
+// The command wrote its samples at the stage's times; the edit target's layer holds them at its own,
+// which its time offset takes to the stage's (a sublayer's offset, say): each staged sample moves to
+// the inverse of that offset, so that it composes at the time it was written for.
+void MapToEditTargetTimes(const SdfLayerHandle& staged, const UsdEditTarget& target) {
+    const SdfLayerOffset toLayer = target.GetMapFunction().GetTimeOffset().GetInverse();
+    if (toLayer.IsIdentity()) return;
+    SdfPathVector sampled;
+    staged->Traverse(SdfPath::AbsoluteRootPath(), [&](const SdfPath& path) {
+        if (path.IsPropertyPath() && staged->HasField(path, SdfFieldKeys->TimeSamples))
+            sampled.push_back(path);
+    });
+    for (const SdfPath& path : sampled) {
+        SdfTimeSampleMap mapped;
+        for (const auto& [time, value] :
+             staged->GetFieldAs<SdfTimeSampleMap>(path, SdfFieldKeys->TimeSamples))
+            mapped[toLayer * time] = value;
+        staged->SetField(path, SdfFieldKeys->TimeSamples, VtValue(mapped));
+    }
+}
+
+// An optional output this run did not write: the properties it owns leave the edit-target layer's
+// spec of it, and the spec itself goes when nothing is left of it but the definition an export
+// gives it (anything else there is someone else's opinion, which stays).
+void RemoveUnwritten(const UsdStagePtr& stage, const MavoUsdCmdFrame::Output& out) {
+    const UsdEditTarget& editTarget = stage->GetEditTarget();
+    const SdfLayerHandle layer = editTarget.GetLayer();
+    const SdfPath spec = editTarget.MapToSpecPath(out.path);
+    if (layer->GetSpecType(spec) != SdfSpecTypePrim) return;
+    UsdPrim prim = stage->GetPrimAtPath(out.path);
+    for (const TfToken& name : layer->GetFieldAs<TfTokenVector>(spec, SdfChildrenKeys->PropertyChildren))
+        if (out.owns(name)) prim.RemoveProperty(name);
+    for (const TfToken& field : layer->ListFields(spec)) {
+        if (field == SdfFieldKeys->Specifier) continue;
+        if (field == SdfFieldKeys->TypeName && layer->GetFieldAs<TfToken>(spec, field) == out.optionalType)
+            continue;
+        if ((field == SdfChildrenKeys->PropertyChildren || field == SdfChildrenKeys->PrimChildren) &&
+            layer->GetFieldAs<TfTokenVector>(spec, field).empty())
+            continue;
+        return;
+    }
+    stage->RemovePrim(out.path);
+}
+
 }  // namespace
 
 namespace MavoUsdCmdFrame {
@@ -85,6 +130,7 @@ bool MergeStaged(const Stages& s, const Outputs& outputs) {
                     why.c_str());
             return false;
         }
+    MapToEditTargetTimes(staged, editTarget);
     // What composes once written is known only then (a stronger layer may hold the prim as another
     // type): the edit-target layer as it was goes back whole if anything written does not compose.
     const SdfLayerRefPtr before = SdfLayer::CreateAnonymous("before.usda");
@@ -110,6 +156,10 @@ bool MergeStaged(const Stages& s, const Outputs& outputs) {
     for (const Output& out : outputs) {
         UsdPrim prim = s.target->GetPrimAtPath(out.path);
         if (!prim || !out.owns) continue;
+        if (!out.optionalType.IsEmpty() && !staged->HasSpec(out.path)) {
+            RemoveUnwritten(s.target, out);
+            continue;
+        }
         // The properties of the output that the command can write and did not write this time, as
         // the edit-target layer holds them.
         const SdfPath spec = editTarget.MapToSpecPath(out.path);
@@ -139,6 +189,13 @@ bool DebrisInstancerProperty(const TfToken& name) {
                                       UsdGeomTokens->orientations, UsdGeomTokens->scales,
                                       UsdGeomTokens->prototypes};
     return std::find(std::begin(written), std::end(written), name) != std::end(written);
+}
+
+void AddDebrisInstancerOutput(Outputs& outputs, const SdfPath& output) {
+    const SdfPath path = output.AppendChild(TfToken("debris"));
+    for (const Output& out : outputs)
+        if (out.path == path) return;
+    outputs.push_back({path, DebrisInstancerProperty, TfToken("PointInstancer")});
 }
 
 UsdPrim Resolve(const Stages& s, const UsdPrim& prim) {

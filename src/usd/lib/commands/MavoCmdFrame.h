@@ -39,6 +39,11 @@ Stages StageAlways(const Stages& stages);
 struct Output {
     PXR_NS::SdfPath path;
     bool (*owns)(const PXR_NS::TfToken& property) = nullptr;
+    /// For a prim the command defines only with some options (the debris instancer): the type it
+    /// defines it as. When this run did not write it, the properties it owns leave the edit-target
+    /// layer's spec, and the spec goes too once it holds nothing but that definition, so that a run
+    /// without it gives what a first run without it gives.
+    PXR_NS::TfToken optionalType;
 };
 using Outputs = std::vector<Output>;
 
@@ -52,6 +57,10 @@ bool PrimvarOrOneOf(const PXR_NS::TfToken& name, const PXR_NS::TfToken (&names)[
 /// The properties an export can write on the debris point instancer below its output.
 bool DebrisInstancerProperty(const PXR_NS::TfToken& name);
 
+/// The debris point instancer an export writes below `output` when asked for debris, as an
+/// optional output: appended to `outputs` unless they hold it already.
+void AddDebrisInstancerOutput(Outputs& outputs, const PXR_NS::SdfPath& output);
+
 /// After a successful command: merges a staged result onto the target's edit-target layer, where a
 /// value the command wrote as a single default replaces that layer's time samples of it, and one it
 /// wrote as time samples replaces that layer's default, and where the `outputs` lose the
@@ -59,7 +68,8 @@ bool DebrisInstancerProperty(const PXR_NS::TfToken& name);
 /// prim cannot be written through the target's edit target (a variant that is not selected, a prim
 /// that is gone or inactive): then nothing is merged. False too when a written prim does not
 /// compose on the target after the merge, or not as the type it was written as: then the
-/// edit-target layer is put back as it was before the merge.
+/// edit-target layer is put back as it was before the merge. An optional output the staged layer
+/// does not hold is taken off the edit-target layer as `Output::optionalType` says.
 bool MergeStaged(const Stages& stages, const Outputs& outputs = Outputs());
 
 /// Runs `run(workStage)` through a fresh in-memory stage and merges the result onto the target

@@ -2,6 +2,8 @@
 
 #include <YMavoFur.h>
 #include <pxr/base/gf/quath.h>
+#include <pxr/base/tf/diagnostic.h>
+#include <pxr/base/tf/stringUtils.h>
 #include <pxr/usd/sdf/types.h>
 #include <pxr/usd/usdGeom/basisCurves.h>
 #include <pxr/usd/usdGeom/pointInstancer.h>
@@ -82,7 +84,11 @@ int MavoExportCmd::execute(TfRefPtr<UsdStage> workStage) {
         const UsdTimeCode t(tv);
         // The fur node must evaluate at every export time: a groom that fails at one time would
         // otherwise be written with stale or partial strands and reported as exported.
-        if (!procedural.update(t)) return 3;
+        if (!procedural.update(t)) {
+            TF_WARN("%s cannot be evaluated at time %s; nothing is exported", furPath.GetText(),
+                    TfStringify(t).c_str());
+            return 3;
+        }
         auto push = [&](unsigned group, const UsdAttribute& attr, const auto& value) {
             MavoUtils::PushAttrSample(attr, value, (varying & group) != 0, t, previous);
         };
@@ -94,6 +100,18 @@ int MavoExportCmd::execute(TfRefPtr<UsdStage> workStage) {
         if (mask & MavoProcedural::Points) {
             VtArray<GfVec3f> points;
             procedural.getVertexPositions(points);
+            // Whatever made a point that is not finite (a damaged input the evaluation took), the
+            // file must not hold it as this time's strands.
+            const auto bad = std::find_if(points.cbegin(), points.cend(), [](const GfVec3f& p) {
+                return !std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2]);
+            });
+            if (bad != points.cend()) {
+                TF_WARN(
+                    "%s: the strands at time %s hold a point that is not finite (point %zu); nothing is "
+                    "exported",
+                    furPath.GetText(), TfStringify(t).c_str(), std::size_t(bad - points.cbegin()));
+                return 3;
+            }
             push(MavoProcedural::Points, pointsAttr, points);
         }
         if (mask & MavoProcedural::CurveWidths) {
@@ -238,6 +256,8 @@ int Export(std::vector<UsdPrim>* outPrims, const UsdPrim& furNodePrim, const Exp
                 outputs.push_back({p.GetPath(), p.IsA<UsdGeomBasisCurves>()
                                                     ? CurvesProperty
                                                     : MavoUsdCmdFrame::DebrisInstancerProperty});
+            // A re-export without debris takes the instancer an earlier export wrote.
+            if (!made.empty()) MavoUsdCmdFrame::AddDebrisInstancerOutput(outputs, made.front().GetPath());
             return result;
         });
     if (code != 0) return code;

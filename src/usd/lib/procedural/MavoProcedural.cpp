@@ -10,11 +10,14 @@
 #include <YMavoStrand.h>
 #include <YMavoStrandVertexBVH.h>
 #include <YMavoSubd.h>
+#include <pxr/base/tf/diagnostic.h>
+#include <pxr/base/tf/stringUtils.h>
 #include <pxr/usd/usd/prim.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "procedural/MavoPrimvars.h"
 #include "schema/furNode.h"
@@ -351,11 +354,19 @@ bool MavoProcedural::updateDeformerControls(UsdTimeCode time) {
 bool MavoProcedural::updateDeformerPose(UsdTimeCode time) {
     if (!(dirtyFlags & (DeformerPose | DeformerXform)) || (ignoredFlags & (DeformerPose | DeformerXform)))
         return true;
+    // A deformer that cannot pose the groom fails the update: the strands would otherwise keep the
+    // pose of the time before, or take a point that is not finite, and be shown as this time's.
+    // The pose stays due, so the next time tries again.
     for (MavoSkinningCacheEntry& e : skinningCache) {
-        if (!e.query->updatePose(*e.controller, time, furWorldXform))
-            std::fputs("  *** COULD NOT UPDATE DEFORMER POSE\n", stderr);
-        else if (!e.controller->updateBones(*fur, 1.0f))
-            std::fputs("  *** COULD NOT UPDATE BONES\n", stderr);
+        std::string why;
+        if (e.query->updatePose(*e.controller, time, furWorldXform, &why) &&
+            !e.controller->updateBones(*fur, 1.0f))
+            why = "its bones do not follow the guides";
+        if (why.empty()) continue;
+        TF_WARN("%s: the deformer %s cannot pose the groom at time %s: %s",
+                furNodeQuery.furNodePrim().GetPath().GetText(), e.primPath.GetText(),
+                TfStringify(time).c_str(), why.c_str());
+        return false;
     }
     dirtyFlags &= ~(DeformerPose | DeformerXform);
     dirtyFlags |= RerootStrands | ApplyDeformers;

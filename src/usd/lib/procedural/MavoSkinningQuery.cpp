@@ -11,8 +11,11 @@
 #include <pxr/usd/usd/relationship.h>
 #include <pxr/usd/usd/stage.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <utility>
 
 #include "schema/furNode.h"
 #include "schema/skinningCages.h"
@@ -126,14 +129,25 @@ bool MavoSkinningNodeQuery::updateBindings(YMavoSkinning::ControllerInterface&, 
 }
 
 bool MavoSkinningNodeQuery::updatePose(YMavoSkinning::ControllerInterface& controller, UsdTimeCode time,
-                                       const GfMatrix4d& reference) const {
-    if (!controller.isBound()) return false;
+                                       const GfMatrix4d& reference, std::string* why) const {
+    const auto fail = [why](std::string text) {
+        if (why) *why = std::move(text);
+        return false;
+    };
+    if (!controller.isBound()) return fail("the guides are not bound to the groom");
     VtArray<GfVec3f> points;
-    if (!pointsQuery.Get(&points, time)) return false;
+    if (!pointsQuery.Get(&points, time)) return fail("the guides' points do not read");
     // The controller reads one point per control point it holds: never past the array's end.
-    if (points.size() < controlPointCount(controller)) return false;
+    const std::size_t needed = controlPointCount(controller);
+    if (points.size() < needed)
+        return fail("the guides hold " + std::to_string(points.size()) + " points where their binding has " +
+                    std::to_string(needed));
+    // A point that is not finite would carry into every strand it deforms.
+    for (std::size_t i = 0; i < needed; ++i)
+        if (!std::isfinite(points[i][0]) || !std::isfinite(points[i][1]) || !std::isfinite(points[i][2]))
+            return fail("the guides' point " + std::to_string(i) + " is not finite");
     GfMatrix4d world;
-    if (!xformStack.getWorldXform(world, time)) return false;
+    if (!xformStack.getWorldXform(world, time)) return fail("the guides' transform does not read");
     const GfMatrix4d m = world * reference.GetInverse(nullptr, 0.0);
     auto row = [&](int r) { return Yvec3<float>(float(m[r][0]), float(m[r][1]), float(m[r][2])); };
     const YMavoAffineMatrix<float> affine(row(0), row(1), row(2), row(3));

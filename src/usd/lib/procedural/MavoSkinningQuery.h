@@ -8,6 +8,7 @@
 #include <pxr/usd/usd/timeCode.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "procedural/MavoXformQuery.h"
@@ -36,10 +37,11 @@ public:
     /// not fit together.
     virtual bool updateBindings(YMavoSkinning::ControllerInterface& controller, YMavoFur& fur) const;
     /// The control points at `time`, relative to `reference` (the fur geometry's world transform);
-    /// false while the controller is unbound or when the points, fewer than its control points,
-    /// or the transform do not read.
+    /// false, with the reason in `why` and the controller untouched, while the controller is
+    /// unbound or when the points (fewer than its control points, or one of them not finite) or
+    /// the transform do not read.
     bool updatePose(YMavoSkinning::ControllerInterface& controller, PXR_NS::UsdTimeCode time,
-                    const PXR_NS::GfMatrix4d& reference) const;
+                    const PXR_NS::GfMatrix4d& reference, std::string* why = nullptr) const;
     /// Envelope and profile when they read; cling power, wetness bias and re-root ratio (0 unread).
     bool updateControls(YMavoSkinning::ControllerInterface& controller, PXR_NS::UsdTimeCode time) const;
 

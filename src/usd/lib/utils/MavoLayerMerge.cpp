@@ -21,8 +21,8 @@ bool ShouldCopyValue(SdfSpecType specType, const TfToken& field, const SdfLayerH
                      const SdfPath& dstPath, bool fieldInDst, boost::optional<VtValue>* valueToCopy) {
     // The target layer's sublayer list is its own: the flattened layer has none, and copying its
     // pseudo-root must not clear the list.
-    static const TfToken subLayerOffsets("subLayerOffsets");
-    if (specType == SdfSpecTypePseudoRoot && (field == SdfFieldKeys->SubLayers || field == subLayerOffsets))
+    if (specType == SdfSpecTypePseudoRoot &&
+        (field == SdfFieldKeys->SubLayers || field == SdfFieldKeys->SubLayerOffsets))
         return false;
     return SdfShouldCopyValue(srcPath, srcPath, specType, field, srcLayer, srcPath, fieldInSrc, dstLayer,
                               dstPath, fieldInDst, valueToCopy);

@@ -73,6 +73,9 @@ bp::list layerStack(UsdStage const &stage, bool includeSessionLayers) {
 
 // Usd.EditTarget: built from a layer of the stage, or for a variant of one.
 UsdEditTarget *editTargetFromLayer(SdfLayerRefPtr const &layer) { return new UsdEditTarget(SdfLayerHandle(layer)); }
+UsdEditTarget editTargetForLocalLayer(UsdStage &stage, SdfLayerRefPtr const &layer) {
+    return stage.GetEditTargetForLocalLayer(SdfLayerHandle(layer));
+}
 UsdEditTarget editTargetForVariant(SdfLayerRefPtr const &layer, SdfPath const &varSelPath) {
     return UsdEditTarget::ForLocalDirectVariant(SdfLayerHandle(layer), varSelPath);
 }
@@ -217,11 +220,13 @@ void wrapUsdStage() {
         .staticmethod("Open")
         .def("DefinePrim", &definePrim, (bp::arg("path"), bp::arg("typeName") = TfToken()))
         .def("GetPrimAtPath", &UsdStage::GetPrimAtPath, bp::arg("path"))
+        .def("GetAttributeAtPath", &UsdStage::GetAttributeAtPath, bp::arg("path"))
         .def("GetRootLayer", &rootLayer)
         .def("GetLayerStack", &layerStack, (bp::arg("includeSessionLayers") = true))
         .def("OverridePrim", &UsdStage::OverridePrim, bp::arg("path"))
         .def("GetEditTarget", &UsdStage::GetEditTarget, bp::return_value_policy<bp::return_by_value>())
         .def("SetEditTarget", &UsdStage::SetEditTarget, bp::arg("editTarget"))
+        .def("GetEditTargetForLocalLayer", &editTargetForLocalLayer, bp::arg("layer"))
         .def("ExportToString", &exportToString)
         .def("Export", &exportStage, bp::arg("filename"))
         .def("Save", &UsdStage::Save)
@@ -321,6 +326,8 @@ void wrapUsdPrim() {
         .def("GetChild", &UsdPrim::GetChild)
         .def("GetAllChildrenNames", &UsdPrim::GetAllChildrenNames)
         .def("IsDefined", &UsdPrim::IsDefined)
+        .def("IsActive", &UsdPrim::IsActive)
+        .def("SetActive", &UsdPrim::SetActive, bp::arg("active"))
         .def("IsA", &primIsA)
         .def("GetAppliedSchemas", &UsdPrim::GetAppliedSchemas)
         .def("GetVariantSets", &primVariantSets)
@@ -342,6 +349,18 @@ void wrapUsdPrim() {
         .def("__repr__", &primRepr);
 }
 
+// (lower, upper) around the time, () for an attribute with a default and no samples, None for one
+// without a value, as 21.08's binding answers.
+bp::object attrBracketing(UsdAttribute const &a, double desiredTime) {
+    double lower = 0, upper = 0;
+    bool hasSamples = false;
+    if (!a.GetBracketingTimeSamples(desiredTime, &lower, &upper, &hasSamples))
+        return bp::object();
+    if (!hasSamples)
+        return bp::tuple();
+    return bp::make_tuple(lower, upper);
+}
+
 void wrapUsdAttribute() {
     bp::class_<UsdAttribute>("Attribute", bp::init<>())
         .def("IsValid", &objValid<UsdAttribute>)
@@ -358,6 +377,7 @@ void wrapUsdAttribute() {
         .def("HasValue", &UsdAttribute::HasValue)
         .def("HasAuthoredValue", &UsdAttribute::HasAuthoredValue)
         .def("GetTimeSamples", &attrTimeSamples)
+        .def("GetBracketingTimeSamples", &attrBracketing, bp::arg("desiredTime"))
         .def("Get", &attrGet, (bp::arg("time") = UsdTimeCode::Default()))
         .def("Set", &attrSet, (bp::arg("value"), bp::arg("time") = UsdTimeCode::Default()))
         .def("__eq__", &usdpy::pyEqual<UsdAttribute>)

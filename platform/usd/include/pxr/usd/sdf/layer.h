@@ -1,23 +1,24 @@
 #ifndef PXR_USD_SDF_LAYER_H
 #define PXR_USD_SDF_LAYER_H
 
-#include "pxr/pxr.h"
-#include "pxr/base/tf/refBase.h"
-#include "pxr/base/tf/token.h"
-#include "pxr/base/tf/weakBase.h"
-#include "pxr/base/vt/value.h"
-#include "pxr/usd/sdf/api.h"
-#include "pxr/usd/sdf/declareHandles.h"
-#include "pxr/usd/sdf/fileFormat.h"
-#include "pxr/usd/sdf/path.h"
-#include "pxr/usd/sdf/types.h"
-#include "pxr/usd/sdf/valueTypeName.h"
-
 #include <functional>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "pxr/base/tf/refBase.h"
+#include "pxr/base/tf/token.h"
+#include "pxr/base/tf/weakBase.h"
+#include "pxr/base/vt/value.h"
+#include "pxr/pxr.h"
+#include "pxr/usd/sdf/api.h"
+#include "pxr/usd/sdf/declareHandles.h"
+#include "pxr/usd/sdf/fileFormat.h"
+#include "pxr/usd/sdf/layerOffset.h"
+#include "pxr/usd/sdf/path.h"
+#include "pxr/usd/sdf/types.h"
+#include "pxr/usd/sdf/valueTypeName.h"
 
 PXR_NAMESPACE_OPEN_SCOPE
 
@@ -116,6 +117,11 @@ public:
     /// Inserts at index (-1: at the end).
     SDF_API void InsertSubLayerPath(const std::string &path, int index = -1);
     SDF_API void RemoveSubLayerPath(int index);
+    /// The time mapping of each sublayer, parallel to the sublayer paths (identity where none is
+    /// authored); an index outside them is a coding error.
+    SDF_API SdfLayerOffsetVector GetSubLayerOffsets() const;
+    SDF_API SdfLayerOffset GetSubLayerOffset(int index) const;
+    SDF_API void SetSubLayerOffset(const SdfLayerOffset &offset, int index);
 
     SDF_API std::set<double> ListAllTimeSamples() const;
     SDF_API std::set<double> ListTimeSamplesForPath(const SdfPath &path) const;

@@ -1,10 +1,11 @@
 #ifndef PXR_USD_SDF_LAYER_OFFSET_H
 #define PXR_USD_SDF_LAYER_OFFSET_H
 
+#include <iosfwd>
+#include <vector>
+
 #include "pxr/pxr.h"
 #include "pxr/usd/sdf/api.h"
-
-#include <iosfwd>
 
 PXR_NAMESPACE_OPEN_SCOPE
 
@@ -34,6 +35,8 @@ public:
 private:
     double _offset, _scale;
 };
+
+typedef std::vector<SdfLayerOffset> SdfLayerOffsetVector;
 
 inline size_t hash_value(const SdfLayerOffset &o) { return o.GetHash(); }
 SDF_API std::ostream &operator<<(std::ostream &out, const SdfLayerOffset &layerOffset);

@@ -14,16 +14,17 @@ PXR_NAMESPACE_OPEN_SCOPE
 
 class VtValue;
 
-#define SDF_FIELD_KEYS                                                                            \
-    ((Active, "active"))((AllowedTokens, "allowedTokens"))((AssetInfo, "assetInfo"))((Comment, "comment"))      \
-    ((ConnectionPaths, "connectionPaths"))((Custom, "custom"))((CustomData, "customData"))                      \
-    ((CustomLayerData, "customLayerData"))((Default, "default"))((DefaultPrim, "defaultPrim"))                  \
-    ((DisplayGroup, "displayGroup"))((DisplayName, "displayName"))((Documentation, "documentation"))            \
-    ((EndTimeCode, "endTimeCode"))((FramesPerSecond, "framesPerSecond"))((Hidden, "hidden"))                    \
-    ((Instanceable, "instanceable"))((Kind, "kind"))((Payload, "payload"))((Specifier, "specifier"))            \
-    ((StartTimeCode, "startTimeCode"))((SubLayers, "subLayers"))((TargetPaths, "targetPaths"))((TimeCodesPerSecond, "timeCodesPerSecond")) \
-    ((TimeSamples, "timeSamples"))((TypeName, "typeName"))((Variability, "variability"))              \
-    ((VariantSelection, "variantSelection"))((VariantSetNames, "variantSetNames"))
+#define SDF_FIELD_KEYS                                                                                      \
+    ((Active, "active"))((AllowedTokens, "allowedTokens"))((AssetInfo, "assetInfo"))((Comment, "comment"))( \
+        (ConnectionPaths, "connectionPaths"))((Custom, "custom"))((CustomData, "customData"))(              \
+        (CustomLayerData, "customLayerData"))((Default, "default"))((DefaultPrim, "defaultPrim"))(          \
+        (DisplayGroup, "displayGroup"))((DisplayName, "displayName"))((Documentation, "documentation"))(    \
+        (EndTimeCode, "endTimeCode"))((FramesPerSecond, "framesPerSecond"))((Hidden, "hidden"))(            \
+        (Instanceable, "instanceable"))((Kind, "kind"))((Payload, "payload"))((Specifier, "specifier"))(    \
+        (StartTimeCode, "startTimeCode"))((SubLayers, "subLayers"))((SubLayerOffsets, "subLayerOffsets"))(  \
+        (TargetPaths, "targetPaths"))((TimeCodesPerSecond, "timeCodesPerSecond"))(                          \
+        (TimeSamples, "timeSamples"))((TypeName, "typeName"))((Variability, "variability"))(                \
+        (VariantSelection, "variantSelection"))((VariantSetNames, "variantSetNames"))
 
 #define SDF_CHILDREN_KEYS                                                                         \
     ((PrimChildren, "primChildren"))((PropertyChildren, "properties"))                            \

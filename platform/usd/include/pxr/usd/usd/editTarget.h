@@ -2,6 +2,7 @@
 #define PXR_USD_USD_EDIT_TARGET_H
 
 #include "pxr/pxr.h"
+#include "pxr/usd/pcp/mapFunction.h"
 #include "pxr/usd/sdf/declareHandles.h"
 #include "pxr/usd/sdf/layer.h"
 #include "pxr/usd/sdf/layerOffset.h"
@@ -33,9 +34,13 @@ public:
     /// edit target answers the empty path.
     USD_API SdfPath MapToSpecPath(const SdfPath &scenePath) const;
 
+    /// The mapping from the layer to the stage: its time offset takes a time of the layer to the
+    /// stage's, so a value written at a stage time goes to the layer at the inverse's.
+    const PcpMapFunction &GetMapFunction() const { return _mapping; }
+
 private:
     SdfLayerHandle _layer;
-    SdfLayerOffset _offset;
+    PcpMapFunction _mapping;
     // The variant selection path edits go into and the stage's prim it maps from; both empty for
     // the identity mapping.
     SdfPath _variantPath, _variantPrim;

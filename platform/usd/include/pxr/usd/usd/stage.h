@@ -68,6 +68,9 @@ public:
     USD_API const UsdEditTarget &GetEditTarget() const;
     /// Only a layer of the stage's layer stack can take edits.
     USD_API void SetEditTarget(const UsdEditTarget &editTarget);
+    /// An edit target for a layer of the stack, with the layer's time mapping to the stage (its
+    /// sublayer offsets composed from the root); the identity for a layer outside the stack.
+    USD_API UsdEditTarget GetEditTargetForLocalLayer(const SdfLayerHandle &layer);
 
     USD_API void Save();
 
@@ -110,6 +113,9 @@ private:
     // tree at its front.
     const SdfLayerRefPtrVector &_ComposedLayers() const;
     mutable SdfLayerRefPtrVector _layers;
+    // Each layer's time mapping to the stage's time, parallel to _layers.
+    mutable SdfLayerOffsetVector _layerOffsets;
+    friend SdfLayerOffset Usd_LayerOffset(const UsdStage &stage, const SdfLayerHandle &layer);
     mutable size_t _sessionLayers = 0;
     mutable bool _layersComposed = false;
     mutable bool _composingLayers = false;

@@ -13,8 +13,10 @@ PXR_NAMESPACE_OPEN_SCOPE
 
 /// Appends layer, then its sublayers depth first in their order (strongest first), to layers; a
 /// sublayer that does not open or that reaches back into the layers above it is left out and
-/// named in errors.
-PCP_API void Pcp_AppendLayerTree(const SdfLayerRefPtr &layer, SdfLayerRefPtrVector *layers, PcpErrorVector *errors);
+/// named in errors. With offsets, each appended layer's time mapping to the root layer's time (its
+/// sublayer offsets composed down the tree) goes there alongside.
+PCP_API void Pcp_AppendLayerTree(const SdfLayerRefPtr &layer, SdfLayerRefPtrVector *layers,
+                                 PcpErrorVector *errors, SdfLayerOffsetVector *offsets = nullptr);
 
 PXR_NAMESPACE_CLOSE_SCOPE
 
