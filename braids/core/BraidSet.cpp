@@ -521,7 +521,8 @@ bool BraidSet::computeBraidFibers(FiberBundle& bundle, FibersGenerator& generato
 }
 
 void BraidSet::generateBraidFlyAwayGuides(std::vector<float>& guidePoints, std::vector<std::uint32_t>& guideCounts,
-                                          std::uint64_t index, float ratio, std::uint32_t iterations) const {
+                                          std::uint64_t index, float ratio, std::uint32_t iterations,
+                                          std::string* why) const {
     guidePoints.clear();
     guideCounts.clear();
     const SingleBraidData* b = getBraid(index);
@@ -533,7 +534,7 @@ void BraidSet::generateBraidFlyAwayGuides(std::vector<float>& guidePoints, std::
     computeBraidFibers(bundle, generator, index, reference ? std::uint32_t(FibersInReferencePose) : 0u);
     std::vector<FlyAwayTopo> runs;
     ExtractFlyAways(runs, bundle);
-    ComputeFlyAwayClumps(runs, bundle, ratio, iterations);
+    ComputeFlyAwayClumps(runs, bundle, ratio, iterations, why);
     if (reference) {
         generator.setFlyAwayMaskEnabled(false);
         computeBraidFibers(bundle, generator, index, 0);

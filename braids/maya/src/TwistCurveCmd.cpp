@@ -10,6 +10,8 @@
 #include <maya/MSelectionList.h>
 #include <maya/MStringArray.h>
 
+#include <cmath>
+
 #include "../inc/DynamicAttrUtils.h"
 #include "BraidConnectorCommand.h"
 #include "MayaBraidCoreNode.h"
@@ -62,6 +64,12 @@ MStatus MakeTwistCurvesCommand::parseArguments(const MArgList& args) {
     if (db.isFlagSet("-off") && !(status = db.getFlagArgument("-off", 0, m_offset))) {
         MGlobal::displayError("Option '-offset' require a double value.");
         return status;
+    }
+    // The twist curve's CVs lie this far from the braid curve's: a distance that is no number would
+    // make every one of them none.
+    if (!std::isfinite(m_offset)) {
+        MGlobal::displayError(MString("Option '-offset' must be a finite distance, not ") + (std::isnan(m_offset) ? "nan" : "inf") + ".");
+        return MS::kFailure;
     }
     for (const MDagPath& path : BraidCommandShapePaths(db, false)) {
         MFnDependencyNode fn(path.node());

@@ -5,7 +5,9 @@
 #include <maya/MGlobal.h>
 #include <maya/MPlugArray.h>
 
+#include <cmath>
 #include <cstring>
+#include <sstream>
 #include <ostream>
 
 #include "YMavoMsg.h"
@@ -96,6 +98,16 @@ MSyntax yMavoCommandSyntaxWithHelp() {
 void yMavoFinishCommandSyntax(MSyntax& syntax) {
     syntax.useSelectionAsDefault(true);
     YMAVO_REPORT_STATUS(syntax.setObjectType(MSyntax::kSelectionList, 0));
+}
+
+bool yMavoFlagNumberFits(const MString& command, const char* flag, double value, double least,
+                         bool leastIncluded) {
+    if (std::isfinite(value) && (leastIncluded ? value >= least : value > least)) return true;
+    std::ostringstream text;
+    text << flag << " " << value << ": the value must be a finite number " << (leastIncluded ? "of at least " : "above ")
+         << least << ".";
+    yMavoCommandError(command, text.str());
+    return false;
 }
 
 void yMavoCommandError(const MString& command, const std::string& text) {
