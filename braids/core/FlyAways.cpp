@@ -6,7 +6,6 @@
 #include <string>
 
 #include "core/BVH.h"
-#include "core/BoundScale.h"
 #include "core/BraidRandom.h"
 #include "core/FiberBundle.h"
 
@@ -335,7 +334,7 @@ void GenerateGuideCurves(std::vector<float>& cvs, std::vector<std::uint32_t>& co
 }
 
 std::uint32_t ComputeFlyAwayClumps(std::vector<FlyAwayTopo>& runs, const FiberBundle& bundle, float ratio,
-                                   std::uint32_t iterations, std::string* why) {
+                                   std::uint32_t iterations, std::string* why, std::uint64_t maxWork) {
     // Every loop ends: no pass is taken as one, and more clumps than runs as one per run.
     iterations = std::max<std::uint32_t>(iterations, 1);
     if (!(ratio <= 1.0f)) ratio = 1.0f;
@@ -355,7 +354,7 @@ std::uint32_t ComputeFlyAwayClumps(std::vector<FlyAwayTopo>& runs, const FiberBu
         passWork = passWork > UINT64_MAX - w ? UINT64_MAX : passWork + w;
         first = last;
     }
-    const std::uint64_t affordable = std::max<std::uint64_t>(1, kMaxOperationWork / std::max<std::uint64_t>(passWork, 1));
+    const std::uint64_t affordable = std::max<std::uint64_t>(1, maxWork / std::max<std::uint64_t>(passWork, 1));
     const std::uint32_t asked = iterations;
     iterations = static_cast<std::uint32_t>(std::min<std::uint64_t>(iterations, affordable));
     bool unsettled = false;
@@ -378,7 +377,7 @@ std::uint32_t ComputeFlyAwayClumps(std::vector<FlyAwayTopo>& runs, const FiberBu
         // Picoseconds of one core, given in nanoseconds.
         *why = std::to_string(asked) + " k-means passes over " + std::to_string(runs.size()) +
                " fly-away runs would take " + std::to_string(passWork / 1000u) + " ns of one core each, past the " +
-               std::to_string(kMaxOperationWork / 1000u) + " ns one operation may take; the clumps stopped after " +
+               std::to_string(maxWork / 1000u) + " ns one operation may take; the clumps stopped after " +
                std::to_string(iterations) + " passes, before they settled";
     }
     return total;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/BoundScale.h"
+
 namespace orvo::trelix {
 
 class FiberBundle;
@@ -33,8 +35,10 @@ void ExtractFlyAways(std::vector<FlyAwayTopo>& out, const FiberBundle& bundle);
 /// are global, contiguous per strand. A ratio above 1 counts as 1 and 0 iterations as 1. The passes
 /// are also bounded by the operation work bound (kMaxOperationWork): when that bound stopped a
 /// strand before it settled, `why` (when given) says so, naming the passes, the runs and the work.
+/// `maxWork` is that bound in picoseconds of one core.
 std::uint32_t ComputeFlyAwayClumps(std::vector<FlyAwayTopo>& runs, const FiberBundle& bundle, float ratio,
-                                   std::uint32_t iterations, std::string* why = nullptr);
+                                   std::uint32_t iterations, std::string* why = nullptr,
+                                   std::uint64_t maxWork = kMaxOperationWork);
 
 /// One guide curve per clump (the largest clump id + 1 of them): the positions of the clump's
 /// longest run (the first in list order on ties), 3 floats a point, and each guide's point count.

@@ -364,9 +364,9 @@ TEST_F(CreateFromElsewhereTest, ARefusalAfterTheFurNodeWasMadeLeavesTheSceneAsIt
         {"a density of no number", "pPlane1", "ymMavoCreate -cm -dns nan", "", true,
          "ymMavoCreate -- -density nan: the value must be a finite number of at least 0."},
         {"a proxy share of no number", "pPlane1", "ymMavoCreate -cp nan", "", true,
-         "ymMavoCreate -- -createProxy nan: the value must be a finite number above 0."},
-        {"a proxy share of none", "pPlane1", "ymMavoCreate -cp 0", "", true,
-         "ymMavoCreate -- -createProxy 0: the value must be a finite number above 0."},
+         "ymMavoCreate -- -createProxy nan: the value must be a finite number of at least 0."},
+        {"a negative proxy share", "pPlane1", "ymMavoCreate -cp -1", "", true,
+         "ymMavoCreate -- -createProxy -1: the value must be a finite number of at least 0."},
         {"a reroot distance of no number", "pPlane1", "ymMavoCreate -cp 1 -mrd nan", "", true,
          "ymMavoCreate -- -maxRerootDistance nan: the value must be a finite number of at least 0."},
     };

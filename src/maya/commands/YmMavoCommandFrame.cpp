@@ -100,12 +100,10 @@ void yMavoFinishCommandSyntax(MSyntax& syntax) {
     YMAVO_REPORT_STATUS(syntax.setObjectType(MSyntax::kSelectionList, 0));
 }
 
-bool yMavoFlagNumberFits(const MString& command, const char* flag, double value, double least,
-                         bool leastIncluded) {
-    if (std::isfinite(value) && (leastIncluded ? value >= least : value > least)) return true;
+bool yMavoFlagNumberFits(const MString& command, const char* flag, double value, double least) {
+    if (std::isfinite(value) && value >= least) return true;
     std::ostringstream text;
-    text << flag << " " << value << ": the value must be a finite number " << (leastIncluded ? "of at least " : "above ")
-         << least << ".";
+    text << flag << " " << value << ": the value must be a finite number of at least " << least << ".";
     yMavoCommandError(command, text.str());
     return false;
 }

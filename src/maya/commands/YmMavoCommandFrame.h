@@ -58,10 +58,9 @@ MSyntax yMavoCommandSyntaxWithHelp();
 /// standing in when none are given.
 void yMavoFinishCommandSyntax(MSyntax& syntax);
 
-/// Whether a number typed for a flag is one it can take: finite and at least `least` (above it when
-/// `leastIncluded` is false); otherwise an error names the command, the flag and the value.
-bool yMavoFlagNumberFits(const MString& command, const char* flag, double value, double least,
-                         bool leastIncluded = true);
+/// Whether a number typed for a flag is one it can take: finite and at least `least`; otherwise an
+/// error names the command, the flag and the value.
+bool yMavoFlagNumberFits(const MString& command, const char* flag, double value, double least);
 
 /// "<command> -- <text>" at error, warning or information level on the message stream.
 void yMavoCommandError(const MString& command, const std::string& text);

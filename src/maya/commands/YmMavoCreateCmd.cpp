@@ -156,8 +156,8 @@ MStatus YmMavoCreateCmd::parseArguments(const MArgList& args) {
         m_operation = kProxy;
         m_density = 0.0;
         YMAVO_REPORT_STATUS(db.getFlagArgument("-createProxy", 0, m_proxyRatio));
-        // The share of the source strands taken: none is no proxy, more than all is all.
-        if (!yMavoFlagNumberFits(cmdString, "-createProxy", m_proxyRatio, 0.0, false)) return MS::kFailure;
+        // The share of the source strands taken (0 and more than 1 take all of them).
+        if (!yMavoFlagNumberFits(cmdString, "-createProxy", m_proxyRatio, 0.0)) return MS::kFailure;
     } else if (db.isFlagSet("-splitPerMask")) {
         m_operation = kSplitPerMask;
     }
