@@ -7,6 +7,7 @@
 #include <maya/MGlobal.h>
 #include <maya/MPlug.h>
 #include <maya/MPlugArray.h>
+#include <maya/MPointArray.h>
 #include <maya/MSelectionList.h>
 #include <maya/MStringArray.h>
 
@@ -114,6 +115,20 @@ MStatus MakeTwistCurvesCommand::redoIt() {
             return status;
         MDagPath path;
         if (MDagPath::getAPathTo(twist, path)) names.append(path.partialPathName());
+    }
+    // An offset so far that a CV falls past what a number holds makes no curve either.
+    for (unsigned i = 0; i < names.length(); ++i) {
+        MSelectionList list;
+        MDagPath path;
+        MPointArray cvs;
+        if (!list.add(names[i]) || !list.getDagPath(0, path) || !MFnNurbsCurve(path).getCVs(cvs)) continue;
+        for (unsigned k = 0; k < cvs.length(); ++k) {
+            if (std::isfinite(cvs[k].x) && std::isfinite(cvs[k].y) && std::isfinite(cvs[k].z)) continue;
+            m_modifier.undoIt();
+            MGlobal::displayError(MString("Option '-offset' ") + m_offset +
+                                  " puts the twist curve's CVs past the largest number.");
+            return MS::kFailure;
+        }
     }
     setResult(names);
     return MS::kSuccess;

@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <new>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "YMavoClump.h"
@@ -1033,7 +1034,15 @@ MStatus YmMavoClumpCmd::clumpFractionOfStrands(double fraction, int cvsPerCurve,
     std::set<std::string> before;
     for (MItDag it(MItDag::kDepthFirst, MFn::kNurbsCurve); !it.isDone(); it.next())
         before.insert(it.fullPathName().asChar());
-    if (!MGlobal::executeCommand(command, false, false)) return MStatus::kFailure;
+    // The curves come from the three values typed for them: when none come, the error names them.
+    const auto noCurves = [&] {
+        std::ostringstream text;
+        text << "YmMavoClump: no clump curves made from -clumpFractionOfStrands " << fraction
+             << ", -minimumStrandLength " << minimumStrandLength << " and -numCvsOnCurves " << cvsPerCurve << ".";
+        MGlobal::displayError(MString(text.str().c_str()));
+        return MStatus::kFailure;
+    };
+    if (!MGlobal::executeCommand(command, false, false)) return noCurves();
 
     MSelectionList selection;
     YMAVO_REPORT_STATUS(selection.add(furTransform));
@@ -1042,6 +1051,7 @@ MStatus YmMavoClumpCmd::clumpFractionOfStrands(double fraction, int cvsPerCurve,
         MDagPath path;
         if (it.getPath(path)) YMAVO_REPORT_STATUS(selection.add(path));
     }
+    if (selection.length() < 2) return noCurves();
     m_selection = selection;
     return createClumpFromCurves(freeze, useRadius, float(radius), true, nullptr, nullptr)
                ? MStatus::kSuccess

@@ -381,7 +381,8 @@ MStatus YmMavoDetectClumpsCmd::detectClumps() {
     if (goodIds.empty()) {
         yMavoCommandError(cmdString,
                           "There are not enough suitable strands to use on the selected Fur node. "
-                          "Check your filter settings, and make sure there are enabled strands.");
+                          "Check your filter settings (-minTipToRootFilter, -minStrandLengthFilter), and make sure there are "
+                          "enabled strands.");
         return MS::kFailure;
     }
 
