@@ -5,8 +5,9 @@
 // syntax each registered, so that a new command or flag is swept without a list to keep. Each value runs
 // in a child process under an address-space limit and a processor-time limit (a wall-clock guard only
 // against a hang), several at once; the sweep fails on a crash, an exception out of a command, memory
-// running out, a hang, a point left not finite in the scene or its draw, or a failure whose errors do not
-// name the flag where the same command line succeeds with the flag at an ordinary value (1, 0.5 or 4).
+// running out, a hang, a point left not finite in the scene or its draw, NaN taken without a word, or a
+// failure whose errors do not name the flag where the same command line succeeds with the flag at an
+// ordinary value (1, 0.5 or 4).
 #include <fcntl.h>
 #include <maya/MCommandResult.h>
 #include <maya/MFileIO.h>
@@ -220,8 +221,10 @@ Context invocation(const FlagArgument& a, const std::string& value, const std::s
     std::string flag = a.shortName;
     for (unsigned i = 0; i < a.arguments.size(); ++i)
         flag += " " + (i == a.index ? value : a.arguments[i] == MSyntax::kString ? std::string("\"1\"") : "1");
-    c.line = replaced(replaced(c.line, "%F", flag), "%D", folder);
-    c.prepare = replaced(c.prepare, "%D", folder);
+    // Children write at once: each names its files after itself.
+    const std::string files = folder + "/" + std::to_string(getpid()) + "-";
+    c.line = replaced(replaced(c.line, "%F", flag), "%D/", files);
+    c.prepare = replaced(c.prepare, "%D/", files);
     return c;
 }
 
@@ -420,6 +423,19 @@ std::string describe(int status) {
                                     : "the child ended before the value's result";
 }
 
+// Cases the tree does not hold yet, each an open fault mended elsewhere: reported in the table without
+// failing, so that every other case holds the tree to what it does now; an entry whose case holds is
+// named in the summary so that it can go. The command and short flag, and the value's label.
+struct OpenCase {
+    const char* flag;
+    const char* label;
+};
+const OpenCase kOpenFlagCases[] = {
+    // The fly-away guide export's ratio and segment length take NaN as the node's attributes do.
+    {"ymMavoExportBraidFlyAwayGuides -r", "NaN"},
+    {"ymMavoExportBraidFlyAwayGuides -sl", "NaN"},
+};
+
 // One flag's values and what each did.
 struct Job {
     FlagArgument flag;
@@ -565,6 +581,7 @@ TEST(CommandFlagSweep, EveryNumericFlagOfEveryCommandHoldsAtEveryTypedValue) {
     std::ostringstream table;
     std::map<std::string, int> counts;
     std::vector<std::string> failures;
+    std::vector<bool> seen(std::size(kOpenFlagCases), false);
     for (const Job& j : jobs) {
         const bool takesOne = j.outcomes[0].result == "ok" || j.outcomes[1].result == "ok";
         for (std::size_t k = 0; k < j.values.size(); ++k) {
@@ -572,19 +589,34 @@ TEST(CommandFlagSweep, EveryNumericFlagOfEveryCommandHoldsAtEveryTypedValue) {
             if (o.result.empty()) o = {"FAIL", "no result"};
             std::string result = o.result;
             if (result == "unnamed") result = takesOne ? "FAIL" : "refused (as at ordinary values)";
+            // No flag takes a number that is no number: it must be refused, by name, not taken silently.
+            const bool nanTaken = j.labels[k] == "NaN" && o.result == "ok";
+            if (nanTaken) result = "FAIL";
             if (k < 2 && result != "ok" && result != "FAIL") result = "not taken at an ordinary value";
+            const std::string flag = j.flag.command + " " + j.flag.shortName;
+            const std::string name =
+                flag + (j.flag.arguments.size() > 1 ? "[" + std::to_string(j.flag.index) + "]" : "");
+            bool open = false;
+            for (std::size_t c = 0; c < std::size(kOpenFlagCases); ++c)
+                if (result == "FAIL" && flag == kOpenFlagCases[c].flag && j.labels[k] == kOpenFlagCases[c].label)
+                    open = seen[c] = true;
+            if (open) result = "FAIL (open)";
             ++counts[result];
-            const std::string name = j.flag.command + " " + j.flag.shortName +
-                                     (j.flag.arguments.size() > 1 ? "[" + std::to_string(j.flag.index) + "]" : "");
             table << name << "\t" << j.labels[k] << "\t" << j.values[k] << "\t" << result << "\t" << o.detail << "\n";
             if (result == "FAIL")
                 failures.push_back(name + " " + j.values[k] + " (" + j.labels[k] + "): " +
-                                   (o.result == "unnamed" ? "a failure that does not name the flag: " : "") + o.detail);
+                                   (o.result == "unnamed" ? "a failure that does not name the flag: "
+                                    : nanTaken        ? "NaN taken without a word" + std::string(o.detail.empty() ? "" : ": ")
+                                                      : "") +
+                                   o.detail);
         }
     }
     std::ostringstream summary;
     summary << commandCount << " commands, " << jobs.size() << " numeric flag arguments; ";
     for (const auto& [result, count] : counts) summary << result << " " << count << "; ";
+    for (std::size_t c = 0; c < seen.size(); ++c)
+        if (!seen[c] && !std::getenv("MAVO_SWEEP_COMMAND"))
+            summary << "\nholds now, its entry can go: " << kOpenFlagCases[c].flag << " " << kOpenFlagCases[c].label;
     std::ofstream("command_flag_sweep.txt") << "flag\tvalue\ttyped\toutcome\tdetail\n"
                                             << table.str() << "\n"
                                             << summary.str() << "\n";

@@ -229,6 +229,7 @@ MStatus YmMavoDetectClumpsCmd::parseArguments(const MArgList& args) {
     MStatus status;
     MArgDatabase db(syntax(), args, &status);
     if (!status) return status;
+    if (!yMavoRealFlagsAreNumbers(cmdString, db, {"-dc2", "-dc3", "-mtf", "-mlf", "-csl", "-pen"})) return MS::kFailure;
     m_operation = kHelp;
     m_parameters = YmMavoDetectClumps::Context();
     if (db.isFlagSet("-help")) return MS::kSuccess;

@@ -51,6 +51,7 @@ MStatus YmMavoStochasticDeformCmd::parseArguments(const MArgList& args) {
     MStatus status;
     MArgDatabase db(syntax(), args, &status);
     if (!status) return MS::kFailure;
+    if (!yMavoRealFlagsAreNumbers(cmdString, db, {"-o"})) return MS::kFailure;
     if (db.isFlagSet("-help")) {
         m_operation = 0;
         return MS::kSuccess;
