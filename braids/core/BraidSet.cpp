@@ -520,9 +520,9 @@ bool BraidSet::computeBraidFibers(FiberBundle& bundle, FibersGenerator& generato
     return true;
 }
 
-void BraidSet::generateBraidFlyAwayGuides(std::vector<float>& guidePoints, std::vector<std::uint32_t>& guideCounts,
-                                          std::uint64_t index, float ratio, std::uint32_t iterations,
-                                          std::string* why) const {
+void BraidSet::generateBraidFlyAwayGuides(std::vector<float>& guidePoints,
+                                          std::vector<std::uint32_t>& guideCounts, std::uint64_t index,
+                                          float ratio, std::uint32_t iterations, std::string* why) const {
     guidePoints.clear();
     guideCounts.clear();
     const SingleBraidData* b = getBraid(index);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-
 #include <string>
 
 #include "core/BVH.h"
@@ -218,8 +217,8 @@ std::uint64_t PassWork(std::size_t n, std::size_t k) {
 }
 
 std::uint32_t ComputeFlyAwayClumpIds(std::uint32_t* ids, std::uint64_t& state, const FlyAwayTopo* runs,
-                                     std::size_t n, const FiberBundle& b, float ratio, std::uint32_t iterations,
-                                     bool& converged) {
+                                     std::size_t n, const FiberBundle& b, float ratio,
+                                     std::uint32_t iterations, bool& converged) {
     double basis[3][6];
     ComputeFlyAwayBasis(basis, runs, n, b);
     std::vector<double> features(3 * n);
@@ -261,7 +260,8 @@ std::uint32_t ComputeFlyAwayClumpIds(std::uint32_t* ids, std::uint64_t& state, c
 #pragma omp parallel for schedule(static) reduction(+ : changed)
         for (long long i = 0; i < numRuns; ++i) {
             const std::int64_t j = BVHNearestPoint(bvh, pts, &features[3 * std::size_t(i)]);
-            const std::int64_t c = j >= 0 ? static_cast<std::int64_t>(order[static_cast<std::size_t>(j)]) : -1;
+            const std::int64_t c =
+                j >= 0 ? static_cast<std::int64_t>(order[static_cast<std::size_t>(j)]) : -1;
             if (c != member[i]) ++changed;
             member[i] = c;
         }
@@ -354,7 +354,8 @@ std::uint32_t ComputeFlyAwayClumps(std::vector<FlyAwayTopo>& runs, const FiberBu
         passWork = passWork > UINT64_MAX - w ? UINT64_MAX : passWork + w;
         first = last;
     }
-    const std::uint64_t affordable = std::max<std::uint64_t>(1, maxWork / std::max<std::uint64_t>(passWork, 1));
+    const std::uint64_t affordable =
+        std::max<std::uint64_t>(1, maxWork / std::max<std::uint64_t>(passWork, 1));
     const std::uint32_t asked = iterations;
     iterations = static_cast<std::uint32_t>(std::min<std::uint64_t>(iterations, affordable));
     bool unsettled = false;
@@ -365,8 +366,8 @@ std::uint32_t ComputeFlyAwayClumps(std::vector<FlyAwayTopo>& runs, const FiberBu
         const std::size_t last = strandEnd(first);
         ids.resize(last - first);
         bool converged = false;
-        const std::uint32_t k = ComputeFlyAwayClumpIds(ids.data(), state, runs.data() + first, last - first, bundle,
-                                                       ratio, iterations, converged);
+        const std::uint32_t k = ComputeFlyAwayClumpIds(ids.data(), state, runs.data() + first, last - first,
+                                                       bundle, ratio, iterations, converged);
         if (!converged && iterations < asked) unsettled = true;
         for (std::size_t i = first; i < last; ++i)
             runs[i].clumpId = ids[i - first] == 0xffffffffu ? -1 : static_cast<std::int32_t>(ids[i - first] + total);
@@ -376,9 +377,10 @@ std::uint32_t ComputeFlyAwayClumps(std::vector<FlyAwayTopo>& runs, const FiberBu
     if (unsettled && why) {
         // Picoseconds of one core, given in nanoseconds.
         *why = std::to_string(asked) + " k-means passes over " + std::to_string(runs.size()) +
-               " fly-away runs would take " + std::to_string(passWork / 1000u) + " ns of one core each, past the " +
-               std::to_string(maxWork / 1000u) + " ns one operation may take; the clumps stopped after " +
-               std::to_string(iterations) + " passes, before they settled";
+               " fly-away runs would take " + std::to_string(passWork / 1000u) +
+               " ns of one core each, past the " + std::to_string(maxWork / 1000u) +
+               " ns one operation may take; the clumps stopped after " + std::to_string(iterations) +
+               " passes, before they settled";
     }
     return total;
 }

@@ -233,7 +233,8 @@ void ScatteredRuns(FiberBundle& b, std::vector<FlyAwayTopo>& runs, std::size_t n
     std::uniform_real_distribution<float> at(-1.0f, 1.0f);
     runs.clear();
     for (std::size_t f = 0; f < n; ++f) {
-        const float root[3] = {at(random), at(random), at(random)}, tip[3] = {at(random), at(random), at(random)};
+        const float root[3] = {at(random), at(random), at(random)},
+                    tip[3] = {at(random), at(random), at(random)};
         AddRun(b, runs, 0, f, root, tip);
     }
 }
@@ -260,7 +261,8 @@ TEST(FlyAways, ClumpingEndsOnceSettledOrAtTheWorkBound) {
     const std::uint64_t perPass = std::stoull(bound.substr(prefix.size())) * 1000u;
     bound.clear();
     ComputeFlyAwayClumps(bounded, b, 0.05f, 0xffffffffu, &bound, 2 * perPass + perPass / 2);
-    EXPECT_NE(bound.find("the clumps stopped after 2 passes, before they settled"), std::string::npos) << bound;
+    EXPECT_NE(bound.find("the clumps stopped after 2 passes, before they settled"), std::string::npos)
+        << bound;
     std::string none;
     ComputeFlyAwayClumps(two, b, 0.05f, 2, &none);
     EXPECT_EQ(none, "");

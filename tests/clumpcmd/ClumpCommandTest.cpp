@@ -1193,7 +1193,8 @@ TEST_F(ClumpCommandTest, ATubeIsWeighedAsTheCommandAndTheHostHoldItAtItsPeak) {
     YMavoStrandAttributes::Attribute<int>* attr = YMavoClump::GetAttrClumpId(groom(), "ClumpID");
     ASSERT_NE(attr, nullptr);
     attr->values().assign(groom().numStrands(), -1);
-    for (const YMavoStrand* s : groom().strands()) attr->values()[s->index()] = s->vertices()[0].x < 0.5f ? 0 : 2;
+    for (const YMavoStrand* s : groom().strands())
+        attr->values()[s->index()] = s->vertices()[0].x < 0.5f ? 0 : 2;
     MCommandResult r;
     ASSERT_TRUE(clump(shapeName(), "-buildSurface 99 -makeTubes 0 8", r)) << errors();
     MStringArray names;
@@ -1216,12 +1217,13 @@ TEST_F(ClumpCommandTest, ATubeIsWeighedAsTheCommandAndTheHostHoldItAtItsPeak) {
         mayasim::clearMessages();
         const bool made = clump(shapeName(), "-buildSurface 99 -makeTubes 0 " + std::to_string(sides));
         const std::string refusal = "YmMavoClump: -makeTubes " + std::to_string(sides) + ": a tube of " +
-                                    std::to_string(sides) + " sides over " + std::to_string(rings) + " rings needs ";
+                                    std::to_string(sides) + " sides over " + std::to_string(rings) +
+                                    " rings needs ";
         const bool named = hostErrors().find(refusal) != std::string::npos;
         const std::size_t meshes = ls("mesh").size();
         if (fits ? made && meshes == before + 1 : !made && named && meshes == before) std::_Exit(0);
-        std::fprintf(stderr, "%s %ld sides: made %d, %zu meshes: %s\n", fits ? "not made" : "not refused", sides,
-                     int(made), meshes, hostErrors().c_str());
+        std::fprintf(stderr, "%s %ld sides: made %d, %zu meshes: %s\n", fits ? "not made" : "not refused",
+                     sides, int(made), meshes, hostErrors().c_str());
         std::_Exit(5);
     };
     GTEST_FLAG_SET(death_test_style, "threadsafe");

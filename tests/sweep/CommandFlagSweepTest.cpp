@@ -9,6 +9,7 @@
 // failure whose errors do not name the flag where the same command line succeeds with the flag at an
 // ordinary value (1, 0.5 or 4).
 #include <fcntl.h>
+#include <mavotest/TempDir.h>
 #include <maya/MCommandResult.h>
 #include <maya/MFileIO.h>
 #include <maya/MFnMesh.h>
@@ -16,7 +17,6 @@
 #include <maya/MItDag.h>
 #include <maya/MPointArray.h>
 #include <mayasim/Scripting.h>
-#include <mavotest/TempDir.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -64,10 +64,12 @@ struct FlagArgument {
 };
 
 bool numeric(MSyntax::MArgType t) {
-    return t == MSyntax::kLong || t == MSyntax::kUnsigned || t == MSyntax::kDouble || t == MSyntax::kDistance ||
-           t == MSyntax::kAngle || t == MSyntax::kTime;
+    return t == MSyntax::kLong || t == MSyntax::kUnsigned || t == MSyntax::kDouble ||
+           t == MSyntax::kDistance || t == MSyntax::kAngle || t == MSyntax::kTime;
 }
-bool real(MSyntax::MArgType t) { return t != MSyntax::kLong && t != MSyntax::kUnsigned; }
+bool real(MSyntax::MArgType t) {
+    return t != MSyntax::kLong && t != MSyntax::kUnsigned;
+}
 
 // The values a flag argument is typed at, each with its label.
 std::vector<std::pair<std::string, std::string>> flagValues(MSyntax::MArgType t) {
@@ -148,14 +150,13 @@ void enumerate(int fd) {
         for (const mayasim::CommandFlag& flag : mayasim::commandFlags(command))
             for (unsigned i = 0; i < flag.arguments.size(); ++i) {
                 if (!numeric(flag.arguments[i])) continue;
-                std::string line = "F " + command + " " + flag.shortName + " " + flag.longName + " " +
-                                   std::to_string(i);
+                std::string line =
+                    "F " + command + " " + flag.shortName + " " + flag.longName + " " + std::to_string(i);
                 for (MSyntax::MArgType t : flag.arguments) line += " " + std::to_string(int(t));
                 writeLine(fd, line);
             }
     writeLine(fd, "C " + std::to_string(commands.size()));
 }
-
 
 // Where a flag makes sense: the commands run first (a clumping for the operations that read clumps), and
 // the command line with "%F" where the flag and its arguments go ("%D" the folder for files), by command
@@ -216,11 +217,14 @@ Context invocation(const FlagArgument& a, const std::string& value, const std::s
     auto known = contexts().find(a.command + " " + a.shortName);
     if (known == contexts().end()) known = contexts().find(a.command);
     const bool braid = a.command.find("Braid") != std::string::npos;
-    Context c = known != contexts().end() ? known->second
-                                          : Context{"", a.command + " %F " + (braid ? "braidShape" : "furShape")};
+    Context c = known != contexts().end()
+                    ? known->second
+                    : Context{"", a.command + " %F " + (braid ? "braidShape" : "furShape")};
     std::string flag = a.shortName;
     for (unsigned i = 0; i < a.arguments.size(); ++i)
-        flag += " " + (i == a.index ? value : a.arguments[i] == MSyntax::kString ? std::string("\"1\"") : "1");
+        flag += " " + (i == a.index                         ? value
+                       : a.arguments[i] == MSyntax::kString ? std::string("\"1\"")
+                                                            : "1");
     // Children write at once: each names its files after itself.
     const std::string files = folder + "/" + std::to_string(getpid()) + "-";
     c.line = replaced(replaced(c.line, "%F", flag), "%D/", files);
@@ -240,8 +244,8 @@ bool makeScene(std::string& error) {
     MFnDependencyNode(studio::makeHead(4, 8)).setName("head");
     MCommandResult r;
     MStringArray made;
-    if (!mayasim::executeMel("select -r head; ymMavoCreate -cm -dns 40 head", r, false) || !r.getResult(made) ||
-        made.length() != 1) {
+    if (!mayasim::executeMel("select -r head; ymMavoCreate -cm -dns 40 head", r, false) ||
+        !r.getResult(made) || made.length() != 1) {
         error = "the fur: " + messagesOf(mayasim::MessageKind::Error);
         return false;
     }
@@ -250,8 +254,8 @@ bool makeScene(std::string& error) {
     MFnDependencyNode(fur.transform()).setName("fur");
     for (const char* curve : {"c0", "c1"}) {
         const std::string z = curve[1] == '0' ? "0" : "1";
-        if (!mel("curve -d 3 -p 0 0 " + z + " -p 1 0.3 " + z + " -p 2 0 " + z + " -p 3 0.3 " + z + " -p 4 0 " + z +
-                     " -n " + curve,
+        if (!mel("curve -d 3 -p 0 0 " + z + " -p 1 0.3 " + z + " -p 2 0 " + z + " -p 3 0.3 " + z +
+                     " -p 4 0 " + z + " -n " + curve,
                  false))
             return false;
         MFnDependencyNode(shapePath(curve).node()).setName(MString(curve) + "Shape");
@@ -281,7 +285,9 @@ bool makeScene(std::string& error) {
     return true;
 }
 
-bool finite(const MPoint& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+bool finite(const MPoint& p) {
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
 
 // The first point left not finite in the scene: a mesh's, a curve's CV, a fur node's strand vertex.
 std::string nonFinitePoint() {
@@ -296,7 +302,8 @@ std::string nonFinitePoint() {
             MFnNurbsCurve(path).getCVs(points);
         for (unsigned i = 0; i < points.length(); ++i)
             if (!finite(points[i]))
-                return "point " + std::to_string(i) + " of " + path.partialPathName().asChar() + " is not finite";
+                return "point " + std::to_string(i) + " of " + path.partialPathName().asChar() +
+                       " is not finite";
         const YMavoFur* fur = mainjob::nodeGroom(node);
         if (!fur) continue;
         for (std::size_t s = 0; s < fur->numStrands(); ++s) {
@@ -334,10 +341,12 @@ Outcome runValue(const FlagArgument& a, const std::string& value, const std::str
         return {"FAIL", std::string("an exception out of the command: ") + e.what()};
     }
     const std::string errors = messagesOf(mayasim::MessageKind::Error);
-    if (errors.find("an exception left the command") != std::string::npos || errors.find("bad_alloc") != std::string::npos)
+    if (errors.find("an exception left the command") != std::string::npos ||
+        errors.find("bad_alloc") != std::string::npos)
         return {"FAIL", errors};
     Outcome o{ran ? "ok" : "refused", ran ? messagesOf(mayasim::MessageKind::Warning) : errors};
-    if (!ran && errors.find(a.shortName) == std::string::npos && errors.find(a.longName) == std::string::npos &&
+    if (!ran && errors.find(a.shortName) == std::string::npos &&
+        errors.find(a.longName) == std::string::npos &&
         errors.find(a.longName.substr(1)) == std::string::npos)
         o = {"unnamed", errors};
     // What the command left is drawn and read back.
@@ -414,10 +423,11 @@ Child spawn(const Body& body) {
 std::string describe(int status) {
     if (WIFSIGNALED(status)) {
         const int sig = WTERMSIG(status);
-        return sig == SIGXCPU || sig == SIGKILL ? "the processor-time limit (" + std::to_string(kFlagProcessorSeconds) +
-                                                      " s) ran out (signal " + std::to_string(sig) + ")"
-                                                : std::string(sig == SIGABRT ? "abort" : "crash") + " (signal " +
-                                                      std::to_string(sig) + ", " + strsignal(sig) + ")";
+        return sig == SIGXCPU || sig == SIGKILL
+                   ? "the processor-time limit (" + std::to_string(kFlagProcessorSeconds) +
+                         " s) ran out (signal " + std::to_string(sig) + ")"
+                   : std::string(sig == SIGABRT ? "abort" : "crash") + " (signal " + std::to_string(sig) +
+                         ", " + strsignal(sig) + ")";
     }
     return WEXITSTATUS(status) != 0 ? "exit status " + std::to_string(WEXITSTATUS(status))
                                     : "the child ended before the value's result";
@@ -490,8 +500,9 @@ TEST(CommandFlagSweep, EveryNumericFlagOfEveryCommandHoldsAtEveryTypedValue) {
     ASSERT_GT(jobs.size(), 80u) << "their numeric flags";
     // A developer may sweep one command alone (MAVO_SWEEP_COMMAND=ymMavoClump).
     if (const char* only = std::getenv("MAVO_SWEEP_COMMAND"))
-        jobs.erase(std::remove_if(jobs.begin(), jobs.end(), [&](const Job& j) { return j.flag.command != only; }),
-                   jobs.end());
+        jobs.erase(
+            std::remove_if(jobs.begin(), jobs.end(), [&](const Job& j) { return j.flag.command != only; }),
+            jobs.end());
 
     // Each flag in a child, several at once; a child that dies is started again from the next value. The
     // files the exports write go to one folder, which the parent takes away.
@@ -526,8 +537,9 @@ TEST(CommandFlagSweep, EveryNumericFlagOfEveryCommandHoldsAtEveryTypedValue) {
     };
     while (true) {
         while (running.size() < parallel && nextJob < jobs.size()) running.push_back(start(nextJob++, 0));
-        running.erase(std::remove_if(running.begin(), running.end(), [](const Running& r) { return r.child.pid < 0; }),
-                      running.end());
+        running.erase(
+            std::remove_if(running.begin(), running.end(), [](const Running& r) { return r.child.pid < 0; }),
+            running.end());
         if (running.empty() && nextJob >= jobs.size()) break;
         std::vector<pollfd> polls;
         for (const Running& r : running) polls.push_back({r.child.fd, POLLIN, 0});
@@ -598,17 +610,20 @@ TEST(CommandFlagSweep, EveryNumericFlagOfEveryCommandHoldsAtEveryTypedValue) {
                 flag + (j.flag.arguments.size() > 1 ? "[" + std::to_string(j.flag.index) + "]" : "");
             bool open = false;
             for (std::size_t c = 0; c < std::size(kOpenFlagCases); ++c)
-                if (result == "FAIL" && flag == kOpenFlagCases[c].flag && j.labels[k] == kOpenFlagCases[c].label)
+                if (result == "FAIL" && flag == kOpenFlagCases[c].flag &&
+                    j.labels[k] == kOpenFlagCases[c].label)
                     open = seen[c] = true;
             if (open) result = "FAIL (open)";
             ++counts[result];
-            table << name << "\t" << j.labels[k] << "\t" << j.values[k] << "\t" << result << "\t" << o.detail << "\n";
+            table << name << "\t" << j.labels[k] << "\t" << j.values[k] << "\t" << result << "\t" << o.detail
+                  << "\n";
             if (result == "FAIL")
-                failures.push_back(name + " " + j.values[k] + " (" + j.labels[k] + "): " +
-                                   (o.result == "unnamed" ? "a failure that does not name the flag: "
-                                    : nanTaken        ? "NaN taken without a word" + std::string(o.detail.empty() ? "" : ": ")
-                                                      : "") +
-                                   o.detail);
+                failures.push_back(
+                    name + " " + j.values[k] + " (" + j.labels[k] + "): " +
+                    (o.result == "unnamed" ? "a failure that does not name the flag: "
+                     : nanTaken ? "NaN taken without a word" + std::string(o.detail.empty() ? "" : ": ")
+                                : "") +
+                    o.detail);
         }
     }
     std::ostringstream summary;
@@ -616,7 +631,8 @@ TEST(CommandFlagSweep, EveryNumericFlagOfEveryCommandHoldsAtEveryTypedValue) {
     for (const auto& [result, count] : counts) summary << result << " " << count << "; ";
     for (std::size_t c = 0; c < seen.size(); ++c)
         if (!seen[c] && !std::getenv("MAVO_SWEEP_COMMAND"))
-            summary << "\nholds now, its entry can go: " << kOpenFlagCases[c].flag << " " << kOpenFlagCases[c].label;
+            summary << "\nholds now, its entry can go: " << kOpenFlagCases[c].flag << " "
+                    << kOpenFlagCases[c].label;
     std::ofstream("command_flag_sweep.txt") << "flag\tvalue\ttyped\toutcome\tdetail\n"
                                             << table.str() << "\n"
                                             << summary.str() << "\n";

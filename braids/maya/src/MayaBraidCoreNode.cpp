@@ -1046,7 +1046,8 @@ void MayaBraidCoreNode::Internals::exportBraidMesh(MDataBlock& block, unsigned b
     element.setClean();
 }
 
-void MayaBraidCoreNode::Internals::exportBraidFlyAwayGuides(MDataBlock& block, unsigned b, const MObject& core) {
+void MayaBraidCoreNode::Internals::exportBraidFlyAwayGuides(MDataBlock& block, unsigned b,
+                                                            const MObject& core) {
     if (!braids->getBraid(b)) return;
     MStatus status;
     MArrayDataHandle parents = block.outputArrayValue(s_outBraidFAGuidesParent, &status);
@@ -1060,7 +1061,8 @@ void MayaBraidCoreNode::Internals::exportBraidFlyAwayGuides(MDataBlock& block, u
     std::vector<float> points;
     std::vector<std::uint32_t> counts;
     std::string unsettled;
-    braids->generateBraidFlyAwayGuides(points, counts, b, ratio, static_cast<std::uint32_t>(iterations), &unsettled);
+    braids->generateBraidFlyAwayGuides(points, counts, b, ratio, static_cast<std::uint32_t>(iterations),
+                                       &unsettled);
     if (!unsettled.empty())
         MGlobal::displayWarning((BraidWarningPrefix(core, b) + "FlyAwayGuideNumIterations " +
                                  std::to_string(iterations) + ": " + unsettled)

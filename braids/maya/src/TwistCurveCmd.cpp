@@ -69,7 +69,8 @@ MStatus MakeTwistCurvesCommand::parseArguments(const MArgList& args) {
     // The twist curve's CVs lie this far from the braid curve's: a distance that is no number would
     // make every one of them none.
     if (!std::isfinite(m_offset)) {
-        MGlobal::displayError(MString("Option '-offset' must be a finite distance, not ") + (std::isnan(m_offset) ? "nan" : "inf") + ".");
+        MGlobal::displayError(MString("Option '-offset' must be a finite distance, not ") +
+                              (std::isnan(m_offset) ? "nan" : "inf") + ".");
         return MS::kFailure;
     }
     for (const MDagPath& path : BraidCommandShapePaths(db, false)) {

@@ -775,87 +775,90 @@ MStatus YmMavoClumpCmd::buildClumpGeometry() {
                 MStatus s;
                 MObject made;
                 {
-                // The points, face vertices and texture coordinates go once the host's mesh holds them: only
-                // the counts and the texture indices are wanted still, for its UVs.
-                MPointArray vertices;
-                MIntArray connects;
-                MFloatArray us, vs;
-                if (m_parameters.radialDivisions < 1) {
-                    const Yvec3<float>* points = nullptr;
-                    const unsigned* triangles = nullptr;
-                    unsigned long numPoints = 0, numTriangles = 0;
-                    volumes.getTriangulatedIsosurface(points, triangles, numPoints, numTriangles);
-                    const double* u = volumes.computeIsosurfaceU();
-                    for (unsigned long t = 0; t < numTriangles; ++t) counts.append(3);
-                    for (unsigned long i = 0; i < 3 * numTriangles; ++i) connects.append(int(triangles[i]));
-                    uvIds = connects;
-                    for (unsigned long i = 0; i < numPoints; ++i) {
-                        vertices.append(toWorld(points[i]));
-                        us.append(u ? float(u[i]) : 0.0f);
-                        vs.append(0.0f);
-                    }
-                } else {
-                    std::vector<Yvec3<float>> points;
-                    std::vector<unsigned> quads, uvIndices;
-                    std::vector<Yvec2<float>> uvs;
-                    std::string why;
-                    if (!volumes.computeTubularMesh(points, quads, &uvs, &uvIndices,
-                                                    (unsigned long)(m_parameters.radialDivisions), tubeSegment,
-                                                    &why) &&
-                        !why.empty()) {
-                        const std::string text = "YmMavoClump: -makeTubes " +
-                                                 std::to_string(m_parameters.radialDivisions) + ": " + why +
-                                                 "; no surface made for clump " + std::to_string(k) + ".";
-                        MGlobal::displayError(MString(text.c_str()));
-                        refused = true;
-                        continue;
-                    }
-                    // Each host array is sized once and each of the tube's arrays let go once copied: the
-                    // command never holds a growing array's old and new storage, nor the tube twice over
-                    // (the weighing of the tube counts what is held here and in the host's mesh).
-                    const std::size_t sides = std::size_t(m_parameters.radialDivisions);
-                    const bool capped = sides >= 3 && !quads.empty() && points.size() % sides == 0 &&
-                                        uvs.size() == (points.size() / sides) * (sides + 1);
-                    const std::size_t quadCount = quads.size() / 4, capVertices = capped ? 2 * sides : 0;
-                    counts.setLength(unsigned(quadCount + (capped ? 2 : 0)));
-                    for (std::size_t q = 0; q < quadCount; ++q) counts[unsigned(q)] = 4;
-                    connects.setLength(unsigned(4 * quadCount + capVertices));
-                    for (std::size_t i = 0; i < 4 * quadCount; ++i) connects[unsigned(i)] = int(quads[i]);
-                    std::vector<unsigned>().swap(quads);
-                    uvIds.setLength(unsigned(uvIndices.size() + capVertices));
-                    for (std::size_t i = 0; i < uvIndices.size(); ++i) uvIds[unsigned(i)] = int(uvIndices[i]);
-                    const std::size_t uvTail = uvIndices.size();
-                    std::vector<unsigned>().swap(uvIndices);
-                    // The quads leave the two end rings open; a cap on each closes the tube, wound so that
-                    // every edge meets its opposite, on the UVs of its ring.
-                    if (capped) {
-                        const std::size_t last = points.size() / sides - 1;
-                        const unsigned firstCap = unsigned(quadCount);
-                        counts[firstCap] = int(sides);
-                        counts[firstCap + 1] = int(sides);
-                        std::size_t at = 4 * quadCount, uvAt = uvTail;
-                        for (std::size_t sd = 0; sd < sides; ++sd) {
-                            connects[unsigned(at++)] = int(sd);
-                            uvIds[unsigned(uvAt++)] = int(sd);
+                    // The points, face vertices and texture coordinates go once the host's mesh holds them:
+                    // only the counts and the texture indices are wanted still, for its UVs.
+                    MPointArray vertices;
+                    MIntArray connects;
+                    MFloatArray us, vs;
+                    if (m_parameters.radialDivisions < 1) {
+                        const Yvec3<float>* points = nullptr;
+                        const unsigned* triangles = nullptr;
+                        unsigned long numPoints = 0, numTriangles = 0;
+                        volumes.getTriangulatedIsosurface(points, triangles, numPoints, numTriangles);
+                        const double* u = volumes.computeIsosurfaceU();
+                        for (unsigned long t = 0; t < numTriangles; ++t) counts.append(3);
+                        for (unsigned long i = 0; i < 3 * numTriangles; ++i)
+                            connects.append(int(triangles[i]));
+                        uvIds = connects;
+                        for (unsigned long i = 0; i < numPoints; ++i) {
+                            vertices.append(toWorld(points[i]));
+                            us.append(u ? float(u[i]) : 0.0f);
+                            vs.append(0.0f);
                         }
-                        for (std::size_t sd = sides; sd-- > 0;) {
-                            connects[unsigned(at++)] = int(last * sides + sd);
-                            uvIds[unsigned(uvAt++)] = int(last * (sides + 1) + sd);
+                    } else {
+                        std::vector<Yvec3<float>> points;
+                        std::vector<unsigned> quads, uvIndices;
+                        std::vector<Yvec2<float>> uvs;
+                        std::string why;
+                        if (!volumes.computeTubularMesh(points, quads, &uvs, &uvIndices,
+                                                        (unsigned long)(m_parameters.radialDivisions),
+                                                        tubeSegment, &why) &&
+                            !why.empty()) {
+                            const std::string text =
+                                "YmMavoClump: -makeTubes " + std::to_string(m_parameters.radialDivisions) +
+                                ": " + why + "; no surface made for clump " + std::to_string(k) + ".";
+                            MGlobal::displayError(MString(text.c_str()));
+                            refused = true;
+                            continue;
                         }
+                        // Each host array is sized once and each of the tube's arrays let go once copied: the
+                        // command never holds a growing array's old and new storage, nor the tube twice over
+                        // (the weighing of the tube counts what is held here and in the host's mesh).
+                        const std::size_t sides = std::size_t(m_parameters.radialDivisions);
+                        const bool capped = sides >= 3 && !quads.empty() && points.size() % sides == 0 &&
+                                            uvs.size() == (points.size() / sides) * (sides + 1);
+                        const std::size_t quadCount = quads.size() / 4, capVertices = capped ? 2 * sides : 0;
+                        counts.setLength(unsigned(quadCount + (capped ? 2 : 0)));
+                        for (std::size_t q = 0; q < quadCount; ++q) counts[unsigned(q)] = 4;
+                        connects.setLength(unsigned(4 * quadCount + capVertices));
+                        for (std::size_t i = 0; i < 4 * quadCount; ++i) connects[unsigned(i)] = int(quads[i]);
+                        std::vector<unsigned>().swap(quads);
+                        uvIds.setLength(unsigned(uvIndices.size() + capVertices));
+                        for (std::size_t i = 0; i < uvIndices.size(); ++i)
+                            uvIds[unsigned(i)] = int(uvIndices[i]);
+                        const std::size_t uvTail = uvIndices.size();
+                        std::vector<unsigned>().swap(uvIndices);
+                        // The quads leave the two end rings open; a cap on each closes the tube, wound so
+                        // that every edge meets its opposite, on the UVs of its ring.
+                        if (capped) {
+                            const std::size_t last = points.size() / sides - 1;
+                            const unsigned firstCap = unsigned(quadCount);
+                            counts[firstCap] = int(sides);
+                            counts[firstCap + 1] = int(sides);
+                            std::size_t at = 4 * quadCount, uvAt = uvTail;
+                            for (std::size_t sd = 0; sd < sides; ++sd) {
+                                connects[unsigned(at++)] = int(sd);
+                                uvIds[unsigned(uvAt++)] = int(sd);
+                            }
+                            for (std::size_t sd = sides; sd-- > 0;) {
+                                connects[unsigned(at++)] = int(last * sides + sd);
+                                uvIds[unsigned(uvAt++)] = int(last * (sides + 1) + sd);
+                            }
+                        }
+                        vertices.setLength(unsigned(points.size()));
+                        for (std::size_t i = 0; i < points.size(); ++i)
+                            vertices[unsigned(i)] = toWorld(points[i]);
+                        std::vector<Yvec3<float>>().swap(points);
+                        us.setLength(unsigned(uvs.size()));
+                        vs.setLength(unsigned(uvs.size()));
+                        for (std::size_t i = 0; i < uvs.size(); ++i) {
+                            us[unsigned(i)] = uvs[i].x;
+                            vs[unsigned(i)] = uvs[i].y;
+                        }
+                        std::vector<Yvec2<float>>().swap(uvs);
                     }
-                    vertices.setLength(unsigned(points.size()));
-                    for (std::size_t i = 0; i < points.size(); ++i) vertices[unsigned(i)] = toWorld(points[i]);
-                    std::vector<Yvec3<float>>().swap(points);
-                    us.setLength(unsigned(uvs.size()));
-                    vs.setLength(unsigned(uvs.size()));
-                    for (std::size_t i = 0; i < uvs.size(); ++i) {
-                        us[unsigned(i)] = uvs[i].x;
-                        vs[unsigned(i)] = uvs[i].y;
-                    }
-                    std::vector<Yvec2<float>>().swap(uvs);
-                }
-                made = mesh.create(int(vertices.length()), int(counts.length()), vertices, counts, connects, us, vs,
-                                   MObject::kNullObj, &s);
+                    made = mesh.create(int(vertices.length()), int(counts.length()), vertices, counts,
+                                       connects, us, vs, MObject::kNullObj, &s);
                 }
                 if (s && !made.isNull()) mesh.assignUVs(counts, uvIds);
                 if (!s || made.isNull()) {
@@ -1038,7 +1041,8 @@ MStatus YmMavoClumpCmd::clumpFractionOfStrands(double fraction, int cvsPerCurve,
     const auto noCurves = [&] {
         std::ostringstream text;
         text << "YmMavoClump: no clump curves made from -clumpFractionOfStrands " << fraction
-             << ", -minimumStrandLength " << minimumStrandLength << " and -numCvsOnCurves " << cvsPerCurve << ".";
+             << ", -minimumStrandLength " << minimumStrandLength << " and -numCvsOnCurves " << cvsPerCurve
+             << ".";
         MGlobal::displayError(MString(text.str().c_str()));
         return MStatus::kFailure;
     };

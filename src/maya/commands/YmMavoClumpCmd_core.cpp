@@ -99,7 +99,8 @@ public:
         int v = 0;
         if (!f.isSet(flag) || !f.getInt(flag, 0, v)) return true;
         if (v < 0) {
-            m.errors.push_back("The count of " + std::string(flag) + " cannot be negative: " + std::to_string(v));
+            m.errors.push_back("The count of " + std::string(flag) +
+                               " cannot be negative: " + std::to_string(v));
             return false;
         }
         value = std::uint32_t(v);
@@ -112,10 +113,15 @@ public:
             if (!f.isSet(flag.shortName)) continue;
             for (unsigned i = 0; i < flag.arguments.size(); ++i) {
                 double v = 0.0;
-                if (flag.arguments[i] != ArgType::kDouble || !f.getDouble(flag.shortName, i, v) || std::isfinite(v))
+                if (flag.arguments[i] != ArgType::kDouble || !f.getDouble(flag.shortName, i, v) ||
+                    std::isfinite(v))
                     continue;
-                m.errors.push_back(std::string("The value of ") + flag.longName + " must be a finite number, not " +
-                                   (std::isnan(v) ? "nan" : v > 0 ? "inf" : "-inf") + ".");
+                m.errors.push_back(std::string("The value of ") + flag.longName +
+                                   " must be a finite number, not " +
+                                   (std::isnan(v) ? "nan"
+                                    : v > 0       ? "inf"
+                                                  : "-inf") +
+                                   ".");
                 return false;
             }
         }

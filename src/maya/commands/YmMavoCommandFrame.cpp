@@ -8,8 +8,8 @@
 
 #include <cmath>
 #include <cstring>
-#include <sstream>
 #include <ostream>
+#include <sstream>
 
 #include "YMavoMsg.h"
 #include "YmMavoFurNode.h"
@@ -109,7 +109,8 @@ bool yMavoFlagNumberFits(const MString& command, const char* flag, double value,
     return false;
 }
 
-bool yMavoRealFlagsAreNumbers(const MString& command, const MArgDatabase& db, std::initializer_list<const char*> flags) {
+bool yMavoRealFlagsAreNumbers(const MString& command, const MArgDatabase& db,
+                              std::initializer_list<const char*> flags) {
     for (const char* flag : flags) {
         if (!db.isFlagSet(flag)) continue;
         for (unsigned i = 0; i < 3; ++i) {

@@ -68,7 +68,8 @@ bool yMavoFlagNumberFits(const MString& command, const char* flag, double value,
 /// arguments) is a number: none of them has a meaning for NaN, and the first NaN is refused with an
 /// error naming the command and the flag. (An infinity stays for the commands to weigh: some take it as
 /// beyond every count.)
-bool yMavoRealFlagsAreNumbers(const MString& command, const MArgDatabase& db, std::initializer_list<const char*> flags);
+bool yMavoRealFlagsAreNumbers(const MString& command, const MArgDatabase& db,
+                              std::initializer_list<const char*> flags);
 
 /// "<command> -- <text>" at error, warning or information level on the message stream.
 void yMavoCommandError(const MString& command, const std::string& text);

@@ -1,26 +1,25 @@
 #include "YmMavoCreateCmd.h"
 
 #include <maya/MArgDatabase.h>
-#include <maya/MFileObject.h>
-#include <maya/MFnNurbsCurve.h>
-#include <maya/MMatrix.h>
-#include <maya/MPointArray.h>
-#include <maya/MStringArray.h>
 #include <maya/MDagPath.h>
+#include <maya/MFileObject.h>
 #include <maya/MFnDagNode.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MFnMesh.h>
 #include <maya/MFnNumericAttribute.h>
 #include <maya/MFnNumericData.h>
+#include <maya/MFnNurbsCurve.h>
 #include <maya/MGlobal.h>
+#include <maya/MMatrix.h>
 #include <maya/MPlug.h>
-
+#include <maya/MPointArray.h>
+#include <maya/MStringArray.h>
 #include <ymaya/Ymaya.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -32,13 +31,13 @@
 #include "YMavoFur.h"
 #include "YMavoFurGrowth.h"
 #include "YMavoMsg.h"
+#include "YMavoSubdPartition.h"
 #include "YMavoVertex.h"
-#include "YmMavoHelpers.h"
-#include "YmMavoText.h"
 #include "YmMavoCommandFrame.h"
 #include "YmMavoCreateCmd_proxy.h"
-#include "YMavoSubdPartition.h"
 #include "YmMavoFurNode.h"
+#include "YmMavoHelpers.h"
+#include "YmMavoText.h"
 
 const MString YmMavoCreateCmd::cmdString("ymMavoCreate");
 
@@ -209,7 +208,8 @@ MStatus YmMavoCreateCmd::parseArguments(const MArgList& args) {
             return MS::kFailure;
         }
         YMAVO_REPORT_STATUS(db.getFlagArgument("-maxRerootDistance", 0, m_maxRerootDistance));
-        if (!yMavoFlagNumberFits(cmdString, "-maxRerootDistance", m_maxRerootDistance, 0.0)) return MS::kFailure;
+        if (!yMavoFlagNumberFits(cmdString, "-maxRerootDistance", m_maxRerootDistance, 0.0))
+            return MS::kFailure;
     }
     if (db.isFlagSet("-shuffleSrcStrands")) {
         if (m_operation != kProxy) {
@@ -244,8 +244,8 @@ MStatus YmMavoCreateCmd::doIt(const MArgList& args) {
             if (status && m_operation == kFromAbc) status = addStrandsFromAbcFile();
             if (status && m_operation == kFromUsd) status = addStrandsFromUsdFile();
         } catch (const std::exception& e) {
-            yMavoCommandError(cmdString, std::string("The fur could not be made (") + e.what() +
-                                             "); nothing was created.");
+            yMavoCommandError(
+                cmdString, std::string("The fur could not be made (") + e.what() + "); nothing was created.");
             status = MS::kFailure;
         }
         if (!status) YMAVO_REPORT_STATUS(undoIt());
@@ -453,8 +453,10 @@ MStatus YmMavoCreateCmd::addStrandsFromSelectedCurves() {
     std::string why;
     if (std::size_t(curves.length()) > YMavoFurGrowth::maxStrands(std::size_t(std::max(m_cvsPerStrand, 1))))
         why = "a groom of that vertex count holds at most " +
-              std::to_string(YMavoFurGrowth::maxStrands(std::size_t(std::max(m_cvsPerStrand, 1)))) + " strands.";
-    const std::uint64_t rebuiltBytes = std::uint64_t(curves.length()) * std::uint64_t(m_cvsPerStrand) * (32 + 8);
+              std::to_string(YMavoFurGrowth::maxStrands(std::size_t(std::max(m_cvsPerStrand, 1)))) +
+              " strands.";
+    const std::uint64_t rebuiltBytes =
+        std::uint64_t(curves.length()) * std::uint64_t(m_cvsPerStrand) * (32 + 8);
     if (!why.empty() || !YMavoFurGrowth::fitsNode(std::size_t(std::max(m_cvsPerStrand, 1)), curves.length(),
                                                   rebuiltBytes, YMavoFurGrowth::processMemoryBound(), why)) {
         yMavoCommandError(cmdString, (cvsGiven ? "-cvsPerStrand " : "The curves' CV count ") +

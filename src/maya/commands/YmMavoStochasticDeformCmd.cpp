@@ -64,8 +64,8 @@ MStatus YmMavoStochasticDeformCmd::parseArguments(const MArgList& args) {
         for (const double m : {m_magnitudeOrthogonal, m_magnitudeTangential})
             if (!(std::fabs(m) <= kMaxMagnitude)) {
                 std::ostringstream text;
-                text << "-magnitude " << m << ": a magnitude must be a finite number of at most " << kMaxMagnitude
-                     << " either way.";
+                text << "-magnitude " << m << ": a magnitude must be a finite number of at most "
+                     << kMaxMagnitude << " either way.";
                 yMavoCommandError(cmdString, text.str());
                 return MS::kFailure;
             }

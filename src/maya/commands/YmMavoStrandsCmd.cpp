@@ -1,5 +1,4 @@
 #include "YmMavoStrandsCmd.h"
-#include "YmMavoCommandFrame.h"
 
 #include <maya/MArgDatabase.h>
 #include <maya/MDagPath.h>
@@ -23,6 +22,7 @@
 #include "YMavoMsg.h"
 #include "YMavoStrand.h"
 #include "YMavoStrandOperations.h"
+#include "YmMavoCommandFrame.h"
 #include "YmMavoFurNode.h"
 
 using namespace YMavoStrandOperations;

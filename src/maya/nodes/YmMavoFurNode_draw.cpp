@@ -17,12 +17,12 @@
 #include "YGLMavoFur.h"
 #include "YGLMavoMatrixScope.h"
 #include "YGLMavoStrandsVBO.h"
-#include "YmGLMavoFur.h"
 #include "YMavoMsg.h"
-#include "YmMavoLightManager.h"
-#include "YmMavoFurNode.h"
+#include "YmGLMavoFur.h"
 #include "YmMavoDrawMatrices.h"
+#include "YmMavoFurNode.h"
 #include "YmMavoFurNodeDraw.h"
+#include "YmMavoLightManager.h"
 #include "YmMavoViewPointer.h"
 
 namespace {
@@ -68,7 +68,8 @@ void pullUpToDate(YmMavoFurNode& node) {
         MPlug(self, YmMavoFurNode::ca_updateFromPaintMeshes).asBool();
         MPlug(self, YmMavoFurNode::ca_updateFromSkinMeshes).asBool();
     } catch (const std::exception& e) {
-        yMavoMsg << yMavoWarn << "YmMavoFurNode [" << node.name().asChar() << "]: the groom could not be brought up to date for the draw (" << e.what()
+        yMavoMsg << yMavoWarn << "YmMavoFurNode [" << node.name().asChar()
+                 << "]: the groom could not be brought up to date for the draw (" << e.what()
                  << "); it is drawn as it stands." << std::endl;
     }
 }
