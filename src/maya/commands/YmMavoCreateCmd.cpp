@@ -1,19 +1,20 @@
 #include "YmMavoCreateCmd.h"
 
 #include <maya/MArgDatabase.h>
-#include <maya/MDagPath.h>
 #include <maya/MFileObject.h>
+#include <maya/MFnNurbsCurve.h>
+#include <maya/MMatrix.h>
+#include <maya/MPointArray.h>
+#include <maya/MStringArray.h>
+#include <maya/MDagPath.h>
 #include <maya/MFnDagNode.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MFnMesh.h>
 #include <maya/MFnNumericAttribute.h>
 #include <maya/MFnNumericData.h>
-#include <maya/MFnNurbsCurve.h>
 #include <maya/MGlobal.h>
-#include <maya/MMatrix.h>
 #include <maya/MPlug.h>
-#include <maya/MPointArray.h>
-#include <maya/MStringArray.h>
+
 #include <ymaya/Ymaya.h>
 
 #include <algorithm>
@@ -31,13 +32,13 @@
 #include "YMavoFur.h"
 #include "YMavoFurGrowth.h"
 #include "YMavoMsg.h"
-#include "YMavoSubdPartition.h"
 #include "YMavoVertex.h"
-#include "YmMavoCommandFrame.h"
-#include "YmMavoCreateCmd_proxy.h"
-#include "YmMavoFurNode.h"
 #include "YmMavoHelpers.h"
 #include "YmMavoText.h"
+#include "YmMavoCommandFrame.h"
+#include "YmMavoCreateCmd_proxy.h"
+#include "YMavoSubdPartition.h"
+#include "YmMavoFurNode.h"
 
 const MString YmMavoCreateCmd::cmdString("ymMavoCreate");
 

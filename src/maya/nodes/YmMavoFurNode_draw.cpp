@@ -19,10 +19,10 @@
 #include "YGLMavoStrandsVBO.h"
 #include "YMavoMsg.h"
 #include "YmGLMavoFur.h"
-#include "YmMavoDrawMatrices.h"
-#include "YmMavoFurNode.h"
-#include "YmMavoFurNodeDraw.h"
 #include "YmMavoLightManager.h"
+#include "YmMavoFurNode.h"
+#include "YmMavoDrawMatrices.h"
+#include "YmMavoFurNodeDraw.h"
 #include "YmMavoViewPointer.h"
 
 namespace {
