@@ -538,8 +538,9 @@ bool BraidSet::computeBraidFibers(FiberBundle& bundle, FibersGenerator& generato
     return true;
 }
 
-void BraidSet::generateBraidFlyAwayGuides(std::vector<float>& guidePoints, std::vector<std::uint32_t>& guideCounts,
-                                          std::uint64_t index, float ratio, std::uint32_t iterations) const {
+void BraidSet::generateBraidFlyAwayGuides(std::vector<float>& guidePoints,
+                                          std::vector<std::uint32_t>& guideCounts, std::uint64_t index,
+                                          float ratio, std::uint32_t iterations, std::string* why) const {
     guidePoints.clear();
     guideCounts.clear();
     const SingleBraidData* b = getBraid(index);
@@ -551,7 +552,7 @@ void BraidSet::generateBraidFlyAwayGuides(std::vector<float>& guidePoints, std::
     computeBraidFibers(bundle, generator, index, reference ? std::uint32_t(FibersInReferencePose) : 0u);
     std::vector<FlyAwayTopo> runs;
     ExtractFlyAways(runs, bundle);
-    ComputeFlyAwayClumps(runs, bundle, ratio, iterations);
+    ComputeFlyAwayClumps(runs, bundle, ratio, iterations, why);
     if (reference) {
         generator.setFlyAwayMaskEnabled(false);
         computeBraidFibers(bundle, generator, index, 0);

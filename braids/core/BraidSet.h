@@ -184,9 +184,11 @@ public:
     /// One guide curve per fly-away clump of slot `index` (3 floats a point, a point count per
     /// guide): the runs listed and clumped (`ratio` clumps per run, `iterations` k-means passes)
     /// on the reference pose when the topology is locked and the reference curve usable, then the
-    /// guides taken from the current pose; otherwise all on the current pose.
+    /// guides taken from the current pose; otherwise all on the current pose. `why`, when given, says
+    /// when the work bound stopped the clumping before it settled (ComputeFlyAwayClumps).
     void generateBraidFlyAwayGuides(std::vector<float>& guidePoints, std::vector<std::uint32_t>& guideCounts,
-                                    std::uint64_t index, float ratio, std::uint32_t iterations) const;
+                                    std::uint64_t index, float ratio, std::uint32_t iterations,
+                                    std::string* why = nullptr) const;
 
     /// Binds guides (3 floats a point, `guideCounts` points each) to the fly-aways of slot `index`
     /// on the reference pose: clears the braid's bindings, then with the topology locked and a

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "core/BVH.h"
 #include "core/BraidRandom.h"
@@ -192,8 +193,32 @@ void ComputeFlyAwayBasis(double (*basis)[6], const FlyAwayTopo* runs, std::size_
 
 namespace {
 
+// A k-means pass's costs, in picoseconds of one core, as measured on the fly-away runs of ordinary
+// braids: a run's feature read, its assignment and its share of the sums; each level of the
+// nearest-centroid descent; a centroid's share of the tree built over them, per level.
+constexpr double kRunPassPicoseconds = 20000.0;
+constexpr double kRunLevelPicoseconds = 15000.0;
+constexpr double kCentroidPassPicoseconds = 50000.0;
+
+// The clumps one strand's runs ask for at `ratio`: one at the least.
+std::size_t ClumpCount(std::size_t n, float ratio) {
+    const float product = ratio * static_cast<float>(n);
+    return std::max<std::size_t>(1, product >= 1 ? static_cast<std::size_t>(product) : 0);
+}
+
+// The work of one k-means pass over a strand's n runs into k clumps, in picoseconds of one core: the
+// tree over the centroids built, each run's nearest centroid found through it (a descent of log2 k
+// levels) and the sums taken.
+std::uint64_t PassWork(std::size_t n, std::size_t k) {
+    const double levels = std::log2(static_cast<double>(k) + 1.0) + 1.0;
+    const double ps = static_cast<double>(n) * (kRunPassPicoseconds + kRunLevelPicoseconds * levels) +
+                      static_cast<double>(k) * kCentroidPassPicoseconds * levels;
+    return ps >= 1.8e19 ? UINT64_MAX : static_cast<std::uint64_t>(ps);
+}
+
 std::uint32_t ComputeFlyAwayClumpIds(std::uint32_t* ids, std::uint64_t& state, const FlyAwayTopo* runs,
-                                     std::size_t n, const FiberBundle& b, float ratio, std::uint32_t iterations) {
+                                     std::size_t n, const FiberBundle& b, float ratio,
+                                     std::uint32_t iterations, bool& converged) {
     double basis[3][6];
     ComputeFlyAwayBasis(basis, runs, n, b);
     std::vector<double> features(3 * n);
@@ -206,8 +231,7 @@ std::uint32_t ComputeFlyAwayClumpIds(std::uint32_t* ids, std::uint64_t& state, c
             features[3 * i + k] = d;
         }
     }
-    const float product = ratio * static_cast<float>(n);
-    const std::size_t k = std::max<std::size_t>(1, product >= 1 ? static_cast<std::size_t>(product) : 0);
+    const std::size_t k = ClumpCount(n, ratio);
     std::vector<double> centroids(3 * k);
     std::vector<bool> alive(k, true);
     const std::size_t small = n / k, extra = n % k;
@@ -221,6 +245,7 @@ std::uint32_t ComputeFlyAwayClumpIds(std::uint32_t* ids, std::uint64_t& state, c
     std::vector<std::int64_t> member(n, -1);
     std::vector<std::size_t> order;  // alive centroids, front-compacted
     BVH bvh;
+    converged = false;
     for (std::uint32_t it = 0; it < iterations; ++it) {
         order.clear();
         for (std::size_t c = 0; c < k; ++c)
@@ -231,10 +256,19 @@ std::uint32_t ComputeFlyAwayClumpIds(std::uint32_t* ids, std::uint64_t& state, c
         const auto* pts = reinterpret_cast<const double(*)[3]>(compact.data());
         BVHBuildFromPoints(bvh, pts, order.size(), 16);
         const long long numRuns = static_cast<long long>(n);
-#pragma omp parallel for schedule(static)
+        long long changed = 0;
+#pragma omp parallel for schedule(static) reduction(+ : changed)
         for (long long i = 0; i < numRuns; ++i) {
             const std::int64_t j = BVHNearestPoint(bvh, pts, &features[3 * std::size_t(i)]);
-            member[i] = j >= 0 ? static_cast<std::int64_t>(order[static_cast<std::size_t>(j)]) : -1;
+            const std::int64_t c =
+                j >= 0 ? static_cast<std::int64_t>(order[static_cast<std::size_t>(j)]) : -1;
+            if (c != member[i]) ++changed;
+            member[i] = c;
+        }
+        // The same assignment gives the same centroids: every later pass would repeat this one.
+        if (changed == 0 && it > 0) {
+            converged = true;
+            break;
         }
         std::vector<double> sums(3 * k, 0.0);
         std::vector<std::size_t> counts(k, 0);
@@ -300,25 +334,53 @@ void GenerateGuideCurves(std::vector<float>& cvs, std::vector<std::uint32_t>& co
 }
 
 std::uint32_t ComputeFlyAwayClumps(std::vector<FlyAwayTopo>& runs, const FiberBundle& bundle, float ratio,
-                                   std::uint32_t iterations) {
+                                   std::uint32_t iterations, std::string* why, std::uint64_t maxWork) {
     // Every loop ends: no pass is taken as one, and more clumps than runs as one per run.
     iterations = std::max<std::uint32_t>(iterations, 1);
     if (!(ratio <= 1.0f)) ratio = 1.0f;
     if (runs.empty() || !bundle.positions) return 0;
+    // The passes the operation's work bound holds: each pass costs every strand's runs, so the strands
+    // that have not settled yet all stop after the same pass.
+    const auto strandEnd = [&](std::size_t first) {
+        const std::uint32_t strand = runs[first].fiberId & 0xff;
+        std::size_t last = first + 1;
+        while (last < runs.size() && (runs[last].fiberId & 0xff) == strand) ++last;
+        return last;
+    };
+    std::uint64_t passWork = 0;
+    for (std::size_t first = 0; first < runs.size();) {
+        const std::size_t last = strandEnd(first);
+        const std::uint64_t w = PassWork(last - first, ClumpCount(last - first, ratio));
+        passWork = passWork > UINT64_MAX - w ? UINT64_MAX : passWork + w;
+        first = last;
+    }
+    const std::uint64_t affordable =
+        std::max<std::uint64_t>(1, maxWork / std::max<std::uint64_t>(passWork, 1));
+    const std::uint32_t asked = iterations;
+    iterations = static_cast<std::uint32_t>(std::min<std::uint64_t>(iterations, affordable));
+    bool unsettled = false;
     std::uint64_t state = 305419896;
     std::uint32_t total = 0;
     std::vector<std::uint32_t> ids;
     for (std::size_t first = 0; first < runs.size();) {
-        const std::uint32_t strand = runs[first].fiberId & 0xff;
-        std::size_t last = first + 1;
-        while (last < runs.size() && (runs[last].fiberId & 0xff) == strand) ++last;
+        const std::size_t last = strandEnd(first);
         ids.resize(last - first);
-        const std::uint32_t k = ComputeFlyAwayClumpIds(ids.data(), state, runs.data() + first, last - first, bundle,
-                                                       ratio, iterations);
+        bool converged = false;
+        const std::uint32_t k = ComputeFlyAwayClumpIds(ids.data(), state, runs.data() + first, last - first,
+                                                       bundle, ratio, iterations, converged);
+        if (!converged && iterations < asked) unsettled = true;
         for (std::size_t i = first; i < last; ++i)
             runs[i].clumpId = ids[i - first] == 0xffffffffu ? -1 : static_cast<std::int32_t>(ids[i - first] + total);
         total += k;
         first = last;
+    }
+    if (unsettled && why) {
+        // Picoseconds of one core, given in nanoseconds.
+        *why = std::to_string(asked) + " k-means passes over " + std::to_string(runs.size()) +
+               " fly-away runs would take " + std::to_string(passWork / 1000u) +
+               " ns of one core each, past the " + std::to_string(maxWork / 1000u) +
+               " ns one operation may take; the clumps stopped after " + std::to_string(iterations) +
+               " passes, before they settled";
     }
     return total;
 }

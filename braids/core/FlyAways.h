@@ -4,7 +4,10 @@
 // directions of each run's root and tip).
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
+
+#include "core/BoundScale.h"
 
 namespace orvo::trelix {
 
@@ -27,11 +30,15 @@ struct FlyAwayTopo {
 /// A bundle without a mask has none.
 void ExtractFlyAways(std::vector<FlyAwayTopo>& out, const FiberBundle& bundle);
 
-/// Clumps the runs of each strand (ratio clumps per run, k-means over `iterations` passes) and
-/// returns the number of clumps; ids are global, contiguous per strand. A ratio above 1 counts as
-/// 1 and 0 iterations as 1.
+/// Clumps the runs of each strand (ratio clumps per run, k-means over `iterations` passes, a strand's
+/// passes ending early once its assignment no longer changes) and returns the number of clumps; ids
+/// are global, contiguous per strand. A ratio above 1 counts as 1 and 0 iterations as 1. The passes
+/// are also bounded by the operation work bound (kMaxOperationWork): when that bound stopped a
+/// strand before it settled, `why` (when given) says so, naming the passes, the runs and the work.
+/// `maxWork` is that bound in picoseconds of one core.
 std::uint32_t ComputeFlyAwayClumps(std::vector<FlyAwayTopo>& runs, const FiberBundle& bundle, float ratio,
-                                   std::uint32_t iterations);
+                                   std::uint32_t iterations, std::string* why = nullptr,
+                                   std::uint64_t maxWork = kMaxOperationWork);
 
 /// One guide curve per clump (the largest clump id + 1 of them): the positions of the clump's
 /// longest run (the first in list order on ties), 3 floats a point, and each guide's point count.

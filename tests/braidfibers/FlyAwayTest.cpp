@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <Eigen/Eigenvalues>
+#include <algorithm>
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "core/FiberBundle.h"
@@ -216,6 +218,55 @@ TEST(FlyAways, GuidesAreTheLongestRunOfEachClump) {
     GenerateGuideCurves(cvs, counts, runs, b);
     EXPECT_TRUE(cvs.empty());
     EXPECT_TRUE(counts.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A strand of `n` one-run fibers whose roots and tips are scattered at random (a fixed seed).
+void ScatteredRuns(FiberBundle& b, std::vector<FlyAwayTopo>& runs, std::size_t n) {
+    const std::size_t fibers[1] = {n}, samples[1] = {4};
+    b.setBundleSize(1, fibers, samples, 0x27);
+    std::fill(b.attributeStorage.begin(), b.attributeStorage.end(), 0.0f);
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> at(-1.0f, 1.0f);
+    runs.clear();
+    for (std::size_t f = 0; f < n; ++f) {
+        const float root[3] = {at(random), at(random), at(random)},
+                    tip[3] = {at(random), at(random), at(random)};
+        AddRun(b, runs, 0, f, root, tip);
+    }
+}
+
+// Any count of passes the user types ends once the assignment no longer changes, with the clumps of
+// the last pass that changed it; the work bound stops a clumping that has not settled, and says so.
+TEST(FlyAways, ClumpingEndsOnceSettledOrAtTheWorkBound) {
+    FiberBundle b;
+    std::vector<FlyAwayTopo> runs;
+    ScatteredRuns(b, runs, 20000);
+    std::vector<FlyAwayTopo> most = runs, hundreds = runs;
+    std::string why;
+    const std::uint32_t k = ComputeFlyAwayClumps(most, b, 0.05f, 0xffffffffu, &why);
+    EXPECT_EQ(why, "");
+    EXPECT_EQ(ComputeFlyAwayClumps(hundreds, b, 0.05f, 5000), k);
+    EXPECT_TRUE(Same(most, hundreds));
+
+    // A bound of a little over two passes' work: the clumps of two passes, and the reason.
+    std::vector<FlyAwayTopo> bounded = runs, two = runs;
+    std::string bound;
+    ComputeFlyAwayClumps(bounded, b, 0.05f, 0xffffffffu, &bound, 1);
+    const std::string prefix = "4294967295 k-means passes over 20000 fly-away runs would take ";
+    ASSERT_EQ(bound.substr(0, prefix.size()), prefix) << bound;
+    const std::uint64_t perPass = std::stoull(bound.substr(prefix.size())) * 1000u;
+    bound.clear();
+    ComputeFlyAwayClumps(bounded, b, 0.05f, 0xffffffffu, &bound, 2 * perPass + perPass / 2);
+    EXPECT_NE(bound.find("the clumps stopped after 2 passes, before they settled"), std::string::npos)
+        << bound;
+    std::string none;
+    ComputeFlyAwayClumps(two, b, 0.05f, 2, &none);
+    EXPECT_EQ(none, "");
+    EXPECT_TRUE(Same(bounded, two));
 }
 
 }  // namespace

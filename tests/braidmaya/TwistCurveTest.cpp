@@ -190,6 +190,17 @@ TEST_F(TwistCurves, TheMakeCommandAddsASiblingTwistCurveNamedAfterItsBraidCurve)
     EXPECT_TRUE(mayasim::findNode("curve1_twist1").isNull()) << "redo makes no second curve";
 }
 
+// An offset that is no distance is refused by its flag and makes no curve; an ordinary one still does.
+TEST_F(TwistCurves, TheMakeCommandRefusesAnOffsetThatIsNoDistance) {
+    makeCurve("curve1");
+    mayasim::clearMessages();
+    EXPECT_FALSE(mel("ymMavoMakeTwistCurvesFromBraid -offset nan curve1Shape"));
+    ASSERT_FALSE(errors().empty());
+    EXPECT_EQ(errors().back(), "Option '-offset' must be a finite distance, not nan.");
+    EXPECT_TRUE(mayasim::findNode("curve1_twist").isNull());
+    EXPECT_EQ(melStrings("ymMavoMakeTwistCurvesFromBraid -offset -2 curve1Shape").length(), 1u);
+}
+
 TEST_F(TwistCurves, TheCommandsSayWhatTheyNeed) {
     MObject core = makeCore();
     makeCurve("curve1");

@@ -254,6 +254,38 @@ TEST(ClumpCmdFlags, ParametersAreReadOnlyWithTheirOperations) {
     EXPECT_EQ(r.p.clumpIndex, 4);
 }
 
+// A number no flag can take (not finite), and a negative count, refused by the flag it was typed for
+// before any operation runs; the same flags with ordinary values are read.
+TEST(ClumpCmdFlags, ANumberThatIsNoneAndANegativeCountAreRefusedByTheirFlag) {
+    const struct {
+        std::map<std::string, std::vector<std::string>> flags;
+        const char* error;
+    } rows[] = {
+        {{{"-dc", {"6"}}, {"-r", {"nan"}}}, "The value of -radius must be a finite number, not nan."},
+        {{{"-dc", {"6"}}, {"-rtb", {"nan"}}}, "The value of -rootTipBias must be a finite number, not nan."},
+        {{{"-djc", {"6"}}, {"-rtb", {"inf"}}}, "The value of -rootTipBias must be a finite number, not inf."},
+        {{{"-ejc", {}}, {"-slt", {"nan"}}},
+         "The value of -strandLengthThreshold must be a finite number, not nan."},
+        {{{"-bac", {}}, {"-slt", {"nan"}}},
+         "The value of -strandLengthThreshold must be a finite number, not nan."},
+        {{{"-bas", {}}, {"-mt", {"nan", "8"}}}, "The value of -makeTubes must be a finite number, not nan."},
+        {{{"-jtr", {"0", "-inf"}}}, "The value of -jitterClumpStrands must be a finite number, not -inf."},
+        {{{"-edc", {"nan"}}}, "The value of -editClumpsWithinRadius must be a finite number, not nan."},
+        {{{"-dc", {"-1"}}}, "The count of -dc cannot be negative: -1"},
+        {{{"-djc", {"-2147483648"}}}, "The count of -djc cannot be negative: -2147483648"},
+    };
+    for (const auto& row : rows) {
+        const Parsed r = parse(row.flags);
+        EXPECT_FALSE(r.ok) << row.error;
+        EXPECT_EQ(r.m.errors, std::vector<std::string>{row.error});
+    }
+    const Parsed r = parse({{"-dc", {"6"}}, {"-r", {"0.5"}}, {"-rtb", {"0.25"}}});
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.p.clumpCount, 6u);
+    EXPECT_EQ(r.p.radius, 0.5);
+    EXPECT_EQ(r.p.rootTipBias, 0.25);
+}
+
 TEST(ClumpCmdFlags, CurveOperationsAreTheOnesThatTargetClumpCurves) {
     std::set<int> curves;
     for (int op = 0; op <= 33; ++op)

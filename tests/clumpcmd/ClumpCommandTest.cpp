@@ -1182,6 +1182,55 @@ TEST_F(ClumpCommandTest, ClumpSurfacesAreClosedMeshes) {
     EXPECT_EQ(meshes(), before + 1);
 }
 
+// A tube is weighed as the command and the host hold it at the command's peak, while the host builds its
+// mesh from the command's arrays. Under an address-space limit of 2 GiB beyond what the child holds and
+// its threads' heaps (which the tube, built on one thread, leaves to it: about 3.2 GB in all), a tube of
+// 15.5 million ring vertices, just past what fits (the arrays the command and the host hold take about 230
+// bytes a vertex, 3.6 GB), is refused with an error naming the flag and the need; weighed at 124 bytes a
+// vertex before, it was admitted and the command ran out of memory part way. One of 5.4 million (about
+// 1.25 GB) is admitted and built.
+TEST_F(ClumpCommandTest, ATubeIsWeighedAsTheCommandAndTheHostHoldItAtItsPeak) {
+    YMavoStrandAttributes::Attribute<int>* attr = YMavoClump::GetAttrClumpId(groom(), "ClumpID");
+    ASSERT_NE(attr, nullptr);
+    attr->values().assign(groom().numStrands(), -1);
+    for (const YMavoStrand* s : groom().strands())
+        attr->values()[s->index()] = s->vertices()[0].x < 0.5f ? 0 : 2;
+    MCommandResult r;
+    ASSERT_TRUE(clump(shapeName(), "-buildSurface 99 -makeTubes 0 8", r)) << errors();
+    MStringArray names;
+    MSelectionList list;
+    MDagPath path;
+    ASSERT_TRUE(r.getResult(names) && names.length() == 1 && list.add(names[0]) && list.getDagPath(0, path) &&
+                path.extendToShape());
+    const long rings = MFnMesh(path).numVertices() / 8;
+    ASSERT_GE(rings, 2);
+    const std::size_t before = ls("mesh").size();
+    const auto hostErrors = [] {
+        std::string all;
+        for (const std::string& e : mayasim::messageTexts(mayasim::MessageKind::Error)) all += e + "\n";
+        return all;
+    };
+    // Exits 0 when the tube of `vertices` ring vertices is made (`fits`) or refused by name (otherwise).
+    const auto tube = [&](long vertices, bool fits) {
+        const long sides = vertices / rings;
+        if (!mavotest::limitAddressSpace(std::uint64_t(2) << 30)) std::_Exit(4);
+        mayasim::clearMessages();
+        const bool made = clump(shapeName(), "-buildSurface 99 -makeTubes 0 " + std::to_string(sides));
+        const std::string refusal = "YmMavoClump: -makeTubes " + std::to_string(sides) + ": a tube of " +
+                                    std::to_string(sides) + " sides over " + std::to_string(rings) +
+                                    " rings needs ";
+        const bool named = hostErrors().find(refusal) != std::string::npos;
+        const std::size_t meshes = ls("mesh").size();
+        if (fits ? made && meshes == before + 1 : !made && named && meshes == before) std::_Exit(0);
+        std::fprintf(stderr, "%s %ld sides: made %d, %zu meshes: %s\n", fits ? "not made" : "not refused",
+                     sides, int(made), meshes, hostErrors().c_str());
+        std::_Exit(5);
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(tube(15500000, false), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(tube(5400000, true), testing::ExitedWithCode(0), "");
+}
+
 TEST_F(ClumpSetTest, EmptySetGroupsAreRemovedUndoablyAndGroupsInUseStay) {
     const Network n = network();
     // One clump curve in set 0: the group is in use.

@@ -331,9 +331,10 @@ TEST_F(CreateFromElsewhereTest, ARefusalAfterTheFurNodeWasMadeLeavesTheSceneAsIt
     const std::string notAlembic = sceneFile("not-alembic.abc");
     std::ofstream(notAlembic) << "not an archive";
     const std::string fromUsd = "ymMavoCreate -cmu -usd \"" + usd + "\"";
+    const std::string guides = "pPlane1 " + curve(5, 0.25, 0.25) + " " + curve(8, 0.75, 0.5);
     struct Row {
         const char* name;
-        const char* selection;
+        std::string selection;
         std::string command;
         const char* answer;  // the USD stand-in's query answer
         bool imports;        // whether the USD stand-in's import succeeds
@@ -352,6 +353,22 @@ TEST_F(CreateFromElsewhereTest, ARefusalAfterTheFurNodeWasMadeLeavesTheSceneAsIt
         {"no curves", "pPlane1", "ymMavoCreate -cmc", "", true, "Please select one or more curves."},
         {"no source fur node", "pPlane1", "ymMavoCreate -cp 1.0", "", true,
          "Please select an input fur node."},
+        // Typed counts and numbers no fur can take: each refused by its flag, before or after the node was
+        // made, and the node made taken away again.
+        {"a vertex count past memory", guides, "ymMavoCreate -cmc -cvs 2000000000", "", true,
+         "ymMavoCreate -- -cvsPerStrand 2000000000: 2 strands of 2000000000 vertices need at least "},
+        {"a vertex count below a strand's", guides, "ymMavoCreate -cmc -cvs 2", "", true,
+         "ymMavoCreate -- -cvsPerStrand 2: a strand takes at least 3 CVs."},
+        {"a negative density", "pPlane1", "ymMavoCreate -cm -dns -1", "", true,
+         "ymMavoCreate -- -density -1: the value must be a finite number of at least 0."},
+        {"a density of no number", "pPlane1", "ymMavoCreate -cm -dns nan", "", true,
+         "ymMavoCreate -- -density nan: the value must be a finite number of at least 0."},
+        {"a proxy share of no number", "pPlane1", "ymMavoCreate -cp nan", "", true,
+         "ymMavoCreate -- -createProxy nan: the value must be a finite number of at least 0."},
+        {"a negative proxy share", "pPlane1", "ymMavoCreate -cp -1", "", true,
+         "ymMavoCreate -- -createProxy -1: the value must be a finite number of at least 0."},
+        {"a reroot distance of no number", "pPlane1", "ymMavoCreate -cp 1 -mrd nan", "", true,
+         "ymMavoCreate -- -maxRerootDistance nan: the value must be a finite number of at least 0."},
     };
     const auto nodes = [] {
         MCommandResult all;
@@ -367,7 +384,7 @@ TEST_F(CreateFromElsewhereTest, ARefusalAfterTheFurNodeWasMadeLeavesTheSceneAsIt
         SCOPED_TRACE(row.name);
         UsdStandIn::answer = row.answer;
         UsdStandIn::imports = row.imports;
-        ASSERT_TRUE(mayasim::executeMel(std::string("select -r ") + row.selection, false));
+        ASSERT_TRUE(mayasim::executeMel("select -r " + row.selection, false));
         const std::string scene = sceneText();
         const std::vector<std::string> named = nodes(), active = selected();
         const std::size_t steps = mayasim::undoQueueLength();

@@ -119,11 +119,12 @@ TEST_F(ElasticRodCommandTest, NoOperationOrAnUnwritablePathFails) {
 }
 
 TEST_F(ElasticRodCommandTest, SegmentCountsNoSolveCanTakeOrHoldAreRefusedBeforeAnything) {
-    // Counts the solver cannot index, and the largest it can when this process cannot hold its solve;
-    // a machine that can hold that one leaves it out, as the run would take hours.
+    // Counts the solver cannot index, one just past what 10 s of one core solves (about 1.5 ms a segment),
+    // and the largest it can index when this process cannot hold its solve; a machine that can hold that
+    // one leaves it out, as the run would take hours.
     const mavotest::ScopedAddressSpaceLimit limit(std::uint64_t(1) << 30);
     ASSERT_TRUE(limit.set());
-    std::vector<long long> refused = {2147483647LL, YElasticRods::MaxSegmentCount + 1LL};
+    std::vector<long long> refused = {2147483647LL, YElasticRods::MaxSegmentCount + 1LL, 6667LL};
     if (YElasticRods::leastEquilibriumBytes(YElasticRods::MaxSegmentCount) >
         YMavoFurGrowth::processMemoryBound())
         refused.push_back(YElasticRods::MaxSegmentCount);
@@ -138,7 +139,7 @@ TEST_F(ElasticRodCommandTest, SegmentCountsNoSolveCanTakeOrHoldAreRefusedBeforeA
             EXPECT_EQ(err.finish(), "") << "refused before any solve";
             const std::vector<std::string> shown = mayasim::messageTexts(mayasim::MessageKind::Error);
             ASSERT_EQ(shown.size(), 1u);
-            EXPECT_EQ(shown[0].rfind("ymMavoElasticRod -- " + std::to_string(n) + " segments ", 0), 0u)
+            EXPECT_EQ(shown[0].rfind("ymMavoElasticRod -- -numSegments " + std::to_string(n) + ": ", 0), 0u)
                 << shown[0];
             EXPECT_TRUE(curves().empty());
             EXPECT_FALSE(std::ifstream(path).good()) << "no file written";

@@ -26,10 +26,13 @@ TEST_F(StochasticDeformCommandTest, HelpAndValuesRefusedAtParseTime) {
     };
     const Row rows[] = {
         {"-help -m 1 1", ""},
-        {"-strandRatio 1.5", "ymMavoStochasticDeform -- The strand ratio must lie between 0 and 1."},
-        {"-strandRatio -0.1", "ymMavoStochasticDeform -- The strand ratio must lie between 0 and 1."},
-        {"-rootPeriod 0", "ymMavoStochasticDeform -- The root period must be a number above 0."},
-        {"-rootPeriod -2", "ymMavoStochasticDeform -- The root period must be a number above 0."},
+        {"-strandRatio 1.5",
+         "ymMavoStochasticDeform -- -strandRatio: the strand ratio must lie between 0 and 1."},
+        {"-strandRatio -0.1",
+         "ymMavoStochasticDeform -- -strandRatio: the strand ratio must lie between 0 and 1."},
+        {"-rootPeriod 0", "ymMavoStochasticDeform -- -rootPeriod: the root period must be a number above 0."},
+        {"-rootPeriod -2",
+         "ymMavoStochasticDeform -- -rootPeriod: the root period must be a number above 0."},
         {"-octaves -1 0.5", "ymMavoStochasticDeform -- The number of octaves must lie between 0 and 32."},
         {"-octaves 33 0.5", "ymMavoStochasticDeform -- The number of octaves must lie between 0 and 32."},
         {"-noSuchFlag", nullptr},

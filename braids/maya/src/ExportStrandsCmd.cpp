@@ -160,6 +160,12 @@ MStatus ExportStrandsCmdInternal::initialize(const MArgList& args, const MSyntax
     if (m_kind.guideGroups) {
         if (db.isFlagSet("-r") && !(status = db.getFlagArgument("-r", 0, guideRatio))) return status;
         if (db.isFlagSet("-ni") && !(status = db.getFlagArgument("-ni", 0, guideNumIterations))) return status;
+        // A count of k-means passes: the clumping takes at least one.
+        if (guideNumIterations < 1) {
+            MGlobal::displayError(MString("Option '-numIterations' must be a count of at least 1, not ") +
+                                  guideNumIterations + ".");
+            return MS::kFailure;
+        }
         if (db.isFlagSet("-sl") && !(status = db.getFlagArgument("-sl", 0, guideSegmentLength))) return status;
     }
     for (const MDagPath& path : BraidCommandShapePaths(db, true)) {

@@ -315,7 +315,7 @@ public:
     void exportBoundingHull(MDataBlock& block, unsigned braid, const MObject& core);
     void exportBraidStrandCurve(MDataBlock& block, unsigned braid, unsigned strand);
     void exportBraidMesh(MDataBlock& block, unsigned braid);
-    void exportBraidFlyAwayGuides(MDataBlock& block, unsigned braid);
+    void exportBraidFlyAwayGuides(MDataBlock& block, unsigned braid, const MObject& core);
     void exportBraidBakedDebris(MDataBlock& block, unsigned braid, unsigned element, const MObject& self);
 };
 
@@ -1046,7 +1046,8 @@ void MayaBraidCoreNode::Internals::exportBraidMesh(MDataBlock& block, unsigned b
     element.setClean();
 }
 
-void MayaBraidCoreNode::Internals::exportBraidFlyAwayGuides(MDataBlock& block, unsigned b) {
+void MayaBraidCoreNode::Internals::exportBraidFlyAwayGuides(MDataBlock& block, unsigned b,
+                                                            const MObject& core) {
     if (!braids->getBraid(b)) return;
     MStatus status;
     MArrayDataHandle parents = block.outputArrayValue(s_outBraidFAGuidesParent, &status);
@@ -1059,7 +1060,13 @@ void MayaBraidCoreNode::Internals::exportBraidFlyAwayGuides(MDataBlock& block, u
     note("generateBraidFlyAwayGuides");
     std::vector<float> points;
     std::vector<std::uint32_t> counts;
-    braids->generateBraidFlyAwayGuides(points, counts, b, ratio, static_cast<std::uint32_t>(iterations));
+    std::string unsettled;
+    braids->generateBraidFlyAwayGuides(points, counts, b, ratio, static_cast<std::uint32_t>(iterations),
+                                       &unsettled);
+    if (!unsettled.empty())
+        MGlobal::displayWarning((BraidWarningPrefix(core, b) + "FlyAwayGuideNumIterations " +
+                                 std::to_string(iterations) + ": " + unsettled)
+                                    .c_str());
 
     ResampleFlyAwayGuides(points, counts, segmentLength);
 
@@ -1719,7 +1726,7 @@ MStatus MayaBraidCoreNode::compute(const MPlug& plug, MDataBlock& block) {
             in.updateInputDeformers(block);
             in.updateOutputStrands(thisMObject());
             in.updateDeformerBindings();
-            in.exportBraidFlyAwayGuides(block, braid);
+            in.exportBraidFlyAwayGuides(block, braid, thisMObject());
         } else if (boundingHull) {
             in.updateOutputStrands(thisMObject());
             in.exportBoundingHull(block, element, thisMObject());

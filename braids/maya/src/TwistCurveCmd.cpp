@@ -7,8 +7,11 @@
 #include <maya/MGlobal.h>
 #include <maya/MPlug.h>
 #include <maya/MPlugArray.h>
+#include <maya/MPointArray.h>
 #include <maya/MSelectionList.h>
 #include <maya/MStringArray.h>
+
+#include <cmath>
 
 #include "../inc/DynamicAttrUtils.h"
 #include "BraidConnectorCommand.h"
@@ -63,6 +66,13 @@ MStatus MakeTwistCurvesCommand::parseArguments(const MArgList& args) {
         MGlobal::displayError("Option '-offset' require a double value.");
         return status;
     }
+    // The twist curve's CVs lie this far from the braid curve's: a distance that is no number would
+    // make every one of them none.
+    if (!std::isfinite(m_offset)) {
+        MGlobal::displayError(MString("Option '-offset' must be a finite distance, not ") +
+                              (std::isnan(m_offset) ? "nan" : "inf") + ".");
+        return MS::kFailure;
+    }
     for (const MDagPath& path : BraidCommandShapePaths(db, false)) {
         MFnDependencyNode fn(path.node());
         if (dynamic_cast<MayaBraidCoreNode*>(fn.userNode()))
@@ -106,6 +116,20 @@ MStatus MakeTwistCurvesCommand::redoIt() {
             return status;
         MDagPath path;
         if (MDagPath::getAPathTo(twist, path)) names.append(path.partialPathName());
+    }
+    // An offset so far that a CV falls past what a number holds makes no curve either.
+    for (unsigned i = 0; i < names.length(); ++i) {
+        MSelectionList list;
+        MDagPath path;
+        MPointArray cvs;
+        if (!list.add(names[i]) || !list.getDagPath(0, path) || !MFnNurbsCurve(path).getCVs(cvs)) continue;
+        for (unsigned k = 0; k < cvs.length(); ++k) {
+            if (std::isfinite(cvs[k].x) && std::isfinite(cvs[k].y) && std::isfinite(cvs[k].z)) continue;
+            m_modifier.undoIt();
+            MGlobal::displayError(MString("Option '-offset' ") + m_offset +
+                                  " puts the twist curve's CVs past the largest number.");
+            return MS::kFailure;
+        }
     }
     setResult(names);
     return MS::kSuccess;

@@ -206,10 +206,13 @@ bool tubeFits(long segments, unsigned long sides, std::string* why) {
     // The host mesh counts its face vertices in an int: four a quad, and a cap of `sides` at each end.
     const std::uint64_t most = std::uint64_t(std::numeric_limits<int>::max());
     const bool counted = sides <= most / rings && quads <= (most - 2 * std::uint64_t(sides)) / 4;
-    // A ring vertex: its point here (12 bytes) and the host's (32); a texture coordinate (a column more
-    // a ring): 8 here and 8 in the host's u and v lists; a quad: four vertex and four texture indices here
-    // and in the host (64), and its count (4).
-    const std::uint64_t bytes = counted ? rings * sides * 44 + rings * (sides + 1) * 16 + quads * 68 : 0;
+    // What the clump command holds at its peak, while the host builds its mesh from the command's arrays
+    // (the tube's own arrays are let go by then and take less): a ring vertex (with the texture
+    // coordinate of its column, one column more a ring) its point and coordinate in the command's arrays
+    // and in the host's mesh, 96 bytes; a quad its count and four vertex and four texture indices in the
+    // command's arrays and its face vertices and edges in the host's, 176 bytes. About 1.1 times the
+    // peak measured on tubes of 5 and 17 rings.
+    const std::uint64_t bytes = counted ? rings * (sides + 1) * 96 + quads * 176 : 0;
     const std::uint64_t headroom = YMemoryHeadroom::processHeadroom();
     if (counted && (headroom == 0 || bytes <= headroom)) return true;
     if (why) {

@@ -44,7 +44,8 @@ void maskStrandsInList(YMavoFur& fur, const unsigned int* indices, std::size_t c
 void YMavoFur::resetStrandColours(bool force) {
     if (!m_strandColourIsDirty && !force) return;
     startUpdatingStrands();
-    if (!m_isColoured) {
+    // The gradient has one colour a vertex of the strands' count: a groom without strands paints none.
+    if (!m_isColoured && !m_strands.empty()) {
         const std::vector<YMavoColour3<unsigned char>> gradient = YMavoStrandInternal::DisplayGradient(
             m_numVerticesPerStrand, m_displayRootColour, m_displayTipColour);
         const long count = static_cast<long>(m_strands.size());

@@ -22,7 +22,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <new>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "YMavoClump.h"
@@ -765,78 +767,114 @@ MStatus YmMavoClumpCmd::buildClumpGeometry() {
                 MGlobal::displayWarning(MString("Could not generate surface for clump ") + double(k));
                 continue;
             }
-            MPointArray vertices;
-            MIntArray counts, connects, uvIds;
-            MFloatArray us, vs;
-            if (m_parameters.radialDivisions < 1) {
-                const Yvec3<float>* points = nullptr;
-                const unsigned* triangles = nullptr;
-                unsigned long numPoints = 0, numTriangles = 0;
-                volumes.getTriangulatedIsosurface(points, triangles, numPoints, numTriangles);
-                const double* u = volumes.computeIsosurfaceU();
-                for (unsigned long t = 0; t < numTriangles; ++t) counts.append(3);
-                for (unsigned long i = 0; i < 3 * numTriangles; ++i) connects.append(int(triangles[i]));
-                uvIds = connects;
-                for (unsigned long i = 0; i < numPoints; ++i) {
-                    vertices.append(toWorld(points[i]));
-                    us.append(u ? float(u[i]) : 0.0f);
-                    vs.append(0.0f);
+            // The weighing above leaves the host room for its mesh; where memory runs out all the same
+            // (other work took it meanwhile) the clump gets no surface and the command fails, saying so.
+            try {
+                MIntArray counts, uvIds;
+                MFnMesh mesh;
+                MStatus s;
+                MObject made;
+                {
+                    // The points, face vertices and texture coordinates go once the host's mesh holds them:
+                    // only the counts and the texture indices are wanted still, for its UVs.
+                    MPointArray vertices;
+                    MIntArray connects;
+                    MFloatArray us, vs;
+                    if (m_parameters.radialDivisions < 1) {
+                        const Yvec3<float>* points = nullptr;
+                        const unsigned* triangles = nullptr;
+                        unsigned long numPoints = 0, numTriangles = 0;
+                        volumes.getTriangulatedIsosurface(points, triangles, numPoints, numTriangles);
+                        const double* u = volumes.computeIsosurfaceU();
+                        for (unsigned long t = 0; t < numTriangles; ++t) counts.append(3);
+                        for (unsigned long i = 0; i < 3 * numTriangles; ++i)
+                            connects.append(int(triangles[i]));
+                        uvIds = connects;
+                        for (unsigned long i = 0; i < numPoints; ++i) {
+                            vertices.append(toWorld(points[i]));
+                            us.append(u ? float(u[i]) : 0.0f);
+                            vs.append(0.0f);
+                        }
+                    } else {
+                        std::vector<Yvec3<float>> points;
+                        std::vector<unsigned> quads, uvIndices;
+                        std::vector<Yvec2<float>> uvs;
+                        std::string why;
+                        if (!volumes.computeTubularMesh(points, quads, &uvs, &uvIndices,
+                                                        (unsigned long)(m_parameters.radialDivisions),
+                                                        tubeSegment, &why) &&
+                            !why.empty()) {
+                            const std::string text =
+                                "YmMavoClump: -makeTubes " + std::to_string(m_parameters.radialDivisions) +
+                                ": " + why + "; no surface made for clump " + std::to_string(k) + ".";
+                            MGlobal::displayError(MString(text.c_str()));
+                            refused = true;
+                            continue;
+                        }
+                        // Each host array is sized once and each of the tube's arrays let go once copied: the
+                        // command never holds a growing array's old and new storage, nor the tube twice over
+                        // (the weighing of the tube counts what is held here and in the host's mesh).
+                        const std::size_t sides = std::size_t(m_parameters.radialDivisions);
+                        const bool capped = sides >= 3 && !quads.empty() && points.size() % sides == 0 &&
+                                            uvs.size() == (points.size() / sides) * (sides + 1);
+                        const std::size_t quadCount = quads.size() / 4, capVertices = capped ? 2 * sides : 0;
+                        counts.setLength(unsigned(quadCount + (capped ? 2 : 0)));
+                        for (std::size_t q = 0; q < quadCount; ++q) counts[unsigned(q)] = 4;
+                        connects.setLength(unsigned(4 * quadCount + capVertices));
+                        for (std::size_t i = 0; i < 4 * quadCount; ++i) connects[unsigned(i)] = int(quads[i]);
+                        std::vector<unsigned>().swap(quads);
+                        uvIds.setLength(unsigned(uvIndices.size() + capVertices));
+                        for (std::size_t i = 0; i < uvIndices.size(); ++i)
+                            uvIds[unsigned(i)] = int(uvIndices[i]);
+                        const std::size_t uvTail = uvIndices.size();
+                        std::vector<unsigned>().swap(uvIndices);
+                        // The quads leave the two end rings open; a cap on each closes the tube, wound so
+                        // that every edge meets its opposite, on the UVs of its ring.
+                        if (capped) {
+                            const std::size_t last = points.size() / sides - 1;
+                            const unsigned firstCap = unsigned(quadCount);
+                            counts[firstCap] = int(sides);
+                            counts[firstCap + 1] = int(sides);
+                            std::size_t at = 4 * quadCount, uvAt = uvTail;
+                            for (std::size_t sd = 0; sd < sides; ++sd) {
+                                connects[unsigned(at++)] = int(sd);
+                                uvIds[unsigned(uvAt++)] = int(sd);
+                            }
+                            for (std::size_t sd = sides; sd-- > 0;) {
+                                connects[unsigned(at++)] = int(last * sides + sd);
+                                uvIds[unsigned(uvAt++)] = int(last * (sides + 1) + sd);
+                            }
+                        }
+                        vertices.setLength(unsigned(points.size()));
+                        for (std::size_t i = 0; i < points.size(); ++i)
+                            vertices[unsigned(i)] = toWorld(points[i]);
+                        std::vector<Yvec3<float>>().swap(points);
+                        us.setLength(unsigned(uvs.size()));
+                        vs.setLength(unsigned(uvs.size()));
+                        for (std::size_t i = 0; i < uvs.size(); ++i) {
+                            us[unsigned(i)] = uvs[i].x;
+                            vs[unsigned(i)] = uvs[i].y;
+                        }
+                        std::vector<Yvec2<float>>().swap(uvs);
+                    }
+                    made = mesh.create(int(vertices.length()), int(counts.length()), vertices, counts,
+                                       connects, us, vs, MObject::kNullObj, &s);
                 }
-            } else {
-                std::vector<Yvec3<float>> points;
-                std::vector<unsigned> quads, uvIndices;
-                std::vector<Yvec2<float>> uvs;
-                std::string why;
-                if (!volumes.computeTubularMesh(points, quads, &uvs, &uvIndices,
-                                                (unsigned long)(m_parameters.radialDivisions), tubeSegment,
-                                                &why) &&
-                    !why.empty()) {
-                    const std::string text = "YmMavoClump: -makeTubes " +
-                                             std::to_string(m_parameters.radialDivisions) + ": " + why +
-                                             "; no surface made for clump " + std::to_string(k) + ".";
-                    MGlobal::displayError(MString(text.c_str()));
-                    refused = true;
+                if (s && !made.isNull()) mesh.assignUVs(counts, uvIds);
+                if (!s || made.isNull()) {
+                    MGlobal::displayError(MString("Could not create surface mesh for clump ") + double(k));
                     continue;
                 }
-                for (std::size_t q = 0; q + 3 < quads.size(); q += 4) counts.append(4);
-                for (unsigned i : quads) connects.append(int(i));
-                for (unsigned i : uvIndices) uvIds.append(int(i));
-                // The quads leave the two end rings open; a cap on each closes the tube, wound so that
-                // every edge meets its opposite, on the UVs of its ring.
-                const std::size_t sides = std::size_t(m_parameters.radialDivisions);
-                if (sides >= 3 && !quads.empty() && points.size() % sides == 0 &&
-                    uvs.size() == (points.size() / sides) * (sides + 1)) {
-                    const std::size_t last = points.size() / sides - 1;
-                    counts.append(int(sides));
-                    for (std::size_t sd = 0; sd < sides; ++sd) {
-                        connects.append(int(sd));
-                        uvIds.append(int(sd));
-                    }
-                    counts.append(int(sides));
-                    for (std::size_t sd = sides; sd-- > 0;) {
-                        connects.append(int(last * sides + sd));
-                        uvIds.append(int(last * (sides + 1) + sd));
-                    }
-                }
-                for (const Yvec3<float>& p : points) vertices.append(toWorld(p));
-                for (const Yvec2<float>& t : uvs) {
-                    us.append(t.x);
-                    vs.append(t.y);
-                }
+                MString name = furName + "_clump";
+                name += double(k);
+                name += "_mesh";
+                result.append(MFnDependencyNode(made).setName(name));
+            } catch (const std::bad_alloc&) {
+                const std::string text = "YmMavoClump: memory ran out while the surface of clump " +
+                                         std::to_string(k) + " was made; no surface made for it.";
+                MGlobal::displayError(MString(text.c_str()));
+                refused = true;
             }
-            MFnMesh mesh;
-            MStatus s;
-            const MObject made = mesh.create(int(vertices.length()), int(counts.length()), vertices, counts,
-                                             connects, us, vs, MObject::kNullObj, &s);
-            if (s && !made.isNull()) mesh.assignUVs(counts, uvIds);
-            if (!s || made.isNull()) {
-                MGlobal::displayError(MString("Could not create surface mesh for clump ") + double(k));
-                continue;
-            }
-            MString name = furName + "_clump";
-            name += double(k);
-            name += "_mesh";
-            result.append(MFnDependencyNode(made).setName(name));
         }
     }
     setResult(result);
@@ -999,7 +1037,16 @@ MStatus YmMavoClumpCmd::clumpFractionOfStrands(double fraction, int cvsPerCurve,
     std::set<std::string> before;
     for (MItDag it(MItDag::kDepthFirst, MFn::kNurbsCurve); !it.isDone(); it.next())
         before.insert(it.fullPathName().asChar());
-    if (!MGlobal::executeCommand(command, false, false)) return MStatus::kFailure;
+    // The curves come from the three values typed for them: when none come, the error names them.
+    const auto noCurves = [&] {
+        std::ostringstream text;
+        text << "YmMavoClump: no clump curves made from -clumpFractionOfStrands " << fraction
+             << ", -minimumStrandLength " << minimumStrandLength << " and -numCvsOnCurves " << cvsPerCurve
+             << ".";
+        MGlobal::displayError(MString(text.str().c_str()));
+        return MStatus::kFailure;
+    };
+    if (!MGlobal::executeCommand(command, false, false)) return noCurves();
 
     MSelectionList selection;
     YMAVO_REPORT_STATUS(selection.add(furTransform));
@@ -1008,6 +1055,7 @@ MStatus YmMavoClumpCmd::clumpFractionOfStrands(double fraction, int cvsPerCurve,
         MDagPath path;
         if (it.getPath(path)) YMAVO_REPORT_STATUS(selection.add(path));
     }
+    if (selection.length() < 2) return noCurves();
     m_selection = selection;
     return createClumpFromCurves(freeze, useRadius, float(radius), true, nullptr, nullptr)
                ? MStatus::kSuccess

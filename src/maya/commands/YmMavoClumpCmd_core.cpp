@@ -94,9 +94,38 @@ public:
     void readString(const char* flag, std::string& value) const {
         if (f.isSet(flag)) f.getString(flag, 0, value);
     }
-    void readUnsigned(const char* flag, std::uint32_t& value) const {
+    // A count; a negative one is refused rather than read as a huge one.
+    bool readUnsigned(const char* flag, std::uint32_t& value) {
         int v = 0;
-        if (f.isSet(flag) && f.getInt(flag, 0, v)) value = std::uint32_t(v);
+        if (!f.isSet(flag) || !f.getInt(flag, 0, v)) return true;
+        if (v < 0) {
+            m.errors.push_back("The count of " + std::string(flag) +
+                               " cannot be negative: " + std::to_string(v));
+            return false;
+        }
+        value = std::uint32_t(v);
+        return true;
+    }
+    // Every real number given to any flag: none of them (radii, ratios, lengths, biases) has a meaning
+    // that is not a finite number, so one that is not is refused by its flag before any is used.
+    bool numbersFinite() {
+        for (const FlagSpec& flag : kFlags) {
+            if (!f.isSet(flag.shortName)) continue;
+            for (unsigned i = 0; i < flag.arguments.size(); ++i) {
+                double v = 0.0;
+                if (flag.arguments[i] != ArgType::kDouble || !f.getDouble(flag.shortName, i, v) ||
+                    std::isfinite(v))
+                    continue;
+                m.errors.push_back(std::string("The value of ") + flag.longName +
+                                   " must be a finite number, not " +
+                                   (std::isnan(v) ? "nan"
+                                    : v > 0       ? "inf"
+                                                  : "-inf") +
+                                   ".");
+                return false;
+            }
+        }
+        return true;
     }
     // The neighbour count of detection; a negative one is refused rather than read as a huge one.
     bool readNeighbourCount() {
@@ -138,6 +167,7 @@ public:
             {"-cec", kClearEnabledClumps},
             {"-rcm", kRecalculateClumpMeshMembership},
         };
+        if (!numbersFinite()) return false;
         for (const auto& [flag, operation] : plain)
             if (f.isSet(flag) && !choose(operation)) return false;
 
@@ -145,7 +175,7 @@ public:
              {std::pair{"-dc", kDetectClumps}, std::pair{"-djc", kDetectJointClumps}}) {
             if (!f.isSet(flag)) continue;
             if (!choose(operation)) return false;
-            readUnsigned(flag, p.clumpCount);
+            if (!readUnsigned(flag, p.clumpCount)) return false;
         }
         if (p.operation == kDetectClumps || p.operation == kDetectJointClumps) {
             readString("-an", p.attrName);

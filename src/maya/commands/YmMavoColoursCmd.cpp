@@ -52,6 +52,7 @@ MStatus YmMavoColoursCmd::parseArguments(const MArgList& args) {
     MStatus status;
     MArgDatabase db(syntax(), args, &status);
     if (!status) return status;
+    if (!yMavoRealFlagsAreNumbers(cmdString, db, {"-std"})) return MS::kFailure;
     m_operation = kHelp;
     m_startFromTipDistance = 0.0;
     m_distanceMode = YmMavoColoursCore::DistanceMode::kFraction;

@@ -1,12 +1,15 @@
 #include "YmMavoCommandFrame.h"
 
+#include <maya/MArgDatabase.h>
 #include <maya/MDagPath.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MGlobal.h>
 #include <maya/MPlugArray.h>
 
+#include <cmath>
 #include <cstring>
 #include <ostream>
+#include <sstream>
 
 #include "YMavoMsg.h"
 #include "YmMavoFurNode.h"
@@ -96,6 +99,30 @@ MSyntax yMavoCommandSyntaxWithHelp() {
 void yMavoFinishCommandSyntax(MSyntax& syntax) {
     syntax.useSelectionAsDefault(true);
     YMAVO_REPORT_STATUS(syntax.setObjectType(MSyntax::kSelectionList, 0));
+}
+
+bool yMavoFlagNumberFits(const MString& command, const char* flag, double value, double least) {
+    if (std::isfinite(value) && value >= least) return true;
+    std::ostringstream text;
+    text << flag << " " << value << ": the value must be a finite number of at least " << least << ".";
+    yMavoCommandError(command, text.str());
+    return false;
+}
+
+bool yMavoRealFlagsAreNumbers(const MString& command, const MArgDatabase& db,
+                              std::initializer_list<const char*> flags) {
+    for (const char* flag : flags) {
+        if (!db.isFlagSet(flag)) continue;
+        for (unsigned i = 0; i < 3; ++i) {
+            double value = 0.0;
+            if (!db.getFlagArgument(flag, i, value) || !std::isnan(value)) continue;
+            std::ostringstream text;
+            text << flag << " nan: the value must be a number.";
+            yMavoCommandError(command, text.str());
+            return false;
+        }
+    }
+    return true;
 }
 
 void yMavoCommandError(const MString& command, const std::string& text) {

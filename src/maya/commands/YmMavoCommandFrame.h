@@ -1,6 +1,7 @@
 #pragma once
 // What every command of the plug-in that edits fur nodes does the same way: finding the fur nodes
 // among its objects, showing its help, reporting failed host calls and writing its messages.
+#include <maya/MArgDatabase.h>
 #include <maya/MDagPathArray.h>
 #include <maya/MObjectArray.h>
 #include <maya/MPlug.h>
@@ -9,6 +10,7 @@
 #include <maya/MString.h>
 #include <maya/MSyntax.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -57,6 +59,17 @@ MSyntax yMavoCommandSyntaxWithHelp();
 /// Ends a command's syntax: the objects are a selection list of any length, the active selection
 /// standing in when none are given.
 void yMavoFinishCommandSyntax(MSyntax& syntax);
+
+/// Whether a number typed for a flag is one it can take: finite and at least `least`; otherwise an
+/// error names the command, the flag and the value.
+bool yMavoFlagNumberFits(const MString& command, const char* flag, double value, double least);
+
+/// Whether every real number given to the listed flags (each by its short name, up to its first three
+/// arguments) is a number: none of them has a meaning for NaN, and the first NaN is refused with an
+/// error naming the command and the flag. (An infinity stays for the commands to weigh: some take it as
+/// beyond every count.)
+bool yMavoRealFlagsAreNumbers(const MString& command, const MArgDatabase& db,
+                              std::initializer_list<const char*> flags);
 
 /// "<command> -- <text>" at error, warning or information level on the message stream.
 void yMavoCommandError(const MString& command, const std::string& text);

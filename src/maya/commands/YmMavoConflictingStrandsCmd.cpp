@@ -57,6 +57,7 @@ MStatus YmMavoConflictingStrandsCmd::parseArguments(const MArgList& args) {
     MStatus status;
     MArgDatabase db(syntax(), args, &status);
     if (!status) return status;
+    if (!yMavoRealFlagsAreNumbers(cmdString, db, {"-mgr", "-mho", "-hws"})) return MS::kFailure;
     m_operation = kHelp;
     m_hairWidthScale = 1.0;
     m_maxGroomRatio = 1.0;

@@ -17,8 +17,10 @@
 
 #include <ymaya/Ymaya.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -154,10 +156,15 @@ MStatus YmMavoCreateCmd::parseArguments(const MArgList& args) {
         m_operation = kProxy;
         m_density = 0.0;
         YMAVO_REPORT_STATUS(db.getFlagArgument("-createProxy", 0, m_proxyRatio));
+        // The share of the source strands taken (0 and more than 1 take all of them).
+        if (!yMavoFlagNumberFits(cmdString, "-createProxy", m_proxyRatio, 0.0)) return MS::kFailure;
     } else if (db.isFlagSet("-splitPerMask")) {
         m_operation = kSplitPerMask;
     }
-    if (db.isFlagSet("-density")) YMAVO_REPORT_STATUS(db.getFlagArgument("-density", 0, m_density));
+    if (db.isFlagSet("-density")) {
+        YMAVO_REPORT_STATUS(db.getFlagArgument("-density", 0, m_density));
+        if (!yMavoFlagNumberFits(cmdString, "-density", m_density, 0.0)) return MS::kFailure;
+    }
     if (db.isFlagSet("-name")) YMAVO_REPORT_STATUS(db.getFlagArgument("-name", 0, m_name));
     const auto existingFile = [&](const char* flag, int mode, MString& path, const char* onlyWith,
                                   const char* invalid) {
@@ -189,6 +196,12 @@ MStatus YmMavoCreateCmd::parseArguments(const MArgList& args) {
             return MS::kFailure;
         }
         YMAVO_REPORT_STATUS(db.getFlagArgument("-cvsPerStrand", 0, m_cvsPerStrand));
+        // The fur node's own least count: a strand of fewer vertices has no shape to take.
+        if (m_cvsPerStrand < 3) {
+            yMavoCommandError(cmdString, "-cvsPerStrand " + std::to_string(m_cvsPerStrand) +
+                                             ": a strand takes at least 3 CVs.");
+            return MS::kFailure;
+        }
     }
     if (db.isFlagSet("-maxRerootDistance")) {
         if (m_operation != kProxy) {
@@ -196,6 +209,8 @@ MStatus YmMavoCreateCmd::parseArguments(const MArgList& args) {
             return MS::kFailure;
         }
         YMAVO_REPORT_STATUS(db.getFlagArgument("-maxRerootDistance", 0, m_maxRerootDistance));
+        if (!yMavoFlagNumberFits(cmdString, "-maxRerootDistance", m_maxRerootDistance, 0.0))
+            return MS::kFailure;
     }
     if (db.isFlagSet("-shuffleSrcStrands")) {
         if (m_operation != kProxy) {
@@ -219,14 +234,21 @@ MStatus YmMavoCreateCmd::doIt(const MArgList& args) {
     case kFromAbc:
     case kFromUsd:
     case kProxy: {
-        if (m_operation == kProxy) findInputFurNodes();
-        MStatus status = findMeshCreateFurOnMesh();
-        if (status && m_operation == kProxy) status = addStrandsFromFurNodes();
-        if (status && m_operation == kFromCurves) status = addStrandsFromSelectedCurves();
-        if (status && m_operation == kFromAbc) status = addStrandsFromAbcFile();
-        if (status && m_operation == kFromUsd) status = addStrandsFromUsdFile();
+        MStatus status;
         // The host keeps no undo step for a failed command: what it made goes again here, so that a
-        // refusal leaves the scene as it was.
+        // refusal, or a step that could not finish (memory ran out), leaves the scene as it was.
+        try {
+            if (m_operation == kProxy) findInputFurNodes();
+            status = findMeshCreateFurOnMesh();
+            if (status && m_operation == kProxy) status = addStrandsFromFurNodes();
+            if (status && m_operation == kFromCurves) status = addStrandsFromSelectedCurves();
+            if (status && m_operation == kFromAbc) status = addStrandsFromAbcFile();
+            if (status && m_operation == kFromUsd) status = addStrandsFromUsdFile();
+        } catch (const std::exception& e) {
+            yMavoCommandError(
+                cmdString, std::string("The fur could not be made (") + e.what() + "); nothing was created.");
+            status = MS::kFailure;
+        }
         if (!status) YMAVO_REPORT_STATUS(undoIt());
         return status;
     }
@@ -422,12 +444,31 @@ MStatus YmMavoCreateCmd::addStrandsFromSelectedCurves() {
     YmMavoFurNode* node = YmMavoFurNode::furNode(m_furShapes[0]);
     YMavoFur* fur = node ? node->fur(true) : nullptr;
     if (!fur) return MS::kFailure;
+    const bool cvsGiven = m_cvsPerStrand != -1;
+    if (!cvsGiven) {
+        MFnNurbsCurve first(curves[0]);
+        m_cvsPerStrand = first.numCVs();
+    }
+    // Every curve becomes a strand of that many vertices, and each curve of another count a rebuilt
+    // copy of it first (a host point and a knot a CV): weighed before either is made.
+    std::string why;
+    if (std::size_t(curves.length()) > YMavoFurGrowth::maxStrands(std::size_t(std::max(m_cvsPerStrand, 1))))
+        why = "a groom of that vertex count holds at most " +
+              std::to_string(YMavoFurGrowth::maxStrands(std::size_t(std::max(m_cvsPerStrand, 1)))) +
+              " strands.";
+    const std::uint64_t rebuiltBytes =
+        std::uint64_t(curves.length()) * std::uint64_t(m_cvsPerStrand) * (32 + 8);
+    if (!why.empty() || !YMavoFurGrowth::fitsNode(std::size_t(std::max(m_cvsPerStrand, 1)), curves.length(),
+                                                  rebuiltBytes, YMavoFurGrowth::processMemoryBound(), why)) {
+        yMavoCommandError(cmdString, (cvsGiven ? "-cvsPerStrand " : "The curves' CV count ") +
+                                         std::to_string(m_cvsPerStrand) + ": " + why);
+        return MS::kFailure;
+    }
     std::vector<std::string> rebuilt;
     for (unsigned int c = 0; c < curves.length(); ++c) {
         MStatus status;
         MFnNurbsCurve curve(curves[c], &status);
         if (!status) continue;
-        if (c == 0 && m_cvsPerStrand == -1) m_cvsPerStrand = curve.numCVs();
         if (curve.numCVs() == m_cvsPerStrand) continue;
         // A copy rebuilt to the strand's CV count stands in for the curve, which stays as it is.
         const std::string text = "rebuildCurve -ch 1 -rpo 0 -rt 0 -end 1 -kr 0 -kcp 0 -kep 1 -kt 0 -s " +

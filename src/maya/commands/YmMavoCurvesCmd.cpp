@@ -87,6 +87,7 @@ MStatus YmMavoCurvesCmd::parseArguments(const MArgList& args) {
     MStatus status;
     MArgDatabase db(syntax(), args, &status);
     if (!status) return status;
+    if (!yMavoRealFlagsAreNumbers(cmdString, db, {"-ccr", "-ccd", "-msl"})) return MS::kFailure;
     m_operation = kNone;
     if (db.isFlagSet("-help")) {
         m_operation = kHelp;

@@ -229,6 +229,8 @@ MStatus YmMavoDetectClumpsCmd::parseArguments(const MArgList& args) {
     MStatus status;
     MArgDatabase db(syntax(), args, &status);
     if (!status) return status;
+    if (!yMavoRealFlagsAreNumbers(cmdString, db, {"-dc2", "-dc3", "-mtf", "-mlf", "-csl", "-pen"}))
+        return MS::kFailure;
     m_operation = kHelp;
     m_parameters = YmMavoDetectClumps::Context();
     if (db.isFlagSet("-help")) return MS::kSuccess;
@@ -381,7 +383,9 @@ MStatus YmMavoDetectClumpsCmd::detectClumps() {
     if (goodIds.empty()) {
         yMavoCommandError(cmdString,
                           "There are not enough suitable strands to use on the selected Fur node. "
-                          "Check your filter settings, and make sure there are enabled strands.");
+                          "Check your filter settings (-minTipToRootFilter, -minStrandLengthFilter), and "
+                          "make sure there are "
+                          "enabled strands.");
         return MS::kFailure;
     }
 

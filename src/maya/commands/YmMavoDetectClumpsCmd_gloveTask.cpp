@@ -167,7 +167,8 @@ GloveTask::GloveTask(const Context& context, std::size_t n, const YMavoFur& fur,
     // Sample indices travel as 32-bit payloads, and the tree holds fewer than 2^31 elements.
     if (m_G != 0 && m_S > (YMavoBVH::MaxElements - 1) / m_G) {
         yMavoMsg << yMavoError << "ymMavoDetectClumps -- " << m_G << " strands of " << m_S
-                 << " samples each are too many for the glove; use fewer sub-samples." << std::endl;
+                 << " samples each are too many for the glove; use fewer sub-samples (-numSubSamples)."
+                 << std::endl;
         return;
     }
     // The samples and their leaf-order copy are held together while the tree is built.

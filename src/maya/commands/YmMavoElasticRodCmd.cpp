@@ -215,14 +215,24 @@ bool YmMavoElasticRodCmd::segmentCountFits() const {
     // Refused before any file is opened, so that a refused run leaves the scene and the disk as they were.
     const int n = m_rod.segmentCount();
     std::ostringstream text;
+    // The solve refines level by level, up to 1000 iterations over every segment of each: about 1.5 ms of
+    // one core a segment, measured from 1024 to 32768 segments. A count past what 10 s of one core solves,
+    // the most one operation may take, is refused.
+    constexpr std::uint64_t kSolvePicosecondsPerSegment = 1500000000ull;
+    constexpr std::uint64_t kMaxSolvePicoseconds = 10000000000000ull;
     if (n > YElasticRods::MaxSegmentCount) {
-        text << "ymMavoElasticRod -- " << n << " segments are more than a rod can have (at most "
+        text << "ymMavoElasticRod -- -numSegments " << n << ": more segments than a rod can have (at most "
              << YElasticRods::MaxSegmentCount << ").";
+    } else if (std::uint64_t(n) * kSolvePicosecondsPerSegment > kMaxSolvePicoseconds) {
+        text << "ymMavoElasticRod -- -numSegments " << n << ": solving the rod would take about "
+             << std::uint64_t(n) * kSolvePicosecondsPerSegment / 1000000000ull << " ms of one core, past the "
+             << kMaxSolvePicoseconds / 1000000000ull << " ms one operation may take (at most "
+             << kMaxSolvePicoseconds / kSolvePicosecondsPerSegment << " segments).";
     } else {
         const std::uint64_t need = YElasticRods::leastEquilibriumBytes(n);
         const std::uint64_t bound = YMavoFurGrowth::processMemoryBound();
         if (bound == 0 || need <= bound) return true;
-        text << "ymMavoElasticRod -- " << n << " segments need at least " << need
+        text << "ymMavoElasticRod -- -numSegments " << n << ": the segments need at least " << need
              << " bytes; this process can hold " << bound << " bytes.";
     }
     MGlobal::displayError(text.str().c_str());

@@ -97,6 +97,7 @@ MStatus YmMavoExportCmd::Internals::initialize(const MArgList& args, const MSynt
     MStatus status;
     MArgDatabase db(syntax, args, &status);
     if (!status) return status;
+    if (!yMavoRealFlagsAreNumbers(MString("ymMavoExport"), db, {"-er", "-tgc"})) return MS::kFailure;
     if (db.isFlagSet("-help")) return MS::kSuccess;
     if (db.isFlagSet("-file")) YMAVO_REPORT_STATUS(db.getFlagArgument("-file", 0, fileName));
     if (db.isFlagSet("-clumpAttribute")) YMAVO_REPORT_STATUS(db.getFlagArgument("-clumpAttribute", 0, clumpAttribute));

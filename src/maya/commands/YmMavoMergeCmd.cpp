@@ -140,6 +140,8 @@ MStatus YmMavoMergeCmd::parseArguments(const MArgList& args) {
     MStatus status;
     MArgDatabase db(syntax(), args, &status);
     if (!status) return MS::kFailure;
+    if (!yMavoRealFlagsAreNumbers(cmdString, db, {"-ebw", "-r", "-sr", "-sn", "-rwr", "-asr"}))
+        return MS::kFailure;
     m_operation = 1;
     if (db.isFlagSet("-help")) return MS::kSuccess;
     if (db.isFlagSet("-merge")) {

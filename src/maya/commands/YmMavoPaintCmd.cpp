@@ -143,6 +143,7 @@ MStatus YmMavoPaintCmd::parseArguments(const MArgList& args) {
     MStatus status;
     MArgDatabase db(syntax(), args, &status);
     if (!status) return MS::kFailure;
+    if (!yMavoRealFlagsAreNumbers(cmdString, db, {"-rpm"})) return MS::kFailure;
     m_operation = kHelp;
     if (db.isFlagSet("-help")) return MS::kSuccess;
     if (db.isFlagSet("-rootPaintMesh")) {

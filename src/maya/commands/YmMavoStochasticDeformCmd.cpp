@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <sstream>
 #include <string>
 
 #include "YMavoFur.h"
@@ -14,6 +15,9 @@
 const MString YmMavoStochasticDeformCmd::cmdString("ymMavoStochasticDeform");
 
 namespace {
+
+// The largest magnitude a displacement may have, either way: about the square root of the largest float.
+constexpr double kMaxMagnitude = 1e18;
 
 const char* const kHelp =
     "YmMavoStochasticDeform\n\n    Deform strands using random distributions.\n\n    Use with selected Fur node(s).\n\n"
@@ -47,6 +51,7 @@ MStatus YmMavoStochasticDeformCmd::parseArguments(const MArgList& args) {
     MStatus status;
     MArgDatabase db(syntax(), args, &status);
     if (!status) return MS::kFailure;
+    if (!yMavoRealFlagsAreNumbers(cmdString, db, {"-o"})) return MS::kFailure;
     if (db.isFlagSet("-help")) {
         m_operation = 0;
         return MS::kSuccess;
@@ -54,12 +59,22 @@ MStatus YmMavoStochasticDeformCmd::parseArguments(const MArgList& args) {
     if (db.isFlagSet("-magnitude")) {
         YMAVO_REPORT_STATUS(db.getFlagArgument("-magnitude", 0, m_magnitudeOrthogonal));
         YMAVO_REPORT_STATUS(db.getFlagArgument("-magnitude", 1, m_magnitudeTangential));
+        // The displaced vertices' segment lengths are squared on the way: a displacement past the square
+        // root of the largest float would leave the strands' points not finite.
+        for (const double m : {m_magnitudeOrthogonal, m_magnitudeTangential})
+            if (!(std::fabs(m) <= kMaxMagnitude)) {
+                std::ostringstream text;
+                text << "-magnitude " << m << ": a magnitude must be a finite number of at most "
+                     << kMaxMagnitude << " either way.";
+                yMavoCommandError(cmdString, text.str());
+                return MS::kFailure;
+            }
     }
     if (db.isFlagSet("-rootPeriod")) {
         YMAVO_REPORT_STATUS(db.getFlagArgument("-rootPeriod", 0, m_rootPeriod));
         // Arc lengths are divided by it.
         if (!(m_rootPeriod > 0.0) || !std::isfinite(m_rootPeriod)) {
-            yMavoCommandError(cmdString, "The root period must be a number above 0.");
+            yMavoCommandError(cmdString, "-rootPeriod: the root period must be a number above 0.");
             return MS::kFailure;
         }
     }
@@ -78,7 +93,7 @@ MStatus YmMavoStochasticDeformCmd::parseArguments(const MArgList& args) {
         YMAVO_REPORT_STATUS(db.getFlagArgument("-strandRatio", 0, m_strandRatio));
         // Past 1 the choice would read beyond the strands.
         if (!(m_strandRatio >= 0.0 && m_strandRatio <= 1.0)) {
-            yMavoCommandError(cmdString, "The strand ratio must lie between 0 and 1.");
+            yMavoCommandError(cmdString, "-strandRatio: the strand ratio must lie between 0 and 1.");
             return MS::kFailure;
         }
     }

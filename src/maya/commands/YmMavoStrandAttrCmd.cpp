@@ -205,6 +205,9 @@ MStatus YmMavoStrandAttrCmd::parseArguments(const MArgList& args) {
     MStatus status;
     MArgDatabase db(syntax(), args, &status);
     if (!status) return MS::kFailure;
+    if (!yMavoRealFlagsAreNumbers(cmdString, db,
+                                  {"-dcr", "-ffa", "-ifa", "-csl", "-cld", "-bsl", "-mal", "-mah"}))
+        return MS::kFailure;
     if (db.isFlagSet("-help")) {
         m_operation = kHelpOperation;
         return MS::kSuccess;

@@ -22,6 +22,7 @@
 #include "YMavoMsg.h"
 #include "YMavoStrand.h"
 #include "YMavoStrandOperations.h"
+#include "YmMavoCommandFrame.h"
 #include "YmMavoFurNode.h"
 
 using namespace YMavoStrandOperations;
@@ -174,6 +175,7 @@ MStatus YmMavoStrandsCmd::parseArguments(const MArgList& args) {
     MStatus status;
     MArgDatabase db(syntax(), args, &status);
     if (!status) return MS::kFailure;
+    if (!yMavoRealFlagsAreNumbers(cmdString, db, {"-uka", "-mlr", "-itp"})) return MS::kFailure;
     if (db.isFlagSet("-help")) {
         m_operation = 1;
         return MS::kSuccess;

@@ -10,10 +10,14 @@
 #include <maya/MStateManager.h>
 #include <maya/MStringArray.h>
 
+#include <exception>
+#include <ostream>
+
 #include "YGLMavo.h"
 #include "YGLMavoFur.h"
 #include "YGLMavoMatrixScope.h"
 #include "YGLMavoStrandsVBO.h"
+#include "YMavoMsg.h"
 #include "YmGLMavoFur.h"
 #include "YmMavoLightManager.h"
 #include "YmMavoFurNode.h"
@@ -52,14 +56,22 @@ private:
     const bool m_was;
 };
 
-// Evaluates what the drawing shows, when an update is due; the values read are not needed.
+// Evaluates what the drawing shows, when an update is due; the values read are not needed. A draw is
+// called by the viewport, which has no way to take an error: an evaluation that could not finish is
+// reported and the groom drawn as it stands.
 void pullUpToDate(YmMavoFurNode& node) {
     if (!node.suggestUpdateComputation(nullptr)) return;
     const MObject self = node.thisMObject();
-    MPlug(self, YmMavoFurNode::ca_update).asBool();
-    MPlug(self, YmMavoFurNode::ca_updateStrandColours).asBool();
-    MPlug(self, YmMavoFurNode::ca_updateFromPaintMeshes).asBool();
-    MPlug(self, YmMavoFurNode::ca_updateFromSkinMeshes).asBool();
+    try {
+        MPlug(self, YmMavoFurNode::ca_update).asBool();
+        MPlug(self, YmMavoFurNode::ca_updateStrandColours).asBool();
+        MPlug(self, YmMavoFurNode::ca_updateFromPaintMeshes).asBool();
+        MPlug(self, YmMavoFurNode::ca_updateFromSkinMeshes).asBool();
+    } catch (const std::exception& e) {
+        yMavoMsg << yMavoWarn << "YmMavoFurNode [" << node.name().asChar()
+                 << "]: the groom could not be brought up to date for the draw (" << e.what()
+                 << "); it is drawn as it stands." << std::endl;
+    }
 }
 
 // Visibility, then drawing, then the strands switch, each read only while the ones before are on.

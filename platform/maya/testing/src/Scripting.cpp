@@ -143,10 +143,10 @@ std::vector<CommandFlag> commandFlags(const std::string& name) {
     const CommandType* type = CommandRegistry::instance().find(name);
     if (!type || !type->syntax) return out;
     const SyntaxData& syntax = ApiAccess::syntax(*type->syntax);
-    for (const FlagSyntax& flag : syntax.flags) out.push_back({flag.shortName, flag.longName});
+    for (const FlagSyntax& flag : syntax.flags) out.push_back({flag.shortName, flag.longName, flag.args});
     // The modes a syntax enables are flags it takes too.
-    if (syntax.query) out.push_back({"-q", "-query"});
-    if (syntax.edit) out.push_back({"-e", "-edit"});
+    if (syntax.query) out.push_back({"-q", "-query", {}});
+    if (syntax.edit) out.push_back({"-e", "-edit", {}});
     return out;
 }
 

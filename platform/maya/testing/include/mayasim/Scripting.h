@@ -5,6 +5,7 @@
 #include <maya/MFnPlugin.h>
 #include <maya/MStatus.h>
 #include <maya/MString.h>
+#include <maya/MSyntax.h>
 
 #include <string>
 #include <vector>
@@ -30,11 +31,12 @@ MStatus registerContextCommand(const MString& name, MCreatorFunction creator, co
 // Every registered command name (plug-in and test commands, context and tool commands).
 std::vector<std::string> commandNames();
 // The flags the syntax a command was registered with takes, each by its short and long name with the "-" (the
-// query and edit modes it enables among them); none for a command registered without a syntax, or for no
-// command of that name.
+// query and edit modes it enables among them) and the types of its arguments; none for a command registered
+// without a syntax, or for no command of that name.
 struct CommandFlag {
     std::string shortName;
     std::string longName;
+    std::vector<MSyntax::MArgType> arguments;
 };
 std::vector<CommandFlag> commandFlags(const std::string& name);
 
