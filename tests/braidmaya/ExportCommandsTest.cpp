@@ -3,6 +3,7 @@
 #include <Alembic/AbcCoreOgawa/All.h>
 #include <Alembic/AbcGeom/All.h>
 #include <mavotest/AddressSpaceLimit.h>
+#include <mavotest/ReadBackCheck.h>
 #include <mavotest/TempDir.h>
 #include <maya/MDGModifier.h>
 #include <maya/MFnDagNode.h>
@@ -59,6 +60,9 @@ protected:
         ASSERT_TRUE(mel("ymMavoConnectCurveToBraid braidShape c0 c1"));
         ASSERT_TRUE(mel("setAttr c0Shape.NumFibers 40; setAttr c1Shape.NumFibers 40"));
         ASSERT_TRUE(mel("ymMavoBraidFibersExport -f \"" + path + "\" braidShape"));
+        EXPECT_TRUE(mavotest::readsBackConsistently(
+            mavotest::readBackAlembic(path),
+            {"/transform/braid0Shape/curve0Shape", "/transform/braid1Shape/curve0Shape"}));
     }
 
     MObject core;
@@ -179,6 +183,8 @@ TEST_F(ExportCommands, EveryExportThatWouldLeaveABraidOutSaysWhyAndFails) {
                                                              "braidShape."});
                 EXPECT_GT(BraidCurves(archive, 0), 0u);
                 EXPECT_EQ(BraidCurves(archive, 1), 0u) << "no curve of the braid left out";
+                EXPECT_TRUE(mavotest::readsBackConsistently(mavotest::readBackAlembic(archive),
+                                                            {"/transform/braid0Shape/curve0Shape"}));
             }
         }
     }
