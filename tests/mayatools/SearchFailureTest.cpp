@@ -68,6 +68,8 @@ TEST_F(SearchFailureTest, EachToolSaysTheSearchFailedAndLeavesTheGroomTheSelecti
     const std::vector<mayasim::PointerEvent> drag{{90, 100}, {100, 100}, {110, 100}, {120, 100}};
     const std::vector<mayasim::PointerEvent> line{{100, 20}, {100, 100}, {100, 180}};
     const std::vector<mayasim::PointerEvent> marquee{{20, 20}, {100, 100}, {180, 180}};
+    // Released over the mesh, where the wire pin's mode 2 finds a strand nearest the cursor.
+    const std::vector<mayasim::PointerEvent> overMesh{{60, 60}, {100, 100}, {140, 140}};
     const struct {
         const char* tool;     // as its error names it
         const char* context;  // the context command and the settings of the stroke
@@ -80,8 +82,8 @@ TEST_F(SearchFailureTest, EachToolSaysTheSearchFailedAndLeavesTheGroomTheSelecti
         {"Color Tool", "ymMavoColorContext", &drag, true},
         {"Bug Tool", "ymMavoBugContext", &drag, false},
         {"Strand Select Tool", "ymMavoStrandSelectContext", &marquee, true},
-        {"Wire Pin Tool", "ymMavoWirePinContext -createMode 0 -wireMode 2", &marquee, true},
-        {"Wire Pin Tool", "ymMavoWirePinContext -createMode 0 -wireMode 1", &marquee, true},
+        {"Wire Pin Tool", "ymMavoWirePinContext -createMode 0 -wireMode 2", &overMesh, true},
+        {"Wire Pin Tool", "ymMavoWirePinContext -createMode 0 -wireMode 1", &overMesh, true},
     };
     const auto scene = [this] {
         return Scene{groomHash(), activeNames(), nodeCount(), mayasim::undoQueueLength()};
