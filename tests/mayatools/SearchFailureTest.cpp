@@ -63,8 +63,8 @@ struct Scene {
 
 TEST_F(SearchFailureTest, EachToolSaysTheSearchFailedAndLeavesTheGroomTheSelectionAndTheUndoQueue) {
     // Every tool that searches the screen, with a stroke over the middle of the groom: drags for the brushes,
-    // a line for the trim, a marquee for the selections (the wire pin's mode 2 would otherwise pin the strand
-    // nearest the cursor instead).
+    // a line for the trim, a marquee for the selections; and the colour tool's flood, which searches the
+    // whole view.
     const std::vector<mayasim::PointerEvent> drag{{90, 100}, {100, 100}, {110, 100}, {120, 100}};
     const std::vector<mayasim::PointerEvent> line{{100, 20}, {100, 100}, {100, 180}};
     const std::vector<mayasim::PointerEvent> marquee{{20, 20}, {100, 100}, {180, 180}};
@@ -74,12 +74,14 @@ TEST_F(SearchFailureTest, EachToolSaysTheSearchFailedAndLeavesTheGroomTheSelecti
         const char* tool;     // as its error names it
         const char* context;  // the context command and the settings of the stroke
         const std::vector<mayasim::PointerEvent>* path;
-        bool strokeFails;  // the event of the failed search answers a failure (the bug tool's drags go on)
+        bool strokeFails;    // the event of the failed search answers a failure (the bug tool's drags go on)
+        bool flood = false;  // the context's flood in place of the stroke
     } tools[] = {
         {"Trim Tool", "ymMavoTrimContext", &line, true},
         {"Smooth Tool", "ymMavoSmoothContext", &drag, true},
         {"Comb Tool", "ymMavoCombContext", &drag, true},
         {"Color Tool", "ymMavoColorContext", &drag, true},
+        {"Color Tool", "ymMavoColorContext", nullptr, false, true},
         {"Bug Tool", "ymMavoBugContext", &drag, false},
         {"Strand Select Tool", "ymMavoStrandSelectContext", &marquee, true},
         {"Wire Pin Tool", "ymMavoWirePinContext -createMode 0 -wireMode 2", &overMesh, true},
@@ -91,7 +93,8 @@ TEST_F(SearchFailureTest, EachToolSaysTheSearchFailedAndLeavesTheGroomTheSelecti
     int contexts = 0;
     for (const auto& t : tools)
         for (const ComputeFailure failure : {ComputeFailure::RefusedDispatch, ComputeFailure::TinyLimits}) {
-            const std::string name = std::string(t.context) + " with " + nameOf(failure);
+            const std::string name =
+                std::string(t.context) + (t.flood ? " flood" : " stroke") + " with " + nameOf(failure);
             SCOPED_TRACE(name);
             const std::string context = "searchFailure" + std::to_string(++contexts);
             ASSERT_TRUE(
@@ -99,11 +102,15 @@ TEST_F(SearchFailureTest, EachToolSaysTheSearchFailedAndLeavesTheGroomTheSelecti
             // An empty queue, so that its length counts this row's steps (an undone step is kept for a redo).
             mayasim::flushUndo();
             const Scene before = scene();
+            const auto act = [&] {
+                return t.flood ? mayasim::executeMel(std::string(t.context) + " -e -flood " + context)
+                               : mayasim::stroke(*t.path);
+            };
             expectError(std::string(t.tool) + ": the strands under the cursor could not be found");
             allowError("YGLMavoFur::searchForSelectedStrandsIn2DScreenRectangle() - the strand search of");
             {
                 const FailingComputeContext failing(failure);
-                EXPECT_EQ(bool(mayasim::stroke(*t.path)), !t.strokeFails) << "the stroke reports its failure";
+                EXPECT_EQ(bool(act()), !t.strokeFails) << "the stroke reports its failure";
                 EXPECT_GT(failing.refusals(), 0) << "the search reached the context";
             }
             const Scene after = scene();
@@ -114,7 +121,7 @@ TEST_F(SearchFailureTest, EachToolSaysTheSearchFailedAndLeavesTheGroomTheSelecti
             EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 
             // The same stroke with the search working acts (the bug tool only reports, and records nothing).
-            ASSERT_TRUE(mayasim::stroke(*t.path));
+            ASSERT_TRUE(act());
             if (std::string(t.tool) != "Bug Tool") {
                 EXPECT_EQ(mayasim::undoQueueLength(), before.steps + 1);
             }

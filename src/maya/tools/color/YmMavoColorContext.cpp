@@ -104,7 +104,8 @@ void YmMavoColorContext::floodColors() {
     m_toolCommand = command;
     if (!command) return;
     command->doIt(dabArguments(0, 0, kFloodRadius));
-    command->finalize();
+    // A flood whose search failed painted nothing and is no step.
+    if (!command->searchFailed()) command->finalize();
     refresh3dViews();
 }
 
