@@ -16,6 +16,7 @@
 #include <set>
 #include <sstream>
 
+#include "FailingComputeContext.h"
 #include "FurNodeStandInData.h"
 #include "YColourText.h"
 #include "shotSculpt/YmMavoSelectionManip.h"
@@ -285,6 +286,32 @@ TEST_F(ShotSculptTest, PressesChooseStrokeOrMarqueeAndTheSelectAdjustFromTheModi
     ASSERT_TRUE(mayasim::release({195, 195, MEvent::kLeftMouse, MEvent::controlKey}));
     EXPECT_TRUE(picked(*c).empty());
     // A plain marquee over the whole groom picks every enabled strand.
+    ASSERT_TRUE(mayasim::press({5, 5}));
+    ASSERT_TRUE(mayasim::release({195, 195}));
+    EXPECT_EQ(picked(*c).size(), groom().numStrands());
+}
+
+// A marquee whose screen search fails says so and leaves the strands picked before it, where a marquee over
+// nothing would have replaced them by none; with the search working, the same marquee picks every strand.
+TEST_F(ShotSculptTest, AMarqueeWhoseSearchFailsKeepsThePickedStrands) {
+    YmMavoShotSculptContext* c = startTool();
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(mayasim::executeMel("ymMavoShotSculptContext -e -selectMode 0 -radius 0.3 shot1"));
+    ASSERT_TRUE(mayasim::stroke({{100, 100}, {105, 100}, {110, 100}}));
+    const std::vector<int> before = picked(*c);
+    ASSERT_FALSE(before.empty());
+    ASSERT_LT(before.size(), groom().numStrands());
+    for (const tooltest::ComputeFailure failure :
+         {tooltest::ComputeFailure::RefusedDispatch, tooltest::ComputeFailure::TinyLimits}) {
+        SCOPED_TRACE(tooltest::nameOf(failure));
+        expectError("Shot Sculpt Tool: the strands under the cursor could not be found");
+        allowError("YGLMavoFur::searchForSelectedStrandsIn2DScreenRectangle() - the strand search of");
+        const tooltest::FailingComputeContext failing(failure);
+        ASSERT_TRUE(mayasim::press({5, 5}));
+        mayasim::release({195, 195});
+        EXPECT_GT(failing.refusals(), 0);
+        EXPECT_EQ(picked(*c), before);
+    }
     ASSERT_TRUE(mayasim::press({5, 5}));
     ASSERT_TRUE(mayasim::release({195, 195}));
     EXPECT_EQ(picked(*c).size(), groom().numStrands());

@@ -16,6 +16,7 @@
 #include "YMavoStrandAttributes.h"
 #include "YmMavoFurNode.h"
 #include "YmMavoNodeHelpers.h"
+#include "YmMavoScreenSearch.h"
 #include "YmMavoToolIdentities.h"
 
 #include <cstdio>
@@ -64,8 +65,9 @@ MStatus YmMavoBugToolCommand::redoIt() {
     if (!m_glFur || (mode != 0 && mode != 1)) return MS::kSuccess;
 
     std::vector<YMavoStrand*> candidates;
-    m_glFur->searchForSelectedStrandsIn2DScreenRectangle(float(x), float(y), 2.0f * float(r), 2.0f * float(r),
-                                                         candidates, YMavoSelectMode(1));
+    if (!ymMavoStrandsInScreenRectangle(*m_glFur, float(x), float(y), 2.0f * float(r), 2.0f * float(r),
+                                        candidates, YMavoSelectMode(1), "Bug Tool"))
+        return MS::kFailure;
     const YMavoFur& fur = m_glFur->fur();
     const Yhmat3<double>& world = fur.surfaceMatrix();
     const auto* clumps = fur.attributes().findAttributeAs<int>("ClumpID");

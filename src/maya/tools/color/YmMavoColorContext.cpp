@@ -104,7 +104,8 @@ void YmMavoColorContext::floodColors() {
     m_toolCommand = command;
     if (!command) return;
     command->doIt(dabArguments(0, 0, kFloodRadius));
-    command->finalize();
+    // A flood whose search failed painted nothing and is no step.
+    if (!command->searchFailed()) command->finalize();
     refresh3dViews();
 }
 
@@ -174,8 +175,13 @@ MStatus YmMavoColorContext::doDragImpl(MEvent& event, MHWRender::MUIDrawManager*
 MStatus YmMavoColorContext::doReleaseImpl(MEvent& event, MHWRender::MUIDrawManager* manager) {
     event.getPosition(m_brushX, m_brushY);
     m_buttonDown = false;
-    if (m_toolCommand) m_toolCommand->finalize();
+    // A stroke whose search failed gives back what its dabs before painted, and is no step.
+    const bool failed = m_toolCommand && m_toolCommand->searchFailed();
+    if (failed)
+        m_toolCommand->undoIt();
+    else if (m_toolCommand)
+        m_toolCommand->finalize();
     drawPaintCircle(manager);
     m_firstDrag = false;
-    return MS::kSuccess;
+    return failed ? MS::kFailure : MS::kSuccess;
 }

@@ -15,6 +15,7 @@
 #include "YMavoStrand.h"
 #include "YmMavoFurNode.h"
 #include "YmMavoNodeHelpers.h"
+#include "YmMavoScreenSearch.h"
 #include "YmMavoToolCommand.h"
 #include "YmMavoToolIdentities.h"
 #include "YmMavoViewProjection.h"
@@ -117,12 +118,15 @@ MStatus YmMavoColorToolCommand::dab() {
         return MS::kFailure;
     }
     if (!dabNumbers(m_arguments)) return MS::kFailure;
-    if (!m_furNode || !m_furNode->fur(false)) return MS::kFailure;
+    if (!m_furNode || !m_furNode->fur(false) || m_searchFailed) return MS::kFailure;
     const int x = m_arguments.asInt(0), y = m_arguments.asInt(1), r = m_arguments.asInt(2);
     std::vector<YMavoStrand*> found;
     if (YGLMavoFur* drawer = m_furNode->furGpi())
-        drawer->searchForSelectedStrandsIn2DScreenRectangle(float(x), float(y), 2.0f * float(r), 2.0f * float(r),
-                                                            found, YMavoSelectMode(2));
+        if (!ymMavoStrandsInScreenRectangle(*drawer, float(x), float(y), 2.0f * float(r), 2.0f * float(r),
+                                            found, YMavoSelectMode(2), "Color Tool")) {
+            m_searchFailed = true;
+            return MS::kFailure;
+        }
     return paintStrands(m_arguments, found);
 }
 

@@ -41,6 +41,9 @@ public:
     MStatus finalize() override;
 
     int state() const { return m_state; }
+    /// A dab's screen search failed (said to the user): the stroke paints no more, and its context puts
+    /// back what the dabs before painted instead of finalizing it.
+    bool searchFailed() const { return m_searchFailed; }
     /// The strands the stroke repainted so far.
     std::size_t touchedStrands() const { return m_undo.strands.size(); }
 
@@ -62,6 +65,7 @@ private:
 
     MArgList m_arguments;
     int m_state = 0;
+    bool m_searchFailed = false;
     YmMavoFurNode* m_furNode = nullptr;
     // Whether the first dab switched `isColoured` on, so that undo switches it back off.
     bool m_switchedColouredOn = false;

@@ -438,6 +438,12 @@ MStatus YmMavoCombContext::doRelease(MEvent& event) {
     case 1:
         if (m_toolCommand) {
             m_toolCommand->addPointToPathAndExecute(m_brushX, m_brushY);
+            // A stroke whose search failed gives back what its steps before did, and is no step.
+            if (m_toolCommand->searchFailed()) {
+                m_toolCommand->undoIt();
+                m_toolCommand = nullptr;
+                return MS::kFailure;
+            }
             m_toolCommand->finalize();
             m_toolCommand = nullptr;
         }

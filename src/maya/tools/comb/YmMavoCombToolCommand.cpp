@@ -1,6 +1,7 @@
 #include "YmMavoCombToolCommand.h"
 
 #include "YGLMavoFur.h"
+#include "YmMavoScreenSearch.h"
 #include "YMavoFur.h"
 #include "YMavoMsg.h"
 #include "YMavoStrand.h"
@@ -356,6 +357,7 @@ void YmMavoCombToolCommand::setBrush(StepFrame& f, bool curves) const {
 
 void YmMavoCombToolCommand::combFurNode(std::size_t t, const Sample& cursor, const SmoothSample& delta,
                                         const std::vector<YMavoStrand*>* found) {
+    if (m_searchFailed) return;
     YmMavoFurNode* node = liveNode(m_targetFurNodes[t], "execute");
     YMavoFur* fur = node ? node->fur(false) : nullptr;
     YGLMavoFur* drawer = node ? node->furGpi() : nullptr;
@@ -386,11 +388,13 @@ void YmMavoCombToolCommand::combFurNode(std::size_t t, const Sample& cursor, con
 
     std::vector<YMavoStrand*> candidates;
     const float side = 2.0f * f.outer;
-    if (found)
+    if (found) {
         candidates = *found;
-    else
-        drawer->searchForSelectedStrandsIn2DScreenRectangle(float(cursor.x), float(cursor.y), side, side, candidates,
-                                                            YMavoSelectMode(2));
+    } else if (!ymMavoStrandsInScreenRectangle(*drawer, float(cursor.x), float(cursor.y), side, side,
+                                               candidates, YMavoSelectMode(2), "Comb Tool")) {
+        m_searchFailed = true;
+        return;
+    }
     const std::size_t n = fur->numVerticesPerStrand();
     std::vector<YMavoStrand*> touched(candidates.size(), nullptr);
     // A candidate the stroke has not moved yet gets a place for its positions from before the step, in

@@ -88,6 +88,9 @@ public:
     /// the step's screen search finds (what a benchmark times apart from the search).
     void addPointToPathAndExecuteOn(short x, short y, const std::vector<YMavoStrand*>& found);
     void execute(Sample& previous, Sample& current);
+    /// A step's screen search failed (said to the user): the stroke combs no more, and its context puts
+    /// back what the steps before did instead of finalizing it.
+    bool searchFailed() const { return m_searchFailed; }
 
     /// The nearest point to `p` on a target fur node's surface: false, `out` = `p`, when no target has
     /// a surface to search.
@@ -119,6 +122,7 @@ private:
     void exchange();
 
     bool m_viewIsSet = false;
+    bool m_searchFailed = false;
     M3dView m_view;
     MDagPathArray m_targetCurves;
     MObjectArray m_targetCurveComponents;

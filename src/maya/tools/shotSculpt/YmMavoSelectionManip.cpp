@@ -13,6 +13,7 @@
 #include "YmMavoBrushManip.h"
 #include "YmMavoDrawMatrices.h"
 #include "YmMavoFurNode.h"
+#include "YmMavoScreenSearch.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -130,7 +131,8 @@ MStatus YmMavoSelectionManip::selectStrokeSample(YmMavoBrushManip* brush, Select
 
 MStatus YmMavoSelectionManip::selectMarqueeSample(short x0, short x1, short y0, short y1, SelectAdjust adjust) {
     std::vector<YMavoStrand*> found;
-    if (m_fur) strandsInSelection(x0, x1, y0, y1, 0, found, true);
+    // A failed search leaves the selection as it was, rather than as a marquee over nothing would set it.
+    if (m_fur && !strandsInSelection(x0, x1, y0, y1, 0, found, true)) return MS::kFailure;
     YMavoSelectionSample::applyAll(m_selection, indicesOf(found), adjust,
                                    [&](std::size_t s) { return isEnabled(s); });
     return MS::kSuccess;
@@ -153,9 +155,10 @@ bool YmMavoSelectionManip::strandsInSelection(short x0, short x1, short y0, shor
     if (!m_fur || !m_furNode) return false;
     YGLMavoFur* drawer = m_furNode->furGpi();
     if (!drawer) return false;
-    return drawer->searchForSelectedStrandsIn2DScreenRectangle(
-        (float(x0) + float(x1)) * 0.5f, (float(y0) + float(y1)) * 0.5f, float(std::abs(int(x1) - int(x0))),
-        float(std::abs(int(y1) - int(y0))), out, includeDisabled ? YMavoSelectAllStrands : YMavoSelectEnabledStrands);
+    return ymMavoStrandsInScreenRectangle(
+        *drawer, (float(x0) + float(x1)) * 0.5f, (float(y0) + float(y1)) * 0.5f,
+        float(std::abs(int(x1) - int(x0))), float(std::abs(int(y1) - int(y0))), out,
+        includeDisabled ? YMavoSelectAllStrands : YMavoSelectEnabledStrands, "Shot Sculpt Tool");
 }
 
 void YmMavoSelectionManip::draw(M3dView& view, const MDagPath&, M3dView::DisplayStyle, M3dView::DisplayStatus) {

@@ -232,12 +232,17 @@ MStatus YmMavoSmoothContext::doDragImpl(MEvent& event, MHWRender::MUIDrawManager
 
 MStatus YmMavoSmoothContext::doReleaseImpl(MEvent&, MHWRender::MUIDrawManager* manager) {
     if (!m_toolCommand) return MS::kSuccess;
-    m_toolCommand->finalize();
+    const bool failed = m_toolCommand->searchFailed();
+    // A stroke whose search failed gives back what its steps before did, and is no step.
+    if (failed)
+        m_toolCommand->undoIt();
+    else
+        m_toolCommand->finalize();
     m_toolCommand = nullptr;
     m_mouseDown = false;
     drawSmoother(manager);
     m_firstDrag = false;
-    return MS::kSuccess;
+    return failed ? MS::kFailure : MS::kSuccess;
 }
 
 MStatus YmMavoSmoothContext::doPtrMovedImpl(MEvent& event, MHWRender::MUIDrawManager* manager) {

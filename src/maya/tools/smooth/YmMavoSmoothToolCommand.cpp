@@ -8,6 +8,7 @@
 #include "YRampText.h"
 #include "YmMavoFurNode.h"
 #include "YmMavoNodeHelpers.h"
+#include "YmMavoScreenSearch.h"
 #include "YmMavoToolIdentities.h"
 #include "YmMavoViewProjection.h"
 
@@ -181,6 +182,7 @@ MStatus YmMavoSmoothToolCommand::redoIt() {
 }
 
 MStatus YmMavoSmoothToolCommand::step(const std::vector<YMavoStrand*>* found) {
+    if (m_searchFailed) return MS::kFailure;
     if (m_args.length() != kNumArgs) {
         yMavoMsg << yMavoError << "ymMavoSmoothCommand::redoIt() wrong number of args. got " << m_args.length()
                  << ", wanted " << kNumArgs << std::endl;
@@ -217,8 +219,11 @@ MStatus YmMavoSmoothToolCommand::step(const std::vector<YMavoStrand*>* found) {
     } else if (found) {
         candidates = *found;
     } else if (YGLMavoFur* drawer = node->furGpi()) {
-        drawer->searchForSelectedStrandsIn2DScreenRectangle(float(x), float(y), 2.0f * outer, 2.0f * outer,
-                                                            candidates, YMavoSelectMode(2));
+        if (!ymMavoStrandsInScreenRectangle(*drawer, float(x), float(y), 2.0f * outer, 2.0f * outer,
+                                            candidates, YMavoSelectMode(2), "Smooth Tool")) {
+            m_searchFailed = true;
+            return MS::kFailure;
+        }
     }
 
     // The view's conversions once per step: the weight loop projects up to every vertex of every candidate.

@@ -55,6 +55,9 @@ public:
 
     const std::map<std::uint64_t, YmMavoSmoothStrandData>& strandData() const { return m_strandData; }
     bool volumeFailed() const { return m_volumeFailed; }
+    /// A step's screen search failed (said to the user): the stroke takes no more steps, and its context
+    /// puts back what the steps before did instead of finalizing it.
+    bool searchFailed() const { return m_searchFailed; }
 
 private:
     // doIt up to the step: the fur node from the selection, the grid of mode 1.
@@ -64,6 +67,7 @@ private:
 
     MArgList m_args;
     bool m_volumeFailed = false;
+    bool m_searchFailed = false;
     bool m_volumePrepared = false;
     std::map<std::uint64_t, YmMavoSmoothStrandData> m_strandData;
     YmMavoSmoothingVolume m_volume;

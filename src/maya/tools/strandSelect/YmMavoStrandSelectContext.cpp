@@ -4,6 +4,7 @@
 #include "YMavoMsg.h"
 #include "YMavoStrand.h"
 #include "YmMavoFurNode.h"
+#include "YmMavoScreenSearch.h"
 #include "YmMavoStrandSelectGlobals.h"
 #include "YmMavoStrandSelectNode.h"
 #include "YmMavoStrandSelectToolCommand.h"
@@ -52,15 +53,17 @@ MStatus YmMavoStrandSelectContext::doDrag(MEvent& event) {
     return MS::kSuccess;
 }
 
-void YmMavoStrandSelectContext::getSelectedStrands(short x0, short y0, short x1, short y1, YmMavoFurNode* furNode,
+bool YmMavoStrandSelectContext::getSelectedStrands(short x0, short y0, short x1, short y1,
+                                                   YmMavoFurNode* furNode,
                                                    std::vector<YMavoStrand*>& strands) {
     strands.clear();
     const int width = std::abs(int(x1) - int(x0)), height = std::abs(int(y1) - int(y0));
-    if (!furNode || width <= 4 || height <= 4) return;
+    if (!furNode || width <= 4 || height <= 4) return true;
     YGLMavoFur* drawer = furNode->furGpi();
-    if (!drawer) return;
-    drawer->searchForSelectedStrandsIn2DScreenRectangle((float(x0) + float(x1)) * 0.5f, (float(y0) + float(y1)) * 0.5f,
-                                                        float(width), float(height), strands, YMavoSelectMode(2));
+    if (!drawer) return true;
+    return ymMavoStrandsInScreenRectangle(*drawer, (float(x0) + float(x1)) * 0.5f,
+                                          (float(y0) + float(y1)) * 0.5f, float(width), float(height),
+                                          strands, YMavoSelectMode(2), "Strand Select Tool");
 }
 
 MStatus YmMavoStrandSelectContext::doRelease(MEvent& event) {
@@ -76,7 +79,11 @@ MStatus YmMavoStrandSelectContext::doRelease(MEvent& event) {
         return MS::kFailure;
     }
     std::vector<YMavoStrand*> strands;
-    getSelectedStrands(left, bottom, right, top, furNode, strands);
+    // A failed search is no empty rectangle: Maya's selection and the node's list stay, and no step is left.
+    if (!getSelectedStrands(left, bottom, right, top, furNode, strands)) {
+        m_toolCommand = nullptr;
+        return MS::kFailure;
+    }
     if (strands.empty() || !m_toolCommand) {
         // A click, or a rectangle over no strand: the usual meaning of clicking into empty space.
         MGlobal::clearSelectionList();

@@ -43,8 +43,9 @@ public:
     void getClassName(MString& name) const override;
 
     /// The strands the fur node's drawer shows inside the rectangle (enabled, within the display density
-    /// scale), when it is more than 4 pixels wide and high; `strands` is left empty otherwise.
-    static void getSelectedStrands(short x0, short y0, short x1, short y1, YmMavoFurNode* furNode,
+    /// scale), when it is more than 4 pixels wide and high; `strands` is left empty otherwise. False when the
+    /// screen search failed (said to the user).
+    static bool getSelectedStrands(short x0, short y0, short x1, short y1, YmMavoFurNode* furNode,
                                    std::vector<YMavoStrand*>& strands);
 
 private:

@@ -17,6 +17,7 @@
 #include "YmMavoContextHelpers.h"
 #include "YmMavoFurNode.h"
 #include "YmMavoNodeHelpers.h"
+#include "YmMavoScreenSearch.h"
 #include "YmMavoToolIdentities.h"
 #include "YmMavoTrimManip.h"
 #include "YmMavoTrimToolCommand.h"
@@ -173,6 +174,7 @@ MStatus YmMavoTrimContext::pressImpl(MEvent& event) {
     }
     m_furNode = nodes.front();
     m_fur = m_furNode->fur(false);
+    m_searchFailed = false;
     return MS::kSuccess;
 }
 
@@ -190,7 +192,7 @@ MStatus YmMavoTrimContext::dragImpl(MEvent& event) {
         }
         if (!freehand || m_options.getshowTrim()) m_trimManip->setVisible(true);
     }
-    if (freehand && std::abs(x - lastX) + std::abs(y - lastY) > 0) {
+    if (freehand && !m_searchFailed && std::abs(x - lastX) + std::abs(y - lastY) > 0) {
         startX = lastX;
         startY = lastY;
         endX = x;
@@ -214,29 +216,39 @@ MStatus YmMavoTrimContext::releaseImpl(MEvent& event) {
         m_trimManip->clearStroke();
         m_trimManip->setStrokeMode(mode);
     }
-    if (straight) trim();
+    if (straight && !m_searchFailed) trim();
     if (YmMavoTrimToolCommand* command = static_cast<YmMavoTrimToolCommand*>(newToolCommand())) {
         command->setUndoData(m_savedStrands, m_savedPositions);
         command->setFur(m_fur);
-        command->finalize();
+        // A stroke whose search failed gives back what its earlier moves cut, and is no step.
+        if (m_searchFailed)
+            command->undoIt();
+        else
+            command->finalize();
     }
+    const bool failed = m_searchFailed;
+    m_searchFailed = false;
     m_savedStrands.clear();
     m_savedPositions.clear();
     m_view.refresh(true, false);
-    return MS::kSuccess;
+    return failed ? MS::kFailure : MS::kSuccess;
 }
 
-void YmMavoTrimContext::trim() {
-    if (!m_fur || !m_furNode) return;
+bool YmMavoTrimContext::trim() {
+    if (!m_fur || !m_furNode) return true;
     std::vector<YMavoStrand*> candidates;
     if (YGLMavoFur* drawer = m_furNode->furGpi()) {
         const float width = std::max(1.0f, float(std::abs(endX - startX)));
         const float height = std::max(1.0f, float(std::abs(endY - startY)));
-        drawer->searchForSelectedStrandsIn2DScreenRectangle((float(startX) + float(endX)) * 0.5f,
-                                                            (float(startY) + float(endY)) * 0.5f, width, height,
-                                                            candidates, YMavoSelectMode(2));
+        if (!ymMavoStrandsInScreenRectangle(*drawer, (float(startX) + float(endX)) * 0.5f,
+                                            (float(startY) + float(endY)) * 0.5f, width, height, candidates,
+                                            YMavoSelectMode(2), "Trim Tool")) {
+            m_searchFailed = true;
+            return false;
+        }
     }
     trim(candidates);
+    return true;
 }
 
 void YmMavoTrimContext::trim(const std::vector<YMavoStrand*>& candidates) {

@@ -68,8 +68,9 @@ public:
 
     /// The first object becomes the target when it is a fur node.
     void setObjects(const MObjectArray& objects);
-    /// Cuts the strands along the line from (startX, startY) to (endX, endY).
-    void trim();
+    /// Cuts the strands along the line from (startX, startY) to (endX, endY). False, cutting nothing, when
+    /// the screen search failed (said to the user): the stroke then cuts no more.
+    bool trim();
     /// The same cut among `candidates`, the strands the screen search finds in the line's rectangle (a strand
     /// listed twice is cut once, at its first listing). The plane tests, the undo copies and the length fits
     /// run on OpenMP workers; the host's pixel of each crossing is asked on the calling thread, in order.
@@ -98,6 +99,8 @@ private:
     MObject m_manipObject;
     M3dView m_view;
     MObject m_target;
+    // A screen search of this stroke failed: the stroke's cuts are put back at its release and leave no step.
+    bool m_searchFailed = false;
     YmMavoFurNode* m_furNode = nullptr;
     YMavoFur* m_fur = nullptr;
     std::map<std::uint64_t, std::uint64_t> m_savedStrands;

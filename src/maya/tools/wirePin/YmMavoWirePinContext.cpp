@@ -18,6 +18,7 @@
 #include "YmMavoContextHelpers.h"
 #include "YmMavoFurNode.h"
 #include "YmMavoNodeHelpers.h"
+#include "YmMavoScreenSearch.h"
 #include "YmMavoWireDeformerNode.h"
 #include "YmMavoWirePinNode.h"
 #include "YmMavoWirePinToolCommand.h"
@@ -241,10 +242,14 @@ MStatus YmMavoWirePinContext::release(MEvent& event) {
         if (!m_toolCommand) return MStatus::kFailure;
         handOptions(*m_toolCommand);
         std::vector<YMavoStrand*> strands;
-        if (getSelectedStrands(event, strands)) {
+        bool failed = false;
+        if (getSelectedStrands(event, strands, failed)) {
             m_toolCommand->setSelectedStrands(strands);
             m_toolCommand->doIt(MArgList());
             m_toolCommand->finalize();
+        } else if (failed) {
+            // Not the strand nearest the cursor either: the marquee's strands are not known.
+            return MStatus::kFailure;
         } else if (wireMode == 2) {
             if (!brushUnderCursor(event)) {
                 yMavoMsg << yMavoWarn << "Could not find point on Fur node mesh" << std::endl;
@@ -265,8 +270,10 @@ MStatus YmMavoWirePinContext::release(MEvent& event) {
     return MStatus::kSuccess;
 }
 
-bool YmMavoWirePinContext::getSelectedStrands(MEvent& event, std::vector<YMavoStrand*>& strands) {
+bool YmMavoWirePinContext::getSelectedStrands(MEvent& event, std::vector<YMavoStrand*>& strands,
+                                              bool& failed) {
     strands.clear();
+    failed = false;
     short x1 = 0, y1 = 0;
     event.getPosition(x1, y1);
     const int dx = std::abs(x1 - pressX), dy = std::abs(y1 - pressY);
@@ -274,9 +281,9 @@ bool YmMavoWirePinContext::getSelectedStrands(MEvent& event, std::vector<YMavoSt
     YmMavoFurNode* node = YmMavoFurNode::furNode(furNodeObj);
     YGLMavoFur* drawer = node ? node->furGpi() : nullptr;
     if (!drawer) return false;
-    drawer->searchForSelectedStrandsIn2DScreenRectangle((float(pressX) + float(x1)) * 0.5f,
-                                                        (float(pressY) + float(y1)) * 0.5f, float(dx), float(dy),
-                                                        strands, YMavoSelectMode(2));
+    failed = !ymMavoStrandsInScreenRectangle(*drawer, (float(pressX) + float(x1)) * 0.5f,
+                                             (float(pressY) + float(y1)) * 0.5f, float(dx), float(dy),
+                                             strands, YMavoSelectMode(2), "Wire Pin Tool");
     return !strands.empty();
 }
 

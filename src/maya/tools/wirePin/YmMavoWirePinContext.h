@@ -103,7 +103,9 @@ public:
     YmMavoWirePinContext_NS::Options& options() { return m_options; }
 
     /// The marquee's strands: only a marquee wider and taller than 4 pixels selects.
-    bool getSelectedStrands(MEvent& event, std::vector<YMavoStrand*>& strands);
+    /// `failed` is set when the screen search could not run (said to the user): the release then makes
+    /// nothing.
+    bool getSelectedStrands(MEvent& event, std::vector<YMavoStrand*>& strands, bool& failed);
 
     int wireMode = 0;
     int createMode = 0;
