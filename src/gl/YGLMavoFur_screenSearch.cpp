@@ -219,7 +219,7 @@ bool YGLMavoFur::searchForSelectedStrandsIn2DScreenRectangle(float x, float y, f
     // storage block, from offsets that are aligned for both the positions and the result words.
     const YGLMavoDispatchLimits limits = yMavoGLDispatchLimits();
     const std::uint64_t step =
-        yMavoGLItemsPerDispatch(limits, strandsPerGroup, 12 * n, 32 * limits.alignment);
+        yMavoGLItemsPerDispatch(limits, strandsPerGroup, 12 * n, 32 * limits.alignment, s);
     if (step == 0) return failed("one strand passes what a dispatch of this context takes");
 
     const unsigned result = GetSelectionGLBufferId();

@@ -198,8 +198,10 @@ YGLMavoDispatchLimits yMavoGLDispatchLimits() {
 }
 
 std::uint64_t yMavoGLItemsPerDispatch(const YGLMavoDispatchLimits& limits, std::uint64_t perGroup,
-                                      std::uint64_t bytesPerItem, std::uint64_t granularity) {
+                                      std::uint64_t bytesPerItem, std::uint64_t granularity,
+                                      std::uint64_t total) {
     const std::uint64_t most = std::min(limits.groups * perGroup, limits.blockBytes / bytesPerItem);
+    if (total <= most) return total;
     return most / granularity * granularity;
 }
 
@@ -228,7 +230,7 @@ bool yMavoGLUpdateVertexTangents(unsigned buffer, std::uint64_t vertices, unsign
     const YGLMavoDispatchLimits limits = yMavoGLDispatchLimits();
     const std::uint64_t granularity =
         std::uint64_t(verticesPerStrand) / gcd(verticesPerStrand, limits.alignment) * limits.alignment;
-    const std::uint64_t step = yMavoGLItemsPerDispatch(limits, 512, 12, granularity);
+    const std::uint64_t step = yMavoGLItemsPerDispatch(limits, 512, 12, granularity, vertices);
     if (step == 0) {
         std::fprintf(stderr,
                      "ERROR: yMavoGLUpdateVertexTangents() -- strands of %u vertices pass what one "
@@ -273,10 +275,13 @@ bool yMavoGLCopyStagedStrands(unsigned main, std::uint64_t mainVertices, unsigne
     // outside the window is left to the window that holds it.
     const YGLMavoDispatchLimits limits = yMavoGLDispatchLimits();
     const std::uint64_t step =
-        yMavoGLItemsPerDispatch(limits, 32, 12 * std::uint64_t(verticesPerStrand), limits.alignment);
+        yMavoGLItemsPerDispatch(limits, 32, 12 * std::uint64_t(verticesPerStrand), limits.alignment, updates);
     const std::uint64_t granularity =
         std::uint64_t(verticesPerStrand) / gcd(verticesPerStrand, limits.alignment) * limits.alignment;
-    const std::uint64_t windowVertices = limits.blockBytes / 12 / granularity * granularity;
+    // A main buffer within one block is one window from offset 0, which needs no aligned multiple.
+    const std::uint64_t windowVertices = 12 * mainVertices <= limits.blockBytes
+                                             ? mainVertices
+                                             : limits.blockBytes / 12 / granularity * granularity;
     if (step == 0 || windowVertices == 0 || stagedVertices < std::uint64_t(updates) * verticesPerStrand)
         return false;
     YMAVO_GL_CHECK();

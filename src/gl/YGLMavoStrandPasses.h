@@ -25,9 +25,12 @@ YGLMavoDispatchLimits yMavoGLDispatchLimits();
 
 /// The most items one dispatch of `perGroup` items a group takes within `limits`, whose storage ranges of
 /// `bytesPerItem` bytes an item stay within a block, as a multiple of `granularity` items (whole strands,
-/// aligned offsets); 0 when not even one such multiple fits. Every dispatch of this library is split by it.
+/// aligned offsets); 0 when not even one such multiple fits. All `total` items of a pass when they fit one
+/// dispatch: its ranges start at offset 0, which every alignment holds, so no granularity applies. Every
+/// dispatch of this library is split by it.
 std::uint64_t yMavoGLItemsPerDispatch(const YGLMavoDispatchLimits& limits, std::uint64_t perGroup,
-                                      std::uint64_t bytesPerItem, std::uint64_t granularity);
+                                      std::uint64_t bytesPerItem, std::uint64_t granularity,
+                                      std::uint64_t total);
 
 /// Writes the packed tangent of each of `vertices` vertices of `buffer` (strands of `verticesPerStrand`), in
 /// as many dispatches of whole strands as the context's work-group count and storage block size need.

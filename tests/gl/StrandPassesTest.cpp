@@ -251,3 +251,30 @@ TEST_F(GLTest, StrandCopySplitsAtTheWorkGroupCountWhereTheBlockWouldTakeThemAll)
     glDeleteBuffers(1, &staging);
     glDeleteBuffers(1, &idBuffer);
 }
+
+// How many items one dispatch takes. A pass that fits one dispatch whole starts its ranges at offset 0 and is
+// not cut to an aligned multiple: a groom of a few long strands on a context at the GL minimums (a 16 MiB
+// block, 256-byte offsets) must not be refused because 32 x 256 such strands would pass one block.
+TEST(DispatchSplit, APassThatFitsOneDispatchIsTakenWholeAndALargerOneInAlignedMultiples) {
+    const YGLMavoDispatchLimits minimums{65535, std::uint64_t(1) << 24, 256};
+    const YGLMavoDispatchLimits llvmpipe{65535, std::uint64_t(1) << 27, 16};
+    struct Case {
+        const char* what;
+        YGLMavoDispatchLimits limits;
+        std::uint64_t perGroup, bytesPerItem, granularity, total, expected;
+    };
+    const Case cases[] = {
+        // 6,990 strands of 200 vertices fit the block; the search's granularity is 32 x 256 strands.
+        {"few long strands at the minimums", minimums, 32, 12 * 200, 32 * 256, 100, 100},
+        {"as many as fit the block", minimums, 32, 12 * 200, 32 * 256, 6990, 6990},
+        {"one past the block, with no aligned multiple within it", minimums, 32, 12 * 200, 32 * 256, 6991, 0},
+        // The block holds 2,796,202 strands of 4 vertices; the work groups take 2,097,120.
+        {"past the work-group count", llvmpipe, 32, 48, 32 * 16, 3000000, 2096640},
+        {"within both", llvmpipe, 32, 48, 32 * 16, 2097120, 2097120},
+        {"past the block before the work groups", minimums, 512, 12, 256, 2000000, 1398016},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(yMavoGLItemsPerDispatch(c.limits, c.perGroup, c.bytesPerItem, c.granularity, c.total),
+                  c.expected)
+            << c.what;
+}
