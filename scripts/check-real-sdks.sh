@@ -8,7 +8,8 @@
 #  2. the deliverables build and link against the real USD and Alembic libraries, and a sample
 #     groom exported by that build and one exported by the default build (over the layer) are both
 #     listed by the real `abcls -r` with every strand's curve object, and the real `abcecho` shows
-#     the points' property of each;
+#     the points' property of each, and the tests' read-back check (tests/support/ReadBackAlembic.cpp),
+#     built against the real Alembic, finds every sample of every curves object consistent;
 #  3. that build installs into a prefix whose libYmavoUsd.so finds the real USD through its run
 #     paths; with the installed plug-in and modules and USD's own pxr package (no LD_LIBRARY_PATH),
 #     the real `usdchecker` passes, and `usdcat -o` writes, a groom file, a stage holding a prim of
@@ -175,6 +176,18 @@ check_archive() {
     return 1
   fi
   echo "the real abcls lists the $strands strands' curve objects of the $what build's archive; abcecho shows P"
+  # The tests' read-back check, built against the real Alembic: every curves object at every sample.
+  local read
+  if ! read=$("$real_build/bin/mavoReadBackArchive" "$file" 2>"$work/readback.err"); then
+    echo "error: the read-back check over the real Alembic finds the $what build's archive ($file) inconsistent:" >&2
+    head -20 "$work/readback.err" >&2
+    return 1
+  fi
+  if [ "${read%% *}" != "$strands" ]; then
+    echo "error: the read-back check over the real Alembic reads ${read%% *} curves objects of $strands in $file" >&2
+    return 1
+  fi
+  echo "the read-back check over the real Alembic finds the $what build's archive consistent ($read objects and samples)"
 }
 check_archive "real-Alembic" "$real_build/bin/mavoExportSampleGroom" "$work/real-alembic.abc" || status=1
 check_archive "default" "$layers_build/bin/mavoExportSampleGroom" "$work/layer.abc" || status=1

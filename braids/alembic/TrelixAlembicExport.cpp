@@ -117,11 +117,17 @@ void Write(const char* path, const BraidSet& braids, unsigned int options,
 }  // namespace
 
 bool ExportFibers(const char* path, const BraidSet& braids, unsigned int options,
-                  std::vector<std::string>* refusals) {
-    if (!path || !*path) {
-        std::cerr << "ERROR Alembic ExportFibers(): invalid filepath" << std::endl;
+                  std::vector<std::string>* refusals, std::string* error) {
+    // The caller names the file beside the reason; standard error gets both.
+    const auto fail = [&](const std::string& reason) {
+        if (error)
+            *error = reason;
+        else
+            std::cerr << "ERROR Alembic ExportFibers(): " << (path && *path ? std::string(path) + ": " : "")
+                      << reason << std::endl;
         return false;
-    }
+    };
+    if (!path || !*path) return fail("invalid filepath");
     FibersGenerator generator;
     std::vector<std::unique_ptr<FiberBundle>> bundles;
     std::vector<std::string> own;
@@ -148,8 +154,7 @@ bool ExportFibers(const char* path, const BraidSet& braids, unsigned int options
         if (!MavoAlembicIO::ArchiveWasClosed(path)) throw std::runtime_error(MavoAlembicIO::kArchiveNotClosed);
     } catch (const std::exception& e) {
         std::remove(path);
-        std::cerr << "ERROR Alembic ExportFibers(): " << path << ": " << e.what() << std::endl;
-        return false;
+        return fail(e.what());
     }
     return true;
 }

@@ -25,9 +25,11 @@ enum FiberExportOptions : unsigned int {
 /// for a null or empty path or when the archive cannot be created or written (nothing half
 /// written stays then). A braid whose fibers are refused (past its bound, or past what the
 /// process may still take for the whole export) is written without fibers, the others as they
-/// are; each refusal is appended to `refusals` when given, else written to standard error.
+/// are; each refusal is appended to `refusals` when given, else written to standard error. With
+/// `error` given, the reason the archive could not be written goes there instead of standard
+/// error.
 bool ExportFibers(const char* path, const BraidSet& braids, unsigned int options,
-                  std::vector<std::string>* refusals = nullptr);
+                  std::vector<std::string>* refusals = nullptr, std::string* error = nullptr);
 
 }  // namespace alembic
 }  // namespace orvo::trelix

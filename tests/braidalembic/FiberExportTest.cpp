@@ -1,12 +1,12 @@
 // The braid fibers in an Alembic archive, read back through the layer's reader: the object tree
 // and names of the layouts, vertex counts, positions and widths equal to the bundles' curves, the
 // parent frame, the groom properties, and the refusals.
-#include <gtest/gtest.h>
-
 #include <Alembic/Abc/All.h>
 #include <Alembic/AbcCoreOgawa/All.h>
 #include <Alembic/AbcGeom/All.h>
+#include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +15,7 @@
 #include "core/BraidSet.h"
 #include "core/FiberBundle.h"
 #include "core/FibersGenerator.h"
+#include "mavotest/ReadBackCheck.h"
 #include "mavotest/TempDir.h"
 
 namespace {
@@ -81,6 +82,8 @@ TEST(BraidFiberExport, PackedAndPerCurveLayoutsHoldTheBundlesCurves) {
 
     const std::string packed = dir.file("packed.abc");
     ASSERT_TRUE(alembic::ExportFibers(packed.c_str(), set, alembic::PackedCurves | alembic::ForUnrealEngine));
+    EXPECT_TRUE(mavotest::readsBackConsistently(mavotest::readBackAlembic(packed),
+                                                {"/transform/braid0Shape", "/transform/braid1Shape"}));
     {
         Abc::IArchive a(Alembic::AbcCoreOgawa::ReadArchive(), packed, Abc::ErrorHandler::kQuietNoopPolicy);
         ASSERT_TRUE(a.valid());
@@ -116,6 +119,9 @@ TEST(BraidFiberExport, PackedAndPerCurveLayoutsHoldTheBundlesCurves) {
     // One curves object per curve under the group's transform, no groom properties.
     const std::string per = dir.file("per.abc");
     ASSERT_TRUE(alembic::ExportFibers(per.c_str(), set, alembic::AsBasisCurves));
+    EXPECT_TRUE(mavotest::readsBackConsistently(
+        mavotest::readBackAlembic(per),
+        {"/transform/braid0Shape/curve0Shape", "/transform/braid1Shape/curve0Shape"}));
     {
         Abc::IArchive a(Alembic::AbcCoreOgawa::ReadArchive(), per, Abc::ErrorHandler::kQuietNoopPolicy);
         Abc::IObject t = a.getTop().getChild("transform");
@@ -142,6 +148,7 @@ TEST(BraidFiberExport, PackedAndPerCurveLayoutsHoldTheBundlesCurves) {
     const std::string flat = dir.file("flat.abc");
     ASSERT_TRUE(alembic::ExportFibers(flat.c_str(), set,
                                       alembic::FlattenScene | alembic::PackedCurves | alembic::SkipUnrooted));
+    EXPECT_TRUE(mavotest::readsBackConsistently(mavotest::readBackAlembic(flat), {"/transform/braidShape"}));
     {
         Abc::IArchive a(Alembic::AbcCoreOgawa::ReadArchive(), flat, Abc::ErrorHandler::kQuietNoopPolicy);
         Abc::IObject t = a.getTop().getChild("transform");
@@ -173,6 +180,69 @@ TEST(BraidFiberExport, EmptySetsBadPathsAndUnwritableFiles) {
     testing::internal::CaptureStderr();
     EXPECT_FALSE(alembic::ExportFibers(missing.c_str(), none, 0));
     EXPECT_NE(testing::internal::GetCapturedStderr().find(missing), std::string::npos);
+}
+
+// The read-back check itself: curves whose counts do not fit their points, a negative count, a
+// point that is not finite, widths that do not fit their scope, an object reported but not written
+// and a file that is no archive are each a fault naming the object and the sample; a sound archive
+// of two samples, its topology changing between them, is none.
+TEST(ReadBackCheck, EachInconsistencyOfAWrittenArchiveIsAFault) {
+    mavotest::TempDir dir;
+    const auto write = [&](const char* name, const std::vector<std::vector<Imath::V3f>>& points,
+                           const std::vector<std::vector<Abc::int32_t>>& counts, std::size_t widths) {
+        const std::string path = dir.file(name);
+        {
+            Abc::OArchive archive(Alembic::AbcCoreOgawa::WriteArchive(), path);
+            AG::OCurves curves(archive.getTop(), "c");
+            for (std::size_t s = 0; s < points.size(); ++s) {
+                const std::vector<float> w(widths == 0 ? points[s].size() : widths, 0.1f);
+                const Abc::FloatArraySample wv(w);
+                const Abc::P3fArraySample pv(points[s]);
+                const Abc::Int32ArraySample cv(counts[s]);
+                AG::OFloatGeomParam::Sample ws(wv, AG::kVertexScope);
+                AG::OCurvesSchema::Sample sample(pv, cv, AG::kCubic, AG::kNonPeriodic, ws);
+                curves.getSchema().set(sample);
+            }
+        }
+        return path;
+    };
+    const std::vector<Imath::V3f> four(4, Imath::V3f(0, 1, 2)), eight(8, Imath::V3f(1, 2, 3));
+    std::vector<Imath::V3f> nan = four;
+    nan[2].y = std::nanf("");
+    const std::string sound = write("sound.abc", {four, eight}, {{4}, {4, 4}}, 0);
+    const mavotest::ReadBack read = mavotest::readBackAlembic(sound);
+    EXPECT_TRUE(mavotest::readsBackConsistently(read, {"/c"}));
+    EXPECT_EQ(read.samples, 2u);
+    const struct {
+        std::string path;
+        std::string fault;
+    } cases[] = {
+        {write("counts.abc", {four, eight}, {{4}, {4, 5}}, 0),
+         "/c at sample 1: the vertex counts sum to 9 but 8 points are held"},
+        {write("negative.abc", {four}, {{8, -4}}, 0), "/c at sample 0: curve 1 counts -4 points"},
+        {write("widths.abc", {eight}, {{4, 4}}, 3), "/c at sample 0: 3 widths where their scope asks for 8"},
+        {dir.file("none.abc"), "does not"},
+    };
+    {
+        const std::string path = write("nan.abc", {nan}, {{4}}, 0);
+        const mavotest::ReadBack r = mavotest::readBackAlembic(path);
+        EXPECT_FALSE(mavotest::readsBackConsistently(r));
+        ASSERT_EQ(r.faults.size(), 1u);
+        EXPECT_EQ(r.faults[0], "/c at sample 0: point 2 is not finite");
+    }
+    mavotest::writeFile(dir.file("text.abc"), "not an archive");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const ::testing::AssertionResult result =
+            mavotest::readsBackConsistently(mavotest::readBackAlembic(c.path));
+        EXPECT_FALSE(result);
+        EXPECT_NE(std::string(result.message()).find(c.fault), std::string::npos) << result.message();
+    }
+    EXPECT_FALSE(mavotest::readsBackConsistently(mavotest::readBackAlembic(dir.file("text.abc"))));
+    const ::testing::AssertionResult missing = mavotest::readsBackConsistently(read, {"/c", "/d"});
+    EXPECT_FALSE(missing);
+    EXPECT_NE(std::string(missing.message()).find("/d: reported by the export, not in the file"),
+              std::string::npos);
 }
 
 }  // namespace

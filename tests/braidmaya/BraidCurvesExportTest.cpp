@@ -38,10 +38,11 @@ protected:
         const orvo::trelix::SingleBraidData* data = node ? node->getAllBraids().getBraid(braid) : nullptr;
         return data ? data->finalStrands.size() : 0;
     }
-    // The curves `ymMavoExportBraidCurves braidShape` writes; the export is undone again.
-    CurvesExport exportCurves() {
+    // The curves `ymMavoExportBraidCurves braidShape` writes; the export is undone again. An export
+    // that leaves a braid out fails (`complete` false) and leaves the scene as it was.
+    CurvesExport exportCurves(bool complete = true) {
         const std::vector<std::string> before = mayasim::nodeNames();
-        EXPECT_TRUE(mel("ymMavoExportBraidCurves braidShape"));
+        EXPECT_EQ(mel("ymMavoExportBraidCurves braidShape"), complete);
         CurvesExport out;
         for (const std::string& name : mayasim::nodeNames()) {
             if (name.rfind("braidShape_curve_", 0) != 0) continue;
@@ -52,8 +53,8 @@ protected:
             MFnNurbsCurve(fn.child(0)).getCVs(cvs, MSpace::kObject);
             out[name] = std::vector<MPoint>(&cvs[0], &cvs[0] + cvs.length());
         }
-        EXPECT_TRUE(mayasim::undo());
-        EXPECT_EQ(mayasim::nodeNames(), before) << "the export's undo";
+        if (complete) EXPECT_TRUE(mayasim::undo());
+        EXPECT_EQ(mayasim::nodeNames(), before) << "the export's undo, or the failed export";
         return out;
     }
     static std::size_t curvesOf(const CurvesExport& e, unsigned braid) {
@@ -81,10 +82,12 @@ TEST_F(BraidCurvesExport, AnExportAfterFewerStrandsOrARefusedBraidWritesNoCurveO
     ASSERT_TRUE(
         mel("setAttr c1Shape.StrandsSmoothness 20; setAttr c1Shape.SamplingRate 1e4; "
             "setAttr c1Shape.MaxNumSamples 100000"));
-    const CurvesExport refused = exportCurves();
+    // The export that would leave the braid out fails and makes nothing.
+    const CurvesExport refused = exportCurves(false);
     ASSERT_EQ(strandCount(1), 0u) << "the braid is left out by the smoothing bound";
-    EXPECT_EQ(curvesOf(refused, 1), 0u);
-    EXPECT_EQ(curvesOf(refused, 0), curvesOf(three, 0));
+    EXPECT_TRUE(refused.empty());
+    ASSERT_TRUE(mayasim::undo());  // the setAttrs
+    EXPECT_EQ(curvesOf(exportCurves(), 1), 5u);
 }
 
 // Seeded random sequences of edits of the braids' attributes, with undo and redo among them: after each

@@ -3,6 +3,7 @@
 #include <Alembic/AbcCoreOgawa/All.h>
 #include <Alembic/AbcGeom/All.h>
 #include <mavotest/AddressSpaceLimit.h>
+#include <mavotest/ReadBackCheck.h>
 #include <mavotest/TempDir.h>
 #include <maya/MDGModifier.h>
 #include <maya/MFnDagNode.h>
@@ -12,10 +13,12 @@
 #include <maya/MIntArray.h>
 #include <maya/MPlugArray.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -57,6 +60,9 @@ protected:
         ASSERT_TRUE(mel("ymMavoConnectCurveToBraid braidShape c0 c1"));
         ASSERT_TRUE(mel("setAttr c0Shape.NumFibers 40; setAttr c1Shape.NumFibers 40"));
         ASSERT_TRUE(mel("ymMavoBraidFibersExport -f \"" + path + "\" braidShape"));
+        EXPECT_TRUE(mavotest::readsBackConsistently(
+            mavotest::readBackAlembic(path),
+            {"/transform/braid0Shape/curve0Shape", "/transform/braid1Shape/curve0Shape"}));
     }
 
     MObject core;
@@ -64,15 +70,12 @@ protected:
 };
 
 TEST_F(ExportCommands, StrandCurvesAndMeshesAreFrozenCopiesAndOneUndoRemovesThem) {
-    // Inputs 1 and 2 get curves; input 0 holds a curve object without geometry, a braid without
-    // strands, which the walk passes over.
+    // Inputs 1 and 2 get curves; input 0 is disconnected again, a gap the walk passes over.
     makeCurve("c0");
     MObject c1 = makeCurve("c1", 8, 1.2, 0.4);
     makeCurve("c2", 8, 1.0, 0.3);
     ASSERT_TRUE(mel("ymMavoConnectCurveToBraid braidShape c0 c1 c2"));
     ASSERT_TRUE(mel("ymMavoDisconnectCurveFromBraid c0"));
-    MFnNurbsCurveData emptyCurve;
-    ASSERT_TRUE(Plug(core, "inCurve").elementByLogicalIndex(0).setValue(emptyCurve.create()));
     connectScalp(8, core);
     Plug(core, "outUpToDate").asBool();
     const size_t n1 = strandCount(1), n2 = strandCount(2);
@@ -119,6 +122,81 @@ TEST_F(ExportCommands, StrandCurvesAndMeshesAreFrozenCopiesAndOneUndoRemovesThem
     EXPECT_EQ(mayasim::nodeNames(), nodesBefore);
     ASSERT_TRUE(mayasim::redo());
     EXPECT_FALSE(mayasim::findNode("braidShape_braid_3").isNull());
+}
+
+/// The curves of braid `braid` in a fiber archive (below).
+std::size_t BraidCurves(const std::string& path, unsigned braid);
+
+// One rule for every export of a braid node: a braid the export would leave out (here past the hull
+// smoothing bound) is said in a warning naming the command, the node, the braid and why, and the
+// command fails, whether or not the node was evaluated before (as a viewport draw does). The scene
+// exports make nothing then; the fiber archive is written without the braid and holds no curve of
+// it. With the edit undone every export succeeds again.
+TEST_F(ExportCommands, EveryExportThatWouldLeaveABraidOutSaysWhyAndFails) {
+    mavotest::TempDir dir;
+    makeCurve("c0");
+    makeCurve("c1", 8, 1.2, 0.4);
+    ASSERT_TRUE(mel("ymMavoConnectCurveToBraid braidShape c0 c1"));
+    ASSERT_TRUE(mel("setAttr c0Shape.NumFibers 40; setAttr c1Shape.NumFibers 40"));
+    mayasim::flushUndo();
+    const std::vector<std::string> nodesBefore = mayasim::nodeNames();
+    const std::string archive = dir.file("f.abc");
+    const std::string fibers = "ymMavoBraidFibersExport -f \"" + archive + "\" braidShape";
+    const char* const commands[] = {"ymMavoExportBraidMeshes", "ymMavoExportBraidCurves",
+                                    "ymMavoExportBakedBraidDebris", "ymMavoExportBraidFlyAwayGuides",
+                                    "ymMavoBraidFibersExport"};
+    const auto line = [&](const std::string& command) {
+        return command == "ymMavoBraidFibersExport" ? fibers : command + " braidShape";
+    };
+    ASSERT_TRUE(
+        mel("setAttr c1Shape.StrandsSmoothness 20; setAttr c1Shape.SamplingRate 1e4; "
+            "setAttr c1Shape.MaxNumSamples 100000"));
+    for (const std::string command : commands) {
+        // Each braid evaluation of this density takes a moment: the mesh export alone is also run
+        // on a braid dirtied again.
+        for (const bool evaluated : {true, false}) {
+            if (!evaluated && command != "ymMavoExportBraidMeshes") continue;
+            SCOPED_TRACE(command + (evaluated ? ", evaluated first" : ", not evaluated"));
+            if (evaluated) {
+                Plug(core, "outUpToDate").asBool();
+                Plug(core, "outBraidMeshes").elementByLogicalIndex(1).asMObject();
+            } else {
+                // The same value again dirties the braid: the export's pull evaluates it.
+                ASSERT_TRUE(mel("setAttr c1Shape.MaxNumSamples 100000"));
+            }
+            mayasim::clearMessages();
+            EXPECT_FALSE(mel(line(command)));
+            const std::vector<std::string> said = warnings();
+            const std::string start = command + ": braidShape: braid 1: hulls of ";
+            const auto w = std::find_if(said.begin(), said.end(),
+                                        [&](const std::string& text) { return text.rfind(start, 0) == 0; });
+            ASSERT_NE(w, said.end()) << "the command names the node, the braid and why";
+            EXPECT_NE(w->find("; its hulls and fibers are left out"), std::string::npos) << *w;
+            if (command != "ymMavoBraidFibersExport") {
+                EXPECT_EQ(errors(), std::vector<std::string>{
+                                        command + ": braidShape: 1 braid was left out of the export; "
+                                                  "nothing is exported."});
+                EXPECT_EQ(mayasim::nodeNames(), nodesBefore) << "the failed export makes nothing";
+            } else {
+                EXPECT_EQ(errors(), std::vector<std::string>{"ymMavoBraidFibersExport: '" + archive +
+                                                             "' was written without the fibers of 1 braid of "
+                                                             "braidShape."});
+                EXPECT_GT(BraidCurves(archive, 0), 0u);
+                EXPECT_EQ(BraidCurves(archive, 1), 0u) << "no curve of the braid left out";
+                EXPECT_TRUE(mavotest::readsBackConsistently(mavotest::readBackAlembic(archive),
+                                                            {"/transform/braid0Shape/curve0Shape"}));
+            }
+        }
+    }
+    // The edit and the setAttrs that dirtied the braid again; the failed exports are not kept.
+    while (Plug(mayasim::findNode("c1Shape"), "SamplingRate").asDouble() != 4.0) ASSERT_TRUE(mayasim::undo());
+    for (const std::string command : commands) {
+        SCOPED_TRACE(command);
+        mayasim::clearMessages();
+        EXPECT_TRUE(mel(line(command)));
+        EXPECT_TRUE(errors().empty());
+    }
+    EXPECT_GT(BraidCurves(archive, 1), 0u);
 }
 
 TEST_F(ExportCommands, WithoutACoreNodeTheCommandsFailAndHelpIsShown) {
@@ -274,19 +352,28 @@ TEST_F(ExportCommands, ADebrisDensityPastTheByteBoundIsRefusedWithAWarningAndUnd
         SCOPED_TRACE(c.value);
         mayasim::clearMessages();
         ASSERT_TRUE(mel(std::string("setAttr d0Shape.inDebrisDensity ") + c.value));
-        ASSERT_TRUE(mel("ymMavoExportBakedBraidDebris braidShape"));
+        // The slot left out fails the export, which makes nothing: the node's warning as it evaluates,
+        // the command's naming the node and the slot, and its error.
+        EXPECT_FALSE(mel("ymMavoExportBakedBraidDebris braidShape"));
         EXPECT_EQ(baked(), -1) << "nothing is baked for the refused slot";
         const std::vector<std::string> warnings = mayasim::messageTexts(mayasim::MessageKind::Warning);
-        ASSERT_EQ(warnings.size(), 1u);
-        const std::string& w = warnings[0];
-        const std::string start = "ymBraidCore: braidShape (curve c0Shape): d0Shape.inDebrisDensity ";
-        EXPECT_EQ(w.rfind(start + c.what, 0), 0u) << w;
-        EXPECT_NE(w.find(" bytes), more than the "), std::string::npos) << w;
-        EXPECT_EQ(w.find(" baked instances (") != std::string::npos, std::string(c.items) != " instances (") << w;
-        EXPECT_NE(w.find("it is left out"), std::string::npos) << w;
-        EXPECT_TRUE(errors().empty());
-        ASSERT_TRUE(mayasim::undo());  // the export
-        ASSERT_TRUE(mayasim::undo());  // the setAttr
+        ASSERT_EQ(warnings.size(), 2u);
+        for (const std::string& start : {std::string("ymBraidCore: braidShape (curve c0Shape): "),
+                                         std::string("ymMavoExportBakedBraidDebris: braidShape: ")}) {
+            const auto w = std::find_if(warnings.begin(), warnings.end(),
+                                        [&](const std::string& text) { return text.rfind(start, 0) == 0; });
+            ASSERT_NE(w, warnings.end()) << start;
+            EXPECT_EQ(w->rfind(start + "d0Shape.inDebrisDensity " + c.what, 0), 0u) << *w;
+            EXPECT_NE(w->find(" bytes), more than the "), std::string::npos) << *w;
+            EXPECT_EQ(w->find(" baked instances (") != std::string::npos,
+                      std::string(c.items) != " instances (")
+                << *w;
+            EXPECT_NE(w->find("it is left out"), std::string::npos) << *w;
+        }
+        EXPECT_EQ(errors(),
+                  std::vector<std::string>{"ymMavoExportBakedBraidDebris: braidShape: 1 braid was left "
+                                           "out of the export; nothing is exported."});
+        ASSERT_TRUE(mayasim::undo());  // the setAttr; the failed export is not kept
         EXPECT_EQ(Plug(mayasim::findNode("d0Shape"), "inDebrisDensity").asDouble(), 3.0);
         ASSERT_TRUE(mel("ymMavoExportBakedBraidDebris braidShape"));
         EXPECT_EQ(baked(), before) << "the slot bakes as before";
@@ -413,14 +500,18 @@ TEST_F(ExportCommands, FiberExportChecksItsFileAndNodesBeforeWriting) {
         {" -f \"" + odd + "\" braidShape", {"Unknown file extension '" + odd + "'."}},
         {" -f \"" + none + "\" braidShape", {"Unknown file extension '" + none + "'."}},
         {" -f \"" + bake + "\" braidShape",
-         {"Cannot export '" + bake + "': bake and ycf files are not written by this build; use an Alembic file (.abc)."}},
+         {"Cannot export '" + bake +
+          "': bake and ycf files are not written by this build; use an Alembic file (.abc)."}},
         {" -f \"" + ycf + "\" braidShape",
-         {"Cannot export '" + ycf + "': bake and ycf files are not written by this build; use an Alembic file (.abc)."}},
+         {"Cannot export '" + ycf +
+          "': bake and ycf files are not written by this build; use an Alembic file (.abc)."}},
         {" -f \"" + dir.file("a.abc") + "\" c0", {"A braid node must be provided."}},
         {" -f \"" + dir.file("a.abc") + "\" braidShape otherShape", {"Must run on a single braid node."}},
         {" -f \"" + dir.file("a.abc") + "\" braidShape braid", {"Must run on a single braid node."}},
+        // The writer's reason is said with the file (the Alembic layer's wording).
         {" -f \"" + dir.file("missing/a.abc") + "\" braidShape",
-         {"Could not write the braid fibers to '" + dir.file("missing/a.abc") + "'."}},
+         {"Could not write the braid fibers to '" + dir.file("missing/a.abc") + "': Could not open file " +
+          dir.file("missing/a.abc") + " for writing."}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
@@ -714,9 +805,10 @@ TEST_F(ExportCommands, TheViewportsFiberBuffersAreWeighedWithTheBundle) {
 
 }  // namespace
 
-// A braid whose fibers would take more than a braid may: the bake of its fiber debris leaves it out
-// with a warning naming it, its count and the bytes, and the other braid's debris is baked as before.
-TEST_F(ExportCommands, TheFiberDebrisOfABraidPastTheMemoryBoundIsLeftOutAndTheOtherIsBaked) {
+// A braid whose fibers would take more than a braid may: the bake of its fiber debris would leave it
+// out, so the command warns naming the node, the braid, its count and the bytes, fails and makes
+// nothing, whether or not the node was evaluated before.
+TEST_F(ExportCommands, TheFiberDebrisOfABraidPastTheMemoryBoundFailsTheBakeWhichMakesNothing) {
     makeCurve("c0");
     makeCurve("c1", 8, 1.2, 0.4);
     ASSERT_TRUE(mel("ymMavoConnectCurveToBraid braidShape c0 c1"));
@@ -729,20 +821,40 @@ TEST_F(ExportCommands, TheFiberDebrisOfABraidPastTheMemoryBoundIsLeftOutAndTheOt
             "d1Shape.inDebrisDensity 3"));
     ASSERT_TRUE(mel("ymMavoConnectBraidDebrisToCurve d0Shape c0"));
     ASSERT_TRUE(mel("ymMavoConnectBraidDebrisToCurve d1Shape c1"));
-    ASSERT_TRUE(mel("setAttr c1Shape.NumFibers 2000000000"));
-    mayasim::clearMessages();
+    // Evaluated first (as a viewport draw does) or not, the export says the braid's debris left out
+    // and fails, making nothing.
+    for (const bool evaluated : {true, false}) {
+        SCOPED_TRACE(evaluated ? "evaluated first" : "not evaluated");
+        ASSERT_TRUE(mel("setAttr c1Shape.NumFibers 2000000000"));
+        if (evaluated)
+            Plug(core, "outBakedDebris")
+                .elementByLogicalIndex(1)
+                .child(0)
+                .elementByLogicalIndex(0)
+                .asMObject();
+        mayasim::clearMessages();
+        EXPECT_FALSE(mel("ymMavoExportBakedBraidDebris braidShape"));
+        EXPECT_TRUE(mayasim::findNode("braidShape_curve_0_debris_0").isNull())
+            << "the failed export makes nothing";
+        EXPECT_TRUE(mayasim::findNode("braidShape_curve_1_debris_0").isNull());
+        const std::vector<std::string> warnings = mayasim::messageTexts(mayasim::MessageKind::Warning);
+        EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(), [](const std::string& w) {
+            const std::string start =
+                "ymMavoExportBakedBraidDebris: braidShape: braid 1: 2000000000 fibers would take";
+            return w.rfind(start, 0) == 0 && w.find("bytes") != std::string::npos &&
+                   w.find("; its fiber debris is left out") != std::string::npos;
+        })) << "the command names the node, the braid and why";
+        EXPECT_EQ(errors(),
+                  std::vector<std::string>{"ymMavoExportBakedBraidDebris: braidShape: 1 braid was left "
+                                           "out of the export; nothing is exported."});
+        ASSERT_TRUE(mayasim::undo());  // the setAttr
+    }
+    // With the braid's fibers back, both braids' debris is baked.
     ASSERT_TRUE(mel("ymMavoExportBakedBraidDebris braidShape"));
     const MObject kept = mayasim::findNode("braidShape_curve_0_debris_0");
     ASSERT_FALSE(kept.isNull());
     EXPECT_GT(MFnMesh(MFnDagNode(kept).child(0)).numPolygons(), 0);
-    EXPECT_TRUE(mayasim::findNode("braidShape_curve_1_debris_0").isNull())
-        << "the refused braid bakes nothing";
-    const std::vector<std::string> warnings = mayasim::messageTexts(mayasim::MessageKind::Warning);
-    EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(), [](const std::string& w) {
-        const std::string start =
-            "ymBraidCore: braidShape (curve c1Shape): braid 1: 2000000000 fibers would take";
-        return w.rfind(start, 0) == 0 && w.find("bytes") != std::string::npos;
-    }));
+    EXPECT_FALSE(mayasim::findNode("braidShape_curve_1_debris_0").isNull());
 }
 
 namespace {
@@ -762,10 +874,9 @@ std::vector<MPoint> MeshPoints(const char* transform) {
 
 // A densely sampled braid at the largest smoothness the attribute takes asks for hundreds of
 // thousands of hull smoothing passes along each of its strands: the braid is refused before they
-// run, with a warning naming it, the passes and the work, and its hulls are left out of the mesh
-// export; the other braid exports the same mesh as before. Undoing the setAttr brings the braid
-// back as it was.
-TEST_F(ExportCommands, ABraidPastTheSmoothingBoundIsLeftOutOfTheExportAndUndoBringsItBack) {
+// run, with a warning naming it, the passes and the work; the mesh export, which would leave its
+// hulls out, says so, fails and makes nothing. Undoing the setAttr brings the braid back as it was.
+TEST_F(ExportCommands, ABraidPastTheSmoothingBoundFailsTheMeshExportAndUndoBringsItBack) {
     makeCurve("c0");
     makeCurve("c1", 8, 1.2, 0.4);
     ASSERT_TRUE(mel("ymMavoConnectCurveToBraid braidShape c0 c1"));
@@ -802,8 +913,9 @@ TEST_F(ExportCommands, ABraidPastTheSmoothingBoundIsLeftOutOfTheExportAndUndoBri
         SCOPED_TRACE(edit);
         mayasim::clearMessages();
         ASSERT_TRUE(mel(edit));
-        ASSERT_TRUE(mel("ymMavoExportBraidMeshes braidShape"));
-        EXPECT_EQ(MeshPoints("braidShape_braid_1"), kept) << "the other braid is unchanged";
+        Plug(core, "outUpToDate").asBool();
+        EXPECT_FALSE(mel("ymMavoExportBraidMeshes braidShape"));
+        EXPECT_TRUE(mayasim::findNode("braidShape_braid_1").isNull()) << "the failed export makes nothing";
         EXPECT_TRUE(mayasim::findNode("braidShape_braid_2").isNull()) << "the refused braid exports no hulls";
         EXPECT_EQ(strandCount(1), 0u);
         const std::vector<std::string> warnings = mayasim::messageTexts(mayasim::MessageKind::Warning);
@@ -814,9 +926,15 @@ TEST_F(ExportCommands, ABraidPastTheSmoothingBoundIsLeftOutOfTheExportAndUndoBri
                    w.find(std::string(" ns one evaluation of the braids' hulls may take ") + c.typed +
                           "; its hulls and fibers are left out") != std::string::npos;
         })) << "the warning names the node, the curve, the braid, the passes, the work and what was typed";
+        EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(), [&](const std::string& w) {
+            return w.rfind("ymMavoExportBraidMeshes: braidShape: braid 1: hulls of ", 0) == 0 &&
+                   w.find("; its hulls and fibers are left out") != std::string::npos;
+        })) << "the command says the braid it leaves out";
+        EXPECT_EQ(errors(),
+                  std::vector<std::string>{"ymMavoExportBraidMeshes: braidShape: 1 braid was left out "
+                                           "of the export; nothing is exported."});
 
-        ASSERT_TRUE(mayasim::undo());  // the export
-        ASSERT_TRUE(mayasim::undo());  // the setAttrs, one undo step
+        ASSERT_TRUE(mayasim::undo());  // the setAttrs, one undo step; the failed export is not kept
         EXPECT_EQ(Plug(mayasim::findNode("c1Shape"), "SamplingRate").asDouble(), 4.0);
         ASSERT_TRUE(mel("ymMavoExportBraidMeshes braidShape"));
         EXPECT_EQ(MeshPoints("braidShape_braid_1"), kept);

@@ -541,6 +541,31 @@ TEST_F(BraidAttrCommands, ADamagedAttributeDocumentIsRefusedWholeOnEveryCurveOfT
     }
 }
 
+// A dynamic attribute a user added to the braid curve is not the braid's: the document holds none of
+// it, and a document that names it is refused by its name, the attribute keeping its value.
+TEST_F(BraidAttrCommands, ADocumentHoldsAndSetsOnlyTheBraidAttributes) {
+    MObject target;
+    MObject curve = braidCurve(target);
+    ASSERT_TRUE(mayasim::executeMel("addAttr -ln userTag -at double " + name(curve) + "; setAttr " +
+                                    name(curve) + ".userTag 3"));
+    ASSERT_TRUE(mayasim::executeMel("ymMavoSerializeBraidAttr " + name(curve)));
+    const std::string doc = Plug(curve, "SerializedAttr").asString().asChar();
+    EXPECT_NE(doc.find("\"NumFibers\""), std::string::npos) << doc;
+    EXPECT_EQ(doc.find("userTag"), std::string::npos) << doc;
+    EXPECT_EQ(doc.find("SerializedConnect"), std::string::npos) << doc;
+    MDGModifier edit;
+    ASSERT_TRUE(SetSerializedAttributeValue(curve, edit, "SerializedAttr",
+                                            "{ \"VERSION\":1, \"NumFibers\":77, \"userTag\":9 }"));
+    mayasim::clearMessages();
+    EXPECT_FALSE(mayasim::executeMel("ymMavoDeserializeBraidAttr " + name(curve)));
+    EXPECT_EQ(Plug(curve, "userTag").asDouble(), 3.0);
+    EXPECT_FALSE(MFnDependencyNode(curve).hasAttribute("NumFibers")) << "nothing of the document is applied";
+    const auto errors = mayasim::messageTexts(mayasim::MessageKind::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("\"userTag\" is not a braid attribute of the curve"), std::string::npos)
+        << errors[0];
+}
+
 // The largest fiber count the attribute takes is restored as it is: the fibers' memory bound, not the
 // document, refuses it when fibers are made.
 TEST_F(BraidAttrCommands, TheLargestCountTheAttributeTakesIsRestoredAndOneUndoTakesItBack) {

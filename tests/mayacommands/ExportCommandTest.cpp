@@ -1,13 +1,14 @@
 // ymMavoExport from MEL: fur nodes written to an Alembic file that ymMavoCreate -createOnMeshFromAbc reads
 // back into the same strands, the per-node report lines, the export share, and the refusals.
 #include <gtest/gtest.h>
-
 #include <maya/MFnNumericAttribute.h>
 #include <maya/MStringArray.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "CommandTestSupport.h"
+#include "mavotest/ReadBackCheck.h"
 
 namespace {
 
@@ -20,6 +21,9 @@ TEST_F(ExportCommandTest, WhatIsExportedIsWhatTheCreateCommandReadsBack) {
     ASSERT_TRUE(mel("select -r " + transformName() + "; ymMavoExport -f \"" + file + "\""));
     EXPECT_EQ(mayasim::undoQueuePosition(), steps);
     ASSERT_TRUE(std::filesystem::exists(file));
+    const mavotest::ReadBack read = mavotest::readBackAlembic(file);
+    EXPECT_TRUE(mavotest::readsBackConsistently(read));
+    EXPECT_FALSE(read.objects.empty());
     const std::string n = std::to_string(groom().numStrands());
     EXPECT_EQ(hostInfos(), std::vector<std::string>{"ymMavoExport: " + n + " / " + n + " strands exported from " +
                                                     transformName()});
@@ -82,6 +86,61 @@ TEST_F(ExportCommandTest, NoFileIsRefusedBeforeAnythingIsWritten) {
                     "; ymMavoExport -f \"" + sceneFile("none.abc") + "\""));
     ASSERT_EQ(hostInfos().size(), 1u);
     EXPECT_EQ(hostInfos()[0].substr(0, 14), "ymMavoExport\n\n");
+}
+
+// What the export would leave out fails it before any file is written, each item said in a warning
+// naming it and why: a fur node holding no strands (here one without a growth mesh), and an external
+// guide curve without CVs. An export share that keeps none of a groom's strands writes the file
+// without it and fails. The sound selection alone is exported.
+TEST_F(ExportCommandTest, AFurNodeWithoutAGroomOrAGuideWithoutCVsFailsTheExportAndNothingIsWritten) {
+    const MObject lone = createFurNode("furShape3");
+    MDagPath lonePath;
+    ASSERT_TRUE(MDagPath::getAPathTo(lone, lonePath));
+    lonePath.pop();
+    const std::string loneName = lonePath.partialPathName().asChar();
+    ASSERT_TRUE(
+        mel("createNode transform -n emptyGuide; createNode nurbsCurve -n emptyGuideShape -p emptyGuide"));
+    const struct {
+        std::string selection, flags, said;
+    } cases[] = {
+        {transformName() + " " + loneName, "",
+         "ymMavoExport: " + loneName +
+             ": the fur node holds no strands (its compute failed, or it has no growth mesh); "
+             "it would be left out of the export"},
+        {transformName() + " emptyGuide", " -ue -ieg",
+         "ymMavoExport: emptyGuideShape: a guide curve needs 2 CVs at least, it has 0; it would be "
+         "left out of the export"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        const std::string file = sceneFile("left.abc");
+        mayasim::clearMessages();
+        EXPECT_FALSE(mel("select -r " + c.selection + "; ymMavoExport" + c.flags + " -f \"" + file + "\""));
+        EXPECT_FALSE(std::filesystem::exists(file));
+        const std::vector<std::string> warnings = mayasim::messageTexts(mayasim::MessageKind::Warning);
+        EXPECT_NE(std::find(warnings.begin(), warnings.end(), c.said), warnings.end())
+            << (warnings.empty() ? std::string() : warnings[0]);
+        EXPECT_EQ(mayasim::messageTexts(mayasim::MessageKind::Error),
+                  std::vector<std::string>{
+                      "ymMavoExport: 1 item would be left out of the export; nothing is written."});
+    }
+    mayasim::clearMessages();
+    EXPECT_FALSE(
+        mel("select -r " + transformName() + "; ymMavoExport -er 1e-9 -f \"" + sceneFile("none.abc") + "\""));
+    const std::vector<std::string> said = mayasim::messageTexts(mayasim::MessageKind::Warning);
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0].rfind("ymMavoExport: " + transformName() + ": its export share (", 0), 0u) << said[0];
+    EXPECT_NE(said[0].find(") keeps none of its " + std::to_string(groom().numStrands()) +
+                           " strands; it is left out of the export"),
+              std::string::npos)
+        << said[0];
+    EXPECT_EQ(mayasim::messageTexts(mayasim::MessageKind::Error),
+              std::vector<std::string>{"ymMavoExport: '" + sceneFile("none.abc") +
+                                       "' was written without 1 fur node."});
+    mayasim::clearMessages();
+    EXPECT_TRUE(
+        mel("select -r " + transformName() + "; ymMavoExport -ue -f \"" + sceneFile("sound.abc") + "\""));
+    EXPECT_TRUE(mavotest::readsBackConsistently(mavotest::readBackAlembic(sceneFile("sound.abc"))));
 }
 
 }  // namespace

@@ -105,8 +105,17 @@ TEST_F(ModifierTest, DeletedNodeLivesInTheModifierUntilItIsGone) {
     EXPECT_TRUE(MPlug(other, CountingNode::in).isConnected()) << "undo restores the connections";
     ASSERT_TRUE(mod->doIt());
     mod.reset();
-    EXPECT_TRUE(node.isNull()) << "destroyed once nothing holds it";
-    EXPECT_EQ(CountingNode::alive, before - 1);
+    EXPECT_EQ(CountingNode::alive, before - 1) << "destroyed once nothing holds it";
+    // Maya's handle to a destroyed node is not null: only MObjectHandle says it is gone, and no
+    // function set attaches to it.
+    EXPECT_FALSE(node.isNull());
+    EXPECT_FALSE(MObjectHandle(node).isAlive());
+    EXPECT_FALSE(MObjectHandle(node).isValid());
+    EXPECT_EQ(node.apiType(), MFn::kInvalid);
+    EXPECT_FALSE(node.hasFn(MFn::kDependencyNode));
+    MStatus attached;
+    MFnDependencyNode gone(node, &attached);
+    EXPECT_FALSE(attached);
 }
 
 TEST_F(ModifierTest, AboutToDeleteCallbacksGetTheDeletingModifier) {
@@ -176,8 +185,10 @@ TEST_F(ModifierTest, GlobalDeleteAndIterationByKind) {
     }
     EXPECT_EQ(count, 1);
     ASSERT_TRUE(MGlobal::deleteNode(a));
-    EXPECT_TRUE(a.isNull());
-    EXPECT_FALSE(b.isNull());
+    // The handle says the node is gone; the object itself does not read as null.
+    EXPECT_FALSE(MObjectHandle(a).isValid());
+    EXPECT_FALSE(a.isNull());
+    EXPECT_TRUE(MObjectHandle(b).isValid());
     MObject time1 = mayasim::findNode("time1");
     EXPECT_FALSE(MGlobal::deleteNode(time1)) << "default nodes stay";
 }

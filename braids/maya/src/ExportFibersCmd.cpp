@@ -16,6 +16,7 @@
 #include "../inc/DynamicAttrUtils.h"
 #include "BraidConnectorCommand.h"
 #include "MayaBraidCoreNode.h"
+#include "core/BraidSet.h"
 
 namespace {
 
@@ -149,10 +150,17 @@ MStatus BraidFibersExportCmd::doIt(const MArgList& args) {
         return MS::kFailure;
     }
     std::vector<std::string> refusals;
-    if (!core->exportFibersAsAlembicFile(path.asChar(), flags, refusals)) {
-        MGlobal::displayError("Could not write the braid fibers to '" + path + "'.");
+    std::string error;
+    if (!core->exportFibersAsAlembicFile(path.asChar(), flags, refusals, error)) {
+        MGlobal::displayError("Could not write the braid fibers to '" + path +
+                              "': " + MString(error.c_str()) + ".");
         return MS::kFailure;
     }
+    // A braid without strands (refused by a bound, or a curve that gives none) has no fibers for
+    // the writer to weigh; the node says why.
+    for (std::size_t b = 0; b < core->getAllBraids().getNumBraids(); ++b)
+        for (const std::string& reason : core->leftOutOfExport(unsigned(b), false))
+            refusals.push_back(reason);
     // The archive holds the other braids' fibers; the braids written without theirs are said, and
     // the command fails, since the file is not the export that was asked for.
     if (!refusals.empty()) {

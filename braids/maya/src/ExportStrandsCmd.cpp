@@ -38,12 +38,22 @@ MString GuideName(const MString&, unsigned, unsigned element) {
     return "curve_" + Number(element);
 }
 
-const BraidExportKind kCurves = {"nurbsCurve", "outBraidCurves", "outBraidStrandCurves", CurveName,
-                                 false,        false,            false};
-const BraidExportKind kMeshes = {"mesh", nullptr, "outBraidMeshes", MeshName, true, false, false};
-const BraidExportKind kDebris = {"mesh", "outBakedDebris", "outBakedDebrisMeshes", DebrisName, false, false, true};
-const BraidExportKind kGuides = {"nurbsCurve", "outBraidFlyAwayGuides", "outBraidClumpFlyAwayGuides", GuideName,
-                                 false,        true,                    true};
+const BraidExportKind kCurves = {
+    "nurbsCurve", "outBraidCurves",         "outBraidStrandCurves", CurveName, false, false,
+    false,        "ymMavoExportBraidCurves"};
+const BraidExportKind kMeshes = {"mesh", nullptr, "outBraidMeshes",         MeshName, true,
+                                 false,  false,   "ymMavoExportBraidMeshes"};
+const BraidExportKind kDebris = {"mesh",
+                                 "outBakedDebris",
+                                 "outBakedDebrisMeshes",
+                                 DebrisName,
+                                 false,
+                                 false,
+                                 true,
+                                 "ymMavoExportBakedBraidDebris"};
+const BraidExportKind kGuides = {
+    "nurbsCurve", "outBraidFlyAwayGuides",         "outBraidClumpFlyAwayGuides", GuideName, false, true,
+    true,         "ymMavoExportBraidFlyAwayGuides"};
 
 const char* const kCurvesHelp =
     "ymMavoExportBraidCurves\n\n"
@@ -173,10 +183,11 @@ MStatus ExportStrandsCmdInternal::initialize(const MArgList& args, const MSyntax
     return MS::kSuccess;
 }
 
-MStatus ExportStrandsCmdInternal::exportNode(const MDagPath& corePath) {
+MStatus ExportStrandsCmdInternal::exportNode(const MDagPath& corePath, unsigned& leftOut) {
     MStatus status;
     MObject core = corePath.node();
     MFnDependencyNode fnCore(core);
+    const MayaBraidCoreNode* coreNode = static_cast<const MayaBraidCoreNode*>(fnCore.userNode());
     const MString coreName = fnCore.name();
     const MString coreFullPath = corePath.fullPathName();
     MDagPath parentPath = corePath;
@@ -209,6 +220,7 @@ MStatus ExportStrandsCmdInternal::exportNode(const MDagPath& corePath) {
         }
         MIntArray held;
         if (m_kind.sparse && !(status = heldElements(held, fnCore, b))) return status;
+        unsigned made = 0;
         for (unsigned at = 0;; ++at) {
             if (m_kind.onePerBraid && at > 0) break;
             if (m_kind.sparse && at >= held.length()) break;
@@ -264,7 +276,20 @@ MStatus ExportStrandsCmdInternal::exportNode(const MDagPath& corePath) {
                 if (m_kind.sparse) continue;
                 break;
             }
+            ++made;
         }
+        // Every export pulled the braid's outputs above, so what the node records is this state's,
+        // whether or not it evaluated before. A braid gives at least one strand curve and its mesh;
+        // debris slots and fly-away guides may be none.
+        std::vector<std::string> reasons =
+            coreNode ? coreNode->leftOutOfExport(b, m_kind.sparse && !m_kind.guideGroups)
+                     : std::vector<std::string>();
+        if (reasons.empty() && !m_kind.sparse && made == 0)
+            reasons.push_back("braid " + std::to_string(b) + ": its " + (curve ? "strand curves" : "mesh") +
+                              " came out empty; the braid is left out");
+        for (const std::string& reason : reasons)
+            MGlobal::displayWarning(MString(m_kind.commandName) + ": " + coreName + ": " + reason.c_str());
+        if (!reasons.empty()) ++leftOut;
     }
     return MS::kSuccess;
 }
@@ -287,11 +312,20 @@ MStatus ExportStrandsCmdInternal::heldElements(MIntArray& held, const MFnDepende
 }
 
 MStatus ExportStrandsCmdInternal::exportAll() {
+    // Every node is walked, so that each braid left out is said; then the command fails, since the
+    // scene would not hold the export that was asked for.
+    bool complete = true;
     for (const MDagPath& core : coreNodes) {
-        const MStatus status = exportNode(core);
+        unsigned leftOut = 0;
+        const MStatus status = exportNode(core, leftOut);
         if (!status) return status;
+        if (leftOut == 0) continue;
+        complete = false;
+        MGlobal::displayError(MString(m_kind.commandName) + ": " + MFnDependencyNode(core.node()).name() +
+                              ": " + Number(leftOut) + (leftOut == 1 ? " braid was" : " braids were") +
+                              " left out of the export; nothing is exported.");
     }
-    return MS::kSuccess;
+    return complete ? MStatus(MS::kSuccess) : MStatus(MS::kFailure);
 }
 
 void ExportStrandsCmdInternal::showHelp(const char* text) const {
@@ -321,7 +355,10 @@ MStatus ExportBraidOutputsCmd::redoIt() {
     // where walking again would queue a second set of nodes behind the first.
     if (m_state.done) return m_state.modifier.doIt();
     m_state.done = true;
-    return m_state.exportAll();
+    const MStatus status = m_state.exportAll();
+    // A failed command is not kept for undo: what it made is taken back here, or nothing could.
+    if (!status) m_state.modifier.undoIt();
+    return status;
 }
 
 MStatus ExportBraidOutputsCmd::undoIt() {

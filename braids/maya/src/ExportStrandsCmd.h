@@ -30,6 +30,8 @@ struct BraidExportKind {
     /// instances, a fly-away guide too short to keep): the walk takes the indices the braid's
     /// array holds, where the others end at the first element without geometry.
     bool sparse;
+    /// The command's name, which its warnings and errors start with.
+    const char* commandName;
 };
 
 /// The state of one export command: its modifier, the core nodes gathered and its options.
@@ -51,7 +53,9 @@ public:
     int guideNumIterations = 20;
 
 private:
-    MStatus exportNode(const MDagPath& core);
+    /// Exports one core node's elements; `leftOut` counts its braids left out of them, each said
+    /// in a warning naming the node, the braid and why.
+    MStatus exportNode(const MDagPath& core, unsigned& leftOut);
     /// The logical indices that braid `braid`'s element array holds once evaluated.
     MStatus heldElements(MIntArray& held, const MFnDependencyNode& fnCore, unsigned braid) const;
     const BraidExportKind& m_kind;

@@ -117,16 +117,21 @@ std::string DebrisDensityPlugName(const MObject& core, unsigned slot, unsigned b
 
 /// A debris slot whose instances or baked mesh would hold more than they may is left out, and
 /// said so with what was typed.
-void WarnDebrisRefused(const MObject& core, const std::string& plug, double density, unsigned braid,
-                       unsigned slot, const orvo::trelix::DebrisRefusal& refused, const char* what) {
+std::string DebrisRefusalText(const std::string& plug, double density, unsigned braid, unsigned slot,
+                              const orvo::trelix::DebrisRefusal& refused, const char* what) {
     char value[32];
     std::snprintf(value, sizeof value, "%.17g", density);
-    const std::string text =
-        BraidWarningPrefix(core, braid) + plug + " " + value + " asks braid " + std::to_string(braid) +
-        ", slot " + std::to_string(slot) + " for " + std::to_string(refused.instances) + " " + what + " (" +
-        std::to_string(refused.bytes) + " bytes), more than the " + std::to_string(refused.bound) +
-        " bytes a debris slot may take now; it is left out";
-    MGlobal::displayWarning(text.c_str());
+    return plug + " " + value + " asks braid " + std::to_string(braid) + ", slot " + std::to_string(slot) +
+           " for " + std::to_string(refused.instances) + " " + what + " (" + std::to_string(refused.bytes) +
+           " bytes), more than the " + std::to_string(refused.bound) +
+           " bytes a debris slot may take now; it is left out";
+}
+/// The text is returned too, for the record the exports read.
+std::string WarnDebrisRefused(const MObject& core, const std::string& plug, double density, unsigned braid,
+                              unsigned slot, const orvo::trelix::DebrisRefusal& refused, const char* what) {
+    const std::string text = DebrisRefusalText(plug, density, braid, slot, refused, what);
+    MGlobal::displayWarning((BraidWarningPrefix(core, braid) + text).c_str());
+    return text;
 }
 MayaDeformerInputAttr s_allDeformerAttr;
 MayaWindMotionInputAttr s_allWindMotionAttr;
@@ -267,6 +272,9 @@ public:
     MFloatArray boundingHullV;
     MIntArray boundingHullUVIds;
     std::vector<std::string>* trace = nullptr;
+    /// Per braid, what its last debris bake left out (the reasons, each naming the braid), read by
+    /// the exports after they pulled the bake.
+    std::vector<std::vector<std::string>> debrisLeftOut;
 
     void note(const char* step) {
         if (trace) trace->push_back(step);
@@ -1134,6 +1142,9 @@ void MayaBraidCoreNode::Internals::exportBraidBakedDebris(MDataBlock& block, uns
     MArrayDataHandle meshes(parents.outputValue().child(s_outBraidDebrisChild), &status);
     if (!status) return;
 
+    if (debrisLeftOut.size() <= b) debrisLeftOut.resize(std::size_t(b) + 1);
+    std::vector<std::string>& leftOut = debrisLeftOut[b];
+    leftOut.clear();
     std::vector<std::unique_ptr<std::vector<orvo::trelix::Transform>>> lists;
     orvo::trelix::DebrisGenerator generator;
     if (braid->renderMode == 2) {
@@ -1141,10 +1152,12 @@ void MayaBraidCoreNode::Internals::exportBraidBakedDebris(MDataBlock& block, uns
         orvo::trelix::FiberBundle bundle;
         orvo::trelix::FibersGenerator fibers;
         std::string refusal;
-        if (braids->computeBraidFibers(bundle, fibers, b, 0, &refusal))
+        if (braids->computeBraidFibers(bundle, fibers, b, 0, &refusal)) {
             braids->bakeBraidFiberDebris(lists, generator, bundle, b);
-        else
+        } else {
             WarnBraidRefused(self, b, refusal);
+            leftOut.push_back(refusal + "; its fiber debris is left out");
+        }
     } else {
         note("bakeBraidHullDebris");
         braids->bakeBraidHullDebris(lists, generator, b);
@@ -1171,11 +1184,11 @@ void MayaBraidCoreNode::Internals::exportBraidBakedDebris(MDataBlock& block, uns
         const std::uint64_t limit = std::uint64_t(std::numeric_limits<int>::max()) / 3;
         const std::uint64_t instances = lists[i]->size();
         if (instances != 0 && (perInstance > limit / instances || perInstanceTriangles > limit / instances)) {
-            const std::string text = BraidWarningPrefix(self, b) + "the baked debris of braid " +
-                                     std::to_string(b) + ", slot " + std::to_string(i) + " (" +
-                                     std::to_string(instances) +
+            const std::string text = "the baked debris of braid " + std::to_string(b) + ", slot " +
+                                     std::to_string(i) + " (" + std::to_string(instances) +
                                      " instances) is more than one mesh can hold; it is left out";
-            MGlobal::displayError(text.c_str());
+            MGlobal::displayError((BraidWarningPrefix(self, b) + text).c_str());
+            leftOut.push_back(text);
             continue;
         }
         // What the mesh holds at once: its points here (doubles) and in the mesh (floats), each
@@ -1185,9 +1198,9 @@ void MayaBraidCoreNode::Internals::exportBraidBakedDebris(MDataBlock& block, uns
             instances * (perInstance * (sizeof(MPoint) + 3 * sizeof(float)) + perInstanceTriangles * 8 * sizeof(int));
         orvo::trelix::DebrisRefusal refused;
         if (!orvo::trelix::DebrisGenerator::FitsDebrisBytes(instances, meshBytes, refused)) {
-            WarnDebrisRefused(self, DebrisDensityPlugName(self, unsigned(i), b),
-                              braid->debris[i]->properties.DebrisDensity, b, unsigned(i), refused,
-                              "baked instances");
+            leftOut.push_back(WarnDebrisRefused(self, DebrisDensityPlugName(self, unsigned(i), b),
+                                                braid->debris[i]->properties.DebrisDensity, b, unsigned(i),
+                                                refused, "baked instances"));
             continue;
         }
         MPointArray points;
@@ -1884,9 +1897,43 @@ MStatus MayaBraidCoreNode::ResetAllTwistCurveConnections() {
     return MS::kSuccess;
 }
 
+std::vector<std::string> MayaBraidCoreNode::leftOutOfExport(unsigned braid, bool bakedDebris) const {
+    std::vector<std::string> reasons;
+    const Internals& in = *m_internals;
+    const SingleBraidData* b = in.braids->getBraid(braid);
+    if (!b) return reasons;
+    const std::string refusal = in.braids->strandRefusal(braid);
+    if (!refusal.empty()) {
+        reasons.push_back(refusal);
+    } else if (b->isEmpty()) {
+        const std::string name = "braid " + std::to_string(braid) + ": ";
+        // A braid is built from a cubic curve of at least 4 control points, its knots Maya's
+        // convention (2 fewer than the control points and the degree).
+        if (!b->curve.isUsable())
+            reasons.push_back(name + "its curve has " + std::to_string(b->curve.numCVs()) +
+                              " control points and " + std::to_string(b->curve.knots.size()) +
+                              " knots, too few to build a braid from (at least 4, and 2 knots more than the "
+                              "control points); the braid is left out");
+        else
+            reasons.push_back(name + "its curve gave no strands; the braid is left out");
+    }
+    if (!bakedDebris || b->isEmpty()) return reasons;
+    for (std::size_t d = 0; d < b->debris.size(); ++d) {
+        const auto& slot = b->debris[d];
+        if (slot && slot->refused.bytes != 0)
+            reasons.push_back(DebrisRefusalText(DebrisDensityPlugName(thisMObject(), unsigned(d), braid),
+                                                slot->properties.DebrisDensity, braid, unsigned(d),
+                                                slot->refused, "instances"));
+    }
+    if (braid < in.debrisLeftOut.size())
+        reasons.insert(reasons.end(), in.debrisLeftOut[braid].begin(), in.debrisLeftOut[braid].end());
+    return reasons;
+}
+
 bool MayaBraidCoreNode::exportFibersAsAlembicFile(const char* path, unsigned flags,
-                                                  std::vector<std::string>& refusals) const {
-    return orvo::trelix::alembic::ExportFibers(path, *m_internals->braids, flags, &refusals);
+                                                  std::vector<std::string>& refusals,
+                                                  std::string& error) const {
+    return orvo::trelix::alembic::ExportFibers(path, *m_internals->braids, flags, &refusals, &error);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -151,11 +151,18 @@ public:
     /// that the twist normals are pulled through fresh connections.
     static MStatus ResetAllTwistCurveConnections();
 
-    /// Writes the fibers of every braid to an Alembic archive; false (with the writer's message) when
-    /// it cannot be written. The reason of each braid written without its fibers (refused by a
-    /// memory bound) is appended to `refusals`.
-    bool exportFibersAsAlembicFile(const char* path, unsigned flags,
-                                   std::vector<std::string>& refusals) const;
+    /// Why the node's last evaluation left braid `braid` out of what the exports read, each reason
+    /// naming the braid: its strands (refused by a sample or hull bound, or a curve that gives
+    /// none), and with `bakedDebris` the debris slots its placement or its last bake left out.
+    /// Empty when nothing of it was left out or there is no such braid; the exports pull the
+    /// outputs first, so the answer holds whether or not the node evaluated before.
+    std::vector<std::string> leftOutOfExport(unsigned braid, bool bakedDebris) const;
+
+    /// Writes the fibers of every braid to an Alembic archive; false, with the writer's reason in
+    /// `error`, when it cannot be written. The reason of each braid written without its fibers
+    /// (refused by a memory or work bound) is appended to `refusals`.
+    bool exportFibersAsAlembicFile(const char* path, unsigned flags, std::vector<std::string>& refusals,
+                                   std::string& error) const;
 
 private:
     friend class MayaBraidCoreNodeDrawOverride;

@@ -805,14 +805,11 @@ MStatus SetRefCurveAttributes(const CurveData& record, MObject& curve) {
     return WriteDoubles(radiusParams, record.radiusParams);
 }
 
-MStatus RemoveCurveBraidAttributes(MObject& curve, MDGModifier* modifier) {
-    MStatus status;
-    MFnNurbsCurve fnCurve(curve, &status);
-    if (!status) {
-        TRELIX_REPORT(status, "MFnNurbsCurve::MFnNurbsCurve");
-        return status;
-    }
-    // Older layouts' names first, then today's in declaration order; a compound takes its children.
+namespace {
+
+/// The braid attributes a curve may carry, top-level or children: older layouts' names first, then
+/// today's in declaration order (the order they are removed in; a compound takes its children).
+std::vector<std::string> RemovableBraidAttributeNames() {
     std::vector<std::string> names = {"Normals",         "Radius",          "Samples",         "NormalValues",
                                       "NormalParams",    "RadiusValues",    "RadiusParams",    "RefNormalValues",
                                       "RefNormalParams", "RefRadiusValues", "RefRadiusParams", "RefCurveCVs",
@@ -823,7 +820,39 @@ MStatus RemoveCurveBraidAttributes(MObject& curve, MDGModifier* modifier) {
         for (const BraidSettingRow& row : kBraidLayoutRows) names.push_back(LayerChildName(row, layer).asChar());
     }
     for (const char* name : {"LockedParam", "RenderMode", "BraidAttribVersion"}) names.push_back(name);
-    for (const std::string& name : names) {
+    return names;
+}
+
+}  // namespace
+
+bool IsCurveBraidAttribute(const MObject& attribute) {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> all = RemovableBraidAttributeNames();
+        for (const char* name : {"TrelixEnable", "ScalpMeshPath", "RefScalpTopology"}) all.push_back(name);
+        std::sort(all.begin(), all.end());
+        return all;
+    }();
+    MStatus status;
+    MObject at = attribute;
+    // A child of a braid compound (a layout layer's values) is the braid's too.
+    for (int depth = 0; depth < 8 && !at.isNull(); ++depth) {
+        MFnAttribute fn(at, &status);
+        if (!status) return false;
+        if (std::binary_search(names.begin(), names.end(), std::string(fn.name().asChar()))) return true;
+        at = fn.parent(&status);
+        if (!status) return false;
+    }
+    return false;
+}
+
+MStatus RemoveCurveBraidAttributes(MObject& curve, MDGModifier* modifier) {
+    MStatus status;
+    MFnNurbsCurve fnCurve(curve, &status);
+    if (!status) {
+        TRELIX_REPORT(status, "MFnNurbsCurve::MFnNurbsCurve");
+        return status;
+    }
+    for (const std::string& name : RemovableBraidAttributeNames()) {
         if (!fnCurve.hasAttribute(name.c_str())) continue;
         MObject attribute = fnCurve.attribute(name.c_str());
         if (modifier) {

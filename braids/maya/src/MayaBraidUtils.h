@@ -179,6 +179,11 @@ MStatus SetRefScalpTopology(const std::vector<double>& topology, MObject& curve)
 MStatus GetRefCurveAttributes(orvo::trelix::CurveData& record, MObject& curve);
 MStatus SetRefCurveAttributes(const orvo::trelix::CurveData& record, MObject& curve);
 
+/// Whether a curve's attribute is one of its braid's (the sample, reference, property, layout,
+/// render-mode and version attributes, a child of one, `TrelixEnable`, `ScalpMeshPath` or
+/// `RefScalpTopology`): what a braid attribute document holds.
+bool IsCurveBraidAttribute(const MObject& attribute);
+
 /// Removes every braid attribute of the curve (the sample, reference, property, layout, render-mode
 /// and version attributes; `TrelixEnable`, `ScalpMeshPath` and `RefScalpTopology` stay). With a
 /// modifier each removal is queued and run at once; a failure there is kFailure, unreported.

@@ -159,7 +159,7 @@ const char kClosing[] = " }";
 
 }  // namespace
 
-bool SerializeCurveAttr(std::string& out, MObject& curve) {
+bool SerializeCurveAttr(std::string& out, MObject& curve, bool braidAttributesOnly) {
     MStatus status;
     MFnDependencyNode fnNode(curve, &status);
     if (!status) return false;
@@ -168,7 +168,7 @@ bool SerializeCurveAttr(std::string& out, MObject& curve) {
     for (unsigned index = 0; index < count; ++index) {
         MObject attribute = fnNode.attribute(index);
         MFnAttribute fnAttr(attribute);
-        if (!fnAttr.isDynamic()) continue;
+        if (!fnAttr.isDynamic() || (braidAttributesOnly && !IsCurveBraidAttribute(attribute))) continue;
         MPlug plug(curve, attribute);
         if (attribute.hasFn(MFn::kNumericAttribute)) {
             double value = 0.0;
@@ -484,6 +484,12 @@ void CheckRecord(JSONArg& arg, const char* key, void* value, int level) {
         *arg.fault = std::string("\"") + key + "\" is an attribute of the curve itself, not of its braid";
         return;
     }
+    // Nor are the dynamic attributes a user or another tool added to the curve (the document's own
+    // string among them).
+    if (!IsCurveBraidAttribute(attribute)) {
+        *arg.fault = std::string("\"") + key + "\" is not a braid attribute of the curve";
+        return;
+    }
     if (!numeric && !attribute.hasFn(MFn::kTypedAttribute)) return;
     const bool isText = value == &arg.string || (level >= 0 && arg.kinds[level] == kStrings);
     const bool isNumber = value == &arg.number || (level >= 0 && arg.kinds[level] == kNumbers);
@@ -762,7 +768,9 @@ MStatus BraidAttrSerializer::doSerialize() {
     std::vector<std::string> attrDocs(curves.size()), connectDocs(curves.size());
     for (std::size_t k = 0; k < curves.size(); ++k) {
         MObject curve = curves[k].node();
-        if (!SerializeCurveAttr(attrDocs[k], curve) || !SerializeCurveConnections(connectDocs[k], curve)) {
+        // The document holds the braid's attributes only, the ones its restore may set again.
+        if (!SerializeCurveAttr(attrDocs[k], curve, true) ||
+            !SerializeCurveConnections(connectDocs[k], curve)) {
             MGlobal::displayError(CurveMessage("SerializeBraidAttrCmd::doSerialize", curves[k],
                                                "its braid attributes cannot be written"));
             return MS::kFailure;

@@ -16,8 +16,10 @@
 
 #include "core/BraidJSON.h"
 
-/// Writes the attribute document of one curve; false when no dependency-node function set attaches.
-bool SerializeCurveAttr(std::string& out, MObject& curve);
+/// Writes the attribute document of one curve (every dynamic attribute, or with
+/// `braidAttributesOnly` its braid attributes alone); false when no dependency-node function set
+/// attaches.
+bool SerializeCurveAttr(std::string& out, MObject& curve, bool braidAttributesOnly = false);
 /// Writes the connection document of one curve: for each dynamic attribute's own plug, the
 /// connection into it, then those out of it; false when no function set attaches.
 bool SerializeCurveConnections(std::string& out, MObject& curve);

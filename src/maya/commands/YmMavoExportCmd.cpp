@@ -177,6 +177,17 @@ MStatus YmMavoExportCmd::doIt(const MArgList& args) {
         exportFractions[i] = float(in.exportRatio * percentageOf(in.furNodes[i], "exportPercentage"));
         guideFractions[i] = float(in.guideRatio * percentageOf(in.furNodes[i], "guidesPercentage"));
     }
+    // A fur node without a groom would be written as nothing: the export is refused before any file
+    // is written, each node said with why (the one rule of every export's left-out items).
+    unsigned int leftOut = 0;
+    for (unsigned int i = 0; i < count; ++i) {
+        if (furs[i] && furs[i]->numStrands() != 0) continue;
+        MGlobal::displayWarning(
+            MString("ymMavoExport: ") + namePointers[i] +
+            ": the fur node holds no strands (its compute failed, or it has no growth mesh); it "
+            "would be left out of the export");
+        ++leftOut;
+    }
     std::uint32_t options = in.options;
     if (options & MavoAlembicIO::kOverrideGroupId) options |= in.groupId << 16;
 
@@ -187,7 +198,16 @@ MStatus YmMavoExportCmd::doIt(const MArgList& args) {
         for (unsigned int g = 0; g < in.externalGuides.length(); ++g) {
             MStatus status;
             MFnNurbsCurve curve(in.externalGuides[g], &status);
-            if (!status || curve.numCVs() < 2) continue;
+            if (!status || curve.numCVs() < 2) {
+                if (pass == 0) {
+                    MGlobal::displayWarning("ymMavoExport: " + in.externalGuides[g].partialPathName() +
+                                            ": a guide curve needs 2 CVs at least, it has " +
+                                            MString(std::to_string(status ? curve.numCVs() : 0).c_str()) +
+                                            "; it would be left out of the export");
+                    ++leftOut;
+                }
+                continue;
+            }
             if (pass == 0) {
                 offsets.push_back(offsets.back() + std::uint32_t(curve.numCVs()));
                 continue;
@@ -197,6 +217,13 @@ MStatus YmMavoExportCmd::doIt(const MArgList& args) {
             for (unsigned int k = 0; k < cvs.length(); ++k)
                 points.emplace_back(float(cvs[k].x), float(cvs[k].y), float(cvs[k].z));
         }
+    }
+    if (leftOut != 0) {
+        MGlobal::displayError(MString("ymMavoExport: ") + MString(std::to_string(leftOut).c_str()) +
+                              (leftOut == 1 ? " item" : " items") +
+                              " would be left out of the export; nothing is "
+                              "written.");
+        return MS::kFailure;
     }
     MavoAlembicIO::ExtraGuides guides;
     guides.points = points.data();
@@ -228,9 +255,23 @@ MStatus YmMavoExportCmd::doIt(const MArgList& args) {
             line += double(sum);
             line += MString(" strands exported from ") + namePointers[i];
             MGlobal::displayInfo(line);
-        } else {
-            MGlobal::displayWarning(MString("ymMavoExport: could not export strands from ") + namePointers[i]);
+        } else if (written) {
+            // Its share of the strands kept none of them: the file is not the export asked for.
+            MString line("ymMavoExport: ");
+            line += MString(namePointers[i]) + ": its export share (";
+            line += double(exportFractions[i]);
+            line += ") keeps none of its ";
+            line += double(furs[i]->numStrands());
+            line += " strands; it is left out of the export";
+            MGlobal::displayWarning(line);
+            ++leftOut;
         }
+    }
+    if (written && leftOut != 0) {
+        MGlobal::displayError(MString("ymMavoExport: '") + in.fileName + "' was written without " +
+                              MString(std::to_string(leftOut).c_str()) +
+                              (leftOut == 1 ? " fur node." : " fur nodes."));
+        return MS::kFailure;
     }
     // The writer has reported why; scripts see that nothing was written.
     return written ? MStatus(MS::kSuccess) : MStatus(MS::kFailure);

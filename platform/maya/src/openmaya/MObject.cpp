@@ -11,15 +11,16 @@
 MObject MObject::kNullObj;
 
 bool MObject::isNull() const {
-    return !fImpl || !fImpl->exists();
+    return !fImpl || (!fImpl->exists() && fImpl->nullOnceGone());
 }
 
+// A destroyed node's object is no longer of any kind: no function set attaches to it.
 bool MObject::hasFn(MFn::Type fs) const {
-    return !isNull() && fImpl->hasFn(fs);
+    return fImpl && fImpl->exists() && fImpl->hasFn(fs);
 }
 
 MFn::Type MObject::apiType() const {
-    return isNull() ? MFn::kInvalid : fImpl->apiType();
+    return fImpl && fImpl->exists() ? fImpl->apiType() : MFn::kInvalid;
 }
 
 const char* MObject::apiTypeStr() const {
@@ -27,13 +28,14 @@ const char* MObject::apiTypeStr() const {
 }
 
 bool MObjectHandle::isValid() const {
+    if (!isAlive()) return false;
     auto node = MayaInternal::nodeOf(fObject);
-    if (node) return node->state == MayaInternal::NodeImpl::State::Alive;
-    return !fObject.isNull();
+    return !node || node->state == MayaInternal::NodeImpl::State::Alive;
 }
 
 bool MObjectHandle::isAlive() const {
-    return !fObject.isNull();
+    auto impl = MayaInternal::ApiAccess::impl(fObject);
+    return impl && impl->exists();
 }
 
 unsigned int MObjectHandle::hashCode() const {

@@ -99,8 +99,10 @@ Defaults& defaults() {
 }  // namespace
 
 DagPtr dagOf(const MObject& object) {
-    if (object.isNull()) return nullptr;
-    return std::dynamic_pointer_cast<DagNodeImpl>(MayaInternal::ApiAccess::impl(object));
+    // As nodeOf: a destroyed node's object is not null, yet nothing of it is held.
+    const auto& impl = MayaInternal::ApiAccess::impl(object);
+    if (!impl || !impl->exists()) return nullptr;
+    return std::dynamic_pointer_cast<DagNodeImpl>(impl);
 }
 
 DagPtr dagOf(const NodePtr& node) {

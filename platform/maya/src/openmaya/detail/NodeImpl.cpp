@@ -310,8 +310,10 @@ std::vector<Connection> NodeImpl::inputsBelow(const PlugPath& path) const {
 }
 
 NodePtr nodeOf(const MObject& object) {
-    if (object.isNull()) return nullptr;
-    return std::dynamic_pointer_cast<NodeImpl>(MayaInternal::ApiAccess::impl(object));
+    // A destroyed node's object is not null, but the host holds nothing of it any more.
+    auto impl = MayaInternal::ApiAccess::impl(object);
+    if (!impl || !impl->exists()) return nullptr;
+    return std::dynamic_pointer_cast<NodeImpl>(impl);
 }
 
 const PlugRef* plugRef(const MPlug& plug) {

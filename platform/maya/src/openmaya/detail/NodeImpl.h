@@ -61,6 +61,7 @@ public:
     MFn::Type apiType() const override;
     std::vector<MFn::Type> fnChain() const override;
     bool exists() const override { return state != State::Destroyed; }
+    bool nullOnceGone() const override { return false; }
     // Plugs of other nodes that a change of `path` dirties besides connections (the DAG's hierarchy).
     virtual void extraDependents(const PlugPath& path, std::vector<std::pair<NodeImpl*, PlugPath>>& out) {
         (void)path, (void)out;

@@ -15,6 +15,9 @@ public:
     bool hasFn(MFn::Type type) const;
     // False once the object no longer exists (a destroyed node).
     virtual bool exists() const { return true; }
+    // Whether an MObject of it reads as null once it no longer exists. A node's does not: Maya's
+    // handle to a deleted node is not null, and only MObjectHandle says it is gone.
+    virtual bool nullOnceGone() const { return true; }
 };
 
 // Returns the host's spelling of a kind ("kMesh"), or "kInvalid".
