@@ -13,7 +13,9 @@
 #  3. that build installs into a prefix whose libYmavoUsd.so finds the real USD through its run
 #     paths; with the installed plug-in and modules and USD's own pxr package (no LD_LIBRARY_PATH),
 #     the real `usdchecker` passes, and `usdcat -o` writes, a groom file, a stage holding a prim of
-#     each schema type and what the Python modules' commands author; and the Python module tests
+#     each schema type and what the Python modules' commands author, and the tests' read-back check
+#     (tests/support/ReadBackUsd.cpp), built against the real USD, finds every geometry prim of each
+#     of those files consistent at each of its times; and the Python module tests
 #     (tests/usdpython) pass against USD's pxr. No step may print USD's "Import failed for module".
 # Any failure names the source and the compiler's errors (the declaration at fault), or the
 # archive, the file or the test and what the tools printed; the script then exits 1.
@@ -245,6 +247,17 @@ check_usd_file() {
     return 1
   fi
   echo "the real usdchecker passes the $label ($(basename "$file")) and usdcat -o writes it"
+  # The tests' read-back check, built against the real USD: every curves, mesh, points and instancer
+  # prim at each of its times. It links the real Alembic as well, which the loader finds through
+  # LD_LIBRARY_PATH (usd_run drops it), and the prefix's plug-ins for the system's file formats.
+  local read
+  if ! read=$(PXR_PLUGINPATH_NAME="$prefix/usd" "$real_build/bin/mavoReadBackArchive" --usd "$file" \
+    2>"$work/$label.readback.err"); then
+    echo "error: the read-back check over the real USD finds the $label ($file) inconsistent:" >&2
+    head -20 "$work/$label.readback.err" >&2
+    return 1
+  fi
+  echo "the read-back check over the real USD finds the $label consistent ($read prims and samples)"
 }
 
 echo "== USD's tools on the groom file, the schema stage and the Python commands' output"

@@ -348,6 +348,9 @@ TEST_F(BraidUsdTest, ABraidCurveExportsAsBraidCurvesWithItsPropertiesAndRelation
     EXPECT_FALSE(stage->GetPrimAtPath(SdfPath("/c1")).GetRelationship(TfToken("Debris:Nodes")).HasAuthoredTargets());
 
     expectTinyUsdzReadsTheSame(file("braids.usda"), "/c0");
+    // Each curve the export wrote is a curves prim that reads back consistently at both frames.
+    EXPECT_TRUE(
+        mavotest::readsBackConsistently(mavotest::readBackUsd(file("braids.usda")), {"/c0", "/c1", "/plain"}));
 }
 
 // A render mode selects its token by its two low bits.

@@ -1327,6 +1327,10 @@ TEST_F(GroomUsdTest, AMeshWhosePointCountDiffersFromMayasAtAFrameIsReportedAndTa
     UsdGeomMesh mesh;
     UsdGeomXformOp recenter;
     ASSERT_NO_FATAL_FAILURE(openRecentredPlane(file("extra.usda"), stage, mesh, recenter));
+    // The written layer holds a mesh whose faces fit its points at every frame.
+    const mavotest::ReadBack read = mavotest::readBackUsd(file("extra.usda"));
+    EXPECT_TRUE(mavotest::readsBackConsistently(read, {mesh.GetPath().GetString()}));
+    EXPECT_GE(read.samples, 3u);
     VtArray<GfVec3f> at2;
     GfVec3d centre(0.0);
     ASSERT_TRUE(mesh.GetPointsAttr().Get(&at2, UsdTimeCode(2.0)));

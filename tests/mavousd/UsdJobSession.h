@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 #include <mavotest/Process.h>
+#include <mavotest/ReadBack.h>
+#include <mavotest/ReadBackCheck.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -55,7 +57,10 @@ inline std::string readText(const std::string& path) {
 // value, time-sample map, type name and relationship target list under `root` must be the same as
 // in the file itself. TinyUSDZ has no normal3d type and reads no vector3d time samples; the file is
 // adapted for those gaps as the usda checker adapts it, and they are left out of the comparison.
+// The file is read back by the tests' read-back check as well: every geometry prim consistent at
+// each of its times.
 inline void expectTinyUsdzReadsTheSame(const std::string& file, const std::string& root) {
+    EXPECT_TRUE(mavotest::readsBackConsistently(mavotest::readBackUsd(file))) << file;
     const char* source = std::getenv("MAVO_SOURCE_DIR");
     ASSERT_NE(source, nullptr);
     const mavotest::ProcessResult tiny = mavotest::runProcess(

@@ -28,6 +28,8 @@
 #include <maya/MVector.h>
 #include <mayasim/Scripting.h>
 #include <mayasim/Session.h>
+#include <mavotest/ReadBack.h>
+#include <mavotest/ReadBackCheck.h>
 
 #include <pxr/base/gf/vec3d.h>
 #include <pxr/base/gf/vec3f.h>
@@ -252,6 +254,10 @@ TEST_F(MayaUsdLayerTest, TransformsMeshesAndCurvesAreWrittenAsMayaUsdWritesThem)
     ASSERT_TRUE(mayasim::executeMel("mayaUSDExport -file \"" + file("geo.usda") + "\""));
     UsdStageRefPtr stage = UsdStage::Open(file("geo.usda"));
     ASSERT_TRUE(stage);
+    // The mesh, its uv and weight primvars and the curve read back consistently.
+    const mavotest::ReadBack read = mavotest::readBackUsd(file("geo.usda"));
+    EXPECT_TRUE(mavotest::readsBackConsistently(read, {"/pCube"}));
+    EXPECT_EQ(read.objects.size(), 2u);
     UsdPrim prim = stage->GetPrimAtPath(SdfPath("/pCube"));
     ASSERT_TRUE(prim);
     EXPECT_EQ(prim.GetTypeName(), TfToken("Mesh"));

@@ -3,6 +3,9 @@
 // what the export writes.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <mavotest/ReadBack.h>
+#include <mavotest/ReadBackCheck.h>
+#include <mavotest/TempDir.h>
 #include <pxr/base/tf/registryManager.h>
 #include <pxr/usd/usdGeom/mesh.h>
 #include <schema/BraidCurves.h>
@@ -114,6 +117,7 @@ TEST(BraidBakeCallbacksTest, ABakeOfCurvesThatChangeLengthWritesTopologyThatFits
     for (GfVec3f& q : p) q *= 1.05f;
     s.curves.GetPointsAttr().Set(p, UsdTimeCode(2));
     UsdStagePtr target = s.stage;
+    mavotest::TempDir dir;
     for (const char* mode : {"RenderModeFibers", "RenderModeStrands"}) {
         SCOPED_TRACE(mode);
         VtDictionary args;
@@ -147,6 +151,16 @@ TEST(BraidBakeCallbacksTest, ABakeOfCurvesThatChangeLengthWritesTopologyThatFits
             sizes.insert(points.size());
         }
         EXPECT_EQ(sizes.size(), 2u) << "the points change size";
+        // The written layer read back: every prim consistent at each of its times, and each prim
+        // the bake reported there.
+        const std::string file = dir.file(std::string(mode) + ".usda");
+        ASSERT_TRUE(s.stage->GetRootLayer()->Export(file));
+        std::vector<std::string> reported;
+        for (const SdfPath& p : outPaths) reported.push_back(p.GetString());
+        EXPECT_FALSE(reported.empty());
+        const mavotest::ReadBack read = mavotest::readBackUsd(file);
+        EXPECT_TRUE(mavotest::readsBackConsistently(read, reported));
+        EXPECT_GE(read.samples, 2u);
     }
 }
 

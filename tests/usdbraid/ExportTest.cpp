@@ -2,6 +2,8 @@
 // result folds onto the target layer, and the written file read back by TinyUSDZ and scipy.
 #include <gtest/gtest.h>
 #include <mavotest/Process.h>
+#include <mavotest/ReadBack.h>
+#include <mavotest/ReadBackCheck.h>
 #include <mavotest/TempDir.h>
 #include <mavotest/TinyUsdzStage.h>
 #include <pxr/usd/sdf/layer.h>
@@ -132,6 +134,9 @@ TEST(BraidExportTest, AnimatedFibersWithTheirDebrisInstancerPassTinyUsdzAndReadB
     const SdfLayerHandle ours = s.stage->GetRootLayer();
     const std::string usda = dir.file("fibers.usda");
     ASSERT_TRUE(ours->Export(usda));
+    const mavotest::ReadBack read = mavotest::readBackUsd(usda);
+    EXPECT_TRUE(mavotest::readsBackConsistently(read, {"/a/braid", "/a/braid/debris"}));
+    EXPECT_GE(read.samples, 3u) << "each time of the animated fibers";
     const mavotest::ProcessResult tiny = mavotest::runProcess(
         {"/usr/bin/node", std::string(std::getenv("MAVO_SOURCE_DIR")) + "/platform/usd/tools/tinyusdz/compose_usda.mjs",
          "sublayers", usda});
@@ -279,6 +284,7 @@ TEST(BraidExportTest, HullMeshHoldsTheProceduralsPointsAndFacesAndTinyUsdzReadsT
 
     const std::string usda = dir.file("hulls.usda");
     ASSERT_TRUE(s.stage->GetRootLayer()->Export(usda));
+    EXPECT_TRUE(mavotest::readsBackConsistently(mavotest::readBackUsd(usda), {out[0].GetPath().GetString()}));
     const mavotest::ProcessResult tiny = mavotest::runProcess(
         {"/usr/bin/node", std::string(std::getenv("MAVO_SOURCE_DIR")) + "/platform/usd/tools/tinyusdz/compose_usda.mjs",
          "sublayers", usda});
