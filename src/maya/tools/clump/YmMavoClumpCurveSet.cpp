@@ -2,10 +2,12 @@
 
 #include <maya/MArrayDataBuilder.h>
 #include <maya/MArrayDataHandle.h>
+#include <maya/MFileIO.h>
 #include <maya/MFloatArray.h>
 #include <maya/MFnNumericAttribute.h>
 #include <maya/MFnPluginData.h>
 #include <maya/MFnTypedAttribute.h>
+#include <maya/MGlobal.h>
 #include <maya/MIntArray.h>
 #include <maya/MPlug.h>
 #include <maya/MRampAttribute.h>
@@ -269,13 +271,23 @@ MStatus YmMavoClumpCurveSet::updateSplineCVsByRampAttr(const MObject& rampAttrib
     // The keys hold one entry per position: where entries share a position, the one of the highest logical
     // index is read, so that a key placed on an occupied position replaces the one there. An entry a
     // setAttr made is left by the setAttr's undo at the host's untouched defaults, at position 0 beside the
-    // entry there: such an entry replaces none, and the ramp reads as it did before the edit.
+    // entry there: such an entry replaces none, and the ramp reads as it did before the edit. A key a user
+    // drags onto that position with those values does replace the one there: what set the entry last
+    // tells the two apart. A scene keeps the entries and not what set them, so an entry read from a file
+    // at those values beside another is taken for a leftover, as before it was saved.
     std::vector<unsigned> order(positions.length());
     for (unsigned i = 0; i < positions.length(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(),
                      [&](unsigned a, unsigned b) { return indexes[a] < indexes[b]; });
+    const auto leftBy = [&](const std::map<const MObject*, std::set<unsigned>>& lists, unsigned index) {
+        const auto list = lists.find(&rampAttribute);
+        return list != lists.end() && list->second.count(index) > 0;
+    };
     for (const unsigned i : order) {
-        if (keys.count(positions[i]) && YmMavoClumpHelpers::isHostDefaultEntry(positions[i], values[i], interps[i]))
+        const unsigned index = unsigned(indexes[i]);
+        if (keys.count(positions[i]) &&
+            YmMavoClumpHelpers::isHostDefaultEntry(positions[i], values[i], interps[i]) &&
+            (leftBy(m_entriesLeftByUndo, index) || leftBy(m_entriesRead, index)))
             continue;
         YsplineAttr::interpType code = YsplineAttr::interpType(1);
         switch (interps[i]) {
@@ -288,6 +300,29 @@ MStatus YmMavoClumpCurveSet::updateSplineCVsByRampAttr(const MObject& rampAttrib
         keys[positions[i]] = std::make_pair(values[i], code);
     }
     return status;
+}
+
+MStatus YmMavoClumpCurveSet::setDependentsDirty(const MPlug& plug, MPlugArray& affected) {
+    // A field of a ramp's entry (position, value, interpolation), or the entry as a whole.
+    MPlug entry = plug;
+    if (entry.isChild()) entry = entry.parent();
+    if (entry.isElement()) {
+        const MObject ramp = entry.array().attribute();
+        for (const AttrRow& row : rows()) {
+            if (!row.ramp || ramp != *row.member) continue;
+            const unsigned index = entry.logicalIndex();
+            std::set<unsigned>& undone = m_entriesLeftByUndo[row.member];
+            std::set<unsigned>& read = m_entriesRead[row.member];
+            undone.erase(index);
+            read.erase(index);
+            if (MGlobal::isUndoing())
+                undone.insert(index);
+            else if (MFileIO::isReadingFile())
+                read.insert(index);
+            break;
+        }
+    }
+    return MPxLocatorNode::setDependentsDirty(plug, affected);
 }
 
 MStatus YmMavoClumpCurveSet::writeParameters(const MObject& setNode, const YMavoClumpAttrData& fields) {
