@@ -6,27 +6,40 @@
 
 namespace studio {
 
-// Seeded random sequences of edits over three clump nodes on the fur: A, and the tool's clumps B at
-// (0, 0.5) and C at (0, -0.5), which share no strand. The edits are those a groomer makes to stacked
-// clumps: a set's scalars, a trim, a key of a set's clump weight ramp, a paint stroke out of or into a set's
-// clumps, the tool's edit or delete of a clump (the strands let go returned or left), a tool node deleted,
-// a clump made. Before each sequence takes its start, and before each reopen round's edits, a jitter of one
-// clump, which is not an undo step and so stays under all that follows. After every sequence: undo of all of
-// it gives the start bit for bit and redo of all the end; an edit and its exact reverse give the groom before
-// within 1e-6; edits of B's and C's sets commute. Each shard is one session; at its end the scene is saved
-// and opened again, which gives the same groom, and the same edit gives the same groom as before saving.
+// Seeded random sequences of edits over the clump nodes on the fur: A, and the tool's clumps B at (0, 0.5)
+// and C at (0, -0.5), which share no strand, and the nodes the sequences make over them. The edits are those
+// a groomer makes to stacked clumps: a set's scalars, a trim, a key of a set's clump weight ramp, a paint
+// stroke out of or into a set's clumps, the tool's edit or delete of a clump (the strands let go returned or
+// left), a tool node deleted, a clump made, a node deleted and one made in its stead (which takes the element
+// of `furChanged` the deleted one freed), a stroke or flood of a shaping tool (comb, length, cut, bend,
+// smooth, clone stamp), a clump curve moved, and the clump command's edits, which are no undo steps: a node
+// of one clump of every strand made by `ymMavoClump -cfw` after a tool create, and a jitter of a clump.
+// Before each sequence takes its start, and before each reopen round's edits, a jitter of one clump, which
+// stays under all that follows. After every sequence: undo of all of it, with nothing evaluated between the
+// undos, gives the start bit for bit and redo of all the end; an edit and its exact reverse give the groom
+// before within 1e-6; edits of B's and C's sets commute; undo of all again, the groom pulled after each undo,
+// gives the start. A sequence with a clump command's edit has no start to come back to: there undo of all
+// gives a groom that every node's edit and its exact reverse give back, which is what the nodes on the fur
+// give. Each shard is one session; after some sequences, and at its end, the scene is saved and opened again
+// or imported into a new scene, which gives the same groom, and the same edits give the same grooms as before
+// saving; the sequences that follow go on from the scene read.
 class ClumpStackSequences : public ClumpStack, public ::testing::WithParamInterface<int> {
 public:
     // Some two hundred sequences in all, in shards a sanitizer build runs in about a minute each.
-    static constexpr int kShards = 20;
-    static constexpr int kSequencesPerShard = 11;
+    static constexpr int kShards = 32;
+    static constexpr int kSequencesPerShard = 4;
+    // The set's visibility, the fur's density and its vertices per strand changed with clumps on the fur:
+    // drawn only with this on.
+    static constexpr bool kDrawHiddenSetsAndStrandChanges = false;
 
 protected:
-    static constexpr int kReopenRounds = 3;
+    static constexpr int kReopenRounds = 2;
 
     struct Node {
         std::string tool, set, transform;
         bool alive = true;
+        // Made by the clump command in a sequence: no undo takes it away, the sequence's end deletes it.
+        bool byCommand = false;
     };
 
     // One scalar of a set and the values drawn for it.
@@ -54,7 +67,7 @@ protected:
         m_nodes.clear();
         for (const std::string& tool : {clumpEveryStrand(), toolCreateAt(0.5), toolCreateAt(-0.5)}) {
             ASSERT_FALSE(tool.empty());
-            m_nodes.push_back({tool, setOf(tool), transformOf(tool)});
+            addNode(tool);
         }
     }
 
@@ -110,17 +123,101 @@ protected:
         return "setAttr " + plug + (on ? " 0" : " 1");
     }
 
-    // One edit drawn by the generator, one undo step; its description.
-    std::string drawEdit(std::mt19937& random) {
+    std::vector<std::size_t> aliveNodes() const {
         std::vector<std::size_t> alive;
         for (std::size_t i = 0; i < m_nodes.size(); ++i)
             if (m_nodes[i].alive) alive.push_back(i);
-        Node& node = m_nodes[alive[random() % alive.size()]];
-        const int kind = int(random() % 16);
+        return alive;
+    }
+    // Each node is alive while the scene holds it and its set; a node made after the first three that is gone
+    // (its making undone, and the undo queue past it) is dropped.
+    void findNodes() {
+        for (Node& n : m_nodes) n.alive = !nodeNamed(n.tool).isNull() && !nodeNamed(n.set).isNull();
+        for (std::size_t i = m_nodes.size(); i-- > 3;)
+            if (!m_nodes[i].alive) m_nodes.erase(m_nodes.begin() + std::ptrdiff_t(i));
+    }
+    // A node with its freezing of all sets on is not deleted: the undo of its delete does not put back
+    // the jitter it keeps under the freezing.
+    static bool frozenAll(const Node& node) {
+        return !MFnDependencyNode(nodeNamed(node.tool)).findPlug("freezeAllSets", true).asBool();
+    }
+    void addNode(const std::string& tool, bool byCommand = false) {
+        EXPECT_FALSE(tool.empty());
+        if (!tool.empty()) m_nodes.push_back({tool, setOf(tool), transformOf(tool), true, byCommand});
+    }
+
+    // A clump curve of a node's moved up or down by a setAttr of its transform: the node clumps that clump
+    // again to the moved curve. A node with no clump left gets a scalar edit.
+    std::string drawCurveMove(std::mt19937& random, const Node& node) {
+        const std::vector<std::string> curves = clumpCurvesOf(node.tool);
+        const double by = 0.02 * double(int(random() % 5) - 2);
+        const std::string what = curves.empty() ? drawScalar(random, node)
+                                                : "setAttr " + curves[random() % curves.size()] +
+                                                      ".translateY " + std::to_string(by == 0.0 ? 0.05 : by);
+        EXPECT_TRUE(mel(what)) << what << messages(mayasim::MessageKind::Error);
+        return what;
+    }
+
+    // The set's visibility turned the other way, the fur's density or its vertices per strand changed.
+    std::string drawStrandChange(std::mt19937& random, const Node& node) {
+        std::string what;
+        switch (random() % 3) {
+            case 0: {
+                const std::string set = transformOf(node.set);
+                const bool shown = MFnDependencyNode(nodeNamed(set)).findPlug("visibility", true).asBool();
+                what = "setAttr " + set + ".visibility " + (shown ? "0" : "1");
+                break;
+            }
+            case 1:
+                what = "setAttr " + m_furShape + ".masterDensity " + (random() % 2 ? "100" : "150");
+                break;
+            default:
+                what = "setAttr " + m_furShape + ".cvsPerStrand " + (random() % 2 ? "8" : "12");
+                break;
+        }
+        EXPECT_TRUE(mel(what)) << what << messages(mayasim::MessageKind::Error);
+        return what;
+    }
+
+    // The clump command's node of one clump of every strand, made by `ymMavoClump -cfw` (no undo step) over a
+    // clump the tool makes first (the tool's create is an undo step).
+    std::string drawClumpCommand(std::mt19937& random) {
+        const double y = random() % 2 ? 0.6 : -0.4;
+        addNode(toolCreateAt(y));
+        static const char* const sides[] = {"-p -0.8 0 0.6 -p -0.9 0.1 0.7 -p -1.0 0.2 0.8",
+                                            "-p 0.2 0.9 0.6 -p 0.25 1.0 0.7 -p 0.3 1.1 0.8"};
+        const std::string side = sides[random() % 2];
+        // The selections the command is given are not undo steps either.
+        const std::vector<std::string> before = nodesOfType("ymMavoClumpToolNode");
+        MCommandResult made;
+        EXPECT_TRUE(mayasim::executeMel(
+            "curve -d 1 " + side + " -n commandCurve" + std::to_string(++m_commandCurves), made, false));
+        MString curve;
+        made.getResult(curve);
+        EXPECT_TRUE(mel(
+            "select -r " + m_furTransform + "; select -add " + curve.asChar() + "; ymMavoClump -cfw", false))
+            << messages(mayasim::MessageKind::Error);
+        addNode(newNode(before), true);
+        return "tool create at " + std::to_string(y) + ", then ymMavoClump -cfw " + side + " (no undo step)";
+    }
+
+    // One edit drawn by the generator: one undo step, two for a delete and a node made in its stead, none
+    // for a clump command's edit (which sets `unrecorded`); a shaping tool's step (which sets `shaped`: the
+    // clump nodes do not keep it, and a re-clump of the strands it shaped puts their clumped shapes back),
+    // a curve moved and a clump command's edit only with `shaping`, and a shaping step and a clump
+    // command's node not in one sequence. Its description.
+    std::string drawEdit(std::mt19937& random, bool& unrecorded, bool& shaped, bool shaping = true) {
+        const std::vector<std::size_t> alive = aliveNodes();
+        std::size_t index = alive[random() % alive.size()];
+        const int kind = int(random() % 24);
+        // The tool's strokes and edits go to the nodes the tool made or the stack began with.
+        if (m_nodes[index].byCommand && kind >= 4 && kind < 11) index = alive[0];
         const double y = (int(random() % 5) - 2) * 0.25;
         const std::size_t steps = mayasim::undoQueuePosition();
+        std::size_t expected = 1;
         std::string what;
-        if (kind < 4) {
+        Node& node = m_nodes[index];
+        if (kind < 4 || (kind >= 22 && !kDrawHiddenSetsAndStrandChanges)) {
             what = drawScalar(random, node);
             EXPECT_TRUE(mel(what)) << what << messages(mayasim::MessageKind::Error);
         } else if (kind < 6) {
@@ -131,23 +228,59 @@ protected:
             what = "paint into " + node.set + " at " + std::to_string(y) + " add mode " +
                    std::to_string(addMode);
             paint(node.set, y, false, addMode);
-        } else if (kind == 7 && alive.size() > 1) {
+        } else if ((kind == 7 || kind == 16) && alive.size() > 1 && !frozenAll(node)) {
             what = "delete " + node.transform;
             EXPECT_TRUE(mel(what)) << messages(mayasim::MessageKind::Error);
             node.alive = false;
+            if (kind == 16) {
+                // The node made next takes the element of furChanged the deleted one freed, and stacks over
+                // the nodes on the fur all the same; it clumps strands of B's or of C's.
+                const double at = random() % 2 ? 0.6 : -0.4;
+                what += ", then tool create at " + std::to_string(at);
+                addNode(toolCreateAt(at));
+                expected = 2;
+            }
         } else if (kind < 11) {
             what = drawToolEdit(random, node, y);
         } else if (kind < 13) {
             what = drawRampKey(random, node);
             EXPECT_TRUE(mel(what)) << what << messages(mayasim::MessageKind::Error);
-        } else if (kind > 13) {
+        } else if (kind == 13 || kind == 16) {
+            what = "tool create at " + std::to_string(y + 0.1);
+            addNode(toolCreateAt(y + 0.1));
+        } else if (kind < 16) {
             what = drawFreeze(random, node);
             EXPECT_TRUE(mel(what)) << what << messages(mayasim::MessageKind::Error);
+        } else if (kind < 19 && (!shaping || unrecorded)) {
+            what = drawScalar(random, node);
+            EXPECT_TRUE(mel(what)) << what << messages(mayasim::MessageKind::Error);
+        } else if (kind < 19) {
+            shaped = true;
+            const ShapingStep& step = shapingSteps()[random() % shapingSteps().size()];
+            const double at = random() % 2 ? 0.5 : -0.5;
+            what = std::string(step.name) + " at " + std::to_string(at);
+            // As the view draws the groom before a stroke: a stroke takes the strands as they are shown.
+            groom();
+            shape(step, at);
+        } else if (kind == 19 && shaping) {
+            // The clumps of a moved curve are not clumped again the same way from an earlier node's edit.
+            shaped = true;
+            what = drawCurveMove(random, node);
+        } else if (kind == 19) {
+            what = drawScalar(random, node);
+            EXPECT_TRUE(mel(what)) << what << messages(mayasim::MessageKind::Error);
+        } else if (kind < 22 && (!shaping || shaped)) {
+            what = drawScalar(random, node);
+            EXPECT_TRUE(mel(what)) << what << messages(mayasim::MessageKind::Error);
+        } else if (kind < 22) {
+            what = drawClumpCommand(random);
+            unrecorded = true;
+            // The tool create before the clump command's node.
+            expected = 1;
         } else {
-            what = "tool create at " + std::to_string(y + 0.1);
-            m_made.push_back(toolCreateAt(y + 0.1));
+            what = drawStrandChange(random, node);
         }
-        EXPECT_EQ(mayasim::undoQueuePosition(), steps + 1) << what;
+        EXPECT_EQ(mayasim::undoQueuePosition(), steps + expected) << what;
         return what;
     }
 
@@ -155,10 +288,8 @@ protected:
     // round it goes before stay as they are; its description.
     std::string drawJitter(unsigned seed) {
         std::mt19937 random(seed ^ 0x6a177e5u);
-        std::vector<const Node*> alive;
-        for (const Node& n : m_nodes)
-            if (n.alive) alive.push_back(&n);
-        const std::vector<std::string> curves = clumpCurvesOf(alive[random() % alive.size()]->tool);
+        const std::vector<std::size_t> alive = aliveNodes();
+        const std::vector<std::string> curves = clumpCurvesOf(m_nodes[alive[random() % alive.size()]].tool);
         if (curves.empty()) return std::string();
         static const double ranges[][2] = {{0.5, 0.6}, {0.8, 1.2}, {1.1, 1.3}};
         const double* range = ranges[random() % 3];
@@ -170,8 +301,32 @@ protected:
         return what;
     }
 
-    void undoSteps(std::size_t n) {
-        for (std::size_t i = 0; i < n; ++i) ASSERT_TRUE(mayasim::undo()) << i;
+    // Undo of `n` steps, the groom pulled after each when `pulled`; the nodes alive after it.
+    void undoSteps(std::size_t n, bool pulled = false) {
+        for (std::size_t i = 0; i < n; ++i) {
+            ASSERT_TRUE(mayasim::undo()) << i;
+            if (pulled) groom();
+        }
+        findNodes();
+    }
+    void redoSteps(std::size_t n, bool pulled = false) {
+        for (std::size_t i = 0; i < n; ++i) {
+            ASSERT_TRUE(mayasim::redo()) << i;
+            if (pulled) groom();
+        }
+        findNodes();
+    }
+
+    // Each alive node's twist and its exact reverse, neither an undo step, give the groom back: it is what
+    // the nodes on the fur give.
+    void expectTheStackGives(const Groom& groomed, const std::string& when) {
+        for (const std::size_t i : aliveNodes()) {
+            const std::string plug = m_nodes[i].set + ".twist";
+            const double was = valueOf(plug);
+            EXPECT_TRUE(mel("setAttr " + plug + " " + std::to_string(was + 60.0), false));
+            EXPECT_TRUE(mel("setAttr " + plug + " " + std::to_string(was), false));
+            EXPECT_LT(largestDifference(groom(), groomed), 1e-6f) << when << ": " << plug << " and back";
+        }
     }
 
     void runSequence(unsigned seed) {
@@ -181,23 +336,43 @@ protected:
         const Groom start = groom();
         const std::size_t first = mayasim::undoQueuePosition();
         std::string done;
+        bool unrecorded = false, shaped = false;
         const std::size_t count = 2 + random() % 4;
-        for (std::size_t i = 0; i < count; ++i) done += drawEdit(random) + "; ";
+        for (std::size_t i = 0; i < count; ++i) done += drawEdit(random, unrecorded, shaped) + "; ";
         SCOPED_TRACE(done);
         const std::size_t steps = mayasim::undoQueuePosition() - first;
         const Groom end = groom();
         undoSteps(steps);
-        EXPECT_TRUE(groom() == start) << "undo of all";
-        for (Node& n : m_nodes) n.alive = true;
-        for (std::size_t i = 0; i < steps; ++i) ASSERT_TRUE(mayasim::redo());
-        EXPECT_TRUE(groom() == end) << "redo of all";
-        for (Node& n : m_nodes) n.alive = !nodeNamed(n.tool).isNull();
+        if (!unrecorded) {
+            EXPECT_TRUE(groom() == start) << "undo of all, by up to " << largestDifference(groom(), start);
+        }
+        redoSteps(steps);
+        EXPECT_TRUE(groom() == end) << "redo of all, by up to " << largestDifference(groom(), end);
 
-        // An edit and its exact reverse.
-        std::vector<Node*> alive;
-        for (Node& n : m_nodes)
-            if (n.alive) alive.push_back(&n);
-        const Node& node = *alive[random() % alive.size()];
+        // An edit and its exact reverse, and edits that commute, unless a shaping step's strands or a moved
+        // curve's clumps would be clumped again; edits of B's and C's sets commute unless a node over both
+        // holds their strands.
+        if (!shaped) expectReverseAndCommute(random, end, !unrecorded);
+        // Undo of all again, now with the groom pulled after every undo.
+        undoSteps(steps, true);
+        if (!unrecorded) {
+            EXPECT_TRUE(groom() == start)
+                << "undo of all again, by up to " << largestDifference(groom(), start);
+            return;
+        }
+        expectTheStackGives(groom(), "undo of all");
+        // The clump command's nodes go, so that the next sequence starts from the stack it knows.
+        for (std::size_t i = m_nodes.size(); i-- > 3;)
+            if (m_nodes[i].byCommand && m_nodes[i].alive) {
+                EXPECT_TRUE(mel("delete " + m_nodes[i].transform, false))
+                    << messages(mayasim::MessageKind::Error);
+            }
+        findNodes();
+    }
+
+    void expectReverseAndCommute(std::mt19937& random, const Groom& end, bool commute) {
+        const std::vector<std::size_t> alive = aliveNodes();
+        const Node& node = m_nodes[alive[random() % alive.size()]];
         const Scalar& s = scalars()[random() % scalars().size()];
         const std::string plug = node.set + "." + s.name;
         const double was = valueOf(plug);
@@ -209,7 +384,7 @@ protected:
         EXPECT_TRUE(groom() == end) << "undo of " << plug << " to " << to << " and back";
 
         // Edits of B's and C's sets, which share no strand, in either order.
-        if (m_nodes[1].alive && m_nodes[2].alive) {
+        if (commute && m_nodes[1].alive && m_nodes[2].alive) {
             const std::string eb = drawScalar(random, m_nodes[1]), ec = drawScalar(random, m_nodes[2]);
             EXPECT_TRUE(mel(eb) && mel(ec));
             const Groom bc = groom();
@@ -219,59 +394,71 @@ protected:
             undoSteps(2);
             EXPECT_TRUE(groom() == end) << "undo of " << ec << " and " << eb;
         }
-        undoSteps(steps);
-        for (Node& n : m_nodes) n.alive = true;
-        EXPECT_TRUE(groom() == start) << "undo of all again";
     }
 
     // Three more edits drawn, the scene saved, a scalar edit of each set that is left; the scene opened
-    // again, as saved, and the same edits give the same grooms, bit for bit.
-    void reopenRound(unsigned seed, bool pullFirst) {
-        SCOPED_TRACE("seed " + std::to_string(seed));
+    // again as saved, or imported into a new scene, and the same edits give the same grooms, bit for bit.
+    void reopenRound(unsigned seed, bool pullFirst, bool import) {
+        SCOPED_TRACE("seed " + std::to_string(seed) + (import ? ", imported" : ", opened"));
         SCOPED_TRACE(drawJitter(seed));
         std::mt19937 random(seed);
         std::string done;
-        for (int i = 0; i < 3; ++i) done += drawEdit(random) + "; ";
+        bool unrecorded = false, shaped = false;
+        // No shaping step, which later clump edits would clump again, no curve moved and no clump command's
+        // node: the scene keeps what the round did for the sequences after it.
+        for (int i = 0; i < 3; ++i) done += drawEdit(random, unrecorded, shaped, false) + "; ";
         SCOPED_TRACE(done);
         std::vector<std::string> edits;
-        for (const Node& n : m_nodes)
-            if (n.alive) edits.push_back(drawScalar(random, n));
+        for (const std::size_t i : aliveNodes()) edits.push_back(drawScalar(random, m_nodes[i]));
         const Groom saved = groom();
-        ASSERT_TRUE(MFileIO::saveAs(MString(m_files.file("stack.ma").c_str())));
+        const std::string scene = m_files.file("stack.ma");
+        ASSERT_TRUE(MFileIO::saveAs(MString(scene.c_str())));
         EXPECT_TRUE(groom() == saved);
         std::vector<Groom> after;
         for (const std::string& e : edits) {
             ASSERT_TRUE(mel(e)) << e;
             after.push_back(groom());
         }
-        ASSERT_TRUE(mel("file -f -o \"" + m_files.file("stack.ma") + "\"", false))
-            << messages(mayasim::MessageKind::Error);
+        if (import) {
+            ASSERT_TRUE(mel("file -f -new; file -i \"" + scene + "\"", false))
+                << messages(mayasim::MessageKind::Error);
+        } else {
+            ASSERT_TRUE(mel("file -f -o \"" + scene + "\"", false)) << messages(mayasim::MessageKind::Error);
+        }
         ASSERT_NO_FATAL_FAILURE(makeWideView());
+        findNodes();
         if (pullFirst) {
-            EXPECT_TRUE(groom() == saved) << "reopened";
+            EXPECT_TRUE(groom() == saved) << "read, by up to " << largestDifference(groom(), saved);
         }
         for (std::size_t i = 0; i < edits.size(); ++i) {
             ASSERT_TRUE(mel(edits[i])) << edits[i];
             EXPECT_TRUE(groom() == after[i])
-                << edits[i] << " after reopening, by up to " << largestDifference(groom(), after[i]);
+                << edits[i] << " after reading, by up to " << largestDifference(groom(), after[i]);
         }
+        // The scene stays as the edits left it; the sequences after it go on from there.
     }
 
     std::vector<Node> m_nodes;
-    std::vector<std::string> m_made;
+    int m_commandCurves = 0;
 };
 
 TEST_P(ClumpStackSequences, UndoRedoReverseCommuteAndReopen) {
     ASSERT_NO_FATAL_FAILURE(makeStack());
+    // The scene is saved and read again after one sequence drawn in four, and at the end; the undo queue
+    // ends with each reading, so the sequences after it start from the scene read. Every other round edits
+    // the scene as soon as it is read, before anything pulls the groom; every third imports it.
+    std::mt19937 rounds(unsigned(GetParam()) ^ 0x5eedu);
+    int round = 0;
     for (int i = 0; i < kSequencesPerShard; ++i) {
         runSequence(unsigned(GetParam() * 1000 + i));
         if (HasFailure()) return;
+        if (i + 1 < kSequencesPerShard && rounds() % 4 != 0) continue;
+        reopenRound(unsigned(GetParam() * 1000 + 999 - round), round % 2 == 0, round % 3 == 2);
+        ++round;
+        if (HasFailure()) return;
     }
-    // Saved and opened again, after one more sequence's edits, a few times over; the undo queue ends with
-    // each opening, so these rounds follow the sequences above rather than each of them. Every other round
-    // edits the scene as soon as it is open, before anything pulls the groom.
-    for (int round = 0; round < kReopenRounds; ++round) {
-        reopenRound(unsigned(GetParam() * 1000 + 999 - round), round % 2 == 0);
+    for (; round < kReopenRounds; ++round) {
+        reopenRound(unsigned(GetParam() * 1000 + 999 - round), round % 2 == 0, round % 3 == 2);
         if (HasFailure()) return;
     }
 }

@@ -7,6 +7,7 @@
 // the stored value is copied onto the attributes, then `activeIds` names the new set.
 
 #include <maya/MDataBlock.h>
+#include <maya/MMessage.h>
 #include <maya/MObject.h>
 #include <maya/MPlugArray.h>
 #include <maya/MPxLocatorNode.h>
@@ -23,11 +24,12 @@ class YmMavoClumpAttribute;
 class YmMavoClumpCurveSet : public MPxLocatorNode {
 public:
     YmMavoClumpCurveSet() = default;
-    ~YmMavoClumpCurveSet() override = default;
+    ~YmMavoClumpCurveSet() override;
 
     static void* creator();
     static MStatus initialize();
-    /// Gives twistWeights, StochasticDeformOpacity and VolumeDeformOpacity their two entries.
+    /// Gives twistWeights, StochasticDeformOpacity and VolumeDeformOpacity their two entries, and listens
+    /// for scene saves, so that `rampLeftovers` is written before the scene is.
     void postConstructor() override;
     MStatus compute(const MPlug& plug, MDataBlock& data) override;
     /// Notes which ramp entries an undo set last: the host keeps an entry that a setAttr made when that
@@ -64,8 +66,18 @@ public:
         ia_stochDefMaxRadialOvershoot, ia_stochDefStrandRatio, ia_stochDefOpacity, ia_volDefNumOctaves,
         ia_volDefOctaveRatio, ia_volDefRootPeriod, ia_volDefStretchMagnitude, ia_volDefTwistMagnitude,
         ia_volDefOpacity, ia_useMap, ia_adjustStrandLength;
+    /// Hidden and kept with the scene: the ramp entries an undo left at the host's defaults, each as the
+    /// ramp's place among the node's ramps times 65536 plus the entry's logical index. A scene read keeps
+    /// the entries and not what set them; this list does.
+    static MObject ia_rampLeftovers;
 
 private:
+    static void beforeSave(void* node);
+    // Whether a ramp entry a scene read is one the scene's list names; every entry at the host's defaults
+    // beside another is, for a scene saved before the list was kept.
+    bool readAsLeftover(const MObject* ramp, unsigned index) const;
+    MCallbackId m_saveCallback = 0;
+    bool m_listensForSaves = false;
     // What last set an entry of a ramp (by the ramp's first field, then the entry's logical index): an undo,
     // or a scene file read, which keeps what it reads and not what set it. An entry set otherwise since is
     // in neither list.
