@@ -72,7 +72,8 @@ protected:
         ASSERT_TRUE(mel("select -r " + set, false));
         const std::size_t steps = mayasim::undoQueuePosition();
         const short x = WideView::pixelX(0.0), py = WideView::pixelY(y);
-        ASSERT_TRUE(mayasim::stroke({{x, py}, {short(x + 2), py}, {short(x + 4), py}}));
+        ASSERT_TRUE(mayasim::stroke({{x, py}, {short(x + 2), py}, {short(x + 4), py}}))
+            << set << " " << messages(mayasim::MessageKind::Error) << messages(mayasim::MessageKind::Warning);
         EXPECT_EQ(mayasim::undoQueuePosition(), steps + 1);
         ASSERT_TRUE(mel("setToolTo selectSuperContext", false));
     }
