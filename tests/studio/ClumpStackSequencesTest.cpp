@@ -140,6 +140,24 @@ protected:
         for (std::size_t i = m_nodes.size(); i-- > 3;)
             if (!m_nodes[i].alive) m_nodes.erase(m_nodes.begin() + std::ptrdiff_t(i));
     }
+    // The node made last, over the partner node, stacks over it: a twist of the partner's set keeps the new
+    // node's members on its curve. The twist and its reverse are no undo steps.
+    void expectTheNewestOnTop(const Groom& before, const std::string& what) {
+        const Node& made = m_nodes.back();
+        const Groom withIt = groom();
+        const std::vector<std::size_t> members = differing(before, withIt);
+        if (members.size() < 10 || clumpCurvesOf(made.tool).size() != 1) return;
+        const MPointArray curve = curveOf(made.tool);
+        const double tips = meanTipDistance(withIt, members, curve);
+        const std::string plug = m_nodes[std::size_t(m_partner)].set + ".twist";
+        const double was = valueOf(plug);
+        EXPECT_TRUE(mel("setAttr " + plug + " " + std::to_string(was + 90.0), false));
+        EXPECT_LT(meanTipDistance(groom(), members, curve), 1.1 * tips)
+            << what << ": the newest node's members stay on its curve under " << plug;
+        EXPECT_TRUE(mel("setAttr " + plug + " " + std::to_string(was), false));
+        EXPECT_LT(largestDifference(groom(), withIt), 1e-6f) << what << ": the twist and back";
+    }
+
     // A node with its freezing of all sets on is not deleted: the undo of its delete does not put back
     // the jitter it keeps under the freezing.
     static bool frozenAll(const Node& node) {
@@ -248,9 +266,11 @@ protected:
                 // reverse are then the ones checked.
                 const bool overB = random() % 2 == 0;
                 what += ", then tool create at " + std::string(overB ? "0.6" : "-0.4");
+                const Groom before = groom();
                 addNode(toolCreateAt(overB ? 0.6 : -0.4));
                 m_partner = overB ? 1 : 2;
                 expected = 2;
+                if (m_nodes[std::size_t(m_partner)].alive) expectTheNewestOnTop(before, what);
             }
         } else if (kind < 11) {
             what = drawToolEdit(random, node, y);
