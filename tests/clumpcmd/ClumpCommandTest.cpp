@@ -999,6 +999,34 @@ TEST_F(ClumpSetTest, UndoingTheSetAttrThatMadeARampEntryGivesTheSetsParametersBa
     EXPECT_TRUE(stored() == made);
 }
 
+// A key given the host's default values (0, linear) and dragged onto the root, where another key lies,
+// replaces that key as a key placed there with other values does: what set the entry last, the user and not
+// an undo, tells it from the entry an undo leaves at those values. Its undo gives both keys back, its redo
+// the dragged key, and the undo of the setAttr that made the entry the one key at the root.
+TEST_F(ClumpSetTest, ARampKeyDraggedOntoTheRootAtTheHostsDefaultValuesReplacesTheKeyThere) {
+    const Network n = network();
+    const auto stored = [&] { return storedParameters(n, 0).clumpWeights1; };
+    const std::string entry = n.set + ".clumpWeights1[1].clumpWeights1_";
+    const YMavoClumpAttrData::Ramp one = {{0.0f, {1.0f, YsplineAttr::Spline}}};
+    ASSERT_EQ(stored(), one);
+    const YMavoClumpAttrData::Ramp two = {{0.0f, {1.0f, YsplineAttr::Spline}},
+                                          {1.0f, {0.0f, YsplineAttr::Linear}}};
+    ASSERT_TRUE(mel("setAttr " + entry + "Position 1")) << errors();
+    ASSERT_TRUE(mel("setAttr " + entry + "FloatValue 0")) << errors();
+    EXPECT_EQ(stored(), two);
+    ASSERT_TRUE(mel("setAttr " + entry + "Position 0")) << errors();
+    const YMavoClumpAttrData::Ramp dragged = {{0.0f, {0.0f, YsplineAttr::Linear}}};
+    EXPECT_EQ(stored(), dragged) << "the dragged key replaces the one at the root";
+    ASSERT_TRUE(mayasim::undo());
+    EXPECT_EQ(stored(), two);
+    ASSERT_TRUE(mayasim::redo());
+    EXPECT_EQ(stored(), dragged);
+    ASSERT_TRUE(mayasim::undo() && mayasim::undo() && mayasim::undo());
+    EXPECT_EQ(stored(), one) << "the undo left the entry at the host's defaults, beside the one at the root";
+    ASSERT_TRUE(mayasim::redo() && mayasim::redo() && mayasim::redo());
+    EXPECT_EQ(stored(), dragged);
+}
+
 // A key placed on a position another key holds replaces it, by setAttr as a user places it; the undo of each
 // setAttr gives the set its parameters and the groom its shapes back. A scene saved with the two entries at
 // one position reads them the same way after it is opened: its first edit clumps as it did before saving.

@@ -116,12 +116,16 @@ protected:
         ASSERT_TRUE(mayasim::setView(0, m_camera, WideView::kPixels, WideView::kPixels));
     }
 
-    // The clump node made by `ymMavoClump -cfw` from the curve "A", rooted on the head's right side: with
-    // no membership radius its one clump takes every strand. Its tool node's name; the curve's shape in
-    // `curve` (a node, not a path: the command moves the curve into its set's group).
-    std::string clumpEveryStrand(MObject* curve = nullptr) {
+    // The clump node made by `ymMavoClump -cfw` from a curve (unless `points` are given, "A", rooted on the
+    // head's right side): with no membership radius its one clump takes every strand. Its tool node's name;
+    // the curve's shape in `curve` (a node, not a path: the command moves the curve into its set's group).
+    std::string clumpEveryStrand(MObject* curve = nullptr,
+                                 const std::string& points = "-p 0.8 0 0.6 -p 0.9 0.1 0.7 -p 1.0 0.2 0.8") {
         MCommandResult made;
-        EXPECT_TRUE(mayasim::executeMel("curve -d 1 -p 0.8 0 0.6 -p 0.9 0.1 0.7 -p 1.0 0.2 0.8", made, false));
+        // Named afresh each time: the command moves the curve into its set's group, where a name the next
+        // curve takes would no longer be unique.
+        EXPECT_TRUE(mayasim::executeMel(
+            "curve -d 1 " + points + " -n everyStrand" + std::to_string(++m_everyStrandCurves), made, false));
         MString name;
         made.getResult(name);
         const MDagPath path = shapePath(name.asChar());
@@ -175,6 +179,7 @@ protected:
 
     mavotest::TempDir m_files;
     bool m_clumpToolMade = false;
+    int m_everyStrandCurves = 0;
 };
 
 }  // namespace studio

@@ -96,6 +96,14 @@ void YmMavoToolCommand::applyRedoStrandPose() {
     if (YMavoFur* f = furForUse("applyRedoStrandPose")) applyStrandPose(*f, m_redoPoses);
 }
 
+void YmMavoToolCommand::settleFur() const {
+    if (YmMavoFurNode* node = furNode()) node->fur(true);
+}
+
+void YmMavoToolCommand::settleFur(YMavoFur* groom) {
+    if (auto* node = groom ? dynamic_cast<YmMavoFurNode*>(groom->owner()) : nullptr) node->fur(true);
+}
+
 bool YmMavoToolCommand::numbersBut(const MArgList& args, std::initializer_list<unsigned> texts, const char* who) {
     for (unsigned i = 0; i < args.length(); ++i) {
         if (std::find(texts.begin(), texts.end(), i) != texts.end()) continue;

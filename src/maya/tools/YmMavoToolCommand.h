@@ -46,6 +46,14 @@ public:
     void applyUndoStrandPose();
     void applyRedoStrandPose();
 
+    /// Evaluates the fur node, and so every clump node pending on it, before an undo or redo puts a
+    /// recorded state back: what a step undone or redone before left pending lands first, not over the
+    /// state put back, so that the groom after any run of undos and redos does not depend on whether
+    /// the fur was evaluated between them.
+    void settleFur() const;
+    /// The same for the fur node that owns `groom`; nothing for a null groom or one no fur node owns.
+    static void settleFur(YMavoFur* groom);
+
     /// Whether every positional argument is a finite number (or a truth word) but those at the positions
     /// `texts` names (ramp texts and the like); otherwise writes "<who> - argument N is not a number: <text>"
     /// and answers false, so that a command's casts never meet text, NaN or infinity. The list's length is

@@ -117,6 +117,7 @@ MStatus YmMavoBendingToolCommand::doIt(const MArgList& args) {
 
 MStatus YmMavoBendingToolCommand::redoIt() {
     if (state() == 2) {
+        settleFur();
         applyStrandPose(m_redoPoses);
         M3dView::active3dView().refresh(true, true);
         return MS::kSuccess;
@@ -553,6 +554,7 @@ void YmMavoBendingToolCommand::applyStrandPose(const YmMavoStrandPoses& poses) {
 }
 
 MStatus YmMavoBendingToolCommand::undoIt() {
+    settleFur();
     applyStrandPose(m_undoPoses);
     M3dView::active3dView().refresh(true, true);
     return MS::kSuccess;

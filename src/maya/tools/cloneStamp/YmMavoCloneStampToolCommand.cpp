@@ -34,6 +34,7 @@ void* YmMavoCloneStampToolCommand::creator() { return new YmMavoCloneStampToolCo
 MStatus YmMavoCloneStampToolCommand::doIt(const MArgList&) { return MS::kSuccess; }
 
 MStatus YmMavoCloneStampToolCommand::undoIt() {
+    settleFur();
     applyUndoStrandPose();
     if (s_hook) s_hook(*this, true, s_hookData);
     M3dView::active3dView().refresh(true, true);
@@ -42,6 +43,7 @@ MStatus YmMavoCloneStampToolCommand::undoIt() {
 
 MStatus YmMavoCloneStampToolCommand::redoIt() {
     if (state() == 2) {
+        settleFur();
         applyRedoStrandPose();
         if (s_hook) s_hook(*this, false, s_hookData);
         M3dView::active3dView().refresh(true, true);

@@ -2,13 +2,17 @@
 
 #include <maya/MArrayDataBuilder.h>
 #include <maya/MArrayDataHandle.h>
+#include <maya/MFileIO.h>
 #include <maya/MFloatArray.h>
+#include <maya/MFnIntArrayData.h>
 #include <maya/MFnNumericAttribute.h>
 #include <maya/MFnPluginData.h>
 #include <maya/MFnTypedAttribute.h>
+#include <maya/MGlobal.h>
 #include <maya/MIntArray.h>
 #include <maya/MPlug.h>
 #include <maya/MRampAttribute.h>
+#include <maya/MSceneMessage.h>
 
 #include <algorithm>
 #include <vector>
@@ -36,22 +40,25 @@ MObject YmMavoClumpCurveSet::ia_clumpWeight, YmMavoClumpCurveSet::ia_clumpWeight
     YmMavoClumpCurveSet::ia_mirrorTwist, YmMavoClumpCurveSet::ia_mirrorPerStrand,
     YmMavoClumpCurveSet::ia_randomizeTwist, YmMavoClumpCurveSet::ia_randomizeTwistSeed,
     YmMavoClumpCurveSet::ia_twistScaleMin, YmMavoClumpCurveSet::ia_twistScaleMax,
-    YmMavoClumpCurveSet::ia_overShootThreshold, YmMavoClumpCurveSet::ia_helixControl, YmMavoClumpCurveSet::ia_seed,
-    YmMavoClumpCurveSet::ia_mirror, YmMavoClumpCurveSet::ia_randomizeWaveLength,
+    YmMavoClumpCurveSet::ia_overShootThreshold, YmMavoClumpCurveSet::ia_helixControl,
+    YmMavoClumpCurveSet::ia_seed, YmMavoClumpCurveSet::ia_mirror, YmMavoClumpCurveSet::ia_randomizeWaveLength,
     YmMavoClumpCurveSet::ia_randomizeAmplitude, YmMavoClumpCurveSet::ia_waveLengthMin,
-    YmMavoClumpCurveSet::ia_waveLengthMax, YmMavoClumpCurveSet::ia_amplitudeMin, YmMavoClumpCurveSet::ia_amplitudeMax,
-    YmMavoClumpCurveSet::ia_opacity, YmMavoClumpCurveSet::ia_eccentricEffect, YmMavoClumpCurveSet::ca_clumpAttribute,
+    YmMavoClumpCurveSet::ia_waveLengthMax, YmMavoClumpCurveSet::ia_amplitudeMin,
+    YmMavoClumpCurveSet::ia_amplitudeMax, YmMavoClumpCurveSet::ia_opacity,
+    YmMavoClumpCurveSet::ia_eccentricEffect, YmMavoClumpCurveSet::ca_clumpAttribute,
     YmMavoClumpCurveSet::oa_clumpAttrChanged, YmMavoClumpCurveSet::ia_compensateVolume,
-    YmMavoClumpCurveSet::ia_volumeCompensationMagnitude, YmMavoClumpCurveSet::ia_volumeCompensationLengthRatio,
-    YmMavoClumpCurveSet::ia_strandsPackingMagnitude, YmMavoClumpCurveSet::ia_strandsPackingLengthRatio,
-    YmMavoClumpCurveSet::ia_stochDefNumOctaves, YmMavoClumpCurveSet::ia_stochDefOctaveRatio,
-    YmMavoClumpCurveSet::ia_stochDefRootPeriod, YmMavoClumpCurveSet::ia_stochDefAngularMagnitude,
-    YmMavoClumpCurveSet::ia_stochDefRadialMagnitude, YmMavoClumpCurveSet::ia_stochDefTangentialMagnitude,
-    YmMavoClumpCurveSet::ia_stochDefMaxRadialOvershoot, YmMavoClumpCurveSet::ia_stochDefStrandRatio,
-    YmMavoClumpCurveSet::ia_stochDefOpacity, YmMavoClumpCurveSet::ia_volDefNumOctaves,
-    YmMavoClumpCurveSet::ia_volDefOctaveRatio, YmMavoClumpCurveSet::ia_volDefRootPeriod,
-    YmMavoClumpCurveSet::ia_volDefStretchMagnitude, YmMavoClumpCurveSet::ia_volDefTwistMagnitude,
-    YmMavoClumpCurveSet::ia_volDefOpacity, YmMavoClumpCurveSet::ia_useMap, YmMavoClumpCurveSet::ia_adjustStrandLength;
+    YmMavoClumpCurveSet::ia_volumeCompensationMagnitude,
+    YmMavoClumpCurveSet::ia_volumeCompensationLengthRatio, YmMavoClumpCurveSet::ia_strandsPackingMagnitude,
+    YmMavoClumpCurveSet::ia_strandsPackingLengthRatio, YmMavoClumpCurveSet::ia_stochDefNumOctaves,
+    YmMavoClumpCurveSet::ia_stochDefOctaveRatio, YmMavoClumpCurveSet::ia_stochDefRootPeriod,
+    YmMavoClumpCurveSet::ia_stochDefAngularMagnitude, YmMavoClumpCurveSet::ia_stochDefRadialMagnitude,
+    YmMavoClumpCurveSet::ia_stochDefTangentialMagnitude, YmMavoClumpCurveSet::ia_stochDefMaxRadialOvershoot,
+    YmMavoClumpCurveSet::ia_stochDefStrandRatio, YmMavoClumpCurveSet::ia_stochDefOpacity,
+    YmMavoClumpCurveSet::ia_volDefNumOctaves, YmMavoClumpCurveSet::ia_volDefOctaveRatio,
+    YmMavoClumpCurveSet::ia_volDefRootPeriod, YmMavoClumpCurveSet::ia_volDefStretchMagnitude,
+    YmMavoClumpCurveSet::ia_volDefTwistMagnitude, YmMavoClumpCurveSet::ia_volDefOpacity,
+    YmMavoClumpCurveSet::ia_useMap, YmMavoClumpCurveSet::ia_adjustStrandLength,
+    YmMavoClumpCurveSet::ia_rampLeftovers;
 
 namespace {
 
@@ -226,13 +233,82 @@ MStatus YmMavoClumpCurveSet::initialize() {
         if (row.member == &ia_setID || row.member == &ca_clumpAttribute || row.member == &oa_clumpAttrChanged) continue;
         attributeAffects(*row.member, oa_clumpAttrChanged);
     }
+    ia_rampLeftovers = typed.create("rampLeftovers", "rlo", MFnData::kIntArray, MObject::kNullObj, &status);
+    CLUMPSET_CHECK(status);
+    typed.setHidden(true);
+    last = addAttribute(ia_rampLeftovers);
+    CLUMPSET_CHECK(last);
     attributeAffects(ia_setID, ca_clumpAttribute);
     attributeAffects(ia_activeSetID, ca_clumpAttribute);
     attributeAffects(ca_clumpAttribute, oa_clumpAttrChanged);
     return last;
 }
 
+YmMavoClumpCurveSet::~YmMavoClumpCurveSet() {
+    if (m_listensForSaves) MMessage::removeCallback(m_saveCallback);
+}
+
+namespace {
+
+// A ramp's place among the node's ramps, or -1.
+int rampPlace(const MObject* ramp) {
+    int place = 0;
+    for (const AttrRow& row : rows()) {
+        if (!row.ramp) continue;
+        if (row.member == ramp) return place;
+        ++place;
+    }
+    return -1;
+}
+
+constexpr unsigned kEntriesPerRamp = 65536;
+
+}  // namespace
+
+void YmMavoClumpCurveSet::beforeSave(void* node) {
+    auto* self = static_cast<YmMavoClumpCurveSet*>(node);
+    if (!self) return;
+    MIntArray listed;
+    for (const AttrRow& row : rows()) {
+        if (!row.ramp) continue;
+        const int place = rampPlace(row.member);
+        const auto add = [&](const std::map<const MObject*, std::set<unsigned>>& lists, bool read) {
+            const auto list = lists.find(row.member);
+            if (list == lists.end()) return;
+            for (const unsigned index : list->second)
+                if (index < kEntriesPerRamp && (!read || self->readAsLeftover(row.member, index)))
+                    listed.append(int(unsigned(place) * kEntriesPerRamp + index));
+        };
+        add(self->m_entriesLeftByUndo, false);
+        add(self->m_entriesRead, true);
+    }
+    MFnIntArrayData data;
+    MStatus status;
+    const MObject value = data.create(listed, &status);
+    CLUMPSET_CHECK(status);
+    if (status) CLUMPSET_CHECK(MPlug(self->thisMObject(), ia_rampLeftovers).setValue(value));
+}
+
+bool YmMavoClumpCurveSet::readAsLeftover(const MObject* ramp, unsigned index) const {
+    const MObject value = MPlug(thisMObject(), ia_rampLeftovers).asMObject();
+    if (value.isNull()) return true;
+    MStatus status;
+    MFnIntArrayData data(value, &status);
+    if (!status) return true;
+    const MIntArray listed = data.array();
+    const int place = rampPlace(ramp);
+    if (place < 0 || index >= kEntriesPerRamp) return false;
+    const int code = int(unsigned(place) * kEntriesPerRamp + index);
+    for (unsigned i = 0; i < listed.length(); ++i)
+        if (listed[i] == code) return true;
+    return false;
+}
+
 void YmMavoClumpCurveSet::postConstructor() {
+    MStatus listening;
+    m_saveCallback = MSceneMessage::addCallback(MSceneMessage::kBeforeSave, beforeSave, this, &listening);
+    CLUMPSET_CHECK(listening);
+    m_listensForSaves = bool(listening);
     for (MObject* ramp : {&ia_twistWeight, &ia_stochDefOpacity, &ia_volDefOpacity}) {
         MStatus status;
         MRampAttribute attr(thisMObject(), *ramp, &status);
@@ -269,13 +345,23 @@ MStatus YmMavoClumpCurveSet::updateSplineCVsByRampAttr(const MObject& rampAttrib
     // The keys hold one entry per position: where entries share a position, the one of the highest logical
     // index is read, so that a key placed on an occupied position replaces the one there. An entry a
     // setAttr made is left by the setAttr's undo at the host's untouched defaults, at position 0 beside the
-    // entry there: such an entry replaces none, and the ramp reads as it did before the edit.
+    // entry there: such an entry replaces none, and the ramp reads as it did before the edit. A key a user
+    // drags onto that position with those values does replace the one there: what set the entry last
+    // tells the two apart, and the scene keeps the leftovers' list with the entries.
     std::vector<unsigned> order(positions.length());
     for (unsigned i = 0; i < positions.length(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(),
                      [&](unsigned a, unsigned b) { return indexes[a] < indexes[b]; });
+    const auto leftBy = [&](const std::map<const MObject*, std::set<unsigned>>& lists, unsigned index) {
+        const auto list = lists.find(&rampAttribute);
+        return list != lists.end() && list->second.count(index) > 0;
+    };
     for (const unsigned i : order) {
-        if (keys.count(positions[i]) && YmMavoClumpHelpers::isHostDefaultEntry(positions[i], values[i], interps[i]))
+        const unsigned index = unsigned(indexes[i]);
+        if (keys.count(positions[i]) &&
+            YmMavoClumpHelpers::isHostDefaultEntry(positions[i], values[i], interps[i]) &&
+            (leftBy(m_entriesLeftByUndo, index) ||
+             (leftBy(m_entriesRead, index) && readAsLeftover(&rampAttribute, index))))
             continue;
         YsplineAttr::interpType code = YsplineAttr::interpType(1);
         switch (interps[i]) {
@@ -288,6 +374,29 @@ MStatus YmMavoClumpCurveSet::updateSplineCVsByRampAttr(const MObject& rampAttrib
         keys[positions[i]] = std::make_pair(values[i], code);
     }
     return status;
+}
+
+MStatus YmMavoClumpCurveSet::setDependentsDirty(const MPlug& plug, MPlugArray& affected) {
+    // A field of a ramp's entry (position, value, interpolation), or the entry as a whole.
+    MPlug entry = plug;
+    if (entry.isChild()) entry = entry.parent();
+    if (entry.isElement()) {
+        const MObject ramp = entry.array().attribute();
+        for (const AttrRow& row : rows()) {
+            if (!row.ramp || ramp != *row.member) continue;
+            const unsigned index = entry.logicalIndex();
+            std::set<unsigned>& undone = m_entriesLeftByUndo[row.member];
+            std::set<unsigned>& read = m_entriesRead[row.member];
+            undone.erase(index);
+            read.erase(index);
+            if (MGlobal::isUndoing())
+                undone.insert(index);
+            else if (MFileIO::isReadingFile())
+                read.insert(index);
+            break;
+        }
+    }
+    return MPxLocatorNode::setDependentsDirty(plug, affected);
 }
 
 MStatus YmMavoClumpCurveSet::writeParameters(const MObject& setNode, const YMavoClumpAttrData& fields) {

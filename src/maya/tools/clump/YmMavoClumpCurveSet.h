@@ -7,10 +7,15 @@
 // the stored value is copied onto the attributes, then `activeIds` names the new set.
 
 #include <maya/MDataBlock.h>
+#include <maya/MMessage.h>
 #include <maya/MObject.h>
+#include <maya/MPlugArray.h>
 #include <maya/MPxLocatorNode.h>
 #include <maya/MString.h>
 #include <maya/MTypeId.h>
+
+#include <map>
+#include <set>
 
 #include "YMavoClumpAttrData.h"
 
@@ -19,13 +24,18 @@ class YmMavoClumpAttribute;
 class YmMavoClumpCurveSet : public MPxLocatorNode {
 public:
     YmMavoClumpCurveSet() = default;
-    ~YmMavoClumpCurveSet() override = default;
+    ~YmMavoClumpCurveSet() override;
 
     static void* creator();
     static MStatus initialize();
-    /// Gives twistWeights, StochasticDeformOpacity and VolumeDeformOpacity their two entries.
+    /// Gives twistWeights, StochasticDeformOpacity and VolumeDeformOpacity their two entries, and listens
+    /// for scene saves, so that `rampLeftovers` is written before the scene is.
     void postConstructor() override;
     MStatus compute(const MPlug& plug, MDataBlock& data) override;
+    /// Notes which ramp entries an undo set last: the host keeps an entry that a setAttr made when that
+    /// setAttr is undone, at the entry's defaults, and only what set the entry last tells such a leftover
+    /// from a key a user placed at the same values.
+    MStatus setDependentsDirty(const MPlug& plug, MPlugArray& affected) override;
     void draw(M3dView&, const MDagPath&, M3dView::DisplayStyle, M3dView::DisplayStatus) override {}
     bool isBounded() const override { return false; }
 
@@ -33,7 +43,8 @@ public:
     MStatus saveAttributeByName(MDataBlock& data, YmMavoClumpAttribute* value);
     /// Fills `keys` from one of the node's ramps, read from its plug; a ramp holding only the host's
     /// untouched default entry counts as one without entries, and of entries sharing a position the one of
-    /// the lowest logical index is read.
+    /// the highest logical index is read, but for an entry an undo (or a scene's read) left at the host's
+    /// defaults, which replaces none.
     MStatus updateSplineCVsByRampAttr(const MObject& rampAttribute, YMavoClumpAttrData::Ramp& keys);
     /// Writes every parameter of `fields` (each scalar and each ramp the node's evaluation stores) into the
     /// set node's attributes, so that the next evaluation stores them back unchanged: what switching the
@@ -55,4 +66,21 @@ public:
         ia_stochDefMaxRadialOvershoot, ia_stochDefStrandRatio, ia_stochDefOpacity, ia_volDefNumOctaves,
         ia_volDefOctaveRatio, ia_volDefRootPeriod, ia_volDefStretchMagnitude, ia_volDefTwistMagnitude,
         ia_volDefOpacity, ia_useMap, ia_adjustStrandLength;
+    /// Hidden and kept with the scene: the ramp entries an undo left at the host's defaults, each as the
+    /// ramp's place among the node's ramps times 65536 plus the entry's logical index. A scene read keeps
+    /// the entries and not what set them; this list does.
+    static MObject ia_rampLeftovers;
+
+private:
+    static void beforeSave(void* node);
+    // Whether a ramp entry a scene read is one the scene's list names; every entry at the host's defaults
+    // beside another is, for a scene saved before the list was kept.
+    bool readAsLeftover(const MObject* ramp, unsigned index) const;
+    MCallbackId m_saveCallback = 0;
+    bool m_listensForSaves = false;
+    // What last set an entry of a ramp (by the ramp's first field, then the entry's logical index): an undo,
+    // or a scene file read, which keeps what it reads and not what set it. An entry set otherwise since is
+    // in neither list.
+    std::map<const MObject*, std::set<unsigned>> m_entriesLeftByUndo;
+    std::map<const MObject*, std::set<unsigned>> m_entriesRead;
 };

@@ -152,7 +152,7 @@ MStatus YmMavoClumpToolCommand::execute() {
                                                                         YmMavoNodeHelpers::kNoReflection));
     std::vector<MObjectHandle> before;
     if (!again) {
-        settle();
+        settleFur();
         capture(mBefore);
         before = sceneNodes();
         mRecorded = true;
@@ -172,7 +172,7 @@ MStatus YmMavoClumpToolCommand::execute() {
     // of the state it leaves is taken.
     if (YmMavoClumpToolNode* node = clumpNode()) node->restackLaterClumpNodes();
     // The node re-clumps what the action changed now, as part of the action.
-    settle();
+    settleFur();
     if (!again) recordCreatedNodes(before);
     if (!result && !again) {
         // A failed action leaves nothing half done: what it made goes and the state before returns.
@@ -448,6 +448,9 @@ void YmMavoClumpToolCommand::capture(SceneState& state) const {
     if (node)
         for (const YmMavoClumpToolNode* later : node->laterClumpNodes())
             state.later.emplace_back(MObjectHandle(later->thisMObject()), later->dataManager->captureState());
+    state.stacked.clear();
+    for (const YmMavoClumpToolNode* stacked : clumpNodesOnFur())
+        state.stacked.emplace_back(stacked->thisMObject());
     MGlobal::getActiveSelectionList(state.selection);
     state.hasClumpEdited = !mClumpNode.isNull() && MObjectHandle(mClumpNode).isAlive();
     if (state.hasClumpEdited) state.clumpEdited = MFnDependencyNode(mClumpNode).findPlug("clumpEdited", true).asBool();
@@ -471,7 +474,44 @@ void YmMavoClumpToolCommand::restore(const SceneState& state) {
         if (later && later->dataManager) later->dataManager->restoreState(entry.second);
     }
     restoreGroom(state.groom);
+    reapplyNodesMadeSince(state);
     MGlobal::setActiveSelectionList(state.selection);
+}
+
+std::vector<YmMavoClumpToolNode*> YmMavoClumpToolCommand::clumpNodesOnFur() const {
+    std::vector<YmMavoClumpToolNode*> nodes;
+    const MObject furObject = furNodeObj();
+    if (furObject.isNull() || !MObjectHandle(furObject).isAlive()) return nodes;
+    const MPlug array = MFnDependencyNode(furObject).findPlug("furChanged", true);
+    for (unsigned i = 0; !array.isNull() && i < array.numElements(); ++i) {
+        MPlugArray src;
+        array.elementByPhysicalIndex(i).connectedTo(src, true, false);
+        if (src.length() == 0) continue;
+        if (auto* node = dynamic_cast<YmMavoClumpToolNode*>(MFnDependencyNode(src[0].node()).userNode()))
+            nodes.push_back(node);
+    }
+    return nodes;
+}
+
+void YmMavoClumpToolCommand::reapplyNodesMadeSince(const SceneState& state) {
+    std::vector<YmMavoClumpToolNode*> made;
+    for (YmMavoClumpToolNode* node : clumpNodesOnFur()) {
+        const MObjectHandle handle(node->thisMObject());
+        if (node->fur && node->dataManager &&
+            std::find(state.stacked.begin(), state.stacked.end(), handle) == state.stacked.end())
+            made.push_back(node);
+    }
+    // The first of them on the stack is the one no other of them has after it; it re-applies the rest.
+    for (YmMavoClumpToolNode* node : made) {
+        const bool first = std::none_of(made.begin(), made.end(), [&](const YmMavoClumpToolNode* other) {
+            if (other == node) return false;
+            const std::vector<YmMavoClumpToolNode*> after = other->laterClumpNodes();
+            return std::find(after.begin(), after.end(), node) != after.end();
+        });
+        if (!first) continue;
+        node->followRestoredGroom();
+        return;
+    }
 }
 
 std::vector<MObjectHandle> YmMavoClumpToolCommand::sceneNodes() const {
@@ -515,18 +555,9 @@ void YmMavoClumpToolCommand::setLocked(const std::vector<MObjectHandle>& nodes, 
         if (h.isValid()) report(MFnDependencyNode(h.objectRef()).setLocked(locked), __LINE__);
 }
 
-void YmMavoClumpToolCommand::settle() const {
-    // The undo of the steps after this one leaves their nodes to evaluate later: they evaluate first, so
-    // that the state recorded or replaced is the one this action left, and nothing pending evaluates over
-    // what is restored.
-    const MObject furObject = furNodeObj();
-    if (!furObject.isNull() && MObjectHandle(furObject).isAlive())
-        MFnDependencyNode(furObject).findPlug("update", true).asBool();
-}
-
 MStatus YmMavoClumpToolCommand::undoIt() {
     if (!mRecorded || mUndone) return MS::kSuccess;
-    settle();
+    settleFur();
     if (!mHaveAfter) {
         capture(mAfter);
         mHaveAfter = true;
@@ -541,7 +572,7 @@ MStatus YmMavoClumpToolCommand::undoIt() {
     }
     restore(mBefore);
     // The evaluation the restored node skips is this one, not that of the next edit.
-    settle();
+    settleFur();
     mUndone = true;
     return MS::kSuccess;
 }
@@ -552,7 +583,7 @@ MStatus YmMavoClumpToolCommand::redoIt() {
         return execute();
     }
     if (!mUndone) return MS::kSuccess;
-    settle();
+    settleFur();
     if (mCreated) {
         report(mCreated->undoIt(), __LINE__);
         setLocked(mCreatedLocked, true);
@@ -562,7 +593,7 @@ MStatus YmMavoClumpToolCommand::redoIt() {
         report(mDeleted->doIt(), __LINE__);
     }
     restore(mAfter);
-    settle();
+    settleFur();
     mUndone = false;
     return MS::kSuccess;
 }

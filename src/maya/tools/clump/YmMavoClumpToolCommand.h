@@ -80,6 +80,9 @@ private:
         // The clump nodes stacked after the action's node on its groom, which clump again from what the
         // action gives them.
         std::vector<std::pair<MObjectHandle, YmMavoClumpDataManager::State>> later;
+        // Every clump node on the groom then: a node made since (by a command that is no undo step, such
+        // as `ymMavoClump`) has records this state does not hold, and clumps again over the groom restored.
+        std::vector<MObjectHandle> stacked;
         MSelectionList selection;
         bool hasClumpEdited = false;
         bool clumpEdited = false;
@@ -98,10 +101,13 @@ private:
     YmMavoClumpToolNode* clumpNode() const;
     YMavoStrand* nearestStrandToHit() const;
 
-    /// Evaluates the fur node, and so every tool node on it that is pending.
-    void settle() const;
     void capture(SceneState& state) const;
     void restore(const SceneState& state);
+    /// The clump nodes the fur node's `furChanged` has now.
+    std::vector<YmMavoClumpToolNode*> clumpNodesOnFur() const;
+    /// The nodes on the groom that `state` did not record, and every node stacked after the first of
+    /// them, clump again over the groom it restored.
+    void reapplyNodesMadeSince(const SceneState& state);
     void captureGroom(GroomState& state) const;
     void restoreGroom(const GroomState& state);
     // The nodes the scene holds, to tell afterwards which ones the action made.

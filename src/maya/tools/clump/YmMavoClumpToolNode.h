@@ -134,6 +134,10 @@ public:
     /// The clump nodes stacked after this one on its groom, first to last: the nodes connected to the
     /// same fur node, in the order `stackOrder` gives them, then by their element of `furChanged`.
     std::vector<YmMavoClumpToolNode*> laterClumpNodes() const;
+    /// The groom was put back whole from a record taken before this node was made (the undo or redo of an
+    /// earlier action): this node and every node stacked after it clump again, each from the shapes and
+    /// lengths the groom now gives every strand, as when an earlier node rewrites them all.
+    void followRestoredGroom();
     /// The `stackOrder` a clump node connected to the fur node now takes: one above every clump node
     /// it already has.
     static int nextStackOrder(const MObject& furNode);

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numeric>
 
 #include "YMavoFur.h"
 #include "YMavoMsg.h"
@@ -404,6 +405,20 @@ void YmMavoClumpToolNode::updateClumpsForCurves(const MDagPathArray& curves, int
             }
     dataManager->applyClumping(ids, data, applicationThreads);
     restackLaterClumpNodes();
+}
+
+void YmMavoClumpToolNode::followRestoredGroom() {
+    if (!dataManager || !fur) return;
+    // Every strand may differ from what these nodes last clumped from, and each node must follow all of
+    // them: a node whose members the one before it does not hold lost its shapes to the restore too.
+    std::vector<std::uint64_t> every(fur->numStrands());
+    std::iota(every.begin(), every.end(), std::uint64_t(0));
+    std::vector<YmMavoClumpToolNode*> nodes = laterClumpNodes();
+    nodes.insert(nodes.begin(), this);
+    for (YmMavoClumpToolNode* node : nodes) {
+        node->followEarlierClumpNode(every);
+        node->dataManager->takeWrittenStrands();
+    }
 }
 
 bool YmMavoClumpToolNode::isAttachedRodSelected(const MDagPath& curvePath) {

@@ -553,7 +553,9 @@ void YmMavoCombToolCommand::exchange() {
     }
     for (std::size_t t = 0; t < m_targetFurNodes.size(); ++t) {
         YmMavoFurNode* node = liveNode(m_targetFurNodes[t], "undoIt");
-        YMavoFur* fur = node ? node->fur(false) : nullptr;
+        // What a step undone or redone before left pending on the node lands first, not over the strands
+        // put back.
+        YMavoFur* fur = node ? node->fur(true) : nullptr;
         if (!fur) continue;
         fur->startUpdatingStrands();
         std::vector<YMavoStrand*> list;

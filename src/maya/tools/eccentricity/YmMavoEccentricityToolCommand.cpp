@@ -79,6 +79,7 @@ MStatus YmMavoEccentricityToolCommand::doIt(const MArgList& args) {
 
 MStatus YmMavoEccentricityToolCommand::redoIt() {
     if (state() == 2) {
+        settleFur();
         applyRedoStrandPose();
         M3dView::active3dView().refresh(true, true);
         return MS::kSuccess;
@@ -147,6 +148,7 @@ MStatus YmMavoEccentricityToolCommand::redoIt() {
 }
 
 MStatus YmMavoEccentricityToolCommand::undoIt() {
+    settleFur();
     applyUndoStrandPose();
     M3dView::active3dView().refresh(true, true);
     return MS::kSuccess;

@@ -26,6 +26,7 @@ MStatus YmMavoLengthToolCommand::doIt(const MArgList& args) {
 
 MStatus YmMavoLengthToolCommand::redoIt() {
     if (state() == 2) {
+        settleFur();
         applyRedoStrandPose();
         M3dView::active3dView().refresh(true, true);
         return MS::kSuccess;
@@ -41,6 +42,7 @@ MStatus YmMavoLengthToolCommand::redoIt() {
 }
 
 MStatus YmMavoLengthToolCommand::undoIt() {
+    settleFur();
     applyUndoStrandPose();
     M3dView::active3dView().refresh(true, true);
     return MS::kSuccess;

@@ -177,7 +177,10 @@ MStatus YmMavoSmoothToolCommand::begin(const MArgList& args) {
 
 MStatus YmMavoSmoothToolCommand::redoIt() {
     if (m_volumeFailed) return MS::kFailure;
-    if (state() == 2) return applyStrandVertexPositions(true);
+    if (state() == 2) {
+        settleFur();
+        return applyStrandVertexPositions(true);
+    }
     return step(nullptr);
 }
 
@@ -352,6 +355,7 @@ MStatus YmMavoSmoothToolCommand::applyStrandVertexPositions(bool smoothed) {
 }
 
 MStatus YmMavoSmoothToolCommand::undoIt() {
+    settleFur();
     if (fur()) applyStrandVertexPositions(false);
     return MS::kSuccess;
 }

@@ -2,11 +2,12 @@
 
 #include <maya/MArgList.h>
 
+#include <utility>
+
 #include "YMavoFur.h"
 #include "YMavoStrand.h"
+#include "YmMavoToolCommand.h"
 #include "YmMavoToolIdentities.h"
-
-#include <utility>
 
 YmMavoTrimToolCommand::YmMavoTrimToolCommand() {
     setCommandString(YmMavoToolIdentities::kTools[YmMavoToolIdentities::Trim].toolCommand);
@@ -26,6 +27,7 @@ MStatus YmMavoTrimToolCommand::doIt(const MArgList&) { return MS::kSuccess; }
 
 MStatus YmMavoTrimToolCommand::exchange() {
     if (!m_fur) return MS::kSuccess;
+    YmMavoToolCommand::settleFur(m_fur);
     const std::size_t n = m_fur->numVerticesPerStrand();
     std::vector<YMavoStrand*> changed;
     for (const auto& [index, offset] : m_strandData) {

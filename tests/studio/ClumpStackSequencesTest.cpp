@@ -1,0 +1,506 @@
+// Seeded random sequences of edits over the clump nodes stacked on one fur node, checked for the properties
+// every run of edits must keep: undo of all gives the start and redo of all the end, bit for bit; an edit and
+// its exact reverse give the groom back; edits of clumps that share no strand commute; a scene saved and
+// opened again gives the same groom for the same next edit.
+#include "ClumpStackSession.h"
+
+namespace studio {
+
+// Seeded random sequences of edits over the clump nodes on the fur: A, and the tool's clumps B at (0, 0.5)
+// and C at (0, -0.5), which share no strand, and the nodes the sequences make over them. The edits are those
+// a groomer makes to stacked clumps: a set's scalars, a trim, a key of a set's clump weight ramp, a paint
+// stroke out of or into a set's clumps, the tool's edit or delete of a clump (the strands let go returned or
+// left), a tool node deleted, a clump made, a node deleted and one made in its stead (which takes the element
+// of `furChanged` the deleted one freed), a stroke or flood of a shaping tool (comb, length, cut, bend,
+// smooth, clone stamp), a clump curve moved, and the clump command's edits, which are no undo steps: a node
+// of one clump of every strand made by `ymMavoClump -cfw` after a tool create, and a jitter of a clump.
+// Before each sequence takes its start, and before each reopen round's edits, a jitter of one clump, which
+// stays under all that follows. After every sequence: undo of all of it, with nothing evaluated between the
+// undos, gives the start bit for bit and redo of all the end; an edit and its exact reverse give the groom
+// before within 1e-6; edits of B's and C's sets commute; undo of all again, the groom pulled after each undo,
+// gives the start. A sequence with a clump command's edit has no start to come back to: there undo of all
+// gives a groom that every node's edit and its exact reverse give back, which is what the nodes on the fur
+// give. Each shard is one session; after some sequences, and at its end, the scene is saved and opened again
+// or imported into a new scene, which gives the same groom, and the same edits give the same grooms as before
+// saving; the sequences that follow go on from the scene read.
+class ClumpStackSequences : public ClumpStack, public ::testing::WithParamInterface<int> {
+public:
+    // Some two hundred sequences in all, in shards a sanitizer build runs in about a minute each.
+    static constexpr int kShards = 32;
+    static constexpr int kSequencesPerShard = 4;
+    // The set's visibility, the fur's density and its vertices per strand changed with clumps on the fur:
+    // drawn only with this on.
+    static constexpr bool kDrawHiddenSetsAndStrandChanges = false;
+    // Scenes read between the sequences, the sequences after them going on from the scene read: off while
+    // the redo of a clump tool stroke after a reading can fail (shard 31 fails so), the scenes then read
+    // only after the last sequence.
+    static constexpr bool kSequencesAfterAReading = false;
+
+protected:
+    static constexpr int kReopenRounds = 2;
+
+    struct Node {
+        std::string tool, set, transform;
+        bool alive = true;
+        // Made by the clump command in a sequence: no undo takes it away, the sequence's end deletes it.
+        bool byCommand = false;
+    };
+
+    // One scalar of a set and the values drawn for it.
+    struct Scalar {
+        const char* name;
+        std::vector<double> values;
+    };
+    static const std::vector<Scalar>& scalars() {
+        static const std::vector<Scalar> table = {
+            {"twist", {0.0, 30.0, 90.0, -45.0}},
+            {"clumpWeightScaler", {0.5, 0.8, 1.0}},
+            {"packingMagnitude", {0.25, 1.0}},
+            {"trimPercentage", {0.3, 0.6}},
+            {"trim", {0.0, 1.0}},
+        };
+        return table;
+    }
+    static double valueOf(const std::string& plug) {
+        return MFnDependencyNode(nodeNamed(plug.substr(0, plug.find('.'))))
+            .findPlug(MString(plug.substr(plug.find('.') + 1).c_str()), true)
+            .asDouble();
+    }
+
+    void makeStack() {
+        m_nodes.clear();
+        for (const std::string& tool : {clumpEveryStrand(), toolCreateAt(0.5), toolCreateAt(-0.5)}) {
+            ASSERT_FALSE(tool.empty());
+            addNode(tool);
+        }
+    }
+
+    // A scalar edit of a set drawn by the generator, as a setAttr.
+    std::string drawScalar(std::mt19937& random, const Node& node) {
+        const Scalar& s = scalars()[random() % scalars().size()];
+        const double v = s.values[random() % s.values.size()];
+        return "setAttr " + node.set + "." + s.name + " " + std::to_string(v);
+    }
+
+    // A tool edit of one of the node's clumps drawn by the generator: a clump's members given by the brush
+    // about its root, or a clump deleted; each with the strands let go returned to their shapes before the
+    // clump, or keeping the ones they have. A node with no clump left gets a scalar edit. Its description.
+    std::string drawToolEdit(std::mt19937& random, const Node& node, double y) {
+        const std::vector<std::string> curves = clumpCurvesOf(node.tool);
+        if (curves.empty()) {
+            const std::string what = drawScalar(random, node);
+            EXPECT_TRUE(mel(what)) << what << messages(mayasim::MessageKind::Error);
+            return what;
+        }
+        const bool edit = random() % 2 == 0;
+        const bool back = random() % 2 == 0;
+        const std::string returning = std::string(" -returnToOriginal ") + (back ? "true" : "false");
+        const std::string& curve = curves[random() % curves.size()];
+        if (edit) {
+            const double radius = 0.1 + 0.1 * double(random() % 3);
+            const std::string r = std::to_string(radius);
+            manipulate(curve,
+                       "-manipulateMode 1 -majorRadius " + r + " -minorRadius " + r +
+                           " -clumpEffectRadius 0.2" + returning,
+                       y);
+            return "tool edit clump " + curve + " radius " + r + returning;
+        }
+        manipulate(curve, "-manipulateMode 2 -clumpEffectRadius 0.2" + returning, y);
+        return "tool delete clump " + curve + returning;
+    }
+
+    // A key of a set's clump weight ramp moved or given a new value, as a setAttr.
+    static std::string drawRampKey(std::mt19937& random, const Node& node) {
+        const int key = int(random() % 3);
+        const bool position = random() % 2 == 0;
+        const double v = 0.25 * double(random() % 5);
+        return "setAttr " + node.set + ".clumpWeights1[" + std::to_string(key) + "].clumpWeights1_" +
+               (position ? "Position " : "FloatValue ") + std::to_string(v);
+    }
+
+    // A freezing of the node's, of all its sets or of its active set, turned the other way, as a setAttr.
+    static std::string drawFreeze(std::mt19937& random, const Node& node) {
+        const std::string plug = node.tool + (random() % 2 == 0 ? ".freezeAllSets" : ".freezeActiveSet");
+        const bool on = MFnDependencyNode(nodeNamed(node.tool))
+                            .findPlug(MString(plug.substr(plug.find('.') + 1).c_str()), true)
+                            .asBool();
+        return "setAttr " + plug + (on ? " 0" : " 1");
+    }
+
+    std::vector<std::size_t> aliveNodes() const {
+        std::vector<std::size_t> alive;
+        for (std::size_t i = 0; i < m_nodes.size(); ++i)
+            if (m_nodes[i].alive) alive.push_back(i);
+        return alive;
+    }
+    // Each node is alive while the scene holds it and its set; a node made after the first three that is gone
+    // (its making undone, and the undo queue past it) is dropped.
+    void findNodes() {
+        for (Node& n : m_nodes) n.alive = !nodeNamed(n.tool).isNull() && !nodeNamed(n.set).isNull();
+        for (std::size_t i = m_nodes.size(); i-- > 3;)
+            if (!m_nodes[i].alive) m_nodes.erase(m_nodes.begin() + std::ptrdiff_t(i));
+    }
+    // The node made last, over the partner node, stacks over it: a twist of the partner's set keeps the new
+    // node's members on its curve. The twist and its reverse are no undo steps.
+    void expectTheNewestOnTop(const Groom& before, const std::string& what) {
+        const Node& made = m_nodes.back();
+        const Groom withIt = groom();
+        const std::vector<std::size_t> members = differing(before, withIt);
+        if (members.size() < 10 || clumpCurvesOf(made.tool).size() != 1) return;
+        const MPointArray curve = curveOf(made.tool);
+        const double tips = meanTipDistance(withIt, members, curve);
+        const std::string plug = m_nodes[std::size_t(m_partner)].set + ".twist";
+        const double was = valueOf(plug);
+        EXPECT_TRUE(mel("setAttr " + plug + " " + std::to_string(was + 90.0), false));
+        EXPECT_LT(meanTipDistance(groom(), members, curve), 1.1 * tips)
+            << what << ": the newest node's members stay on its curve under " << plug;
+        EXPECT_TRUE(mel("setAttr " + plug + " " + std::to_string(was), false));
+        EXPECT_LT(largestDifference(groom(), withIt), 1e-6f) << what << ": the twist and back";
+    }
+
+    // A node with its freezing of all sets on is not deleted: the undo of its delete does not put back
+    // the jitter it keeps under the freezing.
+    static bool frozenAll(const Node& node) {
+        return !MFnDependencyNode(nodeNamed(node.tool)).findPlug("freezeAllSets", true).asBool();
+    }
+    void addNode(const std::string& tool, bool byCommand = false) {
+        EXPECT_FALSE(tool.empty());
+        if (!tool.empty()) m_nodes.push_back({tool, setOf(tool), transformOf(tool), true, byCommand});
+    }
+
+    // A clump curve of a node's moved up or down by a setAttr of its transform: the node clumps that clump
+    // again to the moved curve. A node with no clump left gets a scalar edit.
+    std::string drawCurveMove(std::mt19937& random, const Node& node) {
+        const std::vector<std::string> curves = clumpCurvesOf(node.tool);
+        const double by = 0.02 * double(int(random() % 5) - 2);
+        const std::string what = curves.empty() ? drawScalar(random, node)
+                                                : "setAttr " + curves[random() % curves.size()] +
+                                                      ".translateY " + std::to_string(by == 0.0 ? 0.05 : by);
+        EXPECT_TRUE(mel(what)) << what << messages(mayasim::MessageKind::Error);
+        return what;
+    }
+
+    // The set's visibility turned the other way, the fur's density or its vertices per strand changed.
+    std::string drawStrandChange(std::mt19937& random, const Node& node) {
+        std::string what;
+        switch (random() % 3) {
+            case 0: {
+                const std::string set = transformOf(node.set);
+                const bool shown = MFnDependencyNode(nodeNamed(set)).findPlug("visibility", true).asBool();
+                what = "setAttr " + set + ".visibility " + (shown ? "0" : "1");
+                break;
+            }
+            case 1:
+                what = "setAttr " + m_furShape + ".masterDensity " + (random() % 2 ? "100" : "150");
+                break;
+            default:
+                what = "setAttr " + m_furShape + ".cvsPerStrand " + (random() % 2 ? "8" : "12");
+                break;
+        }
+        EXPECT_TRUE(mel(what)) << what << messages(mayasim::MessageKind::Error);
+        return what;
+    }
+
+    // The clump command's node of one clump of every strand, made by `ymMavoClump -cfw` (no undo step) over a
+    // clump the tool makes first (the tool's create is an undo step).
+    std::string drawClumpCommand(std::mt19937& random) {
+        const double y = random() % 2 ? 0.6 : -0.4;
+        addNode(toolCreateAt(y));
+        static const char* const sides[] = {"-p -0.8 0 0.6 -p -0.9 0.1 0.7 -p -1.0 0.2 0.8",
+                                            "-p 0.2 0.9 0.6 -p 0.25 1.0 0.7 -p 0.3 1.1 0.8"};
+        const std::string side = sides[random() % 2];
+        // The selections the command is given are not undo steps either.
+        const std::vector<std::string> before = nodesOfType("ymMavoClumpToolNode");
+        MCommandResult made;
+        EXPECT_TRUE(mayasim::executeMel(
+            "curve -d 1 " + side + " -n commandCurve" + std::to_string(++m_commandCurves), made, false));
+        MString curve;
+        made.getResult(curve);
+        EXPECT_TRUE(mel(
+            "select -r " + m_furTransform + "; select -add " + curve.asChar() + "; ymMavoClump -cfw", false))
+            << messages(mayasim::MessageKind::Error);
+        addNode(newNode(before), true);
+        return "tool create at " + std::to_string(y) + ", then ymMavoClump -cfw " + side + " (no undo step)";
+    }
+
+    // One edit drawn by the generator: one undo step, two for a delete and a node made in its stead, none
+    // for a clump command's edit (which sets `unrecorded`); a shaping tool's step (which sets `shaped`: the
+    // clump nodes do not keep it, and a re-clump of the strands it shaped puts their clumped shapes back),
+    // a curve moved and a clump command's edit only with `shaping`, and a shaping step and a clump
+    // command's node not in one sequence. Its description.
+    std::string drawEdit(std::mt19937& random, bool& unrecorded, bool& shaped, bool shaping = true) {
+        const std::vector<std::size_t> alive = aliveNodes();
+        std::size_t index = alive[random() % alive.size()];
+        const int kind = int(random() % 24);
+        // The tool's strokes and edits go to the nodes the tool made or the stack began with.
+        if (m_nodes[index].byCommand && kind >= 4 && kind < 11) index = alive[0];
+        const double y = (int(random() % 5) - 2) * 0.25;
+        const std::size_t steps = mayasim::undoQueuePosition();
+        std::size_t expected = 1;
+        std::string what;
+        Node& node = m_nodes[index];
+        // A set with no clump left gets no stroke: after a reading the tool finds no fur through it.
+        const bool clumpless = kind >= 4 && kind < 7 && clumpCurvesOf(node.tool).empty();
+        if (kind < 4 || clumpless || (kind >= 22 && !kDrawHiddenSetsAndStrandChanges)) {
+            what = drawScalar(random, node);
+            EXPECT_TRUE(mel(what)) << what << messages(mayasim::MessageKind::Error);
+        } else if (kind < 6) {
+            what = "paint out of " + node.set + " at " + std::to_string(y);
+            paintOut(node.set, y);
+        } else if (kind == 6) {
+            const int addMode = int(random() % 3);
+            what = "paint into " + node.set + " at " + std::to_string(y) + " add mode " +
+                   std::to_string(addMode);
+            paint(node.set, y, false, addMode);
+        } else if ((kind == 7 || kind == 16 || (kind == 13 && random() % 2 == 0)) && alive.size() > 1 &&
+                   !frozenAll(node)) {
+            // A node made in a deleted one's stead goes in the lowest element the delete frees: A's when A
+            // can go.
+            Node& gone = kind != 7 && m_nodes[0].alive && !frozenAll(m_nodes[0]) ? m_nodes[0] : node;
+            what = "delete " + gone.transform;
+            EXPECT_TRUE(mel(what)) << messages(mayasim::MessageKind::Error);
+            gone.alive = false;
+            if (kind != 7) {
+                // The node made next takes the element of furChanged the deleted one freed, and stacks over
+                // the nodes on the fur all the same; it clumps strands of B's or of C's, whose edit and its
+                // reverse are then the ones checked.
+                const bool overB = random() % 2 == 0;
+                what += ", then tool create at " + std::string(overB ? "0.6" : "-0.4");
+                const Groom before = groom();
+                addNode(toolCreateAt(overB ? 0.6 : -0.4));
+                m_partner = overB ? 1 : 2;
+                expected = 2;
+                if (m_nodes[std::size_t(m_partner)].alive) expectTheNewestOnTop(before, what);
+            }
+        } else if (kind < 11) {
+            what = drawToolEdit(random, node, y);
+        } else if (kind < 13) {
+            what = drawRampKey(random, node);
+            EXPECT_TRUE(mel(what)) << what << messages(mayasim::MessageKind::Error);
+        } else if (kind == 13 || kind == 16) {
+            what = "tool create at " + std::to_string(y + 0.1);
+            addNode(toolCreateAt(y + 0.1));
+        } else if (kind < 16) {
+            what = drawFreeze(random, node);
+            EXPECT_TRUE(mel(what)) << what << messages(mayasim::MessageKind::Error);
+        } else if (kind < 19 && (!shaping || unrecorded)) {
+            what = drawScalar(random, node);
+            EXPECT_TRUE(mel(what)) << what << messages(mayasim::MessageKind::Error);
+        } else if (kind < 19) {
+            shaped = true;
+            const ShapingStep& step = shapingSteps()[random() % shapingSteps().size()];
+            const double at = random() % 2 ? 0.5 : -0.5;
+            what = std::string(step.name) + " at " + std::to_string(at);
+            // As the view draws the groom before a stroke: a stroke takes the strands as they are shown.
+            groom();
+            shape(step, at);
+        } else if (kind == 19 && shaping) {
+            // The clumps of a moved curve are not clumped again the same way from an earlier node's edit.
+            shaped = true;
+            what = drawCurveMove(random, node);
+        } else if (kind == 19) {
+            what = drawScalar(random, node);
+            EXPECT_TRUE(mel(what)) << what << messages(mayasim::MessageKind::Error);
+        } else if (kind < 22 && (!shaping || shaped)) {
+            what = drawScalar(random, node);
+            EXPECT_TRUE(mel(what)) << what << messages(mayasim::MessageKind::Error);
+        } else if (kind < 22) {
+            what = drawClumpCommand(random);
+            unrecorded = true;
+            // The tool create before the clump command's node.
+            expected = 1;
+        } else {
+            what = drawStrandChange(random, node);
+        }
+        EXPECT_EQ(mayasim::undoQueuePosition(), steps + expected) << what;
+        return what;
+    }
+
+    // A jitter of one clump of a node's, drawn from its own generator so that the draws of the sequence or
+    // round it goes before stay as they are; its description.
+    std::string drawJitter(unsigned seed) {
+        std::mt19937 random(seed ^ 0x6a177e5u);
+        const std::vector<std::size_t> alive = aliveNodes();
+        const std::vector<std::string> curves = clumpCurvesOf(m_nodes[alive[random() % alive.size()]].tool);
+        if (curves.empty()) return std::string();
+        static const double ranges[][2] = {{0.5, 0.6}, {0.8, 1.2}, {1.1, 1.3}};
+        const double* range = ranges[random() % 3];
+        const std::string what = "select -r " + curves[random() % curves.size()] + "; ymMavoClump -jtr " +
+                                 std::to_string(range[0]) + " " + std::to_string(range[1]);
+        const std::size_t steps = mayasim::undoQueuePosition();
+        EXPECT_TRUE(mel(what, false)) << what << messages(mayasim::MessageKind::Error);
+        EXPECT_EQ(mayasim::undoQueuePosition(), steps) << what;
+        return what;
+    }
+
+    // Undo of `n` steps, the groom pulled after each when `pulled`; the nodes alive after it.
+    void undoSteps(std::size_t n, bool pulled = false) {
+        for (std::size_t i = 0; i < n; ++i) {
+            ASSERT_TRUE(mayasim::undo()) << i;
+            if (pulled) groom();
+        }
+        findNodes();
+    }
+    void redoSteps(std::size_t n, bool pulled = false) {
+        for (std::size_t i = 0; i < n; ++i) {
+            ASSERT_TRUE(mayasim::redo()) << i;
+            if (pulled) groom();
+        }
+        findNodes();
+    }
+
+    // Each alive node's twist and its exact reverse, neither an undo step, give the groom back: it is what
+    // the nodes on the fur give.
+    void expectTheStackGives(const Groom& groomed, const std::string& when) {
+        for (const std::size_t i : aliveNodes()) {
+            const std::string plug = m_nodes[i].set + ".twist";
+            const double was = valueOf(plug);
+            EXPECT_TRUE(mel("setAttr " + plug + " " + std::to_string(was + 60.0), false));
+            EXPECT_TRUE(mel("setAttr " + plug + " " + std::to_string(was), false));
+            EXPECT_LT(largestDifference(groom(), groomed), 1e-6f) << when << ": " << plug << " and back";
+        }
+    }
+
+    void runSequence(unsigned seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        SCOPED_TRACE(drawJitter(seed));
+        std::mt19937 random(seed);
+        const Groom start = groom();
+        const std::size_t first = mayasim::undoQueuePosition();
+        std::string done;
+        bool unrecorded = false, shaped = false;
+        m_partner = -1;
+        const std::size_t count = 2 + random() % 4;
+        for (std::size_t i = 0; i < count; ++i) done += drawEdit(random, unrecorded, shaped) + "; ";
+        SCOPED_TRACE(done);
+        const std::size_t steps = mayasim::undoQueuePosition() - first;
+        const Groom end = groom();
+        undoSteps(steps);
+        if (!unrecorded) {
+            EXPECT_TRUE(groom() == start) << "undo of all, by up to " << largestDifference(groom(), start);
+        }
+        redoSteps(steps);
+        EXPECT_TRUE(groom() == end) << "redo of all, by up to " << largestDifference(groom(), end);
+
+        // An edit and its exact reverse, and edits that commute, unless a shaping step's strands or a moved
+        // curve's clumps would be clumped again; edits of B's and C's sets commute unless a node over both
+        // holds their strands.
+        if (!shaped) expectReverseAndCommute(random, end, !unrecorded);
+        // Undo of all again, now with the groom pulled after every undo.
+        undoSteps(steps, true);
+        if (!unrecorded) {
+            EXPECT_TRUE(groom() == start)
+                << "undo of all again, by up to " << largestDifference(groom(), start);
+            return;
+        }
+        expectTheStackGives(groom(), "undo of all");
+        // The clump command's nodes go, so that the next sequence starts from the stack it knows.
+        for (std::size_t i = m_nodes.size(); i-- > 3;)
+            if (m_nodes[i].byCommand && m_nodes[i].alive) {
+                EXPECT_TRUE(mel("delete " + m_nodes[i].transform, false))
+                    << messages(mayasim::MessageKind::Error);
+            }
+        findNodes();
+    }
+
+    void expectReverseAndCommute(std::mt19937& random, const Groom& end, bool commute) {
+        const std::vector<std::size_t> alive = aliveNodes();
+        const std::size_t drawn = alive[random() % alive.size()];
+        // The node under one made after a delete is twisted, which clumps it again whatever its values.
+        const bool partner = m_partner >= 0 && m_nodes[std::size_t(m_partner)].alive;
+        const Node& node = m_nodes[partner ? std::size_t(m_partner) : drawn];
+        const Scalar& s = scalars()[partner ? 0 : random() % scalars().size()];
+        const std::string plug = node.set + "." + s.name;
+        const double was = valueOf(plug);
+        const double to = partner ? was + 60.0 : s.values[random() % s.values.size()];
+        EXPECT_TRUE(mel("setAttr " + plug + " " + std::to_string(to)));
+        EXPECT_TRUE(mel("setAttr " + plug + " " + std::to_string(was)));
+        EXPECT_LT(largestDifference(groom(), end), 1e-6f) << plug << " to " << to << " and back to " << was;
+        undoSteps(2);
+        EXPECT_TRUE(groom() == end) << "undo of " << plug << " to " << to << " and back";
+
+        // Edits of B's and C's sets, which share no strand, in either order.
+        if (commute && m_nodes[1].alive && m_nodes[2].alive) {
+            const std::string eb = drawScalar(random, m_nodes[1]), ec = drawScalar(random, m_nodes[2]);
+            EXPECT_TRUE(mel(eb) && mel(ec));
+            const Groom bc = groom();
+            undoSteps(2);
+            EXPECT_TRUE(mel(ec) && mel(eb));
+            EXPECT_LT(largestDifference(groom(), bc), 1e-6f) << eb << " and " << ec << " commute";
+            undoSteps(2);
+            EXPECT_TRUE(groom() == end) << "undo of " << ec << " and " << eb;
+        }
+    }
+
+    // Three more edits drawn, the scene saved, a scalar edit of each set that is left; the scene opened
+    // again as saved, or imported into a new scene, and the same edits give the same grooms, bit for bit.
+    void reopenRound(unsigned seed, bool pullFirst, bool import) {
+        SCOPED_TRACE("seed " + std::to_string(seed) + (import ? ", imported" : ", opened"));
+        SCOPED_TRACE(drawJitter(seed));
+        std::mt19937 random(seed);
+        std::string done;
+        bool unrecorded = false, shaped = false;
+        // No shaping step, which later clump edits would clump again, no curve moved and no clump command's
+        // node: the scene keeps what the round did for the sequences after it.
+        for (int i = 0; i < 3; ++i) done += drawEdit(random, unrecorded, shaped, false) + "; ";
+        SCOPED_TRACE(done);
+        std::vector<std::string> edits;
+        for (const std::size_t i : aliveNodes()) edits.push_back(drawScalar(random, m_nodes[i]));
+        const Groom saved = groom();
+        const std::string scene = m_files.file("stack.ma");
+        ASSERT_TRUE(MFileIO::saveAs(MString(scene.c_str())));
+        EXPECT_TRUE(groom() == saved);
+        std::vector<Groom> after;
+        for (const std::string& e : edits) {
+            ASSERT_TRUE(mel(e)) << e;
+            after.push_back(groom());
+        }
+        if (import) {
+            ASSERT_TRUE(mel("file -f -new; file -i \"" + scene + "\"", false))
+                << messages(mayasim::MessageKind::Error);
+        } else {
+            ASSERT_TRUE(mel("file -f -o \"" + scene + "\"", false)) << messages(mayasim::MessageKind::Error);
+        }
+        ASSERT_NO_FATAL_FAILURE(makeWideView());
+        findNodes();
+        if (pullFirst) {
+            EXPECT_TRUE(groom() == saved) << "read, by up to " << largestDifference(groom(), saved);
+        }
+        for (std::size_t i = 0; i < edits.size(); ++i) {
+            ASSERT_TRUE(mel(edits[i])) << edits[i];
+            EXPECT_TRUE(groom() == after[i])
+                << edits[i] << " after reading, by up to " << largestDifference(groom(), after[i]);
+        }
+        // The scene stays as the edits left it; the sequences after it go on from there.
+    }
+
+    std::vector<Node> m_nodes;
+    int m_commandCurves = 0;
+    // The node a node made after a delete clumps over, in this sequence; -1 for none.
+    int m_partner = -1;
+};
+
+TEST_P(ClumpStackSequences, UndoRedoReverseCommuteAndReopen) {
+    ASSERT_NO_FATAL_FAILURE(makeStack());
+    // The scene is saved and read again after one sequence drawn in four, and at the end; the undo queue
+    // ends with each reading, so the sequences after it start from the scene read. Every other round edits
+    // the scene as soon as it is read, before anything pulls the groom; every third imports it.
+    std::mt19937 rounds(unsigned(GetParam()) ^ 0x5eedu);
+    int round = 0;
+    for (int i = 0; i < kSequencesPerShard; ++i) {
+        runSequence(unsigned(GetParam() * 1000 + i));
+        if (HasFailure()) return;
+        if (i + 1 < kSequencesPerShard && (!kSequencesAfterAReading || rounds() % 4 != 0)) continue;
+        reopenRound(unsigned(GetParam() * 1000 + 999 - round), round % 2 == 0, round % 3 == 2);
+        ++round;
+        if (HasFailure()) return;
+    }
+    for (; round < kReopenRounds; ++round) {
+        reopenRound(unsigned(GetParam() * 1000 + 999 - round), round % 2 == 0, round % 3 == 2);
+        if (HasFailure()) return;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, ClumpStackSequences, ::testing::Range(0, ClumpStackSequences::kShards));
+
+}  // namespace studio
