@@ -124,6 +124,19 @@ TEST_F(ExportCommandTest, AFurNodeWithoutAGroomOrAGuideWithoutCVsFailsTheExportA
                   std::vector<std::string>{
                       "ymMavoExport: 1 item would be left out of the export; nothing is written."});
     }
+    // A ratio that can keep no strand of any node is refused by its flag before anything is written.
+    for (const char* ratio : {"0", "-1"}) {
+        SCOPED_TRACE(ratio);
+        const std::size_t said = errors().size();
+        const std::string file = sceneFile("zero.abc");
+        EXPECT_FALSE(
+            mel("select -r " + transformName() + "; ymMavoExport -er " + ratio + " -f \"" + file + "\""));
+        EXPECT_FALSE(std::filesystem::exists(file));
+        EXPECT_NE(errors().substr(said).find("ymMavoExport -- -exportRatio " + std::string(ratio) +
+                                             ": the ratio must be above 0."),
+                  std::string::npos)
+            << errors().substr(said);
+    }
     mayasim::clearMessages();
     EXPECT_FALSE(
         mel("select -r " + transformName() + "; ymMavoExport -er 1e-9 -f \"" + sceneFile("none.abc") + "\""));

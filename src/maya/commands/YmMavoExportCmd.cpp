@@ -12,6 +12,7 @@
 #include <maya/MSelectionList.h>
 
 #include <exception>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -105,7 +106,16 @@ MStatus YmMavoExportCmd::Internals::initialize(const MArgList& args, const MSynt
     if (db.isFlagSet("-packCurves")) options |= MavoAlembicIO::kPackCurves;
     if (db.isFlagSet("-exportClumpCurves")) options |= MavoAlembicIO::kExportClumpCurves;
     if (db.isFlagSet("-forUnrealEngine")) options |= MavoAlembicIO::kForUnrealEngine;
-    if (db.isFlagSet("-exportRatio")) YMAVO_REPORT_STATUS(db.getFlagArgument("-exportRatio", 0, exportRatio));
+    if (db.isFlagSet("-exportRatio")) {
+        YMAVO_REPORT_STATUS(db.getFlagArgument("-exportRatio", 0, exportRatio));
+        // A share of no strands or fewer would export nothing of any node.
+        if (!(exportRatio > 0.0)) {
+            std::ostringstream text;
+            text << "-exportRatio " << exportRatio << ": the ratio must be above 0.";
+            yMavoCommandError(MString("ymMavoExport"), text.str());
+            return MS::kFailure;
+        }
+    }
     if (db.isFlagSet("-tagGuideCurves")) {
         options |= MavoAlembicIO::kTagGuideCurves;
         YMAVO_REPORT_STATUS(db.getFlagArgument("-tagGuideCurves", 0, guideRatio));
