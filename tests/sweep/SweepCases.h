@@ -23,13 +23,17 @@ namespace sweep {
 // What a child may map: a session with its plug-ins and a small scene takes a few hundred MiB, so a value
 // that asks for more than this is one the system must refuse before it allocates.
 constexpr rlim_t kAddressSpace = rlim_t(4) << 30;
-// A value's scene, setAttr and pulls take well under a second here; past this the child is stopped and the
-// value fails as a timeout. The sanitizer build runs several times slower.
+// A value's scene, setAttr and pulls take a few seconds of processor time at most here (the session and
+// its threads together); past this the child is stopped and the value fails as over its time. Processor
+// time, not wall time, so that a loaded host does not fail a value that only waited. The wall limit is a
+// guard against a child that hangs without using the processor. The sanitizer build runs several times
+// slower.
 #ifdef SWEEP_UNDER_ASAN
-constexpr int kSecondsPerValue = 180;
+constexpr double kCpuSecondsPerValue = 240.0;
 #else
-constexpr int kSecondsPerValue = 45;
+constexpr double kCpuSecondsPerValue = 60.0;
 #endif
+constexpr int kWallSecondsPerValue = 900;
 constexpr std::size_t kValuesPerChild = 30;
 
 // The scenes a node type is swept on: where its attributes have inputs to act on and outputs to pull.
@@ -83,6 +87,8 @@ struct Setting {
     std::string title;  // "type.attribute", or what the combination tries
     std::string label;
     std::vector<Assignment> assignments;
+    std::vector<std::string> prelude;  // lines run on the scene before the values, as a wiring's
+    std::string expect;  // for a combination: what a warning or error of its scene must say, else it fails
     std::string text() const {
         if (assignments.size() == 1) return assignments[0].value.text;
         std::string all;
@@ -114,18 +120,24 @@ inline std::vector<Value> valuesOf(const Attribute& a) {
 
 // Cases the tree does not hold yet, each an open fault: the sweep reports them in its table without failing
 // on them, so that every other case holds the tree to what it does now. The attribute or combination (as the
-// table names it) and the value's label; any failure of that case counts. An entry whose case holds is named
-// in the summary so that it can go; this list is meant to be empty.
+// table names it; "type.*" for every attribute of a type) and the value's label ("*" for every value), and
+// why it is open; any failure of that case counts. An entry whose cases all hold is named in the summary so
+// that it can go; this list is meant to be empty.
 struct OpenCase {
     const char* attribute;
     const char* label;
+    const char* reason;
 };
-const std::vector<OpenCase> kOpenCases = {};
+extern const std::vector<OpenCase> kOpenCases;
 
 inline bool openCase(const std::string& attribute, const std::string& label, std::vector<bool>& seen) {
-    for (std::size_t i = 0; i < std::size(kOpenCases); ++i) {
+    for (std::size_t i = 0; i < kOpenCases.size(); ++i) {
         const OpenCase& m = kOpenCases[i];
-        if (attribute == m.attribute && label == m.label) {
+        const std::string pattern = m.attribute;
+        const bool anyAttribute =
+            pattern.size() > 2 && pattern.compare(pattern.size() - 2, 2, ".*") == 0 &&
+            attribute.compare(0, pattern.size() - 1, pattern, 0, pattern.size() - 1) == 0;
+        if ((attribute == pattern || anyAttribute) && (label == m.label || std::string(m.label) == "*")) {
             seen[i] = true;
             return true;
         }
@@ -138,9 +150,44 @@ inline bool openCase(const std::string& attribute, const std::string& label, std
 struct Outcome {
     std::string result;
     std::string detail;
+    double cpuSeconds = -1.0;  // the processor time the case took, its threads' included; -1 when unknown
 };
 
 std::string oneLine(std::string text);
+
+// A case's outcome once its expectation is weighed: a combination is there for a warning (or a refusal),
+// and fails when what its scene said does not hold it.
+inline Outcome withExpectation(const Outcome& o, const std::string& expect, const std::string& said) {
+    if (o.result == "FAIL" || expect.empty()) return o;
+    // Alternatives, any of which will do, are split by '|'.
+    std::size_t from = 0;
+    for (std::size_t bar; from <= expect.size(); from = bar + 1) {
+        bar = expect.find('|', from);
+        if (bar == std::string::npos) bar = expect.size();
+        if (said.find(expect.substr(from, bar - from)) != std::string::npos) return o;
+    }
+    return {"FAIL", "the warning it is there for did not come (\"" + expect + "\")"};
+}
+
+// What the sweep makes of one case: the table's word for it, and whether the sweep fails on it.
+struct Verdict {
+    std::string result;  // "accepted", "clamped", "refused", "FAIL" or "FAIL (open)"
+    bool fails = false;
+};
+inline Verdict verdictOf(const Outcome& o, const Setting& s, std::vector<bool>& seen) {
+    const bool failed = o.result == "FAIL" || o.result.empty() ||
+                        (o.result != "accepted" && o.result != "clamped" && o.result != "refused");
+    if (!failed) return {o.result, false};
+    if (openCase(s.title, s.label, seen)) return {"FAIL (open)", false};
+    return {"FAIL", true};
+}
+
+// Whether a failed setAttr's errors name what it refused: the attribute (by the name the sweep set) or the
+// value as it was typed.
+inline bool namesRefused(const std::string& errors, const std::string& attribute, const std::string& typed) {
+    return errors.find(attribute) != std::string::npos ||
+           (!typed.empty() && errors.find(typed) != std::string::npos);
+}
 
 // A child's end: what it wrote flushed, no destructors of the session run.
 [[noreturn]] inline void childExit(int code) {

@@ -2,12 +2,14 @@
 // value set and everything the scene draws, exports and renders pulled and read back.
 #include <ai.h>
 #include <fcntl.h>
+#include <mavotest/DebrisPrototypes.h>
 #include <mavotest/TempDir.h>
 #include <maya/MAnimControl.h>
 #include <maya/MFileIO.h>
 #include <maya/MFnAttribute.h>
 #include <maya/MFnEnumAttribute.h>
 #include <maya/MFnNumericAttribute.h>
+#include <maya/MFnNurbsCurve.h>
 #include <maya/MFnUnitAttribute.h>
 #include <maya/MItDependencyNodes.h>
 #include <maya/MPlug.h>
@@ -34,6 +36,7 @@
 #include "RibHost.h"
 #include "StudioSupport.h"
 #include "SweepCases.h"
+#include "SweepReadBack.h"
 #include "arnoldsim/ArnoldSim.h"
 #include "ymsRibGen.h"
 
@@ -75,11 +78,137 @@ std::string lastErrors() {
     return oneLine(all);
 }
 
+// Every warning and error of the scene's messages, whole, for a case that looks for what it is there for.
+std::string saidText() {
+    std::string all;
+    for (const auto kind : {mayasim::MessageKind::Warning, mayasim::MessageKind::Error})
+        for (const std::string& t : mayasim::messageTexts(kind)) all += t + "\n";
+    for (const arnoldsim::Message& m : arnoldsim::messages())
+        if (m.severity == 1 || m.severity == 2) all += m.text + "\n";
+    return all;
+}
+
 std::string warnings() {
     std::string all;
     for (const std::string& t : mayasim::messageTexts(mayasim::MessageKind::Warning))
         all += (all.empty() ? "" : " | ") + t;
     return oneLine(all);
+}
+
+// A script's words for a curve under a transform of its own, the shape named <name>Shape.
+std::string curveSteps(const std::string& name, const std::string& points) {
+    return "createNode transform -n " + name + "; createNode nurbsCurve -n " + name + "Shape -p " + name +
+           "; curve -r -d 1 " + points + " " + name + "Shape";
+}
+
+// How a user wires each node type that the fur and braid scenes do not hold by themselves: the scene it
+// starts from and the lines run on it, the system's own create and connect commands where it has them
+// (the createNode and connectAttr lines of a script where it has none). In a line, FUR stands for the fur's
+// transform, PROTOTYPES for the debris prototype folder, FIELD for the scene's first field node and CTX for a
+// tool context's name (new on each scene: a context outlives the scene); the line STROKE is a marquee over
+// the brow in the front view, as a groomer drags one, PRESS a press at the brow and Enter; OTHER HEAD makes
+// a second head mesh named "other", NAN MESH a small one with a NaN point (the check of the sweep's own
+// verdict), SECOND FUR a fur grown on it as the first, its shape named fur2Shape.
+struct Wiring {
+    const char* type;
+    Scene base;
+    std::vector<std::string> steps;
+};
+const std::vector<Wiring>& wirings() {
+    static const std::string wire =
+        curveSteps("wire", "-p 0.5 0.5 0 -p 0.5 0.5 0.1 -p 0.5 0.5 0.2 -p 0.5 0.5 0.3");
+    static const std::string clumps = "ymMavoDetectClumps -dc1 12 -mnc FUR";
+    // Clumps detected over the groom, then one made with the clump tool at the brow, a press and Enter.
+    static const std::vector<std::string> clumpTool = {
+        "select -r FUR; ymMavoClump -detectClumps 6 furShape",
+        "ymMavoClumpToolContext CTX; setToolTo CTX; ymMavoClumpToolContext -e -createMode 0 -majorRadius "
+        "0.35 "
+        "-minorRadius 0.35 CTX",
+        "select -r FUR", "PRESS", "setToolTo selectSuperContext"};
+    static const std::string layout =
+        curveSteps("root", "-p 0 0 0 -p 1 0 0 -p 2 0 0") +
+        "; createNode ymBraidLayout -n layout; createNode ymBraidController -n controller; "
+        "createNode transform -n generator; createNode ymBraidGenerator -n generatorShape -p generator; "
+        "connectAttr rootShape.worldSpace[0] controller.inCurve; connectAttr layout.outBraid "
+        "controller.inBraid; "
+        "connectAttr controller.outBraid generatorShape.inBraid";
+    static const std::vector<Wiring> all = {
+        {"ymMavoGCDeformer", Scene::Fur, {clumps, "ymMavoDeformer -gcd -n gcd1 FUR strandControlCurves"}},
+        {"ymMavoGuideCurveDeformerNode",
+         Scene::Fur,
+         {clumps,
+          "createNode transform -n legacyGcd; createNode ymMavoGuideCurveDeformerNode -n legacyGcdShape -p "
+          "legacyGcd",
+          wire, "connectAttr wireShape.worldSpace[0] legacyGcdShape.currentPoseNurbs[0]"}},
+        {"ymMavoFurSkinningNode",
+         Scene::Fur,
+         {clumps, "select -r FUR strandControlCurves; ymMavoSkinning -cn -sm curves"}},
+        {"ymMavoFieldNode", Scene::Fur, {"ymMavoField -createFieldSolverNode furShape"}},
+        {"ymMavoFieldCurveNode",
+         Scene::Fur,
+         {"ymMavoField -createFieldSolverNode furShape", curveSteps("along", "-p 0 0 1 -p 0 1 1 -p 0 2 1"),
+          "ymMavoField -createFieldCurveNode FIELD along"}},
+        {"ymMavoClumpToolNode", Scene::Fur, clumpTool},
+        {"ymMavoClumpCurveSet", Scene::Fur, clumpTool},
+        {"ymMavoDebrisNode",
+         Scene::Fur,
+         {"ymMavoDebris -cdb FUR",
+          "setAttr -type \"string\" FUR_debrisShape.objDirectoryPath \"PROTOTYPES\"; select -r FUR_debris; "
+          "ymMavoDebris -add \"1 2 3 4\""}},
+        {"ymMavoStrandSelectNode",
+         Scene::Fur,
+         {"select -r furShape; ymMavoStrandSelectContext CTX; setToolTo CTX", "STROKE",
+          "setToolTo selectSuperContext"}},
+        {"ymMavoWirePinNode",
+         Scene::Fur,
+         {wire,
+          "createNode transform -n pin; createNode ymMavoWirePinNode -n pinShape -p pin; "
+          "connectAttr wireShape.worldSpace[0] pinShape.wireCurve[0]; "
+          "connectAttr pinShape.furChanged furShape.furChanged[0]"}},
+        {"ymMavoWirePinFullNode",
+         Scene::Fur,
+         {wire,
+          "createNode transform -n fullPin; createNode ymMavoWirePinFullNode -n fullPinShape -p fullPin; "
+          "connectAttr wireShape.worldSpace[0] fullPinShape.inputWireCurves[0]; "
+          "connectAttr fullPinShape.furChanged furShape.furChanged[0]"}},
+        {"ymMavoBraidNode",
+         Scene::Fur,
+         {curveSteps("braidCurve", "-p 0 0.6 1.6 -p 0.05 0.3 1.6 -p 0 0 1.6 -p 0.05 -0.3 1.6"),
+          "ymMavoBraid braidCurve"}},
+        {"ymMavoCoilNode",
+         Scene::Fur,
+         {curveSteps("coilCurve", "-p 0 0 2 -p 0 1 2 -p 0 2 2 -p 0 3 2"),
+          "createNode transform -n coil; createNode ymMavoCoilNode -n coilShape -p coil; "
+          "ymMavoCoil -ccc coilCurve coilShape"}},
+        {"ymPelt", Scene::Fur, {"ymMavoPelt -create -name pelt head"}},
+        {"ymVertCopy", Scene::Fur, {"OTHER HEAD", "ymVertCopy -bind head other"}},
+        {"ymBraidDeformer",
+         Scene::Braid,
+         {curveSteps("g0", "-p 0 0.5 0 -p 2 0.8 0 -p 4 0.5 0"),
+          "createNode transform -n deformer; createNode ymBraidDeformer -n deformerShape -p deformer; "
+          "ymMavoConnectBraidDeformer -rebind deformerShape c0 g0"}},
+        {"ymBraidLayout", Scene::Braid, {layout}},
+        {"ymBraidController", Scene::Braid, {layout}},
+        {"ymBraidGenerator", Scene::Braid, {layout}},
+    };
+    return all;
+}
+const Wiring* wiringOf(const std::string& type) {
+    for (const Wiring& w : wirings())
+        if (type == w.type) return &w;
+    return nullptr;
+}
+
+void replaceAll(std::string& text, const std::string& from, const std::string& to) {
+    for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+        text.replace(at, from.size(), to);
+}
+
+// What a message says when a command or a compute let out what it must not: an exception past the command's
+// own handler, or an allocation that failed.
+bool escapedFault(const std::string& message) {
+    return message.find("an exception left the command") != std::string::npos ||
+           message.find("bad_alloc") != std::string::npos;
 }
 
 // A session with ymMavo loaded from its module (and maya-usd with the system's USD plug-in), the Arnold
@@ -104,14 +233,21 @@ public:
         return true;
     }
 
-    // A new scene holding the subject's node, named as the subject says, and the front camera.
+    // A new scene holding the subject's node, named as the subject says (or, with no name, the first node of
+    // its type, which `node()` then names), wired as a user wires it, and the front camera.
     bool makeScene(const Subject& subject, std::string& error) {
+        m_node = subject.node;
         mayasim::clearMessages();
+        arnoldsim::clearMessages();
         if (!mel("file -f -new", false)) {
             error = "file -new: " + lastErrors();
             return false;
         }
         MFileIO::setCurrentFile(MString(m_files.file("scene.ma").c_str()));
+        if (!makeFrontView()) {
+            error = "the camera";
+            return false;
+        }
         bool made = true;
         switch (subject.scene) {
             case Scene::Alone:
@@ -120,22 +256,104 @@ public:
             case Scene::Existing:
                 break;
             case Scene::Fur:
-                made = makeFur(subject.node);
+                made = makeFur("furShape");
                 break;
             case Scene::Braid:
                 made = makeBraids();
                 break;
         }
-        if (!made || nodeNamed(subject.node).isNull()) {
-            error = "the scene: " + lastErrors();
-            return false;
+        if (made && (subject.scene == Scene::Fur || subject.scene == Scene::Braid))
+            if (const Wiring* w = wiringOf(subject.type)) made = wire(*w, error);
+        if (made && m_node.empty()) {
+            const std::vector<std::string> existing = studio::nodesOfType(subject.type);
+            if (!existing.empty()) m_node = existing[0];
         }
-        if (!makeFrontView()) {
-            error = "the camera";
+        if (!made || nodeNamed(m_node).isNull()) {
+            error = "the scene: " + lastErrors();
             return false;
         }
         mayasim::flushUndo();
         mayasim::clearMessages();
+        return true;
+    }
+
+    const std::string& node() const { return m_node; }
+
+    // The wiring's lines on the scene made so far; a line that fails names itself.
+    bool wire(const Wiring& w, std::string& error) {
+        for (std::string step : w.steps) {
+            if (step == "STROKE") {
+                using studio::FrontView;
+                const short x0 = FrontView::pixelX(-0.3), x1 = FrontView::pixelX(0.3);
+                const short y0 = FrontView::pixelY(0.6), y1 = FrontView::pixelY(0.8);
+                mayasim::Image image;
+                mayasim::renderView(0, image);
+                if (!mayasim::movePointer({1, 1}) ||
+                    !mayasim::stroke({{x0, y0}, {short((x0 + x1) / 2), short((y0 + y1) / 2)}, {x1, y1}})) {
+                    error = "the marquee: " + lastErrors();
+                    return false;
+                }
+                continue;
+            }
+            if (step == "PRESS") {
+                using studio::FrontView;
+                const short x = FrontView::pixelX(0.0), y = FrontView::pixelY(0.7);
+                mayasim::Image image;
+                mayasim::renderView(0, image);
+                if (!mayasim::movePointer({1, 1}) || !mayasim::stroke({{x, y}, {x, y}}) ||
+                    !mayasim::completeAction()) {
+                    error = "the press: " + lastErrors();
+                    return false;
+                }
+                continue;
+            }
+            if (step == "OTHER HEAD") {
+                MFnDependencyNode(studio::makeHead(4, 8)).setName("other");
+                continue;
+            }
+            if (step == "NAN MESH") {
+                // The sweep's own check of its verdict: a mesh of the scene with a NaN point.
+                MFnDependencyNode(studio::makeHead(2, 4)).setName("nanMesh");
+                const MDagPath shape = shapePath("nanMesh");
+                if (!shape.isValid()) {
+                    error = "the NaN mesh";
+                    return false;
+                }
+                MFnDependencyNode(shape.node()).setName("nanMeshShape");
+                if (!MFnMesh(shape).setPoint(0, MPoint(NAN, 0.0, 0.0))) {
+                    error = "the NaN point";
+                    return false;
+                }
+                continue;
+            }
+            if (step == "SECOND FUR") {
+                MFnDependencyNode(studio::makeHead(4, 8)).setName("other");
+                MCommandResult r;
+                MStringArray made;
+                if (!mayasim::executeMel("select -r other; ymMavoCreate -cm -dns 40 other", r, true) ||
+                    !r.getResult(made) || made.length() != 1 || !shapePath(made[0].asChar()).isValid()) {
+                    error = "the second fur: " + lastErrors();
+                    return false;
+                }
+                MFnDependencyNode(shapePath(made[0].asChar()).node()).setName("fur2Shape");
+                continue;
+            }
+            replaceAll(step, "FUR", m_furTransform);
+            if (step.find("CTX") != std::string::npos) {
+                if (step.find("setToolTo CTX") != std::string::npos) ++m_contexts;
+                replaceAll(step, "CTX", "sweepContext" + std::to_string(m_contexts));
+            }
+            if (step.find("PROTOTYPES") != std::string::npos)
+                replaceAll(step, "PROTOTYPES", mavotest::writeDebrisPrototypeFolder(m_files.file("debris")));
+            if (step.find("FIELD") != std::string::npos) {
+                const std::vector<std::string> fields = studio::nodesOfType("ymMavoFieldNode");
+                replaceAll(step, "FIELD", fields.empty() ? std::string("(no field node)") : fields[0]);
+            }
+            if (!mel(step, true)) {
+                error = step + ": " + lastErrors();
+                return false;
+            }
+        }
         return true;
     }
 
@@ -170,9 +388,20 @@ public:
         if (v.nan) {
             MPlug plug = MFnDependencyNode(nodeNamed(node)).findPlug(MString(a.name.c_str()), true);
             const MStatus s = a.kind == Kind::Float ? plug.setFloat(NAN) : plug.setDouble(NAN);
-            if (!s) return {"refused", "MPlug::setDouble: " + std::string(s.errorString().asChar())};
+            // The API's status is the script's refusal; what the plug holds must then be what it held.
+            if (!s) {
+                const double kept = a.kind == Kind::Float ? double(plug.asFloat()) : plug.asDouble();
+                if (std::isnan(kept)) return {"FAIL", "MPlug refused NaN and holds it: " + lastErrors()};
+                return {"refused", "MPlug::setDouble: " + std::string(s.errorString().asChar())};
+            }
         } else if (!mel("setAttr " + plugName + " " + v.text)) {
-            return {"refused", lastErrors()};
+            // A refusal says what it refused: the attribute, by its name, or the value.
+            const std::string errors = lastErrors();
+            if (escapedFault(errors)) return {"FAIL", "setAttr: " + errors};
+            if (!namesRefused(errors, a.name, v.text))
+                return {"FAIL",
+                        "setAttr failed without naming " + plugName + " or " + v.text + ": " + errors};
+            return {"refused", errors};
         }
         MCommandResult result;
         double back = 0.0;
@@ -208,63 +437,99 @@ public:
     // Every output of the subject's scene; empty when each held, else the first failure.
     std::string pull(const Subject& subject) {
         std::string failure;
-        const auto stage = [&](const char* name, auto&& body) {
+        const auto stage = [&](const std::string& name, auto&& body) {
             if (!failure.empty()) return;
             try {
                 body();
             } catch (const std::bad_alloc&) {
-                failure = std::string("out of memory (std::bad_alloc) out of ") + name;
+                failure = "out of memory (std::bad_alloc) out of " + name;
             } catch (const std::exception& e) {
-                failure = std::string("exception out of ") + name + ": " + e.what();
+                failure = "exception out of " + name + ": " + e.what();
             } catch (...) {
-                failure = std::string("exception out of ") + name;
+                failure = "exception out of " + name;
             }
+        };
+        // A command of the scene's kind, its status checked: a failure must say why in an error, and nothing
+        // may escape it.
+        const auto command = [&](const std::string& name, const std::string& text) {
+            stage(name, [&] {
+                const std::size_t errorsBefore = mayasim::messageTexts(mayasim::MessageKind::Error).size();
+                const bool done = bool(mayasim::executeMel(text, false));
+                failure = commandFailure(name, done, errorsBefore);
+            });
         };
         // The node set, and the node the renderer and the exports take the scene's strands from (a braid
         // curve's, debris' or wind's attributes reach the render through the braid core node).
         const std::string renderable = subject.scene == Scene::Fur     ? "furShape"
                                        : subject.scene == Scene::Braid ? "braidShape"
                                                                        : "";
-        stage("compute", [&] { failure = computeOutputs(nodeNamed(subject.node)); });
-        if (!renderable.empty() && renderable != subject.node)
+        stage("compute", [&] { failure = computeOutputs(nodeNamed(m_node)); });
+        if (!renderable.empty() && renderable != m_node)
             stage("compute", [&] { failure = computeOutputs(nodeNamed(renderable)); });
         if (subject.scene == Scene::Fur)
-            stage("the fur node's growth", [&] { failure = furPointsFinite(subject.node); });
+            stage("the fur node's growth", [&] { failure = furPointsFinite(renderable); });
         stage("the viewport draw", [&] {
             mayasim::Image image;
             mayasim::renderView(0, image);
         });
-        MDagPath path;
-        if (!renderable.empty() && MDagPath::getAPathTo(nodeNamed(renderable), path)) {
-            stage("the MtoA render export", [&] { failure = arnoldExport(path, false); });
-            stage("the MtoA file export and the render procedural",
+        // What a renderer takes: the scene's strands, and the node itself where it has a translator.
+        for (const std::string& name : {renderable, m_node}) {
+            MDagPath path;
+            if (name.empty() || (name == m_node && name == renderable) ||
+                !MDagPath::getAPathTo(nodeNamed(name), path))
+                continue;
+            stage("the MtoA render export of " + name, [&] { failure = arnoldExport(path, false); });
+            stage("the MtoA file export of " + name + " and the render procedural",
                   [&] { failure = arnoldExport(path, true); });
         }
+        MDagPath path;
+        MDagPath::getAPathTo(nodeNamed(renderable), path);
         if (subject.scene == Scene::Fur) {
-            stage("the maya-usd export", [&] {
-                exportCommand("mayaUSDExport -file \"" + m_files.file("fur.usda") +
-                              "\" -frameRange 1 1 -chaser mavo");
-            });
-            stage("ymMavoExport", [&] {
-                exportCommand("select -r " + m_furTransform + "; ymMavoExport -f \"" +
-                              m_files.file("fur.abc") + "\"");
-            });
+            const std::string usd = m_files.file("fur.usda"), abc = m_files.file("fur.abc");
+            std::remove(usd.c_str());
+            std::remove(abc.c_str());
+            command("the maya-usd export",
+                    "mayaUSDExport -file \"" + usd + "\" -frameRange 1 1 -chaser mavo");
+            stage("the maya-usd export's file", [&] { failure = readBackUsd(usd); });
+            command("ymMavoExport", "select -r " + m_furTransform + "; ymMavoExport -f \"" + abc + "\"");
+            stage("ymMavoExport's file", [&] { failure = readBackAlembic(abc); });
             stage("the RenderMan RIB export and the render procedural", [&] { failure = ribExport(path); });
+            command("ymMavoCurves", "ymMavoCurves -ccc 20 " + m_furTransform);
+            stage("ymMavoCurves' curves", [&] { failure = curvesFinite(); });
         } else if (subject.scene == Scene::Braid) {
-            stage("the maya-usd export", [&] {
-                exportCommand("mayaUSDExport -file \"" + m_files.file("braid.usda") +
-                              "\" -frameRange 1 1 -chaser trelix");
-            });
-            stage("ymMavoBraidFibersExport", [&] {
-                exportCommand("ymMavoBraidFibersExport -file \"" + m_files.file("fibers.abc") +
-                              "\" braidShape");
-            });
-            stage("ymMavoExportBakedBraidDebris", [&] {
-                exportCommand("ymMavoExportBakedBraidDebris braidShape");
-                failure = bakedMeshesFinite();
-            });
+            const std::string usd = m_files.file("braid.usda"), abc = m_files.file("fibers.abc");
+            std::remove(usd.c_str());
+            std::remove(abc.c_str());
+            command("the maya-usd export",
+                    "mayaUSDExport -file \"" + usd + "\" -frameRange 1 1 -chaser trelix");
+            stage("the maya-usd export's file", [&] { failure = readBackUsd(usd); });
+            command("ymMavoBraidFibersExport", "ymMavoBraidFibersExport -file \"" + abc + "\" braidShape");
+            stage("ymMavoBraidFibersExport's file", [&] { failure = readBackAlembic(abc); });
+            command("ymMavoExportBakedBraidDebris", "ymMavoExportBakedBraidDebris braidShape");
+            command("ymMavoExportBraidMeshes", "ymMavoExportBraidMeshes braidShape");
+            command("ymMavoExportBraidCurves", "ymMavoExportBraidCurves braidShape");
+            command("ymMavoExportBraidFlyAwayGuides", "ymMavoExportBraidFlyAwayGuides braidShape");
+            stage("the exported meshes", [&] { failure = bakedMeshesFinite(); });
+            stage("the exported curves", [&] { failure = curvesFinite(); });
         }
+        // Whatever a pull said along the way.
+        stage("the messages", [&] {
+            for (const auto kind : {mayasim::MessageKind::Error, mayasim::MessageKind::Warning})
+                for (const std::string& t : mayasim::messageTexts(kind))
+                    if (failure.empty() && escapedFault(t)) failure = "said: " + oneLine(t);
+        });
         return failure;
+    }
+
+    // A command's status as the sweep reads it: empty when it held, else why not. A failure must leave an
+    // error of its own saying why (one after the first `errorsBefore`); what escaped a command is looked for
+    // in every message once the pulls are done.
+    static std::string commandFailure(const std::string& name, bool done, std::size_t errorsBefore) {
+        const std::vector<std::string> errors = mayasim::messageTexts(mayasim::MessageKind::Error);
+        for (std::size_t i = errorsBefore; i < errors.size(); ++i)
+            if (escapedFault(errors[i])) return name + ": " + oneLine(errors[i]);
+        if (!done && errors.size() <= errorsBefore) return name + " failed without an error";
+        return std::string();
     }
 
 private:
@@ -315,23 +580,66 @@ private:
             false);
     }
 
-    // Each output attribute (readable, not written by the user) pulled as a value or data.
+    // Each output attribute (readable, not written by the user) pulled as a value or data: every element of
+    // an array output (and a few past the last, as a reader asking for the next braid does) and every child
+    // of a compound one.
     static std::string computeOutputs(const MObject& node) {
         MFnDependencyNode fn(node);
         for (unsigned i = 0; i < fn.attributeCount(); ++i) {
             MFnAttribute attr(fn.attribute(i));
-            if (!attr.isReadable() || (attr.isWritable() && attr.isStorable()) || attr.isArray()) continue;
+            if (!attr.isReadable() || (attr.isWritable() && attr.isStorable())) continue;
             if (!attr.parent().isNull()) continue;
-            MPlug plug(node, fn.attribute(i));
-            if (fn.attribute(i).hasFn(MFn::kTypedAttribute) ||
-                fn.attribute(i).hasFn(MFn::kGenericAttribute)) {
-                const MObject data = plug.asMObject();
-                if (!data.isNull() && data.hasFn(MFn::kMeshData) && !meshFinite(data))
-                    return std::string("non-finite points in ") + plug.name().asChar();
-            } else if (fn.attribute(i).hasFn(MFn::kNumericAttribute) ||
-                       fn.attribute(i).hasFn(MFn::kUnitAttribute)) {
-                plug.asDouble();
+            const std::string failure = pullPlug(MPlug(node, fn.attribute(i)));
+            if (!failure.empty()) return failure;
+        }
+        return std::string();
+    }
+    static std::string pullPlug(MPlug plug) {
+        const MObject attribute = plug.attribute();
+        if (plug.isArray()) {
+            const unsigned count = plug.evaluateNumElements();
+            for (unsigned e = 0; e < count + kElementsPast; ++e) {
+                const std::string failure = pullPlug(plug.elementByLogicalIndex(e));
+                if (!failure.empty()) return failure;
             }
+            return std::string();
+        }
+        if (plug.isCompound()) {
+            for (unsigned c = 0; c < plug.numChildren(); ++c) {
+                const std::string failure = pullPlug(plug.child(c));
+                if (!failure.empty()) return failure;
+            }
+            return std::string();
+        }
+        if (attribute.hasFn(MFn::kTypedAttribute) || attribute.hasFn(MFn::kGenericAttribute)) {
+            const MObject data = plug.asMObject();
+            if (!data.isNull() && data.hasFn(MFn::kMeshData) && !meshFinite(data))
+                return std::string("non-finite points in ") + plug.name().asChar();
+            if (!data.isNull() && data.hasFn(MFn::kNurbsCurveData) && !curveFinite(data))
+                return std::string("non-finite CVs in ") + plug.name().asChar();
+        } else if (attribute.hasFn(MFn::kNumericAttribute) || attribute.hasFn(MFn::kUnitAttribute)) {
+            plug.asDouble();
+        }
+        return std::string();
+    }
+    static constexpr unsigned kElementsPast = 2;
+    static bool curveFinite(const MObject& data) {
+        MPointArray points;
+        MFnNurbsCurve(data).getCVs(points);
+        for (unsigned i = 0; i < points.length(); ++i)
+            if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y) || !std::isfinite(points[i].z))
+                return false;
+        return true;
+    }
+    // Every curve of the scene, the exported ones among them, with finite CVs.
+    static std::string curvesFinite() {
+        for (MItDependencyNodes it(MFn::kNurbsCurve); !it.isDone(); it.next()) {
+            MPointArray points;
+            MFnNurbsCurve(it.thisNode()).getCVs(points);
+            for (unsigned i = 0; i < points.length(); ++i)
+                if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y) || !std::isfinite(points[i].z))
+                    return std::string("non-finite CV in ") +
+                           MFnDependencyNode(it.thisNode()).name().asChar();
         }
         return std::string();
     }
@@ -435,12 +743,11 @@ private:
         }
         return std::string();
     }
-    // An export command may refuse with a message; only what escapes it fails.
-    static void exportCommand(const std::string& text) { mayasim::executeMel(text, false); }
-
     std::unique_ptr<mayasim::Session> m_session;
     mavotest::TempDir m_files;
     std::string m_furTransform;
+    std::string m_node;
+    int m_contexts = 0;
 };
 // ---- Enumeration, in a child as well: the parent starts no session, so it forks without threads. ----
 
@@ -537,6 +844,8 @@ void enumerate(int fd) {
             subjects.push_back({type, Scene::Braid, "debrisShape", false});
         else if (type == "ymBraidWindMotion")
             subjects.push_back({type, Scene::Braid, "windShape", false});
+        else if (const Wiring* w = wiringOf(type))
+            subjects.push_back({type, w->base, "", false});
         else
             subjects.push_back({type, Scene::Alone, "", false});
     }
@@ -565,12 +874,14 @@ void enumerate(int fd) {
     }
     // The braid's own attributes live on its curves, added when a curve is connected.
     subjects.push_back({"nurbsCurve", Scene::Braid, "c0Shape", true});
-    for (const Subject& s : subjects) {
+    for (Subject& s : subjects) {
         if (!session.makeScene(s, error)) {
+            if (s.node.empty()) s.node = "(none)";
             writeLine(fd, "S " + s.type + " " + std::to_string(int(s.scene)) + " " + s.node + " " +
                               std::to_string(int(s.dynamicOnly)) + " " + oneLine("not made: " + error));
             continue;
         }
+        s.node = session.node();
         writeLine(fd, "S " + s.type + " " + std::to_string(int(s.scene)) + " " + s.node + " " +
                           std::to_string(int(s.dynamicOnly)));
         MFnDependencyNode fn(nodeNamed(s.node));
@@ -601,12 +912,20 @@ void runValues(int fd, const Subject& subject, const std::vector<Setting>& setti
     }
     for (std::size_t k = first; k < settings.size(); ++k) {
         writeLine(fd, "B " + std::to_string(k));
+        rusage before{};
+        getrusage(RUSAGE_SELF, &before);
+        const double cpuBefore = double(before.ru_utime.tv_sec + before.ru_stime.tv_sec) +
+                                 1e-6 * double(before.ru_utime.tv_usec + before.ru_stime.tv_usec);
         Outcome o;
         if (!session.makeScene(subject, error)) {
             o = {"FAIL", "the scene: " + error};
         } else {
             try {
-                o = session.set(settings[k]);
+                if (!settings[k].prelude.empty() &&
+                    !session.wire(Wiring{"", subject.scene, settings[k].prelude}, error))
+                    o = {"FAIL", "the scene: " + error};
+                else
+                    o = session.set(settings[k]);
             } catch (const std::bad_alloc&) {
                 o = {"FAIL", "out of memory (std::bad_alloc) out of setAttr"};
             } catch (const std::exception& e) {
@@ -615,13 +934,22 @@ void runValues(int fd, const Subject& subject, const std::vector<Setting>& setti
             // A refused value leaves the scene as it was made, which the other values pull already.
             if (o.result != "FAIL" && o.result != "refused") {
                 const std::string failure = session.pull(subject);
-                if (!failure.empty())
-                    o = {"FAIL", failure};
-                else if (o.result == "accepted" && !warnings().empty())
-                    o.detail = "warned: " + warnings();
+                if (!failure.empty()) o = {"FAIL", failure};
+            }
+            if (o.result != "FAIL") {
+                const std::string said = saidText();
+                o = sweep::withExpectation(o, settings[k].expect, said);
+                if (o.result != "FAIL" && !warnings().empty())
+                    o.detail += (o.detail.empty() ? "" : "; ") + std::string("warned: ") + warnings();
             }
         }
-        writeLine(fd, "R " + std::to_string(k) + " " + o.result + "\t" + oneLine(o.detail));
+        rusage used{};
+        getrusage(RUSAGE_SELF, &used);
+        const double cpu = double(used.ru_utime.tv_sec + used.ru_stime.tv_sec) +
+                           1e-6 * double(used.ru_utime.tv_usec + used.ru_stime.tv_usec) - cpuBefore;
+        char cpuText[32];
+        std::snprintf(cpuText, sizeof cpuText, "%.2f", cpu);
+        writeLine(fd, "R " + std::to_string(k) + " " + o.result + "\t" + oneLine(o.detail) + "\t" + cpuText);
     }
 }
 

@@ -28,6 +28,20 @@
 
 #include "SweepCases.h"
 
+namespace sweep {
+const std::vector<OpenCase> kOpenCases = {
+    {"ymBraidDeformer.*", "*",
+     "the braid deformer's maya-usd export writes a guide curve of 0 vertices into its BasisCurves prim "
+     "(braids/usd, being mended there)"},
+    {"braid hulls", "five braids at 5000 samples",
+     "the hulls' work is bound per braid, not per evaluation: five braids each within the bound take 48 s "
+     "of one core unsaid (braids/core/BraidSet.cpp, being mended there)"},
+    {"fur render", "render density scale 1e6",
+     "nothing is said of a render density a million times the groom's (the fur's render growth and RIB "
+     "generator, being mended there)"},
+};
+}  // namespace sweep
+
 namespace {
 
 using namespace sweep;
@@ -48,8 +62,26 @@ struct Running {
     std::size_t current = 0;
     bool begun = false;
     std::chrono::steady_clock::time_point since;
+    double cpuSince = 0.0;  // the child's processor time when its current value began
     std::string buffer;
 };
+
+// A child's processor time so far, every thread's: user and system time from /proc, in seconds.
+double processorSeconds(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The command name is in parentheses and may hold spaces; the fields after it are counted from its end.
+    const std::size_t close = text.rfind(')');
+    if (close == std::string::npos) return 0.0;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    double utime = 0.0, stime = 0.0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14) utime = std::atof(field.c_str());
+        if (i == 15) stime = std::atof(field.c_str());
+    }
+    return (utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
 
 void limitChild() {
     // The plug-in's banner and the host's echo of each child would bury the table.
@@ -77,36 +109,96 @@ std::vector<Job> combinations() {
     };
     const Subject braid{"ymBraidCore", Scene::Braid, "braidShape", false};
     const Subject fur{"ymMavoFurNode", Scene::Fur, "furShape", false};
-    // Each on a child of its own: these are the ones that take long when they are not refused.
+    // Each on a child of its own: these are the ones that take long when they are not refused. Each is there
+    // for the warning (or the refusal) it names, and fails when that did not come.
+    const std::string fibersLeftOut = "its fibers are left out";
+    const std::string hullsBounded = "one edit of a braid's hulls may take";
+    const std::string noStrands = "No strands grown";
+    // Three more curves on the scene's braid, as a groomer braids a head: five braids.
+    const std::vector<std::string> fiveBraids = {
+        "createNode transform -n c2; createNode nurbsCurve -n c2Shape -p c2; "
+        "curve -r -d 3 -p 0 0 2 -p 1 0.3 2 -p 2 0 2 -p 3 0.3 2 -p 4 0 2 c2Shape; "
+        "createNode transform -n c3; createNode nurbsCurve -n c3Shape -p c3; "
+        "curve -r -d 3 -p 0 0 3 -p 1 0.3 3 -p 2 0 3 -p 3 0.3 3 -p 4 0 3 c3Shape; "
+        "createNode transform -n c4; createNode nurbsCurve -n c4Shape -p c4; "
+        "curve -r -d 3 -p 0 0 4 -p 1 0.3 4 -p 2 0 4 -p 3 0.3 4 -p 4 0 4 c4Shape; "
+        "ymMavoConnectCurveToBraid braidShape c2Shape c3Shape c4Shape"};
+    const auto eachBraid = [&](const char* attribute, double value) {
+        std::vector<Assignment> all;
+        for (const char* curve : {"c0Shape", "c1Shape", "c2Shape", "c3Shape", "c4Shape"})
+            all.push_back(on(curve, attribute, value));
+        return all;
+    };
+    const auto joined = [](std::vector<Assignment> a, const std::vector<Assignment>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
     const std::vector<std::pair<Subject, Setting>> reported = {
         {braid,
          {"braid fibers",
           "9.5 M at ring 256",
           {on("c1Shape", "SamplingRate", 0), on("c1Shape", "NumRadialDiv", 256),
-           on("c1Shape", "NumFibers", 9500000), on("c1Shape", "RenderMode", 2)}}},
+           on("c1Shape", "NumFibers", 9500000), on("c1Shape", "RenderMode", 2)},
+          {},
+          fibersLeftOut}},
         {braid,
          {"braid fibers",
           "2.4 M at ring 256",
-          {on("c1Shape", "NumRadialDiv", 256), on("c1Shape", "NumFibers", 2400000)}}},
+          {on("c1Shape", "NumRadialDiv", 256), on("c1Shape", "NumFibers", 2400000)},
+          {},
+          fibersLeftOut}},
         {braid,
          {"braid fibers",
           "two braids of 1.1 M",
-          {on("c0Shape", "NumFibers", 1100000), on("c1Shape", "NumFibers", 1100000)}}},
+          {on("c0Shape", "NumFibers", 1100000), on("c1Shape", "NumFibers", 1100000)},
+          {},
+          fibersLeftOut}},
+        {braid,
+         {"braid fibers", "five braids of 400 k", eachBraid("NumFibers", 400000), fiveBraids, fibersLeftOut}},
         {braid,
          {"braid hulls",
           "smoothing 0 at 162000 samples",
           {on("c1Shape", "StrandsSmoothness", 0), on("c1Shape", "SamplingRate", 1e6),
-           on("c1Shape", "MaxNumSamples", 162000)}}},
+           on("c1Shape", "MaxNumSamples", 162000)},
+          {},
+          hullsBounded}},
         {braid,
          {"braid hulls",
           "fly-away loop offset 1e6",
-          {on("c1Shape", "FlyAwayLoopOffset", 1e6), on("c1Shape", "SamplingRate", 1e6)}}},
-        {braid, {"braid debris", "density 1e6", {on("debrisShape", "inDebrisDensity", 1e6)}}},
-        {fur, {"fur growth", "density 3e5", {on("furShape", "masterDensity", 3e5)}}},
-        {fur, {"fur growth", "density 1e6", {on("furShape", "masterDensity", 1e6)}}},
-        {fur, {"fur growth", "density 1e7", {on("furShape", "masterDensity", 1e7)}}},
-        {fur, {"fur growth", "8 M vertices a strand", {on("furShape", "cvsPerStrand", 8000000)}}},
-        {fur, {"fur render", "render density scale 1e6", {on("furShape", "renderDensityScale", 1e6)}}},
+          {on("c1Shape", "FlyAwayLoopOffset", 1e6), on("c1Shape", "SamplingRate", 1e6)},
+          {},
+          hullsBounded}},
+        {braid,
+         {"braid hulls", "five braids at 5000 samples",
+          joined(eachBraid("SamplingRate", 1e6), eachBraid("MaxNumSamples", 5000)), fiveBraids,
+          "hulls may take|may take the evaluation"}},
+        {braid,
+         {"braid debris",
+          "density 1e6",
+          {on("debrisShape", "inDebrisDensity", 1e6)},
+          {},
+          "more than the 1073741824 bytes a debris slot may take now"}},
+        {fur, {"fur growth", "density 3e5", {on("furShape", "masterDensity", 3e5)}, {}, noStrands}},
+        {fur, {"fur growth", "density 1e6", {on("furShape", "masterDensity", 1e6)}, {}, noStrands}},
+        {fur, {"fur growth", "density 1e7", {on("furShape", "masterDensity", 1e7)}, {}, noStrands}},
+        {fur,
+         {"fur growth",
+          "8 M vertices a strand",
+          {on("furShape", "cvsPerStrand", 8000000)},
+          {},
+          "The strands keep their 12 vertices"}},
+        {fur,
+         {"fur growth",
+          "two furs at density 41000",
+          {on("furShape", "masterDensity", 41000), on("fur2Shape", "masterDensity", 41000)},
+          {"SECOND FUR"},
+          "the process can take|may still take|left out|refused"}},
+        {fur,
+         {"fur render",
+          "render density scale 1e6",
+          {on("furShape", "renderDensityScale", 1e6)},
+          {},
+          "renderDensityScale|render density"}},
     };
     std::vector<Job> jobs;
     for (const auto& [subject, setting] : reported) jobs.push_back(Job{subject, {setting}, {}});
@@ -143,6 +235,110 @@ protected:
         r.current = first;
         r.since = std::chrono::steady_clock::now();
         return r;
+    }
+    // Every job's values, `parallel` children at once, each outcome in its job.
+    static void runJobs(std::vector<Job>& jobs, std::size_t parallel) {
+        for (Job& j : jobs) j.outcomes.assign(j.settings.size(), Outcome{});
+        std::vector<Running> running;
+        std::size_t nextJob = 0;
+        const auto finish = [&](Running& r, const std::string& reason) {
+            Job& job = jobs[r.job];
+            if (r.current < job.settings.size() && job.outcomes[r.current].result.empty())
+                job.outcomes[r.current] = {"FAIL", reason, job.outcomes[r.current].cpuSeconds};
+            close(r.fd);
+            const std::size_t next = r.current + 1;
+            const std::size_t jobIndex = r.job;
+            r = Running();
+            if (next < jobs[jobIndex].settings.size()) r = spawn(jobIndex, jobs[jobIndex], next);
+        };
+        const auto parse = [&](Running& r) {
+            std::size_t end;
+            while ((end = r.buffer.find('\n')) != std::string::npos) {
+                const std::string line = r.buffer.substr(0, end);
+                r.buffer.erase(0, end + 1);
+                std::istringstream in(line);
+                std::string tag;
+                std::size_t index = 0;
+                in >> tag >> index;
+                if (tag == "B") {
+                    r.current = index;
+                    r.begun = true;
+                    r.since = std::chrono::steady_clock::now();
+                    r.cpuSince = processorSeconds(r.pid);
+                } else if (tag == "R" && index < jobs[r.job].settings.size()) {
+                    std::string rest;
+                    std::getline(in, rest);
+                    const std::vector<std::string> words = splitTabs(rest.empty() ? rest : rest.substr(1));
+                    jobs[r.job].outcomes[index] = {words.empty() ? "FAIL" : words[0],
+                                                   words.size() > 1 ? words[1] : "",
+                                                   words.size() > 2 ? std::atof(words[2].c_str()) : -1.0};
+                    r.current = index + 1;
+                }
+            }
+        };
+        std::size_t total = 0;
+        for (const Job& j : jobs) total += j.settings.size();
+        auto lastReport = std::chrono::steady_clock::now();
+        while (true) {
+            if (std::chrono::steady_clock::now() - lastReport > std::chrono::seconds(30)) {
+                std::size_t done = 0;
+                for (const Job& j : jobs)
+                    for (const Outcome& o : j.outcomes) done += o.result.empty() ? 0 : 1;
+                std::fprintf(stderr, "typed-value sweep: %zu of %zu values\n", done, total);
+                lastReport = std::chrono::steady_clock::now();
+            }
+            while (running.size() < parallel && nextJob < jobs.size()) {
+                running.push_back(spawn(nextJob, jobs[nextJob], 0));
+                ++nextJob;
+            }
+            running.erase(
+                std::remove_if(running.begin(), running.end(), [](const Running& r) { return r.pid < 0; }),
+                running.end());
+            if (running.empty() && nextJob >= jobs.size()) break;
+            std::vector<pollfd> polls;
+            for (const Running& r : running) polls.push_back({r.fd, POLLIN, 0});
+            ::poll(polls.data(), polls.size(), 200);
+            for (std::size_t i = 0; i < running.size(); ++i) {
+                Running& r = running[i];
+                if (polls[i].revents & (POLLIN | POLLHUP)) {
+                    char buffer[4096];
+                    const ssize_t n = read(r.fd, buffer, sizeof buffer);
+                    if (n > 0) {
+                        r.buffer.append(buffer, std::size_t(n));
+                        parse(r);
+                        continue;
+                    }
+                    if (n < 0 && errno == EINTR) continue;
+                    int status = 0;
+                    waitpid(r.pid, &status, 0);
+                    std::string reason;
+                    if (WIFSIGNALED(status))
+                        reason = std::string(WTERMSIG(status) == SIGABRT ? "abort" : "crash") + " (signal " +
+                                 std::to_string(WTERMSIG(status)) + ", " + strsignal(WTERMSIG(status)) + ")";
+                    else if (WEXITSTATUS(status) != 0)
+                        reason = "exit status " + std::to_string(WEXITSTATUS(status));
+                    else
+                        reason = "the child ended before the value's result";
+                    finish(r, reason);
+                    continue;
+                }
+                // Stopped past its processor time (what it costs, whatever the host's load), or, as a guard
+                // against a hang, past a wall time far beyond what that processor time takes.
+                const double cpu = processorSeconds(r.pid) - r.cpuSince;
+                const auto elapsed = std::chrono::steady_clock::now() - r.since;
+                if (cpu > kCpuSecondsPerValue || elapsed > std::chrono::seconds(kWallSecondsPerValue)) {
+                    kill(r.pid, SIGKILL);
+                    waitpid(r.pid, nullptr, 0);
+                    char reason[96];
+                    std::snprintf(reason, sizeof reason, "%s (%.0f s of processor time, %d s of wall time)",
+                                  cpu > kCpuSecondsPerValue ? "over its processor time" : "hung", cpu,
+                                  int(std::chrono::duration_cast<std::chrono::seconds>(elapsed).count()));
+                    if (r.current < jobs[r.job].settings.size())
+                        jobs[r.job].outcomes[r.current].cpuSeconds = cpu;
+                    finish(r, reason);
+                }
+            }
+        }
     }
 };
 
@@ -221,97 +417,9 @@ TEST_F(TypedValueSweep, EveryNumericAttributeHoldsAtEveryTypedValue) {
 
     // The jobs, many children at once.
     const char* jobsText = std::getenv("MAVO_SWEEP_JOBS");
-    const std::size_t parallel = jobsText ? std::max(1, std::atoi(jobsText)) : 12;
-    for (Job& j : jobs) j.outcomes.assign(j.settings.size(), Outcome{});
-    std::vector<Running> running;
-    std::size_t nextJob = 0;
-    const auto finish = [&](Running& r, const std::string& reason) {
-        Job& job = jobs[r.job];
-        if (r.current < job.settings.size() && job.outcomes[r.current].result.empty())
-            job.outcomes[r.current] = {"FAIL", reason};
-        close(r.fd);
-        const std::size_t next = r.current + 1;
-        const std::size_t jobIndex = r.job;
-        r = Running();
-        if (next < jobs[jobIndex].settings.size()) r = spawn(jobIndex, jobs[jobIndex], next);
-    };
-    const auto parse = [&](Running& r) {
-        std::size_t end;
-        while ((end = r.buffer.find('\n')) != std::string::npos) {
-            const std::string line = r.buffer.substr(0, end);
-            r.buffer.erase(0, end + 1);
-            std::istringstream in(line);
-            std::string tag;
-            std::size_t index = 0;
-            in >> tag >> index;
-            if (tag == "B") {
-                r.current = index;
-                r.begun = true;
-                r.since = std::chrono::steady_clock::now();
-            } else if (tag == "R" && index < jobs[r.job].settings.size()) {
-                std::string rest;
-                std::getline(in, rest);
-                const std::vector<std::string> words = splitTabs(rest.empty() ? rest : rest.substr(1));
-                jobs[r.job].outcomes[index] = {words.empty() ? "FAIL" : words[0],
-                                               words.size() > 1 ? words[1] : ""};
-                r.current = index + 1;
-            }
-        }
-    };
+    runJobs(jobs, jobsText ? std::size_t(std::max(1, std::atoi(jobsText))) : 12);
     std::size_t total = 0;
     for (const Job& j : jobs) total += j.settings.size();
-    auto lastReport = std::chrono::steady_clock::now();
-    while (true) {
-        if (std::chrono::steady_clock::now() - lastReport > std::chrono::seconds(30)) {
-            std::size_t done = 0;
-            for (const Job& j : jobs)
-                for (const Outcome& o : j.outcomes) done += o.result.empty() ? 0 : 1;
-            std::fprintf(stderr, "typed-value sweep: %zu of %zu values\n", done, total);
-            lastReport = std::chrono::steady_clock::now();
-        }
-        while (running.size() < parallel && nextJob < jobs.size()) {
-            running.push_back(spawn(nextJob, jobs[nextJob], 0));
-            ++nextJob;
-        }
-        running.erase(
-            std::remove_if(running.begin(), running.end(), [](const Running& r) { return r.pid < 0; }),
-            running.end());
-        if (running.empty() && nextJob >= jobs.size()) break;
-        std::vector<pollfd> polls;
-        for (const Running& r : running) polls.push_back({r.fd, POLLIN, 0});
-        ::poll(polls.data(), polls.size(), 200);
-        for (std::size_t i = 0; i < running.size(); ++i) {
-            Running& r = running[i];
-            if (polls[i].revents & (POLLIN | POLLHUP)) {
-                char buffer[4096];
-                const ssize_t n = read(r.fd, buffer, sizeof buffer);
-                if (n > 0) {
-                    r.buffer.append(buffer, std::size_t(n));
-                    parse(r);
-                    continue;
-                }
-                if (n < 0 && errno == EINTR) continue;
-                int status = 0;
-                waitpid(r.pid, &status, 0);
-                std::string reason;
-                if (WIFSIGNALED(status))
-                    reason = std::string(WTERMSIG(status) == SIGABRT ? "abort" : "crash") + " (signal " +
-                             std::to_string(WTERMSIG(status)) + ", " + strsignal(WTERMSIG(status)) + ")";
-                else if (WEXITSTATUS(status) != 0)
-                    reason = "exit status " + std::to_string(WEXITSTATUS(status));
-                else
-                    reason = "the child ended before the value's result";
-                finish(r, reason);
-                continue;
-            }
-            const auto elapsed = std::chrono::steady_clock::now() - r.since;
-            if (elapsed > std::chrono::seconds(kSecondsPerValue)) {
-                kill(r.pid, SIGKILL);
-                waitpid(r.pid, nullptr, 0);
-                finish(r, "timeout (" + std::to_string(kSecondsPerValue) + " s)");
-            }
-        }
-    }
 
     // The table.
     std::map<std::string, int> counts;
@@ -322,13 +430,13 @@ TEST_F(TypedValueSweep, EveryNumericAttributeHoldsAtEveryTypedValue) {
         for (std::size_t k = 0; k < job.settings.size(); ++k) {
             const Outcome& o = job.outcomes[k];
             const Setting& v = job.settings[k];
-            const bool failed = o.result == "FAIL" || o.result.empty();
-            const bool elsewhere = failed && openCase(v.title, v.label, seen);
-            const std::string result = !failed ? o.result : elsewhere ? "FAIL (open)" : "FAIL";
-            ++counts[result];
-            table << v.title << "\t" << v.label << "\t" << v.text() << "\t" << result << "\t" << o.detail
-                  << "\n";
-            if (failed && !elsewhere)
+            const Verdict verdict = verdictOf(o, v, seen);
+            ++counts[verdict.result];
+            char cpu[24];
+            std::snprintf(cpu, sizeof cpu, "%.2f", o.cpuSeconds);
+            table << v.title << "\t" << v.label << "\t" << v.text() << "\t" << verdict.result << "\t" << cpu
+                  << "\t" << o.detail << "\n";
+            if (verdict.fails)
                 failures.push_back(v.title + " = " + v.text() + " (" + v.label + "): " + o.detail);
         }
     std::ostringstream summary;
@@ -341,10 +449,48 @@ TEST_F(TypedValueSweep, EveryNumericAttributeHoldsAtEveryTypedValue) {
     for (std::size_t i = 0; i < seen.size(); ++i)
         if (!seen[i])
             summary << "\nholds now, its entry can go: " << kOpenCases[i].attribute << " "
-                    << kOpenCases[i].label;
-    std::ofstream("typed_value_sweep.txt") << "attribute\tvalue\ttyped\toutcome\tdetail\n"
+                    << kOpenCases[i].label << " (" << kOpenCases[i].reason << ")";
+    std::ofstream("typed_value_sweep.txt") << "attribute\tvalue\ttyped\toutcome\tprocessor s\tdetail\n"
                                            << table.str() << "\n"
                                            << summary.str() << "\n";
     std::printf("%s\n%s\n", table.str().c_str(), summary.str().c_str());
     for (const std::string& f : failures) ADD_FAILURE() << f;
+}
+
+// The sweep's own verdict on real faults in a scene, each through the child's pulls as a swept value goes:
+// a command's message that an exception left it, a mesh of the scene with a NaN point, and a combination
+// whose warning did not come each fail the sweep; the same scene with nothing wrong passes.
+TEST_F(TypedValueSweep, ItsVerdictFailsOnAnEscapedExceptionANonFinitePointAndAMissingWarning) {
+    Attribute density;
+    density.name = "masterDensity";
+    const Assignment sparse{"furShape", density, Value{"", "100", false}};
+    const Subject fur{"ymMavoFurNode", Scene::Fur, "furShape", false};
+    const Subject braid{"ymBraidCore", Scene::Braid, "braidShape", false};
+    struct Case {
+        Subject subject;
+        Setting setting;
+        bool fails;
+        const char* says;  // what the failure's detail holds
+    };
+    const std::vector<Case> cases = {
+        {fur,
+         {"verdict", "escaped", {sparse}, {"warning \"ymMavoExport: an exception left the command.\""}, ""},
+         true,
+         "an exception left the command"},
+        {braid, {"verdict", "NaN point", {}, {"NAN MESH"}, ""}, true, "non-finite point"},
+        {fur, {"verdict", "no warning", {sparse}, {}, "No strands grown"}, true, "did not come"},
+        {fur, {"verdict", "sound", {sparse}, {}, ""}, false, ""},
+    };
+    std::vector<Job> jobs;
+    for (const Case& c : cases) jobs.push_back(Job{c.subject, {c.setting}, {}});
+    runJobs(jobs, cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].setting.label);
+        std::vector<bool> seen(kOpenCases.size(), false);
+        const Outcome& o = jobs[i].outcomes[0];
+        EXPECT_EQ(verdictOf(o, jobs[i].settings[0], seen).fails, cases[i].fails)
+            << o.result << ": " << o.detail;
+        EXPECT_NE(o.detail.find(cases[i].says), std::string::npos) << o.detail;
+        EXPECT_GE(o.cpuSeconds, 0.0) << "the child says what the case cost";
+    }
 }

@@ -28,6 +28,8 @@
 #include <cmath>
 #include <initializer_list>
 #include <limits>
+#include <string>
+#include <utility>
 
 #include "YGLMavoMatrixScope.h"
 #include "YMavoMsg.h"
@@ -76,6 +78,7 @@ struct YmMavoBraidNode::Internals {
     MObject curve;
     MBoundingBox box;
     bool refused = false;
+    std::string unusable;  // the first value read that no float holds, named; empty when all are finite
     unsigned evaluations = 0;
 };
 
@@ -409,6 +412,19 @@ static bool getAttributes(YmMavoBraidNode& node, YmMavoBraidNode::Internals& m, 
     m.hull.halfWidth = float(0.5 * m.strandSize * std::sin((90.0 - m.strandAngle) * kPi / 180.0) *
                              ((0.5 * m.braidSize) / 1.5773502691896257));
     m.hull.halfHeight = m.hull.halfWidth * m.flatness;
+    // A value no float holds (NaN, or a double past the float range, which the attributes take) would give
+    // every point of the braid, its paths and its hull as NaN: the braid is refused instead, naming it.
+    m.unusable.clear();
+    const std::pair<const char*, float> read[] = {
+        {"braidPortion", m.braidPortion}, {"braidSize", m.braidSize},       {"strandSize", m.strandSize},
+        {"strandAngle", m.strandAngle},   {"strandFlatten", m.flatness},    {"tailScale", m.tailScale},
+        {"increaseFrequency", m.frequencyBlend}, {"upVectorX", m.up[0]}, {"upVectorY", m.up[1]},
+        {"upVectorZ", m.up[2]}, {"the hull's half width", m.hull.halfWidth}};
+    for (const auto& [name, value] : read)
+        if (!std::isfinite(value)) {
+            m.unusable = std::string(name) + " is not a finite number within single precision";
+            break;
+        }
     return true;
 }
 
@@ -470,10 +486,10 @@ MStatus YmMavoBraidNode::compute(const MPlug& plug, MDataBlock& block) {
     if (plug == ca_Braid) {
         if (getAttributes(*this, s, block)) {
             ++s.evaluations;
-            s.refused = !s.braid.compute();
+            s.refused = !s.unusable.empty() || !s.braid.compute();
             if (s.refused)
                 yMavoMsg << yMavoWarn << "YmMavoBraidNode::compute() - " << MFnDependencyNode(thisMObject()).name().asChar()
-                         << ": no braid, " << s.braid.error() << std::endl;
+                         << ": no braid, " << (s.unusable.empty() ? s.braid.error() : s.unusable) << std::endl;
         }
         block.outputValue(ca_Braid).set(true);
         block.setClean(plug);
@@ -523,8 +539,11 @@ MStatus YmMavoBraidNode::compute(const MPlug& plug, MDataBlock& block) {
         (void)block.inputValue(ia_ShowHull).asBool();
         MObject data = MFnMeshData().create();
         YbraidHullMesh mesh;
-        std::string why;
-        if (usable && yBraidHull(s.braid, s.hull, mesh, why)) {
+        // The hull's scales multiply every point: one no float holds makes them all NaN.
+        std::string why = !std::isfinite(s.hull.width)    ? "hullWidth is not a finite number within single precision"
+                          : !std::isfinite(s.hull.height) ? "hullHeight is not a finite number within single precision"
+                                                          : "";
+        if (usable && why.empty() && yBraidHull(s.braid, s.hull, mesh, why)) {
             MPointArray points;
             for (const auto& p : mesh.points) points.append(MPoint(p.x, p.y, p.z));
             MIntArray counts, connects, uvCounts;
