@@ -425,7 +425,8 @@ bool Ypelt::PointRepel() {
             buckets.clear();
             buckets.shrink_to_fit();
             char text[160];
-            std::snprintf(text, sizeof text, "bucketSize %d: the spatial hash of %zu buckets (%zu bytes) does not fit in memory",
+            std::snprintf(text, sizeof text,
+                          "bucketSize %d: the spatial hash of %zu buckets (%zu bytes) does not fit in memory",
                           b, size_t(1) << (3 * b), (size_t(1) << (3 * b)) * sizeof(int32_t));
             error = text;
             return false;

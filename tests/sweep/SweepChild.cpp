@@ -13,6 +13,7 @@
 #include <maya/MFnUnitAttribute.h>
 #include <maya/MItDependencyNodes.h>
 #include <maya/MPlug.h>
+#include <maya/MSelectionList.h>
 #include <mtoasim/Session.h>
 #include <poll.h>
 #include <pxr/base/plug/registry.h>
@@ -386,7 +387,10 @@ public:
     Outcome set(const std::string& node, const Attribute& a, const Value& v) {
         const std::string plugName = node + "." + a.name;
         if (v.nan) {
-            MPlug plug = MFnDependencyNode(nodeNamed(node)).findPlug(MString(a.name.c_str()), true);
+            MPlug plug;
+            MSelectionList list;
+            if (!list.add(MString(plugName.c_str())) || !list.getPlug(0, plug))
+                return {"FAIL", "no plug " + plugName};
             const MStatus s = a.kind == Kind::Float ? plug.setFloat(NAN) : plug.setDouble(NAN);
             // The API's status is the script's refusal; what the plug holds must then be what it held.
             if (!s) {
@@ -751,13 +755,30 @@ private:
 };
 // ---- Enumeration, in a child as well: the parent starts no session, so it forks without threads. ----
 
+// The name of the attribute an attribute belongs to at the top of its node.
+std::string topName(MObject object) {
+    while (!MFnAttribute(object).parent().isNull()) object = MFnAttribute(object).parent();
+    return MFnAttribute(object).name().asChar();
+}
+
 bool numericAttribute(const MObject& object, Attribute& out) {
     MFnAttribute fn(object);
     out.name = fn.name().asChar();
-    if (!fn.isWritable() || fn.isArray()) return false;
-    // Children of arrays need an element; children of number compounds are set by name.
+    if (!fn.isWritable()) return false;
+    // A multi attribute is set at its first element, as a script sets a ramp's first key or a list's first
+    // entry: a number array by its element, a compound array's (a ramp key's position, value and
+    // interpolation) each child within the element. Children of number compounds are set by name.
+    if (fn.isArray()) {
+        if (object.hasFn(MFn::kCompoundAttribute)) return false;
+        out.name += "[0]";
+    }
     const MObject parent = fn.parent();
-    if (!parent.isNull() && MFnAttribute(parent).isArray()) return false;
+    if (!parent.isNull()) {
+        MFnAttribute p(parent);
+        if (p.isArray() && !p.parent().isNull()) return false;  // deeper than one level of elements
+        if (p.isArray()) out.name = std::string(p.name().asChar()) + "[0]." + out.name;
+        if (fn.isArray()) return false;  // arrays within compounds
+    }
     if (object.hasFn(MFn::kEnumAttribute)) {
         MFnEnumAttribute e(object);
         short lo = 0, hi = 0;
@@ -887,9 +908,7 @@ void enumerate(int fd) {
         MFnDependencyNode fn(nodeNamed(s.node));
         for (unsigned i = 0; i < fn.attributeCount(); ++i) {
             const MObject object = fn.attribute(i);
-            if (s.dynamicOnly ? !MFnAttribute(object).isDynamic()
-                              : hostOwn.count(MFnAttribute(object).name().asChar()))
-                continue;
+            if (s.dynamicOnly ? !MFnAttribute(object).isDynamic() : hostOwn.count(topName(object))) continue;
             Attribute a;
             if (!numericAttribute(object, a)) continue;
             std::ostringstream line;

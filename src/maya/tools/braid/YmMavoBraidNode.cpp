@@ -3,13 +3,13 @@
 
 #include <maya/MDagPath.h>
 #include <maya/MDataBlock.h>
-#include <maya/MDrawContext.h>
-#include <maya/MFnDagNode.h>
-#include <maya/MMatrix.h>
 #include <maya/MDataHandle.h>
+#include <maya/MDoubleArray.h>
+#include <maya/MDrawContext.h>
 #include <maya/MFloatArray.h>
 #include <maya/MFloatPointArray.h>
 #include <maya/MFnCompoundAttribute.h>
+#include <maya/MFnDagNode.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MFnEnumAttribute.h>
 #include <maya/MFnMesh.h>
@@ -19,10 +19,10 @@
 #include <maya/MFnNurbsCurveData.h>
 #include <maya/MFnTypedAttribute.h>
 #include <maya/MIntArray.h>
+#include <maya/MMatrix.h>
 #include <maya/MPlug.h>
 #include <maya/MPoint.h>
 #include <maya/MPointArray.h>
-#include <maya/MDoubleArray.h>
 #include <maya/MRampAttribute.h>
 
 #include <cmath>
@@ -33,9 +33,9 @@
 
 #include "YGLMavoMatrixScope.h"
 #include "YMavoMsg.h"
+#include "Ybraid.h"
 #include "YbraidHull.h"
 #include "YnunbsMaya.h"
-#include "Ybraid.h"
 
 namespace {
 
@@ -313,9 +313,11 @@ YsplineAttr::interpType keyType(int mayaInterp) {
 
 namespace {
 
-void evaluateSqueeze(const MObject& node, const MObject& attr, YsplineAttr::Keys& keys, int& count) {
+void evaluateSqueeze(const MObject& node, const MObject& attr, YsplineAttr::Keys& keys, int& count,
+                     bool& finite) {
     keys.clear();
     count = 0;
+    finite = true;
     MStatus status;
     MRampAttribute ramp(node, attr, &status);
     if (!status) return;
@@ -338,8 +340,16 @@ void evaluateSqueeze(const MObject& node, const MObject& attr, YsplineAttr::Keys
         keys[1.0f] = {0.54f, YsplineAttr::Spline};
         return;
     }
-    for (unsigned i = 0; i < positions.length() && i < values.length() && i < interps.length(); ++i)
+    // A key whose position or value is not finite is kept out of the keys and `finite` says so (the braid
+    // is then refused, naming it): as a map key a NaN position is ordered against nothing, and as a value
+    // it makes the braid's points NaN.
+    for (unsigned i = 0; i < positions.length() && i < values.length() && i < interps.length(); ++i) {
+        if (!std::isfinite(positions[i]) || !std::isfinite(values[i])) {
+            finite = false;
+            continue;
+        }
         keys[positions[i]] = {values[i], keyType(interps[i])};
+    }
 }
 
 }  // namespace
@@ -403,7 +413,9 @@ static bool getAttributes(YmMavoBraidNode& node, YmMavoBraidNode::Internals& m, 
         if (std::isfinite(m.strandAngle) && m.strandAngle != angle)
             MPlug(node.thisMObject(), YmMavoBraidNode::ia_StrandAngle).setValue(double(m.strandAngle));
     }
-    evaluateSqueeze(node.thisMObject(), YmMavoBraidNode::ia_Squeeze, m.squeeze, m.squeezeEntries);
+    bool squeezeFinite = true;
+    evaluateSqueeze(node.thisMObject(), YmMavoBraidNode::ia_Squeeze, m.squeeze, m.squeezeEntries,
+                    squeezeFinite);
 
     m.braid.setBraidParams(m.curveLength * m.braidPortion, m.braidSize, m.stretch, m.stretchRevs);
     m.braid.setStrandParams(3, m.strandSize, m.strandAngle, m.flatness, m.tailScale, m.frequencyBlend, m.flip);
@@ -415,16 +427,24 @@ static bool getAttributes(YmMavoBraidNode& node, YmMavoBraidNode::Internals& m, 
     // A value no float holds (NaN, or a double past the float range, which the attributes take) would give
     // every point of the braid, its paths and its hull as NaN: the braid is refused instead, naming it.
     m.unusable.clear();
-    const std::pair<const char*, float> read[] = {
-        {"braidPortion", m.braidPortion}, {"braidSize", m.braidSize},       {"strandSize", m.strandSize},
-        {"strandAngle", m.strandAngle},   {"strandFlatten", m.flatness},    {"tailScale", m.tailScale},
-        {"increaseFrequency", m.frequencyBlend}, {"upVectorX", m.up[0]}, {"upVectorY", m.up[1]},
-        {"upVectorZ", m.up[2]}, {"the hull's half width", m.hull.halfWidth}};
+    const std::pair<const char*, float> read[] = {{"braidPortion", m.braidPortion},
+                                                  {"braidSize", m.braidSize},
+                                                  {"strandSize", m.strandSize},
+                                                  {"strandAngle", m.strandAngle},
+                                                  {"strandFlatten", m.flatness},
+                                                  {"tailScale", m.tailScale},
+                                                  {"increaseFrequency", m.frequencyBlend},
+                                                  {"upVectorX", m.up[0]},
+                                                  {"upVectorY", m.up[1]},
+                                                  {"upVectorZ", m.up[2]},
+                                                  {"the hull's half width", m.hull.halfWidth}};
     for (const auto& [name, value] : read)
         if (!std::isfinite(value)) {
             m.unusable = std::string(name) + " is not a finite number within single precision";
             break;
         }
+    if (m.unusable.empty() && !squeezeFinite)
+        m.unusable = "a squeeze key's position or value is not a finite number within single precision";
     return true;
 }
 
@@ -488,8 +508,9 @@ MStatus YmMavoBraidNode::compute(const MPlug& plug, MDataBlock& block) {
             ++s.evaluations;
             s.refused = !s.unusable.empty() || !s.braid.compute();
             if (s.refused)
-                yMavoMsg << yMavoWarn << "YmMavoBraidNode::compute() - " << MFnDependencyNode(thisMObject()).name().asChar()
-                         << ": no braid, " << (s.unusable.empty() ? s.braid.error() : s.unusable) << std::endl;
+                yMavoMsg << yMavoWarn << "YmMavoBraidNode::compute() - "
+                         << MFnDependencyNode(thisMObject()).name().asChar() << ": no braid, "
+                         << (s.unusable.empty() ? s.braid.error() : s.unusable) << std::endl;
         }
         block.outputValue(ca_Braid).set(true);
         block.setClean(plug);
@@ -540,9 +561,10 @@ MStatus YmMavoBraidNode::compute(const MPlug& plug, MDataBlock& block) {
         MObject data = MFnMeshData().create();
         YbraidHullMesh mesh;
         // The hull's scales multiply every point: one no float holds makes them all NaN.
-        std::string why = !std::isfinite(s.hull.width)    ? "hullWidth is not a finite number within single precision"
-                          : !std::isfinite(s.hull.height) ? "hullHeight is not a finite number within single precision"
-                                                          : "";
+        std::string why =
+            !std::isfinite(s.hull.width)    ? "hullWidth is not a finite number within single precision"
+            : !std::isfinite(s.hull.height) ? "hullHeight is not a finite number within single precision"
+                                            : "";
         if (usable && why.empty() && yBraidHull(s.braid, s.hull, mesh, why)) {
             MPointArray points;
             for (const auto& p : mesh.points) points.append(MPoint(p.x, p.y, p.z));
