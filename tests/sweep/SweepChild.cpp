@@ -477,11 +477,12 @@ public:
             mayasim::renderView(0, image);
         });
         // What a renderer takes: the scene's strands, and the node itself where it has a translator.
-        for (const std::string& name : {renderable, m_node}) {
+        // Each once: the swept node is often the renderable one itself.
+        std::vector<std::string> rendered{renderable};
+        if (m_node != renderable) rendered.push_back(m_node);
+        for (const std::string& name : rendered) {
             MDagPath path;
-            if (name.empty() || (name == m_node && name == renderable) ||
-                !MDagPath::getAPathTo(nodeNamed(name), path))
-                continue;
+            if (name.empty() || !MDagPath::getAPathTo(nodeNamed(name), path)) continue;
             stage("the MtoA render export of " + name, [&] { failure = arnoldExport(path, false); });
             stage("the MtoA file export of " + name + " and the render procedural",
                   [&] { failure = arnoldExport(path, true); });

@@ -29,17 +29,7 @@
 #include "SweepCases.h"
 
 namespace sweep {
-const std::vector<OpenCase> kOpenCases = {
-    {"ymBraidDeformer.*", "*",
-     "the braid deformer's maya-usd export writes a guide curve of 0 vertices into its BasisCurves prim "
-     "(braids/usd, being mended there)"},
-    {"braid hulls", "five braids at 5000 samples",
-     "the hulls' work is bound per braid, not per evaluation: five braids each within the bound take 48 s "
-     "of one core unsaid (braids/core/BraidSet.cpp, being mended there)"},
-    {"fur render", "render density scale 1e6",
-     "nothing is said of a render density a million times the groom's (the fur's render growth and RIB "
-     "generator, being mended there)"},
-};
+const std::vector<OpenCase> kOpenCases = {};
 }  // namespace sweep
 
 namespace {
@@ -112,7 +102,7 @@ std::vector<Job> combinations() {
     // Each on a child of its own: these are the ones that take long when they are not refused. Each is there
     // for the warning (or the refusal) it names, and fails when that did not come.
     const std::string fibersLeftOut = "its fibers are left out";
-    const std::string hullsBounded = "one edit of a braid's hulls may take";
+    const std::string hullsBounded = "one evaluation of the braids' hulls may take";
     const std::string noStrands = "No strands grown";
     // Three more curves on the scene's braid, as a groomer braids a head: five braids.
     const std::vector<std::string> fiveBraids = {
@@ -171,7 +161,7 @@ std::vector<Job> combinations() {
         {braid,
          {"braid hulls", "five braids at 5000 samples",
           joined(eachBraid("SamplingRate", 1e6), eachBraid("MaxNumSamples", 5000)), fiveBraids,
-          "hulls may take|may take the evaluation"}},
+          hullsBounded}},
         {braid,
          {"braid debris",
           "density 1e6",
@@ -198,7 +188,7 @@ std::vector<Job> combinations() {
           "render density scale 1e6",
           {on("furShape", "renderDensityScale", 1e6)},
           {},
-          "renderDensityScale|render density"}},
+          "Nothing is rendered for it"}},
     };
     std::vector<Job> jobs;
     for (const auto& [subject, setting] : reported) jobs.push_back(Job{subject, {setting}, {}});
