@@ -43,6 +43,7 @@ struct Job {
     Subject subject;
     std::vector<Setting> settings;
     std::vector<Outcome> outcomes;
+    double cpuBound = kCpuSecondsPerValue;  // the processor time each of its values may take
 };
 
 struct Running {
@@ -104,6 +105,7 @@ std::vector<Job> combinations() {
     const std::string fibersLeftOut = "its fibers are left out";
     const std::string hullsBounded = "one evaluation of the braids' hulls may take";
     const std::string noStrands = "No strands grown";
+    const std::string exportTooLarge = "need more memory than the process can take; nothing is written";
     // Three more curves on the scene's braid, as a groomer braids a head: five braids.
     const std::vector<std::string> fiveBraids = {
         "createNode transform -n c2; createNode nurbsCurve -n c2Shape -p c2; "
@@ -168,7 +170,13 @@ std::vector<Job> combinations() {
           {on("debrisShape", "inDebrisDensity", 1e6)},
           {},
           "more than the 1073741824 bytes a debris slot may take now"}},
-        {fur, {"fur growth", "density 3e5", {on("furShape", "masterDensity", 3e5)}, {}, noStrands}},
+        // 2.3 M strands fit beside the node's outputs; their copies in the Alembic export's samples do not.
+        {fur,
+         {"fur growth",
+          "density 3e5",
+          {on("furShape", "masterDensity", 3e5)},
+          {},
+          noStrands + "|" + exportTooLarge}},
         {fur, {"fur growth", "density 1e6", {on("furShape", "masterDensity", 1e6)}, {}, noStrands}},
         {fur, {"fur growth", "density 1e7", {on("furShape", "masterDensity", 1e7)}, {}, noStrands}},
         {fur,
@@ -191,7 +199,8 @@ std::vector<Job> combinations() {
           "Nothing is rendered for it"}},
     };
     std::vector<Job> jobs;
-    for (const auto& [subject, setting] : reported) jobs.push_back(Job{subject, {setting}, {}});
+    for (const auto& [subject, setting] : reported)
+        jobs.push_back(Job{subject, {setting}, {}, kCpuSecondsPerCombination});
     return jobs;
 }
 
@@ -316,12 +325,13 @@ protected:
                 // against a hang, past a wall time far beyond what that processor time takes.
                 const double cpu = processorSeconds(r.pid) - r.cpuSince;
                 const auto elapsed = std::chrono::steady_clock::now() - r.since;
-                if (cpu > kCpuSecondsPerValue || elapsed > std::chrono::seconds(kWallSecondsPerValue)) {
+                const double bound = jobs[r.job].cpuBound;
+                if (cpu > bound || elapsed > std::chrono::seconds(kWallSecondsPerValue)) {
                     kill(r.pid, SIGKILL);
                     waitpid(r.pid, nullptr, 0);
                     char reason[96];
                     std::snprintf(reason, sizeof reason, "%s (%.0f s of processor time, %d s of wall time)",
-                                  cpu > kCpuSecondsPerValue ? "over its processor time" : "hung", cpu,
+                                  cpu > bound ? "over its processor time" : "hung", cpu,
                                   int(std::chrono::duration_cast<std::chrono::seconds>(elapsed).count()));
                     if (r.current < jobs[r.job].settings.size())
                         jobs[r.job].outcomes[r.current].cpuSeconds = cpu;
