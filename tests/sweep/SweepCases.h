@@ -34,8 +34,8 @@ constexpr double kCpuSecondsPerValue = 240.0;
 constexpr double kCpuSecondsPerValue = 60.0;
 #endif
 // A combination the users reported may grow what it is there to bound to the edge of the bound (two furs
-// of 309 k strands grown, then every export of both, take about 57 s of processor time here): it has
-// twice a value's processor time, still far below what work past the bounds would take.
+// of 309 k strands grown, then every export of both, take 57 s to 80 s of processor time here, the more on a
+// loaded host): it has twice a value's processor time, still far below what work past the bounds would take.
 constexpr double kCpuSecondsPerCombination = 2.0 * kCpuSecondsPerValue;
 constexpr int kWallSecondsPerValue = 900;
 constexpr std::size_t kValuesPerChild = 30;
