@@ -9,6 +9,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <new>
 #include <typeinfo>
 
 namespace {
@@ -416,7 +417,20 @@ bool Ypelt::PointRepel() {
         const int b = bucketSize;
         const int32_t mask = (int32_t(1) << b) - 1;
         const int64_t perAxis = int64_t(1) << b;
-        buckets.assign(size_t(1) << (3 * b), -1);
+        // At 10 bits an axis the hash is 2^30 heads, 4 GiB: a process that cannot take them refuses the
+        // layout, naming the size, rather than letting the failed allocation out of the compute.
+        try {
+            buckets.assign(size_t(1) << (3 * b), -1);
+        } catch (const std::bad_alloc&) {
+            buckets.clear();
+            buckets.shrink_to_fit();
+            char text[160];
+            std::snprintf(text, sizeof text,
+                          "bucketSize %d: the spatial hash of %zu buckets (%zu bytes) does not fit in memory",
+                          b, size_t(1) << (3 * b), (size_t(1) << (3 * b)) * sizeof(int32_t));
+            error = text;
+            return false;
+        }
         const float cell = (10.0f + 0.5f * diag) / float(perAxis);
         const float t = 1.0f / cell;
         const auto bucketOf = [&](int32_t i, int32_t j, int32_t l) {

@@ -199,6 +199,27 @@ TEST_F(ExportCommands, EveryExportThatWouldLeaveABraidOutSaysWhyAndFails) {
     EXPECT_GT(BraidCurves(archive, 1), 0u);
 }
 
+// The mesh array pulled whole first (a getAttr of the array, a count of its elements, as a reader of every
+// output does) leaves each braid's element holding its mesh: the element read after it and the mesh
+// export have the braid's faces, not an element without data and an export that leaves nothing.
+TEST_F(ExportCommands, TheMeshArrayPulledWholeHoldsEveryBraidsMeshForItsElementsAndTheExport) {
+    makeCurve("c0");
+    makeCurve("c1", 8, 1.2, 0.4);
+    ASSERT_TRUE(mel("ymMavoConnectCurveToBraid braidShape c0 c1"));
+    Plug(core, "outBraidMeshes").evaluateNumElements();
+    for (unsigned b : {0u, 1u}) {
+        const MObject data = Plug(core, "outBraidMeshes").elementByLogicalIndex(b).asMObject();
+        ASSERT_FALSE(data.isNull()) << b;
+        EXPECT_GT(MFnMesh(data).numPolygons(), 0) << b;
+    }
+    ASSERT_TRUE(mel("ymMavoExportBraidMeshes braidShape"));
+    for (const char* transform : {"braidShape_braid_1", "braidShape_braid_2"}) {
+        const MObject node = mayasim::findNode(transform);
+        ASSERT_FALSE(node.isNull()) << transform;
+        EXPECT_GT(MFnMesh(MFnDagNode(node).child(0)).numPolygons(), 0) << transform;
+    }
+}
+
 TEST_F(ExportCommands, WithoutACoreNodeTheCommandsFailAndHelpIsShown) {
     makeCurve("c0");
     for (const char* command : {"ymMavoExportBraidCurves", "ymMavoExportBraidMeshes", "ymMavoExportBakedBraidDebris",

@@ -20,6 +20,7 @@
 #include <maya/MFnFloatArrayData.h>
 #include <maya/MFnIntArrayData.h>
 #include <maya/MFnNurbsCurve.h>
+#include <maya/MFnNurbsCurveData.h>
 #include <maya/MFnTransform.h>
 #include <maya/MFnVectorArrayData.h>
 #include <maya/MIntArray.h>
@@ -698,6 +699,30 @@ TEST_F(BraidUsdTest, TheDeformerWriterWritesItsGuidesOnceAndTheirPoseWhereItChan
     EXPECT_EQ(ops[0].GetAttr().GetNumTimeSamples(), 0u);
 
     expectTinyUsdzReadsTheSame(file("deformer.usda"), "/guides");
+}
+
+// A guide input that holds no curve gives a guide of no vertices: a curve the renderer would draw has a
+// vertex at least, so it is left out of the BasisCurves prim with a warning naming the node and the guide,
+// and the counts, the guides per curve and the points stay consistent with the guides that remain.
+TEST_F(BraidUsdTest, TheDeformerWriterLeavesAGuideOfNoVerticesOutAndNamesIt) {
+    ASSERT_TRUE(mel("createNode transform -n guides; createNode ymBraidDeformer -n guidesShape -p guides"));
+    ASSERT_NO_FATAL_FAILURE(makeGuides("guidesShape", {4, 6}));
+    ASSERT_TRUE(plugOf("guidesShape", "inFlyAwayTipGuides")
+                    .elementByLogicalIndex(2)
+                    .setMObject(MFnNurbsCurveData().create()));
+    mayasim::clearMessages();
+    ASSERT_TRUE(mel("mayaUSDExport -file \"" + file("deformer.usda") + "\" -frameRange 1 1"));
+    EXPECT_EQ(joined(mayasim::MessageKind::Error), "");
+    EXPECT_NE(
+        joined(mayasim::MessageKind::Warning).find("guidesShape): [DeformerWriter] guide 2 has no vertices"),
+        std::string::npos)
+        << joined(mayasim::MessageKind::Warning);
+    const UsdStageRefPtr stage = UsdStage::Open(file("deformer.usda"));
+    const UsdPrim prim = stage->GetPrimAtPath(SdfPath("/guides"));
+    ASSERT_TRUE(prim) << readText(file("deformer.usda"));
+    EXPECT_EQ(valueOf<VtArray<int>>(prim, "curveVertexCounts"), VtArray<int>({4, 6}));
+    EXPECT_EQ(valueOf<VtArray<int>>(prim, "DeformerBindings:NumGuidesPerCurve"), VtArray<int>(1, 2));
+    EXPECT_EQ(valueOf<VtArray<GfVec3f>>(prim, "points", UsdTimeCode(1)).size(), 10u);
 }
 
 // The braid debris node: its settings once as default values, the axis pair from the enum's two

@@ -6,758 +6,35 @@
 // Each value runs in a child process under an address-space limit and a time limit, many at once; the
 // sweep fails on a crash, an abort, an exception out of a command or a compute, a timeout, running out of
 // memory or a point that is not finite, and writes its table into the build folder.
-#include <ai.h>
 #include <fcntl.h>
-#include <mavotest/TempDir.h>
-#include <maya/MAnimControl.h>
-#include <maya/MFileIO.h>
-#include <maya/MFnAttribute.h>
-#include <maya/MFnEnumAttribute.h>
-#include <maya/MFnNumericAttribute.h>
-#include <maya/MFnUnitAttribute.h>
-#include <maya/MItDependencyNodes.h>
-#include <maya/MPlug.h>
-#include <mtoasim/Session.h>
+#include <gtest/gtest.h>
 #include <poll.h>
-#include <pxr/base/plug/registry.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cfloat>
 #include <chrono>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
 #include <vector>
 
-#include "RibHost.h"
-#include "StudioSupport.h"
-#include "ymsRibGen.h"
-#include "arnoldsim/ArnoldSim.h"
+#include "SweepCases.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define SWEEP_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SWEEP_UNDER_ASAN 1
-#endif
-#endif
+namespace sweep {
+const std::vector<OpenCase> kOpenCases = {};
+}  // namespace sweep
 
 namespace {
 
-using studio::mel;
-using studio::nodeNamed;
-using studio::shapePath;
-
-// What a child may map: a session with its plug-ins and a small scene takes a few hundred MiB, so a value
-// that asks for more than this is one the system must refuse before it allocates.
-constexpr rlim_t kAddressSpace = rlim_t(4) << 30;
-// A value's scene, setAttr and pulls take well under a second here; past this the child is stopped and the
-// value fails as a timeout. The sanitizer build runs several times slower.
-#ifdef SWEEP_UNDER_ASAN
-constexpr int kSecondsPerValue = 180;
-#else
-constexpr int kSecondsPerValue = 45;
-#endif
-constexpr std::size_t kValuesPerChild = 30;
-
-// The scenes a node type is swept on: where its attributes have inputs to act on and outputs to pull.
-// Alone: made by createNode on an empty scene; Existing: the one node of the type every scene holds.
-enum class Scene { Alone, Existing, Fur, Braid };
-
-// A node the sweep sets attributes on, and how its scene is made.
-struct Subject {
-    std::string type;  // as `nodeType` names it; the braid curve as "nurbsCurve"
-    Scene scene = Scene::Alone;
-    std::string node;          // the node's name in its scene
-    bool dynamicOnly = false;  // only the attributes the plug-ins added to a host node
-};
-
-enum class Kind { Integer, Float, Double, Enum };
-
-struct Attribute {
-    std::string name;
-    Kind kind = Kind::Double;
-    double typeMax = 0.0;  // the largest value the type holds
-    bool hasMin = false, hasMax = false;
-    double min = 0.0, max = 0.0;
-};
-
-// One typed value: the text setAttr is given, or NaN, which MEL cannot spell and a script sets through
-// the API (MPlug) as Python's OpenMaya does.
-struct Value {
-    std::string label;  // "min", "max", "0", "-1", "type max", "NaN"
-    std::string text;
-    bool nan = false;
-};
-
-std::string numberText(double v, Kind kind) {
-    char buffer[40];
-    if (kind == Kind::Integer || kind == Kind::Enum)
-        std::snprintf(buffer, sizeof buffer, "%.0f", v);
-    else
-        std::snprintf(buffer, sizeof buffer, "%.17g", v);
-    return buffer;
-}
-
-// One attribute of a scene's node set to one value.
-struct Assignment {
-    std::string node;
-    Attribute attribute;
-    Value value;
-};
-
-// What one child runs on one fresh scene: one value of one attribute, or a combination users typed.
-struct Setting {
-    std::string title;  // "type.attribute", or what the combination tries
-    std::string label;
-    std::vector<Assignment> assignments;
-    std::string text() const {
-        if (assignments.size() == 1) return assignments[0].value.text;
-        std::string all;
-        for (const Assignment& a : assignments)
-            all += (all.empty() ? "" : "; ") + a.node + "." + a.attribute.name + " " + a.value.text;
-        return all;
-    }
-};
-
-std::vector<Value> valuesOf(const Attribute& a) {
-    std::vector<Value> values;
-    const auto add = [&](const std::string& label, double v) {
-        const std::string text = numberText(v, a.kind);
-        for (Value& seen : values)
-            if (!seen.nan && seen.text == text) {
-                seen.label += "," + label;
-                return;
-            }
-        values.push_back({label, text, false});
-    };
-    if (a.hasMin) add("min", a.min);
-    if (a.hasMax) add("max", a.max);
-    add("0", 0.0);
-    add("-1", -1.0);
-    add("type max", a.typeMax);
-    if (a.kind == Kind::Float || a.kind == Kind::Double) values.push_back({"NaN", "nan", true});
-    return values;
-}
-
-// Cases the tree does not hold yet, each an open fault: the sweep reports them in its table without failing
-// on them, so that every other case holds the tree to what it does now. The attribute or combination (as the
-// table names it) and the value's label; any failure of that case counts. An entry whose case holds is named
-// in the summary so that it can go; this list is meant to be empty.
-struct OpenCase {
-    const char* attribute;
-    const char* label;
-};
-const std::vector<OpenCase> kOpenCases = {};
-
-bool openCase(const std::string& attribute, const std::string& label, std::vector<bool>& seen) {
-    for (std::size_t i = 0; i < std::size(kOpenCases); ++i) {
-        const OpenCase& m = kOpenCases[i];
-        if (attribute == m.attribute && label == m.label) {
-            seen[i] = true;
-            return true;
-        }
-    }
-    return false;
-}
-
-// ---- In a child: the session, the scenes and the pulls. ----
-
-// What one value did: accepted, refused (setAttr failed with an error) or clamped (read back otherwise),
-// or a failure with its reason.
-struct Outcome {
-    std::string result;
-    std::string detail;
-};
-
-[[noreturn]] void childExit(int code) {
-    std::fflush(stdout);
-    std::_Exit(code);
-}
-
-void writeLine(int fd, const std::string& line) {
-    const std::string text = line + "\n";
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n <= 0) {
-            if (n < 0 && errno == EINTR) continue;
-            childExit(3);
-        }
-        done += std::size_t(n);
-    }
-}
-
-std::string oneLine(std::string text) {
-    for (char& c : text)
-        if (c == '\n' || c == '\t') c = ' ';
-    if (text.size() > 300) text = text.substr(0, 300) + "...";
-    return text;
-}
-
-std::string lastErrors() {
-    std::string all;
-    for (const std::string& t : mayasim::messageTexts(mayasim::MessageKind::Error))
-        all += (all.empty() ? "" : " | ") + t;
-    return oneLine(all);
-}
-
-std::string warnings() {
-    std::string all;
-    for (const std::string& t : mayasim::messageTexts(mayasim::MessageKind::Warning))
-        all += (all.empty() ? "" : " | ") + t;
-    return oneLine(all);
-}
-
-// A session with ymMavo loaded from its module (and maya-usd with the system's USD plug-in), the Arnold
-// procedurals loaded as the renderer loads them, and an offscreen context for the viewport.
-class ChildSession {
-public:
-    bool start(std::string& error) {
-        m_session = std::make_unique<mayasim::Session>();
-        const std::string module = MAVO_MODULE_DIR;
-        mayasim::setPluginPath({module + "/ymMavo/plug-ins", mayausdsim::pluginDirectory()});
-        mayasim::setScriptPath({module + "/ymMavo/scripts"});
-        if (!mel("loadPlugin ymMavo; loadPlugin ymMavoUsd; loadPlugin mayaUsdPlugin", false)) {
-            error = "loadPlugin: " + lastErrors();
-            return false;
-        }
-        PXR_NS::PlugRegistry::GetInstance().RegisterPlugins(MAVO_SCHEMA_RESOURCES);
-        if (!mayasim::makeGLContextCurrent(studio::FrontView::kPixels, studio::FrontView::kPixels, &error))
-            return false;
-        arnoldsim::echoMessages(false);
-        for (const char* path : {MAVO_ARNOLD_PROCEDURAL_PATH, TRELIX_ARNOLD_PROCEDURAL_PATH})
-            if (!arnoldsim::loadPlugin(path, error)) return false;
-        return true;
-    }
-
-    // A new scene holding the subject's node, named as the subject says, and the front camera.
-    bool makeScene(const Subject& subject, std::string& error) {
-        mayasim::clearMessages();
-        if (!mel("file -f -new", false)) {
-            error = "file -new: " + lastErrors();
-            return false;
-        }
-        MFileIO::setCurrentFile(MString(m_files.file("scene.ma").c_str()));
-        bool made = true;
-        switch (subject.scene) {
-            case Scene::Alone:
-                made = !createAlone(subject.type).empty();
-                break;
-            case Scene::Existing:
-                break;
-            case Scene::Fur:
-                made = makeFur(subject.node);
-                break;
-            case Scene::Braid:
-                made = makeBraids();
-                break;
-        }
-        if (!made || nodeNamed(subject.node).isNull()) {
-            error = "the scene: " + lastErrors();
-            return false;
-        }
-        if (!makeFrontView()) {
-            error = "the camera";
-            return false;
-        }
-        mayasim::flushUndo();
-        mayasim::clearMessages();
-        return true;
-    }
-
-    // A node of the type on a scene of its own: a shape under a transform of its own, so that the shape is
-    // the node named; a dependency node takes no parent. Named by the host (a node that locks itself as it
-    // is made cannot be renamed), the same name on every fresh scene. Empty when it cannot be made.
-    static std::string createAlone(const std::string& type) {
-        MCommandResult made;
-        if (!mayasim::executeMel(
-                "createNode transform -n sweepParent; createNode " + type + " -p sweepParent", made, false)) {
-            mel("delete sweepParent", false);
-            if (!mayasim::executeMel("createNode " + type, made, false)) return std::string();
-        }
-        MString name;
-        return made.getResult(name) ? name.asChar() : std::string();
-    }
-
-    // Sets each value the user's way and says what the nodes kept: refused when one was, else clamped when
-    // one was.
-    Outcome set(const Setting& setting) {
-        Outcome all{"accepted", ""};
-        for (const Assignment& a : setting.assignments) {
-            const Outcome o = set(a.node, a.attribute, a.value);
-            if (o.result == "FAIL" || o.result == "refused" || all.result == "accepted")
-                all = {o.result, (setting.assignments.size() > 1 ? a.attribute.name + ": " : "") + o.detail};
-            if (o.result == "FAIL" || o.result == "refused") break;
-        }
-        return all;
-    }
-    Outcome set(const std::string& node, const Attribute& a, const Value& v) {
-        const std::string plugName = node + "." + a.name;
-        if (v.nan) {
-            MPlug plug = MFnDependencyNode(nodeNamed(node)).findPlug(MString(a.name.c_str()), true);
-            const MStatus s = a.kind == Kind::Float ? plug.setFloat(NAN) : plug.setDouble(NAN);
-            if (!s) return {"refused", "MPlug::setDouble: " + std::string(s.errorString().asChar())};
-        } else if (!mel("setAttr " + plugName + " " + v.text)) {
-            return {"refused", lastErrors()};
-        }
-        MCommandResult result;
-        double back = 0.0;
-        if (!mayasim::executeMel("getAttr " + plugName, result, false) || !numberOf(result, back))
-            return {"FAIL", "getAttr after setAttr: " + lastErrors()};
-        if (v.nan)
-            return std::isnan(back) ? Outcome{"accepted", ""}
-                                    : Outcome{"clamped", "to " + numberText(back, a.kind)};
-        const double asked = std::strtod(v.text.c_str(), nullptr);
-        // A unit attribute keeps its value in internal units (radians, centimetres, seconds): what comes back
-        // through the UI unit may differ in the last bits.
-        const bool same = a.kind == Kind::Float ? float(back) == float(asked)
-                                                : std::fabs(back - asked) <= 1e-12 * std::fabs(asked);
-        return same ? Outcome{"accepted", ""} : Outcome{"clamped", "to " + numberText(back, a.kind)};
-    }
-
-    // getAttr answers an integer attribute with an int, a 64-bit one with an int64.
-    static bool numberOf(const MCommandResult& result, double& out) {
-        int i = 0;
-        MInt64 l = 0;
-        if (result.getResult(out)) return true;
-        if (result.getResult(i)) {
-            out = i;
-            return true;
-        }
-        if (result.getResult(l)) {
-            out = double(l);
-            return true;
-        }
-        return false;
-    }
-
-    // Every output of the subject's scene; empty when each held, else the first failure.
-    std::string pull(const Subject& subject) {
-        std::string failure;
-        const auto stage = [&](const char* name, auto&& body) {
-            if (!failure.empty()) return;
-            try {
-                body();
-            } catch (const std::bad_alloc&) {
-                failure = std::string("out of memory (std::bad_alloc) out of ") + name;
-            } catch (const std::exception& e) {
-                failure = std::string("exception out of ") + name + ": " + e.what();
-            } catch (...) {
-                failure = std::string("exception out of ") + name;
-            }
-        };
-        // The node set, and the node the renderer and the exports take the scene's strands from (a braid
-        // curve's, debris' or wind's attributes reach the render through the braid core node).
-        const std::string renderable = subject.scene == Scene::Fur     ? "furShape"
-                                       : subject.scene == Scene::Braid ? "braidShape"
-                                                                       : "";
-        stage("compute", [&] { failure = computeOutputs(nodeNamed(subject.node)); });
-        if (!renderable.empty() && renderable != subject.node)
-            stage("compute", [&] { failure = computeOutputs(nodeNamed(renderable)); });
-        if (subject.scene == Scene::Fur)
-            stage("the fur node's growth", [&] { failure = furPointsFinite(subject.node); });
-        stage("the viewport draw", [&] {
-            mayasim::Image image;
-            mayasim::renderView(0, image);
-        });
-        MDagPath path;
-        if (!renderable.empty() && MDagPath::getAPathTo(nodeNamed(renderable), path)) {
-            stage("the MtoA render export", [&] { failure = arnoldExport(path, false); });
-            stage("the MtoA file export and the render procedural",
-                  [&] { failure = arnoldExport(path, true); });
-        }
-        if (subject.scene == Scene::Fur) {
-            stage("the maya-usd export", [&] {
-                exportCommand("mayaUSDExport -file \"" + m_files.file("fur.usda") +
-                              "\" -frameRange 1 1 -chaser mavo");
-            });
-            stage("ymMavoExport", [&] {
-                exportCommand("select -r " + m_furTransform + "; ymMavoExport -f \"" +
-                              m_files.file("fur.abc") + "\"");
-            });
-            stage("the RenderMan RIB export and the render procedural", [&] { failure = ribExport(path); });
-        } else if (subject.scene == Scene::Braid) {
-            stage("the maya-usd export", [&] {
-                exportCommand("mayaUSDExport -file \"" + m_files.file("braid.usda") +
-                              "\" -frameRange 1 1 -chaser trelix");
-            });
-            stage("ymMavoBraidFibersExport", [&] {
-                exportCommand("ymMavoBraidFibersExport -file \"" + m_files.file("fibers.abc") +
-                              "\" braidShape");
-            });
-            stage("ymMavoExportBakedBraidDebris", [&] {
-                exportCommand("ymMavoExportBakedBraidDebris braidShape");
-                failure = bakedMeshesFinite();
-            });
-        }
-        return failure;
-    }
-
-private:
-    bool makeFrontView() {
-        const MObject camera = mayasim::createNode("camera");
-        if (!MFnCamera(camera).setIsOrtho(true, studio::FrontView::kWidth)) return false;
-        MFnTransform xf(MFnDagNode(camera).parent(0));
-        if (!xf.setTranslation(MVector(0.0, studio::FrontView::kCentreY, 10.0), MSpace::kTransform))
-            return false;
-        MDagPath path;
-        return MDagPath::getAPathTo(camera, path) &&
-               mayasim::setView(0, path, studio::FrontView::kPixels, studio::FrontView::kPixels);
-    }
-    // A small head with a sparse fur grown on it.
-    bool makeFur(const std::string& shapeName) {
-        MFnDependencyNode(studio::makeHead(4, 8)).setName("head");
-        MCommandResult r;
-        if (!mayasim::executeMel("select -r head; ymMavoCreate -cm -dns 40 head", r, false)) return false;
-        MStringArray made;
-        r.getResult(made);
-        if (made.length() != 1) return false;
-        m_furTransform = made[0].asChar();
-        const MDagPath path = shapePath(m_furTransform);
-        if (!path.isValid()) return false;
-        MFnDependencyNode(path.node()).setName(MString(shapeName.c_str()));
-        return true;
-    }
-    // Two curves braided by one core node, a debris node placing a few instances and a wind node on the
-    // first.
-    static bool makeBraids() {
-        for (const char* curve : {"c0", "c1"}) {
-            const std::string z = curve[1] == '0' ? "0" : "1";
-            if (!mel("curve -d 3 -p 0 0 " + z + " -p 1 0.3 " + z + " -p 2 0 " + z + " -p 3 0.3 " + z +
-                         " -p 4 0 " + z + " -n " + curve,
-                     false))
-                return false;
-            const MDagPath shape = shapePath(curve);
-            if (!shape.isValid()) return false;
-            MFnDependencyNode(shape.node()).setName(MString(curve) + "Shape");
-        }
-        return mel(
-            "createNode transform -n braid; createNode ymBraidCore -n braidShape -p braid;"
-            "ymMavoConnectCurveToBraid braidShape c0 c1;"
-            "createNode transform -n debris; createNode ymBraidDebris -n debrisShape -p debris;"
-            "setAttr debrisShape.inDebrisDensity 3; ymMavoConnectBraidDebrisToCurve debrisShape c0Shape;"
-            "createNode transform -n wind; createNode ymBraidWindMotion -n windShape -p wind;"
-            "ymMavoConnectBraidWindMotionNode windShape c0Shape",
-            false);
-    }
-
-    // Each output attribute (readable, not written by the user) pulled as a value or data.
-    static std::string computeOutputs(const MObject& node) {
-        MFnDependencyNode fn(node);
-        for (unsigned i = 0; i < fn.attributeCount(); ++i) {
-            MFnAttribute attr(fn.attribute(i));
-            if (!attr.isReadable() || (attr.isWritable() && attr.isStorable()) || attr.isArray()) continue;
-            if (!attr.parent().isNull()) continue;
-            MPlug plug(node, fn.attribute(i));
-            if (fn.attribute(i).hasFn(MFn::kTypedAttribute) ||
-                fn.attribute(i).hasFn(MFn::kGenericAttribute)) {
-                const MObject data = plug.asMObject();
-                if (!data.isNull() && data.hasFn(MFn::kMeshData) && !meshFinite(data))
-                    return std::string("non-finite points in ") + plug.name().asChar();
-            } else if (fn.attribute(i).hasFn(MFn::kNumericAttribute) ||
-                       fn.attribute(i).hasFn(MFn::kUnitAttribute)) {
-                plug.asDouble();
-            }
-        }
-        return std::string();
-    }
-    static bool meshFinite(const MObject& data) {
-        MPointArray points;
-        MFnMesh(data).getPoints(points);
-        for (unsigned i = 0; i < points.length(); ++i)
-            if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y) || !std::isfinite(points[i].z))
-                return false;
-        return true;
-    }
-    static std::string furPointsFinite(const std::string& shape) {
-        const YMavoFur* fur = mainjob::nodeGroom(nodeNamed(shape));
-        if (fur == nullptr) return std::string();
-        for (std::size_t s = 0; s < fur->numStrands(); ++s) {
-            const YMavoStrand& strand = *fur->strand(s);
-            for (std::size_t i = 0; i < strand.numVertices(); ++i) {
-                const Yvec3<float>& p = strand.vertices()[i];
-                if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
-                    return "non-finite vertex " + std::to_string(i) + " of strand " + std::to_string(s);
-            }
-        }
-        return std::string();
-    }
-    // The finite check of a node's points, every motion key.
-    static std::string pointsFinite(const AtNode* n) {
-        if (n == nullptr) return std::string();
-        const AtArray* points = AiNodeGetArray(n, AtString("points"));
-        if (points == nullptr || AiArrayGetType(points) != AI_TYPE_VECTOR) return std::string();
-        const std::size_t count = std::size_t(AiArrayGetNumElements(points)) * AiArrayGetNumKeys(points);
-        const auto* p = static_cast<const AtVector*>(AiArrayMapConst(points));
-        std::string bad;
-        for (std::size_t i = 0; i < count && bad.empty(); ++i)
-            if (!std::isfinite(p[i].x) || !std::isfinite(p[i].y) || !std::isfinite(p[i].z))
-                bad = std::string("non-finite point ") + std::to_string(i) + " of " + AiNodeGetName(n);
-        AiArrayUnmapConst(points);
-        return bad;
-    }
-    // The node through MtoA's extension for a render or a file export; a file export's procedural
-    // expanded as a renderer would. A node without a translator has nothing to pull here.
-    std::string arnoldExport(const MDagPath& path, bool file) {
-        if (file && !MFileIO::save()) return std::string();
-        AtUniverse* universe = AiUniverse();
-        std::string failure;
-        {
-            // Deformation blur over three motion keys, as a shot renders.
-            mtoasim::Options options;
-            options.fileExport = file;
-            options.motionBlur = mtoasim::kMotionBlurAll;
-            options.motionSteps = 3;
-            mtoasim::Session session(universe, options);
-            std::string error;
-            if (!session.loadExtension(MAVO2ARNOLD_PATH, error)) failure = "the MtoA extension: " + error;
-            const AtNode* exported = failure.empty() ? session.exportNode(path, &error) : nullptr;
-            if (exported != nullptr) {
-                failure = pointsFinite(exported);
-                if (failure.empty())
-                    for (const arnoldsim::Expansion& e : arnoldsim::render(universe, 2))
-                        for (const AtNode* n : e.nodes)
-                            if (failure.empty()) failure = pointsFinite(n);
-            }
-        }
-        AiUniverseDestroy(universe);
-        return failure;
-    }
-    // The fur node's RIB generator as a RenderMan export drives it over a three-sample shutter, and the
-    // archive it writes expanded by the render procedural it feeds. A refusal is said in a message and
-    // writes no archive.
-    std::string ribExport(const MDagPath& path) {
-        std::string error;
-        std::unique_ptr<ymsRibGen> generator(ribhost::findGenerator(path, error));
-        if (!generator) return "the RIB generator: " + error;
-        const double frame = MAnimControl::currentTime().value();
-        const std::string rib = ribhost::writeRib(*generator, path.partialPathName().asChar(),
-                                                  {{frame, frame + 0.25, frame + 0.5}, 0.0, 0.5, {}});
-        const std::string args = generator->ribData;
-        generator.reset();
-        if (rib.empty() || args.empty()) return std::string();
-        std::vector<ribhost::Request> requests;
-        if (!ribhost::parseRib(rib, requests, error)) return "the RIB text: " + error;
-        AtUniverse* universe = AiUniverse();
-        AtNode* procedural = AiNode(universe, AtString("MavoArnoldProcedural"), AtString("sweepRib"));
-        AiNodeSetStr(procedural, AtString("args"), AtString(args.c_str()));
-        std::string failure;
-        for (const arnoldsim::Expansion& e : arnoldsim::render(universe, 1))
-            for (const AtNode* n : e.nodes)
-                if (failure.empty()) failure = pointsFinite(n);
-        AiUniverseDestroy(universe);
-        return failure;
-    }
-    // Every mesh of the scene, the baked debris among them, with finite points.
-    static std::string bakedMeshesFinite() {
-        MItDependencyNodes it(MFn::kMesh);
-        for (; !it.isDone(); it.next()) {
-            MFnMesh mesh(it.thisNode());
-            MPointArray points;
-            mesh.getPoints(points);
-            for (unsigned i = 0; i < points.length(); ++i)
-                if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y) || !std::isfinite(points[i].z))
-                    return std::string("non-finite point in ") + mesh.name().asChar();
-        }
-        return std::string();
-    }
-    // An export command may refuse with a message; only what escapes it fails.
-    static void exportCommand(const std::string& text) { mayasim::executeMel(text, false); }
-
-    std::unique_ptr<mayasim::Session> m_session;
-    mavotest::TempDir m_files;
-    std::string m_furTransform;
-};
-
-// ---- Enumeration, in a child as well: the parent starts no session, so it forks without threads. ----
-
-bool numericAttribute(const MObject& object, Attribute& out) {
-    MFnAttribute fn(object);
-    out.name = fn.name().asChar();
-    if (!fn.isWritable() || fn.isArray()) return false;
-    // Children of arrays need an element; children of number compounds are set by name.
-    const MObject parent = fn.parent();
-    if (!parent.isNull() && MFnAttribute(parent).isArray()) return false;
-    if (object.hasFn(MFn::kEnumAttribute)) {
-        MFnEnumAttribute e(object);
-        short lo = 0, hi = 0;
-        out.kind = Kind::Enum;
-        out.typeMax = SHRT_MAX;
-        out.hasMin = bool(e.getMin(lo));
-        out.hasMax = bool(e.getMax(hi));
-        out.min = lo;
-        out.max = hi;
-        return true;
-    }
-    if (object.hasFn(MFn::kUnitAttribute)) {
-        MFnUnitAttribute u(object);
-        out.kind = Kind::Double;
-        out.typeMax = DBL_MAX;
-        out.hasMin = u.hasMin() && u.getMin(out.min);
-        out.hasMax = u.hasMax() && u.getMax(out.max);
-        return true;
-    }
-    if (!object.hasFn(MFn::kNumericAttribute)) return false;
-    MFnNumericAttribute n(object);
-    switch (n.unitType()) {
-        case MFnNumericData::kByte:
-            out.kind = Kind::Integer;
-            out.typeMax = UCHAR_MAX;
-            break;
-        case MFnNumericData::kChar:
-            out.kind = Kind::Integer;
-            out.typeMax = SCHAR_MAX;
-            break;
-        case MFnNumericData::kShort:
-            out.kind = Kind::Integer;
-            out.typeMax = SHRT_MAX;
-            break;
-        case MFnNumericData::kInt:
-            out.kind = Kind::Integer;
-            out.typeMax = INT_MAX;
-            break;
-        case MFnNumericData::kInt64:
-            out.kind = Kind::Integer;
-            out.typeMax = double(LLONG_MAX);
-            break;
-        case MFnNumericData::kFloat:
-            out.kind = Kind::Float;
-            out.typeMax = FLT_MAX;
-            break;
-        case MFnNumericData::kDouble:
-            out.kind = Kind::Double;
-            out.typeMax = DBL_MAX;
-            break;
-        default:
-            return false;  // booleans, compounds (their children come on their own), addresses
-    }
-    out.hasMin = n.hasMin() && n.getMin(out.min);
-    out.hasMax = n.hasMax() && n.getMax(out.max);
-    return true;
-}
-
-// The subjects and their attributes, written a line each: "S type scene node dynamicOnly" then
-// "A name kind typeMax hasMin min hasMax max" lines.
-void enumerate(int fd) {
-    ChildSession session;
-    std::string error;
-    if (!session.start(error)) {
-        writeLine(fd, "E " + oneLine(error));
-        return;
-    }
-    MCommandResult result;
-    MStringArray types;
-    if (!mayasim::executeMel("pluginInfo -q -dependNode ymMavo", result, false) || !result.getResult(types)) {
-        writeLine(fd, "E pluginInfo -dependNode: " + lastErrors());
-        return;
-    }
-    std::vector<Subject> subjects;
-    for (unsigned i = 0; i < types.length(); ++i) {
-        const std::string type = types[i].asChar();
-        if (type == "ymMavoFurNode")
-            subjects.push_back({type, Scene::Fur, "furShape", false});
-        else if (type == "ymBraidCore")
-            subjects.push_back({type, Scene::Braid, "braidShape", false});
-        else if (type == "ymBraidDebris")
-            subjects.push_back({type, Scene::Braid, "debrisShape", false});
-        else if (type == "ymBraidWindMotion")
-            subjects.push_back({type, Scene::Braid, "windShape", false});
-        else
-            subjects.push_back({type, Scene::Alone, "", false});
-    }
-    // A type the host makes one node of in every scene is swept on that node.
-    mel("file -f -new", false);
-    for (Subject& s : subjects)
-        if (s.scene == Scene::Alone) {
-            const std::vector<std::string> existing = studio::nodesOfType(s.type);
-            if (existing.size() == 1) {
-                s = {s.type, Scene::Existing, existing[0], false};
-            } else {
-                mel("file -f -new", false);
-                s.node = ChildSession::createAlone(s.type);
-                if (s.node.empty()) s.node = "(none)";
-            }
-        }
-    // What every node, shape and transform has from the host (a locator shape holds the dependency node's,
-    // the DAG node's and the shape's attributes; manipulators are transforms) is the host's to bound, not
-    // the plug-ins'.
-    std::set<std::string> hostOwn;
-    mel("file -f -new", false);
-    for (const MObject& base : {mayasim::createNode("locator"), mayasim::createNode("transform")}) {
-        MFnDependencyNode fn(base);
-        for (unsigned i = 0; i < fn.attributeCount(); ++i)
-            hostOwn.insert(MFnAttribute(fn.attribute(i)).name().asChar());
-    }
-    // The braid's own attributes live on its curves, added when a curve is connected.
-    subjects.push_back({"nurbsCurve", Scene::Braid, "c0Shape", true});
-    for (const Subject& s : subjects) {
-        if (!session.makeScene(s, error)) {
-            writeLine(fd, "S " + s.type + " " + std::to_string(int(s.scene)) + " " + s.node + " " +
-                              std::to_string(int(s.dynamicOnly)) + " " + oneLine("not made: " + error));
-            continue;
-        }
-        writeLine(fd, "S " + s.type + " " + std::to_string(int(s.scene)) + " " + s.node + " " +
-                          std::to_string(int(s.dynamicOnly)));
-        MFnDependencyNode fn(nodeNamed(s.node));
-        for (unsigned i = 0; i < fn.attributeCount(); ++i) {
-            const MObject object = fn.attribute(i);
-            if (s.dynamicOnly ? !MFnAttribute(object).isDynamic()
-                              : hostOwn.count(MFnAttribute(object).name().asChar()))
-                continue;
-            Attribute a;
-            if (!numericAttribute(object, a)) continue;
-            std::ostringstream line;
-            line.precision(17);
-            line << "A " << a.name << " " << int(a.kind) << " " << a.typeMax << " " << a.hasMin << " "
-                 << a.min << " " << a.hasMax << " " << a.max;
-            writeLine(fd, line.str());
-        }
-    }
-}
-
-// The values of one attribute from `first` on, each on a scene of its own: "B index" before a value, "R
-// index result detail" after it.
-void runValues(int fd, const Subject& subject, const std::vector<Setting>& settings, std::size_t first) {
-    ChildSession session;
-    std::string error;
-    if (!session.start(error)) {
-        writeLine(fd, "R " + std::to_string(first) + " FAIL\tthe session: " + oneLine(error));
-        return;
-    }
-    for (std::size_t k = first; k < settings.size(); ++k) {
-        writeLine(fd, "B " + std::to_string(k));
-        Outcome o;
-        if (!session.makeScene(subject, error)) {
-            o = {"FAIL", "the scene: " + error};
-        } else {
-            try {
-                o = session.set(settings[k]);
-            } catch (const std::bad_alloc&) {
-                o = {"FAIL", "out of memory (std::bad_alloc) out of setAttr"};
-            } catch (const std::exception& e) {
-                o = {"FAIL", std::string("exception out of setAttr: ") + e.what()};
-            }
-            // A refused value leaves the scene as it was made, which the other values pull already.
-            if (o.result != "FAIL" && o.result != "refused") {
-                const std::string failure = session.pull(subject);
-                if (!failure.empty())
-                    o = {"FAIL", failure};
-                else if (o.result == "accepted" && !warnings().empty())
-                    o.detail = "warned: " + warnings();
-            }
-        }
-        writeLine(fd, "R " + std::to_string(k) + " " + o.result + "\t" + oneLine(o.detail));
-    }
-}
+using namespace sweep;
 
 // ---- The parent. ----
 
@@ -766,6 +43,7 @@ struct Job {
     Subject subject;
     std::vector<Setting> settings;
     std::vector<Outcome> outcomes;
+    double cpuBound = kCpuSecondsPerValue;  // the processor time each of its values may take
 };
 
 struct Running {
@@ -775,8 +53,26 @@ struct Running {
     std::size_t current = 0;
     bool begun = false;
     std::chrono::steady_clock::time_point since;
+    double cpuSince = 0.0;  // the child's processor time when its current value began
     std::string buffer;
 };
+
+// A child's processor time so far, every thread's: user and system time from /proc, in seconds.
+double processorSeconds(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The command name is in parentheses and may hold spaces; the fields after it are counted from its end.
+    const std::size_t close = text.rfind(')');
+    if (close == std::string::npos) return 0.0;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    double utime = 0.0, stime = 0.0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14) utime = std::atof(field.c_str());
+        if (i == 15) stime = std::atof(field.c_str());
+    }
+    return (utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
 
 void limitChild() {
     // The plug-in's banner and the host's echo of each child would bury the table.
@@ -804,39 +100,107 @@ std::vector<Job> combinations() {
     };
     const Subject braid{"ymBraidCore", Scene::Braid, "braidShape", false};
     const Subject fur{"ymMavoFurNode", Scene::Fur, "furShape", false};
-    // Each on a child of its own: these are the ones that take long when they are not refused.
+    // Each on a child of its own: these are the ones that take long when they are not refused. Each is there
+    // for the warning (or the refusal) it names, and fails when that did not come.
+    const std::string fibersLeftOut = "its fibers are left out";
+    const std::string hullsBounded = "one evaluation of the braids' hulls may take";
+    const std::string noStrands = "No strands grown";
+    const std::string exportTooLarge = "need more memory than the process can take; nothing is written";
+    // Three more curves on the scene's braid, as a groomer braids a head: five braids.
+    const std::vector<std::string> fiveBraids = {
+        "createNode transform -n c2; createNode nurbsCurve -n c2Shape -p c2; "
+        "curve -r -d 3 -p 0 0 2 -p 1 0.3 2 -p 2 0 2 -p 3 0.3 2 -p 4 0 2 c2Shape; "
+        "createNode transform -n c3; createNode nurbsCurve -n c3Shape -p c3; "
+        "curve -r -d 3 -p 0 0 3 -p 1 0.3 3 -p 2 0 3 -p 3 0.3 3 -p 4 0 3 c3Shape; "
+        "createNode transform -n c4; createNode nurbsCurve -n c4Shape -p c4; "
+        "curve -r -d 3 -p 0 0 4 -p 1 0.3 4 -p 2 0 4 -p 3 0.3 4 -p 4 0 4 c4Shape; "
+        "ymMavoConnectCurveToBraid braidShape c2Shape c3Shape c4Shape"};
+    const auto eachBraid = [&](const char* attribute, double value) {
+        std::vector<Assignment> all;
+        for (const char* curve : {"c0Shape", "c1Shape", "c2Shape", "c3Shape", "c4Shape"})
+            all.push_back(on(curve, attribute, value));
+        return all;
+    };
+    const auto joined = [](std::vector<Assignment> a, const std::vector<Assignment>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
     const std::vector<std::pair<Subject, Setting>> reported = {
         {braid,
          {"braid fibers",
           "9.5 M at ring 256",
           {on("c1Shape", "SamplingRate", 0), on("c1Shape", "NumRadialDiv", 256),
-           on("c1Shape", "NumFibers", 9500000), on("c1Shape", "RenderMode", 2)}}},
+           on("c1Shape", "NumFibers", 9500000), on("c1Shape", "RenderMode", 2)},
+          {},
+          fibersLeftOut}},
         {braid,
          {"braid fibers",
           "2.4 M at ring 256",
-          {on("c1Shape", "NumRadialDiv", 256), on("c1Shape", "NumFibers", 2400000)}}},
+          {on("c1Shape", "NumRadialDiv", 256), on("c1Shape", "NumFibers", 2400000)},
+          {},
+          fibersLeftOut}},
         {braid,
          {"braid fibers",
           "two braids of 1.1 M",
-          {on("c0Shape", "NumFibers", 1100000), on("c1Shape", "NumFibers", 1100000)}}},
+          {on("c0Shape", "NumFibers", 1100000), on("c1Shape", "NumFibers", 1100000)},
+          {},
+          fibersLeftOut}},
+        {braid,
+         {"braid fibers", "five braids of 400 k", eachBraid("NumFibers", 400000), fiveBraids, fibersLeftOut}},
         {braid,
          {"braid hulls",
           "smoothing 0 at 162000 samples",
           {on("c1Shape", "StrandsSmoothness", 0), on("c1Shape", "SamplingRate", 1e6),
-           on("c1Shape", "MaxNumSamples", 162000)}}},
+           on("c1Shape", "MaxNumSamples", 162000)},
+          {},
+          hullsBounded}},
         {braid,
          {"braid hulls",
           "fly-away loop offset 1e6",
-          {on("c1Shape", "FlyAwayLoopOffset", 1e6), on("c1Shape", "SamplingRate", 1e6)}}},
-        {braid, {"braid debris", "density 1e6", {on("debrisShape", "inDebrisDensity", 1e6)}}},
-        {fur, {"fur growth", "density 3e5", {on("furShape", "masterDensity", 3e5)}}},
-        {fur, {"fur growth", "density 1e6", {on("furShape", "masterDensity", 1e6)}}},
-        {fur, {"fur growth", "density 1e7", {on("furShape", "masterDensity", 1e7)}}},
-        {fur, {"fur growth", "8 M vertices a strand", {on("furShape", "cvsPerStrand", 8000000)}}},
-        {fur, {"fur render", "render density scale 1e6", {on("furShape", "renderDensityScale", 1e6)}}},
+          {on("c1Shape", "FlyAwayLoopOffset", 1e6), on("c1Shape", "SamplingRate", 1e6)},
+          {},
+          hullsBounded}},
+        {braid,
+         {"braid hulls", "five braids at 5000 samples",
+          joined(eachBraid("SamplingRate", 1e6), eachBraid("MaxNumSamples", 5000)), fiveBraids,
+          hullsBounded}},
+        {braid,
+         {"braid debris",
+          "density 1e6",
+          {on("debrisShape", "inDebrisDensity", 1e6)},
+          {},
+          "more than the 1073741824 bytes a debris slot may take now"}},
+        // 2.3 M strands fit beside the node's outputs; their copies in the Alembic export's samples do not.
+        {fur,
+         {"fur growth",
+          "density 3e5",
+          {on("furShape", "masterDensity", 3e5)},
+          {},
+          noStrands + "|" + exportTooLarge}},
+        {fur, {"fur growth", "density 1e6", {on("furShape", "masterDensity", 1e6)}, {}, noStrands}},
+        {fur, {"fur growth", "density 1e7", {on("furShape", "masterDensity", 1e7)}, {}, noStrands}},
+        {fur,
+         {"fur growth",
+          "8 M vertices a strand",
+          {on("furShape", "cvsPerStrand", 8000000)},
+          {},
+          "The strands keep their 12 vertices"}},
+        {fur,
+         {"fur growth",
+          "two furs at density 41000",
+          {on("furShape", "masterDensity", 41000), on("fur2Shape", "masterDensity", 41000)},
+          {"SECOND FUR"},
+          "the process can take|may still take|left out|refused"}},
+        {fur,
+         {"fur render",
+          "render density scale 1e6",
+          {on("furShape", "renderDensityScale", 1e6)},
+          {},
+          "Nothing is rendered for it"}},
     };
     std::vector<Job> jobs;
-    for (const auto& [subject, setting] : reported) jobs.push_back(Job{subject, {setting}, {}});
+    for (const auto& [subject, setting] : reported)
+        jobs.push_back(Job{subject, {setting}, {}, kCpuSecondsPerCombination});
     return jobs;
 }
 
@@ -870,6 +234,111 @@ protected:
         r.current = first;
         r.since = std::chrono::steady_clock::now();
         return r;
+    }
+    // Every job's values, `parallel` children at once, each outcome in its job.
+    static void runJobs(std::vector<Job>& jobs, std::size_t parallel) {
+        for (Job& j : jobs) j.outcomes.assign(j.settings.size(), Outcome{});
+        std::vector<Running> running;
+        std::size_t nextJob = 0;
+        const auto finish = [&](Running& r, const std::string& reason) {
+            Job& job = jobs[r.job];
+            if (r.current < job.settings.size() && job.outcomes[r.current].result.empty())
+                job.outcomes[r.current] = {"FAIL", reason, job.outcomes[r.current].cpuSeconds};
+            close(r.fd);
+            const std::size_t next = r.current + 1;
+            const std::size_t jobIndex = r.job;
+            r = Running();
+            if (next < jobs[jobIndex].settings.size()) r = spawn(jobIndex, jobs[jobIndex], next);
+        };
+        const auto parse = [&](Running& r) {
+            std::size_t end;
+            while ((end = r.buffer.find('\n')) != std::string::npos) {
+                const std::string line = r.buffer.substr(0, end);
+                r.buffer.erase(0, end + 1);
+                std::istringstream in(line);
+                std::string tag;
+                std::size_t index = 0;
+                in >> tag >> index;
+                if (tag == "B") {
+                    r.current = index;
+                    r.begun = true;
+                    r.since = std::chrono::steady_clock::now();
+                    r.cpuSince = processorSeconds(r.pid);
+                } else if (tag == "R" && index < jobs[r.job].settings.size()) {
+                    std::string rest;
+                    std::getline(in, rest);
+                    const std::vector<std::string> words = splitTabs(rest.empty() ? rest : rest.substr(1));
+                    jobs[r.job].outcomes[index] = {words.empty() ? "FAIL" : words[0],
+                                                   words.size() > 1 ? words[1] : "",
+                                                   words.size() > 2 ? std::atof(words[2].c_str()) : -1.0};
+                    r.current = index + 1;
+                }
+            }
+        };
+        std::size_t total = 0;
+        for (const Job& j : jobs) total += j.settings.size();
+        auto lastReport = std::chrono::steady_clock::now();
+        while (true) {
+            if (std::chrono::steady_clock::now() - lastReport > std::chrono::seconds(30)) {
+                std::size_t done = 0;
+                for (const Job& j : jobs)
+                    for (const Outcome& o : j.outcomes) done += o.result.empty() ? 0 : 1;
+                std::fprintf(stderr, "typed-value sweep: %zu of %zu values\n", done, total);
+                lastReport = std::chrono::steady_clock::now();
+            }
+            while (running.size() < parallel && nextJob < jobs.size()) {
+                running.push_back(spawn(nextJob, jobs[nextJob], 0));
+                ++nextJob;
+            }
+            running.erase(
+                std::remove_if(running.begin(), running.end(), [](const Running& r) { return r.pid < 0; }),
+                running.end());
+            if (running.empty() && nextJob >= jobs.size()) break;
+            std::vector<pollfd> polls;
+            for (const Running& r : running) polls.push_back({r.fd, POLLIN, 0});
+            ::poll(polls.data(), polls.size(), 200);
+            for (std::size_t i = 0; i < running.size(); ++i) {
+                Running& r = running[i];
+                if (polls[i].revents & (POLLIN | POLLHUP)) {
+                    char buffer[4096];
+                    const ssize_t n = read(r.fd, buffer, sizeof buffer);
+                    if (n > 0) {
+                        r.buffer.append(buffer, std::size_t(n));
+                        parse(r);
+                        continue;
+                    }
+                    if (n < 0 && errno == EINTR) continue;
+                    int status = 0;
+                    waitpid(r.pid, &status, 0);
+                    std::string reason;
+                    if (WIFSIGNALED(status))
+                        reason = std::string(WTERMSIG(status) == SIGABRT ? "abort" : "crash") + " (signal " +
+                                 std::to_string(WTERMSIG(status)) + ", " + strsignal(WTERMSIG(status)) + ")";
+                    else if (WEXITSTATUS(status) != 0)
+                        reason = "exit status " + std::to_string(WEXITSTATUS(status));
+                    else
+                        reason = "the child ended before the value's result";
+                    finish(r, reason);
+                    continue;
+                }
+                // Stopped past its processor time (what it costs, whatever the host's load), or, as a guard
+                // against a hang, past a wall time far beyond what that processor time takes.
+                const double cpu = processorSeconds(r.pid) - r.cpuSince;
+                const auto elapsed = std::chrono::steady_clock::now() - r.since;
+                const double bound = jobs[r.job].cpuBound;
+                if (cpu > bound || elapsed > std::chrono::seconds(kWallSecondsPerValue)) {
+                    kill(r.pid, SIGKILL);
+                    waitpid(r.pid, nullptr, 0);
+                    char reason[96];
+                    std::snprintf(reason, sizeof reason, "%s (%.0f s of processor time, %d s of wall time)",
+                                  cpu > bound ? "over its processor time" : "hung", cpu,
+                                  int(std::chrono::duration_cast<std::chrono::seconds>(elapsed).count()));
+                    if (r.current < jobs[r.job].settings.size())
+                        jobs[r.job].outcomes[r.current].cpuSeconds = cpu;
+                    finish(r, reason);
+                }
+            }
+        }
     }
 };
 
@@ -948,97 +417,9 @@ TEST_F(TypedValueSweep, EveryNumericAttributeHoldsAtEveryTypedValue) {
 
     // The jobs, many children at once.
     const char* jobsText = std::getenv("MAVO_SWEEP_JOBS");
-    const std::size_t parallel = jobsText ? std::max(1, std::atoi(jobsText)) : 12;
-    for (Job& j : jobs) j.outcomes.assign(j.settings.size(), Outcome{});
-    std::vector<Running> running;
-    std::size_t nextJob = 0;
-    const auto finish = [&](Running& r, const std::string& reason) {
-        Job& job = jobs[r.job];
-        if (r.current < job.settings.size() && job.outcomes[r.current].result.empty())
-            job.outcomes[r.current] = {"FAIL", reason};
-        close(r.fd);
-        const std::size_t next = r.current + 1;
-        const std::size_t jobIndex = r.job;
-        r = Running();
-        if (next < jobs[jobIndex].settings.size()) r = spawn(jobIndex, jobs[jobIndex], next);
-    };
-    const auto parse = [&](Running& r) {
-        std::size_t end;
-        while ((end = r.buffer.find('\n')) != std::string::npos) {
-            const std::string line = r.buffer.substr(0, end);
-            r.buffer.erase(0, end + 1);
-            std::istringstream in(line);
-            std::string tag;
-            std::size_t index = 0;
-            in >> tag >> index;
-            if (tag == "B") {
-                r.current = index;
-                r.begun = true;
-                r.since = std::chrono::steady_clock::now();
-            } else if (tag == "R" && index < jobs[r.job].settings.size()) {
-                std::string rest;
-                std::getline(in, rest);
-                const std::vector<std::string> words = splitTabs(rest.empty() ? rest : rest.substr(1));
-                jobs[r.job].outcomes[index] = {words.empty() ? "FAIL" : words[0],
-                                               words.size() > 1 ? words[1] : ""};
-                r.current = index + 1;
-            }
-        }
-    };
+    runJobs(jobs, jobsText ? std::size_t(std::max(1, std::atoi(jobsText))) : 12);
     std::size_t total = 0;
     for (const Job& j : jobs) total += j.settings.size();
-    auto lastReport = std::chrono::steady_clock::now();
-    while (true) {
-        if (std::chrono::steady_clock::now() - lastReport > std::chrono::seconds(30)) {
-            std::size_t done = 0;
-            for (const Job& j : jobs)
-                for (const Outcome& o : j.outcomes) done += o.result.empty() ? 0 : 1;
-            std::fprintf(stderr, "typed-value sweep: %zu of %zu values\n", done, total);
-            lastReport = std::chrono::steady_clock::now();
-        }
-        while (running.size() < parallel && nextJob < jobs.size()) {
-            running.push_back(spawn(nextJob, jobs[nextJob], 0));
-            ++nextJob;
-        }
-        running.erase(
-            std::remove_if(running.begin(), running.end(), [](const Running& r) { return r.pid < 0; }),
-            running.end());
-        if (running.empty() && nextJob >= jobs.size()) break;
-        std::vector<pollfd> polls;
-        for (const Running& r : running) polls.push_back({r.fd, POLLIN, 0});
-        ::poll(polls.data(), polls.size(), 200);
-        for (std::size_t i = 0; i < running.size(); ++i) {
-            Running& r = running[i];
-            if (polls[i].revents & (POLLIN | POLLHUP)) {
-                char buffer[4096];
-                const ssize_t n = read(r.fd, buffer, sizeof buffer);
-                if (n > 0) {
-                    r.buffer.append(buffer, std::size_t(n));
-                    parse(r);
-                    continue;
-                }
-                if (n < 0 && errno == EINTR) continue;
-                int status = 0;
-                waitpid(r.pid, &status, 0);
-                std::string reason;
-                if (WIFSIGNALED(status))
-                    reason = std::string(WTERMSIG(status) == SIGABRT ? "abort" : "crash") + " (signal " +
-                             std::to_string(WTERMSIG(status)) + ", " + strsignal(WTERMSIG(status)) + ")";
-                else if (WEXITSTATUS(status) != 0)
-                    reason = "exit status " + std::to_string(WEXITSTATUS(status));
-                else
-                    reason = "the child ended before the value's result";
-                finish(r, reason);
-                continue;
-            }
-            const auto elapsed = std::chrono::steady_clock::now() - r.since;
-            if (elapsed > std::chrono::seconds(kSecondsPerValue)) {
-                kill(r.pid, SIGKILL);
-                waitpid(r.pid, nullptr, 0);
-                finish(r, "timeout (" + std::to_string(kSecondsPerValue) + " s)");
-            }
-        }
-    }
 
     // The table.
     std::map<std::string, int> counts;
@@ -1049,13 +430,13 @@ TEST_F(TypedValueSweep, EveryNumericAttributeHoldsAtEveryTypedValue) {
         for (std::size_t k = 0; k < job.settings.size(); ++k) {
             const Outcome& o = job.outcomes[k];
             const Setting& v = job.settings[k];
-            const bool failed = o.result == "FAIL" || o.result.empty();
-            const bool elsewhere = failed && openCase(v.title, v.label, seen);
-            const std::string result = !failed ? o.result : elsewhere ? "FAIL (open)" : "FAIL";
-            ++counts[result];
-            table << v.title << "\t" << v.label << "\t" << v.text() << "\t" << result << "\t" << o.detail
-                  << "\n";
-            if (failed && !elsewhere)
+            const Verdict verdict = verdictOf(o, v, seen);
+            ++counts[verdict.result];
+            char cpu[24];
+            std::snprintf(cpu, sizeof cpu, "%.2f", o.cpuSeconds);
+            table << v.title << "\t" << v.label << "\t" << v.text() << "\t" << verdict.result << "\t" << cpu
+                  << "\t" << o.detail << "\n";
+            if (verdict.fails)
                 failures.push_back(v.title + " = " + v.text() + " (" + v.label + "): " + o.detail);
         }
     std::ostringstream summary;
@@ -1068,10 +449,48 @@ TEST_F(TypedValueSweep, EveryNumericAttributeHoldsAtEveryTypedValue) {
     for (std::size_t i = 0; i < seen.size(); ++i)
         if (!seen[i])
             summary << "\nholds now, its entry can go: " << kOpenCases[i].attribute << " "
-                    << kOpenCases[i].label;
-    std::ofstream("typed_value_sweep.txt") << "attribute\tvalue\ttyped\toutcome\tdetail\n"
+                    << kOpenCases[i].label << " (" << kOpenCases[i].reason << ")";
+    std::ofstream("typed_value_sweep.txt") << "attribute\tvalue\ttyped\toutcome\tprocessor s\tdetail\n"
                                            << table.str() << "\n"
                                            << summary.str() << "\n";
     std::printf("%s\n%s\n", table.str().c_str(), summary.str().c_str());
     for (const std::string& f : failures) ADD_FAILURE() << f;
+}
+
+// The sweep's own verdict on real faults in a scene, each through the child's pulls as a swept value goes:
+// a command's message that an exception left it, a mesh of the scene with a NaN point, and a combination
+// whose warning did not come each fail the sweep; the same scene with nothing wrong passes.
+TEST_F(TypedValueSweep, ItsVerdictFailsOnAnEscapedExceptionANonFinitePointAndAMissingWarning) {
+    Attribute density;
+    density.name = "masterDensity";
+    const Assignment sparse{"furShape", density, Value{"", "100", false}};
+    const Subject fur{"ymMavoFurNode", Scene::Fur, "furShape", false};
+    const Subject braid{"ymBraidCore", Scene::Braid, "braidShape", false};
+    struct Case {
+        Subject subject;
+        Setting setting;
+        bool fails;
+        const char* says;  // what the failure's detail holds
+    };
+    const std::vector<Case> cases = {
+        {fur,
+         {"verdict", "escaped", {sparse}, {"warning \"ymMavoExport: an exception left the command.\""}, ""},
+         true,
+         "an exception left the command"},
+        {braid, {"verdict", "NaN point", {}, {"NAN MESH"}, ""}, true, "non-finite point"},
+        {fur, {"verdict", "no warning", {sparse}, {}, "No strands grown"}, true, "did not come"},
+        {fur, {"verdict", "sound", {sparse}, {}, ""}, false, ""},
+    };
+    std::vector<Job> jobs;
+    for (const Case& c : cases) jobs.push_back(Job{c.subject, {c.setting}, {}});
+    runJobs(jobs, cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].setting.label);
+        std::vector<bool> seen(kOpenCases.size(), false);
+        const Outcome& o = jobs[i].outcomes[0];
+        EXPECT_EQ(verdictOf(o, jobs[i].settings[0], seen).fails, cases[i].fails)
+            << o.result << ": " << o.detail;
+        EXPECT_NE(o.detail.find(cases[i].says), std::string::npos) << o.detail;
+        EXPECT_GE(o.cpuSeconds, 0.0) << "the child says what the case cost";
+    }
 }

@@ -323,6 +323,7 @@ public:
     void exportBoundingHull(MDataBlock& block, unsigned braid, const MObject& core);
     void exportBraidStrandCurve(MDataBlock& block, unsigned braid, unsigned strand);
     void exportBraidMesh(MDataBlock& block, unsigned braid);
+    void exportAllBraidMeshes(MDataBlock& block);
     void exportBraidFlyAwayGuides(MDataBlock& block, unsigned braid, const MObject& core);
     void exportBraidBakedDebris(MDataBlock& block, unsigned braid, unsigned element, const MObject& self);
 };
@@ -993,6 +994,28 @@ void MayaBraidCoreNode::Internals::exportBraidStrandCurve(MDataBlock& block, uns
     MDataHandle element = curves.outputValue();
     element.set(data);
     element.setClean();
+}
+
+// The mesh array pulled whole (a getAttr of the array, a count of its elements) answers every braid's
+// mesh: left clean with no elements, each element read after it would hold no data, not its mesh.
+void MayaBraidCoreNode::Internals::exportAllBraidMeshes(MDataBlock& block) {
+    MStatus status;
+    MArrayDataHandle array = block.outputArrayValue(s_outBraidMeshes, &status);
+    if (!status) {
+        TRELIX_REPORT(status, "MDataBlock::outputArrayValue");
+        return;
+    }
+    MArrayDataBuilder builder = array.builder(&status);
+    if (!status) {
+        TRELIX_REPORT(status, "MArrayDataHandle::builder");
+        return;
+    }
+    for (unsigned b = 0; b < slotCount(); ++b) builder.addElement(b);
+    if (!(status = array.set(builder))) {
+        TRELIX_REPORT(status, "MArrayDataHandle::set");
+        return;
+    }
+    for (unsigned b = 0; b < slotCount(); ++b) exportBraidMesh(block, b);
 }
 
 void MayaBraidCoreNode::Internals::exportBraidMesh(MDataBlock& block, unsigned b) {
@@ -1715,12 +1738,17 @@ MStatus MayaBraidCoreNode::compute(const MPlug& plug, MDataBlock& block) {
         boundingHull = attribute == s_outBoundingHulls;
         hullSegments = attribute == s_outBoundingHullsNumSegments;
     }
+    const bool allBraidMeshes = plug == s_outBraidMeshes && !plug.isElement();
     const bool upToDate = plug == s_outUpToDate;
-    if (upToDate || strandCurve || braidMesh || bakedDebris || flyAwayGuide || boundingHull) {
+    if (upToDate || strandCurve || braidMesh || allBraidMeshes || bakedDebris || flyAwayGuide || boundingHull) {
         in.updateScalpGeometry(block);
         in.updateInputBraids(block);
         in.updateLockTopology(block, thisMObject());
-        if (braidMesh) {
+        if (allBraidMeshes) {
+            in.updateOutputStrands(thisMObject());
+            in.exportAllBraidMeshes(block);
+            block.setClean(plug);
+        } else if (braidMesh) {
             in.updateOutputStrands(thisMObject());
             in.exportBraidMesh(block, element);
         } else if (strandCurve) {

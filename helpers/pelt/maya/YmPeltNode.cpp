@@ -422,8 +422,10 @@ void ymPeltNode::computeMeshR0(MDataBlock& block) {
 MStatus ymPeltNode::computeCards(MDataBlock& block) {
     const double meshSize = block.inputValue(m_inMeshSize).asDouble();
     const float uvSize = float(block.inputValue(m_inUVSize).asDouble());
-    const double half = 0.5 * (meshSize <= 0 ? 0.5 : meshSize);
-    const float uvHalf = 0.5f * (uvSize <= 0 ? 0.02f : uvSize);
+    // A size that is not a positive finite number (NaN among them, which every comparison lets by) takes
+    // the default, as zero and below do: it would make every card's corners NaN.
+    const double half = 0.5 * (meshSize > 0 && std::isfinite(meshSize) ? meshSize : 0.5);
+    const float uvHalf = 0.5f * (uvSize > 0 && std::isfinite(uvSize) ? uvSize : 0.02f);
     MPointArray pts;
     MIntArray counts, connects;
     MFloatArray us, vs;

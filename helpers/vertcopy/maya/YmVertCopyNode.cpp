@@ -19,6 +19,7 @@
 #include <orvo/Yhmat3.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -135,8 +136,11 @@ MIntArray intsOf(MDataHandle h) {
     return MFnIntArrayData(d).array();
 }
 
+// A vertex's weight between the two scales by its map entry. One that is not finite (a NaN scale or map
+// entry, or scales whose difference overflows) counts as no weight: it would make the vertex NaN.
 double weight(double w0, double w1, const MDoubleArray& map, int k) {
-    return unsigned(k) < map.length() ? w0 + (w1 - w0) * map[unsigned(k)] : w1;
+    const double w = unsigned(k) < map.length() ? w0 + (w1 - w0) * map[unsigned(k)] : w1;
+    return std::isfinite(w) ? w : 0.0;
 }
 
 }  // namespace

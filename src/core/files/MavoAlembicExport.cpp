@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -185,7 +186,7 @@ void writeCurves(AG::OCurves& curves, const GroomCurves& g, std::size_t first, s
 void exportAll(const YMavoFur* const* furs, std::uint64_t numFurs, const char* const* names,
                const float* exportRatios, const float* guideRatios, const char* fileName, std::uint32_t flags,
                const char* clumpAttributeName, const ExtraGuides* extraGuides, std::uint64_t* numExported,
-               const ClumpStrands* clumps) {
+               const ClumpStrands* clumps, std::string& exporting) {
     std::vector<FurExtraGuides> assigned;
     if (extraGuides) AssignExtraGuidesToFurNodes(assigned, *extraGuides, furs, numFurs);
 
@@ -196,6 +197,8 @@ void exportAll(const YMavoFur* const* furs, std::uint64_t numFurs, const char* c
     for (std::uint64_t i = 0; i < numFurs; ++i) {
         if (!furs || !furs[i]) continue;
         const YMavoFur& fur = *furs[i];
+        const std::string name = names && names[i] ? std::string(names[i]) : "furNode_" + std::to_string(i);
+        exporting = name;
         GroomCurves g;
         g.numVertices = fur.numVerticesPerStrand();
         // Clump curves take neither the export ratio nor the enabled-strands filter.
@@ -207,7 +210,6 @@ void exportAll(const YMavoFur* const* furs, std::uint64_t numFurs, const char* c
         if ((flags & kForUnrealEngine) && (flags & kTagGuideCurves) && !extraGuides)
             tagClumpGuides(g, fur, *clumps, clumpAttributeName, guideRatios ? &guideRatios[i] : nullptr);
 
-        const std::string name = names && names[i] ? std::string(names[i]) : "furNode_" + std::to_string(i);
         const std::int32_t groupId = (flags & kOverrideGroupId) ? std::int32_t(flags >> 16) : std::int32_t(i);
         if (flags & kPackCurves) {
             AG::OCurves curves(transform, name);
@@ -252,17 +254,27 @@ bool ExportFurNodes(const YMavoFur* const* furs, std::uint64_t numFurs, const ch
         yMavoMsg << yMavoError << "MavoAlembicIO::ExportFurNodes() - no file name" << std::endl;
         return false;
     }
-    try {
-        exportAll(furs, numFurs, names, exportRatios, guideRatios, fileName, flags, clumpAttributeName,
-                  extraGuides, numExported, clumps);
-        if (!ArchiveWasClosed(fileName)) throw std::runtime_error(kArchiveNotClosed);
-    } catch (const std::exception& e) {
-        // The archive was released while the error passed; a half-written one must not stay.
+    // The archive was released while the error passed; a half-written one must not stay.
+    const auto refuse = [&](const std::string& why) {
         std::remove(fileName);
         if (numExported) std::fill(numExported, numExported + numFurs, 0);
-        yMavoMsg << yMavoError << "MavoAlembicIO::ExportFurNodes() - " << fileName << ": " << e.what()
+        yMavoMsg << yMavoError << "MavoAlembicIO::ExportFurNodes() - " << fileName << ": " << why
                  << std::endl;
         return false;
+    };
+    std::string exporting;
+    try {
+        exportAll(furs, numFurs, names, exportRatios, guideRatios, fileName, flags, clumpAttributeName,
+                  extraGuides, numExported, clumps, exporting);
+        if (!ArchiveWasClosed(fileName)) throw std::runtime_error(kArchiveNotClosed);
+    } catch (const std::bad_alloc&) {
+        // A fur whose strands the process holds may still need more than it can take for their copies
+        // in the archive's samples: said as the memory it is, naming the fur.
+        return refuse(
+            (exporting.empty() ? std::string("the archive") : "the curves of fur node '" + exporting + "'") +
+            " need more memory than the process can take; nothing is written.");
+    } catch (const std::exception& e) {
+        return refuse(e.what());
     }
     return true;
 }

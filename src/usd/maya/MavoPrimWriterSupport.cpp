@@ -44,6 +44,10 @@ void ReportBraidError(const MFnDependencyNode& node, const std::string& message)
     MGlobal::displayError(reportText(node, message, "ymTrelixUsd ("));
 }
 
+void ReportBraidWarning(const MFnDependencyNode& node, const std::string& message) {
+    MGlobal::displayWarning(reportText(node, message, "ymTrelixUsd ("));
+}
+
 template <typename T>
 bool GetPlugValue(T& value, const MFnDependencyNode& node, const char* plugName) {
     MStatus status;

@@ -29,6 +29,7 @@ void ReportError(const MFnDependencyNode& node, const std::string& message);
 void ReportWarning(const MFnDependencyNode& node, const std::string& message);
 // The same report from braid code: "ymTrelixUsd (<node>): <message>" through Maya's error display.
 void ReportBraidError(const MFnDependencyNode& node, const std::string& message);
+void ReportBraidWarning(const MFnDependencyNode& node, const std::string& message);
 
 // The named plug's value; false (and the destination unchanged) when there is no such plug or the
 // read fails.

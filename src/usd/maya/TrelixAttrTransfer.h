@@ -34,9 +34,12 @@ struct BraidScalarRow {
 extern const BraidScalarRow kBraidScalarTable[];
 extern const std::size_t kBraidScalarCount;
 
-// "ymTrelixUsd (<node>): <message>" through Maya's error display.
+// "ymTrelixUsd (<node>): <message>" through Maya's error and warning displays.
 inline void ReportError(const MFnDependencyNode& node, const std::string& message) {
     MavoUsd::ReportBraidError(node, message);
+}
+inline void ReportWarning(const MFnDependencyNode& node, const std::string& message) {
+    MavoUsd::ReportBraidWarning(node, message);
 }
 
 // Copies the networked plug `name` (read as T: double or int) to the schema attribute that `create`

@@ -117,6 +117,18 @@ void WriteStaticDeformerData(UsdGeomBasisCurves& curves, const MFnDependencyNode
         ReportError(node, std::string(kDeformer) + "could not get bind pose.");
         return;
     }
+    // A guide input holding no curve gives a guide of no vertices: it adds no points, and a curve the
+    // renderer would draw has a vertex at least, so it is left out of the prim, named.
+    VtArray<int> drawn;
+    for (std::size_t k = 0; k < counts.size(); ++k) {
+        if (counts[k] > 0) {
+            drawn.push_back(counts[k]);
+            continue;
+        }
+        ReportWarning(node, std::string(kDeformer) + "guide " + std::to_string(k) +
+                                " has no vertices and is left out of the export.");
+    }
+    counts = drawn;
     if (!curves.CreateTypeAttr(VtValue(), false).Set(UsdGeomTokens->linear, UsdTimeCode::Default()))
         reportDeformerWrite(node, "type");
     if (!curves.CreateCurveVertexCountsAttr(VtValue(), false).Set(counts, UsdTimeCode::Default()))

@@ -32,6 +32,7 @@
 #include <limits>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "YGLMavoMatrixScope.h"
 #include "YMavoMsg.h"
@@ -80,6 +81,7 @@ struct YmMavoBraidNode::Internals {
     MObject curve;
     MBoundingBox box;
     bool refused = false;
+    std::string unusable;  // the first value read that no float holds, named; empty when all are finite
     unsigned evaluations = 0;
 };
 
@@ -314,9 +316,11 @@ YsplineAttr::interpType keyType(int mayaInterp) {
 
 namespace {
 
-void evaluateSqueeze(const MObject& node, const MObject& attr, YsplineAttr::Keys& keys, int& count) {
+void evaluateSqueeze(const MObject& node, const MObject& attr, YsplineAttr::Keys& keys, int& count,
+                     bool& finite) {
     keys.clear();
     count = 0;
+    finite = true;
     MStatus status;
     MRampAttribute ramp(node, attr, &status);
     if (!status) return;
@@ -339,8 +343,16 @@ void evaluateSqueeze(const MObject& node, const MObject& attr, YsplineAttr::Keys
         keys[1.0f] = {0.54f, YsplineAttr::Spline};
         return;
     }
-    for (unsigned i = 0; i < positions.length() && i < values.length() && i < interps.length(); ++i)
+    // A key whose position or value is not finite is kept out of the keys and `finite` says so (the braid
+    // is then refused, naming it): as a map key a NaN position is ordered against nothing, and as a value
+    // it makes the braid's points NaN.
+    for (unsigned i = 0; i < positions.length() && i < values.length() && i < interps.length(); ++i) {
+        if (!std::isfinite(positions[i]) || !std::isfinite(values[i])) {
+            finite = false;
+            continue;
+        }
         keys[positions[i]] = {values[i], keyType(interps[i])};
+    }
 }
 
 }  // namespace
@@ -404,7 +416,9 @@ static bool getAttributes(YmMavoBraidNode& node, YmMavoBraidNode::Internals& m, 
         if (std::isfinite(m.strandAngle) && m.strandAngle != angle)
             MPlug(node.thisMObject(), YmMavoBraidNode::ia_StrandAngle).setValue(double(m.strandAngle));
     }
-    evaluateSqueeze(node.thisMObject(), YmMavoBraidNode::ia_Squeeze, m.squeeze, m.squeezeEntries);
+    bool squeezeFinite = true;
+    evaluateSqueeze(node.thisMObject(), YmMavoBraidNode::ia_Squeeze, m.squeeze, m.squeezeEntries,
+                    squeezeFinite);
 
     m.braid.setBraidParams(m.curveLength * m.braidPortion, m.braidSize, m.stretch, m.stretchRevs);
     m.braid.setStrandParams(3, m.strandSize, m.strandAngle, m.flatness, m.tailScale, m.frequencyBlend, m.flip);
@@ -413,6 +427,27 @@ static bool getAttributes(YmMavoBraidNode& node, YmMavoBraidNode::Internals& m, 
     m.hull.halfWidth = float(0.5 * m.strandSize * std::sin((90.0 - m.strandAngle) * kPi / 180.0) *
                              ((0.5 * m.braidSize) / 1.5773502691896257));
     m.hull.halfHeight = m.hull.halfWidth * m.flatness;
+    // A value no float holds (NaN, or a double past the float range, which the attributes take) would give
+    // every point of the braid, its paths and its hull as NaN: the braid is refused instead, naming it.
+    m.unusable.clear();
+    const std::pair<const char*, float> read[] = {{"braidPortion", m.braidPortion},
+                                                  {"braidSize", m.braidSize},
+                                                  {"strandSize", m.strandSize},
+                                                  {"strandAngle", m.strandAngle},
+                                                  {"strandFlatten", m.flatness},
+                                                  {"tailScale", m.tailScale},
+                                                  {"increaseFrequency", m.frequencyBlend},
+                                                  {"upVectorX", m.up[0]},
+                                                  {"upVectorY", m.up[1]},
+                                                  {"upVectorZ", m.up[2]},
+                                                  {"the hull's half width", m.hull.halfWidth}};
+    for (const auto& [name, value] : read)
+        if (!std::isfinite(value)) {
+            m.unusable = std::string(name) + " is not a finite number within single precision";
+            break;
+        }
+    if (m.unusable.empty() && !squeezeFinite)
+        m.unusable = "a squeeze key's position or value is not a finite number within single precision";
     return true;
 }
 
@@ -536,10 +571,11 @@ MStatus YmMavoBraidNode::compute(const MPlug& plug, MDataBlock& block) {
     if (plug == ca_Braid) {
         if (getAttributes(*this, s, block)) {
             ++s.evaluations;
-            s.refused = !s.braid.compute();
+            s.refused = !s.unusable.empty() || !s.braid.compute();
             if (s.refused)
-                yMavoMsg << yMavoWarn << "YmMavoBraidNode::compute() - " << MFnDependencyNode(thisMObject()).name().asChar()
-                         << ": no braid, " << s.braid.error() << std::endl;
+                yMavoMsg << yMavoWarn << "YmMavoBraidNode::compute() - "
+                         << MFnDependencyNode(thisMObject()).name().asChar() << ": no braid, "
+                         << (s.unusable.empty() ? s.braid.error() : s.unusable) << std::endl;
         }
         block.outputValue(ca_Braid).set(true);
         block.setClean(plug);
@@ -588,8 +624,12 @@ MStatus YmMavoBraidNode::compute(const MPlug& plug, MDataBlock& block) {
         s.hull.height = float(block.inputValue(ia_HullHeight).asDouble());
         (void)block.inputValue(ia_ShowHull).asBool();
         MObject data = MFnMeshData().create();
-        std::string why;
-        if (usable && !buildHull(s.braid, s.hull, data, status, why)) {
+        // The hull's scales multiply every point: one no float holds makes them all NaN.
+        std::string why =
+            !std::isfinite(s.hull.width)    ? "hullWidth is not a finite number within single precision"
+            : !std::isfinite(s.hull.height) ? "hullHeight is not a finite number within single precision"
+                                            : "";
+        if (usable && (!why.empty() || !buildHull(s.braid, s.hull, data, status, why))) {
             data = MFnMeshData().create();
             yMavoMsg << yMavoWarn << "YmMavoBraidNode::compute() - " << MFnDependencyNode(thisMObject()).name().asChar()
                      << ": no hull, " << why << std::endl;
