@@ -154,12 +154,12 @@ public:
             Fault(t, a.GetName().GetString() + " element " + std::to_string(at) + " is not finite");
     }
 
-    // Counts that are not negative and sum to `want` (the points or the face indices).
+    // Counts of at least `least` that sum to `want` (the points or the face indices).
     bool CheckCounts(const VtArray<int>& counts, std::size_t want, const char* what, const char* of,
-                     UsdTimeCode t) {
+                     UsdTimeCode t, int least = 0) {
         std::uint64_t sum = 0;
         for (std::size_t c = 0; c < counts.size(); ++c) {
-            if (counts[c] < 0) {
+            if (counts[c] < least) {
                 Fault(t,
                       std::string(what) + " " + std::to_string(c) + " counts " + std::to_string(counts[c]));
                 return false;
@@ -273,7 +273,10 @@ public:
             }
             CheckFinite(curves.GetPointsAttr(), t);
             CheckFinite(curves.GetWidthsAttr(), t);
-            if (!CheckCounts(counts, points.size(), "curve vertex", "points", t)) continue;
+            // A curve a renderer draws holds a vertex at least; an empty prim (a path of no extent) holds
+            // no points and may count a curve of none.
+            if (!CheckCounts(counts, points.size(), "curve vertex", "points", t, points.empty() ? 0 : 1))
+                continue;
             Sizes sizes;
             sizes.known = true;
             sizes.uniform = counts.size();

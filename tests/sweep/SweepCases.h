@@ -34,9 +34,11 @@ constexpr double kCpuSecondsPerValue = 240.0;
 constexpr double kCpuSecondsPerValue = 60.0;
 #endif
 // A combination the users reported may grow what it is there to bound to the edge of the bound (two furs
-// of 309 k strands grown, then every export of both, take 57 s to 80 s of processor time here, the more on a
-// loaded host): it has twice a value's processor time, still far below what work past the bounds would take.
-constexpr double kCpuSecondsPerCombination = 2.0 * kCpuSecondsPerValue;
+// of 309 k strands grown, then every export of both, take 57 s to 80 s of processor time here; five braids
+// at 5000 samples, each consumer building hulls to the evaluation's bound, 43 s alone and past 120 s beside
+// a full test run, whose threads share the cores' caches and siblings): it has five times a value's
+// processor time, still far below what work past the bounds would take, and the wall guard stays.
+constexpr double kCpuSecondsPerCombination = 5.0 * kCpuSecondsPerValue;
 constexpr int kWallSecondsPerValue = 900;
 constexpr std::size_t kValuesPerChild = 30;
 

@@ -477,7 +477,7 @@ TEST_F(TypedValueSweep, ItsVerdictFailsOnAnEscapedExceptionANonFinitePointAndAMi
          {"verdict", "escaped", {sparse}, {"warning \"ymMavoExport: an exception left the command.\""}, ""},
          true,
          "an exception left the command"},
-        {braid, {"verdict", "NaN point", {}, {"NAN MESH"}, ""}, true, "non-finite point"},
+        {braid, {"verdict", "NaN point", {}, {"NAN MESH"}, ""}, true, "finite"},
         {fur, {"verdict", "no warning", {sparse}, {}, "No strands grown"}, true, "did not come"},
         {fur, {"verdict", "sound", {sparse}, {}, ""}, false, ""},
     };

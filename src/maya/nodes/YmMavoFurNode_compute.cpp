@@ -5,6 +5,7 @@
 #include <maya/MFnDependencyNode.h>
 #include <maya/MTime.h>
 
+#include <cmath>
 #include <string>
 
 #include "YEnvVars.h"
@@ -293,10 +294,22 @@ void YmMavoFurNode::handOverGroomSettings(MDataBlock& block) {
     } else {
         mFur.numVerticesPerStrand(static_cast<std::size_t>(cvs));
     }
-    mFur.width(static_cast<float>(block.inputValue(ia_width).asDouble()));
-    mFur.widthResizingScale(block.inputValue(ia_widthResizingScale).asFloat());
-    mFur.tipScale(static_cast<float>(block.inputValue(ia_tipScale).asDouble()));
-    mFur.tipScaleOffset(static_cast<float>(block.inputValue(ia_tipScaleOffset).asDouble()));
+    // A width or tip scale that no float holds as a number (NaN, or past the float range) would give every
+    // drawn, exported and rendered width as NaN or infinite: the fur keeps the value it has, said by name.
+    const auto finiteOr = [&](const char* attribute, double value, float kept) {
+        const float f = static_cast<float>(value);
+        if (std::isfinite(f)) return f;
+        yMavoMsg << yMavoWarn << "YmMavoFurNode [" << name().asChar() << "]: " << attribute << " " << value
+                 << " is not a finite number within single precision; the fur keeps " << kept << "."
+                 << std::endl;
+        return kept;
+    };
+    mFur.width(finiteOr("width", block.inputValue(ia_width).asDouble(), mFur.width()));
+    mFur.widthResizingScale(finiteOr("widthResizingScale", block.inputValue(ia_widthResizingScale).asFloat(),
+                                     mFur.widthResizingScale()));
+    mFur.tipScale(finiteOr("tipScale", block.inputValue(ia_tipScale).asDouble(), mFur.tipScale()));
+    mFur.tipScaleOffset(
+        finiteOr("tipScaleOffset", block.inputValue(ia_tipScaleOffset).asDouble(), mFur.tipScaleOffset()));
     if (mPhaseIsGroom) {
         mFur.updateRootExtensions(mRootExtensionLength, mRootExtensionMinSurfaceAngle,
                                   static_cast<unsigned long>(mRootExtensionNumSegments));
