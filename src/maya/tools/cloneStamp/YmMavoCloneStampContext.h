@@ -130,7 +130,8 @@ public:
     MStatus updateClone();
     void updateBrushParameters();
     static void updateMayaWidgets();
-    bool hasTarget() const { return !m_furNodeObject.isNull(); }
+    // A fur node deleted (a new scene, an undone create) leaves its object set: the handle says it is gone.
+    bool hasTarget() const { return !m_furNodeObject.isNull() && m_furNodeHandle.isValid(); }
     /// Empties the stored strands and the stroke state without writing anything back.
     MStatus clearStoredStrandData();
     /// The undo queue undid (or redid) a stamp command; its poses are on the groom.
