@@ -1,6 +1,6 @@
 // Stored clump arrays from outside: 4 bytes each of index, vector and clump-id counts, vertex count and
-// strand count, then the indices. An accepted set always has one id and exactly one shape per index and
-// every index inside the groom.
+// strand count, then the indices. An accepted set always has one id and exactly one shape per index, and
+// the records kept are exactly those whose index names a strand of the groom.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -34,10 +34,11 @@ bool readsIn(const std::uint8_t* data, std::size_t size) {
     std::vector<int> indices(counts.indices);
     if (!indices.empty()) std::memcpy(indices.data(), data + 20, indices.size() * 4);
     std::string message;
-    if (yClumpStoredDataFits(counts, indices.data(), vertexCount, strandCount, message)) {
+    if (yClumpStoredDataFits(counts, vertexCount, message)) {
         check(message.empty());
         check(counts.clumpIds == counts.indices && counts.vectors == counts.indices * vertexCount);
-        for (int i : indices) check(i >= 0 && std::uint64_t(i) < strandCount);
+        for (int i : indices)
+            check(yClumpStoredIndexFits(i, strandCount) == (i >= 0 && std::uint64_t(i) < strandCount));
     } else {
         check(!message.empty());
     }
