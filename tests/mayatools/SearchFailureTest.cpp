@@ -125,7 +125,9 @@ TEST_F(SearchFailureTest, EachToolSaysTheSearchFailedAndLeavesTheGroomTheSelecti
             if (std::string(t.tool) != "Bug Tool") {
                 EXPECT_EQ(mayasim::undoQueueLength(), before.steps + 1);
             }
-            if (mayasim::undoQueueLength() > before.steps) ASSERT_TRUE(mayasim::undo());
+            if (mayasim::undoQueueLength() > before.steps) {
+                ASSERT_TRUE(mayasim::undo());
+            }
             EXPECT_EQ(groomHash(), before.groom);
             ASSERT_TRUE(MGlobal::setActiveSelectionList([this] {
                 MSelectionList fur;

@@ -38,6 +38,8 @@
 #include <string>
 #include <vector>
 
+#include "SweepPipe.h"
+
 #include "StudioSupport.h"
 
 namespace {
@@ -87,10 +89,7 @@ std::vector<std::pair<std::string, std::string>> flagValues(MSyntax::MArgType t)
 
 // ---- In a child: the session, the scene and the command. ----
 
-[[noreturn]] void childExit(int code) {
-    std::fflush(stdout);
-    std::_Exit(code);
-}
+using sweep::childExit;
 
 // One line to the parent; a tab or a line break inside `detail` becomes a space.
 void writeLine(int fd, std::string line, std::string detail = std::string()) {
@@ -98,16 +97,7 @@ void writeLine(int fd, std::string line, std::string detail = std::string()) {
         if (c == '\n' || c == '\t') c = ' ';
     for (char& c : line)
         if (c == '\n') c = ' ';
-    line += (detail.empty() ? "" : "\t" + detail) + "\n";
-    std::size_t done = 0;
-    while (done < line.size()) {
-        const ssize_t n = ::write(fd, line.data() + done, line.size() - done);
-        if (n <= 0) {
-            if (n < 0 && errno == EINTR) continue;
-            childExit(3);
-        }
-        done += std::size_t(n);
-    }
+    sweep::writeLine(fd, line + (detail.empty() ? "" : "\t" + detail));
 }
 
 std::string messagesOf(mayasim::MessageKind kind) {

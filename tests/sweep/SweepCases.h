@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "SweepPipe.h"
+
 #if defined(__SANITIZE_ADDRESS__)
 #define SWEEP_UNDER_ASAN 1
 #elif defined(__has_feature)
@@ -193,12 +195,6 @@ inline Verdict verdictOf(const Outcome& o, const Setting& s, std::vector<bool>& 
 inline bool namesRefused(const std::string& errors, const std::string& attribute, const std::string& typed) {
     return errors.find(attribute) != std::string::npos ||
            (!typed.empty() && errors.find(typed) != std::string::npos);
-}
-
-// A child's end: what it wrote flushed, no destructors of the session run.
-[[noreturn]] inline void childExit(int code) {
-    std::fflush(stdout);
-    std::_Exit(code);
 }
 
 // In a child: the subjects and their attributes written to `fd`, or the values of one job from `first` on.

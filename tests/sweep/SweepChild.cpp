@@ -48,19 +48,6 @@ using studio::mel;
 using studio::nodeNamed;
 using studio::shapePath;
 
-void writeLine(int fd, const std::string& line) {
-    const std::string text = line + "\n";
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n <= 0) {
-            if (n < 0 && errno == EINTR) continue;
-            childExit(3);
-        }
-        done += std::size_t(n);
-    }
-}
-
 }  // namespace
 
 std::string oneLine(std::string text) {

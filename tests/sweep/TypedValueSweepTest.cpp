@@ -398,7 +398,7 @@ TEST_F(TypedValueSweep, EveryNumericAttributeHoldsAtEveryTypedValue) {
                     jobs.push_back(Job{subject, {}, {}});
                 for (const Value& v : valuesOf(a))
                     jobs.back().settings.push_back(
-                        {subject.type + "." + a.name, v.label, {{subject.node, a, v}}});
+                        {subject.type + "." + a.name, v.label, {{subject.node, a, v}}, {}, ""});
             }
         }
     }
