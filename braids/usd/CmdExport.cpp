@@ -355,7 +355,8 @@ int CmdExport(std::vector<UsdPrim>* outPrims, const UsdPrim& braidCurvesPrim, co
             for (const UsdPrim& p : made)
                 outputs.push_back({p.GetPath(), p.IsA<UsdGeomPointInstancer>()
                                                     ? MavoUsdCmdFrame::DebrisInstancerProperty
-                                                    : OutputProperty});
+                                                    : OutputProperty,
+                                   TfToken()});
             // A re-export without debris takes the instancer an earlier export wrote.
             if (!cmd.writtenPath().IsEmpty())
                 MavoUsdCmdFrame::AddDebrisInstancerOutput(outputs, cmd.writtenPath());

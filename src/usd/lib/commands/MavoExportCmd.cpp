@@ -255,7 +255,8 @@ int Export(std::vector<UsdPrim>* outPrims, const UsdPrim& furNodePrim, const Exp
             for (const UsdPrim& p : made)
                 outputs.push_back({p.GetPath(), p.IsA<UsdGeomBasisCurves>()
                                                     ? CurvesProperty
-                                                    : MavoUsdCmdFrame::DebrisInstancerProperty});
+                                                    : MavoUsdCmdFrame::DebrisInstancerProperty,
+                                   TfToken()});
             // A re-export without debris takes the instancer an earlier export wrote.
             if (!made.empty()) MavoUsdCmdFrame::AddDebrisInstancerOutput(outputs, made.front().GetPath());
             return result;
