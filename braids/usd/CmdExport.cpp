@@ -353,9 +353,9 @@ int CmdExport(std::vector<UsdPrim>* outPrims, const UsdPrim& braidCurvesPrim, co
         MavoUsdCmdFrame::RunThroughStaging(stages, 4, 3, outputs, [&](const UsdStageRefPtr& work) {
             const int code = cmd.execute(work);
             for (const UsdPrim& p : made)
-                outputs.push_back({p.GetPath(), p.IsA<UsdGeomPointInstancer>()
-                                                    ? MavoUsdCmdFrame::DebrisInstancerProperty
-                                                    : OutputProperty,
+                outputs.push_back({p.GetPath(),
+                                   p.IsA<UsdGeomPointInstancer>() ? MavoUsdCmdFrame::DebrisInstancerProperty
+                                                                  : OutputProperty,
                                    TfToken()});
             // A re-export without debris takes the instancer an earlier export wrote.
             if (!cmd.writtenPath().IsEmpty())

@@ -253,10 +253,10 @@ int Export(std::vector<UsdPrim>* outPrims, const UsdPrim& furNodePrim, const Exp
             MavoExportCmd cmd(&made, furNodePrim, params);
             const int result = cmd.execute(work);
             for (const UsdPrim& p : made)
-                outputs.push_back({p.GetPath(), p.IsA<UsdGeomBasisCurves>()
-                                                    ? CurvesProperty
-                                                    : MavoUsdCmdFrame::DebrisInstancerProperty,
-                                   TfToken()});
+                outputs.push_back(
+                    {p.GetPath(),
+                     p.IsA<UsdGeomBasisCurves>() ? CurvesProperty : MavoUsdCmdFrame::DebrisInstancerProperty,
+                     TfToken()});
             // A re-export without debris takes the instancer an earlier export wrote.
             if (!made.empty()) MavoUsdCmdFrame::AddDebrisInstancerOutput(outputs, made.front().GetPath());
             return result;
