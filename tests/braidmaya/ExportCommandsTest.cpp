@@ -199,6 +199,86 @@ TEST_F(ExportCommands, EveryExportThatWouldLeaveABraidOutSaysWhyAndFails) {
     EXPECT_GT(BraidCurves(archive, 1), 0u);
 }
 
+// An input curve the node cannot read leaves its braid out of every export the same way: a curve
+// replaced by one of too few control points, one whose point is past the float range (infinite), a
+// sample array of the curve disconnected. Each command warns naming the node, the braid and why and
+// fails; the fiber export writes the other braid. A curve deleted takes its braid with it (its
+// element goes with the connection): the exports hold the other braid and succeed.
+TEST_F(ExportCommands, AnInputCurveTheNodeCannotReadLeavesItsBraidOutOfEveryExportWhichSaysWhyAndFails) {
+    mavotest::TempDir dir;
+    const std::string archive = dir.file("f.abc");
+    const char* const commands[] = {"ymMavoExportBraidMeshes", "ymMavoExportBraidCurves",
+                                    "ymMavoExportBakedBraidDebris", "ymMavoExportBraidFlyAwayGuides",
+                                    "ymMavoBraidFibersExport"};
+    const struct {
+        const char* edit;
+        const char* why;  // empty: nothing is left out
+    } cases[] = {
+        {"curve -r -d 1 -p 0 0 0 -p 1 0 0 c1", "braid 1: its curve has 2 control points and 2 knots, too few"},
+        {"curve -r -d 3 -p 0 0 0 -p 1 0.4 0 -p 2 1e400 0 -p 3 0.4 0 -p 4 0 0 c1",
+         "braid 1: control point 2 of its curve is not finite; the braid is left out"},
+        {"DISCONNECT", "braid 1: its input inNormalValues[1] is not connected; the braid is left out"},
+        {"delete c1", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edit);
+        session.resetScene();
+        mayasim::flushUndo();
+        core = makeCore("braidShape");
+        node = static_cast<MayaBraidCoreNode*>(MFnDependencyNode(core).userNode());
+        makeCurve("c0");
+        makeCurve("c1", 8, 1.2, 0.4);
+        ASSERT_TRUE(mel("ymMavoConnectCurveToBraid braidShape c0 c1"));
+        ASSERT_TRUE(mel("setAttr c0Shape.NumFibers 40; setAttr c1Shape.NumFibers 40"));
+        Plug(core, "outUpToDate").asBool();
+        ASSERT_GT(strandCount(1), 0u);
+        if (std::string(c.edit) == "DISCONNECT") {
+            MPlugArray sources;
+            Plug(core, "inNormalValues").elementByLogicalIndex(1).connectedTo(sources, true, false);
+            ASSERT_EQ(sources.length(), 1u);
+            ASSERT_TRUE(mel("disconnectAttr " + std::string(sources[0].name().asChar()) +
+                            " braidShape.inNormalValues[1]"));
+        } else {
+            ASSERT_TRUE(mel(c.edit));
+        }
+        for (const std::string command : commands) {
+            SCOPED_TRACE(command);
+            mayasim::clearMessages();
+            const bool fibers = command == "ymMavoBraidFibersExport";
+            std::remove(archive.c_str());
+            const bool done = mel(fibers ? command + " -f \"" + archive + "\" braidShape" : command + " braidShape");
+            if (!*c.why) {
+                EXPECT_TRUE(done);
+                EXPECT_TRUE(warnings().empty()) << warnings()[0];
+                EXPECT_TRUE(errors().empty());
+                if (fibers) {
+                    EXPECT_GT(BraidCurves(archive, 0), 0u);
+                    EXPECT_TRUE(mavotest::readsBackConsistently(mavotest::readBackAlembic(archive),
+                                                                {"/transform/braid0Shape/curve0Shape"}));
+                }
+                continue;
+            }
+            EXPECT_FALSE(done);
+            const std::string start = command + ": braidShape: " + c.why;
+            EXPECT_EQ(warnings().size(), 1u);
+            ASSERT_FALSE(warnings().empty());
+            EXPECT_EQ(warnings()[0].rfind(start, 0), 0u) << warnings()[0];
+            if (!fibers) {
+                EXPECT_EQ(errors(), std::vector<std::string>{command + ": braidShape: 1 braid was left out of the "
+                                                                       "export; nothing is exported."});
+                continue;
+            }
+            EXPECT_EQ(errors(), std::vector<std::string>{"ymMavoBraidFibersExport: '" + archive +
+                                                         "' was written without the fibers of 1 braid of "
+                                                         "braidShape."});
+            EXPECT_GT(BraidCurves(archive, 0), 0u);
+            EXPECT_EQ(BraidCurves(archive, 1), 0u);
+            EXPECT_TRUE(mavotest::readsBackConsistently(mavotest::readBackAlembic(archive),
+                                                        {"/transform/braid0Shape/curve0Shape"}));
+        }
+    }
+}
+
 // The mesh array pulled whole first (a getAttr of the array, a count of its elements, as a reader of every
 // output does) leaves each braid's element holding its mesh: the element read after it and the mesh
 // export have the braid's faces, not an element without data and an export that leaves nothing.

@@ -275,6 +275,9 @@ public:
     /// Per braid, what its last debris bake left out (the reasons, each naming the braid), read by
     /// the exports after they pulled the bake.
     std::vector<std::vector<std::string>> debrisLeftOut;
+    /// Per input element, why its last read failed (naming the braid), empty when it read or is gone:
+    /// the braid's slot is cleared, and the exports say why the braid is not among theirs.
+    std::vector<std::string> unreadInputs;
 
     void note(const char* step) {
         if (trace) trace->push_back(step);
@@ -418,17 +421,23 @@ void MayaBraidCoreNode::Internals::updateInputBraids(MDataBlock& block) {
         for (unsigned i = 0; i < BraidSet::kMaxNumBraids; ++i) {
             if (i < next || i > next) {
                 if (braids->getBraid(i)) clearSlot(i);
+                // An element that is gone took its braid with it: nothing is left out.
+                if (i < unreadInputs.size()) unreadInputs[i].clear();
             } else {
                 SingleBraidData* braid = findOrCreateBraid(i);
                 next = elementIndex(j++);
                 if (!braid) break;
                 const std::uint32_t word = dirty[i];
                 const int oldMode = braid->renderMode;
+                std::string why = "its braid properties, render mode or layout input is not connected";
                 bool ok = s_allBraidAttr.getInputBraidProperties(*braid, block, i);
                 if (ok && (word & kDirtyBraidInput))
-                    ok = s_allBraidAttr.getBraidCurveData(braid->curve, braid->worldMatrix, block, i);
+                    ok = s_allBraidAttr.getBraidCurveData(braid->curve, braid->worldMatrix, block, i, &why);
+                if (unreadInputs.size() <= i) unreadInputs.resize(std::size_t(i) + 1);
+                unreadInputs[i].clear();
                 if (!ok) {
                     clearSlot(i);
+                    unreadInputs[i] = "braid " + std::to_string(i) + ": " + why + "; the braid is left out";
                 } else {
                     const int newMode = braid->renderMode;
                     if (newMode != oldMode && oldMode >= 0 && oldMode < 3 && newMode >= 0 && newMode < 3)
@@ -1935,6 +1944,7 @@ MStatus MayaBraidCoreNode::ResetAllTwistCurveConnections() {
 std::vector<std::string> MayaBraidCoreNode::leftOutOfExport(unsigned braid, bool bakedDebris) const {
     std::vector<std::string> reasons;
     const Internals& in = *m_internals;
+    if (braid < in.unreadInputs.size() && !in.unreadInputs[braid].empty()) reasons.push_back(in.unreadInputs[braid]);
     const SingleBraidData* b = in.braids->getBraid(braid);
     if (!b) return reasons;
     const std::string refusal = in.braids->strandRefusal(braid);

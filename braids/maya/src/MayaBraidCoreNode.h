@@ -152,8 +152,9 @@ public:
     static MStatus ResetAllTwistCurveConnections();
 
     /// Why the node's last evaluation left braid `braid` out of what the exports read, each reason
-    /// naming the braid: its strands (refused by a sample or hull bound, or a curve that gives
-    /// none), and with `bakedDebris` the debris slots its placement or its last bake left out.
+    /// naming the braid: an input the node could not read (a curve that is not finite, a sample
+    /// array that is not connected), its strands (refused by a sample or hull bound, or a curve that
+    /// gives none), and with `bakedDebris` the debris slots its placement or its last bake left out.
     /// Empty when nothing of it was left out or there is no such braid; the exports pull the
     /// outputs first, so the answer holds whether or not the node evaluated before.
     std::vector<std::string> leftOutOfExport(unsigned braid, bool bakedDebris) const;

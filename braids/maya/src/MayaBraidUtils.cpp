@@ -509,18 +509,40 @@ bool ReadDoubleArrayElement(std::vector<double>& out, MDataBlock& block, const M
 
 }  // namespace
 
-bool MayaBraidPropertiesAttr::getBraidCurveData(CurveData& data, double (*matrix)[4], MDataBlock& block, unsigned i) {
+bool MayaBraidPropertiesAttr::getBraidCurveData(CurveData& data, double (*matrix)[4], MDataBlock& block, unsigned i,
+                                                std::string* why) {
+    const auto fail = [&](const std::string& reason) {
+        if (why) *why = reason;
+        return false;
+    };
+    // An element that is gone broke its connection (the inputs are deleted with it).
+    const auto missing = [&](InputArray input) {
+        return fail("its input " + std::string(MFnAttribute(m_attrs->inputs[input]).name().asChar()) + "[" +
+                    std::to_string(i) + "] is not connected");
+    };
     MArrayDataHandle curves = block.inputArrayValue(m_attrs->inputs[kInCurve]);
-    if (!curves.jumpToElement(i)) return false;
+    if (!curves.jumpToElement(i)) return missing(kInCurve);
     MDataHandle element = curves.inputValue();
     if (matrix) {
         const MMatrix& world = element.geometryTransformMatrix();
         for (int r = 0; r < 4; ++r)
-            for (int c = 0; c < 4; ++c) matrix[r][c] = world(r, c);
+            for (int c = 0; c < 4; ++c) {
+                if (!std::isfinite(world(r, c))) return fail("the world matrix of its curve is not finite");
+                matrix[r][c] = world(r, c);
+            }
     }
     MFnNurbsCurve fnCurve(element.asNurbsCurve());
     MPointArray cvs;
     fnCurve.getCVs(cvs, MSpace::kObject);
+    // A point that is no number makes every strand, hull and fiber of the braid NaN.
+    for (unsigned k = 0; k < cvs.length(); ++k)
+        if (!std::isfinite(cvs[k].x) || !std::isfinite(cvs[k].y) || !std::isfinite(cvs[k].z) ||
+            !std::isfinite(cvs[k].w))
+            return fail("control point " + std::to_string(k) + " of its curve is not finite");
+    MDoubleArray knots;
+    fnCurve.getKnots(knots);
+    for (unsigned k = 0; k < knots.length(); ++k)
+        if (!std::isfinite(knots[k])) return fail("knot " + std::to_string(k) + " of its curve is not finite");
     data.cvs.assign(static_cast<std::size_t>(cvs.length()) * 4, 0.0);
     for (unsigned k = 0; k < cvs.length(); ++k) {
         data.cvs[4 * k + 0] = cvs[k].x;
@@ -528,13 +550,11 @@ bool MayaBraidPropertiesAttr::getBraidCurveData(CurveData& data, double (*matrix
         data.cvs[4 * k + 2] = cvs[k].z;
         data.cvs[4 * k + 3] = cvs[k].w;
     }
-    MDoubleArray knots;
-    fnCurve.getKnots(knots);
     data.knots.assign(knots.length(), 0.0);
     for (unsigned k = 0; k < knots.length(); ++k) data.knots[k] = knots[k];
 
     MArrayDataHandle normals = block.inputArrayValue(m_attrs->inputs[kInNormalValues]);
-    if (!normals.jumpToElement(i)) return false;
+    if (!normals.jumpToElement(i)) return missing(kInNormalValues);
     MFnVectorArrayData fnNormals(normals.inputValue().data());
     const MVectorArray values = fnNormals.array();
     data.normalValues.assign(static_cast<std::size_t>(values.length()) * 3, 0.0);
@@ -543,9 +563,13 @@ bool MayaBraidPropertiesAttr::getBraidCurveData(CurveData& data, double (*matrix
         data.normalValues[3 * k + 1] = values[k].y;
         data.normalValues[3 * k + 2] = values[k].z;
     }
-    return ReadDoubleArrayElement(data.normalParams, block, m_attrs->inputs[kInNormalParams], i) &&
-           ReadDoubleArrayElement(data.radiusValues, block, m_attrs->inputs[kInRadiusValues], i) &&
-           ReadDoubleArrayElement(data.radiusParams, block, m_attrs->inputs[kInRadiusParams], i);
+    if (!ReadDoubleArrayElement(data.normalParams, block, m_attrs->inputs[kInNormalParams], i))
+        return missing(kInNormalParams);
+    if (!ReadDoubleArrayElement(data.radiusValues, block, m_attrs->inputs[kInRadiusValues], i))
+        return missing(kInRadiusValues);
+    if (!ReadDoubleArrayElement(data.radiusParams, block, m_attrs->inputs[kInRadiusParams], i))
+        return missing(kInRadiusParams);
+    return true;
 }
 
 unsigned MayaBraidPropertiesAttr::getNextFreePlugIdx(MObject node, unsigned start) const {

@@ -6,6 +6,7 @@
 // carries for its input curves.
 #include <cfloat>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <maya/MApiNamespace.h>
@@ -113,8 +114,11 @@ public:
     bool getInputBraidProperties(orvo::trelix::InputBraidData& data, MDataBlock& block, unsigned i);
     /// Input i's curve (object-space control points and knots), its four sample arrays and, when
     /// `matrix` is not null, the world matrix its data carries. A missing element gives false, with
-    /// the arrays read before it already replaced.
-    bool getBraidCurveData(orvo::trelix::CurveData& data, double (*matrix)[4], MDataBlock& block, unsigned i);
+    /// the arrays read before it already replaced; so does a curve that is no finite curve (a control
+    /// point, a knot or, when read, the world matrix that is not a number or infinite). On false `why`
+    /// (when not null) says which input failed and how.
+    bool getBraidCurveData(orvo::trelix::CurveData& data, double (*matrix)[4], MDataBlock& block, unsigned i,
+                           std::string* why = nullptr);
     /// First logical index after `start` (wrapping) whose `inCurve` element of `node` is unconnected.
     unsigned getNextFreePlugIdx(MObject node, unsigned start) const;
     /// The class of `plug` and, in `index`, the element it belongs to (kNoElement for none).
