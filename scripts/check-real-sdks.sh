@@ -9,7 +9,9 @@
 #     groom exported by that build and one exported by the default build (over the layer) are both
 #     listed by the real `abcls -r` with every strand's curve object, and the real `abcecho` shows
 #     the points' property of each, and the tests' read-back check (tests/support/ReadBackAlembic.cpp),
-#     built against the real Alembic, finds every sample of every curves object consistent;
+#     built against the real Alembic, finds every sample of every transform and curves object
+#     consistent, in that archive and in the packed ones with widths per vertex and with the groom
+#     properties' geometry parameters;
 #  3. that build installs into a prefix whose libYmavoUsd.so finds the real USD through its run
 #     paths; with the installed plug-in and modules and USD's own pxr package (no LD_LIBRARY_PATH),
 #     the real `usdchecker` passes, and `usdcat -o` writes, a groom file, a stage holding a prim of
@@ -178,21 +180,42 @@ check_archive() {
     return 1
   fi
   echo "the real abcls lists the $strands strands' curve objects of the $what build's archive; abcecho shows P"
-  # The tests' read-back check, built against the real Alembic: every curves object at every sample.
-  local read
+  # The tests' read-back check, built against the real Alembic: every transform and curves object
+  # at every sample: "transform", the groom's, and each strand's transform and curves object.
+  read_back_archive "$what" "$file" $((2 * strands + 2))
+}
+# read_back_archive <what> <file> <objects>: the read-back check over the real Alembic finds the
+# archive consistent and reads that many objects in it.
+read_back_archive() {
+  local what=$1 file=$2 objects=$3 read
   if ! read=$("$real_build/bin/mavoReadBackArchive" "$file" 2>"$work/readback.err"); then
     echo "error: the read-back check over the real Alembic finds the $what build's archive ($file) inconsistent:" >&2
     head -20 "$work/readback.err" >&2
     return 1
   fi
-  if [ "${read%% *}" != "$strands" ]; then
-    echo "error: the read-back check over the real Alembic reads ${read%% *} curves objects of $strands in $file" >&2
+  if [ "${read%% *}" != "$objects" ]; then
+    echo "error: the read-back check over the real Alembic reads ${read%% *} objects of $objects in $file" >&2
     return 1
   fi
   echo "the read-back check over the real Alembic finds the $what build's archive consistent ($read objects and samples)"
 }
 check_archive "real-Alembic" "$real_build/bin/mavoExportSampleGroom" "$work/real-alembic.abc" || status=1
 check_archive "default" "$layers_build/bin/mavoExportSampleGroom" "$work/layer.abc" || status=1
+# The packed forms, one curves object under "transform": widths per vertex, and the groom
+# properties' geometry parameters (integers and texture coordinates), read by the real reader.
+for form in packed groom; do
+  for build in real layers; do
+    exporter=$real_build/bin/mavoExportSampleGroom
+    [ "$build" = layers ] && exporter=$layers_build/bin/mavoExportSampleGroom
+    file=$work/$build-$form.abc
+    if [ "$("$exporter" "$file" 5 "$form")" != 5 ]; then
+      echo "error: the $build build's $form export of $file failed" >&2
+      status=1
+    else
+      read_back_archive "$build build's $form" "$file" 2 || status=1
+    fi
+  done
+done
 
 # --- 3. the install against the real USD, read by USD's own tools and Python package ---
 prefix=$work/prefix

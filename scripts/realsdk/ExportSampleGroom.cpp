@@ -1,7 +1,10 @@
-// Writes a sample groom as an Alembic archive through the groom export, one curves object per
-// strand, or, for a path ending in ".mv", as a groom file of the current format: usage
-// `mavoExportSampleGroom <file.abc|file.mv> [strands]` (3 strands by default, at most 1000).
-// Prints the number of strands written; exits 1 when the export fails.
+// Writes a sample groom as an Alembic archive through the groom export, or, for a path ending in
+// ".mv", as a groom file of the current format: usage
+// `mavoExportSampleGroom <file.abc|file.mv> [strands] [packed|groom]` (3 strands by default, at most
+// 1000). The archive holds one curves object per strand, or with "packed" one for the groom with
+// widths per vertex, or with "groom" one with the game engine's groom properties (integer and
+// texture-coordinate geometry parameters). Prints the number of strands written; exits 1 when the
+// export fails.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,12 +17,23 @@
 #include "YMavoSubd.h"
 
 int main(int argc, char** argv) {
-    if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: mavoExportSampleGroom <file.abc> [strands]\n");
+    if (argc < 2 || argc > 4) {
+        std::fprintf(stderr, "usage: mavoExportSampleGroom <file.abc|file.mv> [strands] [packed|groom]\n");
         return 2;
     }
+    std::uint32_t flags = 0;
+    if (argc == 4) {
+        if (std::strcmp(argv[3], "packed") == 0) {
+            flags = MavoAlembicIO::kPackCurves | MavoAlembicIO::kWidthPerVertex;
+        } else if (std::strcmp(argv[3], "groom") == 0) {
+            flags = MavoAlembicIO::kPackCurves | MavoAlembicIO::kForUnrealEngine;
+        } else {
+            std::fprintf(stderr, "mavoExportSampleGroom: the form must be packed or groom\n");
+            return 2;
+        }
+    }
     long strands = 3;
-    if (argc == 3) {
+    if (argc >= 3) {
         char* end = nullptr;
         strands = std::strtol(argv[2], &end, 10);
         if (end == argv[2] || *end != '\0' || strands < 1 || strands > 1000) {
@@ -59,7 +73,7 @@ int main(int argc, char** argv) {
     const YMavoFur* furs[1] = {&fur};
     const char* names[1] = {"sampleGroom"};
     std::uint64_t exported[1] = {0};
-    if (!MavoAlembicIO::ExportFurNodes(furs, 1, names, nullptr, nullptr, argv[1], 0, nullptr, nullptr, exported)) {
+    if (!MavoAlembicIO::ExportFurNodes(furs, 1, names, nullptr, nullptr, argv[1], flags, nullptr, nullptr, exported)) {
         std::fprintf(stderr, "mavoExportSampleGroom: the export of %s failed\n", argv[1]);
         return 1;
     }

@@ -1,7 +1,8 @@
 // Reads a written file back with the read-back check the tests use, over whichever Alembic and USD
-// the build links: an Alembic archive, or with --usd a USD layer. Prints the number of geometry
-// objects (curves objects; curves, mesh, points and instancer prims) and samples checked, then each
-// fault; exits 1 on a fault (a file that does not read among them), 2 on a bad command line.
+// the build links: an Alembic archive, or with --usd a USD layer. Prints the number of objects
+// (transforms and curves objects; curves, mesh, points and instancer prims) and samples checked,
+// then each fault; exits 1 on a fault (a file that does not read among them), 2 on a bad command
+// line.
 #include <cstdio>
 #include <cstring>
 

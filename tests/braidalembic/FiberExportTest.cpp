@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -243,6 +244,146 @@ TEST(ReadBackCheck, EachInconsistencyOfAWrittenArchiveIsAFault) {
     EXPECT_FALSE(missing);
     EXPECT_NE(std::string(missing.message()).find("/d: reported by the export, not in the file"),
               std::string::npos);
+}
+
+// Every object kind the exports write is read back: a transform whose matrix is not finite at a
+// sample, and a curves object's geometry parameters (groom ids, root texture coordinates, strand
+// attributes) whose values do not fit their scope at a sample, are not finite, or, indexed, name a
+// value past theirs, are each one fault naming the object, the sample and the parameter. A parameter
+// of a type the check does not read and an object of another schema (a polygon mesh) are faults
+// rather than passed over. A sound archive, its transform and parameters animated over two samples
+// and its topology changing between them, is none.
+TEST(ReadBackCheck, EachInconsistencyOfAnArchivesTransformsAndGeometryParametersIsAFault) {
+    mavotest::TempDir dir;
+    const std::vector<Imath::V3f> four(4, Imath::V3f(0, 1, 2)), eight(8, Imath::V3f(1, 2, 3));
+    const std::vector<Abc::int32_t> one{4}, two{4, 4};
+    Abc::M44d moved;
+    moved.setTranslation(Imath::V3d(1, 2, 3));
+    Abc::M44d nan = moved;
+    nan[3][1] = std::nan("");
+    // A transform "x" of the given samples over curves "c" of four points in one curve, then eight in
+    // two; `params` adds the curves' parameters.
+    const auto write = [&](const char* name, const std::vector<Abc::M44d>& matrices,
+                           const std::function<void(Abc::OCompoundProperty, Abc::OObject)>& params) {
+        const std::string path = dir.file(name);
+        Abc::OArchive archive(Alembic::AbcCoreOgawa::WriteArchive(), path);
+        AG::OXform x(archive.getTop(), "x");
+        for (const Abc::M44d& m : matrices) {
+            AG::XformSample s;
+            s.setMatrix(m);
+            x.getSchema().set(s);
+        }
+        AG::OCurves curves(x, "c");
+        for (int s = 0; s < 2; ++s) {
+            const std::vector<Imath::V3f>& points = s == 0 ? four : eight;
+            const Abc::P3fArraySample pv(points);
+            const Abc::Int32ArraySample cv(s == 0 ? one : two);
+            curves.getSchema().set(AG::OCurvesSchema::Sample(pv, cv));
+        }
+        if (params) params(curves.getSchema().getArbGeomParams(), x);
+        return path;
+    };
+    // A parameter of `scope` whose sample k holds samples[k].
+    const auto param = [](auto tag, Abc::OCompoundProperty arb, const char* name, AG::GeometryScope scope,
+                          const auto& samples) {
+        using P = decltype(tag);
+        P p(arb, name, false, scope, 1);
+        for (const auto& values : samples)
+            p.set(typename P::Sample(typename P::prop_type::sample_type(values), scope));
+    };
+    using Ids = std::vector<std::vector<Abc::int32_t>>;
+    using Uvs = std::vector<std::vector<Imath::V2f>>;
+    const Imath::V2f uv(0.25f, 0.5f);
+
+    const std::string sound = write("sound.abc", {Abc::M44d(), moved}, [&](Abc::OCompoundProperty arb, Abc::OObject) {
+        param(AG::OInt32GeomParam(), arb, "groom_group_id", AG::kConstantScope, Ids{{1}});
+        param(AG::OInt32GeomParam(), arb, "groom_id", AG::kUniformScope, Ids{{0}, {0, 1}});
+        param(AG::OV2fGeomParam(), arb, "groom_root_uv", AG::kUniformScope, Uvs{{uv}, {uv, uv}});
+        param(AG::OV3fGeomParam(), arb, "dir", AG::kVertexScope,
+              std::vector<std::vector<Imath::V3f>>{four, eight});
+        AG::OFloatGeomParam tone(arb, "tone", true, AG::kVertexScope, 1);
+        const std::vector<float> vals{0.5f};
+        for (std::size_t n : {4u, 8u}) {
+            const std::vector<Abc::uint32_t> indices(n, 0);
+            tone.set(AG::OFloatGeomParam::Sample(Abc::FloatArraySample(vals), Abc::UInt32ArraySample(indices),
+                                                 AG::kVertexScope));
+        }
+    });
+    const mavotest::ReadBack read = mavotest::readBackAlembic(sound);
+    EXPECT_TRUE(mavotest::readsBackConsistently(read, {"/x", "/x/c"}));
+    EXPECT_EQ(read.samples, 4u) << "two of the transform, two of the curves";
+
+    const struct {
+        std::string path;
+        std::vector<std::string> faults;
+    } cases[] = {
+        {write("matrix.abc", {Abc::M44d(), nan}, nullptr), {"/x at sample 1: the matrix is not finite"}},
+        {write("written-once.abc", {moved},
+               [&](Abc::OCompoundProperty arb, Abc::OObject) {
+                   param(AG::OInt32GeomParam(), arb, "groom_id", AG::kUniformScope, Ids{{0}});
+               }),
+         {"/x/c at sample 1: 1 groom_id values where their scope asks for 2"}},
+        {write("uniform.abc", {moved},
+               [&](Abc::OCompoundProperty arb, Abc::OObject) {
+                   param(AG::OInt32GeomParam(), arb, "groom_id", AG::kUniformScope, Ids{{0}, {0, 1, 2}});
+               }),
+         {"/x/c at sample 1: 3 groom_id values where their scope asks for 2"}},
+        {write("constant.abc", {moved},
+               [&](Abc::OCompoundProperty arb, Abc::OObject) {
+                   param(AG::OInt32GeomParam(), arb, "groom_group_id", AG::kConstantScope, Ids{{1, 2}});
+               }),
+         // Written once, it is held at the second sample too.
+         {"/x/c at sample 0: 2 groom_group_id values where their scope asks for 1",
+          "/x/c at sample 1: 2 groom_group_id values where their scope asks for 1"}},
+        {write("vertex.abc", {moved},
+               [&](Abc::OCompoundProperty arb, Abc::OObject) {
+                   param(AG::OV3fGeomParam(), arb, "dir", AG::kVertexScope,
+                         std::vector<std::vector<Imath::V3f>>{four, {eight.begin(), eight.end() - 1}});
+               }),
+         {"/x/c at sample 1: 7 dir values where their scope asks for 8"}},
+        {write("uv.abc", {moved},
+               [&](Abc::OCompoundProperty arb, Abc::OObject) {
+                   param(AG::OV2fGeomParam(), arb, "groom_root_uv", AG::kUniformScope,
+                         Uvs{{uv}, {uv, Imath::V2f(0.5f, std::nanf(""))}});
+               }),
+         {"/x/c at sample 1: groom_root_uv value 1 is not finite"}},
+        {write("double.abc", {moved},
+               [&](Abc::OCompoundProperty arb, Abc::OObject) {
+                   param(AG::ODoubleGeomParam(), arb, "weight", AG::kUniformScope,
+                         std::vector<std::vector<double>>{{HUGE_VAL}, {1, 2}});
+               }),
+         {"/x/c at sample 0: weight value 0 is not finite"}},
+        {write("index.abc", {moved},
+               [&](Abc::OCompoundProperty arb, Abc::OObject) {
+                   AG::OFloatGeomParam tone(arb, "tone", true, AG::kUniformScope, 1);
+                   const std::vector<float> vals{0.5f};
+                   const std::vector<Abc::uint32_t> indices{0};
+                   const std::vector<Abc::uint32_t> past{0, 8};
+                   tone.set(AG::OFloatGeomParam::Sample(Abc::FloatArraySample(vals),
+                                                        Abc::UInt32ArraySample(indices), AG::kUniformScope));
+                   tone.set(AG::OFloatGeomParam::Sample(Abc::FloatArraySample(vals), Abc::UInt32ArraySample(past),
+                                                        AG::kUniformScope));
+               }),
+         {"/x/c at sample 1: tone value index 1 names value 8 of 1"}},
+        {write("type.abc", {moved},
+               [&](Abc::OCompoundProperty arb, Abc::OObject) {
+                   param(AG::OTypedGeomParam<Abc::M44dTPTraits>(), arb, "frame", AG::kUniformScope,
+                         std::vector<std::vector<Abc::M44d>>{{moved}});
+               }),
+         {"/x/c: geometry parameter frame is of a type this check does not read"}},
+        {write("mesh.abc", {moved},
+               [&](Abc::OCompoundProperty, Abc::OObject x) {
+                   Abc::MetaData md;
+                   md.set("schema", "AbcGeom_PolyMesh_v1");
+                   Abc::OObject(x, "mesh", md);
+               }),
+         {"/x/mesh: an object of schema AbcGeom_PolyMesh_v1, which this check does not read"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const mavotest::ReadBack r = mavotest::readBackAlembic(c.path);
+        EXPECT_EQ(r.faults, c.faults);
+    }
 }
 
 }  // namespace

@@ -16,13 +16,16 @@ namespace mavotest {
 struct ReadBack {
     /// Each fault names the object, the sample and what does not fit.
     std::vector<std::string> faults;
-    /// The full names of the geometry objects read ("/transform/braid0Shape"; a USD prim's path).
+    /// The full names of the objects read: Alembic's transforms and curves objects
+    /// ("/transform/braid0Shape"), a USD prim's path.
     std::vector<std::string> objects;
     /// The samples checked, over every object.
     std::size_t samples = 0;
 };
 
-/// Reads the Alembic archive at `path` back and checks every curves object at every sample.
+/// Reads the Alembic archive at `path` back and checks every transform and curves object at every
+/// sample, the curves' widths and arbitrary geometry parameters with them; an object of another
+/// schema, or a parameter of a type the check does not read, is a fault.
 ReadBack readBackAlembic(const std::string& path);
 
 /// Reads the USD layer at `path` back as a stage and checks every curves, mesh, points and point
