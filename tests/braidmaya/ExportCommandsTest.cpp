@@ -200,8 +200,9 @@ TEST_F(ExportCommands, EveryExportThatWouldLeaveABraidOutSaysWhyAndFails) {
 }
 
 // An input curve the node cannot read leaves its braid out of every export the same way: a curve
-// replaced by one of too few control points, one whose point is past the float range (infinite), a
-// sample array of the curve disconnected. Each command warns naming the node, the braid and why and
+// replaced by one of too few control points, one whose point is past the double range (infinite),
+// one whose point is so far out that no strand holds a sample, a sample array of the curve
+// disconnected. Each command warns naming the node, the braid and why and
 // fails; the fiber export writes the other braid. A curve deleted takes its braid with it (its
 // element goes with the connection): the exports hold the other braid and succeed.
 TEST_F(ExportCommands, AnInputCurveTheNodeCannotReadLeavesItsBraidOutOfEveryExportWhichSaysWhyAndFails) {
@@ -217,6 +218,9 @@ TEST_F(ExportCommands, AnInputCurveTheNodeCannotReadLeavesItsBraidOutOfEveryExpo
         {"curve -r -d 1 -p 0 0 0 -p 1 0 0 c1", "braid 1: its curve has 2 control points and 2 knots, too few"},
         {"curve -r -d 3 -p 0 0 0 -p 1 0.4 0 -p 2 1e400 0 -p 3 0.4 0 -p 4 0 0 c1",
          "braid 1: control point 2 of its curve is not finite; the braid is left out"},
+        {"curve -r -d 3 -p 0 0 0 -p 1 0.4 0 -p 2 1e39 0 -p 3 0.4 0 -p 4 0 0 c1",
+         "braid 1: its curve gave strands of no samples (its control points reach 1e+39); the braid is left "
+         "out"},
         {"DISCONNECT", "braid 1: its input inNormalValues[1] is not connected; the braid is left out"},
         {"delete c1", ""},
     };

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <limits>
 #include <new>
+#include <sstream>
 
 #include <maya/MArrayDataBuilder.h>
 #include <maya/MArrayDataHandle.h>
@@ -1948,19 +1949,31 @@ std::vector<std::string> MayaBraidCoreNode::leftOutOfExport(unsigned braid, bool
     const SingleBraidData* b = in.braids->getBraid(braid);
     if (!b) return reasons;
     const std::string refusal = in.braids->strandRefusal(braid);
+    // Strands of no sample give no hull, mesh or fiber: a curve too far out to sample.
+    const bool sampled = std::any_of(b->finalStrands.begin(), b->finalStrands.end(),
+                                     [](const auto& strand) { return strand && strand->numSamples != 0; });
     if (!refusal.empty()) {
         reasons.push_back(refusal);
-    } else if (b->isEmpty()) {
+    } else if (!sampled) {
         const std::string name = "braid " + std::to_string(braid) + ": ";
         // A braid is built from a cubic curve of at least 4 control points, its knots Maya's
         // convention (2 fewer than the control points and the degree).
-        if (!b->curve.isUsable())
+        if (!b->curve.isUsable()) {
             reasons.push_back(name + "its curve has " + std::to_string(b->curve.numCVs()) +
                               " control points and " + std::to_string(b->curve.knots.size()) +
                               " knots, too few to build a braid from (at least 4, and 2 knots more than the "
                               "control points); the braid is left out");
-        else
+        } else if (b->isEmpty()) {
             reasons.push_back(name + "its curve gave no strands; the braid is left out");
+        } else {
+            double reach = 0.0;
+            for (std::size_t k = 0; k < b->curve.cvs.size(); ++k)
+                if (k % 4 != 3) reach = std::max(reach, std::fabs(b->curve.cvs[k]));
+            std::ostringstream text;
+            text << name << "its curve gave strands of no samples (its control points reach " << reach
+                 << "); the braid is left out";
+            reasons.push_back(text.str());
+        }
     }
     if (!bakedDebris || b->isEmpty()) return reasons;
     for (std::size_t d = 0; d < b->debris.size(); ++d) {
