@@ -131,6 +131,13 @@ bool ParamOfType(const Abc::ICompoundProperty& arb, const AbcA::PropertyHeader& 
     return true;
 }
 
+/// The check of `header` as a parameter of the first of PARAMS' types it is one of.
+template <class... PARAMS>
+bool ParamOfAnyType(const Abc::ICompoundProperty& arb, const AbcA::PropertyHeader& header,
+                    std::vector<ParamCheck>& checks) {
+    return (ParamOfType<PARAMS>(arb, header, checks) || ...);
+}
+
 /// The checks of a curves object's arbitrary geometry parameters; one of a type no check reads is
 /// a fault, so a parameter the exports come to write is not passed over unread.
 std::vector<ParamCheck> ArbParamChecks(const Abc::ICompoundProperty& arb, const std::string& name,
@@ -139,20 +146,11 @@ std::vector<ParamCheck> ArbParamChecks(const Abc::ICompoundProperty& arb, const 
     if (!arb.valid()) return checks;
     for (std::size_t i = 0; i < arb.getNumProperties(); ++i) {
         const AbcA::PropertyHeader& h = arb.getPropertyHeader(i);
-        if (ParamOfType<AG::IBoolGeomParam>(arb, h, checks) ||
-            ParamOfType<AG::IUcharGeomParam>(arb, h, checks) ||
-            ParamOfType<AG::ICharGeomParam>(arb, h, checks) ||
-            ParamOfType<AG::IInt16GeomParam>(arb, h, checks) ||
-            ParamOfType<AG::IInt32GeomParam>(arb, h, checks) ||
-            ParamOfType<AG::IUInt32GeomParam>(arb, h, checks) ||
-            ParamOfType<AG::IFloatGeomParam>(arb, h, checks) ||
-            ParamOfType<AG::IDoubleGeomParam>(arb, h, checks) ||
-            ParamOfType<AG::IStringGeomParam>(arb, h, checks) ||
-            ParamOfType<AG::IV2fGeomParam>(arb, h, checks) ||
-            ParamOfType<AG::IV2dGeomParam>(arb, h, checks) ||
-            ParamOfType<AG::IV3fGeomParam>(arb, h, checks) ||
-            ParamOfType<AG::IV3dGeomParam>(arb, h, checks) ||
-            ParamOfType<AG::IP3fGeomParam>(arb, h, checks) || ParamOfType<AG::IN3fGeomParam>(arb, h, checks))
+        if (ParamOfAnyType<AG::IBoolGeomParam, AG::IUcharGeomParam, AG::ICharGeomParam, AG::IInt16GeomParam,
+                           AG::IInt32GeomParam, AG::IUInt32GeomParam, AG::IFloatGeomParam,
+                           AG::IDoubleGeomParam, AG::IStringGeomParam, AG::IV2fGeomParam, AG::IV2dGeomParam,
+                           AG::IV3fGeomParam, AG::IV3dGeomParam, AG::IP3fGeomParam, AG::IN3fGeomParam>(
+                arb, h, checks))
             continue;
         out.faults.push_back(name + ": geometry parameter " + h.getName() +
                              " is of a type this check does not read");
