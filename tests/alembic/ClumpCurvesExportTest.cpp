@@ -12,6 +12,7 @@
 #include "YMavoClump.h"
 #include "YMavoClumpAlembicCurves.h"
 #include "YMavoStrand.h"
+#include "mavotest/ReadBackCheck.h"
 #include "mavotest/TempDir.h"
 
 using namespace Alembic::AbcGeom;
@@ -95,6 +96,7 @@ TEST(AlembicClumpExport, PackedClumpCurvesAreTheClumpRepresentatives) {
     const std::string path = dir.file("clumps.abc");
     ASSERT_TRUE(MavoAlembicIO::ExportFurNodes(furs, 1, nullptr, &ratio, nullptr, path.c_str(),
                                               0x1 | 0x4 | 0x10, nullptr, nullptr, &count, &clumps));
+    EXPECT_TRUE(mavotest::readsBackConsistently(mavotest::readBackAlembic(path)));
     EXPECT_EQ(count, 3u);
     Abc::IArchive archive = openArchive(path);
     ASSERT_TRUE(archive.valid());
@@ -135,6 +137,7 @@ TEST(AlembicClumpExport, PerCurveClumpCurvesWithGroomProperties) {
     const std::string path = dir.file("percurve.abc");
     ASSERT_TRUE(MavoAlembicIO::ExportFurNodes(furs, 1, nullptr, nullptr, nullptr, path.c_str(), 0x8 | 0x10,
                                               "MyClumps", nullptr, &count, &clumps));
+    EXPECT_TRUE(mavotest::readsBackConsistently(mavotest::readBackAlembic(path)));
     EXPECT_EQ(count, 2u);
     Abc::IArchive archive = openArchive(path);
     Abc::IObject groom = archive.getTop().getChild(0).getChild(0);
@@ -175,6 +178,7 @@ TEST(AlembicClumpExport, MissingClumpIdsSkipTheGroom) {
     groomtest::MessageCapture messages;
     ASSERT_TRUE(MavoAlembicIO::ExportFurNodes(furs, 2, nullptr, nullptr, nullptr, path.c_str(), 0x4 | 0x10,
                                               nullptr, nullptr, counts, &clumps));
+    EXPECT_TRUE(mavotest::readsBackConsistently(mavotest::readBackAlembic(path)));
     EXPECT_NE(messages.errors().find("Could not find attribute: 'ClumpID'"), std::string::npos)
         << messages.errors();
     EXPECT_EQ(counts[0], 0u);
@@ -229,6 +233,7 @@ TEST(AlembicClumpExport, GuideTagsFromClumps) {
         const std::string path = dir.file(std::string(c.name) + ".abc");
         ASSERT_TRUE(MavoAlembicIO::ExportFurNodes(furs, 1, nullptr, nullptr, c.ratio, path.c_str(),
                                                   0x4 | 0x8 | 0x20, nullptr, nullptr, nullptr, &clumps));
+        EXPECT_TRUE(mavotest::readsBackConsistently(mavotest::readBackAlembic(path)));
         ICurves curves(openArchive(path).getTop().getChild(0).getChild(0), Abc::kWrapExisting);
         ASSERT_TRUE(curves.valid());
         Abc::ICompoundProperty arb = curves.getSchema().getArbGeomParams();
@@ -272,6 +277,7 @@ TEST(AlembicClumpExport, TagsWithoutClumpIdsAndWithoutClumpStrands) {
     const std::string path = dir.file("noids.abc");
     ASSERT_TRUE(MavoAlembicIO::ExportFurNodes(furs, 1, nullptr, nullptr, nullptr, path.c_str(), 0x8 | 0x20,
                                               nullptr, nullptr, nullptr, &clumps));
+    EXPECT_TRUE(mavotest::readsBackConsistently(mavotest::readBackAlembic(path)));
     Abc::IObject curveXf = openArchive(path).getTop().getChild(0).getChild(0).getChild(2);
     ICurves curves(curveXf.getChild(0), Abc::kWrapExisting);
     ASSERT_TRUE(curves.valid());

@@ -10,6 +10,7 @@
 #include "MavoAlembicIO.h"
 #include "YMavoStrand.h"
 #include "YMavoStrandAttributes.h"
+#include "mavotest/ReadBackCheck.h"
 #include "mavotest/TempDir.h"
 
 using namespace Alembic::AbcGeom;
@@ -37,6 +38,8 @@ TEST(AlembicExport, PackedLayoutWithGroomProperties) {
     const std::string path = dir.file("packed.abc");
     ASSERT_TRUE(MavoAlembicIO::ExportFurNodes(furs, 3, names, nullptr, nullptr, path.c_str(), 0x1 | 0x4 | 0x8,
                                               nullptr, nullptr, counts));
+    EXPECT_TRUE(mavotest::readsBackConsistently(mavotest::readBackAlembic(path),
+                                                {"/transform", "/transform/groomA", "/transform/furNode_2"}));
     EXPECT_EQ(counts[0], 3u);
     EXPECT_EQ(counts[1], 0u);  // no strands: skipped
     EXPECT_EQ(counts[2], 2u);
@@ -135,6 +138,7 @@ TEST(AlembicExport, PerCurveLayoutWithTaperedWidths) {
     const std::string path = dir.file("percurve.abc");
     ASSERT_TRUE(MavoAlembicIO::ExportFurNodes(furs, 1, nullptr, nullptr, nullptr, path.c_str(), flags,
                                               nullptr, &guides, &count));
+    EXPECT_TRUE(mavotest::readsBackConsistently(mavotest::readBackAlembic(path)));
     EXPECT_EQ(count, 3u);
     Abc::IArchive archive = openArchive(path);
     Abc::IObject groom = archive.getTop().getChild("transform").getChild("furNode_0");
@@ -196,6 +200,7 @@ TEST(AlembicExport, RatiosAndDisabledStrands) {
         const std::string path = dir.file("ratio.abc");
         ASSERT_TRUE(MavoAlembicIO::ExportFurNodes(furs, 1, nullptr, &c.ratio, nullptr, path.c_str(), c.flags,
                                                   nullptr, nullptr, &count));
+        EXPECT_TRUE(mavotest::readsBackConsistently(mavotest::readBackAlembic(path)));
         EXPECT_EQ(count, c.expected);
         Abc::IArchive archive = openArchive(path);
         Abc::IObject transform = archive.getTop().getChild("transform");
@@ -218,6 +223,7 @@ TEST(AlembicExport, NoGroomsLeaveOnlyTheTransform) {
         const std::string path = dir.file("empty.abc");
         ASSERT_TRUE(MavoAlembicIO::ExportFurNodes(nullptr, 0, nullptr, nullptr, nullptr, path.c_str(), flags,
                                                   nullptr, nullptr, nullptr));
+        EXPECT_TRUE(mavotest::readsBackConsistently(mavotest::readBackAlembic(path)));
         Abc::IArchive archive = openArchive(path);
         Abc::IObject transform = archive.getTop().getChild("transform");
         ASSERT_TRUE(transform.valid());

@@ -7,6 +7,7 @@
 #include "MavoAlembicIO.h"
 #include "YMavoColour3.h"
 #include "YMavoStrandAttributes.h"
+#include "mavotest/ReadBackCheck.h"
 #include "mavotest/TempDir.h"
 
 using namespace Alembic::AbcGeom;
@@ -52,6 +53,7 @@ TEST(AlembicAttributes, ConversionsScopesAndOrder) {
     const std::string path = dir.file("attrs.abc");
     ASSERT_TRUE(MavoAlembicIO::ExportFurNodes(furs, 1, nullptr, nullptr, nullptr, path.c_str(), 0x4, nullptr,
                                               nullptr, nullptr));
+    EXPECT_TRUE(mavotest::readsBackConsistently(mavotest::readBackAlembic(path)));
     Abc::IArchive archive = openArchive(path);
     ICurves curves(archive.getTop().getChild("transform").getChild(0), Abc::kWrapExisting);
     Abc::ICompoundProperty arb = curves.getSchema().getArbGeomParams();
@@ -85,6 +87,7 @@ TEST(AlembicAttributes, PerCurveLayoutExportsOneStrandEach) {
     const std::string path = dir.file("attrs.abc");
     ASSERT_TRUE(MavoAlembicIO::ExportFurNodes(furs, 1, nullptr, nullptr, nullptr, path.c_str(), 0x0, nullptr,
                                               nullptr, nullptr));
+    EXPECT_TRUE(mavotest::readsBackConsistently(mavotest::readBackAlembic(path)));
     Abc::IArchive archive = openArchive(path);
     Abc::IObject groom = archive.getTop().getChild("transform").getChild(0);
     for (unsigned s = 0; s < 3; ++s) {
