@@ -264,9 +264,10 @@ TEST_F(ExportCommands, AnInputCurveTheNodeCannotReadLeavesItsBraidOutOfEveryExpo
             }
             EXPECT_FALSE(done);
             const std::string start = command + ": braidShape: " + c.why;
-            EXPECT_EQ(warnings().size(), 1u);
-            ASSERT_FALSE(warnings().empty());
-            EXPECT_EQ(warnings()[0].rfind(start, 0), 0u) << warnings()[0];
+            // Not fatal: every row and command shows how it went.
+            const std::vector<std::string> said = warnings();
+            EXPECT_EQ(said.size(), 1u);
+            EXPECT_TRUE(!said.empty() && said[0].rfind(start, 0) == 0) << (said.empty() ? "no warning" : said[0]);
             if (!fibers) {
                 EXPECT_EQ(errors(), std::vector<std::string>{command + ": braidShape: 1 braid was left out of the "
                                                                        "export; nothing is exported."});
