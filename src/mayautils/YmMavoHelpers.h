@@ -3,22 +3,24 @@
 // Scene look-ups shared by the plug-in's nodes, commands and callbacks.
 
 #include <maya/MDagPath.h>
-#include <maya/MDoubleArray.h>
-#include <maya/MPointArray.h>
 #include <maya/MDagPathArray.h>
+#include <maya/MDoubleArray.h>
 #include <maya/MFn.h>
-#include <maya/MPoint.h>
-#include <maya/MSelectionList.h>
-#include <maya/MVector.h>
 #include <maya/MIntArray.h>
 #include <maya/MObject.h>
 #include <maya/MPlug.h>
+#include <maya/MPoint.h>
+#include <maya/MPointArray.h>
+#include <maya/MSelectionList.h>
 #include <maya/MStatus.h>
 #include <maya/MString.h>
 #include <maya/MTime.h>
 #include <maya/MTypeId.h>
+#include <maya/MVector.h>
 
 #include <cstdint>
+#include <limits>
+#include <string>
 #include <vector>
 
 class YMavoStrand;
@@ -63,6 +65,12 @@ MStatus unpackNumbersFromString(std::vector<unsigned long>& numbers, MString& te
 /// Integers joined by `separator`, and read back split at the separator's first character.
 MString intArrayToString(MIntArray& values, const MString& separator);
 void stringToIntArray(MString& text, const MString& separator, MIntArray& values);
+
+/// Why a number typed for a command flag is none the flag can take: "" when it is finite and from
+/// `least` to `most`; otherwise "<flag> <value>: the value must be a finite number of at least <least>."
+/// (or "from <least> to <most>." when `most` is finite), the text a command's error ends with.
+std::string flagNumberRefusal(const char* flag, double value, double least,
+                              double most = std::numeric_limits<double>::infinity());
 
 /// Hue in degrees, saturation and value to red, green and blue. Hues outside [0, 360) other than
 /// negative ones (which count as red's sector) give the grey of the value less the chroma.

@@ -1,6 +1,4 @@
 // The helpers that only read and write text and numbers.
-#include "YmMavoHelpers.h"
-
 #include <maya/MStringArray.h>
 
 #include <algorithm>
@@ -8,7 +6,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <sstream>
 #include <string>
+
+#include "YmMavoHelpers.h"
 
 namespace YmMavoHelpers {
 
@@ -114,6 +115,17 @@ void hsvToRgb(float* hsv, float* rgb) {
     rgb[0] = r + m;
     rgb[1] = g + m;
     rgb[2] = b + m;
+}
+
+std::string flagNumberRefusal(const char* flag, double value, double least, double most) {
+    if (std::isfinite(value) && value >= least && value <= most) return std::string();
+    std::ostringstream text;
+    text << flag << " " << value << ": the value must be a finite number ";
+    if (std::isfinite(most))
+        text << "from " << least << " to " << most << ".";
+    else
+        text << "of at least " << least << ".";
+    return text.str();
 }
 
 }  // namespace YmMavoHelpers

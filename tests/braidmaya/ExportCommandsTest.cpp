@@ -340,6 +340,56 @@ TEST_F(ExportCommands, FlyAwayGuideExportSetsItsOptionsAndGroupsByBraid) {
     EXPECT_EQ(Plug(core, "FlyAwayGuideNumIterations").asInt(), 7);
 }
 
+TEST_F(ExportCommands, FlyAwayGuideOptionsTheNodeCannotHoldAreRefusedByTheirFlagAndNothingIsMade) {
+    // The options go onto the node's attributes: a share of the fly-aways from 0 to 1, a count of
+    // passes of at least 1 and a segment of at least the attribute's shortest. A value past them, or
+    // NaN, fails the command with an error naming the flag, and neither the node nor the scene changes;
+    // the limits themselves are taken.
+    makeCurve("c0");
+    ASSERT_TRUE(mel("ymMavoConnectCurveToBraid braidShape c0"));
+    connectScalp(8, core);
+    ASSERT_TRUE(Plug(mayasim::findNode("c0Shape"), "NumFibers").setValue(40));
+    const std::string share = ": the value must be a finite number from 0 to 1.";
+    const std::string segment = ": the value must be a finite number of at least 0.1.";
+    const struct {
+        const char* flags;
+        std::string error;  // empty: taken
+    } cases[] = {
+        {"-r nan", "-r nan" + share},
+        {"-r -0.5", "-r -0.5" + share},
+        {"-r 1.5", "-r 1.5" + share},
+        {"-sl nan", "-sl nan" + segment},
+        {"-sl 0", "-sl 0" + segment},
+        {"-sl -1", "-sl -1" + segment},
+        {"-sl 0.05", "-sl 0.05" + segment},
+        {"-ni 0", "-ni 0: the value must be a finite number of at least 1."},
+        {"-ni -1", "-ni -1: the value must be a finite number of at least 1."},
+        {"-r 0.5 -sl nan -ni 3", "-sl nan" + segment},
+        {"-r 1 -sl 0.1 -ni 1", ""},
+        {"-r 0 -sl 2", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flags);
+        const double ratio = Plug(core, "FlyAwayGuideToFiberRatio").asDouble();
+        const double length = Plug(core, "FlyAwayGuideSegmentLength").asDouble();
+        const int passes = Plug(core, "FlyAwayGuideNumIterations").asInt();
+        mayasim::clearMessages();
+        const bool ran = mel(std::string("ymMavoExportBraidFlyAwayGuides ") + c.flags + " braidShape");
+        if (c.error.empty()) {
+            EXPECT_TRUE(ran) << ::testing::PrintToString(errors());
+            EXPECT_FALSE(mayasim::findNode("braidShape_guides").isNull());
+            ASSERT_TRUE(mayasim::undo());
+            continue;
+        }
+        EXPECT_FALSE(ran);
+        EXPECT_EQ(errors(), std::vector<std::string>{"ymMavoExportBraidFlyAwayGuides -- " + c.error});
+        EXPECT_TRUE(mayasim::findNode("braidShape_guides").isNull());
+        EXPECT_EQ(Plug(core, "FlyAwayGuideToFiberRatio").asDouble(), ratio);
+        EXPECT_EQ(Plug(core, "FlyAwayGuideSegmentLength").asDouble(), length);
+        EXPECT_EQ(Plug(core, "FlyAwayGuideNumIterations").asInt(), passes);
+    }
+}
+
 TEST_F(ExportCommands, FlyAwayGuidesAfterOneTooShortToKeepAreExportedAsTheNodeHoldsThem) {
     makeCurve("c0", 10, 1.5, 0.6);
     ASSERT_TRUE(mel("ymMavoConnectCurveToBraid braidShape c0"));

@@ -430,11 +430,7 @@ struct OpenCase {
     const char* flag;
     const char* label;
 };
-const OpenCase kOpenFlagCases[] = {
-    // The fly-away guide export's ratio and segment length take NaN as the node's attributes do.
-    {"ymMavoExportBraidFlyAwayGuides -r", "NaN"},
-    {"ymMavoExportBraidFlyAwayGuides -sl", "NaN"},
-};
+const std::vector<OpenCase> kOpenFlagCases = {};
 
 // One flag's values and what each did.
 struct Job {

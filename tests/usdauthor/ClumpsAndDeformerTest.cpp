@@ -15,6 +15,7 @@
 #include <schema/skinningCurves.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <set>
 #include <sstream>
@@ -410,9 +411,10 @@ TEST(MavoComputeClumpsTest, ANeighbourCountBeyondTheGroomClumpsAsTheCountOfAllIt
     }
 }
 
-// A clump ratio is a share of the enabled strands: one that is not a number asks for no clump, as a
-// negative one does, and one beyond every strand, infinity included, asks for one clump a strand, as a
-// ratio of 1 does; the clump count then decides alone.
+// A clump ratio is a share of the enabled strands: a negative one asks for no clump, and one beyond every
+// strand, infinity included, asks for one clump a strand, as a ratio of 1 does; the clump count then
+// decides alone. One that is not a number is no share: the call is refused for it (code 6), whatever the
+// count, and nothing is authored.
 TEST(MavoComputeClumpsTest, ARatioThatIsNotANumberOrBeyondEveryStrandHasADefinedCount) {
     GridGroom g(4);  // 16 strands
     const float inf = std::numeric_limits<float>::infinity();
@@ -434,12 +436,12 @@ TEST(MavoComputeClumpsTest, ARatioThatIsNotANumberOrBeyondEveryStrandHasADefined
         const struct {
             float ratio;
             int numClumps;
-            const VtArray<int>* ids;  // null: no clump count, nothing authored
+            const VtArray<int>* ids;  // null: no clump count or a refused ratio, nothing authored
         } cases[] = {
             {std::numeric_limits<float>::quiet_NaN(), -1, nullptr},
             {-inf, -1, nullptr},
             {-1e30f, 0, nullptr},
-            {std::numeric_limits<float>::quiet_NaN(), 3, &three},
+            {std::numeric_limits<float>::quiet_NaN(), 3, nullptr},
             {-inf, 3, &three},
             {inf, -1, &everyStrand},
             {1e30f, -1, &everyStrand},
@@ -453,7 +455,7 @@ TEST(MavoComputeClumpsTest, ARatioThatIsNotANumberOrBeyondEveryStrandHasADefined
             p.numClumps = c.numClumps;
             const int code = MavoUsdCmd::ComputeClumps(fresh.prim, p);
             if (!c.ids) {
-                EXPECT_EQ(code, 2) << mode << " " << c.ratio << " " << c.numClumps;
+                EXPECT_EQ(code, std::isnan(c.ratio) ? 6 : 2) << mode << " " << c.ratio << " " << c.numClumps;
                 EXPECT_EQ(fresh.usda(), before) << mode << " " << c.ratio;
             } else {
                 ASSERT_EQ(code, 0) << mode << " " << c.ratio << " " << c.numClumps;

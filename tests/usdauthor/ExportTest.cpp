@@ -106,11 +106,14 @@ TEST(MavoExportTest, InvalidInputsAndTheirTexts) {
     EXPECT_STREQ(MavoUsdCmd::ExportResultToString(1), "Invalid input prim");
     EXPECT_STREQ(MavoUsdCmd::ExportResultToString(2), "Could not create output prim");
     EXPECT_STREQ(MavoUsdCmd::ExportResultToString(3), "Failed to execute procedural");
-    for (int code : {-1, 4, 1000, -2147483647 - 1, 2147483647}) {
+    EXPECT_STREQ(MavoUsdCmd::ExportResultToString(4), "Invalid parameter");
+    EXPECT_STREQ(MavoUsdCmd::ComputeClumpsResultToString(6), "Invalid parameter");
+    EXPECT_STREQ(MavoUsdCmd::AttachDeformerResultToString(5), "Invalid parameter");
+    for (int code : {-1, 5, 1000, -2147483647 - 1, 2147483647}) {
         EXPECT_STREQ(MavoUsdCmd::ExportResultToString(code), "") << code;
-        EXPECT_STREQ(MavoUsdCmd::CreateResultToString(code == 4 ? 5 : code), "") << code;
-        EXPECT_STREQ(MavoUsdCmd::ComputeClumpsResultToString(code == 4 ? 6 : code), "") << code;
-        EXPECT_STREQ(MavoUsdCmd::AttachDeformerResultToString(code == 4 ? 5 : code), "") << code;
+        EXPECT_STREQ(MavoUsdCmd::CreateResultToString(code), "") << code;
+        EXPECT_STREQ(MavoUsdCmd::ComputeClumpsResultToString(code == 5 ? 7 : code), "") << code;
+        EXPECT_STREQ(MavoUsdCmd::AttachDeformerResultToString(code == 5 ? 6 : code), "") << code;
     }
     EXPECT_STREQ(MavoUsdCmd::CreateResultToString(4), "Unable to convert curves to strands");
     EXPECT_STREQ(MavoUsdCmd::ComputeClumpsResultToString(4), "Could not create output prim");

@@ -5,13 +5,16 @@ the modules' own (every function with a parameters class of its name), so that a
 a list to keep; one with no stage here fails until it has one. Each value runs in a forked child under an
 address-space and a processor-time limit (a wall-clock guard only against a hang); the sweep fails on a
 crash, memory running out, an exception out of the command other than a refusal of the value's type, a
-hang, or a point of a prim on its stages that is not finite. The commands answer a result code that names
-no parameter, and several take NaN without one: the table shows those as "NaN taken"."""
+hang, or a point of a prim on its stages that is not finite; and, as the command-flag sweep of the Maya
+commands, on NaN taken without a word, or on a refusal whose warnings do not name the parameter where the
+same call succeeds at an ordinary value (0 or -1). The result codes name no parameter: the warnings the
+command writes to standard error (USD's diagnostics) must."""
 import math
 import os
 import resource
 import select
 import signal
+import tempfile
 import time
 import unittest
 
@@ -144,18 +147,27 @@ def run_value(module, name, field, value):
         setattr(params, field, value)
     except (TypeError, OverflowError, ValueError) as e:
         return "refused\tthe field: %s" % e
-    try:
-        result = getattr(module, name)(*arguments, params)
-    except MemoryError as e:
-        return "FAIL\tmemory ran out: %r" % e
-    except Exception as e:  # pylint: disable=broad-except
-        return "FAIL\tan exception left the command: %r" % e
+    with tempfile.TemporaryFile() as err:
+        saved = os.dup(2)
+        os.dup2(err.fileno(), 2)
+        try:
+            result = getattr(module, name)(*arguments, params)
+        except MemoryError as e:
+            return "FAIL\tmemory ran out: %r" % e
+        except Exception as e:  # pylint: disable=broad-except
+            return "FAIL\tan exception left the command: %r" % e
+        finally:
+            os.dup2(saved, 2)
+            os.close(saved)
+        err.seek(0)
+        said = " ".join(err.read().decode(errors="replace").split())
     code = result[0] if isinstance(result, tuple) else result
     bad = non_finite_point(stages)
     if bad:
         return "FAIL\t" + bad
-    taken = "NaN taken" if isinstance(value, float) and math.isnan(value) else "ok"
-    return (taken if code == 0 else "refused") + "\tresult %r" % (code,)
+    if code == 0:
+        return ("NaN taken" if isinstance(value, float) and math.isnan(value) else "ok") + "\tresult 0"
+    return ("refused" if field in said else "unnamed") + "\tresult %r: %s" % (code, said)
 
 
 def spawn(module, name, field, value):
@@ -229,9 +241,20 @@ class CommandParamsSweep(unittest.TestCase):
         for k, (module, name, field, label, value) in enumerate(cases):
             outcome = outcomes.get(k, "FAIL\tno result")
             command = module.__name__ + "." + name
-            table.append("%s %s\t%s\t%r\t%s" % (command, field, label, value, outcome))
-            if outcome.startswith("FAIL"):
-                failures.append("%s %s = %r (%s): %s" % (command, field, value, label, outcome))
+            result, _, detail = outcome.partition("\t")
+            if result == "unnamed":
+                # A refusal the warnings do not place is a fault where the call works at an ordinary
+                # value; one that fails at those too is a call the sweep's stage does not serve.
+                takes_one = any(outcomes.get(j, "").startswith("ok") for j, other in enumerate(cases)
+                                if other[:3] == (module, name, field) and other[3] in ("0", "-1"))
+                result = "FAIL" if takes_one else "refused (as at ordinary values)"
+                detail = "a refusal that does not name the parameter: " + detail
+            elif result == "NaN taken":
+                result = "FAIL"
+                detail = "NaN taken without a word: " + detail
+            table.append("%s %s\t%s\t%r\t%s\t%s" % (command, field, label, value, result, detail))
+            if result.startswith("FAIL"):
+                failures.append("%s %s = %r (%s): %s" % (command, field, value, label, detail))
         print("\n".join(table))
         self.assertEqual(failures, [])
 

@@ -223,25 +223,27 @@ class ResultTextTest(unittest.TestCase):
     def test_texts_of_the_tables_and_empty_outside_them(self):
         create = ["", "Invalid input curves prim", "Invalid input mesh prim", "Could not create output prim",
                   "Unable to convert curves to strands"]
-        export = ["", "Invalid input prim", "Could not create output prim", "Failed to execute procedural"]
+        export = ["", "Invalid input prim", "Could not create output prim", "Failed to execute procedural",
+                  "Invalid parameter"]
         for code, text in enumerate(create):
             self.assertEqual(_MavoUsd._CreateResultToString(code), text)
         for code, text in enumerate(export):
             self.assertEqual(_MavoUsd._ExportResultToString(resultCode=code), text)
         for code in (-1, 5, 1 << 20):
             self.assertEqual(_MavoUsd._CreateResultToString(code), "")
+        for code in (-1, 6, 1 << 20):
             self.assertEqual(_MavoUsd._ExportResultToString(code), "")
         clumps = ["", "Invalid fur node", "Could not find clump region", "Invalid clumping data",
-                  "Could not create output prim", "Failed to execute procedural"]
+                  "Could not create output prim", "Failed to execute procedural", "Invalid parameter"]
         attach = ["", "Invalid fur node", "Invalid skinning node", "Failed to execute procedural",
-                  "Could not create output prim"]
+                  "Could not create output prim", "Invalid parameter"]
         for code, text in enumerate(clumps):
             self.assertEqual(_MavoUsd._ComputeClumpsResultToString(code), text)
         for code, text in enumerate(attach):
             self.assertEqual(_MavoUsd._AttachDeformerResultToString(resultCode=code), text)
-        for code in (-1, 6, 1 << 20):
+        for code in (-1, 7, 1 << 20):
             self.assertEqual(_MavoUsd._ComputeClumpsResultToString(code), "")
-        for code in (-1, 5, 1 << 20):
+        for code in (-1, 6, 1 << 20):
             self.assertEqual(_MavoUsd._AttachDeformerResultToString(code), "")
 
 
@@ -318,6 +320,87 @@ class CommandTest(unittest.TestCase):
         code = _MavoUsd._AttachDeformer(skinningNode=guides, params=_MavoUsd._AttachDeformerParams(), furNode=fur)
         self.assertEqual(code, 0, _MavoUsd._AttachDeformerResultToString(code))
         self.assertEqual(_MavoUsd._AttachDeformer(fur, self.mesh.GetParent(), _MavoUsd._AttachDeformerParams()), 2)
+
+    def test_a_value_a_parameter_cannot_take_is_refused_by_name_and_nothing_is_written(self):
+        # Each command on the groom of three strands, with one parameter typed past what it means: the
+        # call fails with its code for a parameter, a warning names the command, the prim, the
+        # parameter and the value, and the layer is as it was; the same call at an ordinary value of
+        # that parameter works (the refusal is the value's).
+        fur = _MavoUsd._Create(self.curves, self.mesh, _MavoUsd._CreateParams())[1]
+        self.assertEqual(_MavoUsd._ComputeClumps(fur, guides_into(self.stage)), 0)
+        guides = self.stage.GetPrimAtPath("/x/guides")
+        self.assertTrue(guides)
+
+        other = Usd.Stage.CreateInMemory()
+        curves, mesh = build_input(other)
+
+        def create(p):
+            # On curves of their own: the groom's curves prim is the fur node now.
+            params = _MavoUsd._CreateParams()
+            params.numCVsPerStrand = p
+            params.outPrimPath = Sdf.Path("/made")
+            return _MavoUsd._Create(curves, mesh, params)[0]
+
+        def export(name):
+            def call(p):
+                params = _MavoUsd._ExportParams()
+                setattr(params, name, p)
+                params.outPrimPath = Sdf.Path("/out")
+                return _MavoUsd._Export(fur, params)[0]
+            return call
+
+        def clumps(name):
+            def call(p):
+                params = guides_into(self.stage)
+                params.outPrimPath = Sdf.Path("/x/again")
+                setattr(params, name, p)
+                return _MavoUsd._ComputeClumps(fur, params)
+            return call
+
+        def attach(p):
+            params = _MavoUsd._AttachDeformerParams()
+            params.bindPoseTime = p
+            return _MavoUsd._AttachDeformer(fur, guides, params)
+
+        nan, inf = float("nan"), float("inf")
+        fits = "is not a value it can take (%s); nothing is done"
+        invalid = "Invalid parameter"
+        # (command, parameter, its call, an ordinary value, the refused values, code and its text, what
+        # the warning says after the value)
+        cases = [
+            ("Export", "exportRatio", export("exportRatio"), 0.5, [nan, -1.0, -inf], 4, invalid,
+             fits % "a share of the strands, 0 or more"),
+            ("ComputeClumps", "clumpsRatio", clumps("clumpsRatio"), 0.5, [nan], 6, invalid, fits % "a number"),
+            ("ComputeClumps", "radius", clumps("radius"), 0.5, [nan, -1.0], 6, invalid,
+             fits % "a distance of 0 or more"),
+            ("ComputeClumps", "rootTipBias", clumps("rootTipBias"), -0.5, [nan, inf, -inf], 6, invalid,
+             fits % "a finite number"),
+            ("ComputeClumps", "strandLengthThreshold", clumps("strandLengthThreshold"), 0.5, [nan, -0.5, 1.5], 6,
+             invalid, fits % "a ratio from 0 to 1"),
+            ("AttachDeformer", "bindPoseTime", attach, 1.0, [nan, inf, -inf], 5, invalid, fits % "a finite time"),
+            ("Create", "numCVsPerStrand", create, 8, [2**31 - 1], 4, "Unable to convert curves to strands",
+             "gives strands of 2147483647 vertices, of which a groom holds at most 2; the curves are 3; "
+             "nothing is made"),
+            ("ComputeClumps", "numClumps", clumps("numClumps"), 2, [0, -1], 2, "Could not find clump region",
+             "and clumpsRatio -1 ask for no clumps; none are detected"),
+        ]
+        texts = {"Export": _MavoUsd._ExportResultToString, "ComputeClumps": _MavoUsd._ComputeClumpsResultToString,
+                 "AttachDeformer": _MavoUsd._AttachDeformerResultToString, "Create": _MavoUsd._CreateResultToString}
+        for command, name, call, ordinary, refused, wanted, meaning, said in cases:
+            for value in refused:
+                with self.subTest(parameter=name, value=value):
+                    before = [s.GetRootLayer().ExportToString() for s in (self.stage, other)]
+                    code, text = stderr_of(lambda: call(value))
+                    self.assertEqual(code, wanted, text)
+                    self.assertEqual(texts[command](code), meaning)
+                    typed = "%d" % value if isinstance(value, int) else "%g" % value
+                    self.assertIn("%s - /groom: %s %s %s" % (command, name, typed, said), text)
+                    self.assertEqual([s.GetRootLayer().ExportToString() for s in (self.stage, other)], before,
+                                     "nothing is written")
+            with self.subTest(parameter=name, value=ordinary):
+                code, text = stderr_of(lambda: call(ordinary))
+                self.assertEqual(code, 0, text)
+                self.assertNotIn(name, text)
 
     def test_kmeans_iterations_past_the_bound_are_said_and_run_as_the_bound(self):
         # K-means stops once no strand changes clump, and runs at most 1000 iterations: the largest

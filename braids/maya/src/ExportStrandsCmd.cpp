@@ -1,8 +1,6 @@
 // The walk over a braid core node's output elements shared by the four export commands.
 #include "ExportStrandsCmd.h"
 
-#include <string>
-
 #include <maya/MArgDatabase.h>
 #include <maya/MArgList.h>
 #include <maya/MFnDagNode.h>
@@ -14,10 +12,14 @@
 #include <maya/MPlug.h>
 #include <maya/MSelectionList.h>
 
+#include <limits>
+#include <string>
+
 #include "../inc/DynamicAttrUtils.h"
 #include "BraidConnectorCommand.h"
 #include "MayaBraidCoreNode.h"
 #include "MayaBraidUtils.h"
+#include "YmMavoHelpers.h"
 
 namespace {
 
@@ -170,13 +172,24 @@ MStatus ExportStrandsCmdInternal::initialize(const MArgList& args, const MSyntax
     if (m_kind.guideGroups) {
         if (db.isFlagSet("-r") && !(status = db.getFlagArgument("-r", 0, guideRatio))) return status;
         if (db.isFlagSet("-ni") && !(status = db.getFlagArgument("-ni", 0, guideNumIterations))) return status;
-        // A count of k-means passes: the clumping takes at least one.
-        if (guideNumIterations < 1) {
-            MGlobal::displayError(MString("Option '-numIterations' must be a count of at least 1, not ") +
-                                  guideNumIterations + ".");
+        if (db.isFlagSet("-sl") && !(status = db.getFlagArgument("-sl", 0, guideSegmentLength)))
+            return status;
+        // The values go onto the node's attributes as typed: a share of the fly-aways from 0 to 1, a
+        // count of k-means passes (the clumping takes at least one) and a guide segment of at least
+        // the node's shortest. Anything else, NaN included, is refused by its flag.
+        const struct {
+            const char* flag;
+            double value, least, most;
+        } numbers[] = {{"-r", guideRatio, 0.0, 1.0},
+                       {"-ni", double(guideNumIterations), 1.0, std::numeric_limits<double>::infinity()},
+                       {"-sl", guideSegmentLength, MayaBraidCoreNode::kFlyAwayGuideShortestSegment,
+                        std::numeric_limits<double>::infinity()}};
+        for (const auto& n : numbers) {
+            const std::string why = YmMavoHelpers::flagNumberRefusal(n.flag, n.value, n.least, n.most);
+            if (why.empty()) continue;
+            MGlobal::displayError(MString(m_kind.commandName) + " -- " + why.c_str());
             return MS::kFailure;
         }
-        if (db.isFlagSet("-sl") && !(status = db.getFlagArgument("-sl", 0, guideSegmentLength))) return status;
     }
     for (const MDagPath& path : BraidCommandShapePaths(db, true)) {
         MFnDependencyNode fn(path.node(), &status);

@@ -1532,8 +1532,8 @@ MStatus MayaBraidCoreNode::initialize() {
     if (!(status = AddNumber(s_inFAGuideNumIterations, "FlyAwayGuideNumIterations", MFnNumericData::kInt, 20, 1,
                              kTrelixNoMaximum, true, nullptr)))
         return status;
-    if (!(status = AddNumber(s_inFAGuideSegmentLength, "FlyAwayGuideSegmentLength", MFnNumericData::kDouble, 0.5, 0.1,
-                             kTrelixNoMaximum, true, nullptr)))
+    if (!(status = AddNumber(s_inFAGuideSegmentLength, "FlyAwayGuideSegmentLength", MFnNumericData::kDouble,
+                             0.5, kFlyAwayGuideShortestSegment, kTrelixNoMaximum, true, nullptr)))
         return status;
     if (!(status = CreateTypedOutput(s_outBraidFAGuidesChild, "outBraidClumpFlyAwayGuides", MFnData::kNurbsCurve, true)))
         return status;

@@ -78,6 +78,8 @@ public:
 
     static const MString typeName;
     static const MTypeId id;
+    /// The shortest segment FlyAwayGuideSegmentLength holds (the attribute's minimum).
+    static constexpr double kFlyAwayGuideShortestSegment = 0.1;
     static const MString drawClassification;
 
     MStatus compute(const MPlug& plug, MDataBlock& block) override;

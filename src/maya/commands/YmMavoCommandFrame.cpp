@@ -13,6 +13,7 @@
 
 #include "YMavoMsg.h"
 #include "YmMavoFurNode.h"
+#include "YmMavoHelpers.h"
 
 void YmMavoFoundFurNodes::clear() {
     paths.clear();
@@ -102,10 +103,9 @@ void yMavoFinishCommandSyntax(MSyntax& syntax) {
 }
 
 bool yMavoFlagNumberFits(const MString& command, const char* flag, double value, double least) {
-    if (std::isfinite(value) && value >= least) return true;
-    std::ostringstream text;
-    text << flag << " " << value << ": the value must be a finite number of at least " << least << ".";
-    yMavoCommandError(command, text.str());
+    const std::string why = YmMavoHelpers::flagNumberRefusal(flag, value, least);
+    if (why.empty()) return true;
+    yMavoCommandError(command, why);
     return false;
 }
 

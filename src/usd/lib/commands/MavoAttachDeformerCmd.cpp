@@ -5,6 +5,7 @@
 #include <orvo/Ymat.h>
 #include <pxr/usd/usd/relationship.h>
 
+#include <limits>
 #include <vector>
 
 #include "commands/MavoCmdFrame.h"
@@ -121,6 +122,11 @@ namespace MavoUsdCmd {
 int AttachDeformer(const UsdPrim& furNodePrim, const UsdPrim& skinningNodePrim, const AttachDeformerParams& params) {
     if (!furNodePrim) return 1;
     if (!jentra::MavoUsdFurNode(furNodePrim)) return 1;
+    // Bind poses are read at a time code: NaN or an infinity names no time of the prims.
+    if (!MavoUsdCmdFrame::ParamFits("AttachDeformer", furNodePrim, "bindPoseTime", params.bindPoseTime,
+                                    -std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
+                                    "a finite time"))
+        return 5;
     MavoAttachDeformerCmd cmd(furNodePrim, skinningNodePrim, params);
     // A groom whose enabled vertices do not span space has no bind space to fit (the fit raises):
     // the fur node cannot take a deformer, code 1, and nothing of the call stays.

@@ -203,4 +203,12 @@ UsdPrim Resolve(const Stages& s, const UsdPrim& prim) {
     return s.target->GetPrimAtPath(prim.GetPath());
 }
 
+bool ParamFits(const char* command, const UsdPrim& prim, const char* name, double value, double least,
+               double most, const char* takes) {
+    if (value >= least && value <= most) return true;
+    TF_WARN("%s - %s: %s %s is not a value it can take (%s); nothing is done", command,
+            prim.GetPath().GetText(), name, TfStringify(value).c_str(), takes);
+    return false;
+}
+
 }  // namespace MavoUsdCmdFrame

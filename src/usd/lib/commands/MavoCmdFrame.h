@@ -93,6 +93,13 @@ int RunThroughStaging(const Stages& stages, int codeOnException, int codeOnUnwri
 /// The target stage's prim at the path of `prim` (which may belong to a dropped staging stage).
 PXR_NS::UsdPrim Resolve(const Stages& stages, const PXR_NS::UsdPrim& prim);
 
+/// Whether `value`, typed for the parameter `name` of `command` run on `prim`, is one the parameter
+/// can take: a number from `least` to `most` (NaN never is; an infinite bound lets an infinity
+/// through). Otherwise false, with a warning naming the command, the prim, the parameter and the
+/// value and saying what `takes`, so that a caller sees which value its call was refused for.
+bool ParamFits(const char* command, const PXR_NS::UsdPrim& prim, const char* name, double value, double least,
+               double most, const char* takes);
+
 /// The text of `code` in `table`, "" outside it.
 template <std::size_t N>
 const char* ResultText(const char* const (&table)[N], int code) {

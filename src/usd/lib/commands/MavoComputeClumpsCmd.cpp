@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <string>
 
 #include "commands/MavoCmdFrame.h"
@@ -81,7 +82,11 @@ void MavoComputeClumpsCmd::detectClumps(UsdStageRefPtr& workStage) {
     if (!groom) return;
     const long long N =
         std::max<long long>(params.numClumps, ClumpsByRatio(groom->numEnabledStrands(), params.clumpsRatio));
-    if (N <= 0) return;
+    if (N <= 0) {
+        TF_WARN("ComputeClumps - %s: numClumps %d and clumpsRatio %s ask for no clumps; none are detected",
+                furNodePrim.GetPath().GetText(), params.numClumps, TfStringify(params.clumpsRatio).c_str());
+        return;
+    }
     // The region the ids go to. An empty name reads as the default region wherever regions are
     // read, so it is written there too; a name that cannot name an instance of the region schema
     // gets no region, and the detection, which could be stored nowhere, is not run.
@@ -225,6 +230,17 @@ namespace MavoUsdCmd {
 
 int ComputeClumps(const UsdPrim& furNodePrim, const ComputeClumpsParams& params) {
     if (!furNodePrim || !jentra::MavoUsdFurNode(furNodePrim)) return 1;
+    // A negative share asks for no clumps by it (the default -1 leaves the count to numClumps) and
+    // one past 1 for every enabled strand; a length ratio past 1 would keep no strand of any clump.
+    const double inf = std::numeric_limits<double>::infinity(), largest = std::numeric_limits<double>::max();
+    const auto fits = [&](const char* name, double value, double least, double most, const char* takes) {
+        return MavoUsdCmdFrame::ParamFits("ComputeClumps", furNodePrim, name, value, least, most, takes);
+    };
+    if (!fits("clumpsRatio", params.clumpsRatio, -inf, inf, "a number") ||
+        !fits("radius", params.radius, 0.0, inf, "a distance of 0 or more") ||
+        !fits("rootTipBias", params.rootTipBias, -largest, largest, "a finite number") ||
+        !fits("strandLengthThreshold", params.strandLengthThreshold, 0.0, 1.0, "a ratio from 0 to 1"))
+        return 6;
     const MavoUsdCmdFrame::Stages stages = MavoUsdCmdFrame::ChooseStages(params.stage, furNodePrim);
     // An exception from the clump functions means they refused the groom: code 3, nothing kept.
     return MavoUsdCmdFrame::RunThroughStaging(stages, 3, 4, {}, [&](const UsdStageRefPtr& work) {

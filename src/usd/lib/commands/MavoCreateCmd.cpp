@@ -1,6 +1,8 @@
 #include "commands/MavoCreateCmd.h"
 
+#include <YMavoFurGrowth.h>
 #include <YMavoSubd.h>
+#include <pxr/base/tf/diagnostic.h>
 #include <pxr/usd/usdGeom/basisCurves.h>
 #include <pxr/usd/usdGeom/curves.h>
 #include <pxr/usd/usdGeom/mesh.h>
@@ -8,6 +10,8 @@
 #include <pxr/usd/usdGeom/tokens.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <new>
 
 #include "commands/MavoCmdFrame.h"
 #include "commands/MavoCurveConvert.h"
@@ -59,6 +63,16 @@ int MavoCreateCmd::execute(UsdStageRefPtr workStage) {
     if (!curves.GetPointsAttr().Get(&points, UsdTimeCode::EarliestTime()) || points.size() < std::size_t(total))
         return 4;
     const unsigned long M = StrandVertexCount(params.numCVsPerStrand, basis, wrap, average);
+    // The groom's vertex offsets are 32-bit: more strands of M vertices than they index cannot be
+    // made, and are refused before the converters (a matrix a vertex count) are sized by M.
+    const std::size_t most = YMavoFurGrowth::maxStrands(M);
+    if (counts.size() > most) {
+        TF_WARN(
+            "Create - %s: numCVsPerStrand %d gives strands of %lu vertices, of which a groom holds at "
+            "most %zu; the curves are %zu; nothing is made",
+            curvesPrim.GetPath().GetText(), params.numCVsPerStrand, M, most, counts.size());
+        return 4;
+    }
     ConverterTable table;
     table.build(counts, basis, wrap, M);
 
@@ -96,8 +110,16 @@ int Create(UsdPrim* outPrim, const UsdPrim& curvesPrim, const UsdPrim& meshPrim,
     // groom too large to hold cannot be made from these curves (code 4); nothing is merged.
     const int code = MavoUsdCmdFrame::RunThroughStaging(stages, 4, 3, {}, [&](const UsdStageRefPtr& work) {
         MavoCreateCmd cmd(&made, curvesPrim, meshPrim, params);
-        const int result = cmd.execute(work);
-        return result;
+        try {
+            return cmd.execute(work);
+        } catch (const std::bad_alloc&) {
+            // The strands' vertex count sizes every array the conversion makes.
+            TF_WARN(
+                "Create - %s: numCVsPerStrand %d: the strands need more memory than the process can take; "
+                "nothing is made",
+                curvesPrim.GetPath().GetText(), params.numCVsPerStrand);
+            return 4;
+        }
     });
     if (code != 0) return code;
     MavoUsdCmdFrame::Stages merged = stages;

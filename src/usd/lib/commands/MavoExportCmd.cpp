@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "commands/MavoCmdFrame.h"
 #include "procedural/MavoPrimvars.h"
@@ -243,6 +244,11 @@ namespace MavoUsdCmd {
 int Export(std::vector<UsdPrim>* outPrims, const UsdPrim& furNodePrim, const ExportParams& params) {
     if (outPrims) outPrims->clear();
     if (!furNodePrim || !jentra::MavoUsdFurNode(furNodePrim)) return 1;
+    // A share below 0 is none; 0 exports no strand and one past 1 every strand.
+    if (!MavoUsdCmdFrame::ParamFits("Export", furNodePrim, "exportRatio", params.exportRatio, 0.0,
+                                    std::numeric_limits<double>::infinity(),
+                                    "a share of the strands, 0 or more"))
+        return 4;
     const MavoUsdCmdFrame::Stages stages = MavoUsdCmdFrame::ChooseStages(params.stage, furNodePrim);
     std::vector<UsdPrim> made;
     MavoUsdCmdFrame::Outputs outputs;

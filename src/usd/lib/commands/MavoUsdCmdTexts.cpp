@@ -6,15 +6,20 @@ namespace {
 const char* const kCreateTexts[] = {"", "Invalid input curves prim", "Invalid input mesh prim",
                                     "Could not create output prim", "Unable to convert curves to strands"};
 const char* const kExportTexts[] = {"", "Invalid input prim", "Could not create output prim",
-                                    "Failed to execute procedural"};
+                                    "Failed to execute procedural", "Invalid parameter"};
 const char* const kComputeClumpsTexts[] = {"",
                                            "Invalid fur node",
                                            "Could not find clump region",
                                            "Invalid clumping data",
                                            "Could not create output prim",
-                                           "Failed to execute procedural"};
-const char* const kAttachDeformerTexts[] = {"", "Invalid fur node", "Invalid skinning node",
-                                            "Failed to execute procedural", "Could not create output prim"};
+                                           "Failed to execute procedural",
+                                           "Invalid parameter"};
+const char* const kAttachDeformerTexts[] = {"",
+                                            "Invalid fur node",
+                                            "Invalid skinning node",
+                                            "Failed to execute procedural",
+                                            "Could not create output prim",
+                                            "Invalid parameter"};
 }  // namespace
 
 namespace MavoUsdCmd {
