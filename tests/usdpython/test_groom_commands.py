@@ -56,15 +56,15 @@ def stderr_of(call):
         return result, err.read().decode()
 
 
-def build_curves_on_plane(stage, points, counts, mesh_path="/Mesh"):
-    """A 2 x 2 plane in z = 0 (at mesh_path) and cubic curves of the given points and point counts
-    rising from it."""
+def build_curves_on_plane(stage, points, counts, mesh_path="/Mesh", curves_path="/groom"):
+    """A 2 x 2 plane in z = 0 (at mesh_path) and cubic curves (at curves_path) of the given points
+    and point counts rising from it."""
     mesh = UsdGeom.Mesh.Define(stage, mesh_path)
     mesh.CreatePointsAttr([(x, y, 0) for y in range(3) for x in range(3)])
     mesh.CreateFaceVertexCountsAttr([4] * 4)
     mesh.CreateFaceVertexIndicesAttr([c for y in range(2) for x in range(2)
                                       for c in (y * 3 + x, y * 3 + x + 1, (y + 1) * 3 + x + 1, (y + 1) * 3 + x)])
-    curves = UsdGeom.BasisCurves.Define(stage, "/groom")
+    curves = UsdGeom.BasisCurves.Define(stage, curves_path)
     curves.CreatePointsAttr(points)
     curves.CreateCurveVertexCountsAttr(counts)
     curves.CreateTypeAttr("cubic")
@@ -523,6 +523,69 @@ class CommandTest(unittest.TestCase):
             self.assertIn("def BasisCurves \"out\"", text)
             self.assertEqual(set(re.findall(r"^\s*(-?[0-9.]+): ", text, re.M)), {"-9", "-8"}, text[:2000])
             self.assertEqual(stage.GetAttributeAtPath("/out.points").GetTimeSamples(), [1.0, 2.0])
+
+    def test_commands_reading_a_groom_through_a_payload_with_a_time_offset_read_its_layers_times(self):
+        # The groom, its growth mesh and its guides (animated over frames 1 to 4) under /asset of
+        # asset.usda, brought in at /shot by a payload with offset 10 and scale 2 from a sublayer at
+        # offset -4: stage time 2t + 6 is the asset's frame t. The export and the guides ComputeClumps
+        # builds at stage times 8 and 10 are the asset's frames 1 and 2, as the same commands give on
+        # the asset's own stage at 1 and 2.
+        def run(fur, times):
+            target = Usd.Stage.CreateInMemory()
+            export = _MavoUsd._ExportParams()
+            export.timeCodes = times
+            export.outPrimPath = Sdf.Path("/out")
+            export.stage = target
+            code, prims = _MavoUsd._Export(fur, export)
+            self.assertEqual(code, 0, _MavoUsd._ExportResultToString(code))
+            clumps = _MavoUsd._ComputeClumpsParams()
+            clumps.buildClumpCurves = 1
+            clumps.timeCodes = times
+            clumps.outPrimPath = Sdf.Path("/moreGuides")
+            clumps.stage = target
+            code = _MavoUsd._ComputeClumps(fur, clumps)
+            self.assertEqual(code, 0, _MavoUsd._ComputeClumpsResultToString(code))
+            got = {}
+            for path in ("/out.points", "/moreGuides.points"):
+                attr = target.GetAttributeAtPath(path)
+                self.assertEqual(attr.GetTimeSamples(), list(times), path)
+                got[path] = [attr.Get(t) for t in times]
+            return got
+
+        with tempfile.TemporaryDirectory() as folder:
+            asset = Usd.Stage.CreateInMemory()
+            points = [(0.3 + 0.6 * i + 0.1 * k * k / 9.0, 0.5, k / 3.0) for i in range(3) for k in range(4)]
+            curves, mesh = build_curves_on_plane(asset, points, [4, 4, 4], mesh_path="/asset/Mesh",
+                                                 curves_path="/asset/groom")
+            fur = _MavoUsd._Create(curves, mesh, _MavoUsd._CreateParams())[1]
+            params = _MavoUsd._ComputeClumpsParams()
+            params.detectClumps = True
+            params.numClumps = 2
+            params.buildClumpCurves = 1
+            self.assertEqual(_MavoUsd._ComputeClumps(fur, params), 0)
+            guides = asset.GetPrimAtPath("/asset/groom/deformer")
+            self.assertEqual(_MavoUsd._AttachDeformer(fur, guides, _MavoUsd._AttachDeformerParams()), 0)
+            guide_points = guides.GetAttribute("points")
+            rest = [tuple(p) for p in guide_points.Get()]
+            for frame in (1, 2, 3, 4):
+                guide_points.Set([(x + 0.05 * frame * z, y, z) for x, y, z in rest], frame)
+            asset.GetRootLayer().Export(os.path.join(folder, "asset.usda"))
+            wanted = run(fur, [1, 2])
+            with open(os.path.join(folder, "shot.usda"), "w") as f:
+                f.write('#usda 1.0\n\ndef "shot" (\n    prepend payload = @asset.usda@</asset> '
+                        "(offset = 10; scale = 2)\n)\n{\n}\n")
+            root = os.path.join(folder, "root.usda")
+            with open(root, "w") as f:
+                f.write("#usda 1.0\n(\n    subLayers = [\n        @shot.usda@ (offset = -4)\n    ]\n)\n")
+            stage = Usd.Stage.Open(root)
+            shot_fur = stage.GetPrimAtPath("/shot/groom")
+            self.assertTrue(shot_fur)
+            self.assertEqual(stage.GetAttributeAtPath("/shot/groom/deformer.points").GetTimeSamples(),
+                             [8.0, 10.0, 12.0, 14.0])
+            got = run(shot_fur, [8, 10])
+            for path in wanted:
+                self.assertNotEqual(wanted[path][0], wanted[path][1], "%s moves between the frames" % path)
+                self.assertEqual(got[path], wanted[path], path)
 
     def test_an_output_a_stronger_layer_holds_as_another_type_fails_and_leaves_the_layer_as_it_was(self):
         # The target's root layer holds each command's output path as a Mesh over its sublayer, the
