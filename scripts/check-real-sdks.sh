@@ -15,7 +15,9 @@
 #     the real `usdchecker` passes, and `usdcat -o` writes, a groom file, a stage holding a prim of
 #     each schema type and what the Python modules' commands author, and the tests' read-back check
 #     (tests/support/ReadBackUsd.cpp), built against the real USD, finds every geometry prim of each
-#     of those files consistent at each of its times; and the Python module tests
+#     of those files consistent at each of its times; the groom commands through an edit target
+#     into a payload's layer with a time offset write at the layer's times and refuse outputs outside
+#     the payload (scripts/realsdk/payload_edit_target.py); and the Python module tests
 #     (tests/usdpython) pass against USD's pxr. No step may print USD's "Import failed for module".
 # Any failure names the source and the compiler's errors (the declaration at fault), or the
 # archive, the file or the test and what the tools printed; the script then exits 1.
@@ -277,6 +279,13 @@ fi
 if run_checked "Python commands" /usr/bin/python3 scripts/realsdk/python_commands.py "$work"; then
   check_usd_file "groom commands' output" "$work/groom-commands.usda" || status=1
   check_usd_file "braid export's output" "$work/braid-export.usda" || status=1
+else
+  status=1
+fi
+# An edit target into a payload's layer, with a time offset: only USD's pxr makes one.
+if run_checked "payload edit target" /usr/bin/python3 scripts/realsdk/payload_edit_target.py "$work"; then
+  cat "$work/payload edit target.log"
+  check_usd_file "payload edit target's asset" "$work/payload-edit-target.usda" || status=1
 else
   status=1
 fi
