@@ -295,6 +295,7 @@ echo "== the Python module tests against USD's pxr package"
 if run_checked "Python module tests" sh -c 'cd tests/usdpython && exec "$@"' sh env \
   MAVO_SOURCE_DIR="$MAVO_ROOT" MAVO_AUTHOR_COMMANDS="$real_build/bin/usdpython_authorCommands" \
   MAVO_ALLOCATION_LIMIT_PRELOAD="$real_build/lib/libmavoAllocationLimitPreload.so" \
+  MAVO_READ_BACK="$real_build/bin/mavoReadBackArchive" MAVO_READ_BACK_LIBRARY_PATH="$LD_LIBRARY_PATH" \
   /usr/bin/python3 -m unittest -v test_groom_module test_braid_module test_groom_commands test_usd_host &&
   ! grep -qE 'Ran 0 tests|NO TESTS RAN' "$work/Python module tests.log"; then
   echo "tests/usdpython against the real pxr: $(grep -E '^Ran [0-9]+ tests' "$work/Python module tests.log")"

@@ -9,7 +9,7 @@ import unittest
 
 import _MavoUsd
 from pxr import Gf, Sdf, Tf, Usd, UsdGeom
-from script_support import LIMIT_IN_FORCE, author_commands, run_out_of_memory, usage_text
+from script_support import LIMIT_IN_FORCE, author_commands, read_back, run_out_of_memory, usage_text
 
 CREATE_USAGE_FIRST = "Usage: Create( curvesPrim, meshPrim [,params] )\n"
 EXPORT_USAGE_FIRST = "Usage: Export( furNodePrim [,params] )\n"
@@ -383,9 +383,11 @@ class CommandTest(unittest.TestCase):
 
     def test_an_export_over_times_the_guides_cannot_pose_the_groom_at_fails_and_names_the_time(self):
         # The groom deformed by its clump guides, whose points are time samples over frames 1 to 4:
-        # every frame exports while the guides hold; guides cut to one point at frame 2, or with a
-        # point that is not a number at frame 3, fail the export there with code 3, a warning that
-        # names the deformer, the time and why, and nothing written.
+        # every frame exports while the guides hold; guides cut to one point at frame 2 or 3, or
+        # with a point that is not a number at frame 3, fail the export there with code 3, a warning
+        # that names the deformer, the time and why, and nothing written; the guides ComputeClumps
+        # builds over the same frames fail alike with code 5. What is written reads back whole at
+        # every frame.
         code, fur = _MavoUsd._Create(self.curves, self.mesh, _MavoUsd._CreateParams())
         self.assertEqual(code, 0)
         params = _MavoUsd._ComputeClumpsParams()
@@ -398,33 +400,55 @@ class CommandTest(unittest.TestCase):
         points = guides.GetAttribute("points")
         rest = [tuple(p) for p in points.Get()]
         nan = float("nan")
-        cases = [({}, None),
-                 ({2: rest[:1]}, ("2", "the guides hold 1 points where their binding has %d" % len(rest))),
+        one_point = "the guides hold 1 points where their binding has %d" % len(rest)
+        cases = [({}, None), ({2: rest[:1]}, ("2", one_point)), ({3: rest[:1]}, ("3", one_point)),
                  ({3: [(nan, p[1], p[2]) if i == 1 else p for i, p in enumerate(rest)]},
                   ("3", "the guides' point 1 is not finite"))]
         for broken, said in cases:
             for frame in (1, 2, 3, 4):
                 lifted = [(x, y, z + 0.1 * frame * (z > 0.5)) for x, y, z in rest]
                 points.Set(broken.get(frame, lifted), frame)
+            # Into a stage of their own, so that what they write is read back apart from the input,
+            # which is broken on purpose.
+            target = Usd.Stage.CreateInMemory()
             export = _MavoUsd._ExportParams()
             export.timeCodes = [1, 2, 3, 4]
             export.outPrimPath = Sdf.Path("/out")
+            export.stage = target
+            clumps = _MavoUsd._ComputeClumpsParams()
+            clumps.buildClumpCurves = 1
+            clumps.timeCodes = [1, 2, 3, 4]
+            clumps.outPrimPath = Sdf.Path("/laterGuides")
+            clumps.stage = target
             before = self.stage.GetRootLayer().ExportToString()
             (code, prims), text = stderr_of(lambda: _MavoUsd._Export(fur, export))
+            clumps_code, clumps_text = stderr_of(lambda: _MavoUsd._ComputeClumps(fur, clumps))
+            # Whatever was written is consistent at each of its frames.
+            curves, samples = read_back(self, target.GetRootLayer())
+            self.assertEqual(self.stage.GetRootLayer().ExportToString(), before, "the input stage is left alone")
             if said is None:
                 self.assertEqual(code, 0, text)
-                written = prims[0].GetAttribute("points")
-                self.assertEqual(written.GetTimeSamples(), [1.0, 2.0, 3.0, 4.0])
-                frames = [written.Get(t) for t in (1, 2, 3, 4)]
-                self.assertTrue(all(a != b for a, b in zip(frames, frames[1:])), "each frame its own pose")
-                self.assertTrue(all(math.isfinite(c) for f in frames for p in f for c in p))
-                self.assertNotIn("cannot pose", text)
+                self.assertEqual(clumps_code, 0, clumps_text)
+                for path in ("/out.points", "/laterGuides.points"):
+                    written = target.GetAttributeAtPath(path)
+                    self.assertEqual(written.GetTimeSamples(), [1.0, 2.0, 3.0, 4.0], path)
+                    frames = [written.Get(t) for t in (1, 2, 3, 4)]
+                    self.assertTrue(all(a != b for a, b in zip(frames, frames[1:])), "each frame its own pose")
+                    self.assertTrue(all(math.isfinite(c) for f in frames for p in f for c in p))
+                self.assertNotIn("cannot pose", text + clumps_text)
+                # The export and the guides, each at the 4 frames.
+                self.assertEqual(curves, 2)
+                self.assertEqual(samples, 8)
                 continue
             self.assertEqual(code, 3, text)
             self.assertEqual(_MavoUsd._ExportResultToString(code), "Failed to execute procedural")
             self.assertIn("/groom: the deformer /groom/deformer cannot pose the groom at time %s: %s" % said, text)
             self.assertIn("/groom cannot be evaluated at time %s; nothing is exported" % said[0], text)
-            self.assertEqual(self.stage.GetRootLayer().ExportToString(), before, "nothing is written")
+            self.assertEqual(clumps_code, 5, clumps_text)
+            self.assertIn("/groom: the deformer /groom/deformer cannot pose the groom at time %s: %s" % said,
+                          clumps_text)
+            for path in ("/out", "/laterGuides", "/groom"):
+                self.assertFalse(target.GetPrimAtPath(path), "nothing is written: %s" % path)
 
     def test_a_groom_whose_growth_mesh_is_below_an_inactive_prim_does_not_export(self):
         # The growth mesh /geo/Mesh: the export works while /geo is active; once /geo is inactive the
