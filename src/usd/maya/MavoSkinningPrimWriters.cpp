@@ -9,11 +9,13 @@
 #include <maya/MPxData.h>
 #include <maya/MTypeId.h>
 
+#include <pxr/base/tf/stringUtils.h>
 #include <pxr/usd/usdGeom/basisCurves.h>
 #include <pxr/usd/usdGeom/mesh.h>
 #include <pxr/usd/usdGeom/tokens.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
@@ -169,8 +171,7 @@ void MavoGCDeformerPrimWriter::Write(const UsdTimeCode& time) {
         return;
     }
     if (time.IsDefault()) writeStaticDeformerData(prim, node, deformer.get(), name, furNode);
-    writeDynamicDeformerData(prim, node, time, deformer.get());
-    previousTime = time;
+    if (writeDynamicDeformerData(prim, node, time, deformer.get())) previousTime = time;
 }
 
 void MavoGCDeformerPrimWriter::writeStaticDeformerData(jentra::MavoUsdSkinningCurves& prim,
@@ -195,6 +196,7 @@ void MavoGCDeformerPrimWriter::writeStaticDeformerData(jentra::MavoUsdSkinningCu
     const auto report = [&](bool ok, const char* what) {
         if (!ok) ReportError(node, std::string("[MavoGCDeformerPrimWriter] could not write ") + what + ".");
     };
+    countedPoints = total;
     const UsdTimeCode d = UsdTimeCode::Default();
     report(prim.GetPointBasedPrim().CreatePurposeAttr().Set(UsdGeomTokens->guide, d), "purpose");
     report(prim.CreateBindPosePointsAttr(VtValue(), false).Set(bindPose, d), "bind-pose positions");
@@ -209,7 +211,7 @@ void MavoGCDeformerPrimWriter::writeStaticDeformerData(jentra::MavoUsdSkinningCu
     report(curves.CreateBasisAttr().Set(UsdGeomTokens->bspline, d), "curves basis");
 }
 
-void MavoGCDeformerPrimWriter::writeDynamicDeformerData(jentra::MavoUsdSkinningCurves& prim,
+bool MavoGCDeformerPrimWriter::writeDynamicDeformerData(jentra::MavoUsdSkinningCurves& prim,
                                                         const MFnDependencyNode& node, const UsdTimeCode& time,
                                                         YMavoGuideCurveDeformer* deformer) {
     GfMatrix4d t(1.0);
@@ -226,6 +228,20 @@ void MavoGCDeformerPrimWriter::writeDynamicDeformerData(jentra::MavoUsdSkinningC
         for (unsigned long i = 0; i < entry.second.numCVs(); ++i)
             points.push_back(affine(t, entry.second.cv(YMavoGCD::kPose_Current, i)));
 
+    // A pose that does not fit the vertex counts, or holds a point that is not a number, would be
+    // read as this time's guides: the time is left out, so readers take the poses around it.
+    std::string why;
+    const std::string at = " at time " + TfStringify(time);
+    if (points.size() != countedPoints)
+        why = "the current pose" + at + " holds " + std::to_string(points.size()) +
+              " points where the curves written hold " + std::to_string(countedPoints);
+    for (std::size_t i = 0; why.empty() && i < points.size(); ++i)
+        if (!std::isfinite(points[i][0]) || !std::isfinite(points[i][1]) || !std::isfinite(points[i][2]))
+            why = "point " + std::to_string(i) + " of the current pose" + at + " is not finite";
+    if (!why.empty()) {
+        ReportWarning(node, "[MavoGCDeformerPrimWriter] " + why + "; that time is left out of the export.");
+        return false;
+    }
     const auto push = [&](const UsdAttribute& attr, const auto& value, const char* what) {
         if (!PushAttributeSample(attr, value, time, previousTime))
             ReportError(node, std::string("[MavoGCDeformerPrimWriter] could not write ") + what + ".");
@@ -236,6 +252,7 @@ void MavoGCDeformerPrimWriter::writeDynamicDeformerData(jentra::MavoUsdSkinningC
     push(prim.CreateEnvelopeAttr(VtValue(), false), node.findPlug("envelope", true).asFloat(), "envelope");
     push(prim.CreateClingPowerAttr(VtValue(), false), node.findPlug("wetnessPower", true).asFloat(), "clingPower");
     push(prim.CreateWetnessBiasAttr(VtValue(), false), node.findPlug("wetnessBias", true).asFloat(), "wetnessBias");
+    return true;
 }
 
 // ---- Fur skinning node ----
