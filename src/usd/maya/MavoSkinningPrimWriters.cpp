@@ -120,6 +120,20 @@ VtArray<GfVec3f> ProfileTriples(const float* values, unsigned int count) {
     return out;
 }
 
+namespace {
+
+// Why the current pose `points` cannot stand for `time` (empty when it can): a point that is not
+// finite.
+std::string UnfinitePoseAt(const VtArray<GfVec3f>& points, const UsdTimeCode& time) {
+    for (std::size_t i = 0; i < points.size(); ++i)
+        if (!std::isfinite(points[i][0]) || !std::isfinite(points[i][1]) || !std::isfinite(points[i][2]))
+            return "point " + std::to_string(i) + " of the current pose at time " + TfStringify(time) +
+                   " is not finite";
+    return std::string();
+}
+
+}  // namespace
+
 // ---- Guide-curve deformer ----
 
 MavoGCDeformerPrimWriter::MavoGCDeformerPrimWriter(const MFnDependencyNode& depNodeFn, const SdfPath& usdPath,
@@ -230,14 +244,11 @@ bool MavoGCDeformerPrimWriter::writeDynamicDeformerData(jentra::MavoUsdSkinningC
 
     // A pose that does not fit the vertex counts, or holds a point that is not a number, would be
     // read as this time's guides: the time is left out, so readers take the poses around it.
-    std::string why;
-    const std::string at = " at time " + TfStringify(time);
-    if (points.size() != countedPoints)
-        why = "the current pose" + at + " holds " + std::to_string(points.size()) +
-              " points where the curves written hold " + std::to_string(countedPoints);
-    for (std::size_t i = 0; why.empty() && i < points.size(); ++i)
-        if (!std::isfinite(points[i][0]) || !std::isfinite(points[i][1]) || !std::isfinite(points[i][2]))
-            why = "point " + std::to_string(i) + " of the current pose" + at + " is not finite";
+    std::string why = points.size() == countedPoints
+                          ? UnfinitePoseAt(points, time)
+                          : "the current pose at time " + TfStringify(time) + " holds " +
+                                std::to_string(points.size()) + " points where the curves written hold " +
+                                std::to_string(countedPoints);
     if (!why.empty()) {
         ReportWarning(node, "[MavoGCDeformerPrimWriter] " + why + "; that time is left out of the export.");
         return false;
@@ -324,8 +335,7 @@ void MavoSkinningPrimWriter::Write(const UsdTimeCode& time) {
         }
         writeStaticSkinningNodeData(prim, node, *controller, furNode);
     }
-    writeDynamicSkinningNodeData(prim, node, *controller, time);
-    previousTime = time;
+    if (writeDynamicSkinningNodeData(prim, node, *controller, time)) previousTime = time;
 }
 
 namespace {
@@ -455,7 +465,7 @@ void MavoSkinningPrimWriter::writeStaticSkinningNodeData(jentra::MavoUsdSkinning
     }
 }
 
-void MavoSkinningPrimWriter::writeDynamicSkinningNodeData(jentra::MavoUsdSkinningNode& prim,
+bool MavoSkinningPrimWriter::writeDynamicSkinningNodeData(jentra::MavoUsdSkinningNode& prim,
                                                           const MFnDependencyNode& node,
                                                           YMavoSkinning::ControllerInterface& controller,
                                                           const UsdTimeCode& time) {
@@ -472,6 +482,12 @@ void MavoSkinningPrimWriter::writeDynamicSkinningNodeData(jentra::MavoUsdSkinnin
         if (!cvs) continue;
         for (std::size_t k = 0; k < count; ++k) points.push_back(affine(t, cvs[k]));
     }
+    // As for the guide-curve deformer: a pose that is not finite is no pose of this time.
+    const std::string why = UnfinitePoseAt(points, time);
+    if (!why.empty()) {
+        ReportWarning(node, "[MavoSkinningPrimWriter] " + why + "; that time is left out of the export.");
+        return false;
+    }
     const auto push = [&](const UsdAttribute& attr, const auto& value, const char* what) {
         if (!PushAttributeSample(attr, value, time, previousTime))
             ReportError(node, std::string("[MavoSkinningPrimWriter] could not write ") + what + ".");
@@ -484,6 +500,7 @@ void MavoSkinningPrimWriter::writeDynamicSkinningNodeData(jentra::MavoUsdSkinnin
     push(prim.CreateWetnessBiasAttr(VtValue(), false), node.findPlug("wetnessBias", true).asFloat(), "wetnessBias");
     push(prim.CreateGuidesRerootRatioAttr(VtValue(), false), node.findPlug("guidesRerootRatio", true).asFloat(),
          "guidesRerootRatio");
+    return true;
 }
 
 }  // namespace MavoUsd

@@ -81,7 +81,9 @@ public:
 private:
     void writeStaticSkinningNodeData(jentra::MavoUsdSkinningNode& prim, const MFnDependencyNode& node,
                                      YMavoSkinning::ControllerInterface& controller, MObject furNode);
-    void writeDynamicSkinningNodeData(jentra::MavoUsdSkinningNode& prim, const MFnDependencyNode& node,
+    // False, with a warning, where the time is left out: its current pose holds a point that is
+    // not finite.
+    bool writeDynamicSkinningNodeData(jentra::MavoUsdSkinningNode& prim, const MFnDependencyNode& node,
                                       YMavoSkinning::ControllerInterface& controller, const PXR_NS::UsdTimeCode& time);
 
     int skinningMode = -1;
