@@ -549,8 +549,8 @@ class CommandTest(unittest.TestCase):
             self.assertEqual(stage.GetAttributeAtPath("/out.points").GetTimeSamples(), [1.0, 2.0])
 
     def test_commands_reading_a_groom_through_a_payload_with_a_time_offset_read_its_layers_times(self):
-        # The groom, its growth mesh and its guides (animated over frames 1 to 4) under /asset of
-        # asset.usda, brought in at /shot by a payload with offset 10 and scale 2 from a sublayer at
+        # The groom, its growth mesh and its guides (either animated over frames 1 to 4) under /asset
+        # of asset.usda, brought in at /shot by a payload with offset 10 and scale 2 from a sublayer at
         # offset -4: stage time 2t + 6 is the asset's frame t. The export and the guides ComputeClumps
         # builds at stage times 8 and 10 are the asset's frames 1 and 2, as the same commands give on
         # the asset's own stage at 1 and 2.
@@ -576,40 +576,43 @@ class CommandTest(unittest.TestCase):
                 got[path] = [attr.Get(t) for t in times]
             return got
 
-        with tempfile.TemporaryDirectory() as folder:
-            asset = Usd.Stage.CreateInMemory()
-            points = [(0.3 + 0.6 * i + 0.1 * k * k / 9.0, 0.5, k / 3.0) for i in range(3) for k in range(4)]
-            curves, mesh = build_curves_on_plane(asset, points, [4, 4, 4], mesh_path="/asset/Mesh",
-                                                 curves_path="/asset/groom")
-            fur = _MavoUsd._Create(curves, mesh, _MavoUsd._CreateParams())[1]
-            params = _MavoUsd._ComputeClumpsParams()
-            params.detectClumps = True
-            params.numClumps = 2
-            params.buildClumpCurves = 1
-            self.assertEqual(_MavoUsd._ComputeClumps(fur, params), 0)
-            guides = asset.GetPrimAtPath("/asset/groom/deformer")
-            self.assertEqual(_MavoUsd._AttachDeformer(fur, guides, _MavoUsd._AttachDeformerParams()), 0)
-            guide_points = guides.GetAttribute("points")
-            rest = [tuple(p) for p in guide_points.Get()]
-            for frame in (1, 2, 3, 4):
-                guide_points.Set([(x + 0.05 * frame * z, y, z) for x, y, z in rest], frame)
-            asset.GetRootLayer().Export(os.path.join(folder, "asset.usda"))
-            wanted = run(fur, [1, 2])
-            with open(os.path.join(folder, "shot.usda"), "w") as f:
-                f.write('#usda 1.0\n\ndef "shot" (\n    prepend payload = @asset.usda@</asset> '
-                        "(offset = 10; scale = 2)\n)\n{\n}\n")
-            root = os.path.join(folder, "root.usda")
-            with open(root, "w") as f:
-                f.write("#usda 1.0\n(\n    subLayers = [\n        @shot.usda@ (offset = -4)\n    ]\n)\n")
-            stage = Usd.Stage.Open(root)
-            shot_fur = stage.GetPrimAtPath("/shot/groom")
-            self.assertTrue(shot_fur)
-            self.assertEqual(stage.GetAttributeAtPath("/shot/groom/deformer.points").GetTimeSamples(),
-                             [8.0, 10.0, 12.0, 14.0])
-            got = run(shot_fur, [8, 10])
-            for path in wanted:
-                self.assertNotEqual(wanted[path][0], wanted[path][1], "%s moves between the frames" % path)
-                self.assertEqual(got[path], wanted[path], path)
+        for moving in ("guides", "mesh"):
+            with self.subTest(moving=moving), tempfile.TemporaryDirectory() as folder:
+                asset = Usd.Stage.CreateInMemory()
+                points = [(0.3 + 0.6 * i + 0.1 * k * k / 9.0, 0.5, k / 3.0) for i in range(3) for k in range(4)]
+                curves, mesh = build_curves_on_plane(asset, points, [4, 4, 4], mesh_path="/asset/Mesh",
+                                                     curves_path="/asset/groom")
+                fur = _MavoUsd._Create(curves, mesh, _MavoUsd._CreateParams())[1]
+                params = _MavoUsd._ComputeClumpsParams()
+                params.detectClumps = True
+                params.numClumps = 2
+                params.buildClumpCurves = 1
+                self.assertEqual(_MavoUsd._ComputeClumps(fur, params), 0)
+                guides = asset.GetPrimAtPath("/asset/groom/deformer")
+                self.assertEqual(_MavoUsd._AttachDeformer(fur, guides, _MavoUsd._AttachDeformerParams()), 0)
+                # Either the guides bend or the growth mesh rises, frame by frame.
+                attr = (guides if moving == "guides" else mesh).GetAttribute("points")
+                rest = [tuple(p) for p in attr.Get()]
+                for frame in (1, 2, 3, 4):
+                    attr.Set([(x + 0.05 * frame * z, y, z) if moving == "guides" else (x, y, z + 0.1 * frame)
+                              for x, y, z in rest], frame)
+                asset.GetRootLayer().Export(os.path.join(folder, "asset.usda"))
+                wanted = run(fur, [1, 2])
+                with open(os.path.join(folder, "shot.usda"), "w") as f:
+                    f.write('#usda 1.0\n\ndef "shot" (\n    prepend payload = @asset.usda@</asset> '
+                            "(offset = 10; scale = 2)\n)\n{\n}\n")
+                root = os.path.join(folder, "root.usda")
+                with open(root, "w") as f:
+                    f.write("#usda 1.0\n(\n    subLayers = [\n        @shot.usda@ (offset = -4)\n    ]\n)\n")
+                stage = Usd.Stage.Open(root)
+                shot_fur = stage.GetPrimAtPath("/shot/groom")
+                self.assertTrue(shot_fur)
+                moved = "/shot/groom/deformer.points" if moving == "guides" else "/shot/Mesh.points"
+                self.assertEqual(stage.GetAttributeAtPath(moved).GetTimeSamples(), [8.0, 10.0, 12.0, 14.0])
+                got = run(shot_fur, [8, 10])
+                for path in wanted:
+                    self.assertNotEqual(wanted[path][0], wanted[path][1], "%s moves between the frames" % path)
+                    self.assertEqual(got[path], wanted[path], path)
 
     def test_an_output_a_stronger_layer_holds_as_another_type_fails_and_leaves_the_layer_as_it_was(self):
         # The target's root layer holds each command's output path as a Mesh over its sublayer, the
