@@ -17,7 +17,9 @@
 #     the real `usdchecker` passes, and `usdcat -o` writes, a groom file, a stage holding a prim of
 #     each schema type and what the Python modules' commands author, and the tests' read-back check
 #     (tests/support/ReadBackUsd.cpp), built against the real USD, finds every geometry prim of each
-#     of those files consistent at each of its times; and the Python module tests
+#     of those files consistent at each of its times; the groom commands through an edit target
+#     into a payload's layer with a time offset write at the layer's times and refuse outputs outside
+#     the payload (scripts/realsdk/payload_edit_target.py); and the Python module tests
 #     (tests/usdpython) pass against USD's pxr. No step may print USD's "Import failed for module".
 # Any failure names the source and the compiler's errors (the declaration at fault), or the
 # archive, the file or the test and what the tools printed; the script then exits 1.
@@ -303,12 +305,20 @@ if run_checked "Python commands" /usr/bin/python3 scripts/realsdk/python_command
 else
   status=1
 fi
+# An edit target into a payload's layer, with a time offset: only USD's pxr makes one.
+if run_checked "payload edit target" /usr/bin/python3 scripts/realsdk/payload_edit_target.py "$work"; then
+  cat "$work/payload edit target.log"
+  check_usd_file "payload edit target's asset" "$work/payload-edit-target.usda" || status=1
+else
+  status=1
+fi
 
 echo "== the Python module tests against USD's pxr package"
 # As tests/usdpython/CMakeLists.txt runs them; a script whose tests were not collected fails.
 if run_checked "Python module tests" sh -c 'cd tests/usdpython && exec "$@"' sh env \
   MAVO_SOURCE_DIR="$MAVO_ROOT" MAVO_AUTHOR_COMMANDS="$real_build/bin/usdpython_authorCommands" \
   MAVO_ALLOCATION_LIMIT_PRELOAD="$real_build/lib/libmavoAllocationLimitPreload.so" \
+  MAVO_READ_BACK="$real_build/bin/mavoReadBackArchive" MAVO_READ_BACK_LIBRARY_PATH="$LD_LIBRARY_PATH" \
   /usr/bin/python3 -m unittest -v test_groom_module test_braid_module test_groom_commands test_usd_host &&
   ! grep -qE 'Ran 0 tests|NO TESTS RAN' "$work/Python module tests.log"; then
   echo "tests/usdpython against the real pxr: $(grep -E '^Ran [0-9]+ tests' "$work/Python module tests.log")"

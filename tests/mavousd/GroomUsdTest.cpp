@@ -22,6 +22,7 @@
 #include <maya/MPointArray.h>
 #include <maya/MSelectionList.h>
 #include <maya/MStringArray.h>
+#include <maya/MTime.h>
 #include <mayasim/Scripting.h>
 #include <mayasim/Session.h>
 #include <mayausdsim/Registries.h>
@@ -41,6 +42,7 @@
 
 #include <gtest/gtest.h>
 #include "UsdJobSession.h"
+#include <mavotest/ReadBackCheck.h>
 #include <mavotest/TempDir.h>
 #include <mavotest/TinyUsdzStage.h>
 
@@ -606,6 +608,97 @@ TEST_F(GroomUsdTest, AGuideCurveDeformerWritesItsCurvesAndBindPose) {
     SdfPathVector targets;
     ASSERT_TRUE(stage->GetPrimAtPath(SdfPath(furPrimPath())).GetRelationship(TfToken("mavoFur:skinningNodes")).GetTargets(&targets));
     EXPECT_EQ(targets, SdfPathVector{SdfPath("/ymMavoGCDeformer")});
+}
+
+// While it lives, guide2's tip rises by 0.05 (t - 1) at frame t, and at frame `broken` its x is not
+// a number.
+class GuideTipMove {
+public:
+    GuideTipMove(const MObject& guide, double broken) : m_guide(guide), m_broken(broken) {
+        MFnNurbsCurve(m_guide).getCVs(m_rest, MSpace::kObject);
+        m_id = MDGMessage::addTimeChangeCallback(Moved, this);
+    }
+    ~GuideTipMove() { MMessage::removeCallback(m_id); }
+
+private:
+    static void Moved(MTime& time, void* clientData) {
+        auto* self = static_cast<GuideTipMove*>(clientData);
+        const double t = time.as(MTime::uiUnit());
+        MPointArray cvs = self->m_rest;
+        MPoint& tip = cvs[cvs.length() - 1];
+        tip.y += 0.05 * (t - 1.0);
+        if (t == self->m_broken) tip.x = std::nan("");
+        MFnNurbsCurve(self->m_guide).setCVs(cvs, MSpace::kObject);
+    }
+    MObject m_guide;
+    double m_broken;
+    MPointArray m_rest;
+    MCallbackId m_id = 0;
+};
+
+// Guides that pose a guide-curve deformer and a fur skinning node at frames 1, 2 and 4 but hold a
+// point that is not a number at frame 3: each one's prim leaves frame 3 out, with a warning naming
+// the node, the time and why, and holds no point that is not finite; the layer reads back whole at
+// every time it holds. Guides that hold at every frame give a pose for each.
+TEST_F(GroomUsdTest, ADeformersFrameWhoseGuidesAreNotFiniteIsLeftOutAndNamed) {
+    ASSERT_NO_FATAL_FAILURE(makeFurNode(40.0));
+    ASSERT_NO_FATAL_FAILURE(makeCurves({{-0.5, -0.5}, {0.5, 0.5}, {0.0, 0.4}}, 5));
+    MDagPath fur;
+    MDagPath::getAPathTo(furShape, fur);
+    const std::string furTransform = MFnDagNode(fur.transform()).name().asChar();
+    const std::string shape = MFnDagNode(furShape).partialPathName().asChar();
+    ASSERT_TRUE(mel("addAttr -ln clumpIndex_back -dt Int32Array " + shape + "; setAttr " + shape +
+                    ".clumpIndex_back -type Int32Array 8 2 0 1 2 2 3 1 4"));
+    ASSERT_TRUE(mel("select -r " + furTransform + " guide1 guide2 guide3; ymMavoDeformer -gcd -crn back"))
+        << joined(mayasim::MessageKind::Error);
+    ASSERT_TRUE(mel("createNode transform -n skin; createNode ymMavoFurSkinningNode -n skinShape -p skin;"
+                    "connectAttr guide1Shape.worldSpace[0] skinShape.currentPoseNurbs[0];"
+                    "connectAttr guide2Shape.worldSpace[0] skinShape.currentPoseNurbs[1];"
+                    "connectAttr skinShape.skinningNode " + shape + ".skinningNodes[0]"))
+        << joined(mayasim::MessageKind::Error);
+    // Each prim, its points (guide2's tip the last of them for the skinning node), and who warns.
+    const struct {
+        const char* prim;
+        std::size_t points, tip;
+        const char* warns;
+    } deformers[] = {{"/ymMavoGCDeformer", 15, 9, "ymMavoUsd (ymMavoGCDeformerShape): [MavoGCDeformerPrimWriter] "},
+                     {"/skin", 10, 9, "ymMavoUsd (skinShape): [MavoSkinningPrimWriter] "}};
+    for (const double broken : {0.0, 3.0}) {
+        SCOPED_TRACE("broken at frame " + std::to_string(broken));
+        const GuideTipMove move(shapeOf("guide2"), broken);
+        mayasim::clearMessages();
+        const std::string path = file("gcdTimes" + std::to_string(int(broken)) + ".usda");
+        ASSERT_TRUE(mel("mayaUSDExport -file \"" + path + "\" -frameRange 1 4 -chaser mavo"));
+        EXPECT_EQ(joined(mayasim::MessageKind::Error), "");
+        const std::string warnings = joined(mayasim::MessageKind::Warning);
+        const mavotest::ReadBack read = mavotest::readBackUsd(path);
+        EXPECT_TRUE(mavotest::readsBackConsistently(read, {"/ymMavoGCDeformer", "/skin"}));
+        const UsdStageRefPtr stage = UsdStage::Open(path);
+        ASSERT_TRUE(stage);
+        for (const auto& d : deformers) {
+            SCOPED_TRACE(d.prim);
+            const UsdAttribute points = stage->GetPrimAtPath(SdfPath(d.prim)).GetAttribute(TfToken("points"));
+            std::vector<double> times;
+            points.GetTimeSamples(&times);
+            if (broken == 0.0) {
+                EXPECT_EQ(times, (std::vector<double>{1, 2, 3, 4}));
+                EXPECT_EQ(warnings.find("left out"), std::string::npos) << warnings;
+                continue;
+            }
+            EXPECT_EQ(times, (std::vector<double>{1, 2, 4}));
+            EXPECT_NE(warnings.find(d.warns + ("point " + std::to_string(d.tip)) +
+                                    " of the current pose at time 3 is not finite; that time is left out of the "
+                                    "export."),
+                      std::string::npos)
+                << warnings;
+            // Frame 4 is frame 4's pose, not a neighbour's: the tip 0.1 above the CV before it, and
+            // 0.15 risen.
+            VtArray<GfVec3f> at4;
+            ASSERT_TRUE(points.Get(&at4, UsdTimeCode(4.0)));
+            ASSERT_EQ(at4.size(), d.points);
+            EXPECT_NEAR(at4[d.tip][1] - at4[d.tip - 1][1], 0.1 + 0.15, 1e-4);
+        }
+    }
 }
 
 // Clump regions: the node's own "clumpIndex" at its default gives the region "default" of -1 for

@@ -11,3 +11,10 @@ target_include_directories(usdpython_authorCommands PRIVATE ${PROJECT_SOURCE_DIR
 set(_support ${PROJECT_SOURCE_DIR}/tests/support)
 add_library(mavoAllocationLimitPreload SHARED ${_support}/AllocationLimit.cpp ${_support}/AllocationLimitPreload.cpp)
 target_include_directories(mavoAllocationLimitPreload PRIVATE ${_support})
+# The tests' read-back check of a written layer (mavotest/ReadBack.h) as a program, for the scripts
+# to read what the commands wrote; a build against a real USD has it from scripts/realsdk already,
+# over the real readers.
+if(NOT TARGET mavoReadBackArchive)
+  add_executable(mavoReadBackArchive ${PROJECT_SOURCE_DIR}/scripts/realsdk/ReadBackArchive.cpp)
+  target_link_libraries(mavoReadBackArchive PRIVATE mavoReadBack)
+endif()

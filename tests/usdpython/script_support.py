@@ -1,8 +1,9 @@
-"""What the module test scripts share: the program that makes the same library calls from C++, and
-fresh interpreters that run out of memory on purpose."""
+"""What the module test scripts share: the program that makes the same library calls from C++, the
+tests' read-back check of written layers, and fresh interpreters that run out of memory on purpose."""
 import os
 import subprocess
 import sys
+import tempfile
 
 
 def author_commands(*args):
@@ -50,3 +51,21 @@ def usage_text(test, function):
     test.assertIsInstance(doc, str)
     test.assertTrue(doc.startswith("\n\n") and not doc.startswith("\n\n\n"), repr(doc[:40]))
     return doc[2:]
+
+
+def read_back(test, layer):
+    """The tests' read-back check (mavotest/ReadBack.h) of what a layer holds, over the build's USD
+    (the real one in the real-SDK step): the layer is written to a file and read back as a stage,
+    and every curves, mesh, points and instancer prim is checked at each of its times; a fault fails
+    the test. Returns the numbers of such prims and of the samples checked."""
+    env = dict(os.environ)
+    # The real-SDK step runs the interpreter without the loader path the real Alembic needs.
+    if "MAVO_READ_BACK_LIBRARY_PATH" in env:
+        env["LD_LIBRARY_PATH"] = env["MAVO_READ_BACK_LIBRARY_PATH"]
+    with tempfile.TemporaryDirectory() as folder:
+        path = os.path.join(folder, "written.usda")
+        layer.Export(path)
+        result = subprocess.run([os.environ["MAVO_READ_BACK"], "--usd", path], capture_output=True, text=True, env=env)
+    test.assertEqual(result.returncode, 0, "the read-back check: " + result.stdout + result.stderr)
+    prims, samples = (int(n) for n in result.stdout.split()[:2])
+    return prims, samples

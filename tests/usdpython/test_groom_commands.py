@@ -9,7 +9,7 @@ import unittest
 
 import _MavoUsd
 from pxr import Gf, Sdf, Tf, Usd, UsdGeom
-from script_support import LIMIT_IN_FORCE, author_commands, run_out_of_memory, usage_text
+from script_support import LIMIT_IN_FORCE, author_commands, read_back, run_out_of_memory, usage_text
 
 CREATE_USAGE_FIRST = "Usage: Create( curvesPrim, meshPrim [,params] )\n"
 EXPORT_USAGE_FIRST = "Usage: Export( furNodePrim [,params] )\n"
@@ -56,15 +56,15 @@ def stderr_of(call):
         return result, err.read().decode()
 
 
-def build_curves_on_plane(stage, points, counts, mesh_path="/Mesh"):
-    """A 2 x 2 plane in z = 0 (at mesh_path) and cubic curves of the given points and point counts
-    rising from it."""
+def build_curves_on_plane(stage, points, counts, mesh_path="/Mesh", curves_path="/groom"):
+    """A 2 x 2 plane in z = 0 (at mesh_path) and cubic curves (at curves_path) of the given points
+    and point counts rising from it."""
     mesh = UsdGeom.Mesh.Define(stage, mesh_path)
     mesh.CreatePointsAttr([(x, y, 0) for y in range(3) for x in range(3)])
     mesh.CreateFaceVertexCountsAttr([4] * 4)
     mesh.CreateFaceVertexIndicesAttr([c for y in range(2) for x in range(2)
                                       for c in (y * 3 + x, y * 3 + x + 1, (y + 1) * 3 + x + 1, (y + 1) * 3 + x)])
-    curves = UsdGeom.BasisCurves.Define(stage, "/groom")
+    curves = UsdGeom.BasisCurves.Define(stage, curves_path)
     curves.CreatePointsAttr(points)
     curves.CreateCurveVertexCountsAttr(counts)
     curves.CreateTypeAttr("cubic")
@@ -466,9 +466,11 @@ class CommandTest(unittest.TestCase):
 
     def test_an_export_over_times_the_guides_cannot_pose_the_groom_at_fails_and_names_the_time(self):
         # The groom deformed by its clump guides, whose points are time samples over frames 1 to 4:
-        # every frame exports while the guides hold; guides cut to one point at frame 2, or with a
-        # point that is not a number at frame 3, fail the export there with code 3, a warning that
-        # names the deformer, the time and why, and nothing written.
+        # every frame exports while the guides hold; guides cut to one point at frame 2 or 3, or
+        # with a point that is not a number at frame 3, fail the export there with code 3, a warning
+        # that names the deformer, the time and why, and nothing written; the guides ComputeClumps
+        # builds over the same frames fail alike with code 5. What is written reads back whole at
+        # every frame.
         code, fur = _MavoUsd._Create(self.curves, self.mesh, _MavoUsd._CreateParams())
         self.assertEqual(code, 0)
         params = _MavoUsd._ComputeClumpsParams()
@@ -481,33 +483,55 @@ class CommandTest(unittest.TestCase):
         points = guides.GetAttribute("points")
         rest = [tuple(p) for p in points.Get()]
         nan = float("nan")
-        cases = [({}, None),
-                 ({2: rest[:1]}, ("2", "the guides hold 1 points where their binding has %d" % len(rest))),
+        one_point = "the guides hold 1 points where their binding has %d" % len(rest)
+        cases = [({}, None), ({2: rest[:1]}, ("2", one_point)), ({3: rest[:1]}, ("3", one_point)),
                  ({3: [(nan, p[1], p[2]) if i == 1 else p for i, p in enumerate(rest)]},
                   ("3", "the guides' point 1 is not finite"))]
         for broken, said in cases:
             for frame in (1, 2, 3, 4):
                 lifted = [(x, y, z + 0.1 * frame * (z > 0.5)) for x, y, z in rest]
                 points.Set(broken.get(frame, lifted), frame)
+            # Into a stage of their own, so that what they write is read back apart from the input,
+            # which is broken on purpose.
+            target = Usd.Stage.CreateInMemory()
             export = _MavoUsd._ExportParams()
             export.timeCodes = [1, 2, 3, 4]
             export.outPrimPath = Sdf.Path("/out")
+            export.stage = target
+            clumps = _MavoUsd._ComputeClumpsParams()
+            clumps.buildClumpCurves = 1
+            clumps.timeCodes = [1, 2, 3, 4]
+            clumps.outPrimPath = Sdf.Path("/laterGuides")
+            clumps.stage = target
             before = self.stage.GetRootLayer().ExportToString()
             (code, prims), text = stderr_of(lambda: _MavoUsd._Export(fur, export))
+            clumps_code, clumps_text = stderr_of(lambda: _MavoUsd._ComputeClumps(fur, clumps))
+            # Whatever was written is consistent at each of its frames.
+            curves, samples = read_back(self, target.GetRootLayer())
+            self.assertEqual(self.stage.GetRootLayer().ExportToString(), before, "the input stage is left alone")
             if said is None:
                 self.assertEqual(code, 0, text)
-                written = prims[0].GetAttribute("points")
-                self.assertEqual(written.GetTimeSamples(), [1.0, 2.0, 3.0, 4.0])
-                frames = [written.Get(t) for t in (1, 2, 3, 4)]
-                self.assertTrue(all(a != b for a, b in zip(frames, frames[1:])), "each frame its own pose")
-                self.assertTrue(all(math.isfinite(c) for f in frames for p in f for c in p))
-                self.assertNotIn("cannot pose", text)
+                self.assertEqual(clumps_code, 0, clumps_text)
+                for path in ("/out.points", "/laterGuides.points"):
+                    written = target.GetAttributeAtPath(path)
+                    self.assertEqual(written.GetTimeSamples(), [1.0, 2.0, 3.0, 4.0], path)
+                    frames = [written.Get(t) for t in (1, 2, 3, 4)]
+                    self.assertTrue(all(a != b for a, b in zip(frames, frames[1:])), "each frame its own pose")
+                    self.assertTrue(all(math.isfinite(c) for f in frames for p in f for c in p))
+                self.assertNotIn("cannot pose", text + clumps_text)
+                # The export and the guides, each at the 4 frames.
+                self.assertEqual(curves, 2)
+                self.assertEqual(samples, 8)
                 continue
             self.assertEqual(code, 3, text)
             self.assertEqual(_MavoUsd._ExportResultToString(code), "Failed to execute procedural")
             self.assertIn("/groom: the deformer /groom/deformer cannot pose the groom at time %s: %s" % said, text)
             self.assertIn("/groom cannot be evaluated at time %s; nothing is exported" % said[0], text)
-            self.assertEqual(self.stage.GetRootLayer().ExportToString(), before, "nothing is written")
+            self.assertEqual(clumps_code, 5, clumps_text)
+            self.assertIn("/groom: the deformer /groom/deformer cannot pose the groom at time %s: %s" % said,
+                          clumps_text)
+            for path in ("/out", "/laterGuides", "/groom"):
+                self.assertFalse(target.GetPrimAtPath(path), "nothing is written: %s" % path)
 
     def test_a_groom_whose_growth_mesh_is_below_an_inactive_prim_does_not_export(self):
         # The growth mesh /geo/Mesh: the export works while /geo is active; once /geo is inactive the
@@ -606,6 +630,72 @@ class CommandTest(unittest.TestCase):
             self.assertIn("def BasisCurves \"out\"", text)
             self.assertEqual(set(re.findall(r"^\s*(-?[0-9.]+): ", text, re.M)), {"-9", "-8"}, text[:2000])
             self.assertEqual(stage.GetAttributeAtPath("/out.points").GetTimeSamples(), [1.0, 2.0])
+
+    def test_commands_reading_a_groom_through_a_payload_with_a_time_offset_read_its_layers_times(self):
+        # The groom, its growth mesh and its guides (either animated over frames 1 to 4) under /asset
+        # of asset.usda, brought in at /shot by a payload with offset 10 and scale 2 from a sublayer at
+        # offset -4: stage time 2t + 6 is the asset's frame t. The export and the guides ComputeClumps
+        # builds at stage times 8 and 10 are the asset's frames 1 and 2, as the same commands give on
+        # the asset's own stage at 1 and 2.
+        def run(fur, times):
+            target = Usd.Stage.CreateInMemory()
+            export = _MavoUsd._ExportParams()
+            export.timeCodes = times
+            export.outPrimPath = Sdf.Path("/out")
+            export.stage = target
+            code, prims = _MavoUsd._Export(fur, export)
+            self.assertEqual(code, 0, _MavoUsd._ExportResultToString(code))
+            clumps = _MavoUsd._ComputeClumpsParams()
+            clumps.buildClumpCurves = 1
+            clumps.timeCodes = times
+            clumps.outPrimPath = Sdf.Path("/moreGuides")
+            clumps.stage = target
+            code = _MavoUsd._ComputeClumps(fur, clumps)
+            self.assertEqual(code, 0, _MavoUsd._ComputeClumpsResultToString(code))
+            got = {}
+            for path in ("/out.points", "/moreGuides.points"):
+                attr = target.GetAttributeAtPath(path)
+                self.assertEqual(attr.GetTimeSamples(), list(times), path)
+                got[path] = [attr.Get(t) for t in times]
+            return got
+
+        for moving in ("guides", "mesh"):
+            with self.subTest(moving=moving), tempfile.TemporaryDirectory() as folder:
+                asset = Usd.Stage.CreateInMemory()
+                points = [(0.3 + 0.6 * i + 0.1 * k * k / 9.0, 0.5, k / 3.0) for i in range(3) for k in range(4)]
+                curves, mesh = build_curves_on_plane(asset, points, [4, 4, 4], mesh_path="/asset/Mesh",
+                                                     curves_path="/asset/groom")
+                fur = _MavoUsd._Create(curves, mesh, _MavoUsd._CreateParams())[1]
+                params = _MavoUsd._ComputeClumpsParams()
+                params.detectClumps = True
+                params.numClumps = 2
+                params.buildClumpCurves = 1
+                self.assertEqual(_MavoUsd._ComputeClumps(fur, params), 0)
+                guides = asset.GetPrimAtPath("/asset/groom/deformer")
+                self.assertEqual(_MavoUsd._AttachDeformer(fur, guides, _MavoUsd._AttachDeformerParams()), 0)
+                # Either the guides bend or the growth mesh rises, frame by frame.
+                attr = (guides if moving == "guides" else mesh).GetAttribute("points")
+                rest = [tuple(p) for p in attr.Get()]
+                for frame in (1, 2, 3, 4):
+                    attr.Set([(x + 0.05 * frame * z, y, z) if moving == "guides" else (x, y, z + 0.1 * frame)
+                              for x, y, z in rest], frame)
+                asset.GetRootLayer().Export(os.path.join(folder, "asset.usda"))
+                wanted = run(fur, [1, 2])
+                with open(os.path.join(folder, "shot.usda"), "w") as f:
+                    f.write('#usda 1.0\n\ndef "shot" (\n    prepend payload = @asset.usda@</asset> '
+                            "(offset = 10; scale = 2)\n)\n{\n}\n")
+                root = os.path.join(folder, "root.usda")
+                with open(root, "w") as f:
+                    f.write("#usda 1.0\n(\n    subLayers = [\n        @shot.usda@ (offset = -4)\n    ]\n)\n")
+                stage = Usd.Stage.Open(root)
+                shot_fur = stage.GetPrimAtPath("/shot/groom")
+                self.assertTrue(shot_fur)
+                moved = "/shot/groom/deformer.points" if moving == "guides" else "/shot/Mesh.points"
+                self.assertEqual(stage.GetAttributeAtPath(moved).GetTimeSamples(), [8.0, 10.0, 12.0, 14.0])
+                got = run(shot_fur, [8, 10])
+                for path in wanted:
+                    self.assertNotEqual(wanted[path][0], wanted[path][1], "%s moves between the frames" % path)
+                    self.assertEqual(got[path], wanted[path], path)
 
     def test_an_output_a_stronger_layer_holds_as_another_type_fails_and_leaves_the_layer_as_it_was(self):
         # The target's root layer holds each command's output path as a Mesh over its sublayer, the

@@ -1,8 +1,8 @@
 """The USD host's layer stack through pxr names only, so that the same cases run against USD 21.08's
 own pxr: sublayers in their strength order, edit targets on them, variants authored and selected in
 sublayers, children listed as USD composes them, DefinePrim's refusal of a prim that does not
-compose, the children of an inactive prim left off the stage, and a sublayer's time offset applied
-where values are read and written through it."""
+compose, the children of an inactive prim left off the stage, a sublayer's time offset applied
+where values are read and written through it, and a payload's where its values are read."""
 import os
 import tempfile
 import unittest
@@ -224,6 +224,68 @@ class SublayerOffsetTest(unittest.TestCase):
                 # The root layer's own edit target maps nothing.
                 self.assertEqual(stage.GetEditTargetForLocalLayer(stage.GetRootLayer()),
                                  Usd.EditTarget(stage.GetRootLayer()))
+
+
+# The asset a payload brings in: its default prim /m with samples at 1 and 2, and a child's at 1.
+ASSET = """#usda 1.0
+(
+    defaultPrim = "m"
+)
+
+def Xform "m"
+{
+    float v.timeSamples = {
+        1: 1,
+        2: 2,
+    }
+
+    def "c"
+    {
+        float w.timeSamples = {
+            1: 10,
+        }
+    }
+}
+"""
+
+
+class PayloadOffsetTest(unittest.TestCase):
+    def test_a_payloads_offset_maps_its_times_under_the_offset_of_the_layer_that_authored_it(self):
+        # One asset by payload on four prims: /a from shot.usda (a sublayer at offset 10) with
+        # (offset = 5; scale = 2), so its times go through 2t + 5 and then + 10; /b from the root
+        # with offset 3; /c with none; and the instanceable /i1, /i2 (offset 3) and /i3 (none),
+        # where only the two of the same offset share a prototype.
+        with tempfile.TemporaryDirectory() as folder:
+            write(folder, "asset.usda", ASSET)
+            write(folder, "shot.usda", '#usda 1.0\n\ndef "a" (\n    prepend payload = @asset.usda@ '
+                  "(offset = 5; scale = 2)\n)\n{\n}\n")
+            body = "".join('\ndef "%s" (\n%s    prepend payload = @asset.usda@%s\n)\n{\n}\n' % (
+                name, "    instanceable = true\n" if name.startswith("i") else "", offset)
+                for name, offset in (("b", " (offset = 3)"), ("c", ""), ("i1", " (offset = 3)"),
+                                     ("i2", " (offset = 3)"), ("i3", "")))
+            stage = Usd.Stage.Open(write(folder, "root.usda", ROOT % ("        @shot.usda@ (offset = 10)", body)))
+            cases = [("/a", lambda t: 2 * t + 15), ("/b", lambda t: t + 3), ("/c", lambda t: t),
+                     ("/i1", lambda t: t + 3), ("/i3", lambda t: t)]
+            for prim, to_stage in cases:
+                v = stage.GetAttributeAtPath(prim + ".v")
+                if not prim.startswith("/i"):
+                    self.assertEqual(v.GetTimeSamples(), [to_stage(1), to_stage(2)], prim)
+                    self.assertEqual(v.Get(to_stage(1)), 1.0, prim)
+                    self.assertEqual(v.Get(to_stage(1.25)), 1.25, prim)
+                    self.assertEqual(v.Get(to_stage(1) - 1), 1.0, prim)
+                    self.assertEqual(v.GetBracketingTimeSamples(to_stage(1.5)), (to_stage(1), to_stage(2)), prim)
+                w = stage.GetAttributeAtPath(prim + "/c.w")
+                self.assertEqual(w.GetTimeSamples(), [to_stage(1)], prim)
+                self.assertEqual(w.GetBracketingTimeSamples(to_stage(1) + 0.5), (to_stage(1), to_stage(1)), prim)
+            instances = [stage.GetPrimAtPath(p) for p in ("/i1", "/i2", "/i3")]
+            self.assertTrue(all(i.IsInstance() for i in instances))
+            prototypes = [i.GetPrototype().GetPath() for i in instances]
+            self.assertEqual(prototypes[0], prototypes[1])
+            self.assertNotEqual(prototypes[0], prototypes[2])
+            self.assertEqual(stage.GetAttributeAtPath("/i2/c.w").GetTimeSamples(), [4.0])
+            # The root's text keeps the payloads' offsets as authored.
+            text = stage.GetRootLayer().ExportToString()
+            self.assertIn("@asset.usda@ (offset = 3)", text)
 
 
 class InactiveTest(unittest.TestCase):

@@ -9,11 +9,13 @@
 #include <maya/MPxData.h>
 #include <maya/MTypeId.h>
 
+#include <pxr/base/tf/stringUtils.h>
 #include <pxr/usd/usdGeom/basisCurves.h>
 #include <pxr/usd/usdGeom/mesh.h>
 #include <pxr/usd/usdGeom/tokens.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
@@ -118,6 +120,20 @@ VtArray<GfVec3f> ProfileTriples(const float* values, unsigned int count) {
     return out;
 }
 
+namespace {
+
+// Why the current pose `points` cannot stand for `time` (empty when it can): a point that is not
+// finite.
+std::string UnfinitePoseAt(const VtArray<GfVec3f>& points, const UsdTimeCode& time) {
+    for (std::size_t i = 0; i < points.size(); ++i)
+        if (!std::isfinite(points[i][0]) || !std::isfinite(points[i][1]) || !std::isfinite(points[i][2]))
+            return "point " + std::to_string(i) + " of the current pose at time " + TfStringify(time) +
+                   " is not finite";
+    return std::string();
+}
+
+}  // namespace
+
 // ---- Guide-curve deformer ----
 
 MavoGCDeformerPrimWriter::MavoGCDeformerPrimWriter(const MFnDependencyNode& depNodeFn, const SdfPath& usdPath,
@@ -169,8 +185,7 @@ void MavoGCDeformerPrimWriter::Write(const UsdTimeCode& time) {
         return;
     }
     if (time.IsDefault()) writeStaticDeformerData(prim, node, deformer.get(), name, furNode);
-    writeDynamicDeformerData(prim, node, time, deformer.get());
-    previousTime = time;
+    if (writeDynamicDeformerData(prim, node, time, deformer.get())) previousTime = time;
 }
 
 void MavoGCDeformerPrimWriter::writeStaticDeformerData(jentra::MavoUsdSkinningCurves& prim,
@@ -195,6 +210,7 @@ void MavoGCDeformerPrimWriter::writeStaticDeformerData(jentra::MavoUsdSkinningCu
     const auto report = [&](bool ok, const char* what) {
         if (!ok) ReportError(node, std::string("[MavoGCDeformerPrimWriter] could not write ") + what + ".");
     };
+    countedPoints = total;
     const UsdTimeCode d = UsdTimeCode::Default();
     report(prim.GetPointBasedPrim().CreatePurposeAttr().Set(UsdGeomTokens->guide, d), "purpose");
     report(prim.CreateBindPosePointsAttr(VtValue(), false).Set(bindPose, d), "bind-pose positions");
@@ -209,7 +225,7 @@ void MavoGCDeformerPrimWriter::writeStaticDeformerData(jentra::MavoUsdSkinningCu
     report(curves.CreateBasisAttr().Set(UsdGeomTokens->bspline, d), "curves basis");
 }
 
-void MavoGCDeformerPrimWriter::writeDynamicDeformerData(jentra::MavoUsdSkinningCurves& prim,
+bool MavoGCDeformerPrimWriter::writeDynamicDeformerData(jentra::MavoUsdSkinningCurves& prim,
                                                         const MFnDependencyNode& node, const UsdTimeCode& time,
                                                         YMavoGuideCurveDeformer* deformer) {
     GfMatrix4d t(1.0);
@@ -226,6 +242,17 @@ void MavoGCDeformerPrimWriter::writeDynamicDeformerData(jentra::MavoUsdSkinningC
         for (unsigned long i = 0; i < entry.second.numCVs(); ++i)
             points.push_back(affine(t, entry.second.cv(YMavoGCD::kPose_Current, i)));
 
+    // A pose that does not fit the vertex counts, or holds a point that is not a number, would be
+    // read as this time's guides: the time is left out, so readers take the poses around it.
+    std::string why = points.size() == countedPoints
+                          ? UnfinitePoseAt(points, time)
+                          : "the current pose at time " + TfStringify(time) + " holds " +
+                                std::to_string(points.size()) + " points where the curves written hold " +
+                                std::to_string(countedPoints);
+    if (!why.empty()) {
+        ReportWarning(node, "[MavoGCDeformerPrimWriter] " + why + "; that time is left out of the export.");
+        return false;
+    }
     const auto push = [&](const UsdAttribute& attr, const auto& value, const char* what) {
         if (!PushAttributeSample(attr, value, time, previousTime))
             ReportError(node, std::string("[MavoGCDeformerPrimWriter] could not write ") + what + ".");
@@ -236,6 +263,7 @@ void MavoGCDeformerPrimWriter::writeDynamicDeformerData(jentra::MavoUsdSkinningC
     push(prim.CreateEnvelopeAttr(VtValue(), false), node.findPlug("envelope", true).asFloat(), "envelope");
     push(prim.CreateClingPowerAttr(VtValue(), false), node.findPlug("wetnessPower", true).asFloat(), "clingPower");
     push(prim.CreateWetnessBiasAttr(VtValue(), false), node.findPlug("wetnessBias", true).asFloat(), "wetnessBias");
+    return true;
 }
 
 // ---- Fur skinning node ----
@@ -307,8 +335,7 @@ void MavoSkinningPrimWriter::Write(const UsdTimeCode& time) {
         }
         writeStaticSkinningNodeData(prim, node, *controller, furNode);
     }
-    writeDynamicSkinningNodeData(prim, node, *controller, time);
-    previousTime = time;
+    if (writeDynamicSkinningNodeData(prim, node, *controller, time)) previousTime = time;
 }
 
 namespace {
@@ -438,7 +465,7 @@ void MavoSkinningPrimWriter::writeStaticSkinningNodeData(jentra::MavoUsdSkinning
     }
 }
 
-void MavoSkinningPrimWriter::writeDynamicSkinningNodeData(jentra::MavoUsdSkinningNode& prim,
+bool MavoSkinningPrimWriter::writeDynamicSkinningNodeData(jentra::MavoUsdSkinningNode& prim,
                                                           const MFnDependencyNode& node,
                                                           YMavoSkinning::ControllerInterface& controller,
                                                           const UsdTimeCode& time) {
@@ -455,6 +482,12 @@ void MavoSkinningPrimWriter::writeDynamicSkinningNodeData(jentra::MavoUsdSkinnin
         if (!cvs) continue;
         for (std::size_t k = 0; k < count; ++k) points.push_back(affine(t, cvs[k]));
     }
+    // As for the guide-curve deformer: a pose that is not finite is no pose of this time.
+    const std::string why = UnfinitePoseAt(points, time);
+    if (!why.empty()) {
+        ReportWarning(node, "[MavoSkinningPrimWriter] " + why + "; that time is left out of the export.");
+        return false;
+    }
     const auto push = [&](const UsdAttribute& attr, const auto& value, const char* what) {
         if (!PushAttributeSample(attr, value, time, previousTime))
             ReportError(node, std::string("[MavoSkinningPrimWriter] could not write ") + what + ".");
@@ -467,6 +500,7 @@ void MavoSkinningPrimWriter::writeDynamicSkinningNodeData(jentra::MavoUsdSkinnin
     push(prim.CreateWetnessBiasAttr(VtValue(), false), node.findPlug("wetnessBias", true).asFloat(), "wetnessBias");
     push(prim.CreateGuidesRerootRatioAttr(VtValue(), false), node.findPlug("guidesRerootRatio", true).asFloat(),
          "guidesRerootRatio");
+    return true;
 }
 
 }  // namespace MavoUsd

@@ -61,10 +61,14 @@ public:
 private:
     void writeStaticDeformerData(jentra::MavoUsdSkinningCurves& prim, const MFnDependencyNode& node,
                                  YMavoGuideCurveDeformer* deformer, const MString& name, MObject furNode);
-    void writeDynamicDeformerData(jentra::MavoUsdSkinningCurves& prim, const MFnDependencyNode& node,
+    // False, with a warning, where the time is left out: its current pose does not fit the
+    // curves written or holds a point that is not finite.
+    bool writeDynamicDeformerData(jentra::MavoUsdSkinningCurves& prim, const MFnDependencyNode& node,
                                   const PXR_NS::UsdTimeCode& time, YMavoGuideCurveDeformer* deformer);
 
     PXR_NS::UsdTimeCode previousTime = PXR_NS::UsdTimeCode::Default();
+    // The points the curves' vertex counts, written once, add up to.
+    std::size_t countedPoints = 0;
 };
 
 class MavoSkinningPrimWriter : public PXR_NS::UsdMayaPrimWriter {
@@ -77,7 +81,9 @@ public:
 private:
     void writeStaticSkinningNodeData(jentra::MavoUsdSkinningNode& prim, const MFnDependencyNode& node,
                                      YMavoSkinning::ControllerInterface& controller, MObject furNode);
-    void writeDynamicSkinningNodeData(jentra::MavoUsdSkinningNode& prim, const MFnDependencyNode& node,
+    // False, with a warning, where the time is left out: its current pose holds a point that is
+    // not finite.
+    bool writeDynamicSkinningNodeData(jentra::MavoUsdSkinningNode& prim, const MFnDependencyNode& node,
                                       YMavoSkinning::ControllerInterface& controller, const PXR_NS::UsdTimeCode& time);
 
     int skinningMode = -1;

@@ -73,7 +73,7 @@ bool UsdAttribute::GetTimeSamplesInInterval(const GfInterval &interval, std::vec
     const Usd_Opinion op = winningLayer(*_Stage(), _path, true, &hasSamples);
     if (!hasSamples) return true;
     // The layer's times, each taken to the stage's through the layer's offset.
-    const SdfLayerOffset toStage = Usd_LayerOffset(*_Stage(), op.layer);
+    const SdfLayerOffset toStage = Usd_OpinionOffset(*_Stage(), op);
     for (double t : op.layer->ListTimeSamplesForPath(op.path))
         if (interval.Contains(toStage * t)) times->push_back(toStage * t);
     std::sort(times->begin(), times->end());
@@ -96,7 +96,7 @@ bool UsdAttribute::GetBracketingTimeSamples(double desiredTime, double *lower, d
     // Without samples the answer is whether a value is authored at all (a default), as in 21.08.
     if (!hasSamples)
         return bool(op.layer);
-    const SdfLayerOffset toStage = Usd_LayerOffset(*_Stage(), op.layer);
+    const SdfLayerOffset toStage = Usd_OpinionOffset(*_Stage(), op);
     if (!op.layer->GetBracketingTimeSamplesForPath(op.path, toStage.GetInverse() * desiredTime, lower, upper))
         return false;
     *lower = toStage * *lower;
@@ -157,7 +157,7 @@ bool UsdAttribute::Get(VtValue *value, UsdTimeCode time) const {
         return !value->IsEmpty();
     }
     // The stage's time in the layer's, through the inverse of the layer's offset.
-    const double layerTime = Usd_LayerOffset(*_Stage(), op.layer).GetInverse() * time.GetValue();
+    const double layerTime = Usd_OpinionOffset(*_Stage(), op).GetInverse() * time.GetValue();
     double lo = 0, hi = 0;
     if (!op.layer->GetBracketingTimeSamplesForPath(op.path, layerTime, &lo, &hi)) return false;
     VtValue vlo, vhi;

@@ -117,7 +117,8 @@ bool Usd_ForEachLevel(const UsdStage &stage, const SdfPath &primPath,
         for (const SdfPath &level : levels) {
             ops.clear();
             for (size_t k = 0; k < mapped.size(); ++k) {
-                ops.push_back({SdfLayerHandle(proto->sources[k].layer), mapped[k], proto->path, proto->sources[k].target});
+                ops.push_back({SdfLayerHandle(proto->sources[k].layer), mapped[k], proto->path, proto->sources[k].target,
+                               proto->sources[k].toStage});
                 mapped[k] = mapped[k].GetParentPath();
             }
             if (!visit(level, ops))
@@ -179,7 +180,8 @@ bool Usd_ForEachLevel(const UsdStage &stage, const SdfPath &primPath,
                     ops.push_back({layer, v.second, SdfPath(), SdfPath()});
         }
         for (size_t k = 0; sources && k < sources->size(); ++k)
-            ops.push_back({SdfLayerHandle((*sources)[k].layer), mapped[k], levels[nearest], (*sources)[k].target});
+            ops.push_back({SdfLayerHandle((*sources)[k].layer), mapped[k], levels[nearest], (*sources)[k].target,
+                           (*sources)[k].toStage});
         if (!visit(levels[i], ops))
             return false;
     }
@@ -216,7 +218,7 @@ std::vector<Usd_Opinion> Usd_Opinions(const UsdStage &stage, const SdfPath &path
         if (const UsdStage::_Prototype *proto = stage._PrototypeOfPath(path)) {
             for (const UsdStage::_PayloadSource &src : proto->sources)
                 out.push_back({SdfLayerHandle(src.layer), path.ReplacePrefix(proto->path, src.target), proto->path,
-                               src.target});
+                               src.target, src.toStage});
             return out;
         }
     }
@@ -236,7 +238,7 @@ std::vector<Usd_Opinion> Usd_Opinions(const UsdStage &stage, const SdfPath &path
         if (p != path.GetPrimPath() && stage._ComposedInstanceable(p, sources))
             out.clear();
         for (const UsdStage::_PayloadSource &src : sources)
-            out.push_back({SdfLayerHandle(src.layer), path.ReplacePrefix(p, src.target), p, src.target});
+            out.push_back({SdfLayerHandle(src.layer), path.ReplacePrefix(p, src.target), p, src.target, src.toStage});
         break;
     }
     return out;
@@ -285,7 +287,8 @@ void UsdStage::_GatherInstances(const UsdPrim &prim, std::vector<_Prototype> *ou
             if (p.sources.size() != sources.size())
                 return false;
             for (size_t i = 0; i < sources.size(); ++i)
-                if (p.sources[i].layer != sources[i].layer || p.sources[i].target != sources[i].target)
+                if (p.sources[i].layer != sources[i].layer || p.sources[i].target != sources[i].target ||
+                    p.sources[i].toStage != sources[i].toStage)
                     return false;
             return true;
         };
@@ -448,7 +451,9 @@ const std::vector<UsdStage::_PayloadSource> &UsdStage::_PayloadSources(const Sdf
                     primPath.GetText(), target.GetText());
             continue;
         }
-        sources.push_back({layer, target});
+        // As Pcp maps a payload arc's times: the payload's offset first, then the offset the
+        // authoring layer has in the stack.
+        sources.push_back({layer, target, Usd_LayerOffset(*this, pi.second) * payload.GetLayerOffset()});
     }
     return sources;
 }
@@ -771,6 +776,10 @@ SdfLayerOffset Usd_LayerOffset(const UsdStage &stage, const SdfLayerHandle &laye
     for (size_t i = 0; i < layers.size() && i < stage._layerOffsets.size(); ++i)
         if (SdfLayerHandle(layers[i]) == layer) return stage._layerOffsets[i];
     return SdfLayerOffset();
+}
+
+SdfLayerOffset Usd_OpinionOffset(const UsdStage &stage, const Usd_Opinion &op) {
+    return op.payloadPrim.IsEmpty() ? Usd_LayerOffset(stage, op.layer) : op.payloadToStage;
 }
 
 UsdEditTarget UsdStage::GetEditTargetForLocalLayer(const SdfLayerHandle &layer) {

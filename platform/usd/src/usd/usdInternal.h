@@ -25,7 +25,7 @@ VtValue Usd_Interpolate(UsdInterpolationType type, double alpha, const VtValue &
 std::vector<SdfLayerHandle> Usd_Layers(const UsdStage &stage);
 
 /// The time mapping from a layer of the stage's stack to the stage's time (identity for any other
-/// layer, a payload's among them).
+/// layer, a payload's among them: its opinions carry their own).
 SdfLayerOffset Usd_LayerOffset(const UsdStage &stage, const SdfLayerHandle &layer);
 
 class UsdPrimDefinition;
@@ -36,12 +36,14 @@ const UsdPrimDefinition &Usd_GetPrimDefinition(const UsdStage &stage, const SdfP
 
 /// Where an opinion about a stage path comes from: a layer and the path in it. Opinions from a
 /// loaded payload carry the payload's prim and its target prim in the payload layer, so that
-/// paths read there (targets, connections) map back into the stage's namespace.
+/// paths read there (targets, connections) map back into the stage's namespace, and the payload's
+/// time mapping to the stage (one layer may come in by payloads of different offsets).
 struct Usd_Opinion {
     SdfLayerHandle layer;
     SdfPath path;
     SdfPath payloadPrim;
     SdfPath payloadTarget;
+    SdfLayerOffset payloadToStage;
 
     /// A path read in this opinion's layer, in the stage's namespace.
     SdfPath MapToStage(const SdfPath &p) const {
@@ -50,6 +52,10 @@ struct Usd_Opinion {
         return payloadPrim.IsEmpty() ? abs : abs.ReplacePrefix(payloadTarget, payloadPrim);
     }
 };
+
+/// The time mapping from the opinion's layer to the stage: the payload's for a payload's opinion,
+/// else its layer's place in the stack.
+SdfLayerOffset Usd_OpinionOffset(const UsdStage &stage, const Usd_Opinion &op);
 
 /// The opinions about path, strongest first: the stage's layers at the path, then inside the
 /// selected variants of its prim and ancestors, then the loaded payloads of the nearest prim at or

@@ -21,9 +21,16 @@ namespace {
 // Whether what the stage's edit target holds for `path` reaches the prim there: each variant the
 // target authors into is the one its prim selects on the stage, and no prim of the path is
 // inactive. USD composes an opinion inside a variant that is not selected into nothing, so the
-// merge must not be made at all.
+// merge must not be made at all. An edit target through an arc (a payload's node) maps only the
+// arc's namespace: a path outside it has no spec in the target's layer.
 bool Reaches(const UsdStagePtr& stage, const SdfPath& path, std::string* why) {
-    for (const SdfPath& prefix : stage->GetEditTarget().MapToSpecPath(path).GetPrefixes()) {
+    const SdfPath spec = stage->GetEditTarget().MapToSpecPath(path);
+    if (spec.IsEmpty()) {
+        *why = "the edit target maps it to no place in its layer @" +
+               stage->GetEditTarget().GetLayer()->GetIdentifier() + "@";
+        return false;
+    }
+    for (const SdfPath& prefix : spec.GetPrefixes()) {
         if (!prefix.IsPrimVariantSelectionPath()) continue;
         const SdfPath owner = prefix.GetParentPath().StripAllVariantSelections();
         const std::pair<std::string, std::string> variant = prefix.GetVariantSelection();

@@ -78,12 +78,15 @@ void MoveDefinitionOutOfOwnVariant(const SdfLayerHandle& from, const SdfPath& pa
 // Copies each spec from its path in `from` to `toPath(path)` in `to`. A prim whose place is
 // missing there is created first (SdfCopySpec needs its parent): under a variant's edit target
 // that makes the variant and its set. A failed copy is left to USD's diagnostics; the remaining
-// paths still go across.
+// paths still go across. A path with no place in `to` is left out: under an edit target through
+// an arc (a payload's) the pseudo-root maps to none, and the layer's own metadata is not the
+// staged layer's to write (a prim without a place is refused before the merge).
 template <class ToPath>
 void CopyEachSpec(const SdfPathVector& paths, const SdfLayerHandle& from, const SdfLayerHandle& to,
                   ToPath toPath) {
     for (const SdfPath& path : paths) {
         const SdfPath dst = toPath(path);
+        if (dst.IsEmpty()) continue;
         if (dst.IsPrimOrPrimVariantSelectionPath() && !to->HasSpec(dst)) SdfJustCreatePrimInLayer(to, dst);
         SdfCopySpec(from, path, to, dst, ShouldCopyValue, ShouldCopyChildren);
         if (dst.IsPrimVariantSelectionPath()) MoveDefinitionOutOfOwnVariant(from, path, to, dst);

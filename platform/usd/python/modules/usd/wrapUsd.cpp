@@ -328,6 +328,8 @@ void wrapUsdPrim() {
         .def("IsDefined", &UsdPrim::IsDefined)
         .def("IsActive", &UsdPrim::IsActive)
         .def("SetActive", &UsdPrim::SetActive, bp::arg("active"))
+        .def("IsInstance", &UsdPrim::IsInstance)
+        .def("GetPrototype", &UsdPrim::GetPrototype)
         .def("IsA", &primIsA)
         .def("GetAppliedSchemas", &UsdPrim::GetAppliedSchemas)
         .def("GetVariantSets", &primVariantSets)

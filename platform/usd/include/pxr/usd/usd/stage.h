@@ -129,9 +129,12 @@ private:
     friend bool Usd_ForEachLevel(const UsdStage &stage, const SdfPath &primPath,
                                  const std::function<bool(const SdfPath &, const std::vector<Usd_Opinion> &)> &visit);
     friend class UsdPrim;
+    // A loaded payload: its layer, its prim there, and its time mapping to the stage (the
+    // payload's offset composed under that of the layer that authored it).
     struct _PayloadSource {
         SdfLayerRefPtr layer;
         SdfPath target;
+        SdfLayerOffset toStage;
     };
     const std::vector<_PayloadSource> &_PayloadSources(const SdfPath &primPath) const;
     bool _IsLoadedByRules(const SdfPath &primPath) const;
