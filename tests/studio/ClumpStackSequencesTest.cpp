@@ -291,8 +291,7 @@ protected:
             const ShapingStep& step = shapingSteps()[random() % shapingSteps().size()];
             const double at = random() % 2 ? 0.5 : -0.5;
             what = std::string(step.name) + " at " + std::to_string(at);
-            // As the view draws the groom before a stroke: a stroke takes the strands as they are shown.
-            groom();
+            // Nothing is evaluated before the stroke: a set's edit drawn just before is still pending.
             shape(step, at);
         } else if (kind == 19 && shaping) {
             // The clumps of a moved curve are not clumped again the same way from an earlier node's edit.
