@@ -31,10 +31,9 @@ public:
     // The set's visibility, the fur's density and its vertices per strand changed with clumps on the fur:
     // drawn only with this on.
     static constexpr bool kDrawHiddenSetsAndStrandChanges = false;
-    // Scenes read between the sequences, the sequences after them going on from the scene read: off while
-    // the redo of a clump tool stroke after a reading can fail (shard 31 fails so), the scenes then read
-    // only after the last sequence.
-    static constexpr bool kSequencesAfterAReading = false;
+    // Scenes read between the sequences, the sequences after them going on from the scene read; off, the
+    // scenes are read only after the last sequence.
+    static constexpr bool kSequencesAfterAReading = true;
     // Clump curves moved in the rounds of edits before a scene is saved and read: off while a curve moved
     // after the tool's undo of its clump's delete does not reach the groom until the scene is saved (shard
     // 19 fails so).
@@ -137,10 +136,12 @@ protected:
             if (m_nodes[i].alive) alive.push_back(i);
         return alive;
     }
-    // Each node is alive while the scene holds it and its set; a node made after the first three that is gone
-    // (its making undone, and the undo queue past it) is dropped.
+    // Each node is alive while the scene holds it with its set; a node made after the first three that is
+    // gone (its making undone, and the undo queue past it) is dropped. A scene read names a node made in a
+    // deleted one's stead as the deleted one was: the set tells them apart.
     void findNodes() {
-        for (Node& n : m_nodes) n.alive = !nodeNamed(n.tool).isNull() && !nodeNamed(n.set).isNull();
+        for (Node& n : m_nodes)
+            n.alive = !nodeNamed(n.tool).isNull() && !nodeNamed(n.set).isNull() && setOf(n.tool) == n.set;
         for (std::size_t i = m_nodes.size(); i-- > 3;)
             if (!m_nodes[i].alive) m_nodes.erase(m_nodes.begin() + std::ptrdiff_t(i));
     }

@@ -733,4 +733,38 @@ INSTANTIATE_TEST_SUITE_P(Curves, ClumpStackMovedCurves,
                                     (info.param.jittered ? "Jittered" : "");
                          });
 
+
+// A paint stroke into a set whose clump node was deleted (the set and its curves stay in the scene) finds
+// no clump node to act on: it says so, changes nothing and is no undo step, so that undo and redo go on to
+// the delete before it.
+TEST_F(ClumpStack, AStrokeIntoASetWhoseNodeWasDeletedSaysSoAndIsNoUndoStep) {
+    const std::string a = clumpEveryStrand();
+    const std::string b = toolCreateAt(0.5);
+    ASSERT_FALSE(a.empty() || b.empty());
+    const std::string set = setOf(a);
+    const Groom before = groom();
+    ASSERT_TRUE(mel("delete " + transformOf(a))) << messages(mayasim::MessageKind::Error);
+    ASSERT_FALSE(nodeNamed(set).isNull()) << "the set stays";
+    const Groom deleted = groom();
+    ASSERT_GT(differing(before, deleted).size(), 10u);
+    useClumpTool("-createMode 2 -paintMode 0 -addMode 2 -majorRadius 0.35 -minorRadius 0.35");
+    ASSERT_TRUE(mel("select -r " + set, false));
+    const std::size_t steps = mayasim::undoQueuePosition();
+    mayasim::clearMessages();
+    const short x = WideView::pixelX(0.0), y = WideView::pixelY(0.0);
+    mayasim::stroke({{x, y}, {short(x + 2), y}, {short(x + 4), y}});
+    ASSERT_TRUE(mel("setToolTo selectSuperContext", false));
+    EXPECT_NE(messages(mayasim::MessageKind::Error).find("select a fur node, or a clump curve or clump curve set"),
+              std::string::npos)
+        << messages(mayasim::MessageKind::Error);
+    EXPECT_EQ(mayasim::undoQueuePosition(), steps) << "the stroke is no undo step";
+    EXPECT_TRUE(groom() == deleted);
+    ASSERT_TRUE(mayasim::undo());
+    EXPECT_FALSE(nodeNamed(a).isNull()) << "the undo after the stroke undoes the delete";
+    EXPECT_TRUE(groom() == before) << "by up to " << largestDifference(groom(), before);
+    EXPECT_TRUE(mayasim::redo()) << messages(mayasim::MessageKind::Error);
+    EXPECT_TRUE(nodeNamed(a).isNull());
+    EXPECT_TRUE(groom() == deleted) << "by up to " << largestDifference(groom(), deleted);
+}
+
 }  // namespace studio
