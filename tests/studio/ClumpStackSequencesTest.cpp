@@ -31,10 +31,13 @@ public:
     // The set's visibility, the fur's density and its vertices per strand changed with clumps on the fur:
     // drawn only with this on.
     static constexpr bool kDrawHiddenSetsAndStrandChanges = false;
-    // Scenes read between the sequences, the sequences after them going on from the scene read: off while
-    // the redo of a clump tool stroke after a reading can fail (shard 31 fails so), the scenes then read
-    // only after the last sequence.
-    static constexpr bool kSequencesAfterAReading = false;
+    // Scenes read between the sequences, the sequences after them going on from the scene read; off, the
+    // scenes are read only after the last sequence.
+    static constexpr bool kSequencesAfterAReading = true;
+    // Clump curves moved in the rounds of edits before a scene is saved and read: off while a curve moved
+    // after the tool's undo of its clump's delete does not reach the groom until the scene is saved (shard
+    // 19 fails so).
+    static constexpr bool kCurveMovesBeforeAReading = false;
 
 protected:
     static constexpr int kReopenRounds = 2;
@@ -133,10 +136,12 @@ protected:
             if (m_nodes[i].alive) alive.push_back(i);
         return alive;
     }
-    // Each node is alive while the scene holds it and its set; a node made after the first three that is gone
-    // (its making undone, and the undo queue past it) is dropped.
+    // Each node is alive while the scene holds it with its set; a node made after the first three that is
+    // gone (its making undone, and the undo queue past it) is dropped. A scene read names a node made in a
+    // deleted one's stead as the deleted one was: the set tells them apart.
     void findNodes() {
-        for (Node& n : m_nodes) n.alive = !nodeNamed(n.tool).isNull() && !nodeNamed(n.set).isNull();
+        for (Node& n : m_nodes)
+            n.alive = !nodeNamed(n.tool).isNull() && !nodeNamed(n.set).isNull() && setOf(n.tool) == n.set;
         for (std::size_t i = m_nodes.size(); i-- > 3;)
             if (!m_nodes[i].alive) m_nodes.erase(m_nodes.begin() + std::ptrdiff_t(i));
     }
@@ -226,9 +231,10 @@ protected:
     // One edit drawn by the generator: one undo step, two for a delete and a node made in its stead, none
     // for a clump command's edit (which sets `unrecorded`); a shaping tool's step (which sets `shaped`: the
     // clump nodes do not keep it, and a re-clump of the strands it shaped puts their clumped shapes back),
-    // a curve moved and a clump command's edit only with `shaping`, and a shaping step and a clump
-    // command's node not in one sequence. Its description.
-    std::string drawEdit(std::mt19937& random, bool& unrecorded, bool& shaped, bool shaping = true) {
+    // a clump command's edit only with `shaping`, a curve moved only with `curveMoves`, and a shaping step
+    // and a clump command's node not in one sequence. Its description.
+    std::string drawEdit(std::mt19937& random, bool& unrecorded, bool& shaped, bool shaping = true,
+                         bool curveMoves = true) {
         const std::vector<std::size_t> alive = aliveNodes();
         std::size_t index = alive[random() % alive.size()];
         const int kind = int(random() % 24);
@@ -291,16 +297,10 @@ protected:
             const ShapingStep& step = shapingSteps()[random() % shapingSteps().size()];
             const double at = random() % 2 ? 0.5 : -0.5;
             what = std::string(step.name) + " at " + std::to_string(at);
-            // As the view draws the groom before a stroke: a stroke takes the strands as they are shown.
-            groom();
+            // Nothing is evaluated before the stroke: a set's edit drawn just before is still pending.
             shape(step, at);
-        } else if (kind == 19 && shaping) {
-            // The clumps of a moved curve are not clumped again the same way from an earlier node's edit.
-            shaped = true;
+        } else if (kind == 19 && curveMoves) {
             what = drawCurveMove(random, node);
-        } else if (kind == 19) {
-            what = drawScalar(random, node);
-            EXPECT_TRUE(mel(what)) << what << messages(mayasim::MessageKind::Error);
         } else if (kind < 22 && (!shaping || shaped)) {
             what = drawScalar(random, node);
             EXPECT_TRUE(mel(what)) << what << messages(mayasim::MessageKind::Error);
@@ -382,9 +382,8 @@ protected:
         redoSteps(steps);
         EXPECT_TRUE(groom() == end) << "redo of all, by up to " << largestDifference(groom(), end);
 
-        // An edit and its exact reverse, and edits that commute, unless a shaping step's strands or a moved
-        // curve's clumps would be clumped again; edits of B's and C's sets commute unless a node over both
-        // holds their strands.
+        // An edit and its exact reverse, and edits that commute, unless a shaping step's strands would be
+        // clumped again; edits of B's and C's sets commute unless a node over both holds their strands.
         if (!shaped) expectReverseAndCommute(random, end, !unrecorded);
         // Undo of all again, now with the groom pulled after every undo.
         undoSteps(steps, true);
@@ -440,9 +439,10 @@ protected:
         std::mt19937 random(seed);
         std::string done;
         bool unrecorded = false, shaped = false;
-        // No shaping step, which later clump edits would clump again, no curve moved and no clump command's
-        // node: the scene keeps what the round did for the sequences after it.
-        for (int i = 0; i < 3; ++i) done += drawEdit(random, unrecorded, shaped, false) + "; ";
+        // No shaping step, which later clump edits would clump again, and no clump command's node: the scene
+        // keeps what the round did for the sequences after it. A curve moved stays where it was moved.
+        for (int i = 0; i < 3; ++i)
+            done += drawEdit(random, unrecorded, shaped, false, kCurveMovesBeforeAReading) + "; ";
         SCOPED_TRACE(done);
         std::vector<std::string> edits;
         for (const std::size_t i : aliveNodes()) edits.push_back(drawScalar(random, m_nodes[i]));

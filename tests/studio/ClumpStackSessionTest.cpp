@@ -655,4 +655,116 @@ TEST_F(ClumpStack, AFrozenNodesClumpsAreKeptWithTheScene) {
     }
 }
 
+// Clump curves moved in one evaluation, the scene saved: after opening or importing, the same edits of the
+// sets give the same grooms as before saving, bit for bit. Each moved curve's clump is clumped to the curve
+// where it now lies and from its root there, from the shapes the earlier nodes give, in both sessions.
+struct MovedCurves {
+    const char* nodes;  // the nodes whose first clump curve moves, in order: A, B (at 0.5) or C (at -0.5)
+    bool commandNode;   // a node of one clump of every strand by `ymMavoClump -cfw` over the others
+    bool jittered;      // A's clump jittered and A's set edited first (the jitter is no undo step)
+    friend void PrintTo(const MovedCurves& m, std::ostream* os) {
+        *os << m.nodes << (m.commandNode ? " -cfw" : "") << (m.jittered ? " jittered" : "");
+    }
+};
+class ClumpStackMovedCurves : public ClumpStack, public ::testing::WithParamInterface<MovedCurves> {};
+
+TEST_P(ClumpStackMovedCurves, MovedClumpCurvesClumpAsBeforeSavingAfterReading) {
+    const std::string a = clumpEveryStrand();
+    const std::string b = toolCreateAt(0.5);
+    const std::string c = toolCreateAt(-0.5);
+    ASSERT_FALSE(a.empty() || b.empty() || c.empty());
+    std::string d;
+    if (GetParam().commandNode) {
+        d = clumpEveryStrand(nullptr, "-p -0.8 0 0.6 -p -0.9 0.1 0.7 -p -1.0 0.2 0.8");
+        ASSERT_FALSE(d.empty());
+    }
+    const Groom before = groom();
+    // Nothing evaluated between the jitter, the set's edit and the moves: A's evaluation meets its set's
+    // edit and its curve's move at once.
+    if (GetParam().jittered) {
+        ASSERT_TRUE(mel("select -r " + clumpCurvesOf(a).front() + "; ymMavoClump -jtr 0.8 1.2", false))
+            << messages(mayasim::MessageKind::Error);
+        ASSERT_TRUE(mel("setAttr " + setOf(a) + ".clumpWeightScaler 0.8"));
+    }
+    for (const char* n = GetParam().nodes; *n; ++n) {
+        const std::vector<std::string> curves = clumpCurvesOf(*n == 'A' ? a : *n == 'B' ? b : c);
+        ASSERT_FALSE(curves.empty());
+        ASSERT_TRUE(mel("setAttr " + curves.front() + ".translateY 0.05"))
+            << messages(mayasim::MessageKind::Error);
+    }
+    const Groom moved = groom();
+    EXPECT_GT(differing(before, moved).size(), 10u) << "the moved curves' clumps follow them";
+    const std::string scene = m_files.file("moved.ma");
+    ASSERT_TRUE(MFileIO::saveAs(MString(scene.c_str())));
+    std::vector<std::string> edits = {"setAttr " + setOf(a) + ".trim 1", "setAttr " + setOf(a) + ".twist 90",
+                                      "setAttr " + setOf(b) + ".twist 45", "setAttr " + setOf(c) + ".trim 1",
+                                      "setAttr " + setOf(a) + ".clumpWeightScaler 0.5"};
+    if (!d.empty()) edits.push_back("setAttr " + setOf(d) + ".twist 30");
+    std::vector<Groom> after;
+    for (const std::string& e : edits) {
+        ASSERT_TRUE(mel(e)) << e << messages(mayasim::MessageKind::Error);
+        after.push_back(groom());
+    }
+    for (const bool import : {false, true}) {
+        SCOPED_TRACE(import ? "imported" : "opened");
+        if (import) {
+            ASSERT_TRUE(mel("file -f -new; file -i \"" + scene + "\"", false))
+                << messages(mayasim::MessageKind::Error);
+        } else {
+            ASSERT_TRUE(mel("file -f -o \"" + scene + "\"", false)) << messages(mayasim::MessageKind::Error);
+        }
+        EXPECT_TRUE(groom() == moved) << "as saved, by up to " << largestDifference(groom(), moved);
+        for (std::size_t i = 0; i < edits.size(); ++i) {
+            ASSERT_TRUE(mel(edits[i])) << edits[i] << messages(mayasim::MessageKind::Error);
+            EXPECT_TRUE(groom() == after[i])
+                << edits[i] << " after reading, by up to " << largestDifference(groom(), after[i]) << " on "
+                << differing(groom(), after[i]).size() << " strands";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Curves, ClumpStackMovedCurves,
+                         ::testing::Values(MovedCurves{"B", false, false}, MovedCurves{"A", false, false},
+                                           MovedCurves{"CA", false, false}, MovedCurves{"B", true, false},
+                                           MovedCurves{"A", false, true}, MovedCurves{"CA", false, true}),
+                         [](const ::testing::TestParamInfo<MovedCurves>& info) {
+                             return std::string("Of") + info.param.nodes +
+                                    (info.param.commandNode ? "UnderACommandsNode" : "") +
+                                    (info.param.jittered ? "Jittered" : "");
+                         });
+
+
+// A paint stroke into a set whose clump node was deleted (the set and its curves stay in the scene) finds
+// no clump node to act on: it says so, changes nothing and is no undo step, so that undo and redo go on to
+// the delete before it.
+TEST_F(ClumpStack, AStrokeIntoASetWhoseNodeWasDeletedSaysSoAndIsNoUndoStep) {
+    const std::string a = clumpEveryStrand();
+    const std::string b = toolCreateAt(0.5);
+    ASSERT_FALSE(a.empty() || b.empty());
+    const std::string set = setOf(a);
+    const Groom before = groom();
+    ASSERT_TRUE(mel("delete " + transformOf(a))) << messages(mayasim::MessageKind::Error);
+    ASSERT_FALSE(nodeNamed(set).isNull()) << "the set stays";
+    const Groom deleted = groom();
+    ASSERT_GT(differing(before, deleted).size(), 10u);
+    useClumpTool("-createMode 2 -paintMode 0 -addMode 2 -majorRadius 0.35 -minorRadius 0.35");
+    ASSERT_TRUE(mel("select -r " + set, false));
+    const std::size_t steps = mayasim::undoQueuePosition();
+    mayasim::clearMessages();
+    const short x = WideView::pixelX(0.0), y = WideView::pixelY(0.0);
+    mayasim::stroke({{x, y}, {short(x + 2), y}, {short(x + 4), y}});
+    ASSERT_TRUE(mel("setToolTo selectSuperContext", false));
+    EXPECT_NE(messages(mayasim::MessageKind::Error).find("select a fur node, or a clump curve or clump curve set"),
+              std::string::npos)
+        << messages(mayasim::MessageKind::Error);
+    EXPECT_EQ(mayasim::undoQueuePosition(), steps) << "the stroke is no undo step";
+    EXPECT_TRUE(groom() == deleted);
+    ASSERT_TRUE(mayasim::undo());
+    EXPECT_FALSE(nodeNamed(a).isNull()) << "the undo after the stroke undoes the delete";
+    EXPECT_TRUE(groom() == before) << "by up to " << largestDifference(groom(), before);
+    EXPECT_TRUE(mayasim::redo()) << messages(mayasim::MessageKind::Error);
+    EXPECT_TRUE(nodeNamed(a).isNull());
+    EXPECT_TRUE(groom() == deleted) << "by up to " << largestDifference(groom(), deleted);
+}
+
 }  // namespace studio

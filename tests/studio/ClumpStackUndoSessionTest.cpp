@@ -82,4 +82,63 @@ INSTANTIATE_TEST_SUITE_P(Steps, ClumpStackShapingRedo, ::testing::Range(std::siz
                              return ClumpStack::testName(ClumpStack::shapingSteps()[info.param].name);
                          });
 
+// A script's edit of a clump set or node, then at once a shaping tool's step, with nothing evaluated between
+// them. The step shapes strands the edit clumps again: it takes them as the edit clumps them, and keeps what
+// it made. Its undo gives the groom the edit alone gives (pulled before the step, in a first round undone)
+// and its redo what the step made, bit for bit; the undo of both gives the start. A re-clump left pending
+// from the edit and run after the step would overwrite the step's strands, and its undo and redo would put
+// back poses taken from the groom before the edit.
+struct EditThenShape {
+    std::size_t step;
+    const char* edit;  // a setAttr, the node's or set's name before the plug left out
+    bool ofSet;        // of A's set, else of A's node
+    friend void PrintTo(const EditThenShape& e, std::ostream* os) { *os << e.step << " after" << e.edit; }
+};
+class ClumpStackShapingAfterAnEdit : public ClumpStack,
+                                     public ::testing::WithParamInterface<EditThenShape> {};
+
+TEST_P(ClumpStackShapingAfterAnEdit, AStepRightAfterAScriptsEditShapesTheStrandsTheEditClumped) {
+    const ShapingStep& step = shapingSteps()[GetParam().step];
+    SCOPED_TRACE(std::string(step.name) + " after" + GetParam().edit);
+    const std::string a = clumpEveryStrand();
+    const std::string b = toolCreateAt(0.5);
+    ASSERT_FALSE(a.empty() || b.empty());
+    const std::string edit = "setAttr " + (GetParam().ofSet ? setOf(a) : a) + GetParam().edit;
+    const Groom start = groom();
+    ASSERT_TRUE(mel(edit)) << messages(mayasim::MessageKind::Error);
+    const Groom edited = groom();
+    EXPECT_GT(differing(start, edited).size(), 10u) << "the edit clumps strands again";
+    ASSERT_TRUE(mayasim::undo());
+    ASSERT_TRUE(groom() == start);
+
+    ASSERT_TRUE(mel(edit)) << messages(mayasim::MessageKind::Error);
+    ASSERT_NO_FATAL_FAILURE(shape(step, 0.5));
+    const Groom shaped = groom();
+    EXPECT_GT(differing(edited, shaped).size(), 10u) << "the step's strands keep what it made";
+    ASSERT_TRUE(mayasim::undo());
+    EXPECT_TRUE(groom() == edited) << "undo of the step, by up to " << largestDifference(groom(), edited)
+                                   << " on " << differing(groom(), edited).size() << " strands";
+    ASSERT_TRUE(mayasim::redo());
+    EXPECT_TRUE(groom() == shaped) << "redo of the step, by up to " << largestDifference(groom(), shaped)
+                                   << " on " << differing(groom(), shaped).size() << " strands";
+    ASSERT_TRUE(mayasim::undo() && mayasim::undo());
+    EXPECT_TRUE(groom() == start) << "undo of both, by up to " << largestDifference(groom(), start);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, ClumpStackShapingAfterAnEdit,
+    ::testing::Values(EditThenShape{0, ".twist 90", true}, EditThenShape{1, ".twist 90", true},
+                      EditThenShape{2, ".twist 90", true}, EditThenShape{3, ".twist 90", true},
+                      EditThenShape{4, ".twist 90", true}, EditThenShape{5, ".twist 90", true},
+                      EditThenShape{0, ".clumpWeights1[1].clumpWeights1_FloatValue 0.25", true},
+                      EditThenShape{4, ".clumpWeights1[1].clumpWeights1_FloatValue 0.25", true},
+                      EditThenShape{0, ".freezeActiveSet 0", false},
+                      EditThenShape{3, ".freezeActiveSet 0", false}, EditThenShape{5, ".fixLength 0", false}),
+    [](const ::testing::TestParamInfo<EditThenShape>& info) {
+        const std::string edit = info.param.edit;
+        const std::string plug = edit.substr(edit.rfind('_') == std::string::npos ? 1 : edit.rfind('_') + 1);
+        return ClumpStack::testName(ClumpStack::shapingSteps()[info.param.step].name) + "After" +
+               ClumpStack::testName(plug.substr(0, plug.find(' ')));
+    });
+
 }  // namespace studio

@@ -28,6 +28,7 @@ void YmMavoToolCommand::furNodeObj(MObject node) {
     m_furNodeObj = node;
     m_furNodeHandle = MObjectHandle(node);
     m_hasFurNode = !node.isNull();
+    settleFur();
 }
 
 MObject YmMavoToolCommand::furNodeObj() const {

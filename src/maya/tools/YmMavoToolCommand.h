@@ -29,6 +29,9 @@ public:
     YmMavoToolCommand() = default;
     virtual ~YmMavoToolCommand();
 
+    /// Binds the command to the fur node and evaluates it (`settleFur`): a stroke takes the groom as the
+    /// pending edits give it, so that an edit left pending just before (a script's setAttr of a clump set)
+    /// lands before the stroke and not over the strands it shapes.
     void furNodeObj(MObject node);
     MObject furNodeObj() const;
     /// The fur node, or null when none is set, the object is no fur node, or the node has been deleted

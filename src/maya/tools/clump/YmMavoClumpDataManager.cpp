@@ -566,6 +566,12 @@ void YmMavoClumpDataManager::updateClumpMapValue(const MDagPathArray& curves, co
 
 void YmMavoClumpDataManager::calculateUnweightedShapes(YMavoSingleClump& clump) {
     if (!fur || clump.members.empty()) return;
+    // A moved curve moves the clump's root with it: the offsets are taken from the root where the curve
+    // now starts, as they are when the node is read from a scene, whichever edit clumps the clump first
+    // after the move; the roots' search tree follows.
+    MStatus status;
+    const MPoint root = curveRoot(clump.curvePath, &status);
+    if (status && !(root == clump.rootPoint)) rebuildClumpKdTree();
     const YMavoClumpCurveSamples samples = yClumpGatherCurve(clump.curvePath, clump.sampleCountWanted(), true);
     clump.calculateUnweightedShapes(samples, fur->surfaceMatrix());
 }

@@ -53,7 +53,9 @@ public:
     MStatus doIt(const MArgList& args) override;
     MStatus undoIt() override;
     MStatus redoIt() override;
-    bool isUndoable() const override { return true; }
+    /// Only an action that recorded what it changed is an undo step: a stroke that found nothing to act on
+    /// (a set whose clump node was deleted) said so and leaves no step whose redo would fail.
+    bool isUndoable() const override { return mRecorded; }
     MStatus finalize() override;
 
     /// The options the action uses; without them the command asks the current clump tool context once,

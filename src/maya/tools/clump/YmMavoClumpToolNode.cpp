@@ -707,6 +707,12 @@ MStatus YmMavoClumpToolNode::updateClumpsByConnections(const std::shared_ptr<YMa
         getConnectedClumpCurves(curves);
         dataManager->buildClumpMembership(curves, membershipRadius >= 0 ? &membershipRadius : nullptr);
     }
+    // A curve moved in the evaluation of a set's or a tool's edit is clumped to where it now lies all the
+    // same: its input is marked clean at the end of this evaluation, and left out here the move would reach
+    // the groom only at some later re-clump of that clump, or once the scene is read again.
+    std::vector<std::pair<int, std::uint64_t>> moved;
+    getDirtyClumpIDs(data, moved);
+    for (const auto& p : moved) dataManager->updateClumpCentralCurve(p.second);
     std::vector<std::uint64_t> ids;
     std::map<int, std::vector<unsigned long>> bySet;
     if (allSets) {
@@ -715,33 +721,31 @@ MStatus YmMavoClumpToolNode::updateClumpsByConnections(const std::shared_ptr<YMa
         getActiveClumpIDs(ids);
     } else if (editedCurves.length() > 0) {
         YmMavoClumpHelpers::getLogicalIndicesAndSetIdMapsForClumpCurves(editedCurves, bySet);
-    } else {
-        std::vector<std::pair<int, std::uint64_t>> pairs;
-        getDirtyClumpIDs(data, pairs);
-        for (const auto& p : pairs) {
-            dataManager->updateClumpCentralCurve(p.second);
-            bySet[p.first].push_back(p.second);
-        }
+    }
+    // The moved clumps that are not re-clumped above, each with its own set's parameters.
+    for (const auto& p : moved) {
+        std::vector<unsigned long>& own = bySet[p.first];
+        if (std::find(ids.begin(), ids.end(), p.second) == ids.end() &&
+            std::find(own.begin(), own.end(), p.second) == own.end())
+            own.push_back(p.second);
+        if (own.empty()) bySet.erase(p.first);
     }
     MStatus result = MS::kSuccess;
-    if (!bySet.empty()) {
-        for (const auto& entry : bySet) {
-            const std::shared_ptr<YMavoClumpAttrData> own = setData(entry.first);
-            if (!own) {
-                // The failed status alone only reaches the API-error report, which cannot say which set's
-                // clumps were left as they were.
-                yMavoMsg << yMavoWarn << "YmMavoClumpToolNode -- updateClumpsByConnections() -- clump set "
-                         << entry.first << " has no stored clump parameters; its clumps were not re-clumped"
-                         << std::endl;
-                result = MS::kFailure;
-                continue;
-            }
-            dataManager->applyClumping(std::vector<std::uint64_t>(entry.second.begin(), entry.second.end()), own,
-                                       applicationThreads);
+    for (const auto& entry : bySet) {
+        const std::shared_ptr<YMavoClumpAttrData> own = setData(entry.first);
+        if (!own) {
+            // The failed status alone only reaches the API-error report, which cannot say which set's
+            // clumps were left as they were.
+            yMavoMsg << yMavoWarn << "YmMavoClumpToolNode -- updateClumpsByConnections() -- clump set "
+                     << entry.first << " has no stored clump parameters; its clumps were not re-clumped"
+                     << std::endl;
+            result = MS::kFailure;
+            continue;
         }
-    } else {
-        dataManager->applyClumping(ids, attrData, applicationThreads);
+        dataManager->applyClumping(std::vector<std::uint64_t>(entry.second.begin(), entry.second.end()), own,
+                                   applicationThreads);
     }
+    dataManager->applyClumping(ids, attrData, applicationThreads);
     editedCurves.clear();
     return result;
 }
