@@ -60,7 +60,7 @@ protected:
         MStringArray copies;
         copy.getResult(copies);
         ASSERT_EQ(copies.length(), 1u);
-        for (const std::string mesh : {std::string("head"), std::string(copies[0].asChar())}) {
+        for (const std::string& mesh : {std::string("head"), std::string(copies[0].asChar())}) {
             MCommandResult r;
             ASSERT_TRUE(mayasim::executeMel("select -r " + mesh + "; ymMavoCreate -cm -dns 40 " + mesh, r))
                 << messages(mayasim::MessageKind::Error);

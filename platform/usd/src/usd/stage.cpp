@@ -53,7 +53,7 @@ void appendVariantOpinions(const SdfLayerHandleVector &stack, const std::vector<
     for (const auto &arc : arcs) {
         const SdfPath inVariant = path.ReplacePrefix(arc.first, arc.second, false);
         for (const SdfLayerHandle &layer : stack)
-            out->push_back({layer, inVariant, SdfPath(), SdfPath()});
+            out->push_back({layer, inVariant, SdfPath(), SdfPath(), SdfLayerOffset()});
     }
 }
 
@@ -174,10 +174,10 @@ bool Usd_ForEachLevel(const UsdStage &stage, const SdfPath &primPath,
         // Below an instance only the prototype's opinions count: local ones are ignored.
         if (!(instance && nearest != i)) {
             for (const SdfLayerHandle &layer : stack)
-                ops.push_back({layer, levels[i], SdfPath(), SdfPath()});
+                ops.push_back({layer, levels[i], SdfPath(), SdfPath(), SdfLayerOffset()});
             for (const auto &v : inVariants)
                 for (const SdfLayerHandle &layer : stack)
-                    ops.push_back({layer, v.second, SdfPath(), SdfPath()});
+                    ops.push_back({layer, v.second, SdfPath(), SdfPath(), SdfLayerOffset()});
         }
         for (size_t k = 0; sources && k < sources->size(); ++k)
             ops.push_back({SdfLayerHandle((*sources)[k].layer), mapped[k], levels[nearest], (*sources)[k].target,
@@ -224,7 +224,7 @@ std::vector<Usd_Opinion> Usd_Opinions(const UsdStage &stage, const SdfPath &path
     }
     const SdfLayerHandleVector stack = stage.GetLayerStack(true);
     for (const SdfLayerHandle &layer : stack)
-        out.push_back({layer, path, SdfPath(), SdfPath()});
+        out.push_back({layer, path, SdfPath(), SdfPath(), SdfLayerOffset()});
     if (!path.IsAbsolutePath() || path.IsAbsoluteRootPath())
         return out;
     appendVariantOpinions(stack, stage._PrimVariantArcs(path.GetPrimPath()), path, &out);
