@@ -2,6 +2,7 @@
 // record, and the order of the map steps.
 #include "YxMavoArchive.h"
 
+#include <cctype>
 #include <cmath>
 #include <limits>
 
@@ -40,6 +41,14 @@ long long YxMavoArchive::nearestMotionSampleIndexAtTime(float time) const {
 }
 
 namespace {
+// A value text's item that reads as a number that is no finite one ("nan", "-inf"); the base64 texts of
+// packed arrays hold no such item.
+bool textSaysNotFinite(std::string item) {
+    if (!item.empty() && (item[0] == '-' || item[0] == '+')) item.erase(0, 1);
+    for (char& c : item) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return item == "nan" || item == "inf" || item == "infinity" || item.rfind("nan(", 0) == 0;
+}
+
 int reductionModeOf(const std::string& text) {
     if (text == "Cull") return 1;
     if (text == "SuperFibre") return 2;
@@ -83,6 +92,31 @@ bool YxMavoArchive::serialize(YNameValueMap& map) const {
     serializeDebrisAndDeformers(map);
     serializeSkinningAndIntersectors(map);
     return true;
+}
+
+bool YxMavoArchive::serializeForRender(YNameValueMap& map) const {
+    // What the renderer could not render from is not written: a phase that is neither groom nor play, no
+    // groom file to read the strands from (a render wall ends the render on it), or a value that is no
+    // finite number (a width, a density, a deformer's key), which would pose or size the strands as NaN.
+    std::string why;
+    if (furPhase != 0 && furPhase != 1)
+        why = "its phase is neither groom nor play";
+    else if (furGroomFilePath.empty())
+        why = "it names no groom file (the groom was never saved)";
+    if (why.empty()) {
+        if (!serialize(map)) return false;
+        for (auto entry = map.begin(); why.empty() && entry != map.end(); ++entry)
+            for (const std::string& item : map.split(entry->second))
+                if (textSaysNotFinite(item)) {
+                    why = "its " + entry->first + " is not a finite number (" + item + ")";
+                    break;
+                }
+    }
+    if (why.empty()) return true;
+    map = YNameValueMap();
+    yMavoMsg << yMavoWarn << "YxMavoArchive::serializeForRender() -- Fur node '" << furDagPath << "': " << why
+             << "; the render archive is not written and nothing is rendered for it." << std::endl;
+    return false;
 }
 
 bool YxMavoArchive::deserialize(YNameValueMap& map, bool report) {

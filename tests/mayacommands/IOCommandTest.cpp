@@ -61,6 +61,7 @@ TEST_F(IOCommandTest, WithoutOneFurNodeOrAWritablePathNothingIsWrittenAndTheComm
                      "; ymMavoIO -ea \"" + path + "\""));
     EXPECT_EQ(errors(), "ymMavoIO - Must select one Fur node to export\n");
     EXPECT_FALSE(std::ifstream(path).good());
+    ASSERT_TRUE(MFileIO::saveAs(MString(sceneFile("scene.ma").c_str())));  // the groom a render reads
     const std::string bad = sceneFile("missing/a.archive");
     EXPECT_FALSE(mel("select -r " + transformName() + "; ymMavoIO -ea \"" + bad + "\""));
     EXPECT_NE(errors().find("ymMavoIO - Cannot write archive string to '" + bad + "'\n"), std::string::npos);
@@ -71,15 +72,24 @@ TEST_F(IOCommandTest, WithoutOneFurNodeOrAWritablePathNothingIsWrittenAndTheComm
     EXPECT_EQ(shown[0].substr(0, 64), "ymMavoIO\n\n    Command to transfer Mavo scenes to other packages.");
 }
 
-// A node whose archive cannot be gathered (the record phase archives nothing) writes no file, and the
-// command fails naming the node, instead of an archive no renderer can read.
-TEST_F(IOCommandTest, ANodeWhoseArchiveCannotBeGatheredWritesNothingAndFails) {
+// A node whose archive cannot be gathered (the record phase archives nothing) or rendered from (no groom
+// file) writes no file, and the command fails naming the node, instead of an archive no renderer reads.
+TEST_F(IOCommandTest, ANodeWhoseArchiveCannotBeGatheredOrRenderedWritesNothingAndFails) {
     ASSERT_TRUE(mel("setAttr " + shapeName() + ".phase 2"));
     const std::string path = sceneFile("record.archive");
     EXPECT_FALSE(mel("select -r " + transformName() + "; ymMavoIO -ea \"" + path + "\""));
     EXPECT_FALSE(std::ifstream(path).good());
     EXPECT_NE(errors().find("ymMavoIO - The render archive of '" + shapeName() +
                             "' could not be gathered (see the error before); nothing is written"),
+              std::string::npos)
+        << errors();
+    // Nor one that names no groom file to read the strands from: the groom was never saved.
+    ASSERT_TRUE(mel("setAttr " + shapeName() + ".phase 0"));
+    mayasim::clearMessages();
+    EXPECT_FALSE(mel("select -r " + transformName() + "; ymMavoIO -ea \"" + path + "\""));
+    EXPECT_FALSE(std::ifstream(path).good());
+    EXPECT_NE(errors().find("ymMavoIO - The render archive of '" + shapeName() +
+                            "' cannot be rendered from (see the warning before); nothing is written"),
               std::string::npos)
         << errors();
 }

@@ -357,8 +357,7 @@ TEST_F(RibGen, EachInconsistencyOfAWrittenRibOrRenderArchiveIsAFault) {
         {"a groom file that is gone",
          archive([&](YxMavoArchive& a) { a.furGroomFilePath = dir.file("gone.mv"); }),
          archived + "the groom file " + dir.file("gone.mv") + " does not read (status 1)"},
-        {"no groom file", archive([](YxMavoArchive& a) { a.furGroomFilePath.clear(); }),
-         archived + "names no groom file"},
+        {"no groom file", entry("furGroomFilePath", ""), archived + "names no groom file"},
         {"guide curves whose points do not fit their counts", archive([](YxMavoArchive& a) {
              a.numGuideCurveDeformerNodes = 1;
              a.guideCurveDeformerNameList = {"gcd"};
@@ -406,6 +405,51 @@ TEST_F(RibGen, EachInconsistencyOfAWrittenRibOrRenderArchiveIsAFault) {
               std::string::npos);
     EXPECT_EQ(mavotest::readBackArchive(dir.file("none.txt")).faults,
               std::vector<std::string>{dir.file("none.txt") + ": does not open"});
+}
+
+// An archive the renderer could not render from is not written: the RIB holds no procedural for the node,
+// and a warning names the node and why (the value by its key), where a procedural whose archive poses
+// every strand at NaN, or names no groom to read, was written before.
+TEST_F(RibGen, AnArchiveTheRendererCannotRenderFromIsNotWrittenAndTheWarningSaysWhy) {
+    const float nan = std::nanf("");
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        std::string why;
+    } cases[] = {
+        {"a render density scale that is NaN", [&] { plug("renderDensityScale").setValue(nan); },
+         "its furRenderDensity is not a finite number (nan)"},
+        {"a tip scale past the float range", [&] { plug("tipScale").setValue(1e300); },
+         "its furRenderTipScale is not a finite number (inf)"},
+        {"a phase neither groom nor play", [&] { plug("phase").setValue(static_cast<short>(7)); },
+         "its phase is neither groom nor play"},
+        {"no groom file",
+         [&] {
+             allowError("YmMavoFurNode::readGroomFile() - subd furShape has no groom file");
+             plug("groomFilePath").setValue(MString(""));
+         },
+         "it names no groom file (the groom was never saved)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<ymsRibGen> g(ymsMavoRibGenCreate(path));
+        ASSERT_NE(g, nullptr);
+        ASSERT_FALSE(savedRib(*g).empty()) << "the node's RIB before the change";
+        c.change();
+        mavotest::MessageCapture messages;
+        const std::string rib = ribhost::writeRib(*g, "furShape", {{1.0}, 0.0, 0.5, {}});
+        EXPECT_EQ(g->outputKind, 0);
+        EXPECT_TRUE(rib.empty()) << rib.substr(0, 200);
+        EXPECT_NE(
+            messages.warnings().find("YxMavoArchive::serializeForRender() -- Fur node '" +
+                                     std::string(path.fullPathName().asChar()) + "': " + c.why +
+                                     "; the render archive is not written and nothing is rendered for it."),
+            std::string::npos)
+            << messages.warnings();
+        ASSERT_TRUE(plug("renderDensityScale").setValue(1.0f));
+        ASSERT_TRUE(plug("tipScale").setValue(1.0));
+        ASSERT_TRUE(plug("phase").setValue(static_cast<short>(0)));
+    }
 }
 
 }  // namespace

@@ -98,7 +98,11 @@ MStatus YmMavoIOCmd::exportArchiveFile() {
         return MS::kFailure;
     }
     YNameValueMap map;
-    archive.serialize(map);
+    if (!archive.serializeForRender(map)) {
+        yMavoMsg << yMavoError << "ymMavoIO - The render archive of '" << path.partialPathName().asChar()
+                 << "' cannot be rendered from (see the warning before); nothing is written" << std::endl;
+        return MS::kFailure;
+    }
     const std::string text = map.flatString();
     std::FILE* f = std::fopen(m_archiveFilePath.asChar(), "w");
     bool written = f != nullptr && std::fwrite(text.data(), 1, text.size(), f) == text.size();
