@@ -75,23 +75,21 @@ TEST_F(IOCommandTest, WithoutOneFurNodeOrAWritablePathNothingIsWrittenAndTheComm
 // A node whose archive cannot be gathered (the record phase archives nothing) or rendered from (no groom
 // file) writes no file, and the command fails naming the node, instead of an archive no renderer reads.
 TEST_F(IOCommandTest, ANodeWhoseArchiveCannotBeGatheredOrRenderedWritesNothingAndFails) {
+    const std::string path = sceneFile("refused.archive");
+    const auto refused = [&](const std::string& why) {
+        mayasim::clearMessages();
+        EXPECT_FALSE(mel("select -r " + transformName() + "; ymMavoIO -ea \"" + path + "\""));
+        EXPECT_FALSE(std::ifstream(path).good());
+        EXPECT_NE(errors().find("ymMavoIO - The render archive of '" + shapeName() + "' " + why +
+                                "; nothing is written"),
+                  std::string::npos)
+            << errors();
+    };
     ASSERT_TRUE(mel("setAttr " + shapeName() + ".phase 2"));
-    const std::string path = sceneFile("record.archive");
-    EXPECT_FALSE(mel("select -r " + transformName() + "; ymMavoIO -ea \"" + path + "\""));
-    EXPECT_FALSE(std::ifstream(path).good());
-    EXPECT_NE(errors().find("ymMavoIO - The render archive of '" + shapeName() +
-                            "' could not be gathered (see the error before); nothing is written"),
-              std::string::npos)
-        << errors();
+    refused("could not be gathered (see the error before)");
     // Nor one that names no groom file to read the strands from: the groom was never saved.
     ASSERT_TRUE(mel("setAttr " + shapeName() + ".phase 0"));
-    mayasim::clearMessages();
-    EXPECT_FALSE(mel("select -r " + transformName() + "; ymMavoIO -ea \"" + path + "\""));
-    EXPECT_FALSE(std::ifstream(path).good());
-    EXPECT_NE(errors().find("ymMavoIO - The render archive of '" + shapeName() +
-                            "' cannot be rendered from (see the warning before); nothing is written"),
-              std::string::npos)
-        << errors();
+    refused("cannot be rendered from (see the warning before)");
 }
 
 }  // namespace

@@ -293,7 +293,9 @@ ReadBack readBackArchiveText(const std::string& text, const std::string& source)
     return out;
 }
 
-ReadBack readBackArchive(const std::string& path) {
+namespace {
+// The text of the file at `path` checked by `check`; a file that does not open is the one fault.
+ReadBack readFileWith(const std::string& path, ReadBack (*check)(const std::string&, const std::string&)) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         ReadBack out;
@@ -301,7 +303,16 @@ ReadBack readBackArchive(const std::string& path) {
         return out;
     }
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return readBackArchiveText(text, path);
+    return check(text, path);
+}
+}  // namespace
+
+ReadBack readBackArchive(const std::string& path) {
+    return readFileWith(path, &readBackArchiveText);
+}
+
+ReadBack readBackRib(const std::string& path) {
+    return readFileWith(path, &readBackRibText);
 }
 
 }  // namespace mavotest

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -423,17 +422,6 @@ ReadBack readBackRibText(const std::string& text, const std::string& source) {
     }
     RibCheck(source, out).run(requests);
     return out;
-}
-
-ReadBack readBackRib(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        ReadBack out;
-        out.faults.push_back(path + ": does not open");
-        return out;
-    }
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return readBackRibText(text, path);
 }
 
 }  // namespace mavotest
