@@ -2,6 +2,7 @@
 // record, and the order of the map steps.
 #include "YxMavoArchive.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <limits>
@@ -94,6 +95,35 @@ bool YxMavoArchive::serialize(YNameValueMap& map) const {
     return true;
 }
 
+namespace {
+bool allFinite(const std::vector<float>& values) {
+    return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
+}
+bool allFinite(const std::vector<Yvec3<float>>& values) {
+    return std::all_of(values.begin(), values.end(), [](const Yvec3<float>& v) {
+        return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+    });
+}
+template <typename T>
+bool everySampleFinite(const std::vector<std::vector<T>>& samples) {
+    return std::all_of(samples.begin(), samples.end(), [](const std::vector<T>& s) { return allFinite(s); });
+}
+}  // namespace
+
+std::string YxMavoArchive::packedValueNotFinite() const {
+    // The arrays travel packed as base64, where no text says "nan": each is checked as the values it holds.
+    if (!allFinite(furEnabledStrandVertices)) return "its strand vertices are not all finite numbers";
+    for (std::size_t k = 0; k < deformerData.size(); ++k)
+        if (!everySampleFinite(deformerData[k].nurbsCVs) ||
+            !allFinite(deformerData[k].clumpPreservationCurve))
+            return "the curves of guide-curve deformer " + std::to_string(k) + " are not all finite numbers";
+    for (std::size_t k = 0; k < skinningData.size(); ++k)
+        if (!everySampleFinite(skinningData[k].controlCVs) || !everySampleFinite(skinningData[k].defProfiles))
+            return "the controls or deformation profile of skinning node " + std::to_string(k) +
+                   " are not all finite numbers";
+    return std::string();
+}
+
 bool YxMavoArchive::serializeForRender(YNameValueMap& map) const {
     // What the renderer could not render from is not written: a phase that is neither groom nor play, no
     // groom file to read the strands from (a render wall ends the render on it), or a value that is no
@@ -103,6 +133,8 @@ bool YxMavoArchive::serializeForRender(YNameValueMap& map) const {
         why = "its phase is neither groom nor play";
     else if (furGroomFilePath.empty())
         why = "it names no groom file (the groom was never saved)";
+    else
+        why = packedValueNotFinite();
     if (why.empty()) {
         if (!serialize(map)) return false;
         for (auto entry = map.begin(); why.empty() && entry != map.end(); ++entry)

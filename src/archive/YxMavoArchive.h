@@ -296,4 +296,7 @@ private:
     bool deserializeDebrisAndDeformers(YNameValueMap& map);
     bool deserializeSkinningAndIntersectors(YNameValueMap& map);
     void reportRenderInfo(bool report) const;
+    // Why a packed array of the archive (strand vertices, guide curves, skinning controls and profiles)
+    // cannot be rendered from: a value that is no finite number. Empty when every value is finite.
+    std::string packedValueNotFinite() const;
 };
