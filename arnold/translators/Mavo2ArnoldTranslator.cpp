@@ -161,7 +161,7 @@ void Mavo2ArnoldTranslator::gatherProcedural(AtNode* node, YmMavoArchive& archiv
     // An archive whose gathering failed (state 1: no node, the record phase, a deformer that refused)
     // still serializes, but into args the procedural cannot render from: it is treated as unset.
     YNameValueMap map;
-    if (archive.state() != 1 && archive.serialize(map)) {
+    if (archive.state() != 1 && archive.serializeForRender(map)) {
         AiNodeSetStr(node, AtString("args"), AtString(map.flatString().c_str()));
     } else {
         std::cerr << "Mavo2ArnoldTranslator::createProcedural: could not set args" << std::endl;

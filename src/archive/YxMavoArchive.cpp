@@ -2,6 +2,8 @@
 // record, and the order of the map steps.
 #include "YxMavoArchive.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
 
@@ -40,6 +42,14 @@ long long YxMavoArchive::nearestMotionSampleIndexAtTime(float time) const {
 }
 
 namespace {
+// A value text's item that reads as a number that is no finite one ("nan", "-inf"); the base64 texts of
+// packed arrays hold no such item.
+bool textSaysNotFinite(std::string item) {
+    if (!item.empty() && (item[0] == '-' || item[0] == '+')) item.erase(0, 1);
+    for (char& c : item) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return item == "nan" || item == "inf" || item == "infinity" || item.rfind("nan(", 0) == 0;
+}
+
 int reductionModeOf(const std::string& text) {
     if (text == "Cull") return 1;
     if (text == "SuperFibre") return 2;
@@ -83,6 +93,62 @@ bool YxMavoArchive::serialize(YNameValueMap& map) const {
     serializeDebrisAndDeformers(map);
     serializeSkinningAndIntersectors(map);
     return true;
+}
+
+namespace {
+bool allFinite(const std::vector<float>& values) {
+    return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
+}
+bool allFinite(const std::vector<Yvec3<float>>& values) {
+    return std::all_of(values.begin(), values.end(), [](const Yvec3<float>& v) {
+        return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+    });
+}
+template <typename T>
+bool everySampleFinite(const std::vector<std::vector<T>>& samples) {
+    return std::all_of(samples.begin(), samples.end(), [](const std::vector<T>& s) { return allFinite(s); });
+}
+}  // namespace
+
+std::string YxMavoArchive::packedValueNotFinite() const {
+    // The arrays travel packed as base64, where no text says "nan": each is checked as the values it holds.
+    if (!allFinite(furEnabledStrandVertices)) return "its strand vertices are not all finite numbers";
+    for (std::size_t k = 0; k < deformerData.size(); ++k)
+        if (!everySampleFinite(deformerData[k].nurbsCVs) ||
+            !allFinite(deformerData[k].clumpPreservationCurve))
+            return "the curves of guide-curve deformer " + std::to_string(k) + " are not all finite numbers";
+    for (std::size_t k = 0; k < skinningData.size(); ++k)
+        if (!everySampleFinite(skinningData[k].controlCVs) || !everySampleFinite(skinningData[k].defProfiles))
+            return "the controls or deformation profile of skinning node " + std::to_string(k) +
+                   " are not all finite numbers";
+    return std::string();
+}
+
+bool YxMavoArchive::serializeForRender(YNameValueMap& map) const {
+    // What the renderer could not render from is not written: a phase that is neither groom nor play, no
+    // groom file to read the strands from (a render wall ends the render on it), or a value that is no
+    // finite number (a width, a density, a deformer's key), which would pose or size the strands as NaN.
+    std::string why;
+    if (furPhase != 0 && furPhase != 1)
+        why = "its phase is neither groom nor play";
+    else if (furGroomFilePath.empty())
+        why = "it names no groom file (the groom was never saved)";
+    else
+        why = packedValueNotFinite();
+    if (why.empty()) {
+        if (!serialize(map)) return false;
+        for (auto entry = map.begin(); why.empty() && entry != map.end(); ++entry)
+            for (const std::string& item : map.split(entry->second))
+                if (textSaysNotFinite(item)) {
+                    why = "its " + entry->first + " is not a finite number (" + item + ")";
+                    break;
+                }
+    }
+    if (why.empty()) return true;
+    map = YNameValueMap();
+    yMavoMsg << yMavoWarn << "YxMavoArchive::serializeForRender() -- Fur node '" << furDagPath << "': " << why
+             << "; the render archive is not written and nothing is rendered for it." << std::endl;
+    return false;
 }
 
 bool YxMavoArchive::deserialize(YNameValueMap& map, bool report) {

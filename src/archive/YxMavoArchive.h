@@ -127,6 +127,10 @@ public:
 
     /// Writes the archive's keys into `map`; false (nothing written) outside motion mode 1.
     bool serialize(YNameValueMap& map) const;
+    /// serialize() for a renderer, as every export writes the archive: false, with `map` left empty
+    /// and a warning naming the node and why, for an archive no renderer can render from (a phase
+    /// neither groom nor play, no groom file, a value that is no finite number).
+    bool serializeForRender(YNameValueMap& map) const;
     /// Reads `map` into this archive, which should be new. Missing keys take their defaults with
     /// messages; false only when a count of the map lies outside the bounds above (the families
     /// concerned are then left empty and the caller should not render the archive).
@@ -292,4 +296,7 @@ private:
     bool deserializeDebrisAndDeformers(YNameValueMap& map);
     bool deserializeSkinningAndIntersectors(YNameValueMap& map);
     void reportRenderInfo(bool report) const;
+    // Why a packed array of the archive (strand vertices, guide curves, skinning controls and profiles)
+    // cannot be rendered from: a value that is no finite number. Empty when every value is finite.
+    std::string packedValueNotFinite() const;
 };

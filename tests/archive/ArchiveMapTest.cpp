@@ -2,7 +2,10 @@
 // makes of maps that are whole, old, short or edited.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <sstream>
 
 #include "YNameValueMap.h"
@@ -310,6 +313,74 @@ TEST(ArchiveMap, ReportNamesTheMotionMode) {
     EXPECT_NE(text.find("Mavo Render Info -"), std::string::npos);
     EXPECT_NE(text.find(".... Mavo motion mode: None"), std::string::npos);
     EXPECT_EQ(text.find("Mavo Render Info"), text.rfind("Mavo Render Info"));
+}
+
+// The archive an export writes for a renderer: none, with a warning naming the node and why, where a
+// packed array holds a value that is no finite number (the base64 text says nothing of it), where a
+// phase is neither groom nor play, or where no groom file is named; a sound one is written whole.
+TEST(ArchiveMap, AnArchiveForARendererIsWrittenOnlyWhereEveryValueIsAFiniteNumber) {
+    const float nan = std::nanf("");
+    const auto sound = [](YxMavoArchive& a) {
+        a.setMotionModeToUseSamples();
+        a.furDagPath = "|fur|furShape";
+        a.furGroomFilePath = "furShape.mv";
+        a.numMotionSamples = 1;
+        a.timeList = {1.0f};
+        a.furVH0List = {"vh0"};
+        a.furEnabledStrandVertices.assign(4, Yvec3<float>(0.0f, 1.0f, 2.0f));
+        a.numGuideCurveDeformerNodes = 1;
+        a.guideCurveDeformerNameList = {"gcd"};
+        a.guideCurveDeformerDagPathList = {"|gcd"};
+        a.deformerData.resize(1);
+        a.deformerData[0].nurbsCVCounts = {2};
+        a.deformerData[0].nurbsCVs = {std::vector<Yvec3<float>>(2, Yvec3<float>(1.0f, 0.0f, 0.0f))};
+        a.numSkinningNodes = 1;
+        a.skinningNodesDagPathPerNode = {"|skin"};
+        a.skinningData.resize(1);
+        a.skinningData[0].controlCVs = {{0.0f, 1.0f}};
+        a.skinningData[0].defProfiles = {{Yvec3<float>(0.0f, 0.0f, 0.0f), Yvec3<float>(1.0f, 1.0f, 0.0f)}};
+    };
+    {
+        YxMavoArchive a;
+        sound(a);
+        YNameValueMap map;
+        mavotest::MessageCapture messages;
+        EXPECT_TRUE(a.serializeForRender(map)) << messages.warnings();
+        EXPECT_FALSE(map.empty());
+    }
+    const struct {
+        const char* name;
+        std::function<void(YxMavoArchive&)> change;
+        std::string why;
+    } cases[] = {
+        {"a strand vertex", [&](YxMavoArchive& a) { a.furEnabledStrandVertices[2].z = nan; },
+         "its strand vertices are not all finite numbers"},
+        {"a guide curve CV", [&](YxMavoArchive& a) { a.deformerData[0].nurbsCVs[0][1].y = nan; },
+         "the curves of guide-curve deformer 0 are not all finite numbers"},
+        {"a skinning profile point", [&](YxMavoArchive& a) { a.skinningData[0].defProfiles[0][1].x = nan; },
+         "the controls or deformation profile of skinning node 0 are not all finite numbers"},
+        {"a skinning control", [&](YxMavoArchive& a) { a.skinningData[0].controlCVs[0][0] = -nan; },
+         "the controls or deformation profile of skinning node 0 are not all finite numbers"},
+        {"a render width",
+         [&](YxMavoArchive& a) { a.furRenderWidth = std::numeric_limits<float>::infinity(); },
+         "its furRenderWidth is not a finite number (inf)"},
+        {"a phase", [](YxMavoArchive& a) { a.furPhase = -1; }, "its phase is neither groom nor play"},
+        {"no groom file", [](YxMavoArchive& a) { a.furGroomFilePath.clear(); },
+         "it names no groom file (the groom was never saved)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        YxMavoArchive a;
+        sound(a);
+        c.change(a);
+        YNameValueMap map;
+        mavotest::MessageCapture messages;
+        EXPECT_FALSE(a.serializeForRender(map));
+        EXPECT_TRUE(map.empty());
+        EXPECT_EQ(messages.warnings(),
+                  "YxMavoArchive::serializeForRender() -- Fur node '|fur|furShape': " + c.why +
+                      "; the render archive is not written and nothing is rendered for it.\n");
+    }
 }
 
 }  // namespace

@@ -3,6 +3,12 @@
 // Mavo2Arnold by path and exports the node as MtoA would, for a file export or an interactive
 // render; the procedural node it writes is expanded by MavoArnoldProcedural in the Arnold layer.
 #include <ai.h>
+#include <gtest/gtest.h>
+#include <mavotest/FdCapture.h>
+#include <mavotest/Process.h>
+#include <mavotest/ReadBackArchive.h>
+#include <mavotest/ReadBackCheck.h>
+#include <mavotest/TempDir.h>
 #include <maya/MAnimControl.h>
 #include <maya/MDGMessage.h>
 #include <maya/MDGModifier.h>
@@ -10,8 +16,8 @@
 #include <maya/MDataHandle.h>
 #include <maya/MFileIO.h>
 #include <maya/MFloatArray.h>
-#include <maya/MFnDependencyNode.h>
 #include <maya/MFnDagNode.h>
+#include <maya/MFnDependencyNode.h>
 #include <maya/MFnMesh.h>
 #include <maya/MFnNurbsCurve.h>
 #include <maya/MIntArray.h>
@@ -24,22 +30,17 @@
 #include <mayasim/Session.h>
 #include <mtoasim/Session.h>
 
-#include <gtest/gtest.h>
-#include <mavotest/FdCapture.h>
-#include <mavotest/Process.h>
-#include <mavotest/TempDir.h>
-
 #include <algorithm>
-#include <functional>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "RibHost.h"
 #include "SampleScene.h"
 #include "YMavoFur.h"
-#include "RibHost.h"
 #include "YMavoStrand.h"
 #include "arnoldsim/ArnoldSim.h"
 #include "ymsRibGen.h"
@@ -141,9 +142,13 @@ protected:
         return s;
     }
 
-    // The curves the procedural emits for `node`, one list of points per motion key.
+    // The curves the procedural emits for `node`, one list of points per motion key. The render archive
+    // its args carry reads back first, as the fur node's.
     std::vector<std::vector<AtVector>> expand(AtNode* node) {
         std::vector<std::vector<AtVector>> keys;
+        EXPECT_TRUE(mavotest::readsBackConsistently(
+            mavotest::readBackArchiveText(AiNodeGetStr(node, AtString("args")).c_str(), AiNodeGetName(node)),
+            {furPath.fullPathName().asChar()}));
         const std::string want = std::string(AiNodeGetName(node)) + "/curves";
         for (const arnoldsim::Expansion& e : arnoldsim::render(universe, 1))
             for (const AtNode* n : e.nodes)
@@ -753,8 +758,10 @@ TEST_F(Mavo2ArnoldTest, AGroomSkinnedToAStillMeshRendersTheStrandsTheNodeShowsTh
         EXPECT_NE(generator, nullptr) << error;
         if (generator == nullptr) return {};
         std::vector<ribhost::Request> requests;
-        EXPECT_TRUE(ribhost::parseRib(ribhost::writeRib(*generator, "furShape", {{1.0}, 0.0, 0.5, {}}), requests, error))
-            << error;
+        const std::string text = ribhost::writeRib(*generator, "furShape", {{1.0}, 0.0, 0.5, {}});
+        EXPECT_TRUE(mavotest::readsBackConsistently(mavotest::readBackRibText(text, "furShape.rib"),
+                                                    {"furShape", furPath.fullPathName().asChar()}));
+        EXPECT_TRUE(ribhost::parseRib(text, requests, error)) << error;
         for (const ribhost::Request& q : requests)
             if (q.name == "Procedural" && q.arrays.size() == 3 && q.arrays[1].size() == 2) {
                 AtNode* procedural = AiNode(universe, AtString("MavoArnoldProcedural"), AtString("fromRib"));

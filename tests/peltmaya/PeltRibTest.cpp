@@ -6,6 +6,8 @@
 #include <maya/MAnimControl.h>
 #include <maya/MFnStringData.h>
 #include <mavotest/Process.h>
+#include <mavotest/ReadBackArchive.h>
+#include <mavotest/ReadBackCheck.h>
 #include <mavotest/TempDir.h>
 #include <ybewriter/Ybinwrite.h>
 
@@ -97,6 +99,7 @@ TEST_F(PeltRib, SamplesComeOutInTimeOrderWithTheUnionBoundAndDecodableFields) {
     const std::string ribPath = dir.file("furShape.rib");
     mavotest::writeFile(ribPath, ribhost::writeRib(*g, "furShape", e));
     const std::string rib = mavotest::readFile(ribPath);
+    EXPECT_TRUE(mavotest::readsBackConsistently(mavotest::readBackRib(ribPath), {"furShape"}));
     std::vector<ribhost::Request> requests;
     ASSERT_TRUE(ribhost::parseRib(rib, requests, error)) << error << "\n" << rib;
     const auto proc = std::find_if(requests.begin(), requests.end(),

@@ -2,6 +2,7 @@
 // as RIB beside a curves primitive; the RIB host's parser reads the values back.
 #include <gtest/gtest.h>
 #include <maya/MDagPath.h>
+#include <maya/MFnDependencyNode.h>
 #include <maya/MSelectionList.h>
 #include <mayasim/Scripting.h>
 
@@ -13,8 +14,10 @@
 #include "RibHost.h"
 #include "RibParameterList.h"
 #include "YMavoFur.h"
+#include "YMavoGroomFileIO.h"
 #include "YMavoStrand.h"
 #include "YNameValueMap.h"
+#include "mavotest/TempDir.h"
 #include "ymsMavoRibGen.h"
 #include "ymsRmanTokenStorage.h"
 #include "ymsShaderAttrs.h"
@@ -146,6 +149,11 @@ TEST_F(ShaderAttrsRib, AFurNodesAttributesTravelInTheProceduralDataAndBecomeCurv
         ASSERT_NE(source.addStrand(v, 0x1B, 1.0f, 1.0f), nullptr);
     }
     ASSERT_TRUE(YmMavoFurNode::CopyFurObjectToMayaNode(node, source));
+    // Saved, as a render reads the groom from its file.
+    mavotest::TempDir dir;
+    const std::string groomFile = dir.file("furShape.mv");
+    ASSERT_EQ(YMavoGroomFileIO::write(*userNode(node)->fur(true), groomFile, 6, 0), 0);
+    ASSERT_TRUE(MFnDependencyNode(node).findPlug("groomFilePath", true).setValue(MString(groomFile.c_str())));
     const std::size_t strands = userNode(node)->fur(false)->numStrands();
     ASSERT_GT(strands, 1u);
     // One value per strand, and a colour for the whole node.

@@ -9,6 +9,8 @@
 #include <mtoasim/Session.h>
 
 #include "RibHost.h"
+#include "mavotest/ReadBackArchive.h"
+#include "mavotest/ReadBackCheck.h"
 #include "ymsRibGen.h"
 #include "arnoldsim/ArnoldSim.h"
 
@@ -140,6 +142,8 @@ TEST_F(RenderSession, TheInteractiveRenderTheFileExportAndRibGiveTheNodesStrands
         std::unique_ptr<ymsRibGen> generator(ribhost::findGenerator(fur, error));
         ASSERT_NE(generator, nullptr) << error;
         const std::string rib = ribhost::writeRib(*generator, m_furShape, {{1.0}, 0.0, 0.5, {}});
+        EXPECT_TRUE(mavotest::readsBackConsistently(mavotest::readBackRibText(rib, m_furShape + ".rib"),
+                                                    {m_furShape, fur.fullPathName().asChar()}));
         std::vector<ribhost::Request> requests;
         ASSERT_TRUE(ribhost::parseRib(rib, requests, error)) << error << "\n" << rib;
         const ribhost::Request* call = nullptr;

@@ -688,6 +688,8 @@ private:
             const AtNode* exported = failure.empty() ? session.exportNode(path, &error) : nullptr;
             if (exported != nullptr) {
                 failure = pointsFinite(exported);
+                if (failure.empty() && file && AiNodeIs(exported, AtString("MavoArnoldProcedural")))
+                    failure = readBackArchive(AiNodeGetStr(exported, AtString("args")).c_str());
                 if (failure.empty())
                     for (const arnoldsim::Expansion& e : arnoldsim::render(universe, 2))
                         for (const AtNode* n : e.nodes)
@@ -712,6 +714,7 @@ private:
         if (rib.empty() || args.empty()) return std::string();
         std::vector<ribhost::Request> requests;
         if (!ribhost::parseRib(rib, requests, error)) return "the RIB text: " + error;
+        if (const std::string faults = readBackRib(rib); !faults.empty()) return faults;
         AtUniverse* universe = AiUniverse();
         AtNode* procedural = AiNode(universe, AtString("MavoArnoldProcedural"), AtString("sweepRib"));
         AiNodeSetStr(procedural, AtString("args"), AtString(args.c_str()));

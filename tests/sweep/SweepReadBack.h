@@ -14,4 +14,10 @@ std::string readBackUsd(const std::string& path);
 // curves only).
 std::string readBackAlembic(const std::string& path);
 
+// The RIB text a RenderMan export wrote, its procedural's render archive read back with it.
+std::string readBackRib(const std::string& text);
+
+// The render archive an MtoA export put into its procedural node's args.
+std::string readBackArchive(const std::string& args);
+
 }  // namespace sweep

@@ -3,6 +3,9 @@
 // export writes.
 #include <commands/MavoUsdCmd.h>
 #include <gtest/gtest.h>
+#include <mavotest/ReadBack.h>
+#include <mavotest/ReadBackCheck.h>
+#include <mavotest/TempDir.h>
 #include <pxr/base/tf/registryManager.h>
 #include <pxr/usd/usdGeom/basisCurves.h>
 #include <utils/MavoBakeLibrary.h>
@@ -113,6 +116,13 @@ TEST(MavoBakeCallbacksTest, ABakeWritesWhatTheExportWrites) {
     VtArray<int> counts;
     baked.GetCurveVertexCountsAttr().Get(&counts);
     EXPECT_EQ(counts.size(), 4u) << "the ratio stayed 1";
+    // The baked layer read back: the curves consistent at each of their times.
+    mavotest::TempDir dir;
+    const std::string file = dir.file("baked.usda");
+    ASSERT_TRUE(s.stage->GetRootLayer()->Export(file));
+    const mavotest::ReadBack read = mavotest::readBackUsd(file);
+    EXPECT_TRUE(mavotest::readsBackConsistently(read, {"/Baked"}));
+    EXPECT_GE(read.samples, 3u);
 
     // The same export called directly writes the same values.
     MavoUsdCmd::ExportParams p;

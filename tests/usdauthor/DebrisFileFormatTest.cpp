@@ -8,6 +8,8 @@
 #include <fileformats/MavoSdfDebrisFileFormat.h>
 #include <gtest/gtest.h>
 #include <mavotest/BakeMeshFile.h>
+#include <mavotest/ReadBackCheck.h>
+#include <mavotest/ReadBackUsd.h>
 #include <mavotest/TempDir.h>
 #include <procedural/MavoDebrisQuery.h>
 #include <pxr/base/plug/registry.h>
@@ -165,6 +167,10 @@ TEST(MavoDebrisFileFormatTest, ABakeFileComposesItsPrototypesUnderTheDebrisNode)
         EXPECT_EQ(std::vector<int>(indices.begin(), indices.end()), CubeNode::faceVertices());
     }
     for (YMavoDebrisSubdKit* k : loaded) delete k;
+    // The composed prototypes read back as meshes whose indices and counts fit their points.
+    std::vector<std::string> reported;
+    for (const SdfPath& t : targets) reported.push_back(t.GetString());
+    EXPECT_TRUE(mavotest::readsBackConsistently(mavotest::readBackUsdStage(s.stage), reported));
 
     // The fur node's debris query finds the composed prototypes.
     jentra::MavoUsdFurNode fur = jentra::MavoUsdFurNode::Define(s.stage, SdfPath("/Fur"));

@@ -95,6 +95,13 @@ TEST(BraidBakeCallbacksTest, ABakeExportsWithTheArgumentsItCanReadToTheGivenStag
     std::vector<double> times;
     baked.GetPointsAttr().GetTimeSamples(&times);
     EXPECT_EQ(times, (std::vector<double>{1, 2, 3, 4}));
+    // The baked layer read back: the hulls and the debris instancer consistent at each of the four times.
+    mavotest::TempDir dir;
+    const std::string file = dir.file("baked.usda");
+    ASSERT_TRUE(s.stage->GetRootLayer()->Export(file));
+    const mavotest::ReadBack read = mavotest::readBackUsd(file);
+    EXPECT_TRUE(mavotest::readsBackConsistently(read, {"/Baked", "/Baked/debris"}));
+    EXPECT_GE(read.samples, 4u);
 
     // A failed bake keeps the caller's paths.
     const UsdPrim mesh = UsdGeomMesh::Define(s.stage, SdfPath("/NotABraid")).GetPrim();

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <mavotest/BakeMeshFile.h>
 #include <mavotest/FileBytes.h>
+#include <mavotest/ReadBackCheck.h>
+#include <mavotest/ReadBackUsd.h>
 #include <mavotest/TempDir.h>
 #include <pxr/base/plug/registry.h>
 #include <pxr/usd/sdf/assetPath.h>
@@ -179,6 +181,10 @@ TEST(BraidDebrisFileFormatTest, ABakeFileComposesNestedGroupsAndListsItsMeshesDe
     DebrisStage s(&bake);
     EXPECT_EQ(s.targets(), (SdfPathVector{SdfPath("/Braids/Debris/rocks/big"), SdfPath("/Braids/Debris/rocks/inner/tiny"),
                                           SdfPath("/Braids/Debris/pebble")}));
+    // The composed meshes read back with indices and counts that fit their points.
+    EXPECT_TRUE(mavotest::readsBackConsistently(
+        mavotest::readBackUsdStage(s.stage),
+        {"/Braids/Debris/rocks/big", "/Braids/Debris/rocks/inner/tiny", "/Braids/Debris/pebble"}));
     ASSERT_TRUE(s.stage->GetPrimAtPath(SdfPath("/Braids/Debris/rocks/inner")));
     // In the layer itself the groups are typeless and the meshes defined meshes. (Defining a mesh
     // below an over makes its undefined ancestors defs, as USD's DefinePrim does.)

@@ -1,9 +1,12 @@
 #include "YmMavoIOCmd.h"
 
+#include <maya/MAnimControl.h>
 #include <maya/MArgDatabase.h>
 #include <maya/MDagPath.h>
 #include <maya/MFnDagNode.h>
+#include <maya/MTime.h>
 
+#include <cfloat>
 #include <cstdio>
 #include <string>
 
@@ -84,8 +87,22 @@ MStatus YmMavoIOCmd::exportArchiveFile() {
     YmMavoArchive archive(path);
     archive.setMotionModeToUseSamples();
     archive.init();
+    // One sample at the current time, as a render without motion blur takes it: an archive of no sample
+    // holds no pose and no growth mesh, and the renderer's reader finds its per-sample lists empty.
+    const float now = static_cast<float>(MAnimControl::currentTime().as(MTime::uiUnit()));
+    Ybbox3<float> box(Yvec3<float>(FLT_MAX, FLT_MAX, FLT_MAX), Yvec3<float>(-FLT_MAX, -FLT_MAX, -FLT_MAX));
+    archive.sample(0, 1, now, now, box);
+    if (archive.state() == 1) {
+        yMavoMsg << yMavoError << "ymMavoIO - The render archive of '" << path.partialPathName().asChar()
+                 << "' could not be gathered (see the error before); nothing is written" << std::endl;
+        return MS::kFailure;
+    }
     YNameValueMap map;
-    archive.serialize(map);
+    if (!archive.serializeForRender(map)) {
+        yMavoMsg << yMavoError << "ymMavoIO - The render archive of '" << path.partialPathName().asChar()
+                 << "' cannot be rendered from (see the warning before); nothing is written" << std::endl;
+        return MS::kFailure;
+    }
     const std::string text = map.flatString();
     std::FILE* f = std::fopen(m_archiveFilePath.asChar(), "w");
     bool written = f != nullptr && std::fwrite(text.data(), 1, text.size(), f) == text.size();

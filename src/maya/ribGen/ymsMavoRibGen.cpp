@@ -62,7 +62,7 @@ void ymsMavoRibGen::Rib() {
         YNameValueMap map;
         bool serialized = false;
         try {
-            serialized = serialize(map);
+            serialized = serializeForRender(map);
             if (serialized) ribData = map.flatString();
         } catch (const std::bad_alloc&) {
             return refuse("the archive's text ran out of memory while it was written.");
