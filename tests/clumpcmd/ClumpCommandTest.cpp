@@ -692,7 +692,9 @@ TEST_F(ClumpSetTest, SwitchingSetsRefusesIdsNoSetHas) {
     const unsigned sets = plugOf(n.set, "clumpAttributes").numElements();
     for (int bad : {-1, int(sets), int(sets) + 1}) {
         EXPECT_FALSE(clump(n.set, "-switchToClumpCurveSet " + std::to_string(bad))) << bad;
-        EXPECT_NE(warnings().find(" in valid curve set id ! "), std::string::npos);
+        EXPECT_NE(
+            errors().find("YmMavoClump: -switchToClumpCurveSet " + std::to_string(bad) + " names no set"),
+            std::string::npos);
     }
     EXPECT_FALSE(clump(shapeName(), "-switchToClumpCurveSet 0"));
     EXPECT_NE(errors().find("YmMavoClump: please select one YmMavoClumpCurveSet node"), std::string::npos);
@@ -747,13 +749,77 @@ TEST_F(ClumpSetTest, CurvesAndPeltMeshesAreAddedToASet) {
             .asChar();
     const std::size_t curves = ls("nurbsCurve").size();
     EXPECT_FALSE(clump(pelt + " " + group, "-addPeltToClump -1"));
-    EXPECT_NE(errors().find("YmMavoClump: please select a valid clump set group node"), std::string::npos);
+    EXPECT_NE(errors().find("YmMavoClump: -addPeltToClump -1 names no set"), std::string::npos);
     EXPECT_FALSE(clump(group, "-addPeltToClump 0"));
     EXPECT_NE(errors().find("YmMavoClump: please select a pelt node or pelt mesh"), std::string::npos);
     EXPECT_EQ(ls("nurbsCurve").size(), curves);
     ASSERT_TRUE(clump(pelt + " " + group, "-addPeltToClump 0")) << errors();
     EXPECT_EQ(ls("nurbsCurve").size(), curves + 2) << "one curve per distinct root";
     EXPECT_EQ(plugOf(n.tool, "inputClumpCurve").numConnectedElements(), 4u);
+}
+
+// A set id typed with -switchToClumpCurveSet, -addCurvesToClump or -addPeltToClump that names no set of the
+// node is refused by its flag, and nothing is made or moved: before, a switch said only " in valid curve set
+// id ! ", and curves given to a set that is not there were made from the pelt and left outside every set, or
+// not added, while the command said success.
+TEST_F(ClumpSetTest, ASetIdThatNamesNoSetIsRefusedByItsFlagAndNothingIsMade) {
+    const Network n = network();
+    const std::string group = setGroup(n.set, 0);
+    ASSERT_FALSE(group.empty());
+    const Yvec3<float> other = groom().strands()[5]->vertices()[0];
+    const std::string loose = addCurve(MPoint(other.x, other.y, other.z));
+    // A pelt mesh of one face on strand 7.
+    const Yvec3<float> c = groom().strands()[7]->vertices()[0];
+    MPointArray points;
+    for (const auto& d : {std::pair{-1, -1}, std::pair{1, -1}, std::pair{1, 1}, std::pair{-1, 1}})
+        points.append(MPoint(c.x + 0.002 * d.first, c.y + 0.002 * d.second, c.z));
+    MIntArray counts, connects;
+    counts.append(4);
+    for (int k = 0; k < 4; ++k) connects.append(k);
+    MFnMesh fn;
+    const std::string pelt =
+        MFnDependencyNode(fn.create(points.length(), counts.length(), points, counts, connects))
+            .name()
+            .asChar();
+    const unsigned sets = plugOf(n.set, "clumpAttributes").numElements();
+    ASSERT_EQ(sets, 1u);
+    int active = -1;
+    ASSERT_TRUE(plugOf(n.set, "activeIds").getValue(active));
+    const std::size_t curves = ls("nurbsCurve").size();
+    const unsigned inputs = plugOf(n.tool, "inputClumpCurve").numConnectedElements();
+    struct Case {
+        const char* flag;
+        std::string selection;
+    };
+    const Case cases[] = {{"-switchToClumpCurveSet", n.set},
+                          {"-addCurvesToClump", loose + " " + group},
+                          {"-addPeltToClump", pelt + " " + group}};
+    const auto parentOf = [&](const std::string& name) {
+        MFnDagNode fn(node(name));
+        return fn.parentCount() > 0 ? std::string(MFnDependencyNode(fn.parent(0)).name().asChar())
+                                    : std::string();
+    };
+    const std::string looseParent = parentOf(loose);
+    for (const Case& k : cases)
+        for (const int id : {-2, int(sets), 4, 2147483647}) {
+            const std::string typed = std::string(k.flag) + " " + std::to_string(id);
+            EXPECT_FALSE(clump(k.selection, typed)) << typed;
+            EXPECT_NE(
+                errors().find("YmMavoClump: " + typed + " names no set of the clump curve set node " + n.set),
+                std::string::npos)
+                << typed << ": " << errors();
+            EXPECT_EQ(ls("nurbsCurve").size(), curves) << typed;
+            EXPECT_EQ(plugOf(n.tool, "inputClumpCurve").numConnectedElements(), inputs) << typed;
+            EXPECT_EQ(parentOf(loose), looseParent) << typed;
+            int now = -1;
+            ASSERT_TRUE(plugOf(n.set, "activeIds").getValue(now));
+            EXPECT_EQ(now, active) << typed;
+        }
+    // -1 refuses a pelt by its flag too; for curves it stays "nothing added", which succeeds.
+    EXPECT_FALSE(clump(pelt + " " + group, "-addPeltToClump -1"));
+    EXPECT_NE(errors().find("YmMavoClump: -addPeltToClump -1 names no set"), std::string::npos) << errors();
+    EXPECT_TRUE(clump(loose + " " + group, "-addCurvesToClump -1")) << errors();
+    EXPECT_EQ(ls("nurbsCurve").size(), curves);
 }
 
 TEST_F(ClumpSetTest, ANewSetFromSelectedClumpCurves) {
