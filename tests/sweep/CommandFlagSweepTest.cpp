@@ -173,6 +173,17 @@ const std::map<std::string, Context>& contexts() {
     // Clumps detected over the groom and a guide curve deformer bound to their curves.
     static const std::string deformer =
         "ymMavoDetectClumps -dc1 12 -mnc fur; ymMavoDeformer -gcd -n gcd1 fur strandControlCurves";
+    // Tip fly-aways on every fiber of both braided curves (the default braid has no fly-away run, so the
+    // guide export's clumping had nothing to clump), and the same braid dense (80,000 fibers a curve, one
+    // sample a unit): there the 10,000 k-means passes the node takes at most cost about 90 s of processor
+    // time, past a value's limit, where the work bound and the clumping's settling keep -ni to about 1.5 s.
+    static const std::string flyAways =
+        "setAttr c0Shape.FlyAwayTipLength 0.6; setAttr c0Shape.FlyAwayTipProbability 1; "
+        "setAttr c1Shape.FlyAwayTipLength 0.6; setAttr c1Shape.FlyAwayTipProbability 1";
+    static const std::string denseFlyAways =
+        flyAways +
+        "; setAttr c0Shape.NumFibers 80000; setAttr c0Shape.SamplingRate 1; setAttr c1Shape.NumFibers 80000; "
+        "setAttr c1Shape.SamplingRate 1";
     static const std::map<std::string, Context> table = {
         {"ymMavoCreate -cvs", {"", "select -r head c0 c1; ymMavoCreate -cmc %F"}},
         {"ymMavoCreate -dns", {"", "ymMavoCreate -cm %F head"}},
@@ -226,6 +237,11 @@ const std::map<std::string, Context>& contexts() {
         {"ymMavoExport -er", {"", "ymMavoExport -f \"%D/fur.abc\" %F fur"}},
         {"ymMavoExport -tgc", {"", "ymMavoExport -f \"%D/fur.abc\" %F fur"}},
         {"ymMavoExport -og", {"", "ymMavoExport -f \"%D/fur.abc\" %F fur"}},
+        {"ymMavoExportBraidFlyAwayGuides -r", {flyAways, "ymMavoExportBraidFlyAwayGuides %F braidShape"}},
+        {"ymMavoExportBraidFlyAwayGuides -sl", {flyAways, "ymMavoExportBraidFlyAwayGuides %F braidShape"}},
+        // Few guides (a hundredth of the runs), so that the passes, not the guide curves, are the work.
+        {"ymMavoExportBraidFlyAwayGuides -ni",
+         {denseFlyAways, "ymMavoExportBraidFlyAwayGuides -r 0.01 %F braidShape"}},
         {"ymMavoMakeTwistCurvesFromBraid -off", {"", "ymMavoMakeTwistCurvesFromBraid %F c0Shape"}},
         // A command that makes its own curve from its flags.
         {"ymMavoElasticRod", {"", "ymMavoElasticRod -gc %F"}},
