@@ -822,6 +822,26 @@ TEST_F(ClumpSetTest, ASetIdThatNamesNoSetIsRefusedByItsFlagAndNothingIsMade) {
     EXPECT_EQ(ls("nurbsCurve").size(), curves);
 }
 
+// A script switches back to the first set right after making a second, with no redraw between the commands
+// (the clump network made, a set made from its curve, the switch): the switch evaluates the network as the
+// viewport would and succeeds. It failed without a word, the first set's parameters not yet stored.
+TEST_F(ClumpSetTest, ASwitchRightAfterTheCommandsThatMadeTheSetsTakesTheSet) {
+    const Yvec3<float> root = groom().strands()[0]->vertices()[0];
+    const std::string curve = addCurve(MPoint(root.x, root.y, root.z));
+    MCommandResult r;
+    ASSERT_TRUE(clump(transformName() + " " + curve, "-cfw -frz", r)) << errors();
+    const std::vector<std::string> sets = ls(YmMavoClumpCurveSet::typeName.asChar());
+    ASSERT_EQ(sets.size(), 1u);
+    ASSERT_TRUE(clump(curve, "-createClumpCurveSet")) << errors();
+    int active = -1;
+    ASSERT_TRUE(plugOf(sets[0], "activeIds").getValue(active));
+    ASSERT_EQ(active, 1);
+    ASSERT_TRUE(clump(sets[0], "-switchToClumpCurveSet 0")) << errors();
+    ASSERT_TRUE(plugOf(sets[0], "activeIds").getValue(active));
+    EXPECT_EQ(active, 0);
+    EXPECT_EQ(errors(), "");
+}
+
 TEST_F(ClumpSetTest, ANewSetFromSelectedClumpCurves) {
     const Network n = network();
     EXPECT_TRUE(setGroup(n.set, 1).empty());

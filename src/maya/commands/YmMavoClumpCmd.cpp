@@ -1315,6 +1315,13 @@ MStatus YmMavoClumpCmd::switchToCurveSet(MObject& setNode, const int& setId) {
                  << ", please retrigger the clump before swiching to other set. " << std::endl;
         return MStatus::kFailure;
     }
+    // The set node stores each set's parameters as its tool node evaluates, which the viewport's redraw
+    // after every command brings about; a script's commands run with no redraw between them, so the tool
+    // node is evaluated here, as the redraw would, before the stored parameters are read.
+    if (!toolNode.isNull()) {
+        bool changed = false;
+        MFnDependencyNode(toolNode).findPlug("clumpChanged", true).getValue(changed);
+    }
     MFnDependencyNode setFn(setNode);
     int active = -1;
     YMAVO_REPORT_STATUS(setFn.findPlug("activeIds", true).getValue(active));
@@ -1328,6 +1335,12 @@ MStatus YmMavoClumpCmd::switchToCurveSet(MObject& setNode, const int& setId) {
     MObject data;
     MStatus last = attributes.elementByLogicalIndex(unsigned(setId)).getValue(data);
     YMAVO_REPORT_STATUS(last);
+    if (!last || data.isNull()) {
+        yMavoMsg << yMavoError << "YmMavoClump: set " << setId << " of the clump curve set node "
+                 << setFn.name().asChar() << " holds no stored parameters; the active set stays " << active
+                 << "." << std::endl;
+        return MStatus::kFailure;
+    }
     if (!data.isNull() && MFnDependencyNode(setNode).userNode()) {
         MFnPluginData pluginData(data);
         if (YmMavoClumpAttribute* value = dynamic_cast<YmMavoClumpAttribute*>(pluginData.data())) {
