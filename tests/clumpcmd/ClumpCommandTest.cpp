@@ -655,6 +655,22 @@ protected:
         bool changed = false;
         plugOf(n.tool, "clumpChanged").getValue(changed);
     }
+    // A pelt mesh of one small square face about each root; the mesh's transform's name.
+    std::string peltMesh(const std::vector<Yvec3<float>>& roots) {
+        MPointArray points;
+        MIntArray counts, connects;
+        for (const Yvec3<float>& c : roots) {
+            const int first = int(points.length());
+            for (const auto& d : {std::pair{-1, -1}, std::pair{1, -1}, std::pair{1, 1}, std::pair{-1, 1}})
+                points.append(MPoint(c.x + 0.002 * d.first, c.y + 0.002 * d.second, c.z));
+            counts.append(4);
+            for (int k = 0; k < 4; ++k) connects.append(first + k);
+        }
+        MFnMesh fn;
+        return MFnDependencyNode(fn.create(points.length(), counts.length(), points, counts, connects))
+            .name()
+            .asChar();
+    }
     // The set group of set `id` under the set node's transform.
     std::string setGroup(const std::string& setNode, int id) {
         MFnDagNode shape(node(setNode));
@@ -733,20 +749,7 @@ TEST_F(ClumpSetTest, CurvesAndPeltMeshesAreAddedToASet) {
     std::vector<Yvec3<float>> roots = {groom().strands()[7]->vertices()[0],
                                        groom().strands()[9]->vertices()[0]};
     roots.push_back(roots[1]);
-    MPointArray points;
-    MIntArray counts, connects;
-    for (const Yvec3<float>& c : roots) {
-        const int first = int(points.length());
-        for (const auto& d : {std::pair{-1, -1}, std::pair{1, -1}, std::pair{1, 1}, std::pair{-1, 1}})
-            points.append(MPoint(c.x + 0.002 * d.first, c.y + 0.002 * d.second, c.z));
-        counts.append(4);
-        for (int k = 0; k < 4; ++k) connects.append(first + k);
-    }
-    MFnMesh fn;
-    const std::string pelt =
-        MFnDependencyNode(fn.create(points.length(), counts.length(), points, counts, connects))
-            .name()
-            .asChar();
+    const std::string pelt = peltMesh(roots);
     const std::size_t curves = ls("nurbsCurve").size();
     EXPECT_FALSE(clump(pelt + " " + group, "-addPeltToClump -1"));
     EXPECT_NE(errors().find("YmMavoClump: -addPeltToClump -1 names no set"), std::string::npos);
@@ -768,19 +771,7 @@ TEST_F(ClumpSetTest, ASetIdThatNamesNoSetIsRefusedByItsFlagAndNothingIsMade) {
     ASSERT_FALSE(group.empty());
     const Yvec3<float> other = groom().strands()[5]->vertices()[0];
     const std::string loose = addCurve(MPoint(other.x, other.y, other.z));
-    // A pelt mesh of one face on strand 7.
-    const Yvec3<float> c = groom().strands()[7]->vertices()[0];
-    MPointArray points;
-    for (const auto& d : {std::pair{-1, -1}, std::pair{1, -1}, std::pair{1, 1}, std::pair{-1, 1}})
-        points.append(MPoint(c.x + 0.002 * d.first, c.y + 0.002 * d.second, c.z));
-    MIntArray counts, connects;
-    counts.append(4);
-    for (int k = 0; k < 4; ++k) connects.append(k);
-    MFnMesh fn;
-    const std::string pelt =
-        MFnDependencyNode(fn.create(points.length(), counts.length(), points, counts, connects))
-            .name()
-            .asChar();
+    const std::string pelt = peltMesh({groom().strands()[7]->vertices()[0]});
     const unsigned sets = plugOf(n.set, "clumpAttributes").numElements();
     ASSERT_EQ(sets, 1u);
     int active = -1;
