@@ -170,6 +170,8 @@ const std::map<std::string, Context>& contexts() {
                              secondGroup = "ymMavoClumpCurveSet1_clumpSet1";
     // A pelt grown on the head, with few points as a groomer sets it for a sparse fur.
     static const std::string pelt = "ymMavoPelt -create -name pelt head; setAttr peltShape.numPoints 6";
+    // A second fur grown on the head as the first (ymMavoFurNode1).
+    static const std::string secondFur = "select -r head; ymMavoCreate -cm -dns 40 head";
     // Clumps detected over the groom and a guide curve deformer bound to their curves.
     static const std::string deformer =
         "ymMavoDetectClumps -dc1 12 -mnc fur; ymMavoDeformer -gcd -n gcd1 fur strandControlCurves";
@@ -189,6 +191,9 @@ const std::map<std::string, Context>& contexts() {
         {"ymMavoCreate -dns", {"", "ymMavoCreate -cm %F head"}},
         {"ymMavoCreate -cp", {"", "ymMavoCreate %F fur head"}},
         {"ymMavoCreate -mrd", {"", "ymMavoCreate -cp 1 %F fur head"}},
+        {"ymMavoMerge", {secondFur, "select -r furShape ymMavoFurNode1; ymMavoMerge -m %F"}},
+        {"ymMavoMerge -ebw", {secondFur, "select -r furShape ymMavoFurNode1; ymMavoMerge -e %F"}},
+        {"ymMavoConflictingStrands", {"", "ymMavoConflictingStrands -f %F furShape"}},
         {"ymMavoCurves -msl", {"", "ymMavoCurves -ccc 20 %F fur"}},
         {"ymMavoCurves -ncv", {"", "ymMavoCurves -ccc 20 %F fur"}},
         {"ymMavoDeformer -zcc", {deformer, "select -r gcd1; ymMavoDeformer %F"}},
@@ -198,9 +203,7 @@ const std::map<std::string, Context>& contexts() {
         {"ymMavoClump -r", {"", "ymMavoClump -dc 6 %F furShape"}},
         {"ymMavoClump -nn", {"", "ymMavoClump -dc 6 %F furShape"}},
         {"ymMavoClump -rtb", {"", "ymMavoClump -dc 6 %F furShape"}},
-        {"ymMavoClump -djc",
-         {"select -r head; ymMavoCreate -cm -dns 40 head",
-          "select -r furShape ymMavoFurNode1; ymMavoClump %F"}},
+        {"ymMavoClump -djc", {secondFur, "select -r furShape ymMavoFurNode1; ymMavoClump %F"}},
         {"ymMavoClump -slt", {"ymMavoClump -dc 6 furShape", "ymMavoClump -bac %F furShape"}},
         {"ymMavoClump -csl", {"ymMavoClump -dc 6 furShape", "ymMavoClump -bac %F furShape"}},
         {"ymMavoClump -bc", {"ymMavoClump -dc 6 furShape", "ymMavoClump %F furShape"}},
@@ -256,7 +259,12 @@ struct NoOrdinaryUse {
     const char* flag;
     const char* reason;
 };
-const std::vector<NoOrdinaryUse> kNoOrdinaryUse = {};
+const std::vector<NoOrdinaryUse> kNoOrdinaryUse = {
+    {"ymMavoStrands -itp", "the command reads its value and no operation uses it"},
+    {"ymMavoColours -std",
+     "it qualifies -colorFurByTexture, which needs a texture file the scene has none of (the colour "
+     "command's own tests type it)"},
+};
 
 std::string replaced(std::string text, const std::string& what, const std::string& by) {
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + by.size()))
@@ -414,6 +422,10 @@ Outcome runValue(const FlagArgument& a, const std::string& value, const std::str
         errors.find(a.longName) == std::string::npos &&
         errors.find(a.longName.substr(1)) == std::string::npos)
         o = {"unnamed", errors};
+    // A command that answers its line with its help has not used the flag: the line lacks the operation
+    // the flag qualifies.
+    for (const std::string& info : mayasim::messageTexts(mayasim::MessageKind::Info))
+        if (ran && info.rfind(a.command + "\n", 0) == 0) o = {"help", "the command showed its help"};
     // What the command left is drawn and read back.
     try {
         mayasim::Image image;
