@@ -17,6 +17,7 @@
 #include <maya/MItDag.h>
 #include <maya/MPointArray.h>
 #include <mayasim/Scripting.h>
+#include <omp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -482,6 +483,8 @@ void limitChild() {
     const rlimit space{kFlagAddressSpace, kFlagAddressSpace};
     setrlimit(RLIMIT_AS, &space);
     setenv("OMP_NUM_THREADS", "2", 1);
+    // The OpenMP runtime read its environment when the parent loaded it: a child's team is set here.
+    omp_set_num_threads(2);
     setenv("LP_NUM_THREADS", "0", 1);
 }
 
