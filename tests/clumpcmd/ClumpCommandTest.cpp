@@ -655,6 +655,22 @@ protected:
         bool changed = false;
         plugOf(n.tool, "clumpChanged").getValue(changed);
     }
+    // A pelt mesh of one small square face about each root; the mesh's transform's name.
+    std::string peltMesh(const std::vector<Yvec3<float>>& roots) {
+        MPointArray points;
+        MIntArray counts, connects;
+        for (const Yvec3<float>& c : roots) {
+            const int first = int(points.length());
+            for (const auto& d : {std::pair{-1, -1}, std::pair{1, -1}, std::pair{1, 1}, std::pair{-1, 1}})
+                points.append(MPoint(c.x + 0.002 * d.first, c.y + 0.002 * d.second, c.z));
+            counts.append(4);
+            for (int k = 0; k < 4; ++k) connects.append(first + k);
+        }
+        MFnMesh fn;
+        return MFnDependencyNode(fn.create(points.length(), counts.length(), points, counts, connects))
+            .name()
+            .asChar();
+    }
     // The set group of set `id` under the set node's transform.
     std::string setGroup(const std::string& setNode, int id) {
         MFnDagNode shape(node(setNode));
@@ -692,7 +708,9 @@ TEST_F(ClumpSetTest, SwitchingSetsRefusesIdsNoSetHas) {
     const unsigned sets = plugOf(n.set, "clumpAttributes").numElements();
     for (int bad : {-1, int(sets), int(sets) + 1}) {
         EXPECT_FALSE(clump(n.set, "-switchToClumpCurveSet " + std::to_string(bad))) << bad;
-        EXPECT_NE(warnings().find(" in valid curve set id ! "), std::string::npos);
+        EXPECT_NE(
+            errors().find("YmMavoClump: -switchToClumpCurveSet " + std::to_string(bad) + " names no set"),
+            std::string::npos);
     }
     EXPECT_FALSE(clump(shapeName(), "-switchToClumpCurveSet 0"));
     EXPECT_NE(errors().find("YmMavoClump: please select one YmMavoClumpCurveSet node"), std::string::npos);
@@ -731,29 +749,88 @@ TEST_F(ClumpSetTest, CurvesAndPeltMeshesAreAddedToASet) {
     std::vector<Yvec3<float>> roots = {groom().strands()[7]->vertices()[0],
                                        groom().strands()[9]->vertices()[0]};
     roots.push_back(roots[1]);
-    MPointArray points;
-    MIntArray counts, connects;
-    for (const Yvec3<float>& c : roots) {
-        const int first = int(points.length());
-        for (const auto& d : {std::pair{-1, -1}, std::pair{1, -1}, std::pair{1, 1}, std::pair{-1, 1}})
-            points.append(MPoint(c.x + 0.002 * d.first, c.y + 0.002 * d.second, c.z));
-        counts.append(4);
-        for (int k = 0; k < 4; ++k) connects.append(first + k);
-    }
-    MFnMesh fn;
-    const std::string pelt =
-        MFnDependencyNode(fn.create(points.length(), counts.length(), points, counts, connects))
-            .name()
-            .asChar();
+    const std::string pelt = peltMesh(roots);
     const std::size_t curves = ls("nurbsCurve").size();
     EXPECT_FALSE(clump(pelt + " " + group, "-addPeltToClump -1"));
-    EXPECT_NE(errors().find("YmMavoClump: please select a valid clump set group node"), std::string::npos);
+    EXPECT_NE(errors().find("YmMavoClump: -addPeltToClump -1 names no set"), std::string::npos);
     EXPECT_FALSE(clump(group, "-addPeltToClump 0"));
     EXPECT_NE(errors().find("YmMavoClump: please select a pelt node or pelt mesh"), std::string::npos);
     EXPECT_EQ(ls("nurbsCurve").size(), curves);
     ASSERT_TRUE(clump(pelt + " " + group, "-addPeltToClump 0")) << errors();
     EXPECT_EQ(ls("nurbsCurve").size(), curves + 2) << "one curve per distinct root";
     EXPECT_EQ(plugOf(n.tool, "inputClumpCurve").numConnectedElements(), 4u);
+}
+
+// A set id typed with -switchToClumpCurveSet, -addCurvesToClump or -addPeltToClump that names no set of the
+// node is refused by its flag, and nothing is made or moved: before, a switch said only " in valid curve set
+// id ! ", and curves given to a set that is not there were made from the pelt and left outside every set, or
+// not added, while the command said success.
+TEST_F(ClumpSetTest, ASetIdThatNamesNoSetIsRefusedByItsFlagAndNothingIsMade) {
+    const Network n = network();
+    const std::string group = setGroup(n.set, 0);
+    ASSERT_FALSE(group.empty());
+    const Yvec3<float> other = groom().strands()[5]->vertices()[0];
+    const std::string loose = addCurve(MPoint(other.x, other.y, other.z));
+    const std::string pelt = peltMesh({groom().strands()[7]->vertices()[0]});
+    const unsigned sets = plugOf(n.set, "clumpAttributes").numElements();
+    ASSERT_EQ(sets, 1u);
+    int active = -1;
+    ASSERT_TRUE(plugOf(n.set, "activeIds").getValue(active));
+    const std::size_t curves = ls("nurbsCurve").size();
+    const unsigned inputs = plugOf(n.tool, "inputClumpCurve").numConnectedElements();
+    struct Case {
+        const char* flag;
+        std::string selection;
+    };
+    const Case cases[] = {{"-switchToClumpCurveSet", n.set},
+                          {"-addCurvesToClump", loose + " " + group},
+                          {"-addPeltToClump", pelt + " " + group}};
+    const auto parentOf = [&](const std::string& name) {
+        MFnDagNode fn(node(name));
+        return fn.parentCount() > 0 ? std::string(MFnDependencyNode(fn.parent(0)).name().asChar())
+                                    : std::string();
+    };
+    const std::string looseParent = parentOf(loose);
+    for (const Case& k : cases)
+        for (const int id : {-2, int(sets), 4, 2147483647}) {
+            const std::string typed = std::string(k.flag) + " " + std::to_string(id);
+            EXPECT_FALSE(clump(k.selection, typed)) << typed;
+            EXPECT_NE(
+                errors().find("YmMavoClump: " + typed + " names no set of the clump curve set node " + n.set),
+                std::string::npos)
+                << typed << ": " << errors();
+            EXPECT_EQ(ls("nurbsCurve").size(), curves) << typed;
+            EXPECT_EQ(plugOf(n.tool, "inputClumpCurve").numConnectedElements(), inputs) << typed;
+            EXPECT_EQ(parentOf(loose), looseParent) << typed;
+            int now = -1;
+            ASSERT_TRUE(plugOf(n.set, "activeIds").getValue(now));
+            EXPECT_EQ(now, active) << typed;
+        }
+    // -1 refuses a pelt by its flag too; for curves it stays "nothing added", which succeeds.
+    EXPECT_FALSE(clump(pelt + " " + group, "-addPeltToClump -1"));
+    EXPECT_NE(errors().find("YmMavoClump: -addPeltToClump -1 names no set"), std::string::npos) << errors();
+    EXPECT_TRUE(clump(loose + " " + group, "-addCurvesToClump -1")) << errors();
+    EXPECT_EQ(ls("nurbsCurve").size(), curves);
+}
+
+// A script switches back to the first set right after making a second, with no redraw between the commands
+// (the clump network made, a set made from its curve, the switch): the switch evaluates the network as the
+// viewport would and succeeds. It failed without a word, the first set's parameters not yet stored.
+TEST_F(ClumpSetTest, ASwitchRightAfterTheCommandsThatMadeTheSetsTakesTheSet) {
+    const Yvec3<float> root = groom().strands()[0]->vertices()[0];
+    const std::string curve = addCurve(MPoint(root.x, root.y, root.z));
+    MCommandResult r;
+    ASSERT_TRUE(clump(transformName() + " " + curve, "-cfw -frz", r)) << errors();
+    const std::vector<std::string> sets = ls(YmMavoClumpCurveSet::typeName.asChar());
+    ASSERT_EQ(sets.size(), 1u);
+    ASSERT_TRUE(clump(curve, "-createClumpCurveSet")) << errors();
+    int active = -1;
+    ASSERT_TRUE(plugOf(sets[0], "activeIds").getValue(active));
+    ASSERT_EQ(active, 1);
+    ASSERT_TRUE(clump(sets[0], "-switchToClumpCurveSet 0")) << errors();
+    ASSERT_TRUE(plugOf(sets[0], "activeIds").getValue(active));
+    EXPECT_EQ(active, 0);
+    EXPECT_EQ(errors(), "");
 }
 
 TEST_F(ClumpSetTest, ANewSetFromSelectedClumpCurves) {

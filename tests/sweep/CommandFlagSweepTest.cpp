@@ -17,9 +17,11 @@
 #include <maya/MItDag.h>
 #include <maya/MPointArray.h>
 #include <mayasim/Scripting.h>
+#include <omp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -150,22 +152,59 @@ void enumerate(int fd) {
 
 // Where a flag makes sense: the commands run first (a clumping for the operations that read clumps), and
 // the command line with "%F" where the flag and its arguments go ("%D" the folder for files), by command
-// and flag or by command. A flag of a command with no entry runs alone on the node of its kind; an entry
-// only widens what is reached (the name rule below is held against the same line at ordinary values, so
-// a line that does not suit its flag is seen in the table, not passed).
+// and flag or by command; `text` is what a string argument of the flag is typed as (the name of what the
+// preparation made). A flag of a command with no entry runs alone on the node of its kind. The preparations
+// make what a user makes first with the system's own commands: a clump curve set from a share of the
+// strands with a second set made from its first curve, a pelt, guide curve deformer or second fur node.
+// Every line must succeed at an ordinary value (see kNoOrdinaryUse for the flags that cannot).
 struct Context {
     std::string prepare;
     std::string line;
+    std::string text = "\"1\"";
 };
 const std::map<std::string, Context>& contexts() {
+    // A clump curve set over a tenth of the strands (curves fur_curve1..., set group ...clumpSet0 under
+    // ymMavoClumpCurveSetShape1), and a second set (...clumpSet1) made from its first curve.
+    static const std::string clumpSets =
+        "ymMavoClump -cfs 0.1 furShape; select -r fur_curve1; ymMavoClump -ccm";
+    static const std::string set = "ymMavoClumpCurveSetShape1",
+                             secondGroup = "ymMavoClumpCurveSet1_clumpSet1";
+    // A pelt grown on the head, with few points as a groomer sets it for a sparse fur.
+    static const std::string pelt = "ymMavoPelt -create -name pelt head; setAttr peltShape.numPoints 6";
+    // A second fur grown on the head as the first (ymMavoFurNode1).
+    static const std::string secondFur = "select -r head; ymMavoCreate -cm -dns 40 head";
+    // Clumps detected over the groom and a guide curve deformer bound to their curves.
+    static const std::string deformer =
+        "ymMavoDetectClumps -dc1 12 -mnc fur; ymMavoDeformer -gcd -n gcd1 fur strandControlCurves";
+    // Tip fly-aways on every fiber of both braided curves (the default braid has no fly-away run, so the
+    // guide export's clumping had nothing to clump), and the same braid dense (80,000 fibers a curve, one
+    // sample a unit): there the 10,000 k-means passes the node takes at most cost about 90 s of processor
+    // time, past a value's limit, where the work bound and the clumping's settling keep -ni to about 1.5 s.
+    static const std::string flyAways =
+        "setAttr c0Shape.FlyAwayTipLength 0.6; setAttr c0Shape.FlyAwayTipProbability 1; "
+        "setAttr c1Shape.FlyAwayTipLength 0.6; setAttr c1Shape.FlyAwayTipProbability 1";
+    static const std::string denseFlyAways =
+        flyAways +
+        "; setAttr c0Shape.NumFibers 80000; setAttr c0Shape.SamplingRate 1; setAttr c1Shape.NumFibers 80000; "
+        "setAttr c1Shape.SamplingRate 1";
     static const std::map<std::string, Context> table = {
         {"ymMavoCreate -cvs", {"", "select -r head c0 c1; ymMavoCreate -cmc %F"}},
         {"ymMavoCreate -dns", {"", "ymMavoCreate -cm %F head"}},
         {"ymMavoCreate -cp", {"", "ymMavoCreate %F fur head"}},
         {"ymMavoCreate -mrd", {"", "ymMavoCreate -cp 1 %F fur head"}},
+        {"ymMavoMerge", {secondFur, "select -r furShape ymMavoFurNode1; ymMavoMerge -m %F"}},
+        {"ymMavoMerge -ebw", {secondFur, "select -r furShape ymMavoFurNode1; ymMavoMerge -e %F"}},
+        {"ymMavoConflictingStrands", {"", "ymMavoConflictingStrands -f %F furShape"}},
+        {"ymMavoCurves -msl", {"", "ymMavoCurves -ccc 20 %F fur"}},
+        {"ymMavoCurves -ncv", {"", "ymMavoCurves -ccc 20 %F fur"}},
+        {"ymMavoDeformer -zcc", {deformer, "select -r gcd1; ymMavoDeformer %F"}},
+        {"ymMavoDeformer -zcs", {deformer, "select -r gcd1; ymMavoDeformer %F"}},
+        {"ymMavoDeformer -csc", {deformer, "select -r gcd1; ymMavoDeformer %F"}},
+        {"ymMavoDeformer -css", {deformer, "select -r gcd1; ymMavoDeformer %F"}},
         {"ymMavoClump -r", {"", "ymMavoClump -dc 6 %F furShape"}},
         {"ymMavoClump -nn", {"", "ymMavoClump -dc 6 %F furShape"}},
         {"ymMavoClump -rtb", {"", "ymMavoClump -dc 6 %F furShape"}},
+        {"ymMavoClump -djc", {secondFur, "select -r furShape ymMavoFurNode1; ymMavoClump %F"}},
         {"ymMavoClump -slt", {"ymMavoClump -dc 6 furShape", "ymMavoClump -bac %F furShape"}},
         {"ymMavoClump -csl", {"ymMavoClump -dc 6 furShape", "ymMavoClump -bac %F furShape"}},
         {"ymMavoClump -bc", {"ymMavoClump -dc 6 furShape", "ymMavoClump %F furShape"}},
@@ -174,8 +213,20 @@ const std::map<std::string, Context>& contexts() {
         {"ymMavoClump -ncv", {"", "ymMavoClump -cfs 0.5 %F furShape"}},
         {"ymMavoClump -msl", {"", "ymMavoClump -cfs 0.5 %F furShape"}},
         {"ymMavoClump -wcr", {"", "ymMavoClump -cfs 0.5 %F furShape"}},
-        {"ymMavoClump -eff", {"", "ymMavoClump -jtr 0 1 %F furShape"}},
-        {"ymMavoClump -cer", {"", "ymMavoClump -edc 0.5 %F furShape"}},
+        {"ymMavoClump -clr", {pelt, "select -r peltShape furShape; ymMavoClump -clp %F"}},
+        {"ymMavoClump -apc",
+         {clumpSets + "; " + pelt, "select -r peltShape " + secondGroup + "; ymMavoClump %F"}},
+        {"ymMavoClump -swc", {clumpSets, "select -r " + set + "; ymMavoClump %F"}},
+        {"ymMavoClump -ses", {clumpSets, "select -r " + set + "; ymMavoClump %F"}},
+        {"ymMavoClump -acc",
+         {clumpSets + "; curve -d 3 -p 0 0.5 0 -p 0 0.6 0 -p 0 0.7 0 -p 0 0.8 0 -n loose",
+          "select -r loose " + secondGroup + "; ymMavoClump %F"}},
+        {"ymMavoClump -rcs", {clumpSets, "select -r fur fur_curve2; ymMavoClump %F"}},
+        {"ymMavoClump -jtr", {clumpSets, "select -r fur_curve2; ymMavoClump %F"}},
+        {"ymMavoClump -eff", {clumpSets, "select -r fur_curve2; ymMavoClump -jtr 0 1 %F"}},
+        {"ymMavoClump -edc", {clumpSets, "select -r fur_curve2; ymMavoClump %F"}},
+        {"ymMavoClump -cer", {clumpSets, "select -r fur_curve2; ymMavoClump -edc 0.5 %F"}},
+        {"ymMavoClump -sec", {clumpSets, "select -r fur_curve2; ymMavoClump %F"}},
         {"ymMavoDetectClumps -ni", {"", "ymMavoDetectClumps -dc1 6 %F furShape"}},
         {"ymMavoDetectClumps -sd", {"", "ymMavoDetectClumps -dc1 6 %F furShape"}},
         {"ymMavoDetectClumps -mtf", {"", "ymMavoDetectClumps -dc1 6 %F furShape"}},
@@ -185,15 +236,36 @@ const std::map<std::string, Context>& contexts() {
         {"ymMavoDetectClumps -pen", {"", "ymMavoDetectClumps -dc3 100 %F furShape"}},
         {"ymMavoStrandAttr -dcr", {"", "ymMavoStrandAttr -dc 6 %F furShape"}},
         {"ymMavoStrandAttr -dcn", {"", "ymMavoStrandAttr -dc 6 %F furShape"}},
+        {"ymMavoStrandAttr -spf",
+         {"ymMavoStrandAttr -ap tag -t float furShape", "ymMavoStrandAttr %F furShape", "tag"}},
         {"ymMavoExport -er", {"", "ymMavoExport -f \"%D/fur.abc\" %F fur"}},
         {"ymMavoExport -tgc", {"", "ymMavoExport -f \"%D/fur.abc\" %F fur"}},
         {"ymMavoExport -og", {"", "ymMavoExport -f \"%D/fur.abc\" %F fur"}},
+        {"ymMavoExportBraidFlyAwayGuides -r", {flyAways, "ymMavoExportBraidFlyAwayGuides %F braidShape"}},
+        {"ymMavoExportBraidFlyAwayGuides -sl", {flyAways, "ymMavoExportBraidFlyAwayGuides %F braidShape"}},
+        // Few guides (a hundredth of the runs), so that the passes, not the guide curves, are the work.
+        {"ymMavoExportBraidFlyAwayGuides -ni",
+         {denseFlyAways, "ymMavoExportBraidFlyAwayGuides -r 0.01 %F braidShape"}},
         {"ymMavoMakeTwistCurvesFromBraid -off", {"", "ymMavoMakeTwistCurvesFromBraid %F c0Shape"}},
         // A command that makes its own curve from its flags.
         {"ymMavoElasticRod", {"", "ymMavoElasticRod -gc %F"}},
     };
     return table;
 }
+
+// Flags that have no ordinary working use on the test scene, each with why: their lines are swept as the
+// others, but a line that fails at its ordinary values is not a fault of the sweep's reach. An entry whose
+// flag does succeed at an ordinary value is named in the summary so that it can go.
+struct NoOrdinaryUse {
+    const char* flag;
+    const char* reason;
+};
+const std::vector<NoOrdinaryUse> kNoOrdinaryUse = {
+    {"ymMavoStrands -itp", "the command reads its value and no operation uses it"},
+    {"ymMavoColours -std",
+     "it qualifies -colorFurByTexture, which needs a texture file the scene has none of (the colour "
+     "command's own tests type it)"},
+};
 
 std::string replaced(std::string text, const std::string& what, const std::string& by) {
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + by.size()))
@@ -212,9 +284,7 @@ Context invocation(const FlagArgument& a, const std::string& value, const std::s
                     : Context{"", a.command + " %F " + (braid ? "braidShape" : "furShape")};
     std::string flag = a.shortName;
     for (unsigned i = 0; i < a.arguments.size(); ++i)
-        flag += " " + (i == a.index                         ? value
-                       : a.arguments[i] == MSyntax::kString ? std::string("\"1\"")
-                                                            : "1");
+        flag += " " + (i == a.index ? value : a.arguments[i] == MSyntax::kString ? c.text : "1");
     // Children write at once: each names its files after itself.
     const std::string files = folder + "/" + std::to_string(getpid()) + "-";
     c.line = replaced(replaced(c.line, "%F", flag), "%D/", files);
@@ -313,14 +383,28 @@ std::string nonFinitePoint() {
 struct Outcome {
     std::string result;
     std::string detail;
+    double seconds = -1.0;  // the processor time the value took, all threads, scene and preparation included
 };
+
+double processorSeconds() {
+    rusage used{};
+    getrusage(RUSAGE_SELF, &used);
+    return double(used.ru_utime.tv_sec + used.ru_stime.tv_sec) +
+           1e-6 * double(used.ru_utime.tv_usec + used.ru_stime.tv_usec);
+}
 
 Outcome runValue(const FlagArgument& a, const std::string& value, const std::string& folder) {
     std::string error;
     if (!makeScene(error)) return {"FAIL", "the scene: " + error};
     const Context c = invocation(a, value, folder);
-    if (!c.prepare.empty() && !mel(c.prepare, false))
-        return {"FAIL", "the preparation: " + messagesOf(mayasim::MessageKind::Error)};
+    if (!c.prepare.empty()) {
+        if (!mel(c.prepare, false))
+            return {"FAIL", "the preparation: " + messagesOf(mayasim::MessageKind::Error)};
+        // The viewport draws what the preparation made before the user types the line, as Maya redraws
+        // after each command: the nodes it made have evaluated.
+        mayasim::Image image;
+        mayasim::renderView(0, image);
+    }
     mayasim::clearMessages();
     bool ran = false;
     try {
@@ -339,6 +423,10 @@ Outcome runValue(const FlagArgument& a, const std::string& value, const std::str
         errors.find(a.longName) == std::string::npos &&
         errors.find(a.longName.substr(1)) == std::string::npos)
         o = {"unnamed", errors};
+    // A command that answers its line with its help has not used the flag: the line lacks the operation
+    // the flag qualifies.
+    for (const std::string& info : mayasim::messageTexts(mayasim::MessageKind::Info))
+        if (ran && info.rfind(a.command + "\n", 0) == 0) o = {"help", "the command showed its help"};
     // What the command left is drawn and read back.
     try {
         mayasim::Image image;
@@ -356,6 +444,13 @@ Outcome runValue(const FlagArgument& a, const std::string& value, const std::str
 // when it ends.
 void runFlag(int fd, const FlagArgument& a, const std::vector<std::string>& values, std::size_t first,
              const std::string& folder) {
+    // The session's workspace is the sweep's folder: an untitled scene lives in its scenes folder, where
+    // the guide curve deformer writes its bind pose.
+    mkdir((folder + "/scenes").c_str(), 0755);
+    if (chdir(folder.c_str()) != 0) {
+        writeLine(fd, "R " + std::to_string(first) + " FAIL", "the workspace: " + folder);
+        return;
+    }
     mayasim::Session session;
     std::vector<std::string> commands;
     std::string error;
@@ -371,8 +466,11 @@ void runFlag(int fd, const FlagArgument& a, const std::vector<std::string>& valu
         const rlimit cpu{spent + kFlagProcessorSeconds, spent + kFlagProcessorSeconds + 5};
         setrlimit(RLIMIT_CPU, &cpu);
         writeLine(fd, "B " + std::to_string(k));
+        const double before = processorSeconds();
         const Outcome o = runValue(a, values[k], folder);
-        writeLine(fd, "R " + std::to_string(k) + " " + o.result, o.detail.empty() ? "-" : o.detail);
+        char cost[32];
+        std::snprintf(cost, sizeof cost, " %.2f", processorSeconds() - before);
+        writeLine(fd, "R " + std::to_string(k) + " " + o.result + cost, o.detail.empty() ? "-" : o.detail);
     }
 }
 
@@ -385,6 +483,8 @@ void limitChild() {
     const rlimit space{kFlagAddressSpace, kFlagAddressSpace};
     setrlimit(RLIMIT_AS, &space);
     setenv("OMP_NUM_THREADS", "2", 1);
+    // The OpenMP runtime read its environment when the parent loaded it: a child's team is set here.
+    omp_set_num_threads(2);
     setenv("LP_NUM_THREADS", "0", 1);
 }
 
@@ -554,7 +654,11 @@ TEST(CommandFlagSweep, EveryNumericFlagOfEveryCommandHoldsAtEveryTypedValue) {
                             if (!rest.empty()) rest.erase(0, 1);
                             const std::size_t tab = rest.find('\t');
                             const std::string detail = tab == std::string::npos ? "" : rest.substr(tab + 1);
-                            jobs[r.job].outcomes[k] = {rest.substr(0, tab), detail == "-" ? "" : detail};
+                            std::istringstream head(rest.substr(0, tab));
+                            Outcome o;
+                            head >> o.result >> o.seconds;
+                            o.detail = detail == "-" ? "" : detail;
+                            jobs[r.job].outcomes[k] = o;
                             r.current = k + 1;
                         }
                     }
@@ -579,9 +683,27 @@ TEST(CommandFlagSweep, EveryNumericFlagOfEveryCommandHoldsAtEveryTypedValue) {
     std::ostringstream table;
     std::map<std::string, int> counts;
     std::vector<std::string> failures;
+    Outcome costliest;  // the value that took the most processor time, named in `result`
     std::vector<bool> seen(std::size(kOpenFlagCases), false);
+    std::vector<bool> noUseSeen(std::size(kNoOrdinaryUse), false),
+        noUseReached(std::size(kNoOrdinaryUse), false);
     for (const Job& j : jobs) {
         const bool takesOne = j.outcomes[0].result == "ok" || j.outcomes[1].result == "ok";
+        // A line that its command does not take at an ordinary value never brings the typed value to the
+        // code that uses it: the flag is not reached, which fails the sweep unless the flag has no
+        // ordinary use on the scene.
+        const std::string flagName = j.flag.command + " " + j.flag.shortName;
+        bool excused = false;
+        for (std::size_t e = 0; e < std::size(kNoOrdinaryUse); ++e)
+            if (flagName == kNoOrdinaryUse[e].flag) {
+                excused = noUseSeen[e] = true;
+                if (takesOne) noUseReached[e] = true;
+            }
+        if (!takesOne && !excused)
+            failures.push_back(
+                flagName + (j.flag.arguments.size() > 1 ? "[" + std::to_string(j.flag.index) + "]" : "") +
+                " is not reached: its line fails at the ordinary values " + j.values[0] + " and " +
+                j.values[1] + ": " + j.outcomes[0].detail + " | " + j.outcomes[1].detail);
         for (std::size_t k = 0; k < j.values.size(); ++k) {
             Outcome o = j.outcomes[k];
             if (o.result.empty()) o = {"FAIL", "no result"};
@@ -601,8 +723,11 @@ TEST(CommandFlagSweep, EveryNumericFlagOfEveryCommandHoldsAtEveryTypedValue) {
                     open = seen[c] = true;
             if (open) result = "FAIL (open)";
             ++counts[result];
-            table << name << "\t" << j.labels[k] << "\t" << j.values[k] << "\t" << result << "\t" << o.detail
-                  << "\n";
+            char cost[32] = "-";
+            if (o.seconds >= 0.0) std::snprintf(cost, sizeof cost, "%.2f", o.seconds);
+            if (o.seconds > costliest.seconds) costliest = {name + " " + j.values[k], "", o.seconds};
+            table << name << "\t" << j.labels[k] << "\t" << j.values[k] << "\t" << result << "\t" << cost
+                  << "\t" << o.detail << "\n";
             if (result == "FAIL")
                 failures.push_back(
                     name + " " + j.values[k] + " (" + j.labels[k] + "): " +
@@ -615,11 +740,21 @@ TEST(CommandFlagSweep, EveryNumericFlagOfEveryCommandHoldsAtEveryTypedValue) {
     std::ostringstream summary;
     summary << commandCount << " commands, " << jobs.size() << " numeric flag arguments; ";
     for (const auto& [result, count] : counts) summary << result << " " << count << "; ";
+    if (costliest.seconds >= 0.0)
+        summary << "the costliest value: " << costliest.result << ", " << costliest.seconds
+                << " s of processor time";
     for (std::size_t c = 0; c < seen.size(); ++c)
         if (!seen[c] && !std::getenv("MAVO_SWEEP_COMMAND"))
             summary << "\nholds now, its entry can go: " << kOpenFlagCases[c].flag << " "
                     << kOpenFlagCases[c].label;
-    std::ofstream("command_flag_sweep.txt") << "flag\tvalue\ttyped\toutcome\tdetail\n"
+    for (std::size_t e = 0; e < std::size(kNoOrdinaryUse); ++e) {
+        if (noUseSeen[e])
+            summary << "\nnot reached, no ordinary use on the scene: " << kNoOrdinaryUse[e].flag << " ("
+                    << kNoOrdinaryUse[e].reason << ")";
+        if (noUseReached[e] || (!noUseSeen[e] && !std::getenv("MAVO_SWEEP_COMMAND")))
+            summary << "\nreached now or no longer registered, its entry can go: " << kNoOrdinaryUse[e].flag;
+    }
+    std::ofstream("command_flag_sweep.txt") << "flag\tvalue\ttyped\toutcome\tcpu s\tdetail\n"
                                             << table.str() << "\n"
                                             << summary.str() << "\n";
     std::printf("%s\n%s\n", table.str().c_str(), summary.str().c_str());

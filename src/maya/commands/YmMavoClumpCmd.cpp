@@ -1134,6 +1134,20 @@ MStatus YmMavoClumpCmd::createClumpWithPelt(bool useRadius, double radius, bool 
     return s;
 }
 
+namespace {
+// Whether `setId`, typed with `flag`, names a set (a set group) of the clump curve set node, said by the flag
+// when it does not: curves given to a set that is not there would be made and left outside every set.
+bool setIdNamesASet(const char* flag, const MObject& setNode, int setId) {
+    MObject group;
+    if (setId >= 0 && YmMavoClumpHelpers::getSetGroupNodeById(setNode, setId, group) && !group.isNull())
+        return true;
+    yMavoMsg << yMavoError << "YmMavoClump: " << flag << " " << setId
+             << " names no set of the clump curve set node " << MFnDependencyNode(setNode).name().asChar()
+             << "; nothing is added." << std::endl;
+    return false;
+}
+}  // namespace
+
 MStatus YmMavoClumpCmd::addCurvesToClump(const MDagPathArray& curves, const MObject& setNode,
                                          const std::vector<int>& setIds) {
     if (setIds.empty()) return MStatus::kSuccess;
@@ -1205,10 +1219,11 @@ MStatus YmMavoClumpCmd::addPeltMeshToClump(int setIndex) {
         yMavoMsg << yMavoError << "YmMavoClump: please select a pelt node or pelt mesh" << std::endl;
         return MStatus::kFailure;
     }
-    if (setNode.isNull() || !haveGroup || setIndex == -1) {
+    if (setNode.isNull() || !haveGroup) {
         yMavoMsg << yMavoError << "YmMavoClump: please select a valid clump set group node" << std::endl;
         return MStatus::kFailure;
     }
+    if (!setIdNamesASet("-addPeltToClump", setNode, setIndex)) return MStatus::kFailure;
     std::vector<Yvec3<float>> centres;
     if (!peltCentres(peltNode, meshNode, centres)) {
         yMavoMsg << yMavoWarn << " YmMavoClump: pelt mesh has no valid points!" << std::endl;
@@ -1300,6 +1315,13 @@ MStatus YmMavoClumpCmd::switchToCurveSet(MObject& setNode, const int& setId) {
                  << ", please retrigger the clump before swiching to other set. " << std::endl;
         return MStatus::kFailure;
     }
+    // The set node stores each set's parameters as its tool node evaluates, which the viewport's redraw
+    // after every command brings about; a script's commands run with no redraw between them, so the tool
+    // node is evaluated here, as the redraw would, before the stored parameters are read.
+    if (!toolNode.isNull()) {
+        bool changed = false;
+        MFnDependencyNode(toolNode).findPlug("clumpChanged", true).getValue(changed);
+    }
     MFnDependencyNode setFn(setNode);
     int active = -1;
     YMAVO_REPORT_STATUS(setFn.findPlug("activeIds", true).getValue(active));
@@ -1313,6 +1335,12 @@ MStatus YmMavoClumpCmd::switchToCurveSet(MObject& setNode, const int& setId) {
     MObject data;
     MStatus last = attributes.elementByLogicalIndex(unsigned(setId)).getValue(data);
     YMAVO_REPORT_STATUS(last);
+    if (!last || data.isNull()) {
+        yMavoMsg << yMavoError << "YmMavoClump: set " << setId << " of the clump curve set node "
+                 << setFn.name().asChar() << " holds no stored parameters; the active set stays " << active
+                 << "." << std::endl;
+        return MStatus::kFailure;
+    }
     if (!data.isNull() && MFnDependencyNode(setNode).userNode()) {
         MFnPluginData pluginData(data);
         if (YmMavoClumpAttribute* value = dynamic_cast<YmMavoClumpAttribute*>(pluginData.data())) {
@@ -1333,6 +1361,14 @@ MStatus YmMavoClumpCmd::switchToCurveSet(const int& setId) {
     MObject setNode = selectedSetNode();
     if (setNode.isNull()) {
         yMavoMsg << yMavoError << "YmMavoClump: please select one YmMavoClumpCurveSet node" << std::endl;
+        return MStatus::kFailure;
+    }
+    // The typed id is refused by its flag: the set node keeps one entry of parameters for each of its sets.
+    const unsigned sets = MFnDependencyNode(setNode).findPlug("clumpAttributes", true).numElements();
+    if (setId < 0 || unsigned(setId) >= sets) {
+        yMavoMsg << yMavoError << "YmMavoClump: -switchToClumpCurveSet " << setId
+                 << " names no set of the clump curve set node " << MFnDependencyNode(setNode).name().asChar()
+                 << ", which has " << sets << " (ids 0 to " << int(sets) - 1 << ")." << std::endl;
         return MStatus::kFailure;
     }
     return switchToCurveSet(setNode, setId);
@@ -1399,6 +1435,7 @@ MStatus YmMavoClumpCmd::addSelectedCurvesToClumpSet(int setIndex) {
         return MStatus::kFailure;
     }
     if (setIndex == -1) return MStatus::kSuccess;
+    if (!setIdNamesASet("-addCurvesToClump", setNode, setIndex)) return MStatus::kFailure;
     MDagPathArray usable;
     YmMavoHelpers::checkNurbsCurves(curves, usable);
     addCurvesToClump(usable, setNode, setIds);
