@@ -53,7 +53,9 @@ protected:
             MFnNurbsCurve(fn.child(0)).getCVs(cvs, MSpace::kObject);
             out[name] = std::vector<MPoint>(&cvs[0], &cvs[0] + cvs.length());
         }
-        if (complete) EXPECT_TRUE(mayasim::undo());
+        if (complete) {
+            EXPECT_TRUE(mayasim::undo());
+        }
         EXPECT_EQ(mayasim::nodeNames(), before) << "the export's undo, or the failed export";
         return out;
     }
