@@ -364,7 +364,8 @@ public:
     Outcome set(const Setting& setting) {
         Outcome all{"accepted", ""};
         for (const Assignment& a : setting.assignments) {
-            const Outcome o = set(a.node, a.attribute, a.value);
+            // A combination's value without a node is the subject's, named as the scene named it.
+            const Outcome o = set(a.node.empty() ? m_node : a.node, a.attribute, a.value);
             if (o.result == "FAIL" || o.result == "refused" || all.result == "accepted")
                 all = {o.result, (setting.assignments.size() > 1 ? a.attribute.name + ": " : "") + o.detail};
             if (o.result == "FAIL" || o.result == "refused") break;

@@ -100,6 +100,8 @@ std::vector<Job> combinations() {
     };
     const Subject braid{"ymBraidCore", Scene::Braid, "braidShape", false};
     const Subject fur{"ymMavoFurNode", Scene::Fur, "furShape", false};
+    // A braid node on a curve of the fur's scene, as ymMavoBraid makes it (its values set on the node made).
+    const Subject braidNode{"ymMavoBraidNode", Scene::Fur, "", false};
     // Each on a child of its own: these are the ones that take long when they are not refused. Each is there
     // for the warning (or the refusal) it names, and fails when that did not come.
     const std::string fibersLeftOut = "its fibers are left out";
@@ -185,6 +187,22 @@ std::vector<Job> combinations() {
           {on("furShape", "cvsPerStrand", 8000000)},
           {},
           "The strands keep their 12 vertices"}},
+        // Long strands that fit beside what the session pulls of them (about 0.6 GB of 2.3): the growth's
+        // estimate must not count outputs nothing pulls, nor every output at once.
+        {fur,
+         {"fur growth",
+          "35000 vertices a strand that fit",
+          {on("furShape", "cvsPerStrand", 35000)},
+          {},
+          "!The strands keep their"}},
+        // A hull of ten million segments would take some 30 GB: weighed in bytes, not only by the count a
+        // host mesh holds.
+        {braidNode,
+         {"braid node hull",
+          "10 M segments",
+          {on("", "hullSegments", 1e7)},
+          {},
+          "this process may still take"}},
         {fur,
          {"fur growth",
           "two furs at density 41000",
@@ -412,6 +430,15 @@ TEST_F(TypedValueSweep, EveryNumericAttributeHoldsAtEveryTypedValue) {
             jobs.end());
     // The combinations first: they are the longest, and a timeout among the last jobs would hold the run.
     std::vector<Job> combined = combinations();
+    // And the combinations whose title and label hold a text alone (MAVO_SWEEP_COMBINATIONS="fur growth"),
+    // or none of them ("none").
+    if (const char* only = std::getenv("MAVO_SWEEP_COMBINATIONS"))
+        combined.erase(std::remove_if(combined.begin(), combined.end(),
+                                      [&](const Job& j) {
+                                          const Setting& s = j.settings[0];
+                                          return (s.title + " " + s.label).find(only) == std::string::npos;
+                                      }),
+                       combined.end());
     jobs.insert(jobs.begin(), std::make_move_iterator(combined.begin()),
                 std::make_move_iterator(combined.end()));
 
