@@ -105,6 +105,8 @@ std::vector<Job> combinations() {
     // Each on a child of its own: these are the ones that take long when they are not refused. Each is there
     // for the warning (or the refusal) it names, and fails when that did not come.
     const std::string fibersLeftOut = "its fibers are left out";
+    // The node's own words for it (the fiber export's say "for the export's braids together").
+    const std::string viewFibersLeftOut = "this process may still take; its fibers are left out";
     const std::string hullsBounded = "one evaluation of the braids' hulls may take";
     const std::string noStrands = "No strands grown";
     const std::string exportTooLarge = "need more memory than the process can take; nothing is written";
@@ -135,6 +137,14 @@ std::vector<Job> combinations() {
            on("c1Shape", "NumFibers", 9500000), on("c1Shape", "RenderMode", 2)},
           {},
           fibersLeftOut}},
+        // Fibers drawn (RenderMode 2) whose bundle fits alone but not with the viewport's kept buffer of them
+        // beside it (about 0.9 and 0.7 GB of the 1.3 GB left): the buffer is weighed with the bundle.
+        {braid,
+         {"braid fibers",
+          "1.2 M drawn",
+          {on("c1Shape", "NumFibers", 1200000), on("c1Shape", "RenderMode", 2)},
+          {},
+          viewFibersLeftOut}},
         {braid,
          {"braid fibers",
           "2.4 M at ring 256",
@@ -165,6 +175,12 @@ std::vector<Job> combinations() {
         {braid,
          {"braid hulls", "five braids at 5000 samples",
           joined(eachBraid("SamplingRate", 1e6), eachBraid("MaxNumSamples", 5000)), fiveBraids,
+          hullsBounded}},
+        // Five braids each well within the bound alone (about 2.5 s of one core at 2500 samples) and past it
+        // together: the bound is the evaluation's, not each braid's.
+        {braid,
+         {"braid hulls", "five braids at 2500 samples",
+          joined(eachBraid("SamplingRate", 1e6), eachBraid("MaxNumSamples", 2500)), fiveBraids,
           hullsBounded}},
         {braid,
          {"braid debris",
