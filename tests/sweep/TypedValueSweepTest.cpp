@@ -159,6 +159,11 @@ std::vector<Job> combinations() {
           fibersLeftOut}},
         {braid,
          {"braid fibers", "five braids of 400 k", eachBraid("NumFibers", 400000), fiveBraids, fibersLeftOut}},
+        // Five braids whose fibers the export writes in about 3.9 s of one core each: the third and those
+        // after it are past the export's bound with the braids before them, though each is within it alone.
+        {braid,
+         {"braid fibers", "five braids of 130 k", eachBraid("NumFibers", 130000), fiveBraids,
+          "ns one export may take with the"}},
         {braid,
          {"braid hulls",
           "smoothing 0 at 162000 samples",
