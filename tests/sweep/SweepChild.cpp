@@ -96,7 +96,8 @@ std::string curveSteps(const std::string& name, const std::string& points) {
 // tool context's name (new on each scene: a context outlives the scene); the line STROKE is a marquee over
 // the brow in the front view, as a groomer drags one, PRESS a press at the brow and Enter; OTHER HEAD makes
 // a second head mesh named "other", NAN MESH a small one with a NaN point (the check of the sweep's own
-// verdict), SECOND FUR a fur grown on it as the first, its shape named fur2Shape.
+// verdict), SECOND FUR a fur grown on it as the first, its shape named fur2Shape; SAY <text> a warning of
+// that text, as a command would give it (the check of the sweep's own verdict too).
 struct Wiring {
     const char* type;
     Scene base;
@@ -293,6 +294,10 @@ public:
                     error = "the press: " + lastErrors();
                     return false;
                 }
+                continue;
+            }
+            if (step.rfind("SAY ", 0) == 0) {
+                MGlobal::displayWarning(MString(step.substr(4).c_str()));
                 continue;
             }
             if (step == "OTHER HEAD") {

@@ -506,8 +506,9 @@ TEST_F(TypedValueSweep, EveryNumericAttributeHoldsAtEveryTypedValue) {
 }
 
 // The sweep's own verdict on real faults in a scene, each through the child's pulls as a swept value goes:
-// a command's message that an exception left it, a mesh of the scene with a NaN point, and a combination
-// whose warning did not come each fail the sweep; the same scene with nothing wrong passes.
+// a command's message that an exception left it, a mesh of the scene with a NaN point, a combination
+// whose warning did not come and one refused though it is there to fit each fail the sweep; the same scene
+// with nothing wrong passes.
 TEST_F(TypedValueSweep, ItsVerdictFailsOnAnEscapedExceptionANonFinitePointAndAMissingWarning) {
     Attribute density;
     density.name = "masterDensity";
@@ -522,11 +523,19 @@ TEST_F(TypedValueSweep, ItsVerdictFailsOnAnEscapedExceptionANonFinitePointAndAMi
     };
     const std::vector<Case> cases = {
         {fur,
-         {"verdict", "escaped", {sparse}, {"warning \"ymMavoExport: an exception left the command.\""}, ""},
+         {"verdict", "escaped", {sparse}, {"SAY ymMavoExport: an exception left the command."}, ""},
          true,
          "an exception left the command"},
         {braid, {"verdict", "NaN point", {}, {"NAN MESH"}, ""}, true, "finite"},
         {fur, {"verdict", "no warning", {sparse}, {}, "No strands grown"}, true, "did not come"},
+        {fur,
+         {"verdict",
+          "refused though it fits",
+          {sparse},
+          {"SAY The strands keep their 12 vertices."},
+          "!The strands keep their"},
+         true,
+         "refused though it fits"},
         {fur, {"verdict", "sound", {sparse}, {}, ""}, false, ""},
     };
     std::vector<Job> jobs;
