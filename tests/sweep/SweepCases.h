@@ -167,6 +167,11 @@ std::string oneLine(std::string text);
 // and fails when what its scene said does not hold it.
 inline Outcome withExpectation(const Outcome& o, const std::string& expect, const std::string& said) {
     if (o.result == "FAIL" || expect.empty()) return o;
+    // A combination there for what must not be refused (values that fit) names the refusal after a '!'.
+    if (expect[0] == '!') {
+        if (said.find(expect.substr(1)) == std::string::npos) return o;
+        return {"FAIL", "it was refused though it fits (\"" + expect.substr(1) + "\" came)"};
+    }
     // Alternatives, any of which will do, are split by '|'.
     std::size_t from = 0;
     for (std::size_t bar; from <= expect.size(); from = bar + 1) {

@@ -96,7 +96,8 @@ std::string curveSteps(const std::string& name, const std::string& points) {
 // tool context's name (new on each scene: a context outlives the scene); the line STROKE is a marquee over
 // the brow in the front view, as a groomer drags one, PRESS a press at the brow and Enter; OTHER HEAD makes
 // a second head mesh named "other", NAN MESH a small one with a NaN point (the check of the sweep's own
-// verdict), SECOND FUR a fur grown on it as the first, its shape named fur2Shape.
+// verdict), SECOND FUR a fur grown on it as the first, its shape named fur2Shape; SAY <text> a warning of
+// that text, as a command would give it (the check of the sweep's own verdict too).
 struct Wiring {
     const char* type;
     Scene base;
@@ -295,6 +296,10 @@ public:
                 }
                 continue;
             }
+            if (step.rfind("SAY ", 0) == 0) {
+                MGlobal::displayWarning(MString(step.substr(4).c_str()));
+                continue;
+            }
             if (step == "OTHER HEAD") {
                 MFnDependencyNode(studio::makeHead(4, 8)).setName("other");
                 continue;
@@ -364,7 +369,8 @@ public:
     Outcome set(const Setting& setting) {
         Outcome all{"accepted", ""};
         for (const Assignment& a : setting.assignments) {
-            const Outcome o = set(a.node, a.attribute, a.value);
+            // A combination's value without a node is the subject's, named as the scene named it.
+            const Outcome o = set(a.node.empty() ? m_node : a.node, a.attribute, a.value);
             if (o.result == "FAIL" || o.result == "refused" || all.result == "accepted")
                 all = {o.result, (setting.assignments.size() > 1 ? a.attribute.name + ": " : "") + o.detail};
             if (o.result == "FAIL" || o.result == "refused") break;

@@ -100,9 +100,13 @@ std::vector<Job> combinations() {
     };
     const Subject braid{"ymBraidCore", Scene::Braid, "braidShape", false};
     const Subject fur{"ymMavoFurNode", Scene::Fur, "furShape", false};
+    // A braid node on a curve of the fur's scene, as ymMavoBraid makes it (its values set on the node made).
+    const Subject braidNode{"ymMavoBraidNode", Scene::Fur, "", false};
     // Each on a child of its own: these are the ones that take long when they are not refused. Each is there
     // for the warning (or the refusal) it names, and fails when that did not come.
     const std::string fibersLeftOut = "its fibers are left out";
+    // The node's own words for it (the fiber export's say "for the export's braids together").
+    const std::string viewFibersLeftOut = "this process may still take; its fibers are left out";
     const std::string hullsBounded = "one evaluation of the braids' hulls may take";
     const std::string noStrands = "No strands grown";
     const std::string exportTooLarge = "need more memory than the process can take; nothing is written";
@@ -133,6 +137,14 @@ std::vector<Job> combinations() {
            on("c1Shape", "NumFibers", 9500000), on("c1Shape", "RenderMode", 2)},
           {},
           fibersLeftOut}},
+        // Fibers drawn (RenderMode 2) whose bundle fits alone but not with the viewport's kept buffer of them
+        // beside it (about 0.9 and 0.7 GB of the 1.3 GB left): the buffer is weighed with the bundle.
+        {braid,
+         {"braid fibers",
+          "1.2 M drawn",
+          {on("c1Shape", "NumFibers", 1200000), on("c1Shape", "RenderMode", 2)},
+          {},
+          viewFibersLeftOut}},
         {braid,
          {"braid fibers",
           "2.4 M at ring 256",
@@ -147,6 +159,11 @@ std::vector<Job> combinations() {
           fibersLeftOut}},
         {braid,
          {"braid fibers", "five braids of 400 k", eachBraid("NumFibers", 400000), fiveBraids, fibersLeftOut}},
+        // Five braids whose fibers the export writes in about 3.9 s of one core each: the third and those
+        // after it are past the export's bound with the braids before them, though each is within it alone.
+        {braid,
+         {"braid fibers", "five braids of 130 k", eachBraid("NumFibers", 130000), fiveBraids,
+          "ns one export may take with the"}},
         {braid,
          {"braid hulls",
           "smoothing 0 at 162000 samples",
@@ -163,6 +180,12 @@ std::vector<Job> combinations() {
         {braid,
          {"braid hulls", "five braids at 5000 samples",
           joined(eachBraid("SamplingRate", 1e6), eachBraid("MaxNumSamples", 5000)), fiveBraids,
+          hullsBounded}},
+        // Five braids each well within the bound alone (about 2.5 s of one core at 2500 samples) and past it
+        // together: the bound is the evaluation's, not each braid's.
+        {braid,
+         {"braid hulls", "five braids at 2500 samples",
+          joined(eachBraid("SamplingRate", 1e6), eachBraid("MaxNumSamples", 2500)), fiveBraids,
           hullsBounded}},
         {braid,
          {"braid debris",
@@ -185,6 +208,22 @@ std::vector<Job> combinations() {
           {on("furShape", "cvsPerStrand", 8000000)},
           {},
           "The strands keep their 12 vertices"}},
+        // Long strands that fit beside what the session pulls of them (about 0.6 GB of 2.3): the growth's
+        // estimate must not count outputs nothing pulls, nor every output at once.
+        {fur,
+         {"fur growth",
+          "35000 vertices a strand that fit",
+          {on("furShape", "cvsPerStrand", 35000)},
+          {},
+          "!The strands keep their"}},
+        // A hull of ten million segments would take some 30 GB: weighed in bytes, not only by the count a
+        // host mesh holds.
+        {braidNode,
+         {"braid node hull",
+          "10 M segments",
+          {on("", "hullSegments", 1e7)},
+          {},
+          "this process may still take"}},
         {fur,
          {"fur growth",
           "two furs at density 41000",
@@ -412,6 +451,15 @@ TEST_F(TypedValueSweep, EveryNumericAttributeHoldsAtEveryTypedValue) {
             jobs.end());
     // The combinations first: they are the longest, and a timeout among the last jobs would hold the run.
     std::vector<Job> combined = combinations();
+    // And the combinations whose title and label hold a text alone (MAVO_SWEEP_COMBINATIONS="fur growth"),
+    // or none of them ("none").
+    if (const char* only = std::getenv("MAVO_SWEEP_COMBINATIONS"))
+        combined.erase(std::remove_if(combined.begin(), combined.end(),
+                                      [&](const Job& j) {
+                                          const Setting& s = j.settings[0];
+                                          return (s.title + " " + s.label).find(only) == std::string::npos;
+                                      }),
+                       combined.end());
     jobs.insert(jobs.begin(), std::make_move_iterator(combined.begin()),
                 std::make_move_iterator(combined.end()));
 
@@ -458,8 +506,9 @@ TEST_F(TypedValueSweep, EveryNumericAttributeHoldsAtEveryTypedValue) {
 }
 
 // The sweep's own verdict on real faults in a scene, each through the child's pulls as a swept value goes:
-// a command's message that an exception left it, a mesh of the scene with a NaN point, and a combination
-// whose warning did not come each fail the sweep; the same scene with nothing wrong passes.
+// a command's message that an exception left it, a mesh of the scene with a NaN point, a combination
+// whose warning did not come and one refused though it is there to fit each fail the sweep; the same scene
+// with nothing wrong passes.
 TEST_F(TypedValueSweep, ItsVerdictFailsOnAnEscapedExceptionANonFinitePointAndAMissingWarning) {
     Attribute density;
     density.name = "masterDensity";
@@ -474,11 +523,19 @@ TEST_F(TypedValueSweep, ItsVerdictFailsOnAnEscapedExceptionANonFinitePointAndAMi
     };
     const std::vector<Case> cases = {
         {fur,
-         {"verdict", "escaped", {sparse}, {"warning \"ymMavoExport: an exception left the command.\""}, ""},
+         {"verdict", "escaped", {sparse}, {"SAY ymMavoExport: an exception left the command."}, ""},
          true,
          "an exception left the command"},
         {braid, {"verdict", "NaN point", {}, {"NAN MESH"}, ""}, true, "finite"},
         {fur, {"verdict", "no warning", {sparse}, {}, "No strands grown"}, true, "did not come"},
+        {fur,
+         {"verdict",
+          "refused though it fits",
+          {sparse},
+          {"SAY The strands keep their 12 vertices."},
+          "!The strands keep their"},
+         true,
+         "refused though it fits"},
         {fur, {"verdict", "sound", {sparse}, {}, ""}, false, ""},
     };
     std::vector<Job> jobs;
