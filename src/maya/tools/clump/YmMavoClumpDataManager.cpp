@@ -576,8 +576,17 @@ void YmMavoClumpDataManager::calculateUnweightedShapes(YMavoSingleClump& clump) 
     clump.calculateUnweightedShapes(samples, fur->surfaceMatrix());
 }
 
-void YmMavoClumpDataManager::updateClumpCentralCurve(std::uint64_t id) {
-    if (auto clump = clumpOf(id)) calculateUnweightedShapes(*clump);
+bool YmMavoClumpDataManager::updateClumpCentralCurve(std::uint64_t id) {
+    auto clump = clumpOf(id);
+    if (!clump) return false;
+    const MPoint root = clump->rootPoint;
+    const std::vector<Yvec3<float>> samples = clump->samplePositions;
+    calculateUnweightedShapes(*clump);
+    return !(root == clump->rootPoint) || samples.size() != clump->samplePositions.size() ||
+           !std::equal(samples.begin(), samples.end(), clump->samplePositions.begin(),
+                       [](const Yvec3<float>& a, const Yvec3<float>& b) {
+                           return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+                       });
 }
 
 void YmMavoClumpDataManager::updateUnWeightedClumpShapes() {

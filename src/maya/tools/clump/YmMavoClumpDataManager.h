@@ -160,7 +160,8 @@ public:
     void highLightUnBoundStrands(bool highlight);
     std::set<std::uint64_t> getMaskStrands(const std::vector<std::uint64_t>& ids) const;
 
-    void updateClumpCentralCurve(std::uint64_t clumpId);
+    /// Takes the clump's curve again; true when its root or its samples now lie elsewhere than before.
+    bool updateClumpCentralCurve(std::uint64_t clumpId);
     void updateUnWeightedClumpShapes();
     void updateClumpedStrandsCV(std::uint64_t vertexCount);
     void updateUnClumpedStrandOriginalShapes();

@@ -709,10 +709,13 @@ MStatus YmMavoClumpToolNode::updateClumpsByConnections(const std::shared_ptr<YMa
     }
     // A curve moved in the evaluation of a set's or a tool's edit is clumped to where it now lies all the
     // same: its input is marked clean at the end of this evaluation, and left out here the move would reach
-    // the groom only at some later re-clump of that clump, or once the scene is read again.
-    std::vector<std::pair<int, std::uint64_t>> moved;
-    getDirtyClumpIDs(data, moved);
-    for (const auto& p : moved) dataManager->updateClumpCentralCurve(p.second);
+    // the groom only at some later re-clump of that clump, or once the scene is read again. An input left
+    // dirty by an evaluation that did not re-clump, its curve where it was, waits for its curve as before.
+    const bool edited = allSets || activeSetDirty || editedCurves.length() > 0;
+    std::vector<std::pair<int, std::uint64_t>> dirty, moved;
+    getDirtyClumpIDs(data, dirty);
+    for (const auto& p : dirty)
+        if (dataManager->updateClumpCentralCurve(p.second) || !edited) moved.push_back(p);
     std::vector<std::uint64_t> ids;
     std::map<int, std::vector<unsigned long>> bySet;
     if (allSets) {
