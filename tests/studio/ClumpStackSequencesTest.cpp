@@ -152,7 +152,9 @@ protected:
         const std::string plug = m_nodes[std::size_t(m_partner)].set + ".twist";
         const double was = valueOf(plug);
         EXPECT_TRUE(mel("setAttr " + plug + " " + std::to_string(was + 90.0), false));
-        EXPECT_LT(meanTipDistance(groom(), members, curve), 1.1 * tips)
+        // A node under the partner leaves its members some four times as far; the twist moves the
+        // shapes it clumps from, and strands a jitter shortened reach less far along its curve (1.13 so).
+        EXPECT_LT(meanTipDistance(groom(), members, curve), 1.25 * tips)
             << what << ": the newest node's members stay on its curve under " << plug;
         EXPECT_TRUE(mel("setAttr " + plug + " " + std::to_string(was), false));
         EXPECT_LT(largestDifference(groom(), withIt), 1e-6f) << what << ": the twist and back";
@@ -253,7 +255,8 @@ protected:
                    std::to_string(addMode);
             paint(node.set, y, false, addMode);
         } else if ((kind == 7 || kind == 16 || (kind == 13 && random() % 2 == 0)) && alive.size() > 1 &&
-                   !frozenAll(node)) {
+                   !frozenAll(node) && !m_jittered) {
+            m_deleted = true;
             // A node made in a deleted one's stead goes in the lowest element the delete frees: A's when A
             // can go.
             Node& gone = kind != 7 && m_nodes[0].alive && !frozenAll(m_nodes[0]) ? m_nodes[0] : node;
@@ -311,6 +314,17 @@ protected:
             expected = 1;
         } else {
             what = drawStrandChange(random, node);
+        }
+        // A jitter of a clump after a step of the clump tool, which the step's undo and redo keep; as a
+        // clump command's node, not in a sequence with a shaping step, whose redo puts back its poses.
+        const bool toolStep = ((kind >= 4 && kind < 11 && kind != 7) || (kind == 13 && expected == 1)) &&
+                              what.rfind("setAttr", 0) != 0;
+        // Nor in a sequence with a node deleted by `delete`, whose undo puts back the shapes it took off.
+        if (toolStep && shaping && !shaped && !m_deleted && random() % 3 == 0) {
+            const std::string jitter = drawJitter(unsigned(random()));
+            what += ", then " + jitter;
+            m_jittered = !jitter.empty();
+            unrecorded = unrecorded || m_jittered;
         }
         EXPECT_EQ(mayasim::undoQueuePosition(), steps + expected) << what;
         return what;
@@ -370,6 +384,7 @@ protected:
         std::string done;
         bool unrecorded = false, shaped = false;
         m_partner = -1;
+        m_jittered = m_deleted = false;
         const std::size_t count = 2 + random() % 4;
         for (std::size_t i = 0; i < count; ++i) done += drawEdit(random, unrecorded, shaped) + "; ";
         SCOPED_TRACE(done);
@@ -440,6 +455,7 @@ protected:
         std::mt19937 random(seed);
         std::string done;
         bool unrecorded = false, shaped = false;
+        m_jittered = m_deleted = false;
         // No shaping step, which later clump edits would clump again, no curve moved and no clump command's
         // node: the scene keeps what the round did for the sequences after it.
         for (int i = 0; i < 3; ++i) done += drawEdit(random, unrecorded, shaped, false) + "; ";
@@ -478,6 +494,8 @@ protected:
     int m_commandCurves = 0;
     // The node a node made after a delete clumps over, in this sequence; -1 for none.
     int m_partner = -1;
+    // A clump jittered after a tool step, a node deleted by `delete`, in this sequence.
+    bool m_jittered = false, m_deleted = false;
 };
 
 TEST_P(ClumpStackSequences, UndoRedoReverseCommuteAndReopen) {
