@@ -160,11 +160,6 @@ protected:
         EXPECT_LT(largestDifference(groom(), withIt), 1e-6f) << what << ": the twist and back";
     }
 
-    // A node with its freezing of all sets on is not deleted: the undo of its delete does not put back
-    // the jitter it keeps under the freezing.
-    static bool frozenAll(const Node& node) {
-        return !MFnDependencyNode(nodeNamed(node.tool)).findPlug("freezeAllSets", true).asBool();
-    }
     void addNode(const std::string& tool, bool byCommand = false) {
         EXPECT_FALSE(tool.empty());
         if (!tool.empty()) m_nodes.push_back({tool, setOf(tool), transformOf(tool), true, byCommand});
@@ -255,11 +250,11 @@ protected:
                    std::to_string(addMode);
             paint(node.set, y, false, addMode);
         } else if ((kind == 7 || kind == 16 || (kind == 13 && random() % 2 == 0)) && alive.size() > 1 &&
-                   !frozenAll(node) && !m_jittered) {
+                   !m_jittered) {
             m_deleted = true;
             // A node made in a deleted one's stead goes in the lowest element the delete frees: A's when A
             // can go.
-            Node& gone = kind != 7 && m_nodes[0].alive && !frozenAll(m_nodes[0]) ? m_nodes[0] : node;
+            Node& gone = kind != 7 && m_nodes[0].alive ? m_nodes[0] : node;
             what = "delete " + gone.transform;
             EXPECT_TRUE(mel(what)) << messages(mayasim::MessageKind::Error);
             gone.alive = false;
