@@ -224,21 +224,18 @@ protected:
     // for a clump command's edit (which sets `unrecorded`); a shaping tool's step (which sets `shaped`: the
     // clump nodes do not keep it, and a re-clump of the strands it shaped puts their clumped shapes back),
     // a curve moved and a clump command's edit only with `shaping`, and a shaping step and a clump
-    // command's node not in one sequence. Its description.
+    // command's node or jitter not in one sequence. The tool's strokes and edits go to any node, those the
+    // clump command made and those with no clump left among them. Its description.
     std::string drawEdit(std::mt19937& random, bool& unrecorded, bool& shaped, bool shaping = true) {
         const std::vector<std::size_t> alive = aliveNodes();
-        std::size_t index = alive[random() % alive.size()];
+        const std::size_t index = alive[random() % alive.size()];
         const int kind = int(random() % 24);
-        // The tool's strokes and edits go to the nodes the tool made or the stack began with.
-        if (m_nodes[index].byCommand && kind >= 4 && kind < 11) index = alive[0];
         const double y = (int(random() % 5) - 2) * 0.25;
         const std::size_t steps = mayasim::undoQueuePosition();
         std::size_t expected = 1;
         std::string what;
         Node& node = m_nodes[index];
-        // A set with no clump left gets no stroke: after a reading the tool finds no fur through it.
-        const bool clumpless = kind >= 4 && kind < 7 && clumpCurvesOf(node.tool).empty();
-        if (kind < 4 || clumpless || (kind >= 22 && !kDrawHiddenSetsAndStrandChanges)) {
+        if (kind < 4 || (kind >= 22 && !kDrawHiddenSetsAndStrandChanges)) {
             what = drawScalar(random, node);
             EXPECT_TRUE(mel(what)) << what << messages(mayasim::MessageKind::Error);
         } else if (kind < 6) {
@@ -393,9 +390,9 @@ protected:
         EXPECT_TRUE(groom() == end) << "redo of all, by up to " << largestDifference(groom(), end);
 
         // An edit and its exact reverse, and edits that commute, unless a shaping step's strands or a moved
-        // curve's clumps would be clumped again; edits of B's and C's sets commute unless a node over both
-        // holds their strands.
-        if (!shaped) expectReverseAndCommute(random, end, !unrecorded);
+        // curve's clumps would be clumped again; edits of B's and C's sets commute, and undo bit for bit,
+        // with a node over every strand on them too.
+        if (!shaped) expectReverseAndCommute(random, end);
         // Undo of all again, now with the groom pulled after every undo.
         undoSteps(steps, true);
         if (!unrecorded) {
@@ -413,7 +410,7 @@ protected:
         findNodes();
     }
 
-    void expectReverseAndCommute(std::mt19937& random, const Groom& end, bool commute) {
+    void expectReverseAndCommute(std::mt19937& random, const Groom& end) {
         const std::vector<std::size_t> alive = aliveNodes();
         const std::size_t drawn = alive[random() % alive.size()];
         // The node under one made after a delete is twisted, which clumps it again whatever its values.
@@ -430,7 +427,7 @@ protected:
         EXPECT_TRUE(groom() == end) << "undo of " << plug << " to " << to << " and back";
 
         // Edits of B's and C's sets, which share no strand, in either order.
-        if (commute && m_nodes[1].alive && m_nodes[2].alive) {
+        if (m_nodes[1].alive && m_nodes[2].alive) {
             const std::string eb = drawScalar(random, m_nodes[1]), ec = drawScalar(random, m_nodes[2]);
             EXPECT_TRUE(mel(eb) && mel(ec));
             const Groom bc = groom();
