@@ -152,9 +152,7 @@ protected:
         const std::string plug = m_nodes[std::size_t(m_partner)].set + ".twist";
         const double was = valueOf(plug);
         EXPECT_TRUE(mel("setAttr " + plug + " " + std::to_string(was + 90.0), false));
-        // A node under the partner leaves its members some four times as far; the twist moves the
-        // shapes it clumps from, and strands a jitter shortened reach less far along its curve (1.13 so).
-        EXPECT_LT(meanTipDistance(groom(), members, curve), 1.25 * tips)
+        EXPECT_LT(meanTipDistance(groom(), members, curve), 1.1 * tips)
             << what << ": the newest node's members stay on its curve under " << plug;
         EXPECT_TRUE(mel("setAttr " + plug + " " + std::to_string(was), false));
         EXPECT_LT(largestDifference(groom(), withIt), 1e-6f) << what << ": the twist and back";
