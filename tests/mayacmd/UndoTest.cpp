@@ -150,6 +150,19 @@ TEST_F(UndoTest, ScriptsRunWithUndoInsideACommandAreTheirOwnSteps) {
     EXPECT_DOUBLE_EQ(runDouble("getAttr counted.input"), 0.0);
 }
 
+// One step holding the same plug set twice: its undo runs the sets back last first, so the plug holds the
+// value from before the script, and its redo the value set last.
+TEST_F(UndoTest, AScriptSettingOnePlugTwiceUndoesToTheValueBeforeIt) {
+    run("createNode countedNode -n counted; setAttr counted.input 1");
+    mayasim::flushUndo();
+    run("setAttr counted.input 2; setAttr counted.input 3; setAttr counted.input 4");
+    ASSERT_EQ(mayasim::undoQueueLength(), 1u);
+    ASSERT_TRUE(mayasim::undo());
+    EXPECT_DOUBLE_EQ(runDouble("getAttr counted.input"), 1.0);
+    ASSERT_TRUE(mayasim::redo());
+    EXPECT_DOUBLE_EQ(runDouble("getAttr counted.input"), 4.0);
+}
+
 TEST_F(UndoTest, SessionEndReleasesEverything) {
     run("loadPlugin mayaTestPlugin; mayaTestCommand; createNode countedNode; delete countedNode1");
     EXPECT_EQ(liveNodes, 1);

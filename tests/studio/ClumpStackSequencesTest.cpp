@@ -163,11 +163,6 @@ protected:
         EXPECT_LT(largestDifference(groom(), withIt), 1e-6f) << what << ": the twist and back";
     }
 
-    // A node with its freezing of all sets on is not deleted: the undo of its delete does not put back
-    // the jitter it keeps under the freezing.
-    static bool frozenAll(const Node& node) {
-        return !MFnDependencyNode(nodeNamed(node.tool)).findPlug("freezeAllSets", true).asBool();
-    }
     void addNode(const std::string& tool, bool byCommand = false) {
         EXPECT_FALSE(tool.empty());
         if (!tool.empty()) m_nodes.push_back({tool, setOf(tool), transformOf(tool), true, byCommand});
@@ -232,22 +227,19 @@ protected:
     // for a clump command's edit (which sets `unrecorded`); a shaping tool's step (which sets `shaped`: the
     // clump nodes do not keep it, and a re-clump of the strands it shaped puts their clumped shapes back),
     // a clump command's edit only with `shaping`, a curve moved only with `curveMoves`, and a shaping step
-    // and a clump command's node not in one sequence. Its description.
+    // and a clump command's node or jitter not in one sequence. The tool's strokes and edits go to any
+    // node, those the clump command made and those with no clump left among them. Its description.
     std::string drawEdit(std::mt19937& random, bool& unrecorded, bool& shaped, bool shaping = true,
                          bool curveMoves = true) {
         const std::vector<std::size_t> alive = aliveNodes();
-        std::size_t index = alive[random() % alive.size()];
+        const std::size_t index = alive[random() % alive.size()];
         const int kind = int(random() % 24);
-        // The tool's strokes and edits go to the nodes the tool made or the stack began with.
-        if (m_nodes[index].byCommand && kind >= 4 && kind < 11) index = alive[0];
         const double y = (int(random() % 5) - 2) * 0.25;
         const std::size_t steps = mayasim::undoQueuePosition();
         std::size_t expected = 1;
         std::string what;
         Node& node = m_nodes[index];
-        // A set with no clump left gets no stroke: after a reading the tool finds no fur through it.
-        const bool clumpless = kind >= 4 && kind < 7 && clumpCurvesOf(node.tool).empty();
-        if (kind < 4 || clumpless || (kind >= 22 && !kDrawHiddenSetsAndStrandChanges)) {
+        if (kind < 4 || (kind >= 22 && !kDrawHiddenSetsAndStrandChanges)) {
             what = drawScalar(random, node);
             EXPECT_TRUE(mel(what)) << what << messages(mayasim::MessageKind::Error);
         } else if (kind < 6) {
@@ -259,10 +251,11 @@ protected:
                    std::to_string(addMode);
             paint(node.set, y, false, addMode);
         } else if ((kind == 7 || kind == 16 || (kind == 13 && random() % 2 == 0)) && alive.size() > 1 &&
-                   !frozenAll(node)) {
+                   !m_jittered) {
+            m_deleted = true;
             // A node made in a deleted one's stead goes in the lowest element the delete frees: A's when A
             // can go.
-            Node& gone = kind != 7 && m_nodes[0].alive && !frozenAll(m_nodes[0]) ? m_nodes[0] : node;
+            Node& gone = kind != 7 && m_nodes[0].alive ? m_nodes[0] : node;
             what = "delete " + gone.transform;
             EXPECT_TRUE(mel(what)) << messages(mayasim::MessageKind::Error);
             gone.alive = false;
@@ -311,6 +304,17 @@ protected:
             expected = 1;
         } else {
             what = drawStrandChange(random, node);
+        }
+        // A jitter of a clump after a step of the clump tool, which the step's undo and redo keep; as a
+        // clump command's node, not in a sequence with a shaping step, whose redo puts back its poses.
+        const bool toolStep = ((kind >= 4 && kind < 11 && kind != 7) || (kind == 13 && expected == 1)) &&
+                              what.rfind("setAttr", 0) != 0;
+        // Nor in a sequence with a node deleted by `delete`, whose undo puts back the shapes it took off.
+        if (toolStep && shaping && !shaped && !m_deleted && random() % 3 == 0) {
+            const std::string jitter = drawJitter(unsigned(random()));
+            what += ", then " + jitter;
+            m_jittered = !jitter.empty();
+            unrecorded = unrecorded || m_jittered;
         }
         EXPECT_EQ(mayasim::undoQueuePosition(), steps + expected) << what;
         return what;
@@ -370,6 +374,7 @@ protected:
         std::string done;
         bool unrecorded = false, shaped = false;
         m_partner = -1;
+        m_jittered = m_deleted = false;
         const std::size_t count = 2 + random() % 4;
         for (std::size_t i = 0; i < count; ++i) done += drawEdit(random, unrecorded, shaped) + "; ";
         SCOPED_TRACE(done);
@@ -382,9 +387,10 @@ protected:
         redoSteps(steps);
         EXPECT_TRUE(groom() == end) << "redo of all, by up to " << largestDifference(groom(), end);
 
-        // An edit and its exact reverse, and edits that commute, unless a shaping step's strands would be
-        // clumped again; edits of B's and C's sets commute unless a node over both holds their strands.
-        if (!shaped) expectReverseAndCommute(random, end, !unrecorded);
+        // An edit and its exact reverse, and edits that commute, unless a shaping step's strands or a moved
+        // curve's clumps would be clumped again; edits of B's and C's sets commute, and undo bit for bit,
+        // with a node over every strand on them too.
+        if (!shaped) expectReverseAndCommute(random, end);
         // Undo of all again, now with the groom pulled after every undo.
         undoSteps(steps, true);
         if (!unrecorded) {
@@ -402,7 +408,7 @@ protected:
         findNodes();
     }
 
-    void expectReverseAndCommute(std::mt19937& random, const Groom& end, bool commute) {
+    void expectReverseAndCommute(std::mt19937& random, const Groom& end) {
         const std::vector<std::size_t> alive = aliveNodes();
         const std::size_t drawn = alive[random() % alive.size()];
         // The node under one made after a delete is twisted, which clumps it again whatever its values.
@@ -419,7 +425,7 @@ protected:
         EXPECT_TRUE(groom() == end) << "undo of " << plug << " to " << to << " and back";
 
         // Edits of B's and C's sets, which share no strand, in either order.
-        if (commute && m_nodes[1].alive && m_nodes[2].alive) {
+        if (m_nodes[1].alive && m_nodes[2].alive) {
             const std::string eb = drawScalar(random, m_nodes[1]), ec = drawScalar(random, m_nodes[2]);
             EXPECT_TRUE(mel(eb) && mel(ec));
             const Groom bc = groom();
@@ -439,6 +445,7 @@ protected:
         std::mt19937 random(seed);
         std::string done;
         bool unrecorded = false, shaped = false;
+        m_jittered = m_deleted = false;
         // No shaping step, which later clump edits would clump again, and no clump command's node: the scene
         // keeps what the round did for the sequences after it. A curve moved stays where it was moved.
         for (int i = 0; i < 3; ++i)
@@ -478,6 +485,8 @@ protected:
     int m_commandCurves = 0;
     // The node a node made after a delete clumps over, in this sequence; -1 for none.
     int m_partner = -1;
+    // A clump jittered after a tool step, a node deleted by `delete`, in this sequence.
+    bool m_jittered = false, m_deleted = false;
 };
 
 TEST_P(ClumpStackSequences, UndoRedoReverseCommuteAndReopen) {

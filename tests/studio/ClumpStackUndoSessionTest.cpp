@@ -42,6 +42,79 @@ TEST_F(ClumpStack, AToolUndoReappliesANodeTheClumpCommandMadeSince) {
     ASSERT_NO_FATAL_FAILURE(twistAndBack(setOf(c), undone));
 }
 
+// A, the tool's clump B, a tool step, then a jitter of a clump by `ymMavoClump -jtr` (no undo step): the
+// step's undo takes back what the step did and keeps the jitter. The groom it gives is what the nodes on
+// the fur give (each set's twist and its reverse give it back), the jittered strands keep lengths the
+// groom before the step did not have, and redo gives the groom the jitter left, bit for bit.
+struct JitterSinceAStep {
+    const char* name;
+    // The step, one undo step; the node whose clump the jitter takes after it.
+    void (*step)(ClumpStack& session, const std::string& a, const std::string& b, std::string& made);
+    bool jitterA;
+};
+
+void PrintTo(const JitterSinceAStep& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class ClumpStackJitterSinceAStep : public ClumpStack, public ::testing::WithParamInterface<JitterSinceAStep> {
+public:
+    static void toolEditOfB(ClumpStack& session, const std::string&, const std::string& b, std::string&) {
+        static_cast<ClumpStackJitterSinceAStep&>(session).manipulate(
+            clumpCurvesOf(b).at(0),
+            "-manipulateMode 1 -majorRadius 0.2 -minorRadius 0.2 -clumpEffectRadius 0.2 -returnToOriginal "
+            "false",
+            0.5);
+    }
+    static void toolCreate(ClumpStack& session, const std::string&, const std::string&, std::string& made) {
+        made = static_cast<ClumpStackJitterSinceAStep&>(session).toolCreateAt(-0.5);
+    }
+    static void paintOutOfA(ClumpStack& session, const std::string& a, const std::string&, std::string&) {
+        static_cast<ClumpStackJitterSinceAStep&>(session).paintOut(setOf(a), 0.5);
+    }
+};
+
+TEST_P(ClumpStackJitterSinceAStep, AToolUndoKeepsAJitterTheClumpCommandMadeSince) {
+    const JitterSinceAStep& row = GetParam();
+    const std::string a = clumpEveryStrand(), b = toolCreateAt(0.5);
+    ASSERT_FALSE(a.empty() || b.empty());
+    const Groom start = groom();
+    std::string made;
+    const std::size_t steps = mayasim::undoQueuePosition();
+    ASSERT_NO_FATAL_FAILURE(row.step(*this, a, b, made));
+    ASSERT_EQ(mayasim::undoQueuePosition(), steps + 1);
+    const std::vector<std::string> curves = clumpCurvesOf(row.jitterA ? a : b);
+    ASSERT_EQ(curves.size(), 1u);
+    const Groom stepped = groom();
+    ASSERT_TRUE(mel("select -r " + curves[0] + "; ymMavoClump -jtr 0.5 0.6", false))
+        << messages(mayasim::MessageKind::Error);
+    ASSERT_EQ(mayasim::undoQueuePosition(), steps + 1) << "the jitter is no undo step";
+    const Groom jittered = groom();
+    ASSERT_GT(differing(stepped, jittered).size(), 40u);
+
+    ASSERT_TRUE(mayasim::undo());
+    const Groom undone = groom();
+    EXPECT_GT(largestDifference(undone, start), 0.01f) << "the jitter stays";
+    for (const std::string& tool : {a, b}) {
+        const std::string plug = setOf(tool) + ".twist";
+        ASSERT_TRUE(mel("setAttr " + plug + " 60", false));
+        ASSERT_TRUE(mel("setAttr " + plug + " 0", false));
+        EXPECT_LT(largestDifference(groom(), undone), 1e-6f) << plug << " and back";
+    }
+    ASSERT_TRUE(mayasim::redo());
+    EXPECT_TRUE(groom() == jittered) << "redo, by up to " << largestDifference(groom(), jittered);
+    ASSERT_TRUE(mayasim::undo());
+    EXPECT_TRUE(groom() == undone) << "undone again, by up to " << largestDifference(groom(), undone);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, ClumpStackJitterSinceAStep,
+    ::testing::Values(
+        JitterSinceAStep{"ToolEditOfBThenJitterOfA", ClumpStackJitterSinceAStep::toolEditOfB, true},
+        JitterSinceAStep{"ToolCreateThenJitterOfB", ClumpStackJitterSinceAStep::toolCreate, false},
+        JitterSinceAStep{"PaintOutOfAThenJitterOfB", ClumpStackJitterSinceAStep::paintOutOfA, false}),
+    [](const ::testing::TestParamInfo<JitterSinceAStep>& info) { return std::string(info.param.name); });
+
 // A's twist by setAttr, a shaping tool's step, B's twist, all undone, then redone in one script with nothing
 // evaluated between the redos: the groom the steps made, bit for bit, as when the groom is pulled after each
 // redo; and the undos in one script give the start.

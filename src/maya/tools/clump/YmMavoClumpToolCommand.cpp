@@ -173,6 +173,7 @@ MStatus YmMavoClumpToolCommand::execute() {
     if (YmMavoClumpToolNode* node = clumpNode()) node->restackLaterClumpNodes();
     // The node re-clumps what the action changed now, as part of the action.
     settleFur();
+    mLengths = lengthScalesOnFur();
     if (!again) recordCreatedNodes(before);
     if (!result && !again) {
         // A failed action leaves nothing half done: what it made goes and the state before returns.
@@ -514,6 +515,50 @@ void YmMavoClumpToolCommand::reapplyNodesMadeSince(const SceneState& state) {
     }
 }
 
+YmMavoClumpToolCommand::NodeLengths YmMavoClumpToolCommand::lengthScalesOnFur() const {
+    NodeLengths lengths;
+    for (const YmMavoClumpToolNode* node : clumpNodesOnFur())
+        lengths.emplace_back(MObjectHandle(node->thisMObject()), node->lengthScales());
+    return lengths;
+}
+
+bool YmMavoClumpToolCommand::keepLengthsChangedSince(const NodeLengths& was, const NodeLengths& now,
+                                                     const SceneState& restored) {
+    // The records put back are the action's node's and those of the nodes after it then.
+    auto putBack = [&](const MObjectHandle& node) {
+        if (restored.hasManager && MObjectHandle(mClumpNode) == node) return true;
+        return std::any_of(restored.later.begin(), restored.later.end(),
+                           [&](const auto& entry) { return entry.first == node; });
+    };
+    std::vector<std::pair<YmMavoClumpToolNode*, const NodeLengths::value_type*>> changed;
+    for (YmMavoClumpToolNode* node : clumpNodesOnFur()) {
+        const MObjectHandle handle(node->thisMObject());
+        auto findIn = [&](const NodeLengths& list) {
+            return std::find_if(list.begin(), list.end(),
+                                [&](const auto& entry) { return entry.first == handle; });
+        };
+        const auto before = findIn(was), after = findIn(now);
+        if (before != was.end() && after != now.end() && before->second != after->second)
+            changed.emplace_back(node, &*before);
+    }
+    // First to last on the stack: the first is the one with the most of the others after it.
+    auto laterOf = [&](const YmMavoClumpToolNode* node) {
+        const std::vector<YmMavoClumpToolNode*> later = node->laterClumpNodes();
+        return std::count_if(changed.begin(), changed.end(), [&](const auto& other) {
+            return std::find(later.begin(), later.end(), other.first) != later.end();
+        });
+    };
+    std::stable_sort(changed.begin(), changed.end(),
+                     [&](const auto& x, const auto& y) { return laterOf(x.first) > laterOf(y.first); });
+    for (const auto& [node, lengths] : changed) {
+        const MObjectHandle handle(node->thisMObject());
+        const auto after =
+            std::find_if(now.begin(), now.end(), [&](const auto& entry) { return entry.first == handle; });
+        node->keepLengthChanges(lengths->second, after->second, putBack(handle));
+    }
+    return !changed.empty();
+}
+
 std::vector<MObjectHandle> YmMavoClumpToolCommand::sceneNodes() const {
     std::vector<MObjectHandle> nodes;
     for (MItDependencyNodes it; !it.isDone(); it.next()) nodes.emplace_back(it.thisNode());
@@ -558,6 +603,7 @@ void YmMavoClumpToolCommand::setLocked(const std::vector<MObjectHandle>& nodes, 
 MStatus YmMavoClumpToolCommand::undoIt() {
     if (!mRecorded || mUndone) return MS::kSuccess;
     settleFur();
+    const NodeLengths lengths = lengthScalesOnFur();
     if (!mHaveAfter) {
         capture(mAfter);
         mHaveAfter = true;
@@ -571,8 +617,12 @@ MStatus YmMavoClumpToolCommand::undoIt() {
         setLocked(mDeletedLocked, true);
     }
     restore(mBefore);
+    const bool kept = keepLengthsChangedSince(mLengths, lengths, mBefore);
     // The evaluation the restored node skips is this one, not that of the next edit.
     settleFur();
+    // What was kept belongs to the state before the action from now on: the next undo gives it too.
+    if (kept) capture(mBefore);
+    mLengths = lengthScalesOnFur();
     mUndone = true;
     return MS::kSuccess;
 }
@@ -584,6 +634,7 @@ MStatus YmMavoClumpToolCommand::redoIt() {
     }
     if (!mUndone) return MS::kSuccess;
     settleFur();
+    const NodeLengths lengths = lengthScalesOnFur();
     if (mCreated) {
         report(mCreated->undoIt(), __LINE__);
         setLocked(mCreatedLocked, true);
@@ -593,7 +644,10 @@ MStatus YmMavoClumpToolCommand::redoIt() {
         report(mDeleted->doIt(), __LINE__);
     }
     restore(mAfter);
+    const bool kept = keepLengthsChangedSince(mLengths, lengths, mAfter);
     settleFur();
+    if (kept) capture(mAfter);
+    mLengths = lengthScalesOnFur();
     mUndone = false;
     return MS::kSuccess;
 }

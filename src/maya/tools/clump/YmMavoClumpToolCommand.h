@@ -22,6 +22,8 @@
 #include <maya/MString.h>
 #include <maya/MVector.h>
 
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -110,6 +112,12 @@ private:
     /// The nodes on the groom that `state` did not record, and every node stacked after the first of
     /// them, clump again over the groom it restored.
     void reapplyNodesMadeSince(const SceneState& state);
+    /// Each clump node's length scales, as the action, its undo or its redo left them; and the ones that
+    /// changed since (a jitter or reset of lengths by the clump command, no undo step), kept over what an
+    /// undo or redo puts back.
+    using NodeLengths = std::vector<std::pair<MObjectHandle, std::map<std::uint64_t, double>>>;
+    NodeLengths lengthScalesOnFur() const;
+    bool keepLengthsChangedSince(const NodeLengths& was, const NodeLengths& now, const SceneState& restored);
     void captureGroom(GroomState& state) const;
     void restoreGroom(const GroomState& state);
     // The nodes the scene holds, to tell afterwards which ones the action made.
@@ -143,4 +151,5 @@ private:
     std::vector<MObjectHandle> mCreatedLocked;
     std::unique_ptr<MDagModifier> mDeleted;  // the action's own deletion of clump curves
     std::vector<MObjectHandle> mDeletedLocked;
+    NodeLengths mLengths;  // when the action, its undo or its redo ended
 };

@@ -679,8 +679,13 @@ void YmMavoClumpToolNode::followEarlierClumpNode(const std::vector<std::uint64_t
     // its clumped shapes what a thaw shows, so both are kept up to date, and the freezing is put back
     // over the clumping.
     if (!dataManager) return;
+    clumpAgain(dataManager->followEarlierShapes(strands));
+}
+
+void YmMavoClumpToolNode::clumpAgain(const std::vector<std::uint64_t>& clumpIds) {
+    if (!dataManager) return;
     std::map<int, std::vector<std::uint64_t>> bySet;
-    for (std::uint64_t id : dataManager->followEarlierShapes(strands)) {
+    for (std::uint64_t id : clumpIds) {
         const auto clump = dataManager->clumpMap.find(id);
         if (clump != dataManager->clumpMap.end() && clump->second)
             bySet[setIdOfCurve(clump->second->curvePath.node())].push_back(id);

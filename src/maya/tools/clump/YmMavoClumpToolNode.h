@@ -138,6 +138,15 @@ public:
     /// earlier action): this node and every node stacked after it clump again, each from the shapes and
     /// lengths the groom now gives every strand, as when an earlier node rewrites them all.
     void followRestoredGroom();
+    /// Each strand record's length scale by strand index, and a change of them: what a jitter or a reset of
+    /// lengths (the clump command's, which are no undo steps) wrote.
+    using LengthScales = std::map<std::uint64_t, double>;
+    LengthScales lengthScales() const;
+    /// The length scales that went from `was` to `now` while the groom held them, kept over what an undo
+    /// or redo of the tool put back: with `putBack` (the records were put back too) a jitter scales the
+    /// record put back by the same factor and a reset sets its scale to 1; the clumps of those strands
+    /// clump again, with every node after this one.
+    void keepLengthChanges(const LengthScales& was, const LengthScales& now, bool putBack);
     /// The `stackOrder` a clump node connected to the fur node now takes: one above every clump node
     /// it already has.
     static int nextStackOrder(const MObject& furNode);
@@ -195,6 +204,9 @@ private:
     void takeClumpsOff();
     void putClumpsOn();
     void followEarlierClumpNode(const std::vector<std::uint64_t>& strands);
+    /// The clumps clumped again from their records with their sets' parameters, the freezing put back over
+    /// them; the nodes after this one are not re-applied.
+    void clumpAgain(const std::vector<std::uint64_t>& clumpIds);
     /// The stored freeze values put on the groom, as `updateFreezing` does, without re-applying the nodes
     /// after this one.
     void applyFreezing();

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <set>
 
 #include "YMavoFur.h"
 #include "YMavoMsg.h"
@@ -439,4 +440,41 @@ bool YmMavoClumpToolNode::isAttachedRodSelected(const MDagPath& curvePath) {
         if (item.node() == rod) return true;
     }
     return false;
+}
+
+YmMavoClumpToolNode::LengthScales YmMavoClumpToolNode::lengthScales() const {
+    LengthScales scales;
+    if (!dataManager) return scales;
+    for (const auto& entry : dataManager->strandMap)
+        if (entry.second) scales.emplace(entry.first, entry.second->lengthScale);
+    return scales;
+}
+
+void YmMavoClumpToolNode::keepLengthChanges(const LengthScales& was, const LengthScales& now, bool putBack) {
+    if (!dataManager || !fur) return;
+    std::set<std::uint64_t> clumps;
+    for (const auto& [index, scale] : now) {
+        const auto before = was.find(index);
+        if (before == was.end() || before->second == scale) continue;
+        const auto record = dataManager->strandMap.find(index);
+        if (record == dataManager->strandMap.end() || !record->second || index >= fur->numStrands()) continue;
+        YMavoClumpedStrand& c = *record->second;
+        const YMavoStrand* s = fur->strand(index);
+        if (s->numVertices() == 0) continue;
+        if (putBack) {
+            // A jitter multiplies the scale it finds; a reset of lengths leaves 1 whatever was there.
+            const double kept =
+                scale == 1.0 || before->second == 0.0 ? scale : c.lengthScale * (scale / before->second);
+            const std::vector<Yvec3<float>> unscaled =
+                c.lengthScale == 1.0 ? c.originalShape : c.unscaledShape;
+            c.lengthScale = kept;
+            c.followEarlierShape(unscaled.data(), unscaled.size(), s->vertices()[0]);
+        }
+        if (c.clumpId != YMavoClumpedStrand::kNone && dataManager->clumpMap.count(c.clumpId))
+            clumps.insert(c.clumpId);
+    }
+    if (clumps.empty()) return;
+    for (std::uint64_t id : clumps) dataManager->calculateUnweightedShapes(*dataManager->clumpMap[id]);
+    clumpAgain(std::vector<std::uint64_t>(clumps.begin(), clumps.end()));
+    restackLaterClumpNodes();
 }
