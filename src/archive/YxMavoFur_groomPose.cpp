@@ -142,7 +142,10 @@ void YxMavoFur::buildGroomPose_step3_groomPoseGrow() {
     f.updateRootExtensions(rootExtensionLength, rootExtensionMinSurfaceAngle,
                            static_cast<unsigned long>(std::max(0, rootExtensionSegments)));
     if (!furEnabledStrandIndices.empty()) {
-        const std::size_t n = f.numStrands();
+        // The list names the strands of the groom the archive was gathered from, the groom file's; the
+        // strands a render density above the groom's grew past them are the render's own and keep the
+        // state growth gave them (disabled, the render density scale would add no strand to the render).
+        const std::size_t n = std::min(f.numStrands(), before);
         for (std::size_t i = 0; i < n; ++i) {
             f.strand(i)->isRootEnabled(false);
             f.strand(i)->isMaskEnabled(false);

@@ -192,6 +192,42 @@ TEST_F(CoilNodeTest, AChangeReSolvesOnlyTheCurvesItConcerns) {
     EXPECT_EQ(node->totalSolves(), 8u);
 }
 
+// The output array pulled whole before any element (a getAttr of the array, a count of its elements, a
+// connection of the whole array), fresh and after an edit of one curve's radius: each element read after it,
+// and the curve shape it feeds, hold what the element's own pull gives (the coil solved now), not no curve
+// or the coil before the edit.
+TEST_F(CoilNodeTest, TheOutputArrayPulledWholeHoldsEachCoilAsItsElementsOwnPull) {
+    connectThree();
+    const MObject shape = feedOutput(1);
+    const auto cvsOf = [](const MObject& data) {
+        MPointArray cvs;
+        if (!data.isNull()) MFnNurbsCurve(data).getCVs(cvs);
+        return std::vector<MPoint>(&cvs[0], &cvs[0] + cvs.length());
+    };
+    for (const double radius : {1.0, 0.5}) {
+        SCOPED_TRACE(radius);
+        if (radius != 1.0)
+            ASSERT_TRUE(MFnDependencyNode(curves[1]).findPlug("NaturalRadius", true).setValue(radius));
+        plugOf(coilObj, "outCurves").evaluateNumElements();
+        for (unsigned i = 0; i < 3; ++i) {
+            MObject data;
+            ASSERT_TRUE(plugOf(coilObj, "outCurves").elementByLogicalIndex(i).getValue(data));
+            const std::vector<MPoint> pulled = cvsOf(data);
+            ASSERT_GE(pulled.size(), 4u) << i;
+            ASSERT_NE(node->cachedCoil(i), nullptr);
+            EXPECT_EQ(pulled.size(), node->cachedCoil(i)->coilVertices.size()) << i;
+            for (std::size_t c = 0; c < pulled.size() && c < node->cachedCoil(i)->coilVertices.size(); ++c) {
+                const Yvec3<double>& v = node->cachedCoil(i)->coilVertices[c];
+                EXPECT_EQ(pulled[c], MPoint(v.x, v.y, v.z)) << i << " " << c;
+            }
+        }
+        MObject fed;
+        ASSERT_TRUE(plugOf(shape, "worldSpace").elementByLogicalIndex(0).getValue(fed));
+        EXPECT_EQ(cvsOf(fed).size(), node->cachedCoil(1)->coilVertices.size())
+            << "the shape the element feeds";
+    }
+}
+
 TEST_F(CoilNodeTest, RelaxationKeepsTheRootAndTurningItOffRestoresTheCoil) {
     connectThree();
     coiltest::evaluate(coilObj);

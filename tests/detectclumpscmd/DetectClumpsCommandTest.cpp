@@ -5,6 +5,8 @@
 // clumps of a glove of radius 0 or less, and of a glove wider than the groom in a limited address space.
 #include <gtest/gtest.h>
 #include <mavotest/AddressSpaceLimit.h>
+#include <mavotest/TempDir.h>
+#include <orvo/YMemoryHeadroom.h>
 
 #include <maya/MDoubleArray.h>
 #include <maya/MFnDoubleArrayData.h>
@@ -375,11 +377,23 @@ TEST_F(DetectClumpsCommandTest, DensitiesComeFromTheNearestMeshVertexInWorldSpac
 
 // Sizes a run would need more memory for than this process holds are refused before anything changes:
 // no clump data, no colours, no curves, and the command's own error instead of an exception. Each row
-// gives the flags for this groom, or nothing where this machine could hold what they ask for.
+// gives the flags for this groom, or nothing where this machine could hold what they ask for. The rows
+// are sized against the bound the test reads and the command weighs them again later, so the bound is
+// held by this process alone: the address-space limit sets it, and the system's available memory, which
+// a memory-hungry neighbour moves between the two readings, reads as far more than the limit leaves.
 TEST_F(DetectClumpsCommandTest, RunsNeedingMoreMemoryThanTheProcessHoldsAreRefusedWithNothingChanged) {
+    mavotest::TempDir dir;
+    const std::string meminfo = dir.file("meminfo");
+    mavotest::writeFile(meminfo, "MemTotal:       1073741824 kB\nMemAvailable:   1073741824 kB\n");
+    struct Restore {
+        ~Restore() { YMemoryHeadroom::memoryInfoPathForTests(nullptr); }
+    } restore;
+    YMemoryHeadroom::memoryInfoPathForTests(meminfo.c_str());
     const mavotest::ScopedAddressSpaceLimit limit(std::uint64_t(1) << 30);
     ASSERT_TRUE(limit.set());
     const std::uint64_t bound = YMavoFurGrowth::processMemoryBound();
+    ASSERT_LT(bound, std::uint64_t(2) << 30)
+        << "the address-space limit, not the system's memory, bounds the run";
     ASSERT_GT(bound, 0u);
     struct Row {
         const char* what;

@@ -394,6 +394,41 @@ TEST_F(Mavo2ArnoldTest, InteractiveRenderWritesTheEnabledStrandsAsPlainCurvesInS
     EXPECT_LT(largestDifference(expanded[0], asStrands), 1e-5);
 }
 
+// The render density scale is the render's: a file export's procedural grows the groom at the scale times
+// the master density (three times the strands at 3), while an interactive render writes the strands as the
+// node shows them in Maya, at any scale (so a scale of a million renders the few strands Maya holds there,
+// where the procedural refuses the density by name).
+TEST_F(Mavo2ArnoldTest, TheRenderDensityScaleGrowsTheProceduralsStrandsAndLeavesTheInteractiveCurvesAsShown) {
+    makeScene(true);
+    const YMavoFur* f = nodeGroom(fur);
+    ASSERT_NE(f, nullptr);
+    const std::size_t shown = f->numStrands(), n = f->numVerticesPerStrand();
+    const auto curvesAt = [&](double scale, bool file) -> std::size_t {
+        EXPECT_TRUE(
+            mayasim::executeMel("setAttr furShape.renderDensityScale " + std::to_string(scale), false));
+        mtoasim::Options options;
+        options.fileExport = file;
+        auto exporterSession = exporter(options);
+        std::string error;
+        AtNode* node = exporterSession->exportNode(furPath, &error);
+        EXPECT_NE(node, nullptr) << error;
+        if (node == nullptr) return 0;
+        if (!file) {
+            const AtArray* counts = AiNodeGetArray(node, AtString("num_points"));
+            return counts ? AiArrayGetNumElements(counts) : 0;
+        }
+        const std::vector<std::vector<AtVector>> keys = expand(node);
+        return keys.size() == 1 ? keys[0].size() / n : 0;
+    };
+    EXPECT_EQ(curvesAt(1.0, false), shown);
+    EXPECT_EQ(curvesAt(3.0, false), shown) << "the interactive curves are the strands Maya shows";
+    EXPECT_EQ(curvesAt(1.0, true), shown);
+    const std::size_t tripled = curvesAt(3.0, true);
+    EXPECT_GT(tripled, 5 * shown / 2) << "the procedural grows three times the strands";
+    EXPECT_LT(tripled, 7 * shown / 2);
+    EXPECT_EQ(nodeGroom(fur)->numStrands(), shown) << "the scale leaves the groom Maya shows";
+}
+
 // Strands of different width scales, set through MEL: the radii of curve k are strand k's, as
 // everything keyed by curve index must be.
 TEST_F(Mavo2ArnoldTest, TheRadiiOfCurveKAreThoseOfStrandK) {

@@ -12,19 +12,12 @@
 
 #include "RibHost.h"
 #include "mavotest/AddressSpaceLimit.h"
+#include "mavotest/LimitedChild.h"
 #include "ymsRibGen.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define RIB_HOST_MEMORY_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define RIB_HOST_MEMORY_UNDER_ASAN 1
-#endif
-#endif
 
 // The sanitizer's allocator maps its own regions and dies instead of failing an allocation when a limit
 // refuses one of them: the sanitizer build leaves this test out, and the optimised build runs it.
-#ifndef RIB_HOST_MEMORY_UNDER_ASAN
+#ifndef MAVOTEST_UNDER_ASAN
 
 namespace {
 
@@ -100,13 +93,9 @@ TEST(RibHostMemory, AProceduralCallPastWhatTheProcessCanTakeIsRefusedWholeNotCut
         }
         std::_Exit(0);
     };
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.margin);
-        EXPECT_EXIT(child(c), testing::ExitedWithCode(0), "");
-    }
+    mavotest::expectEachChildExitsCleanly(cases, child);
 }
 
 }  // namespace
 
-#endif  // RIB_HOST_MEMORY_UNDER_ASAN
+#endif  // MAVOTEST_UNDER_ASAN

@@ -6,6 +6,7 @@
 // and handed on as if whole.
 #include <ai.h>
 #include <mavotest/AddressSpaceLimit.h>
+#include <mavotest/LimitedChild.h>
 #include <mavotest/TempDir.h>
 #include <maya/MCommandResult.h>
 #include <maya/MFileIO.h>
@@ -36,14 +37,7 @@
 // The sanitizer's allocator maps its own regions and dies instead of failing an allocation when a limit
 // refuses one of them, and grows these grooms many times slower: the sanitizer build leaves this test out,
 // as it leaves out the sweep's limits, and the optimised build runs it.
-#if defined(__SANITIZE_ADDRESS__)
-#define FUR_EXPORT_MEMORY_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define FUR_EXPORT_MEMORY_UNDER_ASAN 1
-#endif
-#endif
-#ifndef FUR_EXPORT_MEMORY_UNDER_ASAN
+#ifndef MAVOTEST_UNDER_ASAN
 
 namespace studio {
 namespace {
@@ -265,14 +259,10 @@ TEST_F(FurExportMemory, TwoFurNodesExportWholeOrAreLeftOutByNameUnderAnAddressSp
         }
         std::_Exit(0);
     };
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.margin);
-        EXPECT_EXIT(child(c), testing::ExitedWithCode(0), "");
-    }
+    mavotest::expectEachChildExitsCleanly(cases, child);
 }
 
 }  // namespace
 }  // namespace studio
 
-#endif  // FUR_EXPORT_MEMORY_UNDER_ASAN
+#endif  // MAVOTEST_UNDER_ASAN

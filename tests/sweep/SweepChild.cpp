@@ -431,8 +431,8 @@ public:
         return false;
     }
 
-    // Every output of the subject's scene; empty when each held, else the first failure.
-    std::string pull(const Subject& subject) {
+    // Every output of the subject's scene after the setting; empty when each held, else the first failure.
+    std::string pull(const Subject& subject, const Setting& setting) {
         std::string failure;
         const auto stage = [&](const std::string& name, auto&& body) {
             if (!failure.empty()) return;
@@ -460,9 +460,20 @@ public:
         const std::string renderable = subject.scene == Scene::Fur     ? "furShape"
                                        : subject.scene == Scene::Braid ? "braidShape"
                                                                        : "";
-        stage("compute", [&] { failure = computeOutputs(nodeNamed(m_node)); });
+        // Each array output pulled whole first, then its elements, as a getAttr of the array or a connection
+        // of the whole array reads it; then, the value set again so that what it reaches is dirty again, each
+        // of those elements pulled alone, as a connection of the element reads it: both must hold the same.
+        // A combination is not made again: it is there for a bound, whose scenes are the costliest to make,
+        // and one evaluation's bound is shared in the order its braids are made.
+        ElementValues whole;
+        ElementValues* compared = setting.assignments.size() == 1 ? &whole : nullptr;
+        stage("compute", [&] { failure = computeOutputs(nodeNamed(m_node), compared); });
         if (!renderable.empty() && renderable != m_node)
-            stage("compute", [&] { failure = computeOutputs(nodeNamed(renderable)); });
+            stage("compute", [&] { failure = computeOutputs(nodeNamed(renderable), compared); });
+        if (compared != nullptr) {
+            stage("the setting made again", [&] { failure = setAgain(setting); });
+            stage("the output elements pulled alone", [&] { failure = sameAlone(whole); });
+        }
         if (subject.scene == Scene::Fur)
             stage("the fur node's growth", [&] { failure = furPointsFinite(renderable); });
         stage("the viewport draw", [&] {
@@ -578,49 +589,110 @@ private:
             false);
     }
 
+    // What each element of an array output held, by plug name, in the order read.
+    using ElementValues = std::vector<std::pair<std::string, std::string>>;
+
     // Each output attribute (readable, not written by the user) pulled as a value or data: every element of
     // an array output (and a few past the last, as a reader asking for the next braid does) and every child
-    // of a compound one.
-    static std::string computeOutputs(const MObject& node) {
+    // of a compound one. What each element within its array's count holds goes into `elements`.
+    static std::string computeOutputs(const MObject& node, ElementValues* elements) {
         MFnDependencyNode fn(node);
         for (unsigned i = 0; i < fn.attributeCount(); ++i) {
             MFnAttribute attr(fn.attribute(i));
             if (!attr.isReadable() || (attr.isWritable() && attr.isStorable())) continue;
             if (!attr.parent().isNull()) continue;
-            const std::string failure = pullPlug(MPlug(node, fn.attribute(i)));
+            const std::string failure = pullPlug(MPlug(node, fn.attribute(i)), elements, false);
             if (!failure.empty()) return failure;
         }
         return std::string();
     }
-    static std::string pullPlug(MPlug plug) {
+    static std::string pullPlug(MPlug plug, ElementValues* elements, bool inArray) {
         const MObject attribute = plug.attribute();
         if (plug.isArray()) {
             const unsigned count = plug.evaluateNumElements();
             for (unsigned e = 0; e < count + kElementsPast; ++e) {
-                const std::string failure = pullPlug(plug.elementByLogicalIndex(e));
+                const std::string failure =
+                    pullPlug(plug.elementByLogicalIndex(e),
+                             e < std::min(count, kComparedElements) ? elements : nullptr, true);
                 if (!failure.empty()) return failure;
             }
             return std::string();
         }
         if (plug.isCompound()) {
             for (unsigned c = 0; c < plug.numChildren(); ++c) {
-                const std::string failure = pullPlug(plug.child(c));
+                const std::string failure = pullPlug(plug.child(c), elements, inArray);
                 if (!failure.empty()) return failure;
             }
             return std::string();
         }
+        std::string failure;
+        const std::string value = pulledValue(plug, failure);
+        if (inArray && elements != nullptr) elements->emplace_back(plug.name().asChar(), value);
+        return failure;
+    }
+    // A leaf plug pulled: its value as text (no data and empty geometry alike "none"), and a failure where
+    // its geometry is not finite.
+    static std::string pulledValue(MPlug plug, std::string& failure) {
+        const MObject attribute = plug.attribute();
+        std::ostringstream text;
+        text.precision(17);
         if (attribute.hasFn(MFn::kTypedAttribute) || attribute.hasFn(MFn::kGenericAttribute)) {
             const MObject data = plug.asMObject();
-            if (!data.isNull() && data.hasFn(MFn::kMeshData) && !meshFinite(data))
-                return std::string("non-finite points in ") + plug.name().asChar();
-            if (!data.isNull() && data.hasFn(MFn::kNurbsCurveData) && !curveFinite(data))
-                return std::string("non-finite CVs in ") + plug.name().asChar();
+            MPointArray points;
+            if (!data.isNull() && data.hasFn(MFn::kMeshData)) {
+                if (!meshFinite(data)) failure = std::string("non-finite points in ") + plug.name().asChar();
+                MFnMesh(data).getPoints(points);
+                text << "mesh of " << MFnMesh(data).numPolygons() << " faces, ";
+            } else if (!data.isNull() && data.hasFn(MFn::kNurbsCurveData)) {
+                if (!curveFinite(data)) failure = std::string("non-finite CVs in ") + plug.name().asChar();
+                MFnNurbsCurve(data).getCVs(points);
+                text << "curve, ";
+            } else {
+                return data.isNull() ? "none" : std::string("data ") + data.apiTypeStr();
+            }
+            if (points.length() == 0) return "none";
+            MPoint sum;
+            for (unsigned i = 0; i < points.length(); ++i) sum += MVector(points[i]);
+            text << points.length() << " points summing to (" << sum.x << ", " << sum.y << ", " << sum.z
+                 << ")";
         } else if (attribute.hasFn(MFn::kNumericAttribute) || attribute.hasFn(MFn::kUnitAttribute)) {
-            plug.asDouble();
+            text << plug.asDouble();
+        }
+        return text.str();
+    }
+    // The setting's plugs set to what they hold, which dirties what they reach as the setting did.
+    static std::string setAgain(const Setting& setting) {
+        for (const Assignment& a : setting.assignments) {
+            const std::string name = a.node + "." + a.attribute.name;
+            MSelectionList list;
+            MPlug plug;
+            if (!list.add(MString(name.c_str())) || !list.getPlug(0, plug)) return "no plug " + name;
+            const bool integer = a.attribute.kind == Kind::Integer || a.attribute.kind == Kind::Enum;
+            const MStatus s = integer ? plug.setInt64(plug.asInt64()) : plug.setDouble(plug.asDouble());
+            if (!s) return name + " could not be set again to what it holds: " + s.errorString().asChar();
+        }
+        return std::string();
+    }
+    // Each element the whole pulls read, pulled alone on the scene made dirty again: a value that differs is
+    // an output whose whole pull leaves its elements other than their own pulls make them.
+    static std::string sameAlone(const ElementValues& whole) {
+        for (const auto& [name, value] : whole) {
+            MSelectionList list;
+            MPlug plug;
+            if (!list.add(MString(name.c_str())) || !list.getPlug(0, plug)) return "no plug " + name;
+            std::string failure;
+            const std::string alone = pulledValue(plug, failure);
+            if (!failure.empty()) return failure;
+            if (alone != value)
+                return name + " holds " + value + " after its array was pulled whole, " + alone +
+                       " when pulled alone";
         }
         return std::string();
     }
     static constexpr unsigned kElementsPast = 2;
+    // The elements of an array whose whole pull is compared with their own: the first ones, where a whole
+    // pull that writes nothing shows (a braid of a million fibers has thousands of fly-away guides).
+    static constexpr unsigned kComparedElements = 64;
     static bool curveFinite(const MObject& data) {
         MPointArray points;
         MFnNurbsCurve(data).getCVs(points);
@@ -949,7 +1021,7 @@ void runValues(int fd, const Subject& subject, const std::vector<Setting>& setti
             }
             // A refused value leaves the scene as it was made, which the other values pull already.
             if (o.result != "FAIL" && o.result != "refused") {
-                const std::string failure = session.pull(subject);
+                const std::string failure = session.pull(subject, settings[k]);
                 if (!failure.empty()) o = {"FAIL", failure};
             }
             if (o.result != "FAIL") {

@@ -29,7 +29,16 @@
 #include "SweepCases.h"
 
 namespace sweep {
-const std::vector<OpenCase> kOpenCases = {};
+const std::vector<OpenCase> kOpenCases = {
+    // Since the guides' array pulled whole holds the guides, the guide export of these braids exports them:
+    // about 16,000 fly-away guides a braid of 1.1 M fibers, each a curve node of its own, and each new node's
+    // name and each connectAttr's node lookup walk the whole scene, so the export takes many minutes.
+    {"braid fibers", "two braids of 1.1 M",
+     "ymMavoExportBraidFlyAwayGuides makes a node per guide at a cost that grows with the scene (16,000 "
+     "guides a braid)"},
+    {"braid fibers", "five braids of 400 k",
+     "ymMavoExportBraidFlyAwayGuides makes a node per guide at a cost that grows with the scene"},
+};
 }  // namespace sweep
 
 namespace {

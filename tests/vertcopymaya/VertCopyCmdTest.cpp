@@ -365,6 +365,35 @@ TEST_F(VertCopyCmd, UndrivenVerticesCountOnlyTheSourcesBelowNumSource) {
         << warnings()[0];
 }
 
+// The sources' map lengths pulled whole before any element (a getAttr of the array, a count of its
+// elements, a connection of the whole array), after two binds and after the source count is lowered: each
+// length read after it is the source's map length as its own pull gives it (0 past the count), not 0 or the
+// length before the edit.
+TEST_F(VertCopyCmd, TheMapLengthsPulledWholeAreEachSourcesAsItsElementsOwnPull) {
+    strip("S", 6, 0);
+    strip("T", 8, 0);
+    strip("D", 10, 0);
+    ASSERT_TRUE(mel("ymVertCopy -bind S D"));
+    ASSERT_TRUE(mel("ymVertCopy -bind T D"));
+    const auto mapLength = [&](unsigned i) {
+        const MObject d = plug("ymVertCopy1", "vertMap").elementByLogicalIndex(i).asMObject();
+        return d.isNull() ? 0 : int(MFnIntArrayData(d).array().length());
+    };
+    const int lengths[] = {mapLength(0), mapLength(1)};
+    ASSERT_GT(lengths[0], 0);
+    ASSERT_GT(lengths[1], 0);
+    ASSERT_NE(lengths[0], lengths[1]);
+    for (const int sources : {2, 1}) {
+        SCOPED_TRACE(sources);
+        ASSERT_TRUE(mel("setAttr ymVertCopy1.numSource " + std::to_string(sources)));
+        plug("ymVertCopy1", "vertMapLen").evaluateNumElements();
+        for (unsigned i = 0; i < 2; ++i)
+            EXPECT_EQ(plug("ymVertCopy1", "vertMapLen").elementByLogicalIndex(i).asInt(),
+                      int(i) < sources ? lengths[i] : 0)
+                << i;
+    }
+}
+
 TEST_F(VertCopyCmd, SelectAndNodeStateWorkOnTheChosenNodesAndUndo) {
     mayasim::clearMessages();
     EXPECT_FALSE(mel("ymVertCopy -select -all"));

@@ -203,6 +203,94 @@ MPoint TimesFrame(double x, double y, double z, const double (*m)[4]) {
 
 int ClampInt(int value, int lo, int hi) { return std::max(lo, std::min(value, hi)); }
 
+/// The braid outputs a plug may be: a braid's mesh, hull or hull segment count (an element of a flat
+/// array, one per braid), or one of a braid's strand curves, baked debris meshes or fly-away guides (an
+/// element of the child array of a compound array's element).
+enum class BraidOutput {
+    None,
+    StrandCurve,
+    BraidMesh,
+    BakedDebris,
+    FlyAwayGuide,
+    BoundingHull,
+    HullSegments
+};
+
+BraidOutput FlatOutput(const MObject& attribute) {
+    if (attribute == s_outBraidMeshes) return BraidOutput::BraidMesh;
+    if (attribute == s_outBoundingHulls) return BraidOutput::BoundingHull;
+    if (attribute == s_outBoundingHullsNumSegments) return BraidOutput::HullSegments;
+    return BraidOutput::None;
+}
+
+BraidOutput CompoundOutput(const MObject& attribute) {
+    if (attribute == s_outBraidCurvesParent) return BraidOutput::StrandCurve;
+    if (attribute == s_outBraidDebrisParent) return BraidOutput::BakedDebris;
+    if (attribute == s_outBraidFAGuidesParent) return BraidOutput::FlyAwayGuide;
+    return BraidOutput::None;
+}
+
+/// The array attribute at the top of an output's plugs.
+const MObject& OutputArray(BraidOutput kind) {
+    switch (kind) {
+        case BraidOutput::StrandCurve:
+            return s_outBraidCurvesParent;
+        case BraidOutput::BakedDebris:
+            return s_outBraidDebrisParent;
+        case BraidOutput::FlyAwayGuide:
+            return s_outBraidFAGuidesParent;
+        case BraidOutput::BoundingHull:
+            return s_outBoundingHulls;
+        case BraidOutput::HullSegments:
+            return s_outBoundingHullsNumSegments;
+        default:
+            return s_outBraidMeshes;
+    }
+}
+
+/// What a pulled plug stands for: one element of an output, or, pulled whole (an output array, as a
+/// getAttr of it, a count of its elements or a connection of the whole array pulls it; or one braid's
+/// compound element or its child array), every element beneath it. A whole pull that the node left to
+/// the host would be marked clean with nothing written, and each element read after it would hold no
+/// data or an earlier state's, where its own pull gives the braid's present output.
+struct OutputPull {
+    BraidOutput kind = BraidOutput::None;
+    bool whole = false;      // every element beneath the plug
+    bool allBraids = false;  // a whole output array: every braid's elements
+    unsigned braid = 0, element = 0;
+};
+
+OutputPull AnalysePull(const MPlug& plug) {
+    OutputPull pull;
+    if (plug.isElement()) {
+        const MPlug array = plug.array();
+        const MObject attribute = array.attribute();
+        if ((pull.kind = FlatOutput(attribute)) != BraidOutput::None) {
+            pull.braid = plug.logicalIndex();
+        } else if ((pull.kind = CompoundOutput(attribute)) != BraidOutput::None) {
+            pull.whole = true;
+            pull.braid = plug.logicalIndex();
+        } else if (array.isChild() && array.parent().isElement()) {
+            const MPlug parent = array.parent();
+            if ((pull.kind = CompoundOutput(parent.array().attribute())) != BraidOutput::None) {
+                pull.braid = parent.logicalIndex();
+                pull.element = plug.logicalIndex();
+            }
+        }
+        return pull;
+    }
+    const MObject attribute = plug.attribute();
+    if ((pull.kind = FlatOutput(attribute)) != BraidOutput::None ||
+        (pull.kind = CompoundOutput(attribute)) != BraidOutput::None) {
+        pull.whole = pull.allBraids = true;
+    } else if (plug.isChild() && plug.parent().isElement() &&
+               (pull.kind = CompoundOutput(plug.parent().array().attribute())) != BraidOutput::None) {
+        pull.whole = true;
+        pull.braid = plug.parent().logicalIndex();
+    }
+    return pull;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -327,7 +415,8 @@ public:
     void exportBoundingHull(MDataBlock& block, unsigned braid, const MObject& core);
     void exportBraidStrandCurve(MDataBlock& block, unsigned braid, unsigned strand);
     void exportBraidMesh(MDataBlock& block, unsigned braid);
-    void exportAllBraidMeshes(MDataBlock& block);
+    /// Every element beneath an output pulled whole, each as its own pull writes it (below).
+    void exportWhole(MDataBlock& block, const OutputPull& pull, const MObject& self);
     void exportBraidFlyAwayGuides(MDataBlock& block, unsigned braid, const MObject& core);
     void exportBraidBakedDebris(MDataBlock& block, unsigned braid, unsigned element, const MObject& self);
 };
@@ -1006,28 +1095,6 @@ void MayaBraidCoreNode::Internals::exportBraidStrandCurve(MDataBlock& block, uns
     element.setClean();
 }
 
-// The mesh array pulled whole (a getAttr of the array, a count of its elements) answers every braid's
-// mesh: left clean with no elements, each element read after it would hold no data, not its mesh.
-void MayaBraidCoreNode::Internals::exportAllBraidMeshes(MDataBlock& block) {
-    MStatus status;
-    MArrayDataHandle array = block.outputArrayValue(s_outBraidMeshes, &status);
-    if (!status) {
-        TRELIX_REPORT(status, "MDataBlock::outputArrayValue");
-        return;
-    }
-    MArrayDataBuilder builder = array.builder(&status);
-    if (!status) {
-        TRELIX_REPORT(status, "MArrayDataHandle::builder");
-        return;
-    }
-    for (unsigned b = 0; b < slotCount(); ++b) builder.addElement(b);
-    if (!(status = array.set(builder))) {
-        TRELIX_REPORT(status, "MArrayDataHandle::set");
-        return;
-    }
-    for (unsigned b = 0; b < slotCount(); ++b) exportBraidMesh(block, b);
-}
-
 void MayaBraidCoreNode::Internals::exportBraidMesh(MDataBlock& block, unsigned b) {
     const SingleBraidData* braid = braids->getBraid(b);
     if (!braid) return;
@@ -1288,6 +1355,97 @@ void MayaBraidCoreNode::Internals::exportBraidBakedDebris(MDataBlock& block, uns
     meshes.set(builder);
     meshes.setAllClean();
     parents.setClean();
+}
+
+namespace {
+
+/// Adds each of `indices` that the output array lacks (a whole pull comes before any element's), keeping
+/// the elements it holds; false when the array cannot be built.
+bool HoldElements(MArrayDataHandle& array, const std::vector<unsigned>& indices) {
+    const std::vector<unsigned> held = HeldElements(array);
+    if (std::all_of(indices.begin(), indices.end(),
+                    [&](unsigned i) { return std::find(held.begin(), held.end(), i) != held.end(); }))
+        return true;
+    MStatus status;
+    MArrayDataBuilder builder = array.builder(&status);
+    if (!status) {
+        TRELIX_REPORT(status, "MArrayDataHandle::builder");
+        return false;
+    }
+    for (unsigned i : indices)
+        if (std::find(held.begin(), held.end(), i) == held.end()) builder.addElement(i);
+    if (!(status = array.set(builder))) {
+        TRELIX_REPORT(status, "MArrayDataHandle::set");
+        return false;
+    }
+    return true;
+}
+
+/// The union of two index lists, ascending.
+std::vector<unsigned> Union(std::vector<unsigned> a, const std::vector<unsigned>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    std::sort(a.begin(), a.end());
+    a.erase(std::unique(a.begin(), a.end()), a.end());
+    return a;
+}
+
+}  // namespace
+
+// An output pulled whole is written element by element through the same writers as a pull of each
+// element: every braid's (every slot holding a braid, and every element the array still holds) for a
+// whole array, one braid's for its compound element or child array; a braid's strand curves are its
+// strands' and every element held past them (an empty curve, as such an element's own pull gives).
+void MayaBraidCoreNode::Internals::exportWhole(MDataBlock& block, const OutputPull& pull,
+                                               const MObject& self) {
+    MStatus status;
+    MArrayDataHandle array = block.outputArrayValue(OutputArray(pull.kind), &status);
+    if (!status) {
+        TRELIX_REPORT(status, "MDataBlock::outputArrayValue");
+        return;
+    }
+    std::vector<unsigned> slots;
+    if (pull.allBraids) {
+        for (unsigned b = 0; b < slotCount(); ++b)
+            if (braids->getBraid(b)) slots.push_back(b);
+        slots = Union(slots, HeldElements(array));
+    } else {
+        slots.push_back(pull.braid);
+    }
+    if (!HoldElements(array, slots)) return;
+    for (unsigned b : slots) {
+        switch (pull.kind) {
+            case BraidOutput::BraidMesh:
+                exportBraidMesh(block, b);
+                break;
+            case BraidOutput::BoundingHull:
+                exportBoundingHull(block, b, self);
+                break;
+            case BraidOutput::HullSegments:
+                exportBoundingHullNumSegments(block, b);
+                break;
+            case BraidOutput::FlyAwayGuide:
+                exportBraidFlyAwayGuides(block, b, self);
+                break;
+            case BraidOutput::BakedDebris:
+                exportBraidBakedDebris(block, b, 0, self);
+                break;
+            case BraidOutput::StrandCurve: {
+                MArrayDataHandle parents = block.outputArrayValue(s_outBraidCurvesParent, &status);
+                if (!status || !parents.jumpToElement(b)) break;
+                MArrayDataHandle curves(parents.outputValue().child(s_outBraidCurvesChild), &status);
+                if (!status) break;
+                const SingleBraidData* braid = braids->getBraid(b);
+                std::vector<unsigned> strands(braid ? braid->finalStrands.size() : 0);
+                for (unsigned s = 0; s < strands.size(); ++s) strands[s] = s;
+                strands = Union(strands, HeldElements(curves));
+                if (!HoldElements(curves, strands)) break;
+                for (unsigned s : strands) exportBraidStrandCurve(block, b, s);
+                break;
+            }
+            case BraidOutput::None:
+                break;
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1727,44 +1885,13 @@ MStatus MayaBraidCoreNode::preEvaluation(const MDGContext&, const MEvaluationNod
 MStatus MayaBraidCoreNode::compute(const MPlug& plug, MDataBlock& block) {
     if (GetTwistCurveAttributes().compute(plug, block)) return MS::kSuccess;
     Internals& in = *m_internals;
-    bool strandCurve = false, braidMesh = false, bakedDebris = false, flyAwayGuide = false, boundingHull = false,
-         hullSegments = false;
-    unsigned braid = 0, element = 0;
-    if (plug.isElement()) {
-        element = plug.logicalIndex();
-        const MPlug array = plug.array();
-        if (array.isChild()) {
-            const MPlug parent = array.parent();
-            if (parent.isElement()) {
-                braid = parent.logicalIndex();
-                const MObject compound = parent.array().attribute();
-                strandCurve = compound == s_outBraidCurvesParent;
-                bakedDebris = compound == s_outBraidDebrisParent;
-                flyAwayGuide = compound == s_outBraidFAGuidesParent;
-            }
-        }
-        const MObject attribute = array.attribute();
-        braidMesh = attribute == s_outBraidMeshes;
-        boundingHull = attribute == s_outBoundingHulls;
-        hullSegments = attribute == s_outBoundingHullsNumSegments;
-    }
-    const bool allBraidMeshes = plug == s_outBraidMeshes && !plug.isElement();
+    const OutputPull pull = AnalysePull(plug);
     const bool upToDate = plug == s_outUpToDate;
-    if (upToDate || strandCurve || braidMesh || allBraidMeshes || bakedDebris || flyAwayGuide || boundingHull) {
+    if (upToDate || (pull.kind != BraidOutput::None && pull.kind != BraidOutput::HullSegments)) {
         in.updateScalpGeometry(block);
         in.updateInputBraids(block);
         in.updateLockTopology(block, thisMObject());
-        if (allBraidMeshes) {
-            in.updateOutputStrands(thisMObject());
-            in.exportAllBraidMeshes(block);
-            block.setClean(plug);
-        } else if (braidMesh) {
-            in.updateOutputStrands(thisMObject());
-            in.exportBraidMesh(block, element);
-        } else if (strandCurve) {
-            in.updateOutputStrands(thisMObject());
-            in.exportBraidStrandCurve(block, braid, element);
-        } else if (bakedDebris) {
+        if (pull.kind == BraidOutput::BakedDebris) {
             in.updateInputDebris(block);
             in.updateInputDeformers(block);
             in.updateInputWindMotion(block, thisMObject());
@@ -1772,15 +1899,26 @@ MStatus MayaBraidCoreNode::compute(const MPlug& plug, MDataBlock& block) {
             in.updateDebrisInstances(thisMObject());
             in.updateDeformerBindings();
             in.updateWindMotionSetup();
-            in.exportBraidBakedDebris(block, braid, element, thisMObject());
-        } else if (flyAwayGuide) {
+        } else if (pull.kind == BraidOutput::FlyAwayGuide) {
             in.updateInputDeformers(block);
             in.updateOutputStrands(thisMObject());
             in.updateDeformerBindings();
-            in.exportBraidFlyAwayGuides(block, braid, thisMObject());
-        } else if (boundingHull) {
+        } else if (pull.kind != BraidOutput::None) {
             in.updateOutputStrands(thisMObject());
-            in.exportBoundingHull(block, element, thisMObject());
+        }
+        if (pull.whole) {
+            in.exportWhole(block, pull, thisMObject());
+            block.setClean(plug);
+        } else if (pull.kind == BraidOutput::BraidMesh) {
+            in.exportBraidMesh(block, pull.braid);
+        } else if (pull.kind == BraidOutput::StrandCurve) {
+            in.exportBraidStrandCurve(block, pull.braid, pull.element);
+        } else if (pull.kind == BraidOutput::BakedDebris) {
+            in.exportBraidBakedDebris(block, pull.braid, pull.element, thisMObject());
+        } else if (pull.kind == BraidOutput::FlyAwayGuide) {
+            in.exportBraidFlyAwayGuides(block, pull.braid, thisMObject());
+        } else if (pull.kind == BraidOutput::BoundingHull) {
+            in.exportBoundingHull(block, pull.braid, thisMObject());
         } else {
             in.updateDisplayColor(block);
             in.updateInputDebris(block);
@@ -1795,8 +1933,14 @@ MStatus MayaBraidCoreNode::compute(const MPlug& plug, MDataBlock& block) {
         }
         return MS::kSuccess;
     }
-    if (hullSegments) {
-        in.exportBoundingHullNumSegments(block, element);
+    if (pull.kind == BraidOutput::HullSegments) {
+        // The segment counts follow the inputs as the last evaluation read them; none is read here.
+        if (pull.whole) {
+            in.exportWhole(block, pull, thisMObject());
+            block.setClean(plug);
+        } else {
+            in.exportBoundingHullNumSegments(block, pull.braid);
+        }
         return MS::kSuccess;
     }
     if (plug == s_materialUpToDate) {

@@ -1,5 +1,6 @@
 #include "vertcopy/maya/YmVertCopyNode.h"
 
+#include <maya/MArrayDataBuilder.h>
 #include <maya/MArrayDataHandle.h>
 #include <maya/MDataBlock.h>
 #include <maya/MDataHandle.h>
@@ -313,17 +314,41 @@ MStatus ymVertCopyNode::connectionMade(const MPlug& plug, const MPlug& otherPlug
 MStatus ymVertCopyNode::compute(const MPlug& plug, MDataBlock& data) {
     if (plug == oDrivenGeo) return p_computeGeometry(data);
     if (plug.attribute() == vertMapLen && plug.isElement()) {
-        const unsigned i = plug.logicalIndex();
-        const int n = data.inputValue(numSource).asInt();
-        int len = 0;
-        MDataHandle h;
-        if (i < unsigned(n > 0 ? n : 0) && element(data, vertMap, i, h)) len = int(intsOf(h).length());
         MDataHandle out = data.outputValue(plug);
-        out.set(len);
+        out.set(p_vertMapLength(data, plug.logicalIndex()));
         out.setClean();
         return MStatus::kSuccess;
     }
+    if (plug == vertMapLen) {
+        // The lengths pulled whole (a getAttr of the array, a connection of the whole array) are each
+        // element's as its own pull gives it: left to the host, the array would be marked clean with
+        // nothing written, and each length read after it would be 0 or an earlier map's. Its elements are
+        // those the maps and the lengths hold, not one per source a typed count may ask for.
+        std::vector<unsigned> indices;
+        for (const MObject* attr : {&vertMap, &vertMapLen}) {
+            MArrayDataHandle held =
+                attr == &vertMap ? data.inputArrayValue(*attr) : data.outputArrayValue(*attr);
+            for (unsigned k = 0, count = held.elementCount(); k < count; ++k)
+                if (held.jumpToArrayElement(k)) indices.push_back(held.elementIndex());
+        }
+        std::sort(indices.begin(), indices.end());
+        indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+        MArrayDataHandle lengths = data.outputArrayValue(vertMapLen);
+        MArrayDataBuilder builder = lengths.builder();
+        for (unsigned i : indices) builder.addElement(i).set(p_vertMapLength(data, i));
+        lengths.set(builder);
+        lengths.setAllClean();
+        return MStatus::kSuccess;
+    }
     return MStatus::kUnknownParameter;
+}
+
+// The entries of source i's vertex map, 0 past the source count or without a map.
+int ymVertCopyNode::p_vertMapLength(MDataBlock& data, unsigned i) {
+    const int n = data.inputValue(numSource).asInt();
+    MDataHandle h;
+    if (i < unsigned(n > 0 ? n : 0) && element(data, vertMap, i, h)) return int(intsOf(h).length());
+    return 0;
 }
 
 MStatus ymVertCopyNode::p_computeGeometry(MDataBlock& data) {

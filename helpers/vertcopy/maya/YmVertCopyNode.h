@@ -46,6 +46,7 @@ public:
 
 private:
     MStatus p_computeGeometry(MDataBlock& data);
+    int p_vertMapLength(MDataBlock& data, unsigned i);
 };
 
 }  // namespace ymVertCopy

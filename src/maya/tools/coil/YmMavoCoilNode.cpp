@@ -338,7 +338,11 @@ void YmMavoCoilNode::Internals::updateOutputCurve(MDataBlock& block, const MPlug
 MStatus YmMavoCoilNode::compute(const MPlug& plug, MDataBlock& block) {
     const bool isUpdate = plug == ia_update;
     const bool isOutput = plug.isElement() && plug.array() == oa_outCurves;
-    if (!isUpdate && !isOutput) return MPxLocatorNode::compute(plug, block);
+    // The output array pulled whole (a getAttr of it, a count of its elements, a connection of the whole
+    // array) writes every element as its own pull does: left to the host, it would be marked clean with
+    // nothing written, and each element read after it would hold no curve or an earlier state's.
+    const bool isWholeOutput = !plug.isElement() && plug == oa_outCurves;
+    if (!isUpdate && !isOutput && !isWholeOutput) return MPxLocatorNode::compute(plug, block);
     // Nothing thrown below (a failed allocation, mostly) may reach the host's evaluation.
     try {
         m->maxNumIterations = block.inputValue(ia_maxNumIterations).asInt();
@@ -349,6 +353,10 @@ MStatus YmMavoCoilNode::compute(const MPlug& plug, MDataBlock& block) {
         m->updateSampledCoilCurves();
         if (isOutput) {
             m->updateOutputCurve(block, plug, plug.logicalIndex());
+        } else if (isWholeOutput) {
+            for (std::size_t i = 0; i < m->curves.size(); ++i)
+                if (m->curves[i])
+                    m->updateOutputCurve(block, plug.elementByLogicalIndex(unsigned(i)), unsigned(i));
         } else {
             block.outputValue(ia_update).set(false);
             m->evaluated = true;
