@@ -168,7 +168,9 @@ TEST_F(OutputArrayPull, EachOutputPulledWholeHoldsWhatEachElementsOwnPullGives) 
                 std::size_t withData = 0;
                 for (const auto& [name, text] : alone) withData += text != "null" && text != "0";
                 EXPECT_GT(withData, 0u) << "the output holds something to compare";
-                if (row.exportCommand) EXPECT_EQ(differences(exported(row.exportCommand), exportedAlone), "");
+                if (row.exportCommand) {
+                    EXPECT_EQ(differences(exported(row.exportCommand), exportedAlone), "");
+                }
             }
         }
     }

@@ -206,8 +206,9 @@ TEST_F(CoilNodeTest, TheOutputArrayPulledWholeHoldsEachCoilAsItsElementsOwnPull)
     };
     for (const double radius : {1.0, 0.5}) {
         SCOPED_TRACE(radius);
-        if (radius != 1.0)
+        if (radius != 1.0) {
             ASSERT_TRUE(MFnDependencyNode(curves[1]).findPlug("NaturalRadius", true).setValue(radius));
+        }
         plugOf(coilObj, "outCurves").evaluateNumElements();
         for (unsigned i = 0; i < 3; ++i) {
             MObject data;

@@ -8,6 +8,7 @@
 // memory or a point that is not finite, and writes its table into the build folder.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <omp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -96,6 +97,8 @@ void limitChild() {
 #endif
     // Each child draws and evaluates on the calling thread and a few more: many children run at once.
     setenv("OMP_NUM_THREADS", "2", 1);
+    // The OpenMP runtime read its environment when the parent loaded it: a child's team is set here.
+    omp_set_num_threads(2);
     setenv("LP_NUM_THREADS", "0", 1);
 }
 
