@@ -159,10 +159,10 @@ TEST_F(ClumpSetTest, CurvesAndPeltMeshesAreAddedToASet) {
     EXPECT_EQ(plugOf(n.tool, "inputClumpCurve").numConnectedElements(), 4u);
 }
 
-// A set id typed with -switchToClumpCurveSet, -addCurvesToClump or -addPeltToClump that names no set of the
-// node is refused by its flag, and nothing is made or moved: before, a switch said only " in valid curve set
-// id ! ", and curves given to a set that is not there were made from the pelt and left outside every set, or
-// not added, while the command said success.
+// A set id typed with -switchToClumpCurveSet, -addCurvesToClump, -addPeltToClump or -setEnabledClumps that
+// names no set of the node is refused by its flag, and nothing is made, moved or shown: before, a switch said
+// only " in valid curve set id ! ", curves given to a set that is not there were made from the pelt and left
+// outside every set, or not added, and the fur was masked to show no clump, while the command said success.
 TEST_F(ClumpSetTest, ASetIdThatNamesNoSetIsRefusedByItsFlagAndNothingIsMade) {
     const Network n = network();
     const std::string group = setGroup(n.set, 0);
@@ -176,13 +176,18 @@ TEST_F(ClumpSetTest, ASetIdThatNamesNoSetIsRefusedByItsFlagAndNothingIsMade) {
     ASSERT_TRUE(plugOf(n.set, "activeIds").getValue(active));
     const std::size_t curves = ls("nurbsCurve").size();
     const unsigned inputs = plugOf(n.tool, "inputClumpCurve").numConnectedElements();
+    // Set 0's clump shown on the fur: a refused id leaves it shown.
+    ASSERT_TRUE(clump(n.set, "-setEnabledClumps 0")) << errors();
+    const std::vector<int> shown = ints(maskStrands());
+    ASSERT_FALSE(shown.empty());
     struct Case {
         const char* flag;
         std::string selection;
     };
     const Case cases[] = {{"-switchToClumpCurveSet", n.set},
                           {"-addCurvesToClump", loose + " " + group},
-                          {"-addPeltToClump", pelt + " " + group}};
+                          {"-addPeltToClump", pelt + " " + group},
+                          {"-setEnabledClumps", n.set}};
     const auto parentOf = [&](const std::string& name) {
         MFnDagNode fn(node(name));
         return fn.parentCount() > 0 ? std::string(MFnDependencyNode(fn.parent(0)).name().asChar())
@@ -203,6 +208,10 @@ TEST_F(ClumpSetTest, ASetIdThatNamesNoSetIsRefusedByItsFlagAndNothingIsMade) {
             int now = -1;
             ASSERT_TRUE(plugOf(n.set, "activeIds").getValue(now));
             EXPECT_EQ(now, active) << typed;
+            bool useMask = false;
+            ASSERT_TRUE(plug("useMaskStrands").getValue(useMask));
+            EXPECT_TRUE(useMask) << typed;
+            EXPECT_EQ(ints(maskStrands()), shown) << typed;
         }
     // -1 refuses a pelt by its flag too; for curves it stays "nothing added", which succeeds.
     EXPECT_FALSE(clump(pelt + " " + group, "-addPeltToClump -1"));
