@@ -303,6 +303,8 @@ MStatus ExportStrandsCmdInternal::exportNode(const MDagPath& corePath, unsigned&
         std::vector<std::string> reasons =
             coreNode ? coreNode->leftOutOfExport(b, m_kind.sparse && !m_kind.guideGroups)
                      : std::vector<std::string>();
+        if (coreNode && m_kind.guideGroups && !coreNode->flyAwayGuidesLeftOut(b).empty())
+            reasons.push_back(coreNode->flyAwayGuidesLeftOut(b));
         if (reasons.empty() && !m_kind.sparse && made == 0)
             reasons.push_back("braid " + std::to_string(b) + ": its " + (curve ? "strand curves" : "mesh") +
                               " came out empty; the braid is left out");
@@ -334,6 +336,21 @@ MStatus ExportStrandsCmdInternal::exportAll() {
     // Every node is walked, so that each braid left out is said; then the command fails, since the
     // scene would not hold the export that was asked for.
     bool complete = true;
+    // The fly-away clumpings of every braid of every node take their work from one budget: the export is
+    // one operation, and each braid's passes take what the braids before it left of the bound.
+    std::uint64_t flyAwayWork = 0;
+    const auto share = [&](const MDagPath& core, std::uint64_t* spent) {
+        auto* node = dynamic_cast<MayaBraidCoreNode*>(MFnDependencyNode(core.node()).userNode());
+        if (node && m_kind.guideGroups) node->shareFlyAwayGuideWork(spent);
+    };
+    for (const MDagPath& core : coreNodes) share(core, &flyAwayWork);
+    struct Unshare {
+        decltype(share)& undo;
+        const std::vector<MDagPath>& cores;
+        ~Unshare() {
+            for (const MDagPath& core : cores) undo(core, nullptr);
+        }
+    } unshare{share, coreNodes};
     for (const MDagPath& core : coreNodes) {
         unsigned leftOut = 0;
         const MStatus status = exportNode(core, leftOut);

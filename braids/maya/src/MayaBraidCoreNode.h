@@ -161,6 +161,13 @@ public:
     /// outputs first, so the answer holds whether or not the node evaluated before.
     std::vector<std::string> leftOutOfExport(unsigned braid, bool bakedDebris) const;
 
+    /// Makes the fly-away clumpings of the braids this node evaluates next take their work from `spent`
+    /// (picoseconds of one core, summed on), one export's budget shared by its braids and nodes, until
+    /// called again with null; forgets which braids' guides were left out.
+    void shareFlyAwayGuideWork(std::uint64_t* spent);
+    /// Why the braid's fly-away guides were left out of the shared budget since then; empty when not.
+    std::string flyAwayGuidesLeftOut(unsigned braid) const;
+
     /// Writes the fibers of every braid to an Alembic archive; false, with the writer's reason in
     /// `error`, when it cannot be written. The reason of each braid written without its fibers
     /// (refused by a memory or work bound) is appended to `refusals`.
