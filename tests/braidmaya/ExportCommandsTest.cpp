@@ -1057,6 +1057,35 @@ TEST_F(ExportCommands, AGuideExportPastTheWorkBoundIsRefusedBeforeItMakesANode) 
     EXPECT_TRUE(mayasim::findNode("curve_0").isNull());
 }
 
+// The guide options a later export types make its guides again: before, the guides the first export
+// evaluated stayed, since the options dirtied nothing, and a new -ratio, -numIterations or -segmentLength
+// exported the old guides.
+TEST_F(ExportCommands, AGuideExportWithOtherOptionsExportsTheGuidesOfThoseOptions) {
+    makeCurve("c0", 10, 1.5, 0.6);
+    ASSERT_TRUE(mel("ymMavoConnectCurveToBraid braidShape c0"));
+    connectScalp(8, core);
+    MObject shape = mayasim::findNode("c0Shape");
+    ASSERT_TRUE(Plug(shape, "NumFibers").setValue(200));
+    ASSERT_TRUE(Plug(shape, "FlyAwayTipProbability").setValue(1.0));
+    ASSERT_TRUE(mel("setAttr c0Shape.RandomSeed 2"));
+    const auto exported = [&](const std::string& flags) {
+        EXPECT_TRUE(mel("ymMavoExportBraidFlyAwayGuides " + flags + " braidShape")) << flags;
+        MObject group = mayasim::findNode("braid_0");
+        std::vector<unsigned> cvs;
+        for (unsigned i = 0; !group.isNull() && i < MFnDagNode(group).childCount(); ++i)
+            cvs.push_back(MFnNurbsCurve(MFnDagNode(MFnDagNode(group).child(i)).child(0)).numCVs());
+        EXPECT_TRUE(mayasim::undo()) << flags;
+        return cvs;
+    };
+    const std::vector<unsigned> few = exported("-r 0.01 -sl 0.5");
+    const std::vector<unsigned> many = exported("-r 1 -sl 0.5");
+    const std::vector<unsigned> coarse = exported("-r 1 -sl 2");
+    ASSERT_FALSE(few.empty());
+    EXPECT_GT(many.size(), 2 * few.size());
+    EXPECT_NE(coarse, many);
+    EXPECT_EQ(exported("-r 0.01 -sl 0.5"), few);
+}
+
 }  // namespace
 
 // A densely sampled braid at the largest smoothness the attribute takes asks for hundreds of

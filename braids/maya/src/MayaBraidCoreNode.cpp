@@ -1617,6 +1617,9 @@ std::uint32_t MayaBraidCoreNode::getDirtyFlagsFromPlug(unsigned& braid, const MP
     if (attribute == s_inScalpMesh || attribute == s_inScalpMeshClipMask) return kDirtyScalpGeometry;
     if (attribute == s_inLockTopology) return kDirtyBraidInput;
     if (attribute == s_inColorFromNormals || attribute == s_inShowFlyAways) return kDirtyFibers;
+    if (attribute == s_inFAGuideToFiberRatio || attribute == s_inFAGuideNumIterations ||
+        attribute == s_inFAGuideSegmentLength)
+        return kDirtyFlyAwayGuides;
     if (attribute == s_inBHullsNumRadialDiv || attribute == s_inBHullsSegmentLength ||
         attribute == s_inBHullsMinNumSegments || attribute == s_inBHullsMaxNumSegments)
         return kDirtyBoundingHull;
@@ -1704,6 +1707,8 @@ MStatus MayaBraidCoreNode::setDependentsDirty(const MPlug& plug, MPlugArray& aff
         if (outputs & kDirtyBraidInput) {
             anyMeshes |= AppendElement(affected, meshes, i, constructing);
             anyCurves |= AppendCompoundElement(affected, curves, s_outBraidCurvesChild, i, constructing);
+            anyGuides |= AppendCompoundElement(affected, guides, s_outBraidFAGuidesChild, i, constructing);
+        } else if (outputs & kDirtyFlyAwayGuides) {
             anyGuides |= AppendCompoundElement(affected, guides, s_outBraidFAGuidesChild, i, constructing);
         }
         if (outputs & kDirtyBoundingHull) anyHulls |= AppendElement(affected, hulls, i, constructing);

@@ -61,6 +61,8 @@ public:
         kDirtyScalpGeometry = 0x20000,
         kDirtyScalpConnections = 0x40000,
         kDirtyReadRefData = 0x80000,
+        /// The fly-away guide options: only the guides are made again.
+        kDirtyFlyAwayGuides = 0x100000,
     };
     /// The braid index that stands for every braid.
     static constexpr unsigned kAllBraids = 0xFFFFFFFFu;
