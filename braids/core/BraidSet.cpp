@@ -540,7 +540,8 @@ bool BraidSet::computeBraidFibers(FiberBundle& bundle, FibersGenerator& generato
 
 void BraidSet::generateBraidFlyAwayGuides(std::vector<float>& guidePoints,
                                           std::vector<std::uint32_t>& guideCounts, std::uint64_t index,
-                                          float ratio, std::uint32_t iterations, std::string* why) const {
+                                          float ratio, std::uint32_t iterations, std::string* why,
+                                          FlyAwayClumpWork* work) const {
     guidePoints.clear();
     guideCounts.clear();
     const SingleBraidData* b = getBraid(index);
@@ -552,7 +553,8 @@ void BraidSet::generateBraidFlyAwayGuides(std::vector<float>& guidePoints,
     computeBraidFibers(bundle, generator, index, reference ? std::uint32_t(FibersInReferencePose) : 0u);
     std::vector<FlyAwayTopo> runs;
     ExtractFlyAways(runs, bundle);
-    ComputeFlyAwayClumps(runs, bundle, ratio, iterations, why);
+    ComputeFlyAwayClumps(runs, bundle, ratio, iterations, why, kMaxOperationWork, work);
+    if (work && work->leftOut) return;
     if (reference) {
         generator.setFlyAwayMaskEnabled(false);
         computeBraidFibers(bundle, generator, index, 0);

@@ -185,10 +185,12 @@ public:
     /// guide): the runs listed and clumped (`ratio` clumps per run, `iterations` k-means passes)
     /// on the reference pose when the topology is locked and the reference curve usable, then the
     /// guides taken from the current pose; otherwise all on the current pose. `why`, when given, says
-    /// when the work bound stopped the clumping before it settled (ComputeFlyAwayClumps).
+    /// when the work bound stopped the clumping before it settled (ComputeFlyAwayClumps). With `work`,
+    /// the clumping shares the bound with the braids' clumpings before it in one operation, and gives no
+    /// guide when they left it not one pass (`work->leftOut`, and `why` says so).
     void generateBraidFlyAwayGuides(std::vector<float>& guidePoints, std::vector<std::uint32_t>& guideCounts,
                                     std::uint64_t index, float ratio, std::uint32_t iterations,
-                                    std::string* why = nullptr) const;
+                                    std::string* why = nullptr, FlyAwayClumpWork* work = nullptr) const;
 
     /// Binds guides (3 floats a point, `guideCounts` points each) to the fly-aways of slot `index`
     /// on the reference pose: clears the braid's bindings, then with the topology locked and a

@@ -218,7 +218,7 @@ std::uint64_t PassWork(std::size_t n, std::size_t k) {
 
 std::uint32_t ComputeFlyAwayClumpIds(std::uint32_t* ids, std::uint64_t& state, const FlyAwayTopo* runs,
                                      std::size_t n, const FiberBundle& b, float ratio,
-                                     std::uint32_t iterations, bool& converged) {
+                                     std::uint32_t iterations, bool& converged, std::uint32_t& passes) {
     double basis[3][6];
     ComputeFlyAwayBasis(basis, runs, n, b);
     std::vector<double> features(3 * n);
@@ -246,7 +246,9 @@ std::uint32_t ComputeFlyAwayClumpIds(std::uint32_t* ids, std::uint64_t& state, c
     std::vector<std::size_t> order;  // alive centroids, front-compacted
     BVH bvh;
     converged = false;
+    passes = 0;
     for (std::uint32_t it = 0; it < iterations; ++it) {
+        ++passes;
         order.clear();
         for (std::size_t c = 0; c < k; ++c)
             if (alive[c]) order.push_back(c);
@@ -334,10 +336,15 @@ void GenerateGuideCurves(std::vector<float>& cvs, std::vector<std::uint32_t>& co
 }
 
 std::uint32_t ComputeFlyAwayClumps(std::vector<FlyAwayTopo>& runs, const FiberBundle& bundle, float ratio,
-                                   std::uint32_t iterations, std::string* why, std::uint64_t maxWork) {
+                                   std::uint32_t iterations, std::string* why, std::uint64_t maxWork,
+                                   FlyAwayClumpWork* work) {
     // Every loop ends: no pass is taken as one, and more clumps than runs as one per run.
     iterations = std::max<std::uint32_t>(iterations, 1);
     if (!(ratio <= 1.0f)) ratio = 1.0f;
+    if (work) {
+        work->taken = 0;
+        work->leftOut = false;
+    }
     if (runs.empty() || !bundle.positions) return 0;
     // The passes the operation's work bound holds: each pass costs every strand's runs, so the strands
     // that have not settled yet all stop after the same pass.
@@ -354,8 +361,22 @@ std::uint32_t ComputeFlyAwayClumps(std::vector<FlyAwayTopo>& runs, const FiberBu
         passWork = passWork > UINT64_MAX - w ? UINT64_MAX : passWork + w;
         first = last;
     }
-    const std::uint64_t affordable =
-        std::max<std::uint64_t>(1, maxWork / std::max<std::uint64_t>(passWork, 1));
+    // What the clumpings before this one in the operation left of its bound; one alone always takes a pass.
+    const std::uint64_t before = work ? std::min(work->before, maxWork) : 0;
+    const std::uint64_t left = maxWork - before;
+    if (before != 0 && left < passWork) {
+        for (FlyAwayTopo& r : runs) r.clumpId = -1;
+        work->leftOut = true;
+        // Picoseconds of one core, given in nanoseconds.
+        if (why)
+            *why = "one k-means pass over " + std::to_string(runs.size()) + " fly-away runs would take " +
+                   std::to_string(passWork / 1000u) + " ns of one core, more than the " +
+                   std::to_string(left / 1000u) + " ns left of the " + std::to_string(maxWork / 1000u) +
+                   " ns one operation may take (" + std::to_string(before / 1000u) +
+                   " ns of it taken by the fly-away passes before it); its fly-away guides are left out";
+        return 0;
+    }
+    const std::uint64_t affordable = std::max<std::uint64_t>(1, left / std::max<std::uint64_t>(passWork, 1));
     const std::uint32_t asked = iterations;
     iterations = static_cast<std::uint32_t>(std::min<std::uint64_t>(iterations, affordable));
     bool unsettled = false;
@@ -366,8 +387,14 @@ std::uint32_t ComputeFlyAwayClumps(std::vector<FlyAwayTopo>& runs, const FiberBu
         const std::size_t last = strandEnd(first);
         ids.resize(last - first);
         bool converged = false;
+        std::uint32_t passes = 0;
         const std::uint32_t k = ComputeFlyAwayClumpIds(ids.data(), state, runs.data() + first, last - first,
-                                                       bundle, ratio, iterations, converged);
+                                                       bundle, ratio, iterations, converged, passes);
+        if (work) {
+            const std::uint64_t w = PassWork(last - first, ClumpCount(last - first, ratio));
+            const std::uint64_t spent = w > UINT64_MAX / passes ? UINT64_MAX : w * passes;
+            work->taken = work->taken > UINT64_MAX - spent ? UINT64_MAX : work->taken + spent;
+        }
         if (!converged && iterations < asked) unsettled = true;
         for (std::size_t i = first; i < last; ++i)
             runs[i].clumpId = ids[i - first] == 0xffffffffu ? -1 : static_cast<std::int32_t>(ids[i - first] + total);
@@ -379,8 +406,11 @@ std::uint32_t ComputeFlyAwayClumps(std::vector<FlyAwayTopo>& runs, const FiberBu
         *why = std::to_string(asked) + " k-means passes over " + std::to_string(runs.size()) +
                " fly-away runs would take " + std::to_string(passWork / 1000u) +
                " ns of one core each, past the " + std::to_string(maxWork / 1000u) +
-               " ns one operation may take; the clumps stopped after " + std::to_string(iterations) +
-               " passes, before they settled";
+               " ns one operation may take" +
+               (before != 0 ? " (" + std::to_string(before / 1000u) +
+                                  " ns of it taken by the fly-away passes before it)"
+                            : std::string()) +
+               "; the clumps stopped after " + std::to_string(iterations) + " passes, before they settled";
     }
     return total;
 }

@@ -30,15 +30,27 @@ struct FlyAwayTopo {
 /// A bundle without a mask has none.
 void ExtractFlyAways(std::vector<FlyAwayTopo>& out, const FiberBundle& bundle);
 
+/// The work one operation's clumpings share: what the clumpings before this one took (`before`, in), what
+/// this one took (`taken`, out) and whether it was left out (out), in picoseconds of one core.
+struct FlyAwayClumpWork {
+    std::uint64_t before = 0;
+    std::uint64_t taken = 0;
+    bool leftOut = false;
+};
+
 /// Clumps the runs of each strand (ratio clumps per run, k-means over `iterations` passes, a strand's
 /// passes ending early once its assignment no longer changes) and returns the number of clumps; ids
 /// are global, contiguous per strand. A ratio above 1 counts as 1 and 0 iterations as 1. The passes
 /// are also bounded by the operation work bound (kMaxOperationWork): when that bound stopped a
 /// strand before it settled, `why` (when given) says so, naming the passes, the runs and the work.
-/// `maxWork` is that bound in picoseconds of one core.
+/// `maxWork` is that bound in picoseconds of one core. With `work`, the clumping takes only what the
+/// clumpings before it (`work->before`) left of the bound; when that holds not one pass and they took
+/// some, the runs are left unclumped (every id -1), 0 is returned, `work->leftOut` is set and `why` says
+/// so with the work taken before. `work->taken` is the work of the passes run.
 std::uint32_t ComputeFlyAwayClumps(std::vector<FlyAwayTopo>& runs, const FiberBundle& bundle, float ratio,
                                    std::uint32_t iterations, std::string* why = nullptr,
-                                   std::uint64_t maxWork = kMaxOperationWork);
+                                   std::uint64_t maxWork = kMaxOperationWork,
+                                   FlyAwayClumpWork* work = nullptr);
 
 /// One guide curve per clump (the largest clump id + 1 of them): the positions of the clump's
 /// longest run (the first in list order on ties), 3 floats a point, and each guide's point count.

@@ -269,4 +269,62 @@ TEST(FlyAways, ClumpingEndsOnceSettledOrAtTheWorkBound) {
     EXPECT_TRUE(Same(bounded, two));
 }
 
+// The clumpings of one operation (the braids of one guide export) share its bound: each takes what the
+// ones before it left, as passes; one left not a pass by those before it is left out, its runs unclumped
+// and the reason naming the work they took. Alone, a clumping always takes at least a pass.
+TEST(FlyAways, ClumpingsOfOneOperationShareItsWorkBound) {
+    FiberBundle b;
+    std::vector<FlyAwayTopo> runs;
+    ScatteredRuns(b, runs, 20000);
+    FlyAwayClumpWork one;
+    std::vector<FlyAwayTopo> scratch = runs;
+    ComputeFlyAwayClumps(scratch, b, 0.05f, 1, nullptr, kMaxOperationWork, &one);
+    const std::uint64_t perPass = one.taken;
+    ASSERT_GT(perPass, 0u);
+    ASSERT_FALSE(one.leftOut);
+    const std::uint64_t bound = 3 * perPass + perPass / 2;
+    std::vector<FlyAwayTopo> two = runs;
+    ComputeFlyAwayClumps(two, b, 0.05f, 2);
+    struct Case {
+        std::uint64_t before;
+        std::uint64_t taken;  // passes of perPass
+        bool leftOut;
+        std::string says;
+    };
+    const Case cases[] = {
+        {0, 3, false, "the clumps stopped after 3 passes, before they settled"},
+        {perPass + perPass / 2, 2, false,
+         "(" + std::to_string((perPass + perPass / 2) / 1000u) +
+             " ns of it taken by the fly-away passes "
+             "before it); the clumps stopped after 2 passes"},
+        {3 * perPass, 0, true, ""},
+        {UINT64_MAX, 0, true, ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<FlyAwayTopo> clumped = runs;
+        FlyAwayClumpWork work;
+        work.before = c.before;
+        std::string why;
+        const std::uint32_t k = ComputeFlyAwayClumps(clumped, b, 0.05f, 0xffffffffu, &why, bound, &work);
+        EXPECT_EQ(work.leftOut, c.leftOut) << c.before << ": " << why;
+        EXPECT_EQ(work.taken, c.taken * perPass) << c.before;
+        if (!c.says.empty()) {
+            EXPECT_NE(why.find(c.says), std::string::npos) << c.before << ": " << why;
+        }
+        if (c.taken == 2) {
+            EXPECT_TRUE(Same(clumped, two)) << c.before;
+        }
+        if (!c.leftOut) continue;
+        EXPECT_EQ(k, 0u);
+        for (const FlyAwayTopo& r : clumped) EXPECT_EQ(r.clumpId, -1);
+        const std::uint64_t before = std::min(c.before, bound);
+        EXPECT_EQ(why,
+                  "one k-means pass over 20000 fly-away runs would take " + std::to_string(perPass / 1000u) +
+                      " ns of one core, more than the " + std::to_string((bound - before) / 1000u) +
+                      " ns left of the " + std::to_string(bound / 1000u) + " ns one operation may take (" +
+                      std::to_string(before / 1000u) +
+                      " ns of it taken by the fly-away passes before it); its fly-away guides are left out");
+    }
+}
+
 }  // namespace

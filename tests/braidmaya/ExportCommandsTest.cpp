@@ -1026,6 +1026,66 @@ std::vector<MPoint> MeshPoints(const char* transform) {
     return std::vector<MPoint>(&points[0], &points[0] + points.length());
 }
 
+// A guide export that would make more curve nodes than one operation may take is weighed before it makes
+// any: at ratio 1 a dense braid gives one guide per fly-away run (thousands here), which the host took
+// half a minute of processor time to make. The refusal names the braid, its guides and their CVs, and
+// nothing is made.
+TEST_F(ExportCommands, AGuideExportPastTheWorkBoundIsRefusedBeforeItMakesANode) {
+    makeCurve("c0", 10, 1.5, 0.6);
+    ASSERT_TRUE(mel("ymMavoConnectCurveToBraid braidShape c0"));
+    connectScalp(8, core);
+    MObject shape = mayasim::findNode("c0Shape");
+    ASSERT_TRUE(Plug(shape, "NumFibers").setValue(3000));
+    ASSERT_TRUE(Plug(shape, "FlyAwayTipProbability").setValue(1.0));
+    ASSERT_TRUE(Plug(shape, "FlyAwayLoopProbability").setValue(1.0));
+    mayasim::clearMessages();
+    EXPECT_FALSE(mel("ymMavoExportBraidFlyAwayGuides -r 1 -ni 1 braidShape"));
+    MIntArray held;
+    Plug(core, "outBraidFlyAwayGuides")
+        .elementByLogicalIndex(0)
+        .child(0)
+        .getExistingArrayAttributeIndices(held);
+    ASSERT_GT(held.length(), 2000u) << "the braid's guides, evaluated to be weighed";
+    const std::vector<std::string> said = errors();
+    ASSERT_EQ(said.size(), 1u);
+    const std::string prefix = "ymMavoExportBraidFlyAwayGuides -ratio 1.000000: braidShape: braid 0: its " +
+                               std::to_string(held.length()) + " guide curves (";
+    EXPECT_EQ(said[0].substr(0, prefix.size()), prefix) << said[0];
+    EXPECT_NE(said[0].find(" ns one operation may take; nothing is exported."), std::string::npos) << said[0];
+    EXPECT_TRUE(mayasim::findNode("braidShape_guides").isNull());
+    EXPECT_TRUE(mayasim::findNode("braid_0").isNull());
+    EXPECT_TRUE(mayasim::findNode("curve_0").isNull());
+}
+
+// The guide options a later export types make its guides again: before, the guides the first export
+// evaluated stayed, since the options dirtied nothing, and a new -ratio, -numIterations or -segmentLength
+// exported the old guides.
+TEST_F(ExportCommands, AGuideExportWithOtherOptionsExportsTheGuidesOfThoseOptions) {
+    makeCurve("c0", 10, 1.5, 0.6);
+    ASSERT_TRUE(mel("ymMavoConnectCurveToBraid braidShape c0"));
+    connectScalp(8, core);
+    MObject shape = mayasim::findNode("c0Shape");
+    ASSERT_TRUE(Plug(shape, "NumFibers").setValue(200));
+    ASSERT_TRUE(Plug(shape, "FlyAwayTipProbability").setValue(1.0));
+    ASSERT_TRUE(mel("setAttr c0Shape.RandomSeed 2"));
+    const auto exported = [&](const std::string& flags) {
+        EXPECT_TRUE(mel("ymMavoExportBraidFlyAwayGuides " + flags + " braidShape")) << flags;
+        MObject group = mayasim::findNode("braid_0");
+        std::vector<unsigned> cvs;
+        for (unsigned i = 0; !group.isNull() && i < MFnDagNode(group).childCount(); ++i)
+            cvs.push_back(MFnNurbsCurve(MFnDagNode(MFnDagNode(group).child(i)).child(0)).numCVs());
+        EXPECT_TRUE(mayasim::undo()) << flags;
+        return cvs;
+    };
+    const std::vector<unsigned> few = exported("-r 0.01 -sl 0.5");
+    const std::vector<unsigned> many = exported("-r 1 -sl 0.5");
+    const std::vector<unsigned> coarse = exported("-r 1 -sl 2");
+    ASSERT_FALSE(few.empty());
+    EXPECT_GT(many.size(), 2 * few.size());
+    EXPECT_NE(coarse, many);
+    EXPECT_EQ(exported("-r 0.01 -sl 0.5"), few);
+}
+
 }  // namespace
 
 // A densely sampled braid at the largest smoothness the attribute takes asks for hundreds of

@@ -12,6 +12,7 @@
 #include <maya/MPlug.h>
 #include <maya/MSelectionList.h>
 
+#include <cstdint>
 #include <limits>
 #include <string>
 
@@ -20,8 +21,26 @@
 #include "MayaBraidCoreNode.h"
 #include "MayaBraidUtils.h"
 #include "YmMavoHelpers.h"
+#include "core/BoundScale.h"
 
 namespace {
+
+// The work of making the nodes of exported guide curves (per guide a transform and its curve shape, per
+// braid and per core node a group) through the host's DAG modifier, in picoseconds of one core. Measured
+// on the host layer: 522 nodes (261 guides, 1,411 CVs) took 0.054 s, about 0.1 ms a node, and 8,261
+// nodes (4,130 guides, 21,750 CVs) took 31.6 s, about 3.8 ms a node: each node costs more the more
+// nodes the export made before it (the names and the modifier's list grow with them). Hence a base per
+// node and a part per node made before it, 0.1 ms and 1 us: 8,261 nodes weigh 35 s. Each CV is weighed
+// at 1 us on top, more than its copy into the shape takes.
+constexpr double kGuideNodePicoseconds = 1e8;
+constexpr double kGuideNodePerEarlierNodePicoseconds = 1e6;
+constexpr double kGuideCvPicoseconds = 1e6;
+
+// The work of the first `nodes` guide nodes of an export and of `cvs` CVs, in picoseconds.
+double GuideWork(double nodes, double cvs) {
+    return kGuideNodePicoseconds * nodes + kGuideNodePerEarlierNodePicoseconds * nodes * (nodes - 1) / 2 +
+           kGuideCvPicoseconds * cvs;
+}
 
 MString Number(unsigned value) {
     return MString(std::to_string(value).c_str());
@@ -216,9 +235,6 @@ MStatus ExportStrandsCmdInternal::exportNode(const MDagPath& corePath, unsigned&
 
     MObject guideGroup;
     if (m_kind.guideGroups) {
-        fnCore.findPlug("FlyAwayGuideToFiberRatio", true).setValue(guideRatio);
-        fnCore.findPlug("FlyAwayGuideNumIterations", true).setValue(guideNumIterations);
-        fnCore.findPlug("FlyAwayGuideSegmentLength", true).setValue(guideSegmentLength);
         if (!(status = CreateNamed(guideGroup, modifier, "transform", targetParent, coreName + "_guides")))
             return status;
         if (!(status = Run(modifier))) return status;
@@ -303,6 +319,8 @@ MStatus ExportStrandsCmdInternal::exportNode(const MDagPath& corePath, unsigned&
         std::vector<std::string> reasons =
             coreNode ? coreNode->leftOutOfExport(b, m_kind.sparse && !m_kind.guideGroups)
                      : std::vector<std::string>();
+        if (coreNode && m_kind.guideGroups && !coreNode->flyAwayGuidesLeftOut(b).empty())
+            reasons.push_back(coreNode->flyAwayGuidesLeftOut(b));
         if (reasons.empty() && !m_kind.sparse && made == 0)
             reasons.push_back("braid " + std::to_string(b) + ": its " + (curve ? "strand curves" : "mesh") +
                               " came out empty; the braid is left out");
@@ -330,10 +348,75 @@ MStatus ExportStrandsCmdInternal::heldElements(MIntArray& held, const MFnDepende
     return MS::kSuccess;
 }
 
+MStatus ExportStrandsCmdInternal::weighGuides() {
+    MStatus status;
+    double nodes = 0, cvs = 0;
+    const double bound = double(orvo::trelix::kMaxOperationWork);
+    for (const MDagPath& corePath : coreNodes) {
+        MFnDependencyNode fnCore(corePath.node());
+        fnCore.findPlug("FlyAwayGuideToFiberRatio", true).setValue(guideRatio);
+        fnCore.findPlug("FlyAwayGuideNumIterations", true).setValue(guideNumIterations);
+        fnCore.findPlug("FlyAwayGuideSegmentLength", true).setValue(guideSegmentLength);
+        MPlug inputs(corePath.node(), MayaBraidCoreNode::GetAllBraidAttributes().getInputCurvesAttr());
+        MIntArray braids;
+        inputs.getExistingArrayAttributeIndices(braids);
+        nodes += 1;  // the node's group
+        for (unsigned k = 0; k < braids.length(); ++k) {
+            const unsigned b = unsigned(braids[k]);
+            MIntArray held;
+            if (!(status = heldElements(held, fnCore, b))) return status;
+            MObject child = fnCore.attribute(m_kind.outputElements);
+            MPlug elements = fnCore.findPlug(m_kind.outputArray, true).elementByLogicalIndex(b).child(child);
+            double braidCvs = 0;
+            for (unsigned i = 0; i < held.length(); ++i) {
+                MFnNurbsCurve fn(elements.elementByLogicalIndex(unsigned(held[i])).asMObject(), &status);
+                if (status) braidCvs += fn.numCVs();
+            }
+            // The braid's group, and per guide a transform and its curve shape.
+            const double braidNodes = 1 + 2 * double(held.length());
+            const double before = GuideWork(nodes, cvs);
+            const double after = GuideWork(nodes + braidNodes, cvs + braidCvs);
+            nodes += braidNodes;
+            cvs += braidCvs;
+            if (after <= bound) continue;
+            // Picoseconds of one core, given in nanoseconds.
+            const auto ns = [](double ps) { return std::to_string(std::uint64_t(ps / 1000)); };
+            MGlobal::displayError(MString(m_kind.commandName) + " -ratio " +
+                                  std::to_string(guideRatio).c_str() + ": " + fnCore.name() + ": braid " +
+                                  Number(b) + ": its " + Number(held.length()) + " guide curves (" +
+                                  Number(unsigned(braidCvs)) + " CVs) would take " +
+                                  ns(after - before).c_str() + " ns of one core to make, with the " +
+                                  ns(before).c_str() + " ns of the guides before them past the " +
+                                  ns(bound).c_str() + " ns one operation may take; nothing is exported.");
+            return MS::kFailure;
+        }
+    }
+    return MS::kSuccess;
+}
+
 MStatus ExportStrandsCmdInternal::exportAll() {
     // Every node is walked, so that each braid left out is said; then the command fails, since the
     // scene would not hold the export that was asked for.
     bool complete = true;
+    // The fly-away clumpings of every braid of every node take their work from one budget: the export is
+    // one operation, and each braid's passes take what the braids before it left of the bound.
+    std::uint64_t flyAwayWork = 0;
+    const auto share = [&](const MDagPath& core, std::uint64_t* spent) {
+        auto* node = dynamic_cast<MayaBraidCoreNode*>(MFnDependencyNode(core.node()).userNode());
+        if (node && m_kind.guideGroups) node->shareFlyAwayGuideWork(spent);
+    };
+    for (const MDagPath& core : coreNodes) share(core, &flyAwayWork);
+    struct Unshare {
+        decltype(share)& undo;
+        const std::vector<MDagPath>& cores;
+        ~Unshare() {
+            for (const MDagPath& core : cores) undo(core, nullptr);
+        }
+    } unshare{share, coreNodes};
+    if (m_kind.guideGroups) {
+        const MStatus status = weighGuides();
+        if (!status) return status;
+    }
     for (const MDagPath& core : coreNodes) {
         unsigned leftOut = 0;
         const MStatus status = exportNode(core, leftOut);

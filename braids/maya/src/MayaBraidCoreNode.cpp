@@ -367,6 +367,11 @@ public:
     /// Per input element, why its last read failed (naming the braid), empty when it read or is gone:
     /// the braid's slot is cleared, and the exports say why the braid is not among theirs.
     std::vector<std::string> unreadInputs;
+    /// The work the fly-away clumpings of one export share, in picoseconds of one core (null outside an
+    /// export: each evaluation then takes the bound alone), and per braid why its last clumping was left
+    /// out of it, read by the export after it pulled the braid's guides.
+    std::uint64_t* flyAwayWork = nullptr;
+    std::vector<std::string> flyAwayLeftOut;
 
     void note(const char* step) {
         if (trace) trace->push_back(step);
@@ -1169,9 +1174,15 @@ void MayaBraidCoreNode::Internals::exportBraidFlyAwayGuides(MDataBlock& block, u
     std::vector<float> points;
     std::vector<std::uint32_t> counts;
     std::string unsettled;
+    orvo::trelix::FlyAwayClumpWork work;
+    work.before = flyAwayWork ? *flyAwayWork : 0;
     braids->generateBraidFlyAwayGuides(points, counts, b, ratio, static_cast<std::uint32_t>(iterations),
-                                       &unsettled);
-    if (!unsettled.empty())
+                                       &unsettled, &work);
+    if (flyAwayWork)
+        *flyAwayWork = *flyAwayWork > UINT64_MAX - work.taken ? UINT64_MAX : *flyAwayWork + work.taken;
+    if (flyAwayLeftOut.size() <= b) flyAwayLeftOut.resize(std::size_t(b) + 1);
+    flyAwayLeftOut[b] = work.leftOut ? "braid " + std::to_string(b) + ": " + unsettled : std::string();
+    if (!unsettled.empty() && !work.leftOut)
         MGlobal::displayWarning((BraidWarningPrefix(core, b) + "FlyAwayGuideNumIterations " +
                                  std::to_string(iterations) + ": " + unsettled)
                                     .c_str());
@@ -1764,6 +1775,9 @@ std::uint32_t MayaBraidCoreNode::getDirtyFlagsFromPlug(unsigned& braid, const MP
     if (attribute == s_inScalpMesh || attribute == s_inScalpMeshClipMask) return kDirtyScalpGeometry;
     if (attribute == s_inLockTopology) return kDirtyBraidInput;
     if (attribute == s_inColorFromNormals || attribute == s_inShowFlyAways) return kDirtyFibers;
+    if (attribute == s_inFAGuideToFiberRatio || attribute == s_inFAGuideNumIterations ||
+        attribute == s_inFAGuideSegmentLength)
+        return kDirtyFlyAwayGuides;
     if (attribute == s_inBHullsNumRadialDiv || attribute == s_inBHullsSegmentLength ||
         attribute == s_inBHullsMinNumSegments || attribute == s_inBHullsMaxNumSegments)
         return kDirtyBoundingHull;
@@ -1851,6 +1865,8 @@ MStatus MayaBraidCoreNode::setDependentsDirty(const MPlug& plug, MPlugArray& aff
         if (outputs & kDirtyBraidInput) {
             anyMeshes |= AppendElement(affected, meshes, i, constructing);
             anyCurves |= AppendCompoundElement(affected, curves, s_outBraidCurvesChild, i, constructing);
+            anyGuides |= AppendCompoundElement(affected, guides, s_outBraidFAGuidesChild, i, constructing);
+        } else if (outputs & kDirtyFlyAwayGuides) {
             anyGuides |= AppendCompoundElement(affected, guides, s_outBraidFAGuidesChild, i, constructing);
         }
         if (outputs & kDirtyBoundingHull) anyHulls |= AppendElement(affected, hulls, i, constructing);
@@ -2084,6 +2100,16 @@ MStatus MayaBraidCoreNode::ResetAllTwistCurveConnections() {
     // Undoing makes every broken connection again, so the twist normals are pulled through fresh ones.
     if (broken != 0) modifier.undoIt();
     return MS::kSuccess;
+}
+
+void MayaBraidCoreNode::shareFlyAwayGuideWork(std::uint64_t* spent) {
+    m_internals->flyAwayWork = spent;
+    m_internals->flyAwayLeftOut.clear();
+}
+
+std::string MayaBraidCoreNode::flyAwayGuidesLeftOut(unsigned braid) const {
+    const Internals& in = *m_internals;
+    return braid < in.flyAwayLeftOut.size() ? in.flyAwayLeftOut[braid] : std::string();
 }
 
 std::vector<std::string> MayaBraidCoreNode::leftOutOfExport(unsigned braid, bool bakedDebris) const {

@@ -61,6 +61,8 @@ public:
         kDirtyScalpGeometry = 0x20000,
         kDirtyScalpConnections = 0x40000,
         kDirtyReadRefData = 0x80000,
+        /// The fly-away guide options: only the guides are made again.
+        kDirtyFlyAwayGuides = 0x100000,
     };
     /// The braid index that stands for every braid.
     static constexpr unsigned kAllBraids = 0xFFFFFFFFu;
@@ -160,6 +162,13 @@ public:
     /// Empty when nothing of it was left out or there is no such braid; the exports pull the
     /// outputs first, so the answer holds whether or not the node evaluated before.
     std::vector<std::string> leftOutOfExport(unsigned braid, bool bakedDebris) const;
+
+    /// Makes the fly-away clumpings of the braids this node evaluates next take their work from `spent`
+    /// (picoseconds of one core, summed on), one export's budget shared by its braids and nodes, until
+    /// called again with null; forgets which braids' guides were left out.
+    void shareFlyAwayGuideWork(std::uint64_t* spent);
+    /// Why the braid's fly-away guides were left out of the shared budget since then; empty when not.
+    std::string flyAwayGuidesLeftOut(unsigned braid) const;
 
     /// Writes the fibers of every braid to an Alembic archive; false, with the writer's reason in
     /// `error`, when it cannot be written. The reason of each braid written without its fibers

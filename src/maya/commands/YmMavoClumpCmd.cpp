@@ -1136,14 +1136,16 @@ MStatus YmMavoClumpCmd::createClumpWithPelt(bool useRadius, double radius, bool 
 
 namespace {
 // Whether `setId`, typed with `flag`, names a set (a set group) of the clump curve set node, said by the flag
-// when it does not: curves given to a set that is not there would be made and left outside every set.
-bool setIdNamesASet(const char* flag, const MObject& setNode, int setId) {
+// with what the command leaves undone (`outcome`) when it does not: curves given to a set that is not there
+// would be made and left outside every set, and a set that is not there has no clump to show.
+bool setIdNamesASet(const char* flag, const MObject& setNode, int setId,
+                    const char* outcome = "nothing is added") {
     MObject group;
     if (setId >= 0 && YmMavoClumpHelpers::getSetGroupNodeById(setNode, setId, group) && !group.isNull())
         return true;
     yMavoMsg << yMavoError << "YmMavoClump: " << flag << " " << setId
              << " names no set of the clump curve set node " << MFnDependencyNode(setNode).name().asChar()
-             << "; nothing is added." << std::endl;
+             << "; " << outcome << "." << std::endl;
     return false;
 }
 }  // namespace
@@ -1692,6 +1694,11 @@ MStatus YmMavoClumpCmd::setEnabledClumpsByClumpSets(int setIndex) {
         yMavoMsg << yMavoError << "YmMavoClump: please select a YmMavoClumpCurveSet node" << std::endl;
         return MStatus::kFailure;
     }
+    // -1 asks for no set's clumps; any other id must name a set, or the fur would show no clump while the
+    // command said it showed the set's.
+    if (setIndex != -1 &&
+        !setIdNamesASet("-setEnabledClumps", setNode, setIndex, "the clumps shown stay as they were"))
+        return MStatus::kFailure;
     MDagPathArray curves;
     if (setIndex >= 0) {
         MPlugArray destinations;
