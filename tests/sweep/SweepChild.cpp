@@ -369,14 +369,15 @@ public:
     Outcome set(const Setting& setting) {
         Outcome all{"accepted", ""};
         for (const Assignment& a : setting.assignments) {
-            // A combination's value without a node is the subject's, named as the scene named it.
-            const Outcome o = set(a.node.empty() ? m_node : a.node, a.attribute, a.value);
+            const Outcome o = set(nodeOf(a), a.attribute, a.value);
             if (o.result == "FAIL" || o.result == "refused" || all.result == "accepted")
                 all = {o.result, (setting.assignments.size() > 1 ? a.attribute.name + ": " : "") + o.detail};
             if (o.result == "FAIL" || o.result == "refused") break;
         }
         return all;
     }
+    // A combination's value without a node is the subject's, named as the scene named it.
+    std::string nodeOf(const Assignment& a) const { return a.node.empty() ? m_node : a.node; }
     Outcome set(const std::string& node, const Attribute& a, const Value& v) {
         const std::string plugName = node + "." + a.name;
         if (v.nan) {
@@ -661,9 +662,9 @@ private:
         return text.str();
     }
     // The setting's plugs set to what they hold, which dirties what they reach as the setting did.
-    static std::string setAgain(const Setting& setting) {
+    std::string setAgain(const Setting& setting) const {
         for (const Assignment& a : setting.assignments) {
-            const std::string name = a.node + "." + a.attribute.name;
+            const std::string name = nodeOf(a) + "." + a.attribute.name;
             MSelectionList list;
             MPlug plug;
             if (!list.add(MString(name.c_str())) || !list.getPlug(0, plug)) return "no plug " + name;

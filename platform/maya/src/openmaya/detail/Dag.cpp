@@ -293,8 +293,12 @@ std::vector<DagNodes> matchPaths(const std::string& pattern) {
     std::vector<std::string> parts = splitPath(anchored ? pattern.substr(1) : pattern);
     for (const std::string& p : parts)
         if (p.empty()) return out;
-    for (const DagPtr& n : sceneDagNodes()) {
-        if (!globMatch(parts.back().c_str(), n->name.c_str())) continue;
+    // The name is matched before the node is taken as a DAG node: a lookup in a scene of many nodes
+    // makes nothing for the nodes it passes over.
+    for (const NodePtr& node : Graph::instance().nodes()) {
+        if (!globMatch(parts.back().c_str(), node->name.c_str())) continue;
+        const DagPtr n = dagOf(node);
+        if (!n) continue;
         for (const DagNodes& q : allPaths(n)) {
             if (q.size() < parts.size() || (anchored && q.size() != parts.size())) continue;
             bool ok = true;

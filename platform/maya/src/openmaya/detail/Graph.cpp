@@ -9,13 +9,14 @@
 #include <maya/MFileIO.h>
 #include <maya/MFnAttribute.h>
 #include <maya/MFnDependencyNode.h>
-#include <maya/MRampAttribute.h>
 #include <maya/MFnUnitAttribute.h>
 #include <maya/MNodeMessage.h>
 #include <maya/MPlugArray.h>
+#include <maya/MRampAttribute.h>
 
 #include <algorithm>
 #include <cctype>
+#include <unordered_set>
 
 #include "detail/Access.h"
 #include "detail/Callbacks.h"
@@ -292,20 +293,30 @@ NodePtr Graph::findNode(const std::string& name) const {
 }
 
 std::string Graph::uniqueName(const std::string& wanted, const NodeImpl* self) const {
-    auto taken = [&](const std::string& n) {
-        for (const NodePtr& node : fNodes)
-            if (node.get() != self && node->name == n) return true;
-        return false;
-    };
-    if (!taken(wanted)) return wanted;
     size_t digits = wanted.size();
     while (digits > 0 && std::isdigit(static_cast<unsigned char>(wanted[digits - 1]))) --digits;
     const std::string base = wanted.substr(0, digits);
-    unsigned long long number = digits < wanted.size() ? std::stoull(wanted.substr(digits)) : 0;
-    for (;;) {
-        const std::string candidate = base + std::to_string(++number);
-        if (!taken(candidate)) return candidate;
+    // One pass over the scene finds whether the name is taken and the numbers taken after its base, so
+    // that a scene of many nodes named alike is not walked again for every number tried. A candidate is
+    // the base and a number without leading zeros, as std::to_string writes it.
+    bool wantedTaken = false;
+    std::unordered_set<unsigned long long> numbers;
+    for (const NodePtr& node : fNodes) {
+        if (node.get() == self) continue;
+        const std::string& n = node->name;
+        if (n == wanted) wantedTaken = true;
+        if (n.size() <= digits || n.size() - digits > 19 || n[digits] == '0' ||
+            n.compare(0, digits, base) != 0)
+            continue;
+        if (std::all_of(n.begin() + std::ptrdiff_t(digits), n.end(),
+                        [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }))
+            numbers.insert(std::stoull(n.substr(digits)));
     }
+    if (!wantedTaken) return wanted;
+    unsigned long long number = digits < wanted.size() ? std::stoull(wanted.substr(digits)) : 0;
+    while (numbers.count(++number)) {
+    }
+    return base + std::to_string(number);
 }
 
 void Graph::addToScene(const NodePtr& node) {
