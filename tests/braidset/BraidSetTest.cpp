@@ -657,7 +657,9 @@ TEST(BraidSetExport, TheWritingOfTheExportsBraidsIsWeighedTogether) {
     for (std::uint64_t k = 0; k < 3; ++k) {
         const FibersGenerator::Estimate e = set.estimateBraidFibers(generator, k, 0);
         ASSERT_GT(e.fibers, 0u) << k;
-        if (k > 0) ASSERT_EQ(e.fibers, fibers) << "the braids write the same fibers";
+        if (k > 0) {
+            ASSERT_EQ(e.fibers, fibers) << "the braids write the same fibers";
+        }
         fibers = e.fibers;
     }
     BraidSet::FiberExportCopies copies;

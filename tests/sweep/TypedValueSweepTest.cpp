@@ -30,16 +30,7 @@
 #include "SweepCases.h"
 
 namespace sweep {
-const std::vector<OpenCase> kOpenCases = {
-    // Since the guides' array pulled whole holds the guides, the guide export of these braids exports them:
-    // about 16,000 fly-away guides a braid of 1.1 M fibers, each a curve node of its own, and each new node's
-    // name and each connectAttr's node lookup walk the whole scene, so the export takes many minutes.
-    {"braid fibers", "two braids of 1.1 M",
-     "ymMavoExportBraidFlyAwayGuides makes a node per guide at a cost that grows with the scene (16,000 "
-     "guides a braid)"},
-    {"braid fibers", "five braids of 400 k",
-     "ymMavoExportBraidFlyAwayGuides makes a node per guide at a cost that grows with the scene"},
-};
+const std::vector<OpenCase> kOpenCases = {};
 }  // namespace sweep
 
 namespace {
@@ -150,11 +141,12 @@ std::vector<Job> combinations() {
           {},
           fibersLeftOut}},
         // Fibers drawn (RenderMode 2) whose bundle fits alone but not with the viewport's kept buffer of them
-        // beside it (about 0.9 and 0.7 GB of the 1.3 GB left): the buffer is weighed with the bundle.
+        // beside it (about 1.65 and 1.3 GB of the 2.3 GB a child of two OpenMP threads has left): the buffer
+        // is weighed with the bundle.
         {braid,
          {"braid fibers",
-          "1.2 M drawn",
-          {on("c1Shape", "NumFibers", 1200000), on("c1Shape", "RenderMode", 2)},
+          "2.2 M drawn",
+          {on("c1Shape", "NumFibers", 2200000), on("c1Shape", "RenderMode", 2)},
           {},
           viewFibersLeftOut}},
         {braid,
