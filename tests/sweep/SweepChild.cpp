@@ -1,13 +1,17 @@
 // The sweep's child: a session with the plug-ins loaded, each case's scene made as a user makes it, the
 // value set and everything the scene draws, exports and renders pulled and read back.
+#include <GL/gl.h>
 #include <ai.h>
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <link.h>
 #include <mavotest/DebrisPrototypes.h>
 #include <mavotest/TempDir.h>
 #include <maya/MAnimControl.h>
 #include <maya/MFileIO.h>
 #include <maya/MFnAttribute.h>
 #include <maya/MFnEnumAttribute.h>
+#include <maya/MFnIntArrayData.h>
 #include <maya/MFnNumericAttribute.h>
 #include <maya/MFnNurbsCurve.h>
 #include <maya/MFnUnitAttribute.h>
@@ -15,6 +19,7 @@
 #include <maya/MPlug.h>
 #include <maya/MSelectionList.h>
 #include <mtoasim/Session.h>
+#include <orvo/YMemoryHeadroom.h>
 #include <poll.h>
 #include <pxr/base/plug/registry.h>
 #include <signal.h>
@@ -83,6 +88,25 @@ std::string warnings() {
     return oneLine(all);
 }
 
+// The system's memory figures read from `path` (null: the kernel's again) by this program and by every
+// module it has loaded: the header that reads them is inline, and a plug-in loaded on its own keeps its own
+// copy of the file's name, found here by its symbol's name.
+void memoryInfoEverywhere(const char* path) {
+    YMemoryHeadroom::memoryInfoPathForTests(path);
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* chosen) {
+            if (info->dlpi_name == nullptr || info->dlpi_name[0] == '\0') return 0;
+            void* module = dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD);
+            if (module == nullptr) return 0;
+            if (void* name = dlsym(module, "_ZZN15YMemoryHeadroom6detail14memoryInfoPathEvE4path"))
+                *static_cast<const char**>(name) =
+                    chosen ? static_cast<const char*>(chosen) : "/proc/meminfo";
+            dlclose(module);
+            return 0;
+        },
+        const_cast<char*>(path));
+}
+
 // A script's words for a curve under a transform of its own, the shape named <name>Shape.
 std::string curveSteps(const std::string& name, const std::string& points) {
     return "createNode transform -n " + name + "; createNode nurbsCurve -n " + name + "Shape -p " + name +
@@ -97,7 +121,11 @@ std::string curveSteps(const std::string& name, const std::string& points) {
 // the brow in the front view, as a groomer drags one, PRESS a press at the brow and Enter; OTHER HEAD makes
 // a second head mesh named "other", NAN MESH a small one with a NaN point (the check of the sweep's own
 // verdict), SECOND FUR a fur grown on it as the first, its shape named fur2Shape; SAY <text> a warning of
-// that text, as a command would give it (the check of the sweep's own verdict too).
+// that text, as a command would give it (the check of the sweep's own verdict too). STROKE WHOLE is a
+// marquee over the whole view; SELECTED PAST ONE DISPATCH checks that the fur's strands pass one compute
+// dispatch of the context and that the scene's strand-select node holds more than that; TRY <line> runs a
+// line that may fail, as a refusal does, if it says why in an error; MEMAVAILABLE <KiB> has the system say it
+// has that much memory available, as a loaded machine does, for the rest of the scene.
 struct Wiring {
     const char* type;
     Scene base;
@@ -226,6 +254,7 @@ public:
     // its type, which `node()` then names), wired as a user wires it, and the front camera.
     bool makeScene(const Subject& subject, std::string& error) {
         m_node = subject.node;
+        memoryInfoEverywhere(nullptr);
         mayasim::clearMessages();
         arnoldsim::clearMessages();
         if (!mel("file -f -new", false)) {
@@ -280,6 +309,38 @@ public:
                 if (!mayasim::movePointer({1, 1}) ||
                     !mayasim::stroke({{x0, y0}, {short((x0 + x1) / 2), short((y0 + y1) / 2)}, {x1, y1}})) {
                     error = "the marquee: " + lastErrors();
+                    return false;
+                }
+                continue;
+            }
+            if (step == "STROKE WHOLE") {
+                const short last = short(studio::FrontView::kPixels - 2);
+                mayasim::Image image;
+                mayasim::renderView(0, image);
+                if (!mayasim::movePointer({1, 1}) || !mayasim::stroke({{1, 1}, {100, 100}, {last, last}})) {
+                    error = "the marquee over the whole view: " + lastErrors();
+                    return false;
+                }
+                continue;
+            }
+            if (step == "SELECTED PAST ONE DISPATCH") {
+                if (!selectedPastOneDispatch(error)) return false;
+                continue;
+            }
+            if (step.rfind("MEMAVAILABLE ", 0) == 0) {
+                m_memoryInfo = m_files.file("meminfo");
+                std::ofstream(m_memoryInfo) << "MemTotal:       " << step.substr(13)
+                                            << " kB\nMemAvailable:   " << step.substr(13) << " kB\n";
+                memoryInfoEverywhere(m_memoryInfo.c_str());
+                continue;
+            }
+            if (step.rfind("TRY ", 0) == 0) {
+                const std::size_t errorsBefore = mayasim::messageTexts(mayasim::MessageKind::Error).size();
+                step.erase(0, 4);
+                replaceAll(step, "FUR", m_furTransform);
+                const bool done = bool(mayasim::executeMel(step, true));
+                if (const std::string failure = commandFailure(step, done, errorsBefore); !failure.empty()) {
+                    error = failure;
                     return false;
                 }
                 continue;
@@ -543,6 +604,41 @@ public:
     }
 
 private:
+    // Whether the fur's strands pass what one compute dispatch of the context searches (its work-group count
+    // of 32 strands each), and the scene's strand-select node holds more strands than that, each one of the
+    // fur's: strands past the first dispatch were found.
+    static bool selectedPastOneDispatch(std::string& error) {
+        GLint groups = 0;
+        glGetIntegeri_v(GL_MAX_COMPUTE_WORK_GROUP_COUNT, 0, &groups);
+        const std::uint64_t oneDispatch = std::uint64_t(groups > 0 ? groups : 0) * 32;
+        const YMavoFur* fur = mainjob::nodeGroom(nodeNamed("furShape"));
+        const std::uint64_t strands = fur ? fur->numStrands() : 0;
+        if (oneDispatch == 0 || strands <= oneDispatch) {
+            error = "the groom's " + std::to_string(strands) + " strands do not pass one dispatch's " +
+                    std::to_string(oneDispatch);
+            return false;
+        }
+        const std::vector<std::string> nodes = studio::nodesOfType("ymMavoStrandSelectNode");
+        if (nodes.size() != 1) {
+            error = "the stroke left " + std::to_string(nodes.size()) +
+                    " strand-select nodes (one holds what it selected): " + lastErrors();
+            return false;
+        }
+        const MObject data =
+            MFnDependencyNode(nodeNamed(nodes[0])).findPlug("selectedStrands", true).asMObject();
+        const MIntArray selected = data.isNull() ? MIntArray() : MFnIntArrayData(data).array();
+        for (unsigned i = 0; i < selected.length(); ++i)
+            if (selected[i] < 0 || std::uint64_t(selected[i]) >= strands) {
+                error = "the stroke selected strand " + std::to_string(selected[i]) + " of " +
+                        std::to_string(strands);
+                return false;
+            }
+        if (selected.length() > oneDispatch) return true;
+        error = "the stroke selected " + std::to_string(selected.length()) + " of " +
+                std::to_string(strands) + " strands, not more than one dispatch's " +
+                std::to_string(oneDispatch) + ": " + lastErrors();
+        return false;
+    }
     bool makeFrontView() {
         const MObject camera = mayasim::createNode("camera");
         if (!MFnCamera(camera).setIsOrtho(true, studio::FrontView::kWidth)) return false;
@@ -820,6 +916,7 @@ private:
     std::unique_ptr<mayasim::Session> m_session;
     mavotest::TempDir m_files;
     std::string m_furTransform;
+    std::string m_memoryInfo;
     std::string m_node;
     int m_contexts = 0;
 };

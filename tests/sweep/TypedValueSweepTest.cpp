@@ -234,6 +234,47 @@ std::vector<Job> combinations() {
           {on("furShape", "masterDensity", 41000), on("fur2Shape", "masterDensity", 41000)},
           {"SECOND FUR"},
           "the process can take|may still take|left out|refused"}},
+        // Tubes of a million sides on the clumps the fur's strands make: each tube weighed as the command and
+        // the host hold it at the command's peak (some 270 bytes a ring vertex) is past what the child has
+        // left and refused by name; weighed as the tube's own arrays alone (about 130), the clumps of few
+        // rings were admitted and memory ran out as the command grew its arrays one element at a time.
+        {fur,
+         {"clump tubes",
+          "a million sides",
+          {},
+          {"select -r FUR; ymMavoClump -detectClumps 6 furShape",
+           "TRY ymMavoClump -buildAllSurfaces -makeTubes 0.1 1000000 furShape"},
+          "YmMavoClump: -makeTubes 1000000: a tube of"}},
+        // 2.3 M strands of 4 vertices, more than one compute dispatch's work groups of 32 strands (65,535 on
+        // the software context the children draw in), selected by the strand-select tool's marquee over the
+        // whole view: strands past the first dispatch are found. The fur is set back to its sparse density
+        // after, so that the pulls cost what a value's do.
+        {fur,
+         {"fur strand search",
+          "2.3 M strands selected through the tool",
+          {},
+          {"setAttr furShape.cvsPerStrand 4; setAttr furShape.masterDensity 305000",
+           "select -r furShape; ymMavoStrandSelectContext CTX; setToolTo CTX", "STROKE WHOLE",
+           "SELECTED PAST ONE DISPATCH", "setToolTo selectSuperContext", "setAttr furShape.masterDensity 40"},
+          ""}},
+        // A machine with 64 MiB available: 226,000 strands (about 190 MB with their outputs and draw) fit the
+        // child's address space many times over, not the memory the system has.
+        {fur,
+         {"fur growth",
+          "density 3e4 with 64 MiB available",
+          {on("furShape", "masterDensity", 3e4)},
+          {"MEMAVAILABLE 65536"},
+          noStrands}},
+        // One braid at 5800 samples: its rays' segment meetings take about 0.7 of the evaluation's bound and
+        // the separation's tests of their ring vertices half as much again, past it together (about 1.17
+        // times). The node's own refusal: a render procedural's evaluation has less of its bound left and
+        // refuses the hulls anyway.
+        {braid,
+         {"braid hulls",
+          "5800 samples, with their separation",
+          {on("c1Shape", "SamplingRate", 1e6), on("c1Shape", "MaxNumSamples", 5800)},
+          {},
+          "ymBraidCore: braidShape (curve c1Shape): braid 1: hulls of"}},
         {fur,
          {"fur render",
           "render density scale 1e6",
