@@ -328,10 +328,13 @@ public:
                 continue;
             }
             if (step.rfind("MEMAVAILABLE ", 0) == 0) {
-                m_memoryInfo = m_files.file("meminfo");
-                std::ofstream(m_memoryInfo) << "MemTotal:       " << step.substr(13)
-                                            << " kB\nMemAvailable:   " << step.substr(13) << " kB\n";
-                memoryInfoEverywhere(m_memoryInfo.c_str());
+                // The modules keep the name until the next scene's start sets the kernel's again: it lives as
+                // long as the process.
+                static std::string memoryInfo;
+                memoryInfo = m_files.file("meminfo");
+                std::ofstream(memoryInfo) << "MemTotal:       " << step.substr(13)
+                                          << " kB\nMemAvailable:   " << step.substr(13) << " kB\n";
+                memoryInfoEverywhere(memoryInfo.c_str());
                 continue;
             }
             if (step.rfind("TRY ", 0) == 0) {
@@ -916,7 +919,6 @@ private:
     std::unique_ptr<mayasim::Session> m_session;
     mavotest::TempDir m_files;
     std::string m_furTransform;
-    std::string m_memoryInfo;
     std::string m_node;
     int m_contexts = 0;
 };
