@@ -52,7 +52,8 @@ void ExpectArgumentsReadBack(const AtNode* n, std::initializer_list<int> braids)
 /// The read-back check of every node a render's expansions emitted, curves nodes all.
 void ExpectEmittedCurvesReadBack(const std::vector<arnoldsim::Expansion>& expansions) {
     for (const arnoldsim::Expansion& e : expansions)
-        for (const AtNode* n : e.nodes) EXPECT_TRUE(mavotest::readsBackConsistently(mavotest::readBackArnoldCurves(n)));
+        for (const AtNode* n : e.nodes)
+            EXPECT_TRUE(mavotest::readsBackConsistently(mavotest::readBackArnoldCurves(n)));
 }
 
 bool Logged(int severity, const std::string& text) {
@@ -304,16 +305,17 @@ TEST(BraidArrays, EachInconsistencyOfTheProceduralsArgumentsIsAFault) {
         const char* fault;
     } cases[] = {
         {"a control point value dropped",
-         [](AtNode* n) { AiNodeSetArray(n, "mainCurve_cvs", AiArrayAllocate(47, 3, AI_TYPE_FLOAT)); }, nullptr,
-         "mainCurve_cvs holds 47 values where its counts ask for 48"},
-        {"a negative count", [](AtNode* n) { AiArraySetInt(AiNodeGetArray(n, "mainCurve_radius_counts"), 0, -3); },
-         nullptr, "mainCurve_radius_counts entry 0 is -3, not a count"},
+         [](AtNode* n) { AiNodeSetArray(n, "mainCurve_cvs", AiArrayAllocate(47, 3, AI_TYPE_FLOAT)); },
+         nullptr, "mainCurve_cvs holds 47 values where its counts ask for 48"},
+        {"a negative count",
+         [](AtNode* n) { AiArraySetInt(AiNodeGetArray(n, "mainCurve_radius_counts"), 0, -3); }, nullptr,
+         "mainCurve_radius_counts entry 0 is -3, not a count"},
         {"a count of no whole control point",
          [](AtNode* n) { AiArraySetInt(AiNodeGetArray(n, "mainCurve_cv_counts"), 0, 21); }, nullptr,
          "mainCurve_cv_counts entry 0 is 21, not a whole number of control points (4 values each)"},
         {"a short count array",
-         [](AtNode* n) { AiNodeSetArray(n, "refCurve_cv_counts", AiArrayAllocate(2, 1, AI_TYPE_INT)); }, nullptr,
-         "refCurve_cv_counts holds 2 entries for 3 braids"},
+         [](AtNode* n) { AiNodeSetArray(n, "refCurve_cv_counts", AiArrayAllocate(2, 1, AI_TYPE_INT)); },
+         nullptr, "refCurve_cv_counts holds 2 entries for 3 braids"},
         {"a count array of another type",
          [](AtNode* n) { AiNodeSetArray(n, "mainCurve_normal_counts", Floats(3, 2.0f)); }, nullptr,
          "mainCurve_normal_counts is a FLOAT array, not INT"},
@@ -323,14 +325,17 @@ TEST(BraidArrays, EachInconsistencyOfTheProceduralsArgumentsIsAFault) {
         {"a control point that is not finite at a later key",
          [&](AtNode* n) { AiArraySetFlt(AiNodeGetArray(n, "mainCurve_cvs"), 2 * 48 + 5, nan); }, nullptr,
          "mainCurve_cvs value 5 of key 2 is not finite (nan)"},
-        {"a weight of 0", [](AtNode* n) { AiArraySetFlt(AiNodeGetArray(n, "mainCurve_cvs"), 48 + 20 + 4 * 2 + 3, 0.0f); },
+        {"a weight of 0",
+         [](AtNode* n) { AiArraySetFlt(AiNodeGetArray(n, "mainCurve_cvs"), 48 + 20 + 4 * 2 + 3, 0.0f); },
          nullptr, "mainCurve of braid 1: control point 2 of key 1 has weight 0"},
-        {"knots that decrease", [](AtNode* n) { AiArraySetFlt(AiNodeGetArray(n, "refCurve_knots"), 3, -1.0f); },
-         nullptr, "refCurve of braid 0: knot 3 (-1) is less than the knot before it (0)"},
+        {"knots that decrease",
+         [](AtNode* n) { AiArraySetFlt(AiNodeGetArray(n, "refCurve_knots"), 3, -1.0f); }, nullptr,
+         "refCurve of braid 0: knot 3 (-1) is less than the knot before it (0)"},
         {"a curve of three control points", [](AtNode*) {},
          [](BraidSet& set) { set.editBraidData(0)->refCurve = Curve(3, 0.5); },
          "refCurve of braid 0: 3 control points, fewer than the 4 of a cubic curve"},
-        {"a knot short", [](AtNode*) {}, [](BraidSet& set) { set.editBraidData(1)->refCurve.knots.pop_back(); },
+        {"a knot short", [](AtNode*) {},
+         [](BraidSet& set) { set.editBraidData(1)->refCurve.knots.pop_back(); },
          "refCurve of braid 1: 8 knots for 7 control points, where a cubic curve has 9"},
         {"reference curves of two motion keys",
          [](AtNode* n) { AiNodeSetArray(n, "refCurve_cvs", AiArrayAllocate(48, 2, AI_TYPE_FLOAT)); }, nullptr,
@@ -345,10 +350,10 @@ TEST(BraidArrays, EachInconsistencyOfTheProceduralsArgumentsIsAFault) {
              AiArraySetMtx(AiNodeGetArray(n, "worldXforms"), 1, m);
          },
          nullptr, "worldXforms entry 1 is not finite"},
-        {"a negative fiber count", [](AtNode* n) { AiArraySetInt(AiNodeGetArray(n, "num_fibers"), 1, -5); }, nullptr,
-         "num_fibers entry 1 is -5, not a count"},
-        {"a fiber property short", [](AtNode* n) { AiNodeSetArray(n, "fiber_width", Floats(2, 0.1f)); }, nullptr,
-         "fiber_width holds 2 entries for 3 braids"},
+        {"a negative fiber count", [](AtNode* n) { AiArraySetInt(AiNodeGetArray(n, "num_fibers"), 1, -5); },
+         nullptr, "num_fibers entry 1 is -5, not a count"},
+        {"a fiber property short", [](AtNode* n) { AiNodeSetArray(n, "fiber_width", Floats(2, 0.1f)); },
+         nullptr, "fiber_width holds 2 entries for 3 braids"},
         {"a fiber property that is not finite",
          [&](AtNode* n) { AiArraySetFlt(AiNodeGetArray(n, "fiber_tip_scale"), 0, inf); }, nullptr,
          "fiber_tip_scale value 0 is not finite (inf)"},
@@ -386,7 +391,8 @@ TEST(BraidArrays, EachInconsistencyOfTheProceduralsArgumentsIsAFault) {
     // procedural reads such a node, and so does the check.
     AtNode* older = WrittenBraidNode(u, "older");
     AiNodeSetArray(older, "random_seed", AiArrayAllocate(0, 1, AI_TYPE_INT));
-    for (const auto& [name, type] : braid_shape_parameters()) AiNodeSetArray(older, name, AiArrayAllocate(0, 1, type));
+    for (const auto& [name, type] : braid_shape_parameters())
+        AiNodeSetArray(older, name, AiArrayAllocate(0, 1, type));
     EXPECT_TRUE(mavotest::readsBackConsistently(mavotest::readBackBraidArguments(older)));
     EXPECT_EQ(mavotest::readBackBraidArguments(AiNode(u, AtString("curves"), AtString("c"))).faults,
               std::vector<std::string>{"c: is not a TrelixArnoldProcedural node"});
@@ -499,7 +505,8 @@ TEST(BraidEmission, EachInconsistencyOfACurvesNodeIsAFault) {
         std::function<void(AtNode*)> spoil;
         const char* fault;
     } cases[] = {
-        {"a point dropped", [](AtNode* n) { AiNodeSetArray(n, "points", AiArrayAllocate(28, 2, AI_TYPE_VECTOR)); },
+        {"a point dropped",
+         [](AtNode* n) { AiNodeSetArray(n, "points", AiArrayAllocate(28, 2, AI_TYPE_VECTOR)); },
          "num_points sum to 29 but points hold 28 a key"},
         {"a curve too short for its basis",
          [&](AtNode* n) { AiNodeSetArray(n, "num_points", AiArrayConvert(3, 1, AI_TYPE_UINT, three)); },

@@ -3,6 +3,7 @@
 // TrelixArnoldProcedural node, expanded in the Arnold layer) or an interactive render (plain
 // curves of the fibers generated in Maya).
 #include <ai.h>
+#include <gtest/gtest.h>
 #include <maya/MAnimControl.h>
 #include <maya/MDGMessage.h>
 #include <maya/MDagPath.h>
@@ -22,8 +23,6 @@
 #include <mtoasim/Session.h>
 
 #include <Eigen/Dense>
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
@@ -259,7 +258,8 @@ public:
         AtNode* node = s->exportNode(corePath);
         EXPECT_NE(node, nullptr);
         if (node == nullptr) return Curves();
-        EXPECT_TRUE(mavotest::readsBackConsistently(mavotest::readBackArnoldCurves(node), {AiNodeGetName(node)}));
+        EXPECT_TRUE(
+            mavotest::readsBackConsistently(mavotest::readBackArnoldCurves(node), {AiNodeGetName(node)}));
         return ReadCurves(node);
     }
     mayasim::Session session;

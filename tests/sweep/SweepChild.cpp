@@ -773,8 +773,9 @@ private:
                 // The braid core node: its procedural's arguments, or the curves of fibers it renders.
                 const bool braid = MFnDependencyNode(path.node()).typeName() == "ymBraidCore";
                 if (failure.empty() && braid)
-                    failure = AiNodeIs(exported, AtString("TrelixArnoldProcedural")) ? readBackBraidArguments(exported)
-                                                                                  : readBackBraidCurves(exported);
+                    failure = AiNodeIs(exported, AtString("TrelixArnoldProcedural"))
+                                  ? readBackBraidArguments(exported)
+                                  : readBackBraidCurves(exported);
                 if (failure.empty())
                     for (const arnoldsim::Expansion& e : arnoldsim::render(universe, 2))
                         for (const AtNode* n : e.nodes) {
