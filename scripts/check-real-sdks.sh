@@ -187,7 +187,8 @@ check_archive() {
   read_back_archive "$what" "$file" $((2 * strands + 2))
 }
 # read_back_archive <what> <file> <objects>: the read-back check over the real Alembic finds the
-# archive consistent and reads that many objects in it.
+# archive consistent and reads that many objects in it (the first word of its output; the objects'
+# names follow the counts' line).
 read_back_archive() {
   local what=$1 file=$2 objects=$3 read
   if ! read=$("$real_build/bin/mavoReadBackArchive" "$file" 2>"$work/readback.err"); then
@@ -199,7 +200,7 @@ read_back_archive() {
     echo "error: the read-back check over the real Alembic reads ${read%% *} objects of $objects in $file" >&2
     return 1
   fi
-  echo "the read-back check over the real Alembic finds the $what build's archive consistent ($read objects and samples)"
+  echo "the read-back check over the real Alembic finds the $what build's archive consistent (${read%%$'\n'*} objects and samples)"
 }
 check_archive "real-Alembic" "$real_build/bin/mavoExportSampleGroom" "$work/real-alembic.abc" || status=1
 check_archive "default" "$layers_build/bin/mavoExportSampleGroom" "$work/layer.abc" || status=1
@@ -282,7 +283,8 @@ check_usd_file() {
     head -20 "$work/$label.readback.err" >&2
     return 1
   fi
-  echo "the read-back check over the real USD finds the $label consistent ($read prims and samples)"
+  # The first line holds the counts; the names of the prims follow it.
+  echo "the read-back check over the real USD finds the $label consistent (${read%%$'\n'*} prims and samples)"
 }
 
 echo "== USD's tools on the groom file, the schema stage and the Python commands' output"

@@ -4,12 +4,15 @@
 #include <ai.h>
 #include <gtest/gtest.h>
 #include <mavotest/AddressSpaceLimit.h>
+#include <mavotest/ReadBackBraidArgs.h>
+#include <mavotest/ReadBackCheck.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <memory>
 #include <string>
@@ -39,6 +42,20 @@ void LoadOnce() {
     ASSERT_TRUE(loaded);
 }
 
+/// The read-back check of the braid procedural node `n` as its writer left it, holding the braids of
+/// the slots `braids`.
+void ExpectArgumentsReadBack(const AtNode* n, std::initializer_list<int> braids) {
+    EXPECT_TRUE(mavotest::readsBackConsistently(mavotest::readBackBraidArguments(n),
+                                                mavotest::braidObjects(AiNodeGetName(n), braids)));
+}
+
+/// The read-back check of every node a render's expansions emitted, curves nodes all.
+void ExpectEmittedCurvesReadBack(const std::vector<arnoldsim::Expansion>& expansions) {
+    for (const arnoldsim::Expansion& e : expansions)
+        for (const AtNode* n : e.nodes)
+            EXPECT_TRUE(mavotest::readsBackConsistently(mavotest::readBackArnoldCurves(n)));
+}
+
 bool Logged(int severity, const std::string& text) {
     for (const arnoldsim::Message& m : arnoldsim::messages())
         if (m.severity == severity && m.text.find(text) != std::string::npos) return true;
@@ -56,13 +73,6 @@ CurveData Curve(std::size_t n, double dx) {
     for (std::size_t k = 0; k < n + 2; ++k) c.knots[k] = std::clamp<double>(double(k) - 2.0, 0.0, double(n - 3));
     return c;
 }
-
-const char* const kFloatProps[16] = {
-    "fly_away_loop_probability", "fly_away_loop_variance", "fly_away_tip_probability", "fly_away_tip_variance",
-    "fly_away_tip_length",       "fly_away_tip_clustering", "fly_away_tip_cluster_skip_ratio",
-    "fly_away_tip_num_clusters", "fiber_twisting",          "fiber_width", "fiber_tip_scale",
-    "fiber_tip_scale_offset",    "fiber_tip_retraction",    "fiber_tip_retraction_range", "fiber_tip_cap_extent",
-    "fiber_tip_cap_shape"};
 
 TEST(BraidProcedural, LoadsAsOneNodeTypeWithItsParameters) {
     LoadOnce();
@@ -84,7 +94,8 @@ TEST(BraidProcedural, LoadsAsOneNodeTypeWithItsParameters) {
     EXPECT_EQ(type("worldXforms"), AI_TYPE_MATRIX);
     EXPECT_EQ(type("num_fibers"), AI_TYPE_INT);
     EXPECT_EQ(type("random_seed"), AI_TYPE_INT);
-    for (const char* p : kFloatProps) EXPECT_EQ(type(p), AI_TYPE_FLOAT) << p;
+    for (const std::string& p : mavotest::braidFiberPropertyArrays()) EXPECT_EQ(type(p), AI_TYPE_FLOAT) << p;
+    EXPECT_EQ(mavotest::braidFiberPropertyArrays().size(), 16u);
     // The braids' curve, tuft, hull, scalp and layout properties.
     const auto shape = braid_shape_parameters();
     EXPECT_EQ(shape.size(), 24u);
@@ -145,6 +156,7 @@ TEST(BraidArrays, WrittenArraysReadBackToTheSameCurvesAsFloats) {
     ASSERT_TRUE(serialize_braid_curvedata(n, "refCurve", set, 1, 0));
     serialize_braid_properties(n, set);
     AiNodeSetInt(n, "num_braids", 3);
+    ExpectArgumentsReadBack(n, {0, 1});
     const AtArray* counts = AiNodeGetArray(n, "mainCurve_cv_counts");
     ASSERT_EQ(AiArrayGetNumElements(counts), 3u);
     EXPECT_EQ(AiArrayGetInt(counts, 0), 20);
@@ -240,6 +252,153 @@ TEST(BraidArrays, ArraysThatDisagreeWithTheirCountsReadAsNoBraids) {
     AiUniverseDestroy(u);
 }
 
+/// The procedural node `name` of TwoBraids' set with three motion keys of its main curves, as the
+/// translator writes it (each later key moved along x by a quarter).
+AtNode* WrittenBraidNode(AtUniverse* u, const char* name, void (*shape)(BraidSet&) = nullptr) {
+    AtNode* n = AiNode(u, AtString("TrelixArnoldProcedural"), AtString(name));
+    BraidSet set;
+    TwoBraids(set);
+    if (shape) shape(set);
+    EXPECT_TRUE(serialize_braid_curvedata(n, "mainCurve", set, 3, 0));
+    for (int key = 1; key < 3; ++key) {
+        BraidSet moved;
+        TwoBraids(moved);
+        if (shape) shape(moved);
+        for (int b = 0; b < 2; ++b) {
+            auto* d = moved.editBraidData(b);
+            for (std::size_t i = 0; i < d->curve.cvs.size(); i += 4) d->curve.cvs[i] += 0.25 * key;
+        }
+        std::string why;
+        EXPECT_TRUE(store_braid_cv_key(n, moved, key, why)) << why;
+    }
+    EXPECT_TRUE(serialize_braid_curvedata(n, "refCurve", set, 1, 0));
+    serialize_braid_properties(n, set);
+    AiNodeSetInt(n, "num_braids", static_cast<int>(set.getNumBraids()));
+    return n;
+}
+
+/// A FLOAT array of `n` values `v`.
+AtArray* Floats(uint32_t n, float v) {
+    const std::vector<float> values(n, v);
+    return AiArrayConvert(n, 1, AI_TYPE_FLOAT, values.data());
+}
+
+// The read-back check of the procedural's arguments: the node the writer leaves reads back whole with
+// both braids (the null third slot is no braid), and each damaged copy of it gives its exact fault.
+TEST(BraidArrays, EachInconsistencyOfTheProceduralsArgumentsIsAFault) {
+    LoadOnce();
+    AtUniverse* u = AiUniverse();
+    const mavotest::ReadBack sound = mavotest::readBackBraidArguments(WrittenBraidNode(u, "args"));
+    EXPECT_TRUE(mavotest::readsBackConsistently(sound, {"args: braid 0", "args: braid 1"}));
+    EXPECT_EQ(sound.objects, (std::vector<std::string>{"args: braid 0", "args: braid 1"}));
+    EXPECT_EQ(sound.samples, 3u);
+    const ::testing::AssertionResult absent = mavotest::readsBackConsistently(sound, {"args: braid 2"});
+    EXPECT_FALSE(absent);
+    EXPECT_NE(std::string(absent.message()).find("args: braid 2: reported by the export, not in the file"),
+              std::string::npos);
+
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const struct Case {
+        const char* what;
+        std::function<void(AtNode*)> spoil;
+        void (*shape)(BraidSet&);
+        const char* fault;
+    } cases[] = {
+        {"a control point value dropped",
+         [](AtNode* n) { AiNodeSetArray(n, "mainCurve_cvs", AiArrayAllocate(47, 3, AI_TYPE_FLOAT)); },
+         nullptr, "mainCurve_cvs holds 47 values where its counts ask for 48"},
+        {"a negative count",
+         [](AtNode* n) { AiArraySetInt(AiNodeGetArray(n, "mainCurve_radius_counts"), 0, -3); }, nullptr,
+         "mainCurve_radius_counts entry 0 is -3, not a count"},
+        {"a count of no whole control point",
+         [](AtNode* n) { AiArraySetInt(AiNodeGetArray(n, "mainCurve_cv_counts"), 0, 21); }, nullptr,
+         "mainCurve_cv_counts entry 0 is 21, not a whole number of control points (4 values each)"},
+        {"a short count array",
+         [](AtNode* n) { AiNodeSetArray(n, "refCurve_cv_counts", AiArrayAllocate(2, 1, AI_TYPE_INT)); },
+         nullptr, "refCurve_cv_counts holds 2 entries for 3 braids"},
+        {"a count array of another type",
+         [](AtNode* n) { AiNodeSetArray(n, "mainCurve_normal_counts", Floats(3, 2.0f)); }, nullptr,
+         "mainCurve_normal_counts is a FLOAT array, not INT"},
+        {"normals short by a value",
+         [](AtNode* n) { AiNodeSetArray(n, "mainCurve_normal_values", Floats(11, 0.0f)); }, nullptr,
+         "mainCurve_normal_values holds 11 values where its counts ask for 12"},
+        {"a control point that is not finite at a later key",
+         [&](AtNode* n) { AiArraySetFlt(AiNodeGetArray(n, "mainCurve_cvs"), 2 * 48 + 5, nan); }, nullptr,
+         "mainCurve_cvs value 5 of key 2 is not finite (nan)"},
+        {"a weight of 0",
+         [](AtNode* n) { AiArraySetFlt(AiNodeGetArray(n, "mainCurve_cvs"), 48 + 20 + 4 * 2 + 3, 0.0f); },
+         nullptr, "mainCurve of braid 1: control point 2 of key 1 has weight 0"},
+        {"knots that decrease",
+         [](AtNode* n) { AiArraySetFlt(AiNodeGetArray(n, "refCurve_knots"), 3, -1.0f); }, nullptr,
+         "refCurve of braid 0: knot 3 (-1) is less than the knot before it (0)"},
+        {"a curve of three control points", [](AtNode*) {},
+         [](BraidSet& set) { set.editBraidData(0)->refCurve = Curve(3, 0.5); },
+         "refCurve of braid 0: 3 control points, fewer than the 4 of a cubic curve"},
+        {"a knot short", [](AtNode*) {},
+         [](BraidSet& set) { set.editBraidData(1)->refCurve.knots.pop_back(); },
+         "refCurve of braid 1: 8 knots for 7 control points, where a cubic curve has 9"},
+        {"reference curves of two motion keys",
+         [](AtNode* n) { AiNodeSetArray(n, "refCurve_cvs", AiArrayAllocate(48, 2, AI_TYPE_FLOAT)); }, nullptr,
+         "refCurve_cvs holds 2 motion keys where it holds one"},
+        {"transforms short",
+         [](AtNode* n) { AiNodeSetArray(n, "worldXforms", AiArrayAllocate(2, 1, AI_TYPE_MATRIX)); }, nullptr,
+         "worldXforms holds 2 entries for 3 braids"},
+        {"a transform that is not finite",
+         [&](AtNode* n) {
+             AtMatrix m = AiArrayGetMtx(AiNodeGetArray(n, "worldXforms"), 1);
+             m[3][1] = inf;
+             AiArraySetMtx(AiNodeGetArray(n, "worldXforms"), 1, m);
+         },
+         nullptr, "worldXforms entry 1 is not finite"},
+        {"a negative fiber count", [](AtNode* n) { AiArraySetInt(AiNodeGetArray(n, "num_fibers"), 1, -5); },
+         nullptr, "num_fibers entry 1 is -5, not a count"},
+        {"a fiber property short", [](AtNode* n) { AiNodeSetArray(n, "fiber_width", Floats(2, 0.1f)); },
+         nullptr, "fiber_width holds 2 entries for 3 braids"},
+        {"a fiber property that is not finite",
+         [&](AtNode* n) { AiArraySetFlt(AiNodeGetArray(n, "fiber_tip_scale"), 0, inf); }, nullptr,
+         "fiber_tip_scale value 0 is not finite (inf)"},
+        {"seeds short",
+         [](AtNode* n) {
+             const int one[1] = {4};
+             AiNodeSetArray(n, "random_seed", AiArrayConvert(1, 1, AI_TYPE_INT, one));
+         },
+         nullptr, "random_seed holds 1 entries for 3 braids"},
+        {"a shaping property of another type",
+         [](AtNode* n) { AiNodeSetArray(n, "layout_num_strands", Floats(3, 4.0f)); }, nullptr,
+         "layout_num_strands is a FLOAT array, not INT"},
+        {"a shaping property that is not finite",
+         [&](AtNode* n) { AiArraySetFlt(AiNodeGetArray(n, "curve_tapering"), 2, nan); }, nullptr,
+         "curve_tapering value 2 is not finite (nan)"},
+        {"a negative braid count", [](AtNode* n) { AiNodeSetInt(n, "num_braids", -1); }, nullptr,
+         "num_braids is -1, not a count"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A universe a case: each node is named as the sound one.
+        AtUniverse* damaged = AiUniverse();
+        AtNode* n = WrittenBraidNode(damaged, "args", c.shape);
+        c.spoil(n);
+        const mavotest::ReadBack read = mavotest::readBackBraidArguments(n);
+        AiUniverseDestroy(damaged);
+        if (read.faults.empty()) {
+            ADD_FAILURE() << "no fault";
+            continue;
+        }
+        EXPECT_EQ(read.faults[0], std::string("args: ") + c.fault);
+        EXPECT_EQ(read.faults.size(), 1u) << ::testing::PrintToString(read.faults);
+    }
+    // Nodes written before the seeds and the shaping properties travelled hold them empty: the
+    // procedural reads such a node, and so does the check.
+    AtNode* older = WrittenBraidNode(u, "older");
+    AiNodeSetArray(older, "random_seed", AiArrayAllocate(0, 1, AI_TYPE_INT));
+    for (const auto& [name, type] : braid_shape_parameters())
+        AiNodeSetArray(older, name, AiArrayAllocate(0, 1, type));
+    EXPECT_TRUE(mavotest::readsBackConsistently(mavotest::readBackBraidArguments(older)));
+    EXPECT_EQ(mavotest::readBackBraidArguments(AiNode(u, AtString("curves"), AtString("c"))).faults,
+              std::vector<std::string>{"c: is not a TrelixArnoldProcedural node"});
+    AiUniverseDestroy(u);
+}
+
 /// A bundle of one strand with `fibers` fibers of `samples` vertices, every tangent (1, 0, 0),
 /// positions (key, f, j), widths w.
 std::unique_ptr<FiberBundle> Bundle(std::size_t fibers, std::size_t samples, float key, float w) {
@@ -271,6 +430,7 @@ TEST(BraidEmission, FibersAreCutAtZeroTangentsIntoRunsOfFourOrMore) {
     }
     AtNode* c = AiNode(u, AtString("curves"), AtString("c"));
     createFibersGuts(c, keys);
+    EXPECT_TRUE(mavotest::readsBackConsistently(mavotest::readBackArnoldCurves(c), {"c"}));
     const AtArray* counts = AiNodeGetArray(c, "num_points");
     ASSERT_NE(counts, nullptr);
     ASSERT_EQ(AiArrayGetNumElements(counts), 3u);
@@ -300,6 +460,7 @@ TEST(BraidEmission, FibersAreCutAtZeroTangentsIntoRunsOfFourOrMore) {
     keys[0][1]->widths[1] = 0.5f;
     AtNode* d = AiNode(u, AtString("curves"), AtString("d"));
     createFibersGuts(d, keys);
+    EXPECT_TRUE(mavotest::readsBackConsistently(mavotest::readBackArnoldCurves(d), {"d"}));
     const AtArray* radius = AiNodeGetArray(d, "radius");
     ASSERT_NE(radius, nullptr);
     EXPECT_EQ(AiArrayGetNumElements(radius), 19u - 2 * 3);
@@ -314,6 +475,74 @@ TEST(BraidEmission, FibersAreCutAtZeroTangentsIntoRunsOfFourOrMore) {
     EXPECT_FALSE(all_same_value({std::nanf(""), std::nanf("")}));
     EXPECT_FALSE(all_same_value({1.0f, 1.0f, 2.0f}));
     AiUniverseDestroy(u);
+}
+
+// The read-back check of a curves node of fibers: the node the emission writes reads back whole at
+// each of its keys, and each damaged copy of it gives its exact fault.
+TEST(BraidEmission, EachInconsistencyOfACurvesNodeIsAFault) {
+    LoadOnce();
+    // Two keys of one bundle of three fibers of 10 vertices, the second fiber cut into runs of 5
+    // and 4: curves of 10, 5, 4 and 10 points; widths that differ give a radius a spanned point.
+    const auto written = [](AtUniverse* u) {
+        std::vector<std::vector<std::unique_ptr<FiberBundle>>> keys(2);
+        for (int k = 0; k < 2; ++k) {
+            keys[k].push_back(Bundle(3, 10, float(k), 0.2f));
+            for (int c = 0; c < 3; ++c) keys[k][0]->tangents[15][c] = 0.0f;
+            keys[k][0]->widths[1] = 0.5f;
+        }
+        AtNode* c = AiNode(u, AtString("curves"), AtString("fibers"));
+        createFibersGuts(c, keys);
+        return c;
+    };
+    AtUniverse* u = AiUniverse();
+    const mavotest::ReadBack sound = mavotest::readBackArnoldCurves(written(u));
+    EXPECT_TRUE(mavotest::readsBackConsistently(sound, {"fibers"}));
+    EXPECT_EQ(sound.samples, 2u);
+    AiUniverseDestroy(u);
+    const uint32_t three[3] = {10, 3, 16};
+    const struct Case {
+        const char* what;
+        std::function<void(AtNode*)> spoil;
+        const char* fault;
+    } cases[] = {
+        {"a point dropped",
+         [](AtNode* n) { AiNodeSetArray(n, "points", AiArrayAllocate(28, 2, AI_TYPE_VECTOR)); },
+         "num_points sum to 29 but points hold 28 a key"},
+        {"a curve too short for its basis",
+         [&](AtNode* n) { AiNodeSetArray(n, "num_points", AiArrayConvert(3, 1, AI_TYPE_UINT, three)); },
+         "curve 1 has 3 points, fewer than the 4 a catmull-rom curve needs"},
+        {"a point that is not finite at the second key",
+         [](AtNode* n) {
+             auto* p = static_cast<AtVector*>(AiArrayMapKey(AiNodeGetArray(n, "points"), 1));
+             p[7].y = std::nanf("");
+             AiArrayUnmap(AiNodeGetArray(n, "points"));
+         },
+         "point 7 of key 1 is not finite"},
+        {"radii that fit no curve", [](AtNode* n) { AiNodeSetArray(n, "radius", Floats(29, 0.1f)); },
+         "radius holds 29 values where its curves ask for 1 or 21"},
+        {"a negative radius", [](AtNode* n) { AiArraySetFlt(AiNodeGetArray(n, "radius"), 4, -0.1f); },
+         "radius 4 is -0.1, not a finite radius"},
+        {"counts of another type",
+         [&](AtNode* n) {
+             const int counts[4] = {10, 5, 4, 10};
+             AiNodeSetArray(n, "num_points", AiArrayConvert(4, 1, AI_TYPE_INT, counts));
+         },
+         "num_points is a INT array, not UINT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AtUniverse* damaged = AiUniverse();
+        AtNode* n = written(damaged);
+        c.spoil(n);
+        const mavotest::ReadBack read = mavotest::readBackArnoldCurves(n);
+        AiUniverseDestroy(damaged);
+        if (read.faults.empty()) {
+            ADD_FAILURE() << "no fault";
+            continue;
+        }
+        EXPECT_EQ(read.faults[0], std::string("fibers: ") + c.fault);
+        EXPECT_EQ(read.faults.size(), 1u) << ::testing::PrintToString(read.faults);
+    }
 }
 
 TEST(BraidProcedural, ExpandsIntoTheBraidSetsOwnFibersOnAnyThreads) {
@@ -333,6 +562,7 @@ TEST(BraidProcedural, ExpandsIntoTheBraidSetsOwnFibersOnAnyThreads) {
         ASSERT_TRUE(serialize_braid_curvedata(p, "mainCurve", set, 1, 0));
         ASSERT_TRUE(serialize_braid_curvedata(p, "refCurve", set, 1, 0));
         serialize_braid_properties(p, set);
+        ExpectArgumentsReadBack(p, {0});
         AiNodeSetFlt(p, "motion_start", -0.25f);
         AiNodeSetFlt(p, "motion_end", 0.25f);
         BraidSet rounded;
@@ -358,6 +588,7 @@ TEST(BraidProcedural, ExpandsIntoTheBraidSetsOwnFibersOnAnyThreads) {
     AiNode(u, AtString("TrelixArnoldProcedural"), AtString("empty"));
     const auto out = arnoldsim::render(u, 4);
     ASSERT_EQ(out.size(), 4u);
+    ExpectEmittedCurvesReadBack(out);
     for (std::size_t k = 0; k < 4; ++k) {
         SCOPED_TRACE(k);
         ASSERT_EQ(out[k].initResult, 1);
@@ -442,11 +673,14 @@ std::vector<std::pair<const Case*, arnoldsim::Expansion>> RenderCases(AtUniverse
         EXPECT_TRUE(serialize_braid_curvedata(p, "mainCurve", set, 1, 0));
         EXPECT_TRUE(serialize_braid_curvedata(p, "refCurve", set, 1, 0));
         serialize_braid_properties(p, set);
+        ExpectArgumentsReadBack(p, {0, 1});
         setArrays(p, c);
     }
     arnoldsim::clearMessages();
     std::vector<std::pair<const Case*, arnoldsim::Expansion>> out;
-    for (const arnoldsim::Expansion& o : arnoldsim::render(u, 2)) {
+    const std::vector<arnoldsim::Expansion> expansions = arnoldsim::render(u, 2);
+    ExpectEmittedCurvesReadBack(expansions);
+    for (const arnoldsim::Expansion& o : expansions) {
         const std::string name = AiNodeGetName(o.procedural);
         const Case* c = nullptr;
         for (const Case& k : cases)
@@ -682,6 +916,7 @@ AtNode* MotionNode(AtUniverse* u, const char* name, int keys, std::int32_t fiber
     }
     EXPECT_TRUE(serialize_braid_curvedata(n, "refCurve", set, 1, 0));
     serialize_braid_properties(n, set);
+    ExpectArgumentsReadBack(n, {0});
     return n;
 }
 

@@ -3,6 +3,7 @@
 // TrelixArnoldProcedural node, expanded in the Arnold layer) or an interactive render (plain
 // curves of the fibers generated in Maya).
 #include <ai.h>
+#include <gtest/gtest.h>
 #include <maya/MAnimControl.h>
 #include <maya/MDGMessage.h>
 #include <maya/MDagPath.h>
@@ -22,15 +23,16 @@
 #include <mtoasim/Session.h>
 
 #include <Eigen/Dense>
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "arnoldsim/ArnoldSim.h"
+#include "mavotest/ReadBackBraidArgs.h"
+#include "mavotest/ReadBackCheck.h"
 
 namespace {
 
@@ -219,31 +221,46 @@ public:
         EXPECT_TRUE(s->loadExtension(MAVO2ARNOLD_PATH, error)) << error;
         return s;
     }
-    /// The curves the braid procedural emits for `node`.
+    /// The curves the braid procedural emits for `node`, read back first.
     static Curves expand(AtUniverse* u, const AtNode* node) {
         const std::string want = std::string(AiNodeGetName(node)) + "/curves";
         for (const arnoldsim::Expansion& e : arnoldsim::render(u, 1))
             for (const AtNode* n : e.nodes)
-                if (n != nullptr && want == AiNodeGetName(n)) return ReadCurves(n);
+                if (n != nullptr && want == AiNodeGetName(n)) {
+                    EXPECT_TRUE(mavotest::readsBackConsistently(mavotest::readBackArnoldCurves(n), {want}));
+                    return ReadCurves(n);
+                }
         return Curves();
     }
+    /// The read-back check of the procedural node a file export wrote, which holds the braids of the
+    /// slots `braids`.
+    static void expectArguments(const AtNode* node, std::initializer_list<int> braids = {0, 1}) {
+        EXPECT_TRUE(mavotest::readsBackConsistently(mavotest::readBackBraidArguments(node),
+                                                    mavotest::braidObjects(AiNodeGetName(node), braids)));
+    }
     /// The procedural node a file export writes for the scene as it is, into a universe of its own
-    /// (`u`); the export session lives as long as the test.
-    AtNode* fileExport(AtUniverse*& u) {
+    /// (`u`), read back with the braids of the slots `braids`; the export session lives as long as
+    /// the test.
+    AtNode* fileExport(AtUniverse*& u, std::initializer_list<int> braids = {0, 1}) {
         mtoasim::Options options;
         options.fileExport = true;
         u = universe();
         sessions.push_back(exporter(u, options));
-        return sessions.back()->exportNode(corePath);
+        AtNode* node = sessions.back()->exportNode(corePath);
+        if (node != nullptr) expectArguments(node, braids);
+        return node;
     }
-    /// The node the interactive path writes for the scene as it is.
+    /// The node the interactive path writes for the scene as it is, read back.
     Curves interactive() {
         mtoasim::Options options;
         AtUniverse* u = universe();
         auto s = exporter(u, options);
         AtNode* node = s->exportNode(corePath);
         EXPECT_NE(node, nullptr);
-        return node ? ReadCurves(node) : Curves();
+        if (node == nullptr) return Curves();
+        EXPECT_TRUE(
+            mavotest::readsBackConsistently(mavotest::readBackArnoldCurves(node), {AiNodeGetName(node)}));
+        return ReadCurves(node);
     }
     mayasim::Session session;
     MObject core;
@@ -265,6 +282,7 @@ TEST_F(BraidTranslatorTest, AnInteractiveRenderWritesTheFibersAsCatmullRomCurves
     AtNode* node = s->exportNode(corePath);
     ASSERT_NE(node, nullptr);
     EXPECT_TRUE(AiNodeIs(node, AtString("curves")));
+    EXPECT_TRUE(mavotest::readsBackConsistently(mavotest::readBackArnoldCurves(node), {AiNodeGetName(node)}));
     EXPECT_STREQ(AiNodeGetStr(node, AtString("basis")).c_str(), "catmull-rom");
     EXPECT_STREQ(AiNodeGetStr(node, AtString("mode")).c_str(), "ribbon");
     const Curves c = ReadCurves(node);
@@ -299,6 +317,7 @@ TEST_F(BraidTranslatorTest, AFileExportCarriesTheBraidArraysAndExpandsToTheInter
     AtNode* node = s->exportNode(corePath);
     ASSERT_NE(node, nullptr);
     EXPECT_TRUE(AiNodeIs(node, AtString("TrelixArnoldProcedural")));
+    expectArguments(node);
     bool logged = false;
     for (const arnoldsim::Message& m : arnoldsim::messages())
         logged = logged || m.text == "[Trelix2Arnold] Exporting braidShape";
@@ -388,6 +407,7 @@ TEST_F(BraidTranslatorTest, ThreeMotionStepsFillOneControlPointKeyEach) {
     auto s = exporter(u, options);
     AtNode* node = s->exportNode(corePath);
     ASSERT_NE(node, nullptr);
+    expectArguments(node);
     // Export runs at the middle step (the export frame), ExportMotion at the two others.
     const std::vector<std::string> calls = s->calls();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "Export@1"), 1);
@@ -453,6 +473,7 @@ TEST_F(BraidTranslatorTest, AStepWhoseBraidsDifferFromTheExportIsRefusedForItsKe
     arnoldsim::clearMessages();
     AtNode* node = s->exportNode(corePath);
     ASSERT_NE(node, nullptr);
+    expectArguments(node);
     ASSERT_TRUE(connectedLate);
     EXPECT_TRUE(Warned("motion step 2 is not exported (3 braids where the export had 2)"));
     EXPECT_FALSE(Warned("motion step 0"));
@@ -491,6 +512,7 @@ TEST_F(BraidTranslatorTest, AStepWhoseControlPointCountDiffersIsRefusedForItsKey
     arnoldsim::clearMessages();
     AtNode* node = s->exportNode(corePath);
     ASSERT_NE(node, nullptr);
+    expectArguments(node);
     ASSERT_TRUE(connectedLate);
     EXPECT_TRUE(Warned("motion step 2 is not exported (braid 1 has 40 control-point values where the export had 32)"));
     EXPECT_EQ(AiArrayGetNumElements(AiNodeGetArray(node, AtString("mainCurve_cvs"))), 56u);
@@ -508,6 +530,7 @@ TEST_F(BraidTranslatorTest, MotionStepsBeyondArnoldsKeysAreCappedWithAWarning) {
     arnoldsim::clearMessages();
     AtNode* node = s->exportNode(corePath);
     ASSERT_NE(node, nullptr);
+    expectArguments(node);
     EXPECT_TRUE(Warned("300 motion steps are more than the 255 keys"));
     EXPECT_EQ(Keys(node, "mainCurve_cvs"), 255u);
     EXPECT_EQ(AiArrayGetNumElements(AiNodeGetArray(node, AtString("mainCurve_cvs"))), 56u);
@@ -526,7 +549,7 @@ TEST_F(BraidTranslatorTest, AnEmptyBraidSlotTravelsAsNoFibers) {
     ASSERT_FALSE(plain.counts.empty());
 
     AtUniverse* u = nullptr;
-    AtNode* node = fileExport(u);
+    AtNode* node = fileExport(u, {0, 2});
     ASSERT_NE(node, nullptr);
     const int braids = AiNodeGetInt(node, AtString("num_braids"));
     ASSERT_EQ(braids, 3);
@@ -556,6 +579,7 @@ TEST_F(BraidTranslatorTest, TheMatrixIsTheNodeTransformTimesTheBraidSetsParentFr
     auto s = exporter(u, options);
     AtNode* node = s->exportNode(corePath);
     ASSERT_NE(node, nullptr);
+    expectArguments(node);
     // The parent frame: no rotation, its origin at the mean of every control point in world space.
     Eigen::Matrix4d frame = Eigen::Matrix4d::Identity();
     std::size_t n = 0;
@@ -585,6 +609,7 @@ TEST_F(BraidTranslatorTest, TheDefaultHairShaderCarriesTheNodesMelaninAndIsReuse
     auto s = exporter(u, options);
     AtNode* node = s->exportNode(corePath);
     ASSERT_NE(node, nullptr);
+    expectArguments(node);
     auto* shader = static_cast<AtNode*>(AiNodeGetPtr(node, AtString("shader")));
     ASSERT_NE(shader, nullptr);
     EXPECT_TRUE(AiNodeIs(shader, AtString("standard_hair")));

@@ -10,6 +10,7 @@
 #include <maya/MAnimControl.h>
 #include <maya/MFileIO.h>
 #include <maya/MFnAttribute.h>
+#include <maya/MFnDependencyNode.h>
 #include <maya/MFnEnumAttribute.h>
 #include <maya/MFnIntArrayData.h>
 #include <maya/MFnNumericAttribute.h>
@@ -868,10 +869,18 @@ private:
                 failure = pointsFinite(exported);
                 if (failure.empty() && file && AiNodeIs(exported, AtString("MavoArnoldProcedural")))
                     failure = readBackArchive(AiNodeGetStr(exported, AtString("args")).c_str());
+                // The braid core node: its procedural's arguments, or the curves of fibers it renders.
+                const bool braid = MFnDependencyNode(path.node()).typeName() == "ymBraidCore";
+                if (failure.empty() && braid)
+                    failure = AiNodeIs(exported, AtString("TrelixArnoldProcedural"))
+                                  ? readBackBraidArguments(exported)
+                                  : readBackBraidCurves(exported);
                 if (failure.empty())
                     for (const arnoldsim::Expansion& e : arnoldsim::render(universe, 2))
-                        for (const AtNode* n : e.nodes)
+                        for (const AtNode* n : e.nodes) {
                             if (failure.empty()) failure = pointsFinite(n);
+                            if (failure.empty() && braid) failure = readBackBraidCurves(n);
+                        }
             }
         }
         AiUniverseDestroy(universe);

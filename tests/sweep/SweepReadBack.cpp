@@ -4,6 +4,7 @@
 
 #include "mavotest/ReadBack.h"
 #include "mavotest/ReadBackArchive.h"
+#include "mavotest/ReadBackBraidArgs.h"
 
 namespace sweep {
 namespace {
@@ -39,6 +40,14 @@ std::string readBackArchive(const std::string& args) {
     // A node whose archive could not be gathered is exported without args, and says so.
     if (args.empty()) return std::string();
     return joined(mavotest::readBackArchiveText(args, "the procedural's args"));
+}
+
+std::string readBackBraidArguments(const AtNode* node) {
+    return joined(mavotest::readBackBraidArguments(node));
+}
+
+std::string readBackBraidCurves(const AtNode* node) {
+    return joined(mavotest::readBackArnoldCurves(node));
 }
 
 }  // namespace sweep

@@ -5,6 +5,8 @@
 
 #include <string>
 
+struct AtNode;
+
 namespace sweep {
 
 // A USD layer as maya-usd writes it, every geometry prim at every time it holds.
@@ -19,5 +21,11 @@ std::string readBackRib(const std::string& text);
 
 // The render archive an MtoA export put into its procedural node's args.
 std::string readBackArchive(const std::string& args);
+
+// The braid procedural's arguments an MtoA file export put on its node.
+std::string readBackBraidArguments(const AtNode* node);
+
+// A curves node of braid fibers: the interactive export's node, the braid procedural's expansion.
+std::string readBackBraidCurves(const AtNode* node);
 
 }  // namespace sweep

@@ -53,19 +53,45 @@ def usage_text(test, function):
     return doc[2:]
 
 
-def read_back(test, layer):
-    """The tests' read-back check (mavotest/ReadBack.h) of what a layer holds, over the build's USD
-    (the real one in the real-SDK step): the layer is written to a file and read back as a stage,
-    and every curves, mesh, points and instancer prim is checked at each of its times; a fault fails
-    the test. Returns the numbers of such prims and of the samples checked."""
+def read_back(test, written, reported=None, before=()):
+    """The tests' read-back check (mavotest/ReadBack.h) of what a layer or a stage holds, over the
+    build's USD (the real one in the real-SDK step): it is written to a file (a stage flattened) and
+    read back as a stage, and every curves, mesh, points and instancer prim is checked at each of its
+    times; a fault fails the test. Given `reported`, the prims (or paths) a command returned or says it
+    wrote, the test fails as well when one of them is not in the file, or when the file holds such a
+    prim that the command did not report and that is new since `before` (the paths a read-back before
+    the command gave) or lies at or below a reported one. Returns the paths of the prims read, in the
+    order read, and the number of samples checked."""
     env = dict(os.environ)
     # The real-SDK step runs the interpreter without the loader path the real Alembic needs.
     if "MAVO_READ_BACK_LIBRARY_PATH" in env:
         env["LD_LIBRARY_PATH"] = env["MAVO_READ_BACK_LIBRARY_PATH"]
     with tempfile.TemporaryDirectory() as folder:
         path = os.path.join(folder, "written.usda")
-        layer.Export(path)
+        written.Export(path)
         result = subprocess.run([os.environ["MAVO_READ_BACK"], "--usd", path], capture_output=True, text=True, env=env)
     test.assertEqual(result.returncode, 0, "the read-back check: " + result.stdout + result.stderr)
-    prims, samples = (int(n) for n in result.stdout.split()[:2])
+    lines = result.stdout.splitlines()
+    count, samples = (int(n) for n in lines[0].split()[:2])
+    prims = lines[1:]
+    test.assertEqual(len(prims), count, "the read-back check names every prim it counts: " + result.stdout)
+    if reported is not None:
+        said = [str(p.GetPath()) if hasattr(p, "GetPath") else str(p) for p in reported]
+        test.assertEqual([p for p in said if p not in prims], [], "reported by the command, not in the file")
+        below = lambda prim: any(prim == p or prim.startswith(p + "/") for p in said)
+        test.assertEqual([p for p in prims if p not in said and (p not in before or below(p))], [],
+                         "in the file, not reported by the command")
     return prims, samples
+
+
+def read_back_command(test, stage, call, reported):
+    """call(), a command that writes into `stage`, and what it wrote read back (read_back): the prims
+    `reported(result)` gives are in the stage, and no other prim is new there or below one of them.
+    `reported` gives None where the command failed, which leaves nothing to read. Returns call()'s
+    result."""
+    before = read_back(test, stage)[0]
+    result = call()
+    said = reported(result)
+    if said is not None:
+        read_back(test, stage, said, before)
+    return result

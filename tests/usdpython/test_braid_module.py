@@ -11,7 +11,7 @@ import unittest
 
 import _TrelixUsd
 from pxr import Gf, Sdf, Tf, Usd, UsdGeom
-from script_support import LIMIT_IN_FORCE, author_commands, run_out_of_memory, usage_text
+from script_support import LIMIT_IN_FORCE, author_commands, read_back_command, run_out_of_memory, usage_text
 
 BRAID_CURVES_NAMES = (
     ["BraidLayout:" + n for n in (
@@ -242,13 +242,23 @@ def braid_stage(render_mode="RenderModeFibers", path="/braids", debris=False, st
     return tmp, stage, stage.GetPrimAtPath(path)
 
 
-def export_into(prim, stage, **fields):
-    """The braid export of prim into stage with the given parameters: (code, prims)."""
+def exported(test, prim, params, written=None):
+    """_TrelixUsd._Export(prim, params), and what it wrote read back from the stage it wrote into (or
+    the layer `written`): the prims it returns are there, and no other prim is new there or below
+    them."""
+    stage = written or params.stage or prim.GetStage()
+    return read_back_command(test, stage, lambda: _TrelixUsd._Export(prim, params),
+                             lambda result: result[1] if result[0] == 0 else None)
+
+
+def export_into(test, prim, stage, written=None, **fields):
+    """The braid export of prim into stage with the given parameters, read back (exported): (code,
+    prims)."""
     params = _TrelixUsd._ExportParams()
     params.stage = stage
     for name, value in fields.items():
         setattr(params, name, value)
-    return _TrelixUsd._Export(prim, params)
+    return exported(test, prim, params, written)
 
 
 def procedural_arrays(file, path):
@@ -312,7 +322,9 @@ class BraidExportTest(unittest.TestCase):
                 _TrelixUsd._Export(prim)
             with self.assertRaises(TypeError):
                 _TrelixUsd._Export(prim, "params")
-            code, prims = _TrelixUsd._Export(braidCurves=prim, params=_TrelixUsd._ExportParams())
+            code, prims = read_back_command(
+                self, stage, lambda: _TrelixUsd._Export(braidCurves=prim, params=_TrelixUsd._ExportParams()),
+                lambda result: result[1])
             self.assertEqual(code, 0, _TrelixUsd._ExportResultToString(code))
             self.assertEqual([p.GetPath() for p in prims], [Sdf.Path("/braids"), Sdf.Path("/braids/debris")])
 
@@ -329,7 +341,7 @@ class BraidExportTest(unittest.TestCase):
             params.renderMode = "RenderModeFibers"
             params.exportDebris = False
             params.timeCodes = [3, 1, 1, 2]
-            code, prims = _TrelixUsd._Export(prim, params)
+            code, prims = exported(self, prim, params)
             self.assertEqual(code, 0, _TrelixUsd._ExportResultToString(code))
             self.assertEqual(len(prims), 1)
             self.assertEqual(prims[0].GetTypeName(), "BasisCurves")
@@ -345,7 +357,7 @@ class BraidExportTest(unittest.TestCase):
         with tmp:
             params = _TrelixUsd._ExportParams()
             params.outPrimPath = "Exported"
-            code, prims = _TrelixUsd._Export(prim, params)
+            code, prims = exported(self, prim, params)
             self.assertEqual(code, 0, _TrelixUsd._ExportResultToString(code))
             self.assertEqual([p.GetPath() for p in prims],
                              [Sdf.Path("/braids/Exported"), Sdf.Path("/braids/Exported/debris")])
@@ -360,7 +372,7 @@ class BraidExportTest(unittest.TestCase):
             self.assertEqual(_TrelixUsd._Export(prim, params), (2, []))
             self.assertEqual(_TrelixUsd._Export(prim, _TrelixUsd._ExportParams()), (2, []))
             params.renderMode = "RenderModeFibers"
-            self.assertEqual(_TrelixUsd._Export(prim, params)[0], 0)
+            self.assertEqual(exported(self, prim, params)[0], 0)
 
     def test_export_to_a_separate_stage_and_the_written_usda_passes_tinyusdz(self):
         tmp, stage, prim = braid_stage()
@@ -368,7 +380,7 @@ class BraidExportTest(unittest.TestCase):
             out = Usd.Stage.CreateInMemory()
             params = _TrelixUsd._ExportParams()
             params.stage = out
-            code, prims = _TrelixUsd._Export(prim, params)
+            code, prims = exported(self, prim, params)
             self.assertEqual(code, 0, _TrelixUsd._ExportResultToString(code))
             self.assertEqual(prims[0].GetStage(), out)
             self.assertEqual(prims[0].GetPath(), Sdf.Path("/braids"))
@@ -387,10 +399,10 @@ class BraidExportTest(unittest.TestCase):
         tmp, stage, prim = braid_stage()
         with tmp:
             out, fresh = Usd.Stage.CreateInMemory(), Usd.Stage.CreateInMemory()
-            self.assertEqual(export_into(prim, out, outPrimPath="/out", primvars="id")[0], 0)
+            self.assertEqual(export_into(self, prim, out, outPrimPath="/out", primvars="id")[0], 0)
             self.assertIsNotNone(out.GetPrimAtPath("/out").GetAttribute("primvars:id").Get())
             for target in (out, fresh):
-                self.assertEqual(export_into(prim, target, outPrimPath="/out", renderMode="RenderModeStrands")[0], 0)
+                self.assertEqual(export_into(self, prim, target, outPrimPath="/out", renderMode="RenderModeStrands")[0], 0)
 
             def values(prim):
                 return {name: prim.GetAttribute(name).Get() for name in prim.GetAuthoredPropertyNames()
@@ -441,7 +453,7 @@ class BraidExportTest(unittest.TestCase):
             for mode, check in (("RenderModeFibers", check_fibers), ("RenderModeStrands", check_hulls)):
                 out = Usd.Stage.CreateInMemory()
                 for target in (out, out, None):
-                    code, prims = export_into(prim, target, renderMode=mode, timeCodes=[1, 2], outPrimPath="Exported",
+                    code, prims = export_into(self, prim, target, renderMode=mode, timeCodes=[1, 2], outPrimPath="Exported",
                                               primvars="pref,id,length", exportDebris=False)
                     self.assertEqual(code, 0, _TrelixUsd._ExportResultToString(code))
                     self.assertEqual([p.GetPath() for p in prims], [Sdf.Path("/braids/Exported")])
@@ -453,7 +465,7 @@ class BraidExportTest(unittest.TestCase):
             for mode, names in (("RenderModeFibers", ("curveVertexCounts", "widths")),
                                 ("RenderModeStrands", ("faceVertexCounts", "faceVertexIndices"))):
                 out = Usd.Stage.CreateInMemory()
-                code, prims = export_into(prim, out, renderMode=mode, timeCodes=[1, 2], exportDebris=False)
+                code, prims = export_into(self, prim, out, renderMode=mode, timeCodes=[1, 2], exportDebris=False)
                 self.assertEqual(code, 0, _TrelixUsd._ExportResultToString(code))
                 for name in names:
                     attr = prims[0].GetAttribute(name)
@@ -468,23 +480,25 @@ class BraidExportTest(unittest.TestCase):
         with tmp:
             for mode in ("RenderModeFibers", "RenderModeStrands"):
                 out, fresh = Usd.Stage.CreateInMemory(), Usd.Stage.CreateInMemory()
-                code, prims = export_into(prim, out, outPrimPath="/out", renderMode=mode)
+                code, prims = export_into(self, prim, out, outPrimPath="/out", renderMode=mode)
                 self.assertEqual([p.GetPath() for p in prims], [Sdf.Path("/out"), Sdf.Path("/out/debris")])
                 self.assertGreater(len(out.GetPrimAtPath("/out/debris").GetAttribute("positions").Get(
                     Usd.TimeCode.EarliestTime())), 0)
                 for target in (out, fresh):
-                    code, prims = export_into(prim, target, outPrimPath="/out", renderMode=mode, exportDebris=False)
+                    code, prims = export_into(self, prim, target, outPrimPath="/out", renderMode=mode, exportDebris=False)
                     self.assertEqual(code, 0, _TrelixUsd._ExportResultToString(code))
                     self.assertEqual([p.GetPath() for p in prims], [Sdf.Path("/out")])
                 self.assertFalse(out.GetPrimAtPath("/out/debris"), mode)
                 self.assertEqual(out.GetRootLayer().ExportToString(), fresh.GetRootLayer().ExportToString())
 
-                self.assertEqual(export_into(prim, out, outPrimPath="/out", renderMode=mode)[0], 0)
+                self.assertEqual(export_into(self, prim, out, outPrimPath="/out", renderMode=mode)[0], 0)
                 out.GetPrimAtPath("/out/debris").CreateAttribute("userNote", Sdf.ValueTypeNames.String).Set("kept")
-                self.assertEqual(export_into(prim, out, outPrimPath="/out", renderMode=mode, exportDebris=False)[0], 0)
+                self.assertEqual(export_into(self, prim, out, outPrimPath="/out", renderMode=mode, exportDebris=False)[0], 0)
                 kept = out.GetPrimAtPath("/out/debris")
                 self.assertEqual(kept.GetAuthoredPropertyNames(), ["userNote"])
-                self.assertFalse(kept.GetRelationship("prototypes").GetTargets())
+                # Nor the instancer's type: the opinion stays as an over, which defines no prim.
+                self.assertEqual((kept.GetTypeName(), kept.IsDefined()), ("", False))
+                self.assertFalse(kept.GetRelationship("prototypes"))
 
     def test_an_export_through_an_edit_target_with_a_time_offset_writes_at_the_layers_times(self):
         # A root layer over shot.usda (offset 10) and the braids' file, shot the edit target: the
@@ -493,7 +507,7 @@ class BraidExportTest(unittest.TestCase):
         tmp, stage, prim = braid_stage(stretched_at=2.0)
         with tmp:
             fresh = Usd.Stage.CreateInMemory()
-            self.assertEqual(export_into(prim, fresh, timeCodes=[1, 2], outPrimPath="/out", exportDebris=False)[0], 0)
+            self.assertEqual(export_into(self, prim, fresh, timeCodes=[1, 2], outPrimPath="/out", exportDebris=False)[0], 0)
             with open(os.path.join(tmp.name, "shot.usda"), "w") as f:
                 f.write("#usda 1.0\n")
             root = os.path.join(tmp.name, "root.usda")
@@ -503,8 +517,9 @@ class BraidExportTest(unittest.TestCase):
             shotted = Usd.Stage.Open(root)
             shot = shotted.GetLayerStack()[-2]
             shotted.SetEditTarget(shotted.GetEditTargetForLocalLayer(shot))
-            code, prims = export_into(shotted.GetPrimAtPath("/braids"), None, timeCodes=[1, 2], outPrimPath="/out",
-                                      exportDebris=False)
+            # Read back from shot, the layer written: the stage's sublayers are not written beside it.
+            code, prims = export_into(self, shotted.GetPrimAtPath("/braids"), None, shot, timeCodes=[1, 2],
+                                      outPrimPath="/out", exportDebris=False)
             self.assertEqual(code, 0, _TrelixUsd._ExportResultToString(code))
             for name in ("points", "curveVertexCounts"):
                 got, wanted = shotted.GetAttributeAtPath("/out." + name), fresh.GetAttributeAtPath("/out." + name)
@@ -522,7 +537,7 @@ class BraidExportTest(unittest.TestCase):
             out.GetPrimAtPath("/x").GetVariantSet("look").SetVariantSelection("b")
             out.SetEditTarget(Usd.EditTarget.ForLocalDirectVariant(layer, Sdf.Path("/x{look=a}")))
             before = layer.ExportToString()
-            code, prims = export_into(prim, out, outPrimPath="/x/braid")
+            code, prims = export_into(self, prim, out, outPrimPath="/x/braid")
             self.assertEqual(code, 3)
             self.assertEqual(_TrelixUsd._ExportResultToString(code), "Could not create output prim")
             self.assertFalse(any(prims))
@@ -534,7 +549,7 @@ class BraidExportTest(unittest.TestCase):
             file = os.path.join(tmp.name, "braids.usda")
             expected = procedural_arrays(file, "/braids")
             cpp = author_commands("braid", file, "/braids")
-            code, prims = _TrelixUsd._Export(prim, _TrelixUsd._ExportParams())
+            code, prims = exported(self, prim, _TrelixUsd._ExportParams())
             self.assertEqual(code, 0, _TrelixUsd._ExportResultToString(code))
             self.assertEqual([p.GetPath() for p in prims], [Sdf.Path("/braids"), Sdf.Path("/braids/debris")])
             curves, instancer = prims

@@ -9,7 +9,7 @@ import unittest
 
 import _MavoUsd
 from pxr import Gf, Sdf, Tf, Usd, UsdGeom
-from script_support import LIMIT_IN_FORCE, author_commands, read_back, run_out_of_memory, usage_text
+from script_support import LIMIT_IN_FORCE, author_commands, read_back, read_back_command, run_out_of_memory, usage_text
 
 CREATE_USAGE_FIRST = "Usage: Create( curvesPrim, meshPrim [,params] )\n"
 EXPORT_USAGE_FIRST = "Usage: Export( furNodePrim [,params] )\n"
@@ -40,6 +40,37 @@ def guides_into(stage):
     params.outPrimPath = Sdf.Path("/x/guides")
     params.stage = stage
     return params
+
+
+def exported(test, fur, params, written=None):
+    """_MavoUsd._Export(fur, params), and what it wrote read back from the stage it wrote into (or the
+    layer `written`): the prims it returns are there, and no other prim is new there or below them."""
+    stage = written or params.stage or fur.GetStage()
+    return read_back_command(test, stage, lambda: _MavoUsd._Export(fur, params),
+                             lambda result: result[1] if result[0] == 0 else None)
+
+
+def clumps_built(test, fur, params, written=None):
+    """_MavoUsd._ComputeClumps(fur, params), and what it wrote read back from the stage it wrote into
+    (or the layer `written`): the guides at its output path, where it builds guides, and no other new
+    prim."""
+    stage = written or params.stage or fur.GetStage()
+    guides = [params.outPrimPath.MakeAbsolutePath(fur.GetPath())] if params.buildClumpCurves else []
+    return read_back_command(test, stage, lambda: _MavoUsd._ComputeClumps(fur, params),
+                             lambda code: guides if code == 0 else None)
+
+
+def attach_clump_guides(test, fur):
+    """Two clumps detected on fur, their average guide curves built at its child "deformer" and
+    attached to it: the guides prim."""
+    params = _MavoUsd._ComputeClumpsParams()
+    params.detectClumps = True
+    params.numClumps = 2
+    params.buildClumpCurves = 1
+    test.assertEqual(clumps_built(test, fur, params), 0)
+    guides = fur.GetStage().GetPrimAtPath(fur.GetPath().AppendChild("deformer"))
+    test.assertEqual(_MavoUsd._AttachDeformer(fur, guides, _MavoUsd._AttachDeformerParams()), 0)
+    return guides
 
 
 def stderr_of(call):
@@ -194,7 +225,8 @@ class ParamsTest(unittest.TestCase):
             _MavoUsd._Create(curves, mesh, _MavoUsd._ExportParams())
         code, prim = _MavoUsd._Create(params=_MavoUsd._CreateParams(), mesh=mesh, curves=curves)
         self.assertEqual(code, 0)
-        code, prims = _MavoUsd._Export(furNode=prim, params=_MavoUsd._ExportParams())
+        code, prims = read_back_command(self, stage, lambda: _MavoUsd._Export(furNode=prim, params=_MavoUsd._ExportParams()),
+                                        lambda result: result[1])
         self.assertEqual(code, 0)
 
     def test_usage_texts(self):
@@ -287,7 +319,7 @@ class CommandTest(unittest.TestCase):
         params = _MavoUsd._ExportParams()
         params.outPrimPath = Sdf.Path("Exported")
         params.timeCodes = [3, 1, 1, 2]
-        code, prims = _MavoUsd._Export(fur, params)
+        code, prims = exported(self, fur, params)
         self.assertEqual(code, 0, _MavoUsd._ExportResultToString(code))
         self.assertIsInstance(prims, list)
         self.assertEqual(prims[0].GetPath(), Sdf.Path("/groom/Exported"))
@@ -311,7 +343,8 @@ class CommandTest(unittest.TestCase):
         self.assertEqual(_MavoUsd._ComputeClumps(fur, params), 2)
         params.detectClumps = True
         params.numClumps = 2
-        code = _MavoUsd._ComputeClumps(params=params, furNode=fur)
+        code = read_back_command(self, self.stage, lambda: _MavoUsd._ComputeClumps(params=params, furNode=fur),
+                                 lambda code: [Sdf.Path("/groom/deformer")] if code == 0 else None)
         self.assertEqual(code, 0, _MavoUsd._ComputeClumpsResultToString(code))
         guides = self.stage.GetPrimAtPath("/groom/deformer")
         self.assertTrue(guides, "the guides are the fur node's child by default")
@@ -327,7 +360,7 @@ class CommandTest(unittest.TestCase):
         # parameter and the value, and the layer is as it was; the same call at an ordinary value of
         # that parameter works (the refusal is the value's).
         fur = _MavoUsd._Create(self.curves, self.mesh, _MavoUsd._CreateParams())[1]
-        self.assertEqual(_MavoUsd._ComputeClumps(fur, guides_into(self.stage)), 0)
+        self.assertEqual(clumps_built(self, fur, guides_into(self.stage)), 0)
         guides = self.stage.GetPrimAtPath("/x/guides")
         self.assertTrue(guides)
 
@@ -346,7 +379,7 @@ class CommandTest(unittest.TestCase):
                 params = _MavoUsd._ExportParams()
                 setattr(params, name, p)
                 params.outPrimPath = Sdf.Path("/out")
-                return _MavoUsd._Export(fur, params)[0]
+                return exported(self, fur, params)[0]
             return call
 
         def clumps(name):
@@ -354,7 +387,7 @@ class CommandTest(unittest.TestCase):
                 params = guides_into(self.stage)
                 params.outPrimPath = Sdf.Path("/x/again")
                 setattr(params, name, p)
-                return _MavoUsd._ComputeClumps(fur, params)
+                return clumps_built(self, fur, params)
             return call
 
         def attach(p):
@@ -414,7 +447,7 @@ class CommandTest(unittest.TestCase):
             params.detectClumps = True
             params.numClumps = 7
             params.numIterKMeans = count
-            code, text = stderr_of(lambda: _MavoUsd._ComputeClumps(fur, params))
+            code, text = stderr_of(lambda: clumps_built(self, fur, params))
             self.assertEqual(code, 0, _MavoUsd._ComputeClumpsResultToString(code))
             ids[count] = list(fur.GetAttribute("clumps:default:clumpIDs").Get())
             said = "numIterKMeans %d is more than the 1000 k-means iterations run; 1000 are run" % count
@@ -436,7 +469,7 @@ class CommandTest(unittest.TestCase):
             p.buildClumpCurves = 1
             p.outPrimPath = Sdf.Path(out)
             return p
-        self.assertEqual(_MavoUsd._ComputeClumps(fur, clumps(2, "deformer")), 0)
+        self.assertEqual(clumps_built(self, fur, clumps(2, "deformer")), 0)
         guides = self.stage.GetPrimAtPath("/groom/deformer")
         self.assertEqual(_MavoUsd._AttachDeformer(fur, guides, _MavoUsd._AttachDeformerParams()), 0)
         bind = guides.GetAttribute("mavoSkinning:bindings:bindPosePoints")
@@ -473,13 +506,7 @@ class CommandTest(unittest.TestCase):
         # every frame.
         code, fur = _MavoUsd._Create(self.curves, self.mesh, _MavoUsd._CreateParams())
         self.assertEqual(code, 0)
-        params = _MavoUsd._ComputeClumpsParams()
-        params.detectClumps = True
-        params.numClumps = 2
-        params.buildClumpCurves = 1
-        self.assertEqual(_MavoUsd._ComputeClumps(fur, params), 0)
-        guides = self.stage.GetPrimAtPath("/groom/deformer")
-        self.assertEqual(_MavoUsd._AttachDeformer(fur, guides, _MavoUsd._AttachDeformerParams()), 0)
+        guides = attach_clump_guides(self, fur)
         points = guides.GetAttribute("points")
         rest = [tuple(p) for p in points.Get()]
         nan = float("nan")
@@ -506,8 +533,9 @@ class CommandTest(unittest.TestCase):
             before = self.stage.GetRootLayer().ExportToString()
             (code, prims), text = stderr_of(lambda: _MavoUsd._Export(fur, export))
             clumps_code, clumps_text = stderr_of(lambda: _MavoUsd._ComputeClumps(fur, clumps))
-            # Whatever was written is consistent at each of its frames.
-            curves, samples = read_back(self, target.GetRootLayer())
+            # Whatever was written is consistent at each of its frames, and is what the commands say.
+            reported = list(prims) + ([Sdf.Path("/laterGuides")] if clumps_code == 0 else [])
+            curves, samples = read_back(self, target.GetRootLayer(), reported)
             self.assertEqual(self.stage.GetRootLayer().ExportToString(), before, "the input stage is left alone")
             if said is None:
                 self.assertEqual(code, 0, text)
@@ -520,7 +548,7 @@ class CommandTest(unittest.TestCase):
                     self.assertTrue(all(math.isfinite(c) for f in frames for p in f for c in p))
                 self.assertNotIn("cannot pose", text + clumps_text)
                 # The export and the guides, each at the 4 frames.
-                self.assertEqual(curves, 2)
+                self.assertEqual(sorted(curves), ["/laterGuides", "/out"])
                 self.assertEqual(samples, 8)
                 continue
             self.assertEqual(code, 3, text)
@@ -544,7 +572,7 @@ class CommandTest(unittest.TestCase):
         self.assertEqual(code, 0, _MavoUsd._CreateResultToString(code))
         export = _MavoUsd._ExportParams()
         export.outPrimPath = Sdf.Path("/out")
-        self.assertEqual(_MavoUsd._Export(fur, export)[0], 0)
+        self.assertEqual(exported(self, fur, export)[0], 0)
         stage.GetPrimAtPath("/geo").SetActive(False)
         self.assertFalse(stage.GetPrimAtPath("/geo/Mesh"))
         export.outPrimPath = Sdf.Path("/again")
@@ -581,30 +609,23 @@ class CommandTest(unittest.TestCase):
         def animated_groom(stage):
             curves, mesh = build_input(stage)
             fur = _MavoUsd._Create(curves, mesh, _MavoUsd._CreateParams())[1]
-            params = _MavoUsd._ComputeClumpsParams()
-            params.detectClumps = True
-            params.numClumps = 2
-            params.buildClumpCurves = 1
-            self.assertEqual(_MavoUsd._ComputeClumps(fur, params), 0)
-            guides = stage.GetPrimAtPath("/groom/deformer")
-            self.assertEqual(_MavoUsd._AttachDeformer(fur, guides, _MavoUsd._AttachDeformerParams()), 0)
-            points = guides.GetAttribute("points")
+            points = attach_clump_guides(self, fur).GetAttribute("points")
             rest = [tuple(p) for p in points.Get()]
             for frame in (1, 2, 3, 4):
                 points.Set([(x + 0.05 * frame * z, y, z) for x, y, z in rest], frame)
             return fur
 
-        def run(stage, fur):
+        def run(stage, fur, written=None):
             export = _MavoUsd._ExportParams()
             export.timeCodes = [1, 2]
             export.outPrimPath = Sdf.Path("/out")
-            code, prims = _MavoUsd._Export(fur, export)
+            code, prims = exported(self, fur, export, written)
             self.assertEqual(code, 0, _MavoUsd._ExportResultToString(code))
             clumps = _MavoUsd._ComputeClumpsParams()
             clumps.buildClumpCurves = 1
             clumps.timeCodes = [1, 2]
             clumps.outPrimPath = Sdf.Path("/moreGuides")
-            code = _MavoUsd._ComputeClumps(fur, clumps)
+            code = clumps_built(self, fur, clumps, written)
             self.assertEqual(code, 0, _MavoUsd._ComputeClumpsResultToString(code))
             return {path: [stage.GetAttributeAtPath(path).Get(t) for t in (1, 2)]
                     for path in ("/out.points", "/moreGuides.points")}
@@ -621,7 +642,8 @@ class CommandTest(unittest.TestCase):
             fur = animated_groom(stage)
             shot = stage.GetLayerStack()[-1]
             stage.SetEditTarget(stage.GetEditTargetForLocalLayer(shot))
-            got = run(stage, fur)
+            # Read back from shot, the layer written: the stage's sublayers are not written beside it.
+            got = run(stage, fur, shot)
             for path in wanted:
                 self.assertNotEqual(wanted[path][0], wanted[path][1], "%s moves between the frames" % path)
                 self.assertEqual(got[path], wanted[path], path)
@@ -643,14 +665,14 @@ class CommandTest(unittest.TestCase):
             export.timeCodes = times
             export.outPrimPath = Sdf.Path("/out")
             export.stage = target
-            code, prims = _MavoUsd._Export(fur, export)
+            code, prims = exported(self, fur, export)
             self.assertEqual(code, 0, _MavoUsd._ExportResultToString(code))
             clumps = _MavoUsd._ComputeClumpsParams()
             clumps.buildClumpCurves = 1
             clumps.timeCodes = times
             clumps.outPrimPath = Sdf.Path("/moreGuides")
             clumps.stage = target
-            code = _MavoUsd._ComputeClumps(fur, clumps)
+            code = clumps_built(self, fur, clumps)
             self.assertEqual(code, 0, _MavoUsd._ComputeClumpsResultToString(code))
             got = {}
             for path in ("/out.points", "/moreGuides.points"):
@@ -666,13 +688,7 @@ class CommandTest(unittest.TestCase):
                 curves, mesh = build_curves_on_plane(asset, points, [4, 4, 4], mesh_path="/asset/Mesh",
                                                      curves_path="/asset/groom")
                 fur = _MavoUsd._Create(curves, mesh, _MavoUsd._CreateParams())[1]
-                params = _MavoUsd._ComputeClumpsParams()
-                params.detectClumps = True
-                params.numClumps = 2
-                params.buildClumpCurves = 1
-                self.assertEqual(_MavoUsd._ComputeClumps(fur, params), 0)
-                guides = asset.GetPrimAtPath("/asset/groom/deformer")
-                self.assertEqual(_MavoUsd._AttachDeformer(fur, guides, _MavoUsd._AttachDeformerParams()), 0)
+                guides = attach_clump_guides(self, fur)
                 # Either the guides bend or the growth mesh rises, frame by frame.
                 attr = (guides if moving == "guides" else mesh).GetAttribute("points")
                 rest = [tuple(p) for p in attr.Get()]
@@ -717,12 +733,12 @@ class CommandTest(unittest.TestCase):
         def export(path, stage):
             p = _MavoUsd._ExportParams()
             p.outPrimPath, p.stage = Sdf.Path(path), stage
-            return _MavoUsd._Export(fur, p)[0]
+            return exported(self, fur, p)[0]
 
         def clumps(path, stage):
             p = guides_into(stage)
             p.outPrimPath = Sdf.Path(path)
-            return _MavoUsd._ComputeClumps(fur, p)
+            return clumps_built(self, fur, p)
 
         curves = lambda prim: prim.GetTypeName() == "BasisCurves"
         cases = [
@@ -767,7 +783,7 @@ class CommandTest(unittest.TestCase):
         out = Usd.Stage.CreateInMemory()
         params = _MavoUsd._ExportParams()
         params.stage = out
-        code, prims = _MavoUsd._Export(fur, params)
+        code, prims = exported(self, fur, params)
         self.assertEqual(code, 0)
         self.assertEqual(prims[0].GetStage(), out)
         self.assertEqual(prims[0].GetPath(), Sdf.Path("/groom"))
@@ -786,7 +802,7 @@ class CommandTest(unittest.TestCase):
             params.outPrimPath = Sdf.Path("/x/fur")
             for cubic in (True, False):
                 params.asCubic = cubic
-                code, prims = _MavoUsd._Export(fur, params)
+                code, prims = exported(self, fur, params)
                 self.assertEqual(code, 0, _MavoUsd._ExportResultToString(code))
                 self.assertEqual(prims[0].GetPath(), Sdf.Path("/x/fur"))
                 self.assertEqual(prims[0].GetTypeName(), "BasisCurves")
@@ -831,7 +847,7 @@ class CommandTest(unittest.TestCase):
         fur = _MavoUsd._Create(self.curves, self.mesh, _MavoUsd._CreateParams())[1]
         clumps = guides_into(self.stage)
         clumps.outPrimPath = Sdf.Path("deformer")
-        self.assertEqual(_MavoUsd._ComputeClumps(fur, clumps), 0)
+        self.assertEqual(clumps_built(self, fur, clumps), 0)
         guides = self.stage.GetPrimAtPath("/groom/deformer")
         look = fur.GetVariantSets().AddVariantSet("look")
         look.AddVariant("a")
@@ -860,7 +876,7 @@ class CommandTest(unittest.TestCase):
         first.outPrimPath = Sdf.Path("/out")
         first.exportColors = True
         first.primvars = "id"
-        self.assertEqual(_MavoUsd._Export(fur, first)[0], 0)
+        self.assertEqual(exported(self, fur, first)[0], 0)
         out = self.stage.GetPrimAtPath("/out")
         self.assertEqual(len(out.GetAttribute("primvars:displayColor").Get()), 18)
         self.assertEqual(len(out.GetAttribute("primvars:id").Get()), 3)
@@ -868,10 +884,10 @@ class CommandTest(unittest.TestCase):
         second = _MavoUsd._ExportParams()
         second.outPrimPath = Sdf.Path("/out")
         second.exportRatio = 0.5
-        self.assertEqual(_MavoUsd._Export(fur, second)[0], 0)
+        self.assertEqual(exported(self, fur, second)[0], 0)
         fresh = Usd.Stage.CreateInMemory()
         second.stage = fresh
-        self.assertEqual(_MavoUsd._Export(fur, second)[0], 0)
+        self.assertEqual(exported(self, fur, second)[0], 0)
         written = fresh.GetPrimAtPath("/out")
 
         def values(prim):
@@ -899,14 +915,14 @@ class CommandTest(unittest.TestCase):
         params = _MavoUsd._ExportParams()
         params.outPrimPath = Sdf.Path("/out")
         fur = with_debris(self.stage)
-        code, prims = _MavoUsd._Export(fur, params)
+        code, prims = exported(self, fur, params)
         self.assertEqual([p.GetPath() for p in prims], [Sdf.Path("/out"), Sdf.Path("/out/debris")])
         self.assertEqual(self.stage.GetPrimAtPath("/out/debris").GetRelationship("prototypes").GetTargets(),
                          [Sdf.Path("/Rock")])
         params.exportDebris = False
         fresh = Usd.Stage.CreateInMemory()
         for stage, node in ((self.stage, fur), (fresh, with_debris(fresh))):
-            code, prims = _MavoUsd._Export(node, params)
+            code, prims = exported(self, node, params)
             self.assertEqual(code, 0, _MavoUsd._ExportResultToString(code))
             self.assertEqual([p.GetPath() for p in prims], [Sdf.Path("/out")])
         self.assertFalse(self.stage.GetPrimAtPath("/out/debris"))
@@ -936,7 +952,7 @@ class CommandTest(unittest.TestCase):
                     params = _MavoUsd._ExportParams()
                     params.stage = out
                     params.outPrimPath = Sdf.Path("/asset/fur")
-                    code, prims = _MavoUsd._Export(fur, params)
+                    code, prims = exported(self, fur, params)
                     self.assertEqual(code, 0, _MavoUsd._ExportResultToString(code))
                     prim = prims[0]
                     type_name, counts = "BasisCurves", "curveVertexCounts"
@@ -1009,7 +1025,7 @@ class CommandTest(unittest.TestCase):
         fur = _MavoUsd._Create(self.curves, self.mesh, _MavoUsd._CreateParams())[1]
         with tempfile.TemporaryDirectory() as d:
             out, layer = open_looks_in_variant_a(d)
-            code = _MavoUsd._ComputeClumps(fur, guides_into(out))
+            code = clumps_built(self, fur, guides_into(out))
             self.assertEqual(code, 0, _MavoUsd._ComputeClumpsResultToString(code))
             spec = layer.GetPrimAtPath("/x{look=a}guides")
             self.assertIsNotNone(spec, layer.ExportToString())
@@ -1034,13 +1050,13 @@ class CommandTest(unittest.TestCase):
             clumps.detectClumps = True
             clumps.numClumps = 2
             clumps.buildClumpCurves = 1
-            clumped = _MavoUsd._ComputeClumps(fur, clumps)
+            clumped = clumps_built(self, fur, clumps)
             guides = stage.GetPrimAtPath("/groom/deformer")
             attached = _MavoUsd._AttachDeformer(fur, guides, _MavoUsd._AttachDeformerParams())
             params = _MavoUsd._ExportParams()
             params.outPrimPath = Sdf.Path("Exported")
-            exported, prims = _MavoUsd._Export(fur, params)
-            self.assertEqual((code, clumped, attached, exported), (0, 0, 0, 0))
+            written, prims = exported(self, fur, params)
+            self.assertEqual((code, clumped, attached, written), (0, 0, 0, 0))
             self.assertEqual([p.GetPath() for p in prims][:1], [Sdf.Path("/groom/Exported")])
             # What each step left on the stage.
             self.assertTrue(_MavoUsd.ClumpRegion(fur, "default"))
@@ -1050,7 +1066,7 @@ class CommandTest(unittest.TestCase):
             # The root layer's text, as the program prints it (USD's stage export flattens the stage
             # and adds a comment naming it).
             text = stage.GetRootLayer().ExportToString()
-            self.assertEqual("%d %d %d %d\n%s" % (code, clumped, attached, exported, text), cpp)
+            self.assertEqual("%d %d %d %d\n%s" % (code, clumped, attached, written, text), cpp)
             saved = os.path.join(tmp, "authored.usda")
             stage.GetRootLayer().Export(saved)
             with open(saved) as f:

@@ -8,6 +8,7 @@ import unittest
 
 import _MavoUsd
 from pxr import Gf, Sdf, Tf, Usd, UsdGeom
+from script_support import read_back
 
 REGISTERED = {"ClumpRegion", "DebrisNode", "FurNode", "SkinningCurves", "SkinningNode", "_CanApplyResult"}
 # The four authoring commands, three names each.
@@ -464,6 +465,8 @@ class UsdaTest(unittest.TestCase):
         guides.CreateCurveVertexCountsAttr([2])
         guides.CreatePointsAttr([(0, 0, 0), (0, 1, 0)])
         _MavoUsd.SkinningCurves.Apply(guides.GetPrim()).CreateDegreeAttr(3)
+        # What the script wrote reads back whole: its one geometry prim, the guides, and no other.
+        read_back(self, stage, ["/Guides"])
         with tempfile.TemporaryDirectory() as tmp:
             path = os.path.join(tmp, "groom.usda")
             stage.Export(path)

@@ -89,13 +89,19 @@ void RemoveUnwritten(const UsdStagePtr& stage, const MavoUsdCmdFrame::Output& ou
     UsdPrim prim = stage->GetPrimAtPath(out.path);
     for (const TfToken& name : layer->GetFieldAs<TfTokenVector>(spec, SdfChildrenKeys->PropertyChildren))
         if (out.owns(name)) prim.RemoveProperty(name);
+    const bool typed = layer->GetFieldAs<TfToken>(spec, SdfFieldKeys->TypeName) == out.optionalType;
     for (const TfToken& field : layer->ListFields(spec)) {
         if (field == SdfFieldKeys->Specifier) continue;
-        if (field == SdfFieldKeys->TypeName && layer->GetFieldAs<TfToken>(spec, field) == out.optionalType)
-            continue;
+        if (field == SdfFieldKeys->TypeName && typed) continue;
         if ((field == SdfChildrenKeys->PropertyChildren || field == SdfChildrenKeys->PrimChildren) &&
             layer->GetFieldAs<TfTokenVector>(spec, field).empty())
             continue;
+        // Others' opinions stay, as an over of no type: the command's own definition of the prim
+        // goes with the rest of what it wrote, so that the stage holds no output it did not make.
+        if (typed) {
+            layer->EraseField(spec, SdfFieldKeys->TypeName);
+            layer->SetField(spec, SdfFieldKeys->Specifier, SdfSpecifierOver);
+        }
         return;
     }
     stage->RemovePrim(out.path);
