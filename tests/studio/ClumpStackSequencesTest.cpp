@@ -296,6 +296,16 @@ protected:
             what = std::string(step.name) + " at " + std::to_string(at);
             // Nothing is evaluated before the stroke: a set's edit drawn just before is still pending.
             shape(step, at);
+            // A stroke at (0, 0.5) undone and made again gives the same strands, bit for bit; one at (0, -0.5)
+            // is left unevaluated for the edit after it. The bend draws its strands' angles afresh for each
+            // stroke.
+            if (at > 0.0 && std::strcmp(step.name, "bend stroke") != 0) {
+                const Groom stroked = groom();
+                EXPECT_TRUE(mayasim::undo()) << what;
+                shape(step, at);
+                EXPECT_TRUE(groom() == stroked) << what << " made again after its undo, by up to "
+                                                << largestDifference(groom(), stroked);
+            }
         } else if (kind == 19 && curveMoves) {
             what = drawCurveMove(random, node);
         } else if (kind < 22 && (!shaping || shaped)) {
