@@ -97,7 +97,8 @@ public:
 
     /// The strands of `mode` whose segments, projected with the owner's matrices, cross the rectangle
     /// centred at (x, y) in viewport pixels, in strand order, in as many dispatches as the context's limits
-    /// need. False, nothing found, without an owner or a projection, or when the context refused the search
+    /// need; the strand buffers are first synchronised with the groom, so the strands are where it has them.
+    /// False, nothing found, without an owner or a projection, or when the context refused the search
     /// (said as an error naming the strands): never an empty success.
     bool searchForSelectedStrandsIn2DScreenRectangle(float x, float y, float width, float height,
                                                      std::vector<YMavoStrand*>& strands, YMavoSelectMode mode);

@@ -182,8 +182,14 @@ bool YGLMavoFur::searchForSelectedStrandsIn2DScreenRectangle(float x, float y, f
     const double vw = viewport && viewport[2] ? double(viewport[2]) : 1.0;
     const double vh = viewport && viewport[3] ? double(viewport[3]) : 1.0;
 
+    // The kernel reads the drawer's buffer, which only a draw brings up to date. The strands the groom moved
+    // since the last draw (a stroke's own evaluation landing a script's edit left pending just before, or
+    // the stroke's earlier moves) are synchronised first, so that a search finds the strands where the
+    // groom has them now: the same stroke on the same groom finds the same strands, whenever the view drew.
+    bool changed = false;
+    m_strandsVBO->syncVBOs(changed);
     const std::uint64_t n = m_fur->numVerticesPerStrand();
-    // The kernel reads the buffer as last synchronised: strands added since have no vertices there yet.
+    // Strands the buffer could not take (a draw past what the process can hold) have no vertices there.
     const std::uint64_t s = n ? std::min<std::uint64_t>(m_fur->numStrands(), m_strandsVBO->mainBufferVertices() / n) : 0;
     const std::uint64_t words = (s + 31) / 32;
     if (s == 0 || n < 2 || m_strandsVBO->vertexBufferId() == 0) return true;

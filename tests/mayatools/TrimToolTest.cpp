@@ -275,7 +275,8 @@ protected:
 // Cuts through the context (straight lines with and without back-face culling, a slanted one, a freehand path
 // crossing the same strands twice, a line over strands drawn with hidden edges), each by a fresh context: the
 // groom after each, after undo and after redo is the same on one thread and on sixteen, and its hash after the
-// cut is the one these cuts have always given.
+// cut is the one these cuts have always given (the freehand path's later moves find the strands as its earlier
+// moves cut them, not as the view drew them before the stroke).
 TEST_F(DenseTrimToolTest, CutsGiveTheSameGroomOnOneAndSixteenThreads) {
     struct Case {
         const char* setting;
@@ -288,7 +289,7 @@ TEST_F(DenseTrimToolTest, CutsGiveTheSameGroomOnOneAndSixteenThreads) {
         {"-backFaceCull false", {{100, 10, M}, {100, 190, M}}, false, 16759998704163677444ull},
         {"-backFaceCull true", {{70, 15, M}, {130, 185, M}}, false, 5528330041731747529ull},
         {"-backFaceCull true", {{105, 20}, {106, 60}, {105, 180}, {102, 180}, {103, 100}, {102, 20}}, false,
-         6205846614054626580ull},
+         10858487994774028212ull},
         {"-backFaceCull false", {{90, 10, M}, {90, 190, M}}, true, 2002350902434948104ull},
     };
     const int threads[2] = {1, 16};

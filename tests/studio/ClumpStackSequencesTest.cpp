@@ -18,11 +18,12 @@ namespace studio {
 // stays under all that follows. After every sequence: undo of all of it, with nothing evaluated between the
 // undos, gives the start bit for bit and redo of all the end; an edit and its exact reverse give the groom
 // before within 1e-6; edits of B's and C's sets commute; undo of all again, the groom pulled after each undo,
-// gives the start. A sequence with a clump command's edit has no start to come back to: there undo of all
-// gives a groom that every node's edit and its exact reverse give back, which is what the nodes on the fur
-// give. Each shard is one session; after some sequences, and at its end, the scene is saved and opened again
-// or imported into a new scene, which gives the same groom, and the same edits give the same grooms as before
-// saving; the sequences that follow go on from the scene read.
+// gives the start, and redo of all so the end. A shaping stroke undone and made again gives the same groom. A
+// sequence with a clump command's edit has no start to come back to: there undo of all gives a groom that
+// every node's edit and its exact reverse give back, which is what the nodes on the fur give. Each shard is
+// one session; after some sequences, and at its end, the scene is saved and opened again or imported into a
+// new scene, which gives the same groom, and the same edits give the same grooms as before saving; the
+// sequences that follow go on from the scene read.
 class ClumpStackSequences : public ClumpStack, public ::testing::WithParamInterface<int> {
 public:
     // Some two hundred sequences in all, in shards a sanitizer build runs in about a minute each.
@@ -296,6 +297,16 @@ protected:
             what = std::string(step.name) + " at " + std::to_string(at);
             // Nothing is evaluated before the stroke: a set's edit drawn just before is still pending.
             shape(step, at);
+            // A stroke at (0, 0.5) undone and made again gives the same strands, bit for bit; one at (0,
+            // -0.5) is left unevaluated for the edit after it. The bend draws its strands' angles afresh for
+            // each stroke.
+            if (at > 0.0 && std::strcmp(step.name, "bend stroke") != 0) {
+                const Groom stroked = groom();
+                EXPECT_TRUE(mayasim::undo()) << what;
+                shape(step, at);
+                EXPECT_TRUE(groom() == stroked)
+                    << what << " made again after its undo, by up to " << largestDifference(groom(), stroked);
+            }
         } else if (kind == 19 && curveMoves) {
             what = drawCurveMove(random, node);
         } else if (kind < 22 && (!shaping || shaped)) {
@@ -396,8 +407,15 @@ protected:
         // curve's clumps would be clumped again; edits of B's and C's sets commute, and undo bit for bit,
         // with a node over every strand on them too.
         if (!shaped) expectReverseAndCommute(random, end);
-        // Undo of all again, now with the groom pulled after every undo.
+        // Undo of all again, now with the groom pulled after every undo; then redo of all, the groom pulled
+        // after every redo, gives the end, and undo of all with nothing evaluated between takes it back.
         undoSteps(steps, true);
+        const Groom undone = groom();
+        redoSteps(steps, true);
+        EXPECT_TRUE(groom() == end) << "redo of all again, by up to " << largestDifference(groom(), end);
+        undoSteps(steps);
+        EXPECT_TRUE(groom() == undone)
+            << "undo of all a third time, by up to " << largestDifference(groom(), undone);
         if (!unrecorded) {
             EXPECT_TRUE(groom() == start)
                 << "undo of all again, by up to " << largestDifference(groom(), start);

@@ -68,19 +68,17 @@ public:
         const char* options;  // set with -e each time the step is made
         bool flood;           // the context's flood, else a stroke
         bool enter;           // Enter after the stroke (the clone stamp keeps its last stamp)
-        bool drawn;           // the tool finds the strands where the view last drew them
     };
     static const std::vector<ShapingStep>& shapingSteps() {
         static const std::vector<ShapingStep> table = {
-            {"length flood", "ymMavoLengthContext", "-selectionMode 0 -length 0.3", true, false, false},
-            {"comb stroke", "ymMavoCombContext", "-radius 10 -fallOff 10", false, false, true},
-            {"cut stroke", "ymMavoTrimContext", "", false, false, true},
-            {"bend stroke", "ymMavoBendingContext", "-radius 0.3 -fallOff 0.2 -bendAngleMin 20", false, false,
+            {"length flood", "ymMavoLengthContext", "-selectionMode 0 -length 0.3", true, false},
+            {"comb stroke", "ymMavoCombContext", "-radius 10 -fallOff 10", false, false},
+            {"cut stroke", "ymMavoTrimContext", "", false, false},
+            {"bend stroke", "ymMavoBendingContext", "-radius 0.3 -fallOff 0.2 -bendAngleMin 20", false,
              false},
             {"smooth stroke", "ymMavoSmoothContext", "-radius 10 -fallOff 10 -individualStrand false", false,
-             false, false},
-            {"clone stamp", "ymMavoCloneStampContext", "-radius 0.3 -fallOff 0 -rotate 1.5", false, true,
              false},
+            {"clone stamp", "ymMavoCloneStampContext", "-radius 0.3 -fallOff 0 -rotate 1.5", false, true},
         };
         return table;
     }
@@ -113,8 +111,9 @@ protected:
                             " -e " + step.options + " " + context,
                         false))
             << step.name << messages(mayasim::MessageKind::Error);
+        // Nothing is drawn before the stroke: the tools find the strands where the groom has them, not
+        // where the view last drew them.
         ASSERT_TRUE(mayasim::movePointer({1, 1}));
-        if (step.drawn) picture();
         const std::size_t steps = mayasim::undoQueuePosition();
         if (step.flood) {
             ASSERT_TRUE(mel(std::string(step.context) + " -e -flood " + context))

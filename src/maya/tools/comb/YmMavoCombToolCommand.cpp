@@ -147,6 +147,9 @@ void YmMavoCombToolCommand::setTargetFurNodes(MObjectArray& nodes) {
         target.handle = MObjectHandle(nodes[i]);
         target.node = YmMavoFurNode::furNode(nodes[i]);
         if (!target.node) continue;
+        // Evaluated as it is bound: an edit left pending just before (a script's edit of a clump set)
+        // lands before the stroke, not over the strands it combs.
+        target.node->fur(true);
         m_targetFurNodes.push_back(target);
         m_strandUndoPositions.emplace_back();
     }

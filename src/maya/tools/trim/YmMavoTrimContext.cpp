@@ -173,7 +173,9 @@ MStatus YmMavoTrimContext::pressImpl(MEvent& event) {
         return MS::kFailure;
     }
     m_furNode = nodes.front();
-    m_fur = m_furNode->fur(false);
+    // Evaluated at the press: an edit left pending just before (a script's edit of a clump set) lands
+    // before the stroke, not over the strands it cuts.
+    m_fur = m_furNode->fur(true);
     m_searchFailed = false;
     return MS::kSuccess;
 }
