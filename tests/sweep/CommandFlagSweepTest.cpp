@@ -7,7 +7,8 @@
 // against a hang), several at once; the sweep fails on a crash, an exception out of a command, memory
 // running out, a hang, a point left not finite in the scene or its draw, NaN taken without a word, or a
 // failure whose errors do not name the flag where the same command line succeeds with the flag at an
-// ordinary value (1, 0.5 or 4).
+// ordinary value (1, 0.5 or 4). A flag that takes a set id of the clump curve set node is typed at the
+// scene's last set and the one past it besides, and what it did to the sets and the fur's mask is checked.
 #include <fcntl.h>
 #include <mavotest/TempDir.h>
 #include <maya/MCommandResult.h>
@@ -40,6 +41,7 @@
 #include <string>
 #include <vector>
 
+#include "FlagSweepClumpSets.h"
 #include "SweepPipe.h"
 
 #include "StudioSupport.h"
@@ -161,12 +163,22 @@ struct Context {
     std::string prepare;
     std::string line;
     std::string text = "\"1\"";
+    // Values typed beside the type's own, each with its label.
+    std::vector<std::pair<std::string, std::string>> values = {};
+    // A flag whose value is a set id of the scene's clump curve set node: what the line did to the sets,
+    // their curves and the fur's mask is checked beside its not failing (sweep::setIdVerdict).
+    bool setId = false;
 };
 const std::map<std::string, Context>& contexts() {
     // A clump curve set over a tenth of the strands (curves fur_curve1..., set group ...clumpSet0 under
-    // ymMavoClumpCurveSetShape1), and a second set (...clumpSet1) made from its first curve.
+    // ymMavoClumpCurveSetShape1), a second set (...clumpSet1) made from its first curve and a third
+    // (...clumpSet2) from its third.
     static const std::string clumpSets =
-        "ymMavoClump -cfs 0.1 furShape; select -r fur_curve1; ymMavoClump -ccm";
+        "ymMavoClump -cfs 0.1 furShape; select -r fur_curve1; ymMavoClump -ccm; select -r fur_curve3; "
+        "ymMavoClump -ccm";
+    // A set id of those sets: the last set the node has (set 2) and the id past it are typed besides.
+    static const std::vector<std::pair<std::string, std::string>> setIds = {{"the last set", "2"},
+                                                                            {"past the last set", "3"}};
     static const std::string set = "ymMavoClumpCurveSetShape1",
                              secondGroup = "ymMavoClumpCurveSet1_clumpSet1";
     // A pelt grown on the head, with few points as a groomer sets it for a sparse fur.
@@ -215,12 +227,13 @@ const std::map<std::string, Context>& contexts() {
         {"ymMavoClump -wcr", {"", "ymMavoClump -cfs 0.5 %F furShape"}},
         {"ymMavoClump -clr", {pelt, "select -r peltShape furShape; ymMavoClump -clp %F"}},
         {"ymMavoClump -apc",
-         {clumpSets + "; " + pelt, "select -r peltShape " + secondGroup + "; ymMavoClump %F"}},
+         {clumpSets + "; " + pelt, "select -r peltShape " + secondGroup + "; ymMavoClump %F", "\"1\"", setIds,
+          true}},
         {"ymMavoClump -swc", {clumpSets, "select -r " + set + "; ymMavoClump %F"}},
-        {"ymMavoClump -ses", {clumpSets, "select -r " + set + "; ymMavoClump %F"}},
+        {"ymMavoClump -ses", {clumpSets, "select -r " + set + "; ymMavoClump %F", "\"1\"", setIds, true}},
         {"ymMavoClump -acc",
          {clumpSets + "; curve -d 3 -p 0 0.5 0 -p 0 0.6 0 -p 0 0.7 0 -p 0 0.8 0 -n loose",
-          "select -r loose " + secondGroup + "; ymMavoClump %F"}},
+          "select -r loose " + secondGroup + "; ymMavoClump %F", "\"1\"", setIds, true}},
         {"ymMavoClump -rcs", {clumpSets, "select -r fur fur_curve2; ymMavoClump %F"}},
         {"ymMavoClump -jtr", {clumpSets, "select -r fur_curve2; ymMavoClump %F"}},
         {"ymMavoClump -eff", {clumpSets, "select -r fur_curve2; ymMavoClump -jtr 0 1 %F"}},
@@ -406,6 +419,7 @@ Outcome runValue(const FlagArgument& a, const std::string& value, const std::str
         mayasim::renderView(0, image);
     }
     mayasim::clearMessages();
+    const sweep::ClumpSetState setsBefore = c.setId ? sweep::clumpSetState() : sweep::ClumpSetState();
     bool ran = false;
     try {
         ran = bool(mayasim::executeMel(c.line));
@@ -436,6 +450,11 @@ Outcome runValue(const FlagArgument& a, const std::string& value, const std::str
     }
     const std::string bad = nonFinitePoint();
     if (!bad.empty()) return {"FAIL", bad};
+    if (c.setId) {
+        const std::string wrong =
+            sweep::setIdVerdict(a.longName, std::stoll(value), ran, setsBefore, sweep::clumpSetState());
+        if (!wrong.empty()) return {"FAIL", a.longName + " " + value + ": " + wrong};
+    }
     return o;
 }
 
@@ -574,7 +593,12 @@ TEST(CommandFlagSweep, EveryNumericFlagOfEveryCommandHoldsAtEveryTypedValue) {
             const bool isReal = real(j.flag.arguments.at(j.flag.index));
             j.labels = {"ordinary", "ordinary"};
             j.values = {"1", isReal ? "0.5" : "4"};
-            for (const auto& [label, value] : flagValues(j.flag.arguments.at(j.flag.index))) {
+            std::vector<std::pair<std::string, std::string>> typed =
+                flagValues(j.flag.arguments.at(j.flag.index));
+            const auto known = contexts().find(j.flag.command + " " + j.flag.shortName);
+            if (known != contexts().end())
+                typed.insert(typed.end(), known->second.values.begin(), known->second.values.end());
+            for (const auto& [label, value] : typed) {
                 j.labels.push_back(label);
                 j.values.push_back(value);
             }
