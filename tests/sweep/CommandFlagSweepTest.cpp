@@ -19,6 +19,7 @@
 #include <maya/MPointArray.h>
 #include <mayasim/Scripting.h>
 #include <omp.h>
+#include <OpenEXR/ImfRgbaFile.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -153,7 +154,8 @@ void enumerate(int fd) {
 }
 
 // Where a flag makes sense: the commands run first (a clumping for the operations that read clumps), and
-// the command line with "%F" where the flag and its arguments go ("%D" the folder for files), by command
+// the command line with "%F" where the flag and its arguments go ("%D" the folder for files, "%T" the
+// sweep's colour texture), by command
 // and flag or by command; `text` is what a string argument of the flag is typed as (the name of what the
 // preparation made). A flag of a command with no entry runs alone on the node of its kind. The preparations
 // make what a user makes first with the system's own commands: a clump curve set from a share of the
@@ -260,6 +262,10 @@ const std::map<std::string, Context>& contexts() {
         {"ymMavoExportBraidFlyAwayGuides -ni",
          {denseFlyAways, "ymMavoExportBraidFlyAwayGuides -r 0.01 %F braidShape"}},
         {"ymMavoMakeTwistCurvesFromBraid -off", {"", "ymMavoMakeTwistCurvesFromBraid %F c0Shape"}},
+        // The distance down from the tip the texture colours, counted in units of the strands' length.
+        {"ymMavoColours -std", {"", "ymMavoColours -cft \"%T\" %F fur", "\"units\""}},
+        // A deprecated flag, read and used by no operation: typed beside one that runs.
+        {"ymMavoStrands -itp", {"", "ymMavoStrands -fix %F furShape"}},
         // A command that makes its own curve from its flags.
         {"ymMavoElasticRod", {"", "ymMavoElasticRod -gc %F"}},
     };
@@ -273,12 +279,21 @@ struct NoOrdinaryUse {
     const char* flag;
     const char* reason;
 };
-const std::vector<NoOrdinaryUse> kNoOrdinaryUse = {
-    {"ymMavoStrands -itp", "the command reads its value and no operation uses it"},
-    {"ymMavoColours -std",
-     "it qualifies -colorFurByTexture, which needs a texture file the scene has none of (the colour "
-     "command's own tests type it)"},
-};
+const std::vector<NoOrdinaryUse> kNoOrdinaryUse = {};
+
+// The colour texture of the first tile the colour commands read: a small gradient, written once by the
+// parent into the sweep's folder (the tile's number ends its name).
+std::string texturePath(const std::string& folder) { return folder + "/colour_1001.exr"; }
+void writeTexture(const std::string& path) {
+    constexpr int kWidth = 9, kHeight = 5;
+    std::vector<Imf::Rgba> pixels;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            pixels.emplace_back(float(x) / (kWidth - 1), float(y) / (kHeight - 1), 0.5f, 1.0f);
+    Imf::RgbaOutputFile file(path.c_str(), kWidth, kHeight, Imf::WRITE_RGBA);
+    file.setFrameBuffer(pixels.data(), 1, kWidth);
+    file.writePixels(kHeight);
+}
 
 std::string replaced(std::string text, const std::string& what, const std::string& by) {
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + by.size()))
@@ -300,7 +315,7 @@ Context invocation(const FlagArgument& a, const std::string& value, const std::s
         flag += " " + (i == a.index ? value : a.arguments[i] == MSyntax::kString ? c.text : "1");
     // Children write at once: each names its files after itself.
     const std::string files = folder + "/" + std::to_string(getpid()) + "-";
-    c.line = replaced(replaced(c.line, "%F", flag), "%D/", files);
+    c.line = replaced(replaced(replaced(c.line, "%F", flag), "%D/", files), "%T", texturePath(folder));
     c.prepare = replaced(c.prepare, "%D/", files);
     return c;
 }
@@ -617,6 +632,7 @@ TEST(CommandFlagSweep, EveryNumericFlagOfEveryCommandHoldsAtEveryTypedValue) {
     // Each flag in a child, several at once; a child that dies is started again from the next value. The
     // files the exports write go to one folder, which the parent takes away.
     const mavotest::TempDir folder;
+    ASSERT_NO_THROW(writeTexture(texturePath(folder.path())));
     struct Running {
         Child child;
         std::size_t job = 0, current = 0;
