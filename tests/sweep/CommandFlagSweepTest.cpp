@@ -11,6 +11,7 @@
 // scene's last set and the one past it besides, and what it did to the sets and the fur's mask is checked.
 #include <fcntl.h>
 #include <mavotest/TempDir.h>
+#include <OpenEXR/ImfRgbaFile.h>
 #include <maya/MCommandResult.h>
 #include <maya/MFileIO.h>
 #include <maya/MFnMesh.h>
@@ -19,7 +20,6 @@
 #include <maya/MPointArray.h>
 #include <mayasim/Scripting.h>
 #include <omp.h>
-#include <OpenEXR/ImfRgbaFile.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -170,6 +170,10 @@ struct Context {
     // A flag whose value is a set id of the scene's clump curve set node: what the line did to the sets,
     // their curves and the fur's mask is checked beside its not failing (sweep::setIdVerdict).
     bool setId = false;
+    // A tool context's option: the line makes the tool current, and the tool is used after it.
+    bool tool = false;
+    // The tool takes its strokes in the legacy viewport only.
+    bool legacyView = false;
 };
 const std::map<std::string, Context>& contexts() {
     // A clump curve set over a tenth of the strands (curves fur_curve1..., set group ...clumpSet0 under
@@ -266,6 +270,8 @@ const std::map<std::string, Context>& contexts() {
         {"ymMavoColours -std", {"", "ymMavoColours -cft \"%T\" %F fur", "\"units\""}},
         // A deprecated flag, read and used by no operation: typed beside one that runs.
         {"ymMavoStrands -itp", {"", "ymMavoStrands -fix %F furShape"}},
+        // The shot sculpt tool works on a fur in its play phase, in the legacy viewport.
+        {"ymMavoShotSculptContext", {"setAttr furShape.phase 1", "", "\"1\"", {}, false, true, true}},
         // A command that makes its own curve from its flags.
         {"ymMavoElasticRod", {"", "ymMavoElasticRod -gc %F"}},
     };
@@ -283,7 +289,9 @@ const std::vector<NoOrdinaryUse> kNoOrdinaryUse = {};
 
 // The colour texture of the first tile the colour commands read: a small gradient, written once by the
 // parent into the sweep's folder (the tile's number ends its name).
-std::string texturePath(const std::string& folder) { return folder + "/colour_1001.exr"; }
+std::string texturePath(const std::string& folder) {
+    return folder + "/colour_1001.exr";
+}
 void writeTexture(const std::string& path) {
     constexpr int kWidth = 9, kHeight = 5;
     std::vector<Imf::Rgba> pixels;
@@ -310,6 +318,16 @@ Context invocation(const FlagArgument& a, const std::string& value, const std::s
     Context c = known != contexts().end()
                     ? known->second
                     : Context{"", a.command + " %F " + (braid ? "braidShape" : "furShape")};
+    // A context command's flag edits a tool context made for the value and made current over the fur (a
+    // context outlives the scene, so each value names its own), as a user sets a tool's option; the tool
+    // is then used over the head (see toolStroke).
+    if (mayasim::isContextCommand(a.command)) {
+        static int made = 0;
+        const std::string name = "sweepContext" + std::to_string(++made);
+        c.line = "select -r " + std::string(braid ? "braid" : "fur") + "; " + a.command + " " + name +
+                 "; setToolTo " + name + "; " + a.command + " -e %F " + name;
+        c.tool = true;
+    }
     std::string flag = a.shortName;
     for (unsigned i = 0; i < a.arguments.size(); ++i)
         flag += " " + (i == a.index ? value : a.arguments[i] == MSyntax::kString ? c.text : "1");
@@ -407,6 +425,24 @@ std::string nonFinitePoint() {
     return std::string();
 }
 
+// The current tool used as a groomer uses it: the view drawn, a drag across the brow in the front view and
+// the tool's action completed, then the selection tool again; what went wrong, or empty.
+std::string toolStroke(bool legacyView) {
+    using studio::FrontView;
+    if (legacyView && !mayasim::setLegacyViewport(0, true)) return "the legacy viewport";
+    const short x0 = FrontView::pixelX(-0.3), x1 = FrontView::pixelX(0.3);
+    const short y0 = FrontView::pixelY(0.6), y1 = FrontView::pixelY(0.8);
+    mayasim::Image image;
+    mayasim::renderView(0, image);
+    const bool stroked =
+        mayasim::movePointer({1, 1}) &&
+        mayasim::stroke({{x0, y0}, {short((x0 + x1) / 2), short((y0 + y1) / 2)}, {x1, y1}}) &&
+        mayasim::completeAction();
+    mel("setToolTo selectSuperContext", false);
+    if (legacyView) mayasim::setLegacyViewport(0, false);
+    return stroked ? std::string() : "the tool's stroke failed: " + messagesOf(mayasim::MessageKind::Error);
+}
+
 // What one value did: "ok", "refused" (failed, its errors naming the flag) or "FAIL", with the detail.
 struct Outcome {
     std::string result;
@@ -442,6 +478,14 @@ Outcome runValue(const FlagArgument& a, const std::string& value, const std::str
         return {"FAIL", "out of memory (std::bad_alloc) out of the command"};
     } catch (const std::exception& e) {
         return {"FAIL", std::string("an exception out of the command: ") + e.what()};
+    }
+    if (ran && c.tool) {
+        try {
+            const std::string stroked = toolStroke(c.legacyView);
+            if (!stroked.empty()) return {"FAIL", stroked};
+        } catch (const std::exception& e) {
+            return {"FAIL", std::string("an exception out of the tool's stroke: ") + e.what()};
+        }
     }
     const std::string errors = messagesOf(mayasim::MessageKind::Error);
     if (errors.find("an exception left the command") != std::string::npos ||
