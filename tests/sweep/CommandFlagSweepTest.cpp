@@ -667,6 +667,10 @@ TEST(CommandFlagSweep, EveryNumericFlagOfEveryCommandHoldsAtEveryTypedValue) {
     }
     ASSERT_GT(commandCount, 50u) << "the plug-ins' commands";
     ASSERT_GT(jobs.size(), 80u) << "their numeric flags";
+    ASSERT_GT(std::count_if(jobs.begin(), jobs.end(),
+                            [](const Job& j) { return j.flag.command == "ymMavoBrushContext"; }),
+              2)
+        << "the tool contexts' flags";
     // A developer may sweep one command alone (MAVO_SWEEP_COMMAND=ymMavoClump).
     if (const char* only = std::getenv("MAVO_SWEEP_COMMAND"))
         jobs.erase(
