@@ -72,6 +72,11 @@ void stringToIntArray(MString& text, const MString& separator, MIntArray& values
 std::string flagNumberRefusal(const char* flag, double value, double least,
                               double most = std::numeric_limits<double>::infinity());
 
+/// Why a manipulator context's typed `-widgetScale` is none its handles can take, as flagNumberRefusal
+/// says it: the scale is the factor from a radius to its handle's world length, so it must be a length
+/// of 0 or more (at 0 a drag changes nothing) that the float it is stored in holds finite.
+std::string widgetScaleRefusal(double value);
+
 /// Hue in degrees, saturation and value to red, green and blue. Hues outside [0, 360) other than
 /// negative ones (which count as red's sector) give the grey of the value less the chroma.
 void hsvToRgb(float* hsv, float* rgb);

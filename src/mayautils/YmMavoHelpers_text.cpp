@@ -128,4 +128,8 @@ std::string flagNumberRefusal(const char* flag, double value, double least, doub
     return text.str();
 }
 
+std::string widgetScaleRefusal(double value) {
+    return flagNumberRefusal("-widgetScale", value, 0.0, double(std::numeric_limits<float>::max()));
+}
+
 }  // namespace YmMavoHelpers

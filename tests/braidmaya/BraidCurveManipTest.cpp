@@ -206,6 +206,31 @@ TEST_F(BraidCurveManipTest, TheToolFollowsTheSelectionAndItsOptions) {
     EXPECT_EQ(context->getMode(), 0);
 }
 
+// A widget scale is the factor from a radius to its bar's world half-length, a length of 0 or more that the
+// context's float holds: NaN, a negative scale and one past a float's range are refused by the flag with an
+// error, and the scale stays. Before, each was taken without a word (NaN and an infinite scale then put every
+// bar's ends at no point of the view).
+TEST_F(BraidCurveManipTest, AWidgetScaleThatIsNoLengthIsRefusedByItsFlagAndTheScaleStays) {
+    select({"c0Shape"});
+    MayaBraidManipContext* context = startTool();
+    ASSERT_NE(context, nullptr);
+    ASSERT_TRUE(mel("ymBraidManipContext -e -ws 0.5 braidManip1"));
+    for (const char* typed : {"nan", "-1", "1e39", "1.7976931348623157e308"}) {
+        mayasim::clearMessages();
+        EXPECT_FALSE(mel(std::string("ymBraidManipContext -e -ws ") + typed + " braidManip1")) << typed;
+        const std::vector<std::string> said = errors();
+        ASSERT_EQ(said.size(), 1u) << typed;
+        EXPECT_EQ(said[0].rfind("ymBraidManipContext -- -widgetScale ", 0), 0u) << said[0];
+        EXPECT_NE(said[0].find("the value must be a finite number from 0 to"), std::string::npos) << said[0];
+        EXPECT_FLOAT_EQ(context->getWidgetScale(), 0.5f) << typed;
+    }
+    // The bounds themselves are lengths it takes.
+    for (const char* typed : {"0", "3.4e38", "2"}) {
+        EXPECT_TRUE(mel(std::string("ymBraidManipContext -e -ws ") + typed + " braidManip1")) << typed;
+        EXPECT_FLOAT_EQ(context->getWidgetScale(), std::stof(typed)) << typed;
+    }
+}
+
 // Without samples one creator shows, at the middle of the domain; clicking it adds a sample there
 // (radius 1 in radius mode; angle 0, the transported frame's normal, in normal mode), and the close
 // widget deletes it. Each click is one undo step.

@@ -202,6 +202,33 @@ TEST_F(CoilManipTest, TheContextFollowsTheSelectionAndItsOptions) {
     EXPECT_EQ(last, 0);
 }
 
+// A widget scale is the factor from a sample's radius to its ring's world radius, a length of 0 or more that
+// the context's float holds: NaN, a negative scale and one past a float's range are refused by the flag with
+// an error, and the scale stays. Before, each was taken without a word.
+TEST_F(CoilManipTest, AWidgetScaleThatIsNoLengthIsRefusedByItsFlagAndTheScaleStays) {
+    selectCurves({curve});
+    YmMavoCoilManipContext* context = startTool();
+    ASSERT_NE(context, nullptr);
+    ASSERT_TRUE(mayasim::executeMel("ymMavoCoilManipContext -e -widgetScale 0.5 coilManip1", false));
+    for (const char* typed : {"nan", "-1", "1e39", "1.7976931348623157e308"}) {
+        mayasim::clearMessages();
+        EXPECT_FALSE(
+            mayasim::executeMel(std::string("ymMavoCoilManipContext -e -ws ") + typed + " coilManip1", false))
+            << typed;
+        const std::vector<std::string> said = mayasim::messageTexts(mayasim::MessageKind::Error);
+        ASSERT_EQ(said.size(), 1u) << typed;
+        EXPECT_EQ(said[0].rfind("ymMavoCoilManipContext -- -widgetScale ", 0), 0u) << said[0];
+        EXPECT_NE(said[0].find("the value must be a finite number from 0 to"), std::string::npos) << said[0];
+        EXPECT_FLOAT_EQ(context->getWidgetScale(), 0.5f) << typed;
+    }
+    for (const char* typed : {"0", "3.4e38", "2"}) {
+        EXPECT_TRUE(
+            mayasim::executeMel(std::string("ymMavoCoilManipContext -e -ws ") + typed + " coilManip1", false))
+            << typed;
+        EXPECT_FLOAT_EQ(context->getWidgetScale(), std::stof(typed)) << typed;
+    }
+}
+
 // A ring dragged inwards past the curve, and a pitch spring dragged back past it (the ring hidden so that the
 // press grabs the spring), stop at the smallest scale the coil node reads: what the manipulator writes is what
 // the reader takes, nothing raised or dropped, and the ring drawn is the radius the node builds.

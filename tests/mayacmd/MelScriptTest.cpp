@@ -307,6 +307,40 @@ TEST_F(MelRunTest, MissingProceduresTheSystemCallsFailCleanly) {
     }
 }
 
+// `warning "text"` gives the host's warning of the text, as a command's displayWarning does, and the script
+// goes on; -showLineNumber true puts the statement's line (and script file) before it, -noContext leaves it
+// out, and a warning without one message fails as a script error.
+TEST_F(MelRunTest, AScriptsWarningIsTheHostsWarningAndTheScriptGoesOn) {
+    const auto warnings = [&](const std::string& text) {
+        mayasim::clearMessages();
+        run(text);
+        EXPECT_TRUE(mayasim::messageTexts(mayasim::MessageKind::Error).empty()) << text;
+        return mayasim::messageTexts(mayasim::MessageKind::Warning);
+    };
+    using Lines = std::vector<std::string>;
+    EXPECT_EQ(warnings("warning \"No Lights\"; optionVar -iv afterWarning 7"), Lines{"No Lights"});
+    EXPECT_EQ(MGlobal::optionVarIntValue("afterWarning"), 7) << "the script goes on after its warning";
+    EXPECT_EQ(warnings("warning(\"called \" + 2)"), Lines{"called 2"});
+    EXPECT_EQ(warnings("global proc lightWarning() {\n  warning \"No Lights\";\n}\nlightWarning()"),
+              Lines{"No Lights"});
+    EXPECT_EQ(warnings("select -cl;\nwarning -showLineNumber true \"No Lights\""),
+              Lines{"line 2: No Lights"});
+    EXPECT_EQ(
+        warnings("warning -sl on \"a\"; warning -sl false \"b\"; warning -n -sl 1 \"c\"; warning -n \"d\""),
+        (Lines{"line 1: a", "b", "c", "d"}));
+    mavotest::TempDir dir;
+    mavotest::writeFile(dir.file("warns.mel"), "// checks\nwarning -sl true \"No Lights\";\n");
+    mayasim::setScriptPath({dir.path()});
+    EXPECT_EQ(warnings("source warns.mel"), Lines{"file: " + dir.file("warns.mel") + " line 2: No Lights"});
+    for (const char* bad :
+         {"warning", "warning \"a\" \"b\"", "warning -sl \"a\"", "warning -sl maybe \"a\""}) {
+        const Lines errors = runFailing(bad);
+        ASSERT_EQ(errors.size(), 1u) << bad;
+        EXPECT_EQ(errors[0].rfind("line 1: ", 0), 0u) << bad << ": " << errors[0];
+        EXPECT_TRUE(mayasim::messageTexts(mayasim::MessageKind::Warning).empty()) << bad;
+    }
+}
+
 TEST_F(MelRunTest, RecursionIsBounded) {
     run("global proc int deep(int $n) { return deep($n + 1); }");
     EXPECT_EQ(runFailing("deep(0)"),

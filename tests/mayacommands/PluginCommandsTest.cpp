@@ -142,10 +142,10 @@ std::string helpText(const std::string& name) {
 
 // Every flag a command's help text names is one the command takes, short or long (or, in an example of
 // another command, one that command takes): a help that sends a user to "Invalid flag" is wrong. The table is
-// every command the plug-in registers whose -help gives a text. A command with a syntax takes the flags of
-// its syntax; a command the host holds no syntax of (the vertex-copy command, which reads its own arguments,
-// and the tools' context commands) takes a flag that it does not answer with "Unrecognized option" or
-// "Invalid flag" when given it alone in the session's empty scene.
+// every command the plug-in registers whose -help gives a text. A command with a syntax (a context command's
+// is the one its command object appends) takes the flags of its syntax; a command the host holds no syntax
+// of (the vertex-copy command, which reads its own arguments) takes a flag that it does not answer with
+// "Unrecognized option" or "Invalid flag" when given it alone in the session's empty scene.
 TEST(PluginCommands, EveryFlagAHelpTextNamesIsOneItsCommandTakes) {
     mayasim::Session session;
     useTheModule();

@@ -7,9 +7,11 @@
 // against a hang), several at once; the sweep fails on a crash, an exception out of a command, memory
 // running out, a hang, a point left not finite in the scene or its draw, NaN taken without a word, or a
 // failure whose errors do not name the flag where the same command line succeeds with the flag at an
-// ordinary value (1, 0.5 or 4).
+// ordinary value (1, 0.5 or 4). A flag that takes a set id of the clump curve set node is typed at the
+// scene's last set and the one past it besides, and what it did to the sets and the fur's mask is checked.
 #include <fcntl.h>
 #include <mavotest/TempDir.h>
+#include <OpenEXR/ImfRgbaFile.h>
 #include <maya/MCommandResult.h>
 #include <maya/MFileIO.h>
 #include <maya/MFnMesh.h>
@@ -40,6 +42,7 @@
 #include <string>
 #include <vector>
 
+#include "FlagSweepClumpSets.h"
 #include "SweepPipe.h"
 
 #include "StudioSupport.h"
@@ -151,7 +154,8 @@ void enumerate(int fd) {
 }
 
 // Where a flag makes sense: the commands run first (a clumping for the operations that read clumps), and
-// the command line with "%F" where the flag and its arguments go ("%D" the folder for files), by command
+// the command line with "%F" where the flag and its arguments go ("%D" the folder for files, "%T" the
+// sweep's colour texture), by command
 // and flag or by command; `text` is what a string argument of the flag is typed as (the name of what the
 // preparation made). A flag of a command with no entry runs alone on the node of its kind. The preparations
 // make what a user makes first with the system's own commands: a clump curve set from a share of the
@@ -161,12 +165,26 @@ struct Context {
     std::string prepare;
     std::string line;
     std::string text = "\"1\"";
+    // Values typed beside the type's own, each with its label.
+    std::vector<std::pair<std::string, std::string>> values = {};
+    // A flag whose value is a set id of the scene's clump curve set node: what the line did to the sets,
+    // their curves and the fur's mask is checked beside its not failing (sweep::setIdVerdict).
+    bool setId = false;
+    // A tool context's option: the line makes the tool current, and the tool is used after it.
+    bool tool = false;
+    // The tool takes its strokes in the legacy viewport only.
+    bool legacyView = false;
 };
 const std::map<std::string, Context>& contexts() {
     // A clump curve set over a tenth of the strands (curves fur_curve1..., set group ...clumpSet0 under
-    // ymMavoClumpCurveSetShape1), and a second set (...clumpSet1) made from its first curve.
+    // ymMavoClumpCurveSetShape1), a second set (...clumpSet1) made from its first curve and a third
+    // (...clumpSet2) from its third.
     static const std::string clumpSets =
-        "ymMavoClump -cfs 0.1 furShape; select -r fur_curve1; ymMavoClump -ccm";
+        "ymMavoClump -cfs 0.1 furShape; select -r fur_curve1; ymMavoClump -ccm; select -r fur_curve3; "
+        "ymMavoClump -ccm";
+    // A set id of those sets: the last set the node has (set 2) and the id past it are typed besides.
+    static const std::vector<std::pair<std::string, std::string>> setIds = {{"the last set", "2"},
+                                                                            {"past the last set", "3"}};
     static const std::string set = "ymMavoClumpCurveSetShape1",
                              secondGroup = "ymMavoClumpCurveSet1_clumpSet1";
     // A pelt grown on the head, with few points as a groomer sets it for a sparse fur.
@@ -215,12 +233,13 @@ const std::map<std::string, Context>& contexts() {
         {"ymMavoClump -wcr", {"", "ymMavoClump -cfs 0.5 %F furShape"}},
         {"ymMavoClump -clr", {pelt, "select -r peltShape furShape; ymMavoClump -clp %F"}},
         {"ymMavoClump -apc",
-         {clumpSets + "; " + pelt, "select -r peltShape " + secondGroup + "; ymMavoClump %F"}},
+         {clumpSets + "; " + pelt, "select -r peltShape " + secondGroup + "; ymMavoClump %F", "\"1\"", setIds,
+          true}},
         {"ymMavoClump -swc", {clumpSets, "select -r " + set + "; ymMavoClump %F"}},
-        {"ymMavoClump -ses", {clumpSets, "select -r " + set + "; ymMavoClump %F"}},
+        {"ymMavoClump -ses", {clumpSets, "select -r " + set + "; ymMavoClump %F", "\"1\"", setIds, true}},
         {"ymMavoClump -acc",
          {clumpSets + "; curve -d 3 -p 0 0.5 0 -p 0 0.6 0 -p 0 0.7 0 -p 0 0.8 0 -n loose",
-          "select -r loose " + secondGroup + "; ymMavoClump %F"}},
+          "select -r loose " + secondGroup + "; ymMavoClump %F", "\"1\"", setIds, true}},
         {"ymMavoClump -rcs", {clumpSets, "select -r fur fur_curve2; ymMavoClump %F"}},
         {"ymMavoClump -jtr", {clumpSets, "select -r fur_curve2; ymMavoClump %F"}},
         {"ymMavoClump -eff", {clumpSets, "select -r fur_curve2; ymMavoClump -jtr 0 1 %F"}},
@@ -247,6 +266,12 @@ const std::map<std::string, Context>& contexts() {
         {"ymMavoExportBraidFlyAwayGuides -ni",
          {denseFlyAways, "ymMavoExportBraidFlyAwayGuides -r 0.01 %F braidShape"}},
         {"ymMavoMakeTwistCurvesFromBraid -off", {"", "ymMavoMakeTwistCurvesFromBraid %F c0Shape"}},
+        // The distance down from the tip the texture colours, counted in units of the strands' length.
+        {"ymMavoColours -std", {"", "ymMavoColours -cft \"%T\" %F fur", "\"units\""}},
+        // A deprecated flag, read and used by no operation: typed beside one that runs.
+        {"ymMavoStrands -itp", {"", "ymMavoStrands -fix %F furShape"}},
+        // The shot sculpt tool works on a fur in its play phase, in the legacy viewport.
+        {"ymMavoShotSculptContext", {"setAttr furShape.phase 1", "", "\"1\"", {}, false, true, true}},
         // A command that makes its own curve from its flags.
         {"ymMavoElasticRod", {"", "ymMavoElasticRod -gc %F"}},
     };
@@ -260,12 +285,23 @@ struct NoOrdinaryUse {
     const char* flag;
     const char* reason;
 };
-const std::vector<NoOrdinaryUse> kNoOrdinaryUse = {
-    {"ymMavoStrands -itp", "the command reads its value and no operation uses it"},
-    {"ymMavoColours -std",
-     "it qualifies -colorFurByTexture, which needs a texture file the scene has none of (the colour "
-     "command's own tests type it)"},
-};
+const std::vector<NoOrdinaryUse> kNoOrdinaryUse = {};
+
+// The colour texture of the first tile the colour commands read: a small gradient, written once by the
+// parent into the sweep's folder (the tile's number ends its name).
+std::string texturePath(const std::string& folder) {
+    return folder + "/colour_1001.exr";
+}
+void writeTexture(const std::string& path) {
+    constexpr int kWidth = 9, kHeight = 5;
+    std::vector<Imf::Rgba> pixels;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            pixels.emplace_back(float(x) / (kWidth - 1), float(y) / (kHeight - 1), 0.5f, 1.0f);
+    Imf::RgbaOutputFile file(path.c_str(), kWidth, kHeight, Imf::WRITE_RGBA);
+    file.setFrameBuffer(pixels.data(), 1, kWidth);
+    file.writePixels(kHeight);
+}
 
 std::string replaced(std::string text, const std::string& what, const std::string& by) {
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + by.size()))
@@ -282,12 +318,22 @@ Context invocation(const FlagArgument& a, const std::string& value, const std::s
     Context c = known != contexts().end()
                     ? known->second
                     : Context{"", a.command + " %F " + (braid ? "braidShape" : "furShape")};
+    // A context command's flag edits a tool context made for the value and made current over the fur (a
+    // context outlives the scene, so each value names its own), as a user sets a tool's option; the tool
+    // is then used over the head (see toolStroke).
+    if (mayasim::isContextCommand(a.command)) {
+        static int made = 0;
+        const std::string name = "sweepContext" + std::to_string(++made);
+        c.line = "select -r " + std::string(braid ? "braid" : "fur") + "; " + a.command + " " + name +
+                 "; setToolTo " + name + "; " + a.command + " -e %F " + name;
+        c.tool = true;
+    }
     std::string flag = a.shortName;
     for (unsigned i = 0; i < a.arguments.size(); ++i)
         flag += " " + (i == a.index ? value : a.arguments[i] == MSyntax::kString ? c.text : "1");
     // Children write at once: each names its files after itself.
     const std::string files = folder + "/" + std::to_string(getpid()) + "-";
-    c.line = replaced(replaced(c.line, "%F", flag), "%D/", files);
+    c.line = replaced(replaced(replaced(c.line, "%F", flag), "%D/", files), "%T", texturePath(folder));
     c.prepare = replaced(c.prepare, "%D/", files);
     return c;
 }
@@ -379,6 +425,24 @@ std::string nonFinitePoint() {
     return std::string();
 }
 
+// The current tool used as a groomer uses it: the view drawn, a drag across the brow in the front view and
+// the tool's action completed, then the selection tool again; what went wrong, or empty.
+std::string toolStroke(bool legacyView) {
+    using studio::FrontView;
+    if (legacyView && !mayasim::setLegacyViewport(0, true)) return "the legacy viewport";
+    const short x0 = FrontView::pixelX(-0.3), x1 = FrontView::pixelX(0.3);
+    const short y0 = FrontView::pixelY(0.6), y1 = FrontView::pixelY(0.8);
+    mayasim::Image image;
+    mayasim::renderView(0, image);
+    const bool stroked =
+        mayasim::movePointer({1, 1}) &&
+        mayasim::stroke({{x0, y0}, {short((x0 + x1) / 2), short((y0 + y1) / 2)}, {x1, y1}}) &&
+        mayasim::completeAction();
+    mel("setToolTo selectSuperContext", false);
+    if (legacyView) mayasim::setLegacyViewport(0, false);
+    return stroked ? std::string() : "the tool's stroke failed: " + messagesOf(mayasim::MessageKind::Error);
+}
+
 // What one value did: "ok", "refused" (failed, its errors naming the flag) or "FAIL", with the detail.
 struct Outcome {
     std::string result;
@@ -406,6 +470,7 @@ Outcome runValue(const FlagArgument& a, const std::string& value, const std::str
         mayasim::renderView(0, image);
     }
     mayasim::clearMessages();
+    const sweep::ClumpSetState setsBefore = c.setId ? sweep::clumpSetState() : sweep::ClumpSetState();
     bool ran = false;
     try {
         ran = bool(mayasim::executeMel(c.line));
@@ -413,6 +478,14 @@ Outcome runValue(const FlagArgument& a, const std::string& value, const std::str
         return {"FAIL", "out of memory (std::bad_alloc) out of the command"};
     } catch (const std::exception& e) {
         return {"FAIL", std::string("an exception out of the command: ") + e.what()};
+    }
+    if (ran && c.tool) {
+        try {
+            const std::string stroked = toolStroke(c.legacyView);
+            if (!stroked.empty()) return {"FAIL", stroked};
+        } catch (const std::exception& e) {
+            return {"FAIL", std::string("an exception out of the tool's stroke: ") + e.what()};
+        }
     }
     const std::string errors = messagesOf(mayasim::MessageKind::Error);
     if (errors.find("an exception left the command") != std::string::npos ||
@@ -436,6 +509,11 @@ Outcome runValue(const FlagArgument& a, const std::string& value, const std::str
     }
     const std::string bad = nonFinitePoint();
     if (!bad.empty()) return {"FAIL", bad};
+    if (c.setId) {
+        const std::string wrong =
+            sweep::setIdVerdict(a.longName, std::stoll(value), ran, setsBefore, sweep::clumpSetState());
+        if (!wrong.empty()) return {"FAIL", a.longName + " " + value + ": " + wrong};
+    }
     return o;
 }
 
@@ -574,7 +652,12 @@ TEST(CommandFlagSweep, EveryNumericFlagOfEveryCommandHoldsAtEveryTypedValue) {
             const bool isReal = real(j.flag.arguments.at(j.flag.index));
             j.labels = {"ordinary", "ordinary"};
             j.values = {"1", isReal ? "0.5" : "4"};
-            for (const auto& [label, value] : flagValues(j.flag.arguments.at(j.flag.index))) {
+            std::vector<std::pair<std::string, std::string>> typed =
+                flagValues(j.flag.arguments.at(j.flag.index));
+            const auto known = contexts().find(j.flag.command + " " + j.flag.shortName);
+            if (known != contexts().end())
+                typed.insert(typed.end(), known->second.values.begin(), known->second.values.end());
+            for (const auto& [label, value] : typed) {
                 j.labels.push_back(label);
                 j.values.push_back(value);
             }
@@ -584,6 +667,10 @@ TEST(CommandFlagSweep, EveryNumericFlagOfEveryCommandHoldsAtEveryTypedValue) {
     }
     ASSERT_GT(commandCount, 50u) << "the plug-ins' commands";
     ASSERT_GT(jobs.size(), 80u) << "their numeric flags";
+    ASSERT_GT(std::count_if(jobs.begin(), jobs.end(),
+                            [](const Job& j) { return j.flag.command == "ymMavoBrushContext"; }),
+              2)
+        << "the tool contexts' flags";
     // A developer may sweep one command alone (MAVO_SWEEP_COMMAND=ymMavoClump).
     if (const char* only = std::getenv("MAVO_SWEEP_COMMAND"))
         jobs.erase(
@@ -593,6 +680,7 @@ TEST(CommandFlagSweep, EveryNumericFlagOfEveryCommandHoldsAtEveryTypedValue) {
     // Each flag in a child, several at once; a child that dies is started again from the next value. The
     // files the exports write go to one folder, which the parent takes away.
     const mavotest::TempDir folder;
+    ASSERT_NO_THROW(writeTexture(texturePath(folder.path())));
     struct Running {
         Child child;
         std::size_t job = 0, current = 0;

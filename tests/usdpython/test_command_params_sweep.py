@@ -1,6 +1,7 @@
 """Every numeric parameter of every command the Python modules offer, typed by a script: each field of a
 command's parameters alone set to 0, -1, the largest value its type holds, NaN where it takes a real
-number, and a large count, on a small stage where the command has something to act on. The commands are
+number, and a large count, on a small stage where the command has something to act on; the times a command
+evaluates at (its time codes and their interval) are typed at the same values. The commands are
 the modules' own (every function with a parameters class of its name), so that a new one is swept without
 a list to keep; one with no stage here fails until it has one. Each value runs in a forked child under an
 address-space and a processor-time limit (a wall-clock guard only against a hang); the sweep fails on a
@@ -20,7 +21,7 @@ import unittest
 
 import _MavoUsd
 import _TrelixUsd
-from pxr import Sdf, Usd
+from pxr import Gf, Sdf, Usd
 from test_braid_module import braid_stage
 from test_groom_commands import build_input
 
@@ -60,6 +61,25 @@ def values_of(kind):
         values += [("type max", 1.7976931348623157e308), ("NaN", float("nan")), ("large count", 1e6)]
     else:
         values += [("type max", 2147483647), ("large count", 1000000)]
+    return values
+
+
+def time_fields(params):
+    """The fields that hold times as other than one number: the list of time codes to evaluate at and the
+    interval they are clamped into."""
+    return [name for name in ("timeCodes", "interval") if hasattr(params, name)]
+
+
+def time_values(field):
+    """The values a time field is typed at: one time code, or an interval of that one time, at each value
+    of a real number (NaN is USD's default time code), and many times (every frame of a long range)."""
+    values = []
+    for label, t in values_of(float):
+        if label == "large count":
+            values.append((label, [float(i) for i in range(100000)] if field == "timeCodes"
+                           else Gf.Interval(0.0, t)))
+        else:
+            values.append((label, [t] if field == "timeCodes" else Gf.Interval(t, t)))
     return values
 
 
@@ -202,8 +222,12 @@ class CommandParamsSweep(unittest.TestCase):
         found = commands()
         self.assertGreaterEqual(len(found), 5, "the modules' commands")
         for module, name in found:
-            for field, kind in numeric_fields(getattr(module, name + "Params")()):
+            params = getattr(module, name + "Params")()
+            for field, kind in numeric_fields(params):
                 for label, value in values_of(kind):
+                    cases.append((module, name, field, label, value))
+            for field in time_fields(params):
+                for label, value in time_values(field):
                     cases.append((module, name, field, label, value))
         self.assertGreater(len(cases), 40, "their numeric parameters")
         outcomes = {}
@@ -252,9 +276,10 @@ class CommandParamsSweep(unittest.TestCase):
             elif result == "NaN taken":
                 result = "FAIL"
                 detail = "NaN taken without a word: " + detail
-            table.append("%s %s\t%s\t%r\t%s\t%s" % (command, field, label, value, result, detail))
+            typed = "[%d times]" % len(value) if isinstance(value, list) and len(value) > 3 else repr(value)
+            table.append("%s %s\t%s\t%s\t%s\t%s" % (command, field, label, typed, result, detail))
             if result.startswith("FAIL"):
-                failures.append("%s %s = %r (%s): %s" % (command, field, value, label, detail))
+                failures.append("%s %s = %s (%s): %s" % (command, field, typed, label, detail))
         print("\n".join(table))
         self.assertEqual(failures, [])
 

@@ -12,6 +12,7 @@
 #include <maya/MSyntax.h>
 
 #include "MayaBraidManipulatorV2.h"
+#include "YmMavoHelpers.h"
 
 MayaBraidManipContext* MayaBraidManipContext::sActiveContext = nullptr;
 
@@ -115,6 +116,11 @@ MStatus MayaBraidManipContextCommand::doEditFlags() {
     if (scale) {
         double value = 0;
         args.getFlagArgument("-ws", 0, value);
+        const std::string why = YmMavoHelpers::widgetScaleRefusal(value);
+        if (!why.empty()) {
+            MGlobal::displayError(MString("ymBraidManipContext -- ") + why.c_str());
+            return MS::kFailure;
+        }
         context->setWidgetScale(float(value));
     }
     if (mode) {

@@ -52,6 +52,8 @@ public:
     bool procedureExists(const std::string& name) const;
     bool builtinExists(const std::string& name) const { return fBuiltins.count(name) > 0; }
     std::vector<std::string>& scriptPath() { return fScriptPath; }
+    // The script file being read, or empty for text given directly.
+    std::string currentFile() const { return fOrigins.empty() ? std::string() : fOrigins.back(); }
     void addBuiltin(const std::string& name, Builtin builtin);
 
     // Calls a procedure or command with already evaluated arguments.

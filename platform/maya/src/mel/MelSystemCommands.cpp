@@ -287,6 +287,22 @@ void size(Interpreter&, CallContext& call) {
     call.result = ScriptValue::ofInt(static_cast<long long>(v.isArray() ? v.size() : v.asString().size()));
 }
 
+// A script's own warning: the host's warning of the text, as a command's displayWarning gives it, and the
+// script goes on. -showLineNumber true puts the statement's place before the text as run-time errors give
+// it ("line L: ", inside a script file "file: PATH line L: "); -noContext leaves every such context out.
+void warning(Interpreter& in, CallContext& call) {
+    CommandArgs a(call, {{"n", "noContext", 0}, {"sl", "showLineNumber", 1}});
+    if (a.positional.size() != 1) throw MelError{call.pos, "warning: give one message"};
+    std::string text = a.positional[0].asString();
+    const bool lineNumber = a.has("showLineNumber") && boolOf(a.value("showLineNumber"), call.pos);
+    if (lineNumber && !a.has("noContext")) {
+        const std::string file = in.currentFile();
+        text = (file.empty() ? std::string() : "file: " + file + " ") + "line " +
+               std::to_string(call.pos.line) + ": " + text;
+    }
+    MGlobal::displayWarning(MayaInternal::toMString(text));
+}
+
 void python(Interpreter& in, CallContext& call) {
     if (call.args.size() != 1) throw MelError{call.pos, "python: give one command"};
     in.pythonLog.push_back(call.args[0].asString());
@@ -322,6 +338,7 @@ void addSystemCommands(Interpreter& interpreter) {
     interpreter.addBuiltin("confirmDialog", confirmDialog);
     interpreter.addBuiltin("showHelp", showHelp);
     interpreter.addBuiltin("print", print);
+    interpreter.addBuiltin("warning", warning);
     interpreter.addBuiltin("python", python);
     interpreter.addBuiltin("size", size);
     interpreter.addBuiltin("evalDeferred", evalDeferred);

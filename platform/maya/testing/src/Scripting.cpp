@@ -1,4 +1,5 @@
 #include <maya/MGlobal.h>
+#include <maya/MPxContextCommand.h>
 #include <mayasim/Scripting.h>
 
 #include <algorithm>
@@ -138,10 +139,31 @@ std::vector<std::string> commandNames() {
     return CommandRegistry::instance().names();
 }
 
+bool isContextCommand(const std::string& name) {
+    const CommandType* type = CommandRegistry::instance().find(name);
+    return type && type->kind == CommandType::Kind::Context;
+}
+
 std::vector<CommandFlag> commandFlags(const std::string& name) {
     std::vector<CommandFlag> out;
     const CommandType* type = CommandRegistry::instance().find(name);
-    if (!type || !type->syntax) return out;
+    if (!type) return out;
+    if (type->kind == CommandType::Kind::Context) {
+        // A context command's flags are those its command object appends, as each run of it builds them.
+        auto* command = type->creator ? static_cast<MPxContextCommand*>(type->creator()) : nullptr;
+        if (!command) return out;
+        MSyntax& built = ContextAccess::syntax(*command);
+        built.enableQuery(true);
+        built.enableEdit(true);
+        command->appendSyntax();
+        const SyntaxData& syntax = ApiAccess::syntax(built);
+        for (const FlagSyntax& flag : syntax.flags) out.push_back({flag.shortName, flag.longName, flag.args});
+        out.push_back({"-q", "-query", {}});
+        out.push_back({"-e", "-edit", {}});
+        delete command;
+        return out;
+    }
+    if (!type->syntax) return out;
     const SyntaxData& syntax = ApiAccess::syntax(*type->syntax);
     for (const FlagSyntax& flag : syntax.flags) out.push_back({flag.shortName, flag.longName, flag.args});
     // The modes a syntax enables are flags it takes too.

@@ -10,6 +10,7 @@
 #include <maya/MSyntax.h>
 
 #include "YmMavoCoilManip.h"
+#include "YmMavoHelpers.h"
 
 namespace {
 
@@ -116,6 +117,11 @@ MStatus YmMavoCoilManipContextCmd::doEditFlags() {
     if (args.isFlagSet("-widgetScale")) {
         double v = 1.0;
         args.getFlagArgument("-widgetScale", 0, v);
+        const std::string why = YmMavoHelpers::widgetScaleRefusal(v);
+        if (!why.empty()) {
+            MGlobal::displayError(MString("ymMavoCoilManipContext -- ") + why.c_str());
+            return MStatus::kFailure;
+        }
         context->setWidgetScale(float(v));
     }
     if (args.isFlagSet("-editRadiusScale")) {

@@ -32,13 +32,16 @@ MStatus registerContextCommand(const MString& name, MCreatorFunction creator, co
 std::vector<std::string> commandNames();
 // The flags the syntax a command was registered with takes, each by its short and long name with the "-" (the
 // query and edit modes it enables among them) and the types of its arguments; none for a command registered
-// without a syntax, or for no command of that name.
+// without a syntax, or for no command of that name. A context command's are the flags its command object
+// appends to its syntax, with the query and edit modes every context command takes.
 struct CommandFlag {
     std::string shortName;
     std::string longName;
     std::vector<MSyntax::MArgType> arguments;
 };
 std::vector<CommandFlag> commandFlags(const std::string& name);
+// Whether the name is a context command's (one that makes tool contexts).
+bool isContextCommand(const std::string& name);
 
 // Draw overrides registered by classification.
 struct DrawOverride {
