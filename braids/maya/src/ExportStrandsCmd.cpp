@@ -48,9 +48,11 @@ double GuideWork(double nodes, double cvs) {
 // The memory the export's nodes hold once made, in bytes: per node its attributes, plugs and names in the
 // host and the modifier's records of its creation, connection and name; per CV its point and knot in the
 // core node's guide element and again in the shape's input, local and world curves. Measured on the host
-// layer (the bytes allocated and kept over the export, and the least address space above what the process
-// held under which it completes): 26 kB a guide (13 kB a node) and about 120 bytes a CV; weighed at 14 kB
-// and 128 bytes.
+// layer (the bytes allocated and kept over the guides' evaluation and the export, and the least address
+// space above what the process held under which the export completes, with one allocation arena): about
+// 27 kB a guide (13.5 kB a node; the core node's guide element about 1.2 kB of it) and about 120 bytes a
+// CV. Weighed at 14 kB a node and 128 bytes a CV: 1.06 to 1.11 times the measured need from 700 to 8,500
+// guides.
 constexpr double kGuideNodeBytes = 14336;
 constexpr double kGuideCvBytes = 128;
 
