@@ -28,13 +28,13 @@ namespace {
 
 // The work of making the nodes of exported guide curves (per guide a transform and its curve shape, per
 // braid and per core node a group) through the host's DAG modifier, in picoseconds of one core. Measured
-// on the host layer (optimised build, processor time, medians of three): 708 nodes (353 guides, 1,867
-// CVs) took 0.057 s, 4,282 nodes 0.68 s, 8,300 nodes 2.5 s and 17,000 nodes (8,500 guides, 45,000 CVs)
-// 11.8 s: each node costs more the more nodes the export made before it (the modifier's list and the
-// names it checks grow with them), about 80 ns per node before it, on a base of about 50 us. Hence a
-// base per node and a part per node made before it, 60 us and 90 ns, above every size measured (17,000
-// nodes weigh 14.1 s); the bound is reached at about 14,000 nodes, 7,100 guides. Each CV is weighed at
-// 1 us on top, more than its copy into the shape takes.
+// on the host layer (optimised build, processor time, three runs at each of eight sizes): 708 nodes (353
+// guides, 1,867 CVs) took 0.057 s, 4,282 nodes 0.68 s, 8,300 nodes 2.5 s and 17,000 nodes (8,500 guides,
+// 45,000 CVs) 11.8 s: each node costs more the more nodes the export made before it (the modifier's list and
+// the names it checks grow with them), about 80 ns per node before it, on a base of about 50 us. Hence a base
+// per node and a part per node made before it, 60 us and 90 ns, above every size measured (17,000 nodes
+// weigh 14.1 s); the bound is reached at about 14,000 nodes, 7,100 guides. Each CV is weighed at 1 us on top,
+// more than its copy into the shape takes.
 constexpr double kGuideNodePicoseconds = 6e7;
 constexpr double kGuideNodePerEarlierNodePicoseconds = 9e4;
 constexpr double kGuideCvPicoseconds = 1e6;
