@@ -68,13 +68,13 @@ protected:
     }
 
     /// One braid of `fibers` fibers, every one with a tip and a loop fly-away: at ratio 1, about 1.4 guides
-    /// a fiber.
+    /// a fiber. Its seed is set, so that the counts do not move with the one a new braid draws.
     void flyAwayBraid(int fibers) {
         makeCurve("c0", 10, 1.5, 0.6);
         ASSERT_TRUE(mel("ymMavoConnectCurveToBraid braidShape c0"));
         connectScalp(8, core);
         ASSERT_TRUE(
-            mel("setAttr c0Shape.NumFibers " + std::to_string(fibers) +
+            mel("setAttr c0Shape.RandomSeed 2; setAttr c0Shape.NumFibers " + std::to_string(fibers) +
                 "; setAttr c0Shape.FlyAwayTipProbability 1; setAttr c0Shape.FlyAwayLoopProbability 1"));
     }
     /// The guide elements braid `braid` holds once evaluated, as the guide export weighs them.
