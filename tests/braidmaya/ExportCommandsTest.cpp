@@ -2,7 +2,9 @@
 #include <Alembic/Abc/All.h>
 #include <Alembic/AbcCoreOgawa/All.h>
 #include <Alembic/AbcGeom/All.h>
+#include <malloc.h>
 #include <mavotest/AddressSpaceLimit.h>
+#include <mavotest/LimitedChild.h>
 #include <mavotest/ReadBackCheck.h>
 #include <mavotest/TempDir.h>
 #include <maya/MDGModifier.h>
@@ -63,6 +65,26 @@ protected:
         EXPECT_TRUE(mavotest::readsBackConsistently(
             mavotest::readBackAlembic(path),
             {"/transform/braid0Shape/curve0Shape", "/transform/braid1Shape/curve0Shape"}));
+    }
+
+    /// One braid of `fibers` fibers, every one with a tip and a loop fly-away: at ratio 1, about 1.4 guides
+    /// a fiber. Its seed is set, so that the counts do not move with the one a new braid draws.
+    void flyAwayBraid(int fibers) {
+        makeCurve("c0", 10, 1.5, 0.6);
+        ASSERT_TRUE(mel("ymMavoConnectCurveToBraid braidShape c0"));
+        connectScalp(8, core);
+        ASSERT_TRUE(
+            mel("setAttr c0Shape.RandomSeed 2; setAttr c0Shape.NumFibers " + std::to_string(fibers) +
+                "; setAttr c0Shape.FlyAwayTipProbability 1; setAttr c0Shape.FlyAwayLoopProbability 1"));
+    }
+    /// The guide elements braid `braid` holds once evaluated, as the guide export weighs them.
+    unsigned guideElements(unsigned braid) {
+        MIntArray held;
+        Plug(core, "outBraidFlyAwayGuides")
+            .elementByLogicalIndex(braid)
+            .child(0)
+            .getExistingArrayAttributeIndices(held);
+        return held.length();
     }
 
     MObject core;
@@ -1027,35 +1049,96 @@ std::vector<MPoint> MeshPoints(const char* transform) {
 }
 
 // A guide export that would make more curve nodes than one operation may take is weighed before it makes
-// any: at ratio 1 a dense braid gives one guide per fly-away run (thousands here), which the host took
-// half a minute of processor time to make. The refusal names the braid, its guides and their CVs, and
-// nothing is made.
+// any: at ratio 1 a dense braid gives one guide per fly-away run (over 8,000 here), which the host takes
+// more than ten seconds of processor time to make. The refusal names the braid, its guides and their CVs,
+// and nothing is made.
 TEST_F(ExportCommands, AGuideExportPastTheWorkBoundIsRefusedBeforeItMakesANode) {
-    makeCurve("c0", 10, 1.5, 0.6);
-    ASSERT_TRUE(mel("ymMavoConnectCurveToBraid braidShape c0"));
-    connectScalp(8, core);
-    MObject shape = mayasim::findNode("c0Shape");
-    ASSERT_TRUE(Plug(shape, "NumFibers").setValue(3000));
-    ASSERT_TRUE(Plug(shape, "FlyAwayTipProbability").setValue(1.0));
-    ASSERT_TRUE(Plug(shape, "FlyAwayLoopProbability").setValue(1.0));
+    flyAwayBraid(6000);
     mayasim::clearMessages();
     EXPECT_FALSE(mel("ymMavoExportBraidFlyAwayGuides -r 1 -ni 1 braidShape"));
-    MIntArray held;
-    Plug(core, "outBraidFlyAwayGuides")
-        .elementByLogicalIndex(0)
-        .child(0)
-        .getExistingArrayAttributeIndices(held);
-    ASSERT_GT(held.length(), 2000u) << "the braid's guides, evaluated to be weighed";
+    const unsigned held = guideElements(0);
+    ASSERT_GT(held, 7500u) << "the braid's guides, evaluated to be weighed";
     const std::vector<std::string> said = errors();
     ASSERT_EQ(said.size(), 1u);
     const std::string prefix = "ymMavoExportBraidFlyAwayGuides -ratio 1.000000: braidShape: braid 0: its " +
-                               std::to_string(held.length()) + " guide curves (";
+                               std::to_string(held) + " guide curves (";
     EXPECT_EQ(said[0].substr(0, prefix.size()), prefix) << said[0];
     EXPECT_NE(said[0].find(" ns one operation may take; nothing is exported."), std::string::npos) << said[0];
     EXPECT_TRUE(mayasim::findNode("braidShape_guides").isNull());
     EXPECT_TRUE(mayasim::findNode("braid_0").isNull());
     EXPECT_TRUE(mayasim::findNode("curve_0").isNull());
 }
+
+// A guide export the host makes well within the operation's bound is made whole: about 2,500 guides (5,000
+// nodes), which the host makes in about a second, past the 2,200 guides the weighing once admitted when
+// each node cost more the more nodes the scene held.
+TEST_F(ExportCommands, AGuideExportTheHostMakesWithinTheWorkBoundIsMadeWhole) {
+    flyAwayBraid(1800);
+    mayasim::clearMessages();
+    EXPECT_TRUE(mel("ymMavoExportBraidFlyAwayGuides -r 1 -ni 1 braidShape"));
+    EXPECT_TRUE(errors().empty()) << errors().front();
+    const unsigned held = guideElements(0);
+    ASSERT_GT(held, 2400u);
+    const MObject group = mayasim::findNode("braid_0");
+    ASSERT_FALSE(group.isNull());
+    // Every guide but one that comes out empty, which the export passes over.
+    EXPECT_GE(MFnDagNode(group).childCount() + 1, held);
+}
+
+#ifndef MAVOTEST_UNDER_ASAN
+// The guide export weighs the memory its nodes and their curves would hold against what the process may
+// still take, before it makes any. What they hold is measured here over one export with no limit (the
+// bytes allocated and kept); under an address-space limit half that above what the process holds, the
+// export is refused with an error naming the braid, its guides and the bytes, and nothing is made; under
+// one half as much again above it, every guide is exported, so the weighing is within 1.5 times the need.
+TEST_F(ExportCommands, AGuideExportPastWhatTheProcessMayTakeIsRefusedBeforeItMakesANode) {
+    flyAwayBraid(800);
+    const std::string command = "ymMavoExportBraidFlyAwayGuides -r 1 -ni 1 braidShape";
+    const auto guides = [] {
+        const MObject group = mayasim::findNode("braid_0");
+        return group.isNull() ? 0u : MFnDagNode(group).childCount();
+    };
+    // The first export evaluates the guides; the second is measured, once the first's undone nodes are
+    // gone from the queue.
+    ASSERT_TRUE(mel(command));
+    ASSERT_TRUE(mayasim::undo());
+    mayasim::flushUndo();
+    malloc_trim(0);
+    const struct mallinfo2 start = mallinfo2();
+    ASSERT_TRUE(mel(command));
+    const struct mallinfo2 end = mallinfo2();
+    const unsigned made = guides();
+    ASSERT_GT(made, 800u);
+    ASSERT_TRUE(mayasim::undo());
+    ASSERT_EQ(guides(), 0u);
+    const std::uint64_t held = (end.uordblks + end.hblkhd) - (start.uordblks + start.hblkhd);
+    ASSERT_GT(held, std::uint64_t(made) * 10000u) << "the nodes' attributes and curves, kept";
+
+    const auto child = [&](std::uint64_t margin, bool refused) {
+        if (!mavotest::limitAddressSpace(margin)) std::_Exit(4);
+        mayasim::clearMessages();
+        const bool exported = mel(command);
+        const std::vector<std::string> said = errors();
+        // The braid's guide elements as weighed (the export passes over one that comes out empty).
+        const std::string prefix =
+            "ymMavoExportBraidFlyAwayGuides -ratio 1.000000: braidShape: braid 0: its " +
+            std::to_string(guideElements(0)) + " guide curves (";
+        const bool named =
+            said.size() == 1 && said[0].rfind(prefix, 0) == 0 &&
+            said[0].find(" bytes this process may still take; nothing is exported.") != std::string::npos;
+        const bool ok = refused ? !exported && named && mayasim::findNode("braidShape_guides").isNull()
+                                : exported && said.empty() && guides() == made;
+        if (ok) std::_Exit(0);
+        std::fprintf(stderr, "margin %llu: exported %d, %u guides of %u, %zu errors\n",
+                     (unsigned long long)margin, int(exported), guides(), made, said.size());
+        for (const std::string& e : said) std::fprintf(stderr, "%s\n", e.c_str());
+        std::_Exit(5);
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(child(held / 2, true), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(child(held + held / 2, false), testing::ExitedWithCode(0), "");
+}
+#endif
 
 // The guide options a later export types make its guides again: before, the guides the first export
 // evaluated stayed, since the options dirtied nothing, and a new -ratio, -numIterations or -segmentLength

@@ -11,6 +11,7 @@
 #include <maya/MIntArray.h>
 #include <maya/MPlug.h>
 #include <maya/MSelectionList.h>
+#include <orvo/YMemoryHeadroom.h>
 
 #include <cstdint>
 #include <limits>
@@ -27,19 +28,36 @@ namespace {
 
 // The work of making the nodes of exported guide curves (per guide a transform and its curve shape, per
 // braid and per core node a group) through the host's DAG modifier, in picoseconds of one core. Measured
-// on the host layer: 522 nodes (261 guides, 1,411 CVs) took 0.054 s, about 0.1 ms a node, and 8,261
-// nodes (4,130 guides, 21,750 CVs) took 31.6 s, about 3.8 ms a node: each node costs more the more
-// nodes the export made before it (the names and the modifier's list grow with them). Hence a base per
-// node and a part per node made before it, 0.1 ms and 1 us: 8,261 nodes weigh 35 s. Each CV is weighed
-// at 1 us on top, more than its copy into the shape takes.
-constexpr double kGuideNodePicoseconds = 1e8;
-constexpr double kGuideNodePerEarlierNodePicoseconds = 1e6;
+// on the host layer (optimised build, processor time, three runs at each of eight sizes): 708 nodes (353
+// guides, 1,867 CVs) took 0.057 s, 4,282 nodes 0.68 s, 8,300 nodes 2.5 s and 17,000 nodes (8,500 guides,
+// 45,000 CVs) 11.8 s: each node costs more the more nodes the export made before it (the modifier's list and
+// the names it checks grow with them), about 80 ns per node before it, on a base of about 50 us. Hence a base
+// per node and a part per node made before it, 60 us and 90 ns, above every size measured (17,000 nodes
+// weigh 14.1 s); the bound is reached at about 14,000 nodes, 7,100 guides. Each CV is weighed at 1 us on top,
+// more than its copy into the shape takes.
+constexpr double kGuideNodePicoseconds = 6e7;
+constexpr double kGuideNodePerEarlierNodePicoseconds = 9e4;
 constexpr double kGuideCvPicoseconds = 1e6;
 
 // The work of the first `nodes` guide nodes of an export and of `cvs` CVs, in picoseconds.
 double GuideWork(double nodes, double cvs) {
     return kGuideNodePicoseconds * nodes + kGuideNodePerEarlierNodePicoseconds * nodes * (nodes - 1) / 2 +
            kGuideCvPicoseconds * cvs;
+}
+
+// The memory the export's nodes hold once made, in bytes: per node its attributes, plugs and names in the
+// host and the modifier's records of its creation, connection and name; per CV its point and knot in the
+// core node's guide element and again in the shape's input, local and world curves. Measured on the host
+// layer (the bytes allocated and kept over the guides' evaluation and the export, and the least address
+// space above what the process held under which the export completes, with one allocation arena): about
+// 27 kB a guide (13.5 kB a node; the core node's guide element about 1.2 kB of it) and about 120 bytes a
+// CV. Weighed at 14 kB a node and 128 bytes a CV: 1.06 to 1.11 times the measured need from 700 to 8,500
+// guides.
+constexpr double kGuideNodeBytes = 14336;
+constexpr double kGuideCvBytes = 128;
+
+double GuideBytes(double nodes, double cvs) {
+    return kGuideNodeBytes * nodes + kGuideCvBytes * cvs;
 }
 
 MString Number(unsigned value) {
@@ -352,6 +370,8 @@ MStatus ExportStrandsCmdInternal::weighGuides() {
     MStatus status;
     double nodes = 0, cvs = 0;
     const double bound = double(orvo::trelix::kMaxOperationWork);
+    // Measured before the guides are evaluated, so that their arrays count against it with the nodes.
+    const double headroom = double(YMemoryHeadroom::processHeadroom());
     for (const MDagPath& corePath : coreNodes) {
         MFnDependencyNode fnCore(corePath.node());
         fnCore.findPlug("FlyAwayGuideToFiberRatio", true).setValue(guideRatio);
@@ -374,20 +394,28 @@ MStatus ExportStrandsCmdInternal::weighGuides() {
             }
             // The braid's group, and per guide a transform and its curve shape.
             const double braidNodes = 1 + 2 * double(held.length());
-            const double before = GuideWork(nodes, cvs);
-            const double after = GuideWork(nodes + braidNodes, cvs + braidCvs);
+            const double before = GuideWork(nodes, cvs), bytesBefore = GuideBytes(nodes, cvs);
+            const double after = GuideWork(nodes + braidNodes, cvs + braidCvs),
+                         bytesAfter = GuideBytes(nodes + braidNodes, cvs + braidCvs);
             nodes += braidNodes;
             cvs += braidCvs;
-            if (after <= bound) continue;
+            const bool pastWork = after > bound, pastMemory = headroom != 0 && bytesAfter > headroom;
+            if (!pastWork && !pastMemory) continue;
+            const auto count = [](double value) { return std::to_string(std::uint64_t(value)); };
             // Picoseconds of one core, given in nanoseconds.
-            const auto ns = [](double ps) { return std::to_string(std::uint64_t(ps / 1000)); };
+            const auto ns = [&](double ps) { return count(ps / 1000); };
+            const std::string need = pastMemory ? count(bytesAfter - bytesBefore) + " bytes, with the " +
+                                                      count(bytesBefore) +
+                                                      " bytes of the guides before them past the " +
+                                                      count(headroom) + " bytes this process may still take"
+                                                : ns(after - before) + " ns of one core to make, with the " +
+                                                      ns(before) + " ns of the guides before them past the " +
+                                                      ns(bound) + " ns one operation may take";
             MGlobal::displayError(MString(m_kind.commandName) + " -ratio " +
                                   std::to_string(guideRatio).c_str() + ": " + fnCore.name() + ": braid " +
                                   Number(b) + ": its " + Number(held.length()) + " guide curves (" +
-                                  Number(unsigned(braidCvs)) + " CVs) would take " +
-                                  ns(after - before).c_str() + " ns of one core to make, with the " +
-                                  ns(before).c_str() + " ns of the guides before them past the " +
-                                  ns(bound).c_str() + " ns one operation may take; nothing is exported.");
+                                  Number(unsigned(braidCvs)) + " CVs) would take " + need.c_str() +
+                                  "; nothing is exported.");
             return MS::kFailure;
         }
     }

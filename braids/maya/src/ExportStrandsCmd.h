@@ -57,8 +57,9 @@ private:
     /// in a warning naming the node, the braid and why.
     MStatus exportNode(const MDagPath& core, unsigned& leftOut);
     /// Sets the fly-away guide options on every core node, evaluates their guides and weighs the nodes
-    /// and CVs the export would make against the operation's work bound, refusing the export before any
-    /// node is made when past it, with an error naming the braid.
+    /// and CVs the export would make against the operation's work bound and the memory they would hold
+    /// against what the process may still take, refusing the export before any node is made when past
+    /// either, with an error naming the braid.
     MStatus weighGuides();
     /// The logical indices that braid `braid`'s element array holds once evaluated.
     MStatus heldElements(MIntArray& held, const MFnDependencyNode& fnCore, unsigned braid) const;
