@@ -489,28 +489,31 @@ class BraidExportTest(unittest.TestCase):
     def test_an_export_through_an_edit_target_with_a_time_offset_writes_at_the_layers_times(self):
         # A root layer over shot.usda (offset 10) and the braids' file, shot the edit target: the
         # fibers of the braid whose curves stretch at t = 2 compose at 1 and 2 as an export into a
-        # stage without an offset writes them, and shot holds them at -9 and -8.
+        # stage without an offset writes them, and shot holds them at -9 and -8, or at -18 and -16
+        # where shot has 48 time codes per second to the root's 24.
         tmp, stage, prim = braid_stage(stretched_at=2.0)
         with tmp:
             fresh = Usd.Stage.CreateInMemory()
             self.assertEqual(export_into(prim, fresh, timeCodes=[1, 2], outPrimPath="/out", exportDebris=False)[0], 0)
-            with open(os.path.join(tmp.name, "shot.usda"), "w") as f:
-                f.write("#usda 1.0\n")
-            root = os.path.join(tmp.name, "root.usda")
-            with open(root, "w") as f:
-                f.write("#usda 1.0\n(\n    subLayers = [\n        @shot.usda@ (offset = 10),\n        @braids.usda@\n"
-                        "    ]\n)\n")
-            shotted = Usd.Stage.Open(root)
-            shot = shotted.GetLayerStack()[-2]
-            shotted.SetEditTarget(shotted.GetEditTargetForLocalLayer(shot))
-            code, prims = export_into(shotted.GetPrimAtPath("/braids"), None, timeCodes=[1, 2], outPrimPath="/out",
-                                      exportDebris=False)
-            self.assertEqual(code, 0, _TrelixUsd._ExportResultToString(code))
-            for name in ("points", "curveVertexCounts"):
-                got, wanted = shotted.GetAttributeAtPath("/out." + name), fresh.GetAttributeAtPath("/out." + name)
-                self.assertEqual(got.GetTimeSamples(), [1.0, 2.0], name)
-                self.assertEqual([got.Get(t) for t in (1, 2)], [wanted.Get(t) for t in (1, 2)], name)
-            self.assertEqual(set(re.findall(r"^\s*(-?[0-9.]+): ", shot.ExportToString(), re.M)), {"-9", "-8"})
+            for n, (header, times) in enumerate((("", {"-9", "-8"}),
+                                                 ("(\n    timeCodesPerSecond = 48\n)\n", {"-18", "-16"}))):
+                with open(os.path.join(tmp.name, "shot%d.usda" % n), "w") as f:
+                    f.write("#usda 1.0\n" + header)
+                root = os.path.join(tmp.name, "root%d.usda" % n)
+                with open(root, "w") as f:
+                    f.write("#usda 1.0\n(\n    subLayers = [\n        @shot%d.usda@ (offset = 10),\n"
+                            "        @braids.usda@\n    ]\n)\n" % n)
+                shotted = Usd.Stage.Open(root)
+                shot = shotted.GetLayerStack()[-2]
+                shotted.SetEditTarget(shotted.GetEditTargetForLocalLayer(shot))
+                code, prims = export_into(shotted.GetPrimAtPath("/braids"), None, timeCodes=[1, 2],
+                                          outPrimPath="/out", exportDebris=False)
+                self.assertEqual(code, 0, _TrelixUsd._ExportResultToString(code))
+                for name in ("points", "curveVertexCounts"):
+                    got, wanted = shotted.GetAttributeAtPath("/out." + name), fresh.GetAttributeAtPath("/out." + name)
+                    self.assertEqual(got.GetTimeSamples(), [1.0, 2.0], name)
+                    self.assertEqual([got.Get(t) for t in (1, 2)], [wanted.Get(t) for t in (1, 2)], name)
+                self.assertEqual(set(re.findall(r"^\s*(-?[0-9.]+): ", shot.ExportToString(), re.M)), times, header)
 
     def test_an_export_into_a_variant_that_is_not_selected_gives_code_3_and_writes_nothing(self):
         tmp, stage, prim = braid_stage()

@@ -72,8 +72,10 @@ bool UsdAttribute::GetTimeSamplesInInterval(const GfInterval &interval, std::vec
     bool hasSamples = false;
     const Usd_Opinion op = winningLayer(*_Stage(), _path, true, &hasSamples);
     if (!hasSamples) return true;
-    // The layer's times, each taken to the stage's through the layer's offset.
+    // The layer's times, each taken to the stage's through the layer's offset. A mapping of scale
+    // 0 or not finite (a time-code rate of 0 or infinite) takes no sample to a time, as in 21.08.
     const SdfLayerOffset toStage = Usd_OpinionOffset(*_Stage(), op);
+    if (!toStage.IsValid()) return true;
     for (double t : op.layer->ListTimeSamplesForPath(op.path))
         if (interval.Contains(toStage * t)) times->push_back(toStage * t);
     std::sort(times->begin(), times->end());
