@@ -1,8 +1,9 @@
 """The USD host's layer stack through pxr names only, so that the same cases run against USD 21.08's
 own pxr: sublayers in their strength order, edit targets on them, variants authored and selected in
 sublayers, children listed as USD composes them, DefinePrim's refusal of a prim that does not
-compose, the children of an inactive prim left off the stage, a sublayer's time offset applied
-where values are read and written through it, and a payload's where its values are read."""
+compose, the children of an inactive prim left off the stage, a sublayer's time offset and
+time-code rate applied where values are read and written through it, and a payload's where its
+values are read, and authoring to an instance proxy refused."""
 import os
 import tempfile
 import unittest
@@ -372,6 +373,44 @@ class TimeCodesPerSecondTest(unittest.TestCase):
             for prim, to_stage in (("/a", lambda t: 10 + 0.5 * t), ("/b", lambda t: 10 + t),
                                    ("/c", lambda t: 12 + 0.5 * t)):
                 self.check_samples(stage.GetAttributeAtPath(prim + ".v"), to_stage, prim)
+
+
+class InstanceProxyTest(unittest.TestCase):
+    def test_authoring_at_or_below_an_instance_proxy_is_refused_and_writes_nothing(self):
+        # /i1 and /i2 instance one asset by payload: /i1/Mesh is an instance proxy, which reads as the
+        # asset's prim, and every edit there or below it raises USD's error and leaves the root layer
+        # as it was; the instance itself takes edits.
+        with tempfile.TemporaryDirectory() as folder:
+            write(folder, "asset.usda", '#usda 1.0\n(\n    defaultPrim = "m"\n)\n\ndef Xform "m"\n{\n    def Mesh '
+                  '"Mesh"\n    {\n        point3f[] points = [(0, 0, 0), (1, 0, 0)]\n        rel r\n    }\n}\n')
+            stage = Usd.Stage.Open(write(folder, "root.usda", "#usda 1.0\n" + "".join(
+                '\ndef Xform "%s" (\n    instanceable = true\n    prepend payload = @asset.usda@\n)\n{\n}\n' % name
+                for name in ("i1", "i2"))))
+            mesh = stage.GetPrimAtPath("/i1/Mesh")
+            self.assertTrue(mesh)
+            self.assertEqual(len(mesh.GetAttribute("points").Get()), 2)
+            before = stage.GetRootLayer().ExportToString()
+            edits = [
+                ("prim", "/i1/Mesh/child", lambda: stage.DefinePrim("/i1/Mesh/child", "Xform")),
+                ("prim", "/i1/Mesh", lambda: stage.DefinePrim("/i1/Mesh", "Mesh")),
+                ("prim", "/i1/Mesh", lambda: stage.OverridePrim("/i1/Mesh")),
+                ("prim", "/i1/Mesh/c", lambda: stage.OverridePrim("/i1/Mesh/c")),
+                ("property spec", "/i1/Mesh", lambda: mesh.CreateAttribute("foo", Sdf.ValueTypeNames.Float)),
+                ("property spec", "/i1/Mesh", lambda: mesh.CreateRelationship("rr")),
+                ("property spec", "/i1/Mesh", lambda: mesh.GetAttribute("points").Set([(0, 0, 0)])),
+                ("property spec", "/i1/Mesh", lambda: mesh.GetAttribute("points").Set([(0, 0, 0)], 1)),
+                ("property spec", "/i1/Mesh", lambda: mesh.GetRelationship("r").SetTargets([Sdf.Path("/i2")])),
+                ("prim spec", "/i1/Mesh", lambda: mesh.SetActive(False)),
+            ]
+            for what, path, edit in edits:
+                with self.assertRaises(Tf.ErrorException, msg="%s at %s" % (what, path)) as raised:
+                    edit()
+                self.assertIn("Cannot create %s at path <%s>; authoring to an instance proxy is not allowed."
+                              % (what, path), str(raised.exception))
+                self.assertEqual(stage.GetRootLayer().ExportToString(), before, "%s at %s" % (what, path))
+            self.assertTrue(stage.GetPrimAtPath("/i1").CreateAttribute("foo", Sdf.ValueTypeNames.Float))
+            self.assertTrue(stage.DefinePrim("/i1", "Xform"))
+            self.assertIn("custom float foo", stage.GetRootLayer().ExportToString())
 
 
 class InactiveTest(unittest.TestCase):

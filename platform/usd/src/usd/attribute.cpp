@@ -191,6 +191,11 @@ bool UsdAttribute::Set(const VtValue &value, UsdTimeCode time) const {
     }
     const SdfLayerHandle layer = _Stage()->GetEditTarget().GetLayer();
     const SdfPath spec = _Stage()->GetEditTarget().MapToSpecPath(_path);
+    if (Usd_RefusesInstanceProxyEdit(*_Stage(), _path.GetPrimPath(), "create property spec")) {
+        TF_RUNTIME_ERROR("Cannot set attribute value.  Failed to create attribute spec <%s> in layer @%s@",
+                         _path.GetText(), layer->GetIdentifier().c_str());
+        return false;
+    }
     if (layer->GetSpecType(spec) != SdfSpecTypeAttribute &&
         !SdfJustCreatePrimAttributeInLayer(layer, spec, type, GetVariability(), IsCustom()))
         return false;
@@ -208,7 +213,7 @@ bool UsdAttribute::Set(const VtValue &value, UsdTimeCode time) const {
 bool UsdAttribute::ClearDefault() const { return ClearAtTime(UsdTimeCode::Default()); }
 
 bool UsdAttribute::ClearAtTime(UsdTimeCode time) const {
-    if (!IsValid())
+    if (!IsValid() || Usd_RefusesInstanceProxyEdit(*_Stage(), _path.GetPrimPath(), "clear attribute value"))
         return false;
     const SdfLayerHandle layer = _Stage()->GetEditTarget().GetLayer();
     const SdfPath spec = _Stage()->GetEditTarget().MapToSpecPath(_path);
@@ -223,7 +228,7 @@ bool UsdAttribute::ClearAtTime(UsdTimeCode time) const {
 }
 
 bool UsdAttribute::Clear() const {
-    if (!IsValid())
+    if (!IsValid() || Usd_RefusesInstanceProxyEdit(*_Stage(), _path.GetPrimPath(), "clear attribute value"))
         return false;
     const SdfLayerHandle layer = _Stage()->GetEditTarget().GetLayer();
     const SdfPath spec = _Stage()->GetEditTarget().MapToSpecPath(_path);

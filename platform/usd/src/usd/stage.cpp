@@ -878,6 +878,8 @@ UsdPrim UsdStage::_DefineOrOverride(const SdfPath &path, SdfSpecifier specifier,
         TF_CODING_ERROR("Path must be an absolute path to a prim: <%s>", path.GetText());
         return UsdPrim();
     }
+    if (Usd_RefusesInstanceProxyEdit(*this, path, "create prim"))
+        return UsdPrim();
     // A definition that leaves no prim on the stage (its spec written inside a variant that is
     // not selected, say) is refused in USD's words unless the authoring said why already; an
     // over is answered by an invalid prim alone, as in USD.
@@ -915,6 +917,8 @@ UsdPrim UsdStage::DefinePrim(const SdfPath &path, const TfToken &typeName) {
 }
 
 UsdPrim UsdStage::OverridePrim(const SdfPath &path) {
+    if (path.IsAbsolutePath() && path.IsPrimPath() && Usd_RefusesInstanceProxyEdit(*this, path, "create prim"))
+        return UsdPrim();
     const UsdPrim existing = GetPrimAtPath(path);
     if (existing)
         return existing;
