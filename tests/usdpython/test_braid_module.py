@@ -11,7 +11,7 @@ import unittest
 
 import _TrelixUsd
 from pxr import Gf, Sdf, Tf, Usd, UsdGeom
-from script_support import LIMIT_IN_FORCE, author_commands, run_out_of_memory, usage_text
+from script_support import LIMIT_IN_FORCE, author_commands, run_out_of_memory, stderr_of, usage_text
 
 BRAID_CURVES_NAMES = (
     ["BraidLayout:" + n for n in (
@@ -514,6 +514,20 @@ class BraidExportTest(unittest.TestCase):
                     self.assertEqual(got.GetTimeSamples(), [1.0, 2.0], name)
                     self.assertEqual([got.Get(t) for t in (1, 2)], [wanted.Get(t) for t in (1, 2)], name)
                 self.assertEqual(set(re.findall(r"^\s*(-?[0-9.]+): ", shot.ExportToString(), re.M)), times, header)
+
+    def test_an_output_path_that_names_no_prim_gives_code_3_and_writes_nothing(self):
+        # The pseudo-root, a property and a variant selection: refused by name, not left to USD's
+        # error, which the caller would meet as an exception.
+        tmp, stage, prim = braid_stage()
+        with tmp:
+            out = Usd.Stage.CreateInMemory()
+            before = out.GetRootLayer().ExportToString()
+            for path in ("/", "/out.points", "/x{v=a}"):
+                (code, prims), text = stderr_of(lambda: export_into(prim, out, outPrimPath=path))
+                self.assertEqual(code, 3, (path, text))
+                self.assertFalse(any(prims))
+                self.assertIn("Export - /braids: outPrimPath <%s> names no prim that can be defined" % path, text)
+                self.assertEqual(out.GetRootLayer().ExportToString(), before, path)
 
     def test_an_export_into_a_variant_that_is_not_selected_gives_code_3_and_writes_nothing(self):
         tmp, stage, prim = braid_stage()

@@ -9,7 +9,7 @@ import unittest
 
 import _MavoUsd
 from pxr import Gf, Sdf, Tf, Usd, UsdGeom
-from script_support import LIMIT_IN_FORCE, author_commands, read_back, run_out_of_memory, usage_text
+from script_support import LIMIT_IN_FORCE, author_commands, read_back, run_out_of_memory, stderr_of, usage_text
 
 CREATE_USAGE_FIRST = "Usage: Create( curvesPrim, meshPrim [,params] )\n"
 EXPORT_USAGE_FIRST = "Usage: Export( furNodePrim [,params] )\n"
@@ -40,20 +40,6 @@ def guides_into(stage):
     params.outPrimPath = Sdf.Path("/x/guides")
     params.stage = stage
     return params
-
-
-def stderr_of(call):
-    """What call() returns, and what it wrote to the process's standard error (USD's warnings)."""
-    with tempfile.TemporaryFile() as err:
-        saved = os.dup(2)
-        os.dup2(err.fileno(), 2)
-        try:
-            result = call()
-        finally:
-            os.dup2(saved, 2)
-            os.close(saved)
-        err.seek(0)
-        return result, err.read().decode()
 
 
 def build_curves_on_plane(stage, points, counts, mesh_path="/Mesh", curves_path="/groom"):
@@ -550,6 +536,38 @@ class CommandTest(unittest.TestCase):
         export.outPrimPath = Sdf.Path("/again")
         self.assertEqual(_MavoUsd._Export(fur, export), (3, []))
         self.assertFalse(stage.GetPrimAtPath("/again"))
+
+    def test_an_output_path_that_names_no_prim_fails_with_the_commands_code_and_writes_nothing(self):
+        # The pseudo-root, a property and a variant selection name no prim USD can define (it raises
+        # for them): each command refuses the path by name with its code, rather than leaving USD's
+        # error to its caller as an exception, and the layer is as it was.
+        inputs_stage = Usd.Stage.CreateInMemory()
+        inputs = build_input(inputs_stage)
+        fur = _MavoUsd._Create(self.curves, self.mesh, _MavoUsd._CreateParams())[1]
+        before = self.stage.GetRootLayer().ExportToString()
+
+        def create(path):
+            p = _MavoUsd._CreateParams()
+            p.outPrimPath, p.stage = Sdf.Path(path), self.stage
+            return _MavoUsd._Create(*inputs, p)[0]
+
+        def export(path):
+            p = _MavoUsd._ExportParams()
+            p.outPrimPath = Sdf.Path(path)
+            return _MavoUsd._Export(fur, p)[0]
+
+        def clumps(path):
+            p = _MavoUsd._ComputeClumpsParams()
+            p.detectClumps, p.numClumps, p.buildClumpCurves, p.outPrimPath = True, 2, 1, Sdf.Path(path)
+            return _MavoUsd._ComputeClumps(fur, p)
+
+        for path in ("/", "/out.points", "/out.a:b", "/x{v=a}"):
+            for name, call, wanted in (("Create", create, 3), ("Export", export, 2), ("ComputeClumps", clumps, 4)):
+                code, text = stderr_of(lambda: call(path))
+                self.assertEqual(code, wanted, (name, path, text))
+                self.assertIn("%s - " % name, text)
+                self.assertIn("outPrimPath <%s> names no prim that can be defined" % path, text)
+                self.assertEqual(self.stage.GetRootLayer().ExportToString(), before, (name, path))
 
     def test_an_output_below_an_inactive_prim_is_refused_by_name_and_nothing_is_written(self):
         # /off is inactive: an output below it would not be on the stage once written. Each command

@@ -375,6 +375,23 @@ class TimeCodesPerSecondTest(unittest.TestCase):
                 self.check_samples(stage.GetAttributeAtPath(prim + ".v"), to_stage, prim)
 
 
+class DefinePrimPathTest(unittest.TestCase):
+    def test_the_pseudo_root_is_answered_as_it_is_and_other_paths_that_name_no_prim_raise(self):
+        stage = Usd.Stage.CreateInMemory()
+        before = stage.GetRootLayer().ExportToString()
+        for define in (lambda: stage.DefinePrim("/", "Xform"), lambda: stage.OverridePrim("/")):
+            root = define()
+            self.assertTrue(root)
+            self.assertEqual(root.GetPath(), Sdf.Path("/"))
+            self.assertEqual(root.GetTypeName(), "")
+        self.assertEqual(stage.GetRootLayer().ExportToString(), before)
+        for path in ("rel", "/a.b", "/x{v=a}"):
+            for define in (lambda: stage.DefinePrim(path, "Xform"), lambda: stage.OverridePrim(path)):
+                with self.assertRaises(Tf.ErrorException, msg=path):
+                    define()
+        self.assertEqual(stage.GetRootLayer().ExportToString(), before)
+
+
 class InstanceProxyTest(unittest.TestCase):
     def test_authoring_at_or_below_an_instance_proxy_is_refused_and_writes_nothing(self):
         # /i1 and /i2 instance one asset by payload: /i1/Mesh is an instance proxy, which reads as the

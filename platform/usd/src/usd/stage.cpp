@@ -874,7 +874,10 @@ bool UsdStage::RemovePrim(const SdfPath &path) {
 }
 
 UsdPrim UsdStage::_DefineOrOverride(const SdfPath &path, SdfSpecifier specifier, const TfToken &typeName) {
-    if (!path.IsAbsolutePath() || !path.IsPrimPath() || path == SdfPath::AbsoluteRootPath()) {
+    // The pseudo-root is answered as it is, its type left unauthored, as 21.08 answers it.
+    if (path == SdfPath::AbsoluteRootPath() && specifier != SdfSpecifierClass)
+        return GetPseudoRoot();
+    if (!path.IsAbsolutePath() || !path.IsPrimPath()) {
         TF_CODING_ERROR("Path must be an absolute path to a prim: <%s>", path.GetText());
         return UsdPrim();
     }
