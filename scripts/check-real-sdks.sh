@@ -20,7 +20,8 @@
 #     of those files consistent at each of its times; the groom commands through an edit target
 #     into a payload's layer with a time offset write at the layer's times and refuse outputs outside
 #     the payload (scripts/realsdk/payload_edit_target.py); and the Python module tests
-#     (tests/usdpython) pass against USD's pxr. No step may print USD's "Import failed for module".
+#     (tests/usdpython, the command parameter sweep included) pass against USD's pxr. No step may
+#     print USD's "Import failed for module".
 # Any failure names the source and the compiler's errors (the declaration at fault), or the
 # archive, the file or the test and what the tools printed; the script then exits 1.
 #
@@ -326,6 +327,18 @@ if run_checked "Python module tests" sh -c 'cd tests/usdpython && exec "$@"' sh 
   echo "tests/usdpython against the real pxr: $(grep -E '^Ran [0-9]+ tests' "$work/Python module tests.log")"
 else
   grep -E '^(FAIL|ERROR):' "$work/Python module tests.log" >&2 || true
+  status=1
+fi
+# The parameter sweep forks a child for each value: in an interpreter of its own, as CTest runs it,
+# since a child forked from one whose earlier tests started USD's worker threads may find a lock
+# held by a thread it does not have.
+if run_checked "Python parameter sweep" sh -c 'cd tests/usdpython && exec "$@"' sh env \
+  MAVO_SOURCE_DIR="$MAVO_ROOT" MAVO_ALLOCATION_LIMIT_PRELOAD="$real_build/lib/libmavoAllocationLimitPreload.so" \
+  /usr/bin/python3 -m unittest -v test_command_params_sweep &&
+  ! grep -qE 'Ran 0 tests|NO TESTS RAN' "$work/Python parameter sweep.log"; then
+  echo "the command parameter sweep against the real pxr: $(grep -E '^Ran [0-9]+ tests?' "$work/Python parameter sweep.log")"
+else
+  grep -E '^(FAIL|ERROR):' "$work/Python parameter sweep.log" >&2 || true
   status=1
 fi
 

@@ -103,6 +103,7 @@ public:
         if (!params.outPrimPath.empty()) {
             out = SdfPath(params.outPrimPath);
             if (!out.IsEmpty() && !out.IsAbsolutePath()) out = out.MakeAbsolutePath(prim.GetPath());
+            if (!MavoUsdCmdFrame::OutputPathFits("Export", prim, out)) return 3;
         }
         const jentra::trelix::usd::TokensType& tk = *jentra::trelix::usd::Tokens;
         const TfToken mode(params.renderMode);

@@ -3,12 +3,15 @@
 #include <mavotest/Process.h>
 #include <mavotest/TempDir.h>
 #include <pxr/base/tf/errorMark.h>
+#include <pxr/base/tf/stringUtils.h>
 #include <pxr/base/vt/dictionary.h>
 #include <pxr/usd/pcp/cache.h>
 #include <pxr/usd/pcp/errors.h>
 #include <pxr/usd/pcp/layerStack.h>
 #include <pxr/usd/sdf/attributeSpec.h>
 #include <pxr/usd/sdf/layer.h>
+#include <pxr/usd/sdf/listOp.h>
+#include <pxr/usd/sdf/payload.h>
 #include <pxr/usd/sdf/primSpec.h>
 #include <pxr/usd/sdf/schema.h>
 #include <pxr/usd/usd/flattenUtils.h>
@@ -22,6 +25,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 
 PXR_NAMESPACE_USING_DIRECTIVE
@@ -285,3 +289,67 @@ TEST(UsdFlattenTest, FlatteningAgreesWithTinyUsdzsSublayerComposition) {
 }
 
 }  // namespace
+
+// A layer's times reach the stack's through its sublayer offsets and the ratio of the time-code
+// rates (the authoring layer's over the sublayer's; the stack's is the session layer's
+// timeCodesPerSecond, else the root's, else their framesPerSecond, else 24): time samples and
+// payload offsets are flattened at the stack's times, as 21.08's UsdFlattenLayerStack writes them.
+TEST(UsdFlattenTest, ALayersTimesAreFlattenedAtTheStacksTimesThroughItsOffsetsAndRates) {
+    const std::string sampled = "def \"%s\"\n{\n    float v.timeSamples = {\n        1: 1,\n    }\n}\n";
+    auto prim = [&](const char* name) { return TfStringPrintf(sampled.c_str(), name); };
+    struct Row {
+        std::map<std::string, std::string> files;  // name -> text after "#usda 1.0\n"
+        const char* session;                       // the session layer's file, or null
+        std::map<std::string, double> sampleAt;    // attribute -> its sample's flattened time
+        SdfLayerOffset payload;                    // /x's payload offset flattened, if /x has one
+    };
+    const std::vector<Row> rows = {
+        // A sublayer at 48 under offset 3 in a root at 24, with a payload at offset 2; another at
+        // (1, 2) whose own sublayer is at offset 5.
+        {{{"root.usda",
+           "(\n    subLayers = [@sub.usda@ (offset = 3), @mid.usda@ (offset = 1; scale = 2)]\n)\n"},
+          {"sub.usda",
+           "(\n    timeCodesPerSecond = 48\n)\ndef \"x\" (\n    prepend payload = @a.usda@ (offset = 2)\n"
+           ")\n{\n    float v.timeSamples = {\n        1: 1,\n    }\n}\n"},
+          {"mid.usda", "(\n    subLayers = [@deep.usda@ (offset = 5)]\n)\n"},
+          {"deep.usda", prim("y")}},
+         nullptr,
+         {{"/x.v", 3.5}, {"/y.v", 13}},
+         SdfLayerOffset(4, 0.5)},
+        // The session layer's rate is the stack's: the root at 24 under a session at 48.
+        {{{"root.usda", "(\n    timeCodesPerSecond = 24\n)\n" + prim("x")},
+          {"session.usda", "(\n    timeCodesPerSecond = 48\n)\n" + prim("y")}},
+         "session.usda",
+         {{"/x.v", 2}, {"/y.v", 1}},
+         SdfLayerOffset()},
+        // A root whose framesPerSecond is 12 under a session of no rate: both at 12, the session's
+        // 24 halved.
+        {{{"root.usda", "(\n    framesPerSecond = 12\n)\n" + prim("x")}, {"session.usda", prim("y")}},
+         "session.usda",
+         {{"/x.v", 1}, {"/y.v", 0.5}},
+         SdfLayerOffset()},
+    };
+    for (size_t n = 0; n < rows.size(); ++n) {
+        const Row& row = rows[n];
+        mavotest::TempDir dir;
+        for (const auto& [name, text] : row.files) mavotest::writeFile(dir.file(name), "#usda 1.0\n" + text);
+        SdfLayerRefPtr root = SdfLayer::FindOrOpen(dir.file("root.usda"));
+        SdfLayerRefPtr session = row.session ? SdfLayer::FindOrOpen(dir.file(row.session)) : SdfLayerRefPtr();
+        ASSERT_TRUE(root) << n;
+        PcpErrorVector errors;
+        const PcpLayerStackRefPtr stack = StackOf(root, session, &errors);
+        EXPECT_TRUE(errors.empty()) << n;
+        SdfLayerRefPtr flat = UsdFlattenLayerStack(stack);
+        ASSERT_TRUE(flat) << n;
+        for (const auto& [path, time] : row.sampleAt) {
+            const std::set<double> times = flat->ListTimeSamplesForPath(SdfPath(path));
+            EXPECT_EQ(times, std::set<double>{time}) << n << " " << path;
+        }
+        const SdfPayloadListOp payloads =
+            flat->GetFieldAs<SdfPayloadListOp>(SdfPath("/x"), SdfFieldKeys->Payload);
+        if (!payloads.GetPrependedItems().empty())
+            EXPECT_EQ(payloads.GetPrependedItems()[0].GetLayerOffset(), row.payload) << n;
+        // The first layer's mapping: the identity is null, as is a layer past the stack.
+        EXPECT_EQ(stack->GetLayerOffsetForLayer(stack->GetLayers().size()), nullptr) << n;
+    }
+}

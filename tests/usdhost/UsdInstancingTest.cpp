@@ -64,6 +64,11 @@ struct Scene {
                      {"/World/RockA", "/Rock", true},
                      {"/World/TreeB", "/Tree", true},
                      {"/World/TreeC", "/Tree", false}};
+        // A local opinion below an instance, which the instance's descendants ignore. It is written
+        // before TreeA becomes an instance: USD refuses authoring below an instance proxy.
+        stage->OverridePrim(SdfPath("/World/TreeA/Leaves"))
+            .CreateAttribute(TfToken("size"), SdfValueTypeNames->Float)
+            .Set(9.0f);
         for (const auto &p : prims) {
             UsdPrim prim = stage->DefinePrim(SdfPath(p.path), TfToken("Xform"));
             EXPECT_TRUE(prim.GetPayloads().AddPayload("assets.usda", SdfPath(p.asset)));
@@ -73,10 +78,6 @@ struct Scene {
         }
         // Instanceable without any arc: an ordinary prim.
         stage->DefinePrim(SdfPath("/World/Bare"), TfToken("Xform")).SetInstanceable(true);
-        // A local opinion below an instance, which the instance's descendants ignore.
-        stage->OverridePrim(SdfPath("/World/TreeA/Leaves"))
-            .CreateAttribute(TfToken("size"), SdfValueTypeNames->Float)
-            .Set(9.0f);
     }
 };
 

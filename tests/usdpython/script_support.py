@@ -1,5 +1,6 @@
 """What the module test scripts share: the program that makes the same library calls from C++, the
-tests' read-back check of written layers, and fresh interpreters that run out of memory on purpose."""
+tests' read-back check of written layers, what a call writes to standard error, and fresh
+interpreters that run out of memory on purpose."""
 import os
 import subprocess
 import sys
@@ -10,6 +11,20 @@ def author_commands(*args):
     """The output of the program that runs the same library calls from C++."""
     return subprocess.run([os.environ["MAVO_AUTHOR_COMMANDS"]] + list(args), capture_output=True, text=True,
                           check=True).stdout
+
+
+def stderr_of(call):
+    """What call() returns, and what it wrote to the process's standard error (USD's warnings)."""
+    with tempfile.TemporaryFile() as err:
+        saved = os.dup(2)
+        os.dup2(err.fileno(), 2)
+        try:
+            result = call()
+        finally:
+            os.dup2(saved, 2)
+            os.close(saved)
+        err.seek(0)
+        return result, err.read().decode()
 
 
 def run_out_of_memory(test, script, args=(), largest=64 << 20):

@@ -11,7 +11,7 @@ import unittest
 
 import _TrelixUsd
 from pxr import Gf, Sdf, Tf, Usd, UsdGeom
-from script_support import LIMIT_IN_FORCE, author_commands, read_back_command, run_out_of_memory, usage_text
+from script_support import LIMIT_IN_FORCE, author_commands, read_back_command, run_out_of_memory, stderr_of, usage_text
 
 BRAID_CURVES_NAMES = (
     ["BraidLayout:" + n for n in (
@@ -503,29 +503,46 @@ class BraidExportTest(unittest.TestCase):
     def test_an_export_through_an_edit_target_with_a_time_offset_writes_at_the_layers_times(self):
         # A root layer over shot.usda (offset 10) and the braids' file, shot the edit target: the
         # fibers of the braid whose curves stretch at t = 2 compose at 1 and 2 as an export into a
-        # stage without an offset writes them, and shot holds them at -9 and -8.
+        # stage without an offset writes them, and shot holds them at -9 and -8, or at -18 and -16
+        # where shot has 48 time codes per second to the root's 24.
         tmp, stage, prim = braid_stage(stretched_at=2.0)
         with tmp:
             fresh = Usd.Stage.CreateInMemory()
             self.assertEqual(export_into(self, prim, fresh, timeCodes=[1, 2], outPrimPath="/out", exportDebris=False)[0], 0)
-            with open(os.path.join(tmp.name, "shot.usda"), "w") as f:
-                f.write("#usda 1.0\n")
-            root = os.path.join(tmp.name, "root.usda")
-            with open(root, "w") as f:
-                f.write("#usda 1.0\n(\n    subLayers = [\n        @shot.usda@ (offset = 10),\n        @braids.usda@\n"
-                        "    ]\n)\n")
-            shotted = Usd.Stage.Open(root)
-            shot = shotted.GetLayerStack()[-2]
-            shotted.SetEditTarget(shotted.GetEditTargetForLocalLayer(shot))
-            # Read back from shot, the layer written: the stage's sublayers are not written beside it.
-            code, prims = export_into(self, shotted.GetPrimAtPath("/braids"), None, shot, timeCodes=[1, 2],
-                                      outPrimPath="/out", exportDebris=False)
-            self.assertEqual(code, 0, _TrelixUsd._ExportResultToString(code))
-            for name in ("points", "curveVertexCounts"):
-                got, wanted = shotted.GetAttributeAtPath("/out." + name), fresh.GetAttributeAtPath("/out." + name)
-                self.assertEqual(got.GetTimeSamples(), [1.0, 2.0], name)
-                self.assertEqual([got.Get(t) for t in (1, 2)], [wanted.Get(t) for t in (1, 2)], name)
-            self.assertEqual(set(re.findall(r"^\s*(-?[0-9.]+): ", shot.ExportToString(), re.M)), {"-9", "-8"})
+            for n, (header, times) in enumerate((("", {"-9", "-8"}),
+                                                 ("(\n    timeCodesPerSecond = 48\n)\n", {"-18", "-16"}))):
+                with open(os.path.join(tmp.name, "shot%d.usda" % n), "w") as f:
+                    f.write("#usda 1.0\n" + header)
+                root = os.path.join(tmp.name, "root%d.usda" % n)
+                with open(root, "w") as f:
+                    f.write("#usda 1.0\n(\n    subLayers = [\n        @shot%d.usda@ (offset = 10),\n"
+                            "        @braids.usda@\n    ]\n)\n" % n)
+                shotted = Usd.Stage.Open(root)
+                shot = shotted.GetLayerStack()[-2]
+                shotted.SetEditTarget(shotted.GetEditTargetForLocalLayer(shot))
+                # Read back from shot, the layer written: the stage's sublayers are not written beside it.
+                code, prims = export_into(self, shotted.GetPrimAtPath("/braids"), None, shot, timeCodes=[1, 2],
+                                          outPrimPath="/out", exportDebris=False)
+                self.assertEqual(code, 0, _TrelixUsd._ExportResultToString(code))
+                for name in ("points", "curveVertexCounts"):
+                    got, wanted = shotted.GetAttributeAtPath("/out." + name), fresh.GetAttributeAtPath("/out." + name)
+                    self.assertEqual(got.GetTimeSamples(), [1.0, 2.0], name)
+                    self.assertEqual([got.Get(t) for t in (1, 2)], [wanted.Get(t) for t in (1, 2)], name)
+                self.assertEqual(set(re.findall(r"^\s*(-?[0-9.]+): ", shot.ExportToString(), re.M)), times, header)
+
+    def test_an_output_path_that_names_no_prim_gives_code_3_and_writes_nothing(self):
+        # The pseudo-root, a property and a variant selection: refused by name, not left to USD's
+        # error, which the caller would meet as an exception.
+        tmp, stage, prim = braid_stage()
+        with tmp:
+            out = Usd.Stage.CreateInMemory()
+            before = out.GetRootLayer().ExportToString()
+            for path in ("/", "/out.points", "/x{v=a}"):
+                (code, prims), text = stderr_of(lambda: export_into(self, prim, out, outPrimPath=path))
+                self.assertEqual(code, 3, (path, text))
+                self.assertFalse(any(prims))
+                self.assertIn("Export - /braids: outPrimPath <%s> names no prim that can be defined" % path, text)
+                self.assertEqual(out.GetRootLayer().ExportToString(), before, path)
 
     def test_an_export_into_a_variant_that_is_not_selected_gives_code_3_and_writes_nothing(self):
         tmp, stage, prim = braid_stage()

@@ -9,7 +9,7 @@ import unittest
 
 import _MavoUsd
 from pxr import Gf, Sdf, Tf, Usd, UsdGeom
-from script_support import LIMIT_IN_FORCE, author_commands, read_back, read_back_command, run_out_of_memory, usage_text
+from script_support import LIMIT_IN_FORCE, author_commands, read_back, read_back_command, run_out_of_memory, stderr_of, usage_text
 
 CREATE_USAGE_FIRST = "Usage: Create( curvesPrim, meshPrim [,params] )\n"
 EXPORT_USAGE_FIRST = "Usage: Export( furNodePrim [,params] )\n"
@@ -71,20 +71,6 @@ def attach_clump_guides(test, fur):
     guides = fur.GetStage().GetPrimAtPath(fur.GetPath().AppendChild("deformer"))
     test.assertEqual(_MavoUsd._AttachDeformer(fur, guides, _MavoUsd._AttachDeformerParams()), 0)
     return guides
-
-
-def stderr_of(call):
-    """What call() returns, and what it wrote to the process's standard error (USD's warnings)."""
-    with tempfile.TemporaryFile() as err:
-        saved = os.dup(2)
-        os.dup2(err.fileno(), 2)
-        try:
-            result = call()
-        finally:
-            os.dup2(saved, 2)
-            os.close(saved)
-        err.seek(0)
-        return result, err.read().decode()
 
 
 def build_curves_on_plane(stage, points, counts, mesh_path="/Mesh", curves_path="/groom"):
@@ -579,6 +565,38 @@ class CommandTest(unittest.TestCase):
         self.assertEqual(_MavoUsd._Export(fur, export), (3, []))
         self.assertFalse(stage.GetPrimAtPath("/again"))
 
+    def test_an_output_path_that_names_no_prim_fails_with_the_commands_code_and_writes_nothing(self):
+        # The pseudo-root, a property and a variant selection name no prim USD can define (it raises
+        # for them): each command refuses the path by name with its code, rather than leaving USD's
+        # error to its caller as an exception, and the layer is as it was.
+        inputs_stage = Usd.Stage.CreateInMemory()
+        inputs = build_input(inputs_stage)
+        fur = _MavoUsd._Create(self.curves, self.mesh, _MavoUsd._CreateParams())[1]
+        before = self.stage.GetRootLayer().ExportToString()
+
+        def create(path):
+            p = _MavoUsd._CreateParams()
+            p.outPrimPath, p.stage = Sdf.Path(path), self.stage
+            return _MavoUsd._Create(*inputs, p)[0]
+
+        def export(path):
+            p = _MavoUsd._ExportParams()
+            p.outPrimPath = Sdf.Path(path)
+            return _MavoUsd._Export(fur, p)[0]
+
+        def clumps(path):
+            p = _MavoUsd._ComputeClumpsParams()
+            p.detectClumps, p.numClumps, p.buildClumpCurves, p.outPrimPath = True, 2, 1, Sdf.Path(path)
+            return _MavoUsd._ComputeClumps(fur, p)
+
+        for path in ("/", "/out.points", "/out.a:b", "/x{v=a}"):
+            for name, call, wanted in (("Create", create, 3), ("Export", export, 2), ("ComputeClumps", clumps, 4)):
+                code, text = stderr_of(lambda: call(path))
+                self.assertEqual(code, wanted, (name, path, text))
+                self.assertIn("%s - " % name, text)
+                self.assertIn("outPrimPath <%s> names no prim that can be defined" % path, text)
+                self.assertEqual(self.stage.GetRootLayer().ExportToString(), before, (name, path))
+
     def test_an_output_below_an_inactive_prim_is_refused_by_name_and_nothing_is_written(self):
         # /off is inactive: an output below it would not be on the stage once written. Each command
         # refuses it, naming the prim, and leaves the layer as it was.
@@ -605,7 +623,8 @@ class CommandTest(unittest.TestCase):
         # The root layer over shot.usda with offset 10, the groom and its guides (animated over frames
         # 1 to 4) in the root, and shot the edit target: the export, and the guides ComputeClumps
         # builds over frames 1 and 2, compose at the frames they were made for, as the same commands
-        # write into a stage without an offset, and shot holds them at its own times, 10 before.
+        # write into a stage without an offset, and shot holds them at its own times: 10 before, and
+        # scaled by the root's 24 time codes per second over shot's own rate.
         def animated_groom(stage):
             curves, mesh = build_input(stage)
             fur = _MavoUsd._Create(curves, mesh, _MavoUsd._CreateParams())[1]
@@ -632,33 +651,38 @@ class CommandTest(unittest.TestCase):
 
         fresh = Usd.Stage.CreateInMemory()
         wanted = run(fresh, animated_groom(fresh))
-        with tempfile.TemporaryDirectory() as folder:
-            with open(os.path.join(folder, "shot.usda"), "w") as f:
-                f.write("#usda 1.0\n")
-            root = os.path.join(folder, "root.usda")
-            with open(root, "w") as f:
-                f.write("#usda 1.0\n(\n    subLayers = [\n        @shot.usda@ (offset = 10)\n    ]\n)\n")
-            stage = Usd.Stage.Open(root)
-            fur = animated_groom(stage)
-            shot = stage.GetLayerStack()[-1]
-            stage.SetEditTarget(stage.GetEditTargetForLocalLayer(shot))
-            # Read back from shot, the layer written: the stage's sublayers are not written beside it.
-            got = run(stage, fur, shot)
-            for path in wanted:
-                self.assertNotEqual(wanted[path][0], wanted[path][1], "%s moves between the frames" % path)
-                self.assertEqual(got[path], wanted[path], path)
-            # Every sample shot holds, the export's and the guides', at -9 and -8.
-            text = shot.ExportToString()
-            self.assertIn("def BasisCurves \"out\"", text)
-            self.assertEqual(set(re.findall(r"^\s*(-?[0-9.]+): ", text, re.M)), {"-9", "-8"}, text[:2000])
-            self.assertEqual(stage.GetAttributeAtPath("/out.points").GetTimeSamples(), [1.0, 2.0])
+        # shot's header, and the times of its samples.
+        for header, times in (("", {"-9", "-8"}), ("(\n    timeCodesPerSecond = 48\n)\n", {"-18", "-16"}),
+                              ("(\n    framesPerSecond = 12\n)\n", {"-4.5", "-4"})):
+            with self.subTest(shot=header), tempfile.TemporaryDirectory() as folder:
+                with open(os.path.join(folder, "shot.usda"), "w") as f:
+                    f.write("#usda 1.0\n" + header)
+                root = os.path.join(folder, "root.usda")
+                with open(root, "w") as f:
+                    f.write("#usda 1.0\n(\n    subLayers = [\n        @shot.usda@ (offset = 10)\n    ]\n)\n")
+                stage = Usd.Stage.Open(root)
+                fur = animated_groom(stage)
+                shot = stage.GetLayerStack()[-1]
+                stage.SetEditTarget(stage.GetEditTargetForLocalLayer(shot))
+                # Read back from shot, the layer written: the stage's sublayers are not written beside it.
+                got = run(stage, fur, shot)
+                for path in wanted:
+                    self.assertNotEqual(wanted[path][0], wanted[path][1], "%s moves between the frames" % path)
+                    self.assertEqual(got[path], wanted[path], path)
+                # Every sample shot holds, the export's and the guides', at the layer times of 1 and 2.
+                text = shot.ExportToString()
+                self.assertIn("def BasisCurves \"out\"", text)
+                self.assertEqual(set(re.findall(r"^\s*(-?[0-9.]+): ", text, re.M)), times, text[:2000])
+                self.assertEqual(stage.GetAttributeAtPath("/out.points").GetTimeSamples(), [1.0, 2.0])
 
     def test_commands_reading_a_groom_through_a_payload_with_a_time_offset_read_its_layers_times(self):
         # The groom, its growth mesh and its guides (either animated over frames 1 to 4) under /asset
         # of asset.usda, brought in at /shot by a payload with offset 10 and scale 2 from a sublayer at
         # offset -4: stage time 2t + 6 is the asset's frame t. The export and the guides ComputeClumps
         # builds at stage times 8 and 10 are the asset's frames 1 and 2, as the same commands give on
-        # the asset's own stage at 1 and 2.
+        # the asset's own stage at 1 and 2. With shot at 12 time codes per second (the asset and the
+        # root at 24), the asset's times are halved into shot's and shot's doubled into the root's:
+        # stage time 2t + 16.
         def run(fur, times):
             target = Usd.Stage.CreateInMemory()
             export = _MavoUsd._ExportParams()
@@ -697,21 +721,23 @@ class CommandTest(unittest.TestCase):
                               for x, y, z in rest], frame)
                 asset.GetRootLayer().Export(os.path.join(folder, "asset.usda"))
                 wanted = run(fur, [1, 2])
-                with open(os.path.join(folder, "shot.usda"), "w") as f:
-                    f.write('#usda 1.0\n\ndef "shot" (\n    prepend payload = @asset.usda@</asset> '
-                            "(offset = 10; scale = 2)\n)\n{\n}\n")
-                root = os.path.join(folder, "root.usda")
-                with open(root, "w") as f:
-                    f.write("#usda 1.0\n(\n    subLayers = [\n        @shot.usda@ (offset = -4)\n    ]\n)\n")
-                stage = Usd.Stage.Open(root)
-                shot_fur = stage.GetPrimAtPath("/shot/groom")
-                self.assertTrue(shot_fur)
-                moved = "/shot/groom/deformer.points" if moving == "guides" else "/shot/Mesh.points"
-                self.assertEqual(stage.GetAttributeAtPath(moved).GetTimeSamples(), [8.0, 10.0, 12.0, 14.0])
-                got = run(shot_fur, [8, 10])
-                for path in wanted:
-                    self.assertNotEqual(wanted[path][0], wanted[path][1], "%s moves between the frames" % path)
-                    self.assertEqual(got[path], wanted[path], path)
+                for n, (header, to_stage) in enumerate((("", lambda t: 2 * t + 6),
+                                                        ("(\n    timeCodesPerSecond = 12\n)\n", lambda t: 2 * t + 16))):
+                    with open(os.path.join(folder, "shot%d.usda" % n), "w") as f:
+                        f.write('#usda 1.0\n%s\ndef "shot" (\n    prepend payload = @asset.usda@</asset> '
+                                "(offset = 10; scale = 2)\n)\n{\n}\n" % header)
+                    root = os.path.join(folder, "root%d.usda" % n)
+                    with open(root, "w") as f:
+                        f.write("#usda 1.0\n(\n    subLayers = [\n        @shot%d.usda@ (offset = -4)\n    ]\n)\n" % n)
+                    stage = Usd.Stage.Open(root)
+                    shot_fur = stage.GetPrimAtPath("/shot/groom")
+                    self.assertTrue(shot_fur)
+                    moved = "/shot/groom/deformer.points" if moving == "guides" else "/shot/Mesh.points"
+                    self.assertEqual(stage.GetAttributeAtPath(moved).GetTimeSamples(), [to_stage(t) for t in (1, 2, 3, 4)])
+                    got = run(shot_fur, [to_stage(1), to_stage(2)])
+                    for path in wanted:
+                        self.assertNotEqual(wanted[path][0], wanted[path][1], "%s moves between the frames" % path)
+                        self.assertEqual(got[path], wanted[path], (path, header))
 
     def test_an_output_a_stronger_layer_holds_as_another_type_fails_and_leaves_the_layer_as_it_was(self):
         # The target's root layer holds each command's output path as a Mesh over its sublayer, the

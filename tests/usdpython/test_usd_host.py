@@ -1,8 +1,9 @@
 """The USD host's layer stack through pxr names only, so that the same cases run against USD 21.08's
 own pxr: sublayers in their strength order, edit targets on them, variants authored and selected in
 sublayers, children listed as USD composes them, DefinePrim's refusal of a prim that does not
-compose, the children of an inactive prim left off the stage, a sublayer's time offset applied
-where values are read and written through it, and a payload's where its values are read."""
+compose, the children of an inactive prim left off the stage, a sublayer's time offset and
+time-code rate applied where values are read and written through it, and a payload's where its
+values are read, and authoring to an instance proxy refused."""
 import os
 import tempfile
 import unittest
@@ -286,6 +287,147 @@ class PayloadOffsetTest(unittest.TestCase):
             # The root's text keeps the payloads' offsets as authored.
             text = stage.GetRootLayer().ExportToString()
             self.assertIn("@asset.usda@ (offset = 3)", text)
+
+
+def rates(tcps=None, fps=None, *more):
+    """A layer's header of the given authored rates (none: 24 by fallback) and further fields."""
+    fields = ["timeCodesPerSecond = %s" % tcps] if tcps is not None else []
+    fields += ["framesPerSecond = %s" % fps] if fps is not None else []
+    fields += list(more)
+    return "(\n%s)\n" % "".join("    %s\n" % f for f in fields) if fields else ""
+
+
+class TimeCodesPerSecondTest(unittest.TestCase):
+    # (root's rates, the other layer's rates, its offset, stage time of its time t): a layer's rate
+    # is its timeCodesPerSecond, else its framesPerSecond, else 24, and its times are scaled by the
+    # authoring layer's rate over its own before the offset (in the authoring layer's times).
+    CASES = [
+        ((24, None), (48, None), "", lambda t: 0.5 * t),
+        ((24, None), (48, None), "offset = 10", lambda t: 10 + 0.5 * t),
+        ((24, None), (48, None), "offset = 10; scale = 2", lambda t: 10 + t),
+        ((None, None), (48, None), "", lambda t: 0.5 * t),
+        ((48, None), (None, None), "offset = -3", lambda t: 2 * t - 3),
+        ((None, 30), (None, 60), "", lambda t: 0.5 * t),
+        ((24, 30), (None, 60), "", lambda t: 0.4 * t),
+        ((None, 30), (60, 12), "", lambda t: 0.5 * t),
+        ((None, None), (None, 12), "", lambda t: 2 * t),
+    ]
+
+    def check_samples(self, attr, to_stage, label):
+        self.assertEqual(attr.GetTimeSamples(), [to_stage(1), to_stage(2)], label)
+        self.assertEqual(attr.Get(to_stage(1)), 1.0, label)
+        self.assertAlmostEqual(attr.Get(to_stage(1.25)), 1.25, 6, label)
+        self.assertEqual(attr.GetBracketingTimeSamples(to_stage(1.5)), (to_stage(1), to_stage(2)), label)
+
+    def test_a_sublayers_times_are_scaled_by_the_ratio_of_the_layers_rates_both_ways(self):
+        # Each case's layer as the root's sublayer: read at the stage's times, and an edit target for
+        # it writes a value set at stage time 20 at the layer time that maps there.
+        for n, (root, sub, offset, to_stage) in enumerate(self.CASES):
+            label = "root %s, sublayer %s, (%s)" % (root, sub, offset)
+            with tempfile.TemporaryDirectory() as folder:
+                write(folder, "sub.usda", SAMPLED.replace("#usda 1.0\n", "#usda 1.0\n" + rates(*sub)))
+                sublayer = "@sub.usda@" + (" (%s)" % offset if offset else "")
+                stage = Usd.Stage.Open(write(folder, "root%d.usda" % n,
+                                             "#usda 1.0\n" + rates(*root, "subLayers = [%s]" % sublayer)))
+                v = stage.GetAttributeAtPath("/x.v")
+                self.check_samples(v, to_stage, label)
+                layer = stage.GetLayerStack()[-1]
+                self.assertEqual(names([layer]), ["sub.usda"])
+                stage.SetEditTarget(stage.GetEditTargetForLocalLayer(layer))
+                v.Set(7.0, 20)
+                self.assertEqual(v.Get(20), 7.0, label)
+                written = (20 - to_stage(0)) / (to_stage(1) - to_stage(0))
+                self.assertIn("%g: 7" % written, layer.ExportToString(), label)
+
+    def test_a_sublayer_whose_rate_maps_its_times_to_no_time_lists_no_sample(self):
+        # A rate of 0, infinite or NaN gives a scale that is infinite, 0 or NaN: no sample has a
+        # stage time, and a read takes the first sample's value.
+        for rate in ("0", "inf", "nan"):
+            with tempfile.TemporaryDirectory() as folder:
+                write(folder, "sub.usda", SAMPLED.replace("#usda 1.0\n", "#usda 1.0\n" + rates(rate)))
+                stage = Usd.Stage.Open(write(folder, "root.usda", "#usda 1.0\n" + rates(None, None, "subLayers = [@sub.usda@]")))
+                v = stage.GetAttributeAtPath("/x.v")
+                self.assertEqual(v.GetTimeSamples(), [], rate)
+                self.assertEqual(v.Get(1), 1.0, rate)
+
+    def test_a_payloads_times_are_scaled_by_its_authoring_layers_rate_over_its_own(self):
+        # The same cases as payloads of the root, and a payload authored in a sublayer at 48 (offset
+        # 10 in a root at 24) of an asset at 48, at 24 and at 48 with offset 4: scaled to the
+        # sublayer's rate, offset in its times, then mapped to the stage's.
+        for n, (root, asset, offset, to_stage) in enumerate(self.CASES):
+            label = "root %s, payload %s, (%s)" % (root, asset, offset)
+            with tempfile.TemporaryDirectory() as folder:
+                write(folder, "asset.usda", SAMPLED.replace("#usda 1.0\n", "#usda 1.0\n" + rates(*asset)))
+                stage = Usd.Stage.Open(write(folder, "root%d.usda" % n, '#usda 1.0\n%s\ndef "x" (\n    prepend '
+                                             "payload = @asset.usda@</x>%s\n)\n{\n}\n" % (
+                                                 rates(*root), " (%s)" % offset if offset else "")))
+                self.check_samples(stage.GetAttributeAtPath("/x.v"), to_stage, label)
+        with tempfile.TemporaryDirectory() as folder:
+            for name, rate in (("asset48.usda", 48), ("asset24.usda", None)):
+                write(folder, name, SAMPLED.replace("#usda 1.0\n", "#usda 1.0\n" + rates(rate)))
+            write(folder, "shot.usda", "#usda 1.0\n" + rates(48) + "".join(
+                '\ndef "%s" (\n    prepend payload = @%s@</x>%s\n)\n{\n}\n' % arc for arc in (
+                    ("a", "asset48.usda", ""), ("b", "asset24.usda", ""), ("c", "asset48.usda", " (offset = 4)"))))
+            stage = Usd.Stage.Open(write(folder, "root.usda", "#usda 1.0\n" + rates(
+                24, None, "subLayers = [@shot.usda@ (offset = 10)]")))
+            for prim, to_stage in (("/a", lambda t: 10 + 0.5 * t), ("/b", lambda t: 10 + t),
+                                   ("/c", lambda t: 12 + 0.5 * t)):
+                self.check_samples(stage.GetAttributeAtPath(prim + ".v"), to_stage, prim)
+
+
+class DefinePrimPathTest(unittest.TestCase):
+    def test_the_pseudo_root_is_answered_as_it_is_and_other_paths_that_name_no_prim_raise(self):
+        stage = Usd.Stage.CreateInMemory()
+        before = stage.GetRootLayer().ExportToString()
+        for define in (lambda: stage.DefinePrim("/", "Xform"), lambda: stage.OverridePrim("/")):
+            root = define()
+            self.assertTrue(root)
+            self.assertEqual(root.GetPath(), Sdf.Path("/"))
+            self.assertEqual(root.GetTypeName(), "")
+        self.assertEqual(stage.GetRootLayer().ExportToString(), before)
+        for path in ("rel", "/a.b", "/x{v=a}"):
+            for define in (lambda: stage.DefinePrim(path, "Xform"), lambda: stage.OverridePrim(path)):
+                with self.assertRaises(Tf.ErrorException, msg=path):
+                    define()
+        self.assertEqual(stage.GetRootLayer().ExportToString(), before)
+
+
+class InstanceProxyTest(unittest.TestCase):
+    def test_authoring_at_or_below_an_instance_proxy_is_refused_and_writes_nothing(self):
+        # /i1 and /i2 instance one asset by payload: /i1/Mesh is an instance proxy, which reads as the
+        # asset's prim, and every edit there or below it raises USD's error and leaves the root layer
+        # as it was; the instance itself takes edits.
+        with tempfile.TemporaryDirectory() as folder:
+            write(folder, "asset.usda", '#usda 1.0\n(\n    defaultPrim = "m"\n)\n\ndef Xform "m"\n{\n    def Mesh '
+                  '"Mesh"\n    {\n        point3f[] points = [(0, 0, 0), (1, 0, 0)]\n        rel r\n    }\n}\n')
+            stage = Usd.Stage.Open(write(folder, "root.usda", "#usda 1.0\n" + "".join(
+                '\ndef Xform "%s" (\n    instanceable = true\n    prepend payload = @asset.usda@\n)\n{\n}\n' % name
+                for name in ("i1", "i2"))))
+            mesh = stage.GetPrimAtPath("/i1/Mesh")
+            self.assertTrue(mesh)
+            self.assertEqual(len(mesh.GetAttribute("points").Get()), 2)
+            before = stage.GetRootLayer().ExportToString()
+            edits = [
+                ("prim", "/i1/Mesh/child", lambda: stage.DefinePrim("/i1/Mesh/child", "Xform")),
+                ("prim", "/i1/Mesh", lambda: stage.DefinePrim("/i1/Mesh", "Mesh")),
+                ("prim", "/i1/Mesh", lambda: stage.OverridePrim("/i1/Mesh")),
+                ("prim", "/i1/Mesh/c", lambda: stage.OverridePrim("/i1/Mesh/c")),
+                ("property spec", "/i1/Mesh", lambda: mesh.CreateAttribute("foo", Sdf.ValueTypeNames.Float)),
+                ("property spec", "/i1/Mesh", lambda: mesh.CreateRelationship("rr")),
+                ("property spec", "/i1/Mesh", lambda: mesh.GetAttribute("points").Set([(0, 0, 0)])),
+                ("property spec", "/i1/Mesh", lambda: mesh.GetAttribute("points").Set([(0, 0, 0)], 1)),
+                ("property spec", "/i1/Mesh", lambda: mesh.GetRelationship("r").SetTargets([Sdf.Path("/i2")])),
+                ("prim spec", "/i1/Mesh", lambda: mesh.SetActive(False)),
+            ]
+            for what, path, edit in edits:
+                with self.assertRaises(Tf.ErrorException, msg="%s at %s" % (what, path)) as raised:
+                    edit()
+                self.assertIn("Cannot create %s at path <%s>; authoring to an instance proxy is not allowed."
+                              % (what, path), str(raised.exception))
+                self.assertEqual(stage.GetRootLayer().ExportToString(), before, "%s at %s" % (what, path))
+            self.assertTrue(stage.GetPrimAtPath("/i1").CreateAttribute("foo", Sdf.ValueTypeNames.Float))
+            self.assertTrue(stage.DefinePrim("/i1", "Xform"))
+            self.assertIn("custom float foo", stage.GetRootLayer().ExportToString())
 
 
 class InactiveTest(unittest.TestCase):

@@ -82,6 +82,12 @@ const PcpLayerStackIdentifier &PcpLayerStack::GetIdentifier() const { return _id
 const SdfLayerRefPtrVector &PcpLayerStack::GetLayers() const { return _layers; }
 const PcpErrorVector &PcpLayerStack::GetLocalErrors() const { return _localErrors; }
 
+const SdfLayerOffset *PcpLayerStack::GetLayerOffsetForLayer(size_t layerIdx) const {
+    if (layerIdx >= _layerOffsets.size() || _layerOffsets[layerIdx].IsIdentity())
+        return nullptr;
+    return &_layerOffsets[layerIdx];
+}
+
 bool PcpLayerStack::HasLayer(const SdfLayerHandle &layer) const {
     for (const SdfLayerRefPtr &l : _layers)
         if (SdfLayerHandle(l) == layer)
@@ -131,7 +137,10 @@ void AddLayerTree(const SdfLayerRefPtr &layer, const SdfLayerHandle &stackRoot,
             continue;
         }
         // A sublayer's offset maps its times into this layer's: applied first, then this layer's own.
-        AddLayerTree(sub, stackRoot, chain, layers, errors, toRoot * subOffsets[index], offsets);
+        // The offset is in this layer's time codes, so a sublayer of another rate has its times
+        // scaled into this layer's rate before it.
+        const SdfLayerOffset rate(0.0, Pcp_TimeCodesPerSecond(layer) / Pcp_TimeCodesPerSecond(sub));
+        AddLayerTree(sub, stackRoot, chain, layers, errors, toRoot * subOffsets[index] * rate, offsets);
     }
     chain->pop_back();
 }
@@ -139,9 +148,38 @@ void AddLayerTree(const SdfLayerRefPtr &layer, const SdfLayerHandle &stackRoot,
 }  // namespace
 
 void Pcp_AppendLayerTree(const SdfLayerRefPtr &layer, SdfLayerRefPtrVector *layers, PcpErrorVector *errors,
-                         SdfLayerOffsetVector *offsets) {
+                         SdfLayerOffsetVector *offsets, double stackTimeCodesPerSecond) {
     std::vector<SdfLayerHandle> chain;
-    AddLayerTree(layer, layer, &chain, layers, errors, SdfLayerOffset(), offsets);
+    const double toStack = offsets ? stackTimeCodesPerSecond / Pcp_TimeCodesPerSecond(layer) : 1.0;
+    AddLayerTree(layer, layer, &chain, layers, errors, SdfLayerOffset(0.0, toStack), offsets);
+}
+
+namespace {
+
+// The layer's authored value of a rate field, if it holds one.
+bool AuthoredRate(const SdfLayerHandle &layer, const TfToken &field, double *rate) {
+    VtValue value;
+    if (!layer || !layer->HasField(SdfPath::AbsoluteRootPath(), field, &value) || !value.IsHolding<double>())
+        return false;
+    *rate = value.UncheckedGet<double>();
+    return true;
+}
+
+}  // namespace
+
+double Pcp_TimeCodesPerSecond(const SdfLayerHandle &layer) {
+    double rate = 24.0;
+    if (!AuthoredRate(layer, SdfFieldKeys->TimeCodesPerSecond, &rate))
+        AuthoredRate(layer, SdfFieldKeys->FramesPerSecond, &rate);
+    return rate;
+}
+
+double Pcp_StackTimeCodesPerSecond(const SdfLayerHandle &sessionLayer, const SdfLayerHandle &rootLayer) {
+    double rate = 24.0;
+    for (const TfToken &field : {SdfFieldKeys->TimeCodesPerSecond, SdfFieldKeys->FramesPerSecond})
+        if (AuthoredRate(sessionLayer, field, &rate) || AuthoredRate(rootLayer, field, &rate))
+            return rate;
+    return rate;
 }
 
 // --- cache ---
@@ -170,9 +208,12 @@ PcpLayerStackRefPtr PcpCache::ComputeLayerStack(const PcpLayerStackIdentifier &i
         TF_CODING_ERROR("Cannot compute a layer stack without a root layer");
         return PcpLayerStackRefPtr();
     }
+    const double rate = Pcp_StackTimeCodesPerSecond(identifier.sessionLayer, identifier.rootLayer);
     if (identifier.sessionLayer)
-        Pcp_AppendLayerTree(SdfLayerRefPtr(identifier.sessionLayer), &stack->_layers, &stack->_localErrors);
-    Pcp_AppendLayerTree(SdfLayerRefPtr(identifier.rootLayer), &stack->_layers, &stack->_localErrors);
+        Pcp_AppendLayerTree(SdfLayerRefPtr(identifier.sessionLayer), &stack->_layers, &stack->_localErrors,
+                            &stack->_layerOffsets, rate);
+    Pcp_AppendLayerTree(SdfLayerRefPtr(identifier.rootLayer), &stack->_layers, &stack->_localErrors,
+                        &stack->_layerOffsets, rate);
     if (allErrors)
         allErrors->insert(allErrors->end(), stack->_localErrors.begin(), stack->_localErrors.end());
     _layerStacks.emplace(identifier, stack);

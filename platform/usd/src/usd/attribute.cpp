@@ -72,8 +72,10 @@ bool UsdAttribute::GetTimeSamplesInInterval(const GfInterval &interval, std::vec
     bool hasSamples = false;
     const Usd_Opinion op = winningLayer(*_Stage(), _path, true, &hasSamples);
     if (!hasSamples) return true;
-    // The layer's times, each taken to the stage's through the layer's offset.
+    // The layer's times, each taken to the stage's through the layer's offset. A mapping of scale
+    // 0 or not finite (a time-code rate of 0 or infinite) takes no sample to a time, as in 21.08.
     const SdfLayerOffset toStage = Usd_OpinionOffset(*_Stage(), op);
+    if (!toStage.IsValid()) return true;
     for (double t : op.layer->ListTimeSamplesForPath(op.path))
         if (interval.Contains(toStage * t)) times->push_back(toStage * t);
     std::sort(times->begin(), times->end());
@@ -189,6 +191,11 @@ bool UsdAttribute::Set(const VtValue &value, UsdTimeCode time) const {
     }
     const SdfLayerHandle layer = _Stage()->GetEditTarget().GetLayer();
     const SdfPath spec = _Stage()->GetEditTarget().MapToSpecPath(_path);
+    if (Usd_RefusesInstanceProxyEdit(*_Stage(), _path.GetPrimPath(), "create property spec")) {
+        TF_RUNTIME_ERROR("Cannot set attribute value.  Failed to create attribute spec <%s> in layer @%s@",
+                         _path.GetText(), layer->GetIdentifier().c_str());
+        return false;
+    }
     if (layer->GetSpecType(spec) != SdfSpecTypeAttribute &&
         !SdfJustCreatePrimAttributeInLayer(layer, spec, type, GetVariability(), IsCustom()))
         return false;
@@ -206,7 +213,7 @@ bool UsdAttribute::Set(const VtValue &value, UsdTimeCode time) const {
 bool UsdAttribute::ClearDefault() const { return ClearAtTime(UsdTimeCode::Default()); }
 
 bool UsdAttribute::ClearAtTime(UsdTimeCode time) const {
-    if (!IsValid())
+    if (!IsValid() || Usd_RefusesInstanceProxyEdit(*_Stage(), _path.GetPrimPath(), "clear attribute value"))
         return false;
     const SdfLayerHandle layer = _Stage()->GetEditTarget().GetLayer();
     const SdfPath spec = _Stage()->GetEditTarget().MapToSpecPath(_path);
@@ -221,7 +228,7 @@ bool UsdAttribute::ClearAtTime(UsdTimeCode time) const {
 }
 
 bool UsdAttribute::Clear() const {
-    if (!IsValid())
+    if (!IsValid() || Usd_RefusesInstanceProxyEdit(*_Stage(), _path.GetPrimPath(), "clear attribute value"))
         return false;
     const SdfLayerHandle layer = _Stage()->GetEditTarget().GetLayer();
     const SdfPath spec = _Stage()->GetEditTarget().MapToSpecPath(_path);

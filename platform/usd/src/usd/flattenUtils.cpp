@@ -17,6 +17,24 @@ PXR_NAMESPACE_OPEN_SCOPE
 
 namespace {
 
+// The list op with each payload of each of its lists replaced by map's answer.
+template <class Map>
+VtValue MapPayloads(const SdfPayloadListOp &op, Map map) {
+    auto mapped = [&](SdfListOpType type) {
+        std::vector<SdfPayload> items = op.GetItems(type);
+        for (SdfPayload &p : items)
+            p = map(p);
+        return items;
+    };
+    if (op.IsExplicit())
+        return VtValue(SdfPayloadListOp::CreateExplicit(mapped(SdfListOpTypeExplicit)));
+    SdfPayloadListOp out;
+    for (SdfListOpType t : {SdfListOpTypeAdded, SdfListOpTypeDeleted, SdfListOpTypeOrdered, SdfListOpTypePrepended,
+                            SdfListOpTypeAppended})
+        out.SetItems(mapped(t), t);
+    return VtValue(out);
+}
+
 SdfAssetPath Anchor(const SdfAssetPath &p, const SdfLayerHandle &layer) {
     return p.GetAssetPath().empty() ? p : SdfAssetPath(SdfComputeAssetPathRelativeToLayer(layer, p.GetAssetPath()));
 }
@@ -38,24 +56,31 @@ VtValue AnchorAssetPaths(const VtValue &v, const SdfLayerHandle &layer) {
             kv.second = AnchorAssetPaths(kv.second, layer);
         return VtValue(m);
     }
-    if (v.IsHolding<SdfPayloadListOp>()) {
-        SdfPayloadListOp op = v.UncheckedGet<SdfPayloadListOp>();
-        auto anchor = [&](SdfListOpType type) {
-            std::vector<SdfPayload> items = op.GetItems(type);
-            for (SdfPayload &p : items)
-                if (!p.GetAssetPath().empty())
-                    p = SdfPayload(SdfComputeAssetPathRelativeToLayer(layer, p.GetAssetPath()), p.GetPrimPath(),
-                                   p.GetLayerOffset());
-            return items;
-        };
-        if (op.IsExplicit())
-            return VtValue(SdfPayloadListOp::CreateExplicit(anchor(SdfListOpTypeExplicit)));
-        SdfPayloadListOp out;
-        for (SdfListOpType t : {SdfListOpTypeAdded, SdfListOpTypeDeleted, SdfListOpTypeOrdered, SdfListOpTypePrepended,
-                                SdfListOpTypeAppended})
-            out.SetItems(anchor(t), t);
-        return VtValue(out);
+    if (v.IsHolding<SdfPayloadListOp>())
+        return MapPayloads(v.UncheckedGet<SdfPayloadListOp>(), [&](const SdfPayload &p) {
+            return p.GetAssetPath().empty()
+                       ? p
+                       : SdfPayload(SdfComputeAssetPathRelativeToLayer(layer, p.GetAssetPath()), p.GetPrimPath(),
+                                    p.GetLayerOffset());
+        });
+    return v;
+}
+
+// The value with its times taken from its layer's to the stack's: time samples' times, and the
+// offsets of payloads, which are in the authoring layer's times.
+VtValue MapTimes(const VtValue &v, const SdfLayerOffset *toStack) {
+    if (!toStack)
+        return v;
+    if (v.IsHolding<SdfTimeSampleMap>()) {
+        SdfTimeSampleMap m;
+        for (const auto &kv : v.UncheckedGet<SdfTimeSampleMap>())
+            m[*toStack * kv.first] = kv.second;
+        return VtValue(m);
     }
+    if (v.IsHolding<SdfPayloadListOp>())
+        return MapPayloads(v.UncheckedGet<SdfPayloadListOp>(), [&](const SdfPayload &p) {
+            return SdfPayload(p.GetAssetPath(), p.GetPrimPath(), *toStack * p.GetLayerOffset());
+        });
     return v;
 }
 
@@ -151,11 +176,12 @@ SdfLayerRefPtr UsdFlattenLayerStack(const PcpLayerStackRefPtr &layerStack, const
                 (field == SdfFieldKeys->SubLayers || field == SdfFieldKeys->SubLayerOffsets))
                 continue;
             VtValue composed;
-            for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
+            for (size_t i = layers.size(); i-- > 0;) {
+                const SdfLayerRefPtr &layer = layers[i];
                 VtValue v;
-                if (!(*it)->HasSpec(path) || (*it)->GetSpecType(path) != type || !(*it)->HasField(path, field, &v))
+                if (!layer->HasSpec(path) || layer->GetSpecType(path) != type || !layer->HasField(path, field, &v))
                     continue;
-                v = AnchorAssetPaths(v, *it);
+                v = MapTimes(AnchorAssetPaths(v, layer), layerStack->GetLayerOffsetForLayer(i));
                 composed = composed.IsEmpty() ? v : Compose(field, v, composed);
             }
             out->SetField(path, field, composed);

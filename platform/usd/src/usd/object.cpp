@@ -134,6 +134,12 @@ bool UsdObject::SetMetadata(const TfToken &key, const VtValue &value) const {
     }
     const SdfLayerHandle layer = _Stage()->GetEditTarget().GetLayer();
     const SdfPath spec = _Stage()->GetEditTarget().MapToSpecPath(_path);
+    if (Usd_RefusesInstanceProxyEdit(*_Stage(), _path.GetPrimPath(),
+                                     _path.IsPrimPath() ? "create prim spec" : "create property spec")) {
+        TF_CODING_ERROR("Cannot set metadata. Failed to create spec <%s> in layer @%s@", _path.GetText(),
+                        layer->GetIdentifier().c_str());
+        return false;
+    }
     if (!layer->HasSpec(spec)) {
         TF_CODING_ERROR("Cannot author metadata on <%s>: the edit target holds no spec there", _path.GetText());
         return false;
@@ -260,6 +266,16 @@ bool UsdPrim::SetInstanceable(bool instanceable) const {
 bool UsdPrim::IsInstance() const {
     const UsdStage *stage = _Stage();
     return stage && IsValid() && !IsPseudoRoot() && stage->_IsInstancePath(_path);
+}
+
+bool Usd_RefusesInstanceProxyEdit(const UsdStage &stage, const SdfPath &primPath, const char *what) {
+    for (SdfPath p = primPath.GetParentPath(); !p.IsEmpty() && !p.IsAbsoluteRootPath(); p = p.GetParentPath())
+        if (stage._IsInstancePath(p)) {
+            TF_CODING_ERROR("Cannot %s at path <%s>; authoring to an instance proxy is not allowed.", what,
+                            primPath.GetText());
+            return true;
+        }
+    return false;
 }
 
 bool UsdPrim::IsInstanceProxy() const {
@@ -403,6 +419,8 @@ UsdAttribute UsdPrim::CreateAttribute(const TfToken &name, const SdfValueTypeNam
             return UsdAttribute();
         }
     }
+    if (Usd_RefusesInstanceProxyEdit(*_Stage(), _path, "create property spec"))
+        return UsdAttribute();
     const UsdEditTarget &target = _Stage()->GetEditTarget();
     if (!SdfJustCreatePrimAttributeInLayer(target.GetLayer(), target.MapToSpecPath(attrPath), typeName, variability,
                                            custom))
@@ -450,6 +468,8 @@ UsdRelationship UsdPrim::CreateRelationship(const TfToken &relName, bool custom)
             return UsdRelationship();
         }
     }
+    if (Usd_RefusesInstanceProxyEdit(*_Stage(), _path, "create property spec"))
+        return UsdRelationship();
     const UsdEditTarget &target = _Stage()->GetEditTarget();
     if (!Sdf_JustCreatePrimRelationshipInLayer(target.GetLayer(), target.MapToSpecPath(relPath),
                                                SdfVariabilityUniform, custom))

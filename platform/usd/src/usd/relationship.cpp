@@ -21,6 +21,8 @@ static bool editTargets(const UsdRelationship &rel, UsdStage *stage, const char 
         TF_CODING_ERROR("Cannot %s targets of invalid relationship <%s>", verb, rel.GetPath().GetText());
         return false;
     }
+    if (Usd_RefusesInstanceProxyEdit(*stage, rel.GetPath().GetPrimPath(), "create property spec"))
+        return false;
     const SdfLayerHandle layer = stage->GetEditTarget().GetLayer();
     const SdfPath spec = stage->GetEditTarget().MapToSpecPath(rel.GetPath());
     SdfVariability variability = SdfVariabilityUniform;

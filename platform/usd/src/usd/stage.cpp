@@ -451,9 +451,11 @@ const std::vector<UsdStage::_PayloadSource> &UsdStage::_PayloadSources(const Sdf
                     primPath.GetText(), target.GetText());
             continue;
         }
-        // As Pcp maps a payload arc's times: the payload's offset first, then the offset the
-        // authoring layer has in the stack.
-        sources.push_back({layer, target, Usd_LayerOffset(*this, pi.second) * payload.GetLayerOffset()});
+        // As Pcp maps a payload arc's times: the payload layer's time codes scaled to the
+        // authoring layer's rate, the payload's offset (in the authoring layer's time codes), then
+        // the offset the authoring layer has in the stack.
+        const SdfLayerOffset rate(0.0, Pcp_TimeCodesPerSecond(pi.second) / Pcp_TimeCodesPerSecond(layer));
+        sources.push_back({layer, target, Usd_LayerOffset(*this, pi.second) * payload.GetLayerOffset() * rate});
     }
     return sources;
 }
@@ -749,9 +751,11 @@ const SdfLayerRefPtrVector &UsdStage::_ComposedLayers() const {
     SdfLayerRefPtrVector layers;
     SdfLayerOffsetVector offsets;
     PcpErrorVector errors;
-    Pcp_AppendLayerTree(_sessionLayer, &layers, &errors, &offsets);
+    // Every layer's times are mapped to the stack's time codes, whose rate the session layer may set.
+    const double rate = Pcp_StackTimeCodesPerSecond(_sessionLayer, _rootLayer);
+    Pcp_AppendLayerTree(_sessionLayer, &layers, &errors, &offsets, rate);
     const size_t sessionLayers = layers.size();
-    Pcp_AppendLayerTree(_rootLayer, &layers, &errors, &offsets);
+    Pcp_AppendLayerTree(_rootLayer, &layers, &errors, &offsets, rate);
     _composingLayers = false;
     _layers = std::move(layers);
     _layerOffsets = std::move(offsets);
@@ -870,10 +874,15 @@ bool UsdStage::RemovePrim(const SdfPath &path) {
 }
 
 UsdPrim UsdStage::_DefineOrOverride(const SdfPath &path, SdfSpecifier specifier, const TfToken &typeName) {
-    if (!path.IsAbsolutePath() || !path.IsPrimPath() || path == SdfPath::AbsoluteRootPath()) {
+    // The pseudo-root is answered as it is, its type left unauthored, as 21.08 answers it.
+    if (path == SdfPath::AbsoluteRootPath() && specifier != SdfSpecifierClass)
+        return GetPseudoRoot();
+    if (!path.IsAbsolutePath() || !path.IsPrimPath()) {
         TF_CODING_ERROR("Path must be an absolute path to a prim: <%s>", path.GetText());
         return UsdPrim();
     }
+    if (Usd_RefusesInstanceProxyEdit(*this, path, "create prim"))
+        return UsdPrim();
     // A definition that leaves no prim on the stage (its spec written inside a variant that is
     // not selected, say) is refused in USD's words unless the authoring said why already; an
     // over is answered by an invalid prim alone, as in USD.
@@ -911,6 +920,8 @@ UsdPrim UsdStage::DefinePrim(const SdfPath &path, const TfToken &typeName) {
 }
 
 UsdPrim UsdStage::OverridePrim(const SdfPath &path) {
+    if (path.IsAbsolutePath() && path.IsPrimPath() && Usd_RefusesInstanceProxyEdit(*this, path, "create prim"))
+        return UsdPrim();
     const UsdPrim existing = GetPrimAtPath(path);
     if (existing)
         return existing;

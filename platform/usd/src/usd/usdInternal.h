@@ -73,6 +73,11 @@ std::vector<std::string> Usd_ComposedVariantSets(const std::vector<SdfLayerHandl
 std::string Usd_ComposedVariantSelection(const std::vector<SdfLayerHandle> &stack, const SdfPath &primPath,
                                          const std::string &set);
 
+/// Whether an edit at primPath (a prim at or below an instance, which the stage shows as instance
+/// proxies) is refused, as USD refuses authoring to an instance proxy: then the coding error says
+/// "Cannot <what> at path <primPath>; authoring to an instance proxy is not allowed." and true.
+bool Usd_RefusesInstanceProxyEdit(const UsdStage &stage, const SdfPath &primPath, const char *what);
+
 /// Whether a prim exists at path: some layer holds a prim spec there and its parent exists.
 bool Usd_PrimExists(const UsdStage &stage, const SdfPath &path);
 

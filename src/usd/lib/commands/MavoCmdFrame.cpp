@@ -224,4 +224,13 @@ bool ParamFits(const char* command, const UsdPrim& prim, const char* name, doubl
     return false;
 }
 
+bool OutputPathFits(const char* command, const UsdPrim& prim, const SdfPath& path) {
+    if (path.IsAbsolutePath() && path.IsPrimPath()) return true;
+    TF_WARN(
+        "%s - %s: outPrimPath <%s> names no prim that can be defined (it must be a prim path); nothing is "
+        "written",
+        command, prim.GetPath().GetText(), path.GetText());
+    return false;
+}
+
 }  // namespace MavoUsdCmdFrame

@@ -100,6 +100,12 @@ PXR_NS::UsdPrim Resolve(const Stages& stages, const PXR_NS::UsdPrim& prim);
 bool ParamFits(const char* command, const PXR_NS::UsdPrim& prim, const char* name, double value, double least,
                double most, const char* takes);
 
+/// Whether `path`, the output a call of `command` on `prim` asked for, names a prim USD can define:
+/// a prim path, not the pseudo-root, a property or a variant selection. Otherwise false, with a
+/// warning naming the command, the prim and the path, so that the call fails with its code
+/// instead of USD's error leaving it as an exception.
+bool OutputPathFits(const char* command, const PXR_NS::UsdPrim& prim, const PXR_NS::SdfPath& path);
+
 /// The text of `code` in `table`, "" outside it.
 template <std::size_t N>
 const char* ResultText(const char* const (&table)[N], int code) {

@@ -151,6 +151,7 @@ int MavoComputeClumpsCmd::buildCurves(UsdStageRefPtr& workStage) {
 
     const SdfPath path = params.outPrimPath.IsAbsolutePath() ? params.outPrimPath
                                                              : params.outPrimPath.MakeAbsolutePath(furNodePrim.GetPath());
+    if (!MavoUsdCmdFrame::OutputPathFits("ComputeClumps", furNodePrim, path)) return 4;
     const UsdGeomBasisCurves curves = UsdGeomBasisCurves::Define(workStage, path);
     if (!curves) return 4;
     curves.CreateTypeAttr().Set(UsdGeomTokens->linear);

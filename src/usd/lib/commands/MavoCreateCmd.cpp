@@ -78,6 +78,7 @@ int MavoCreateCmd::execute(UsdStageRefPtr workStage) {
 
     const SdfPath own = curvesPrim.GetPath();
     const SdfPath path = params.outPrimPath.IsEmpty() ? own : params.outPrimPath.MakeAbsolutePath(own);
+    if (!MavoUsdCmdFrame::OutputPathFits("Create", curvesPrim, path)) return 3;
     jentra::MavoUsdFurNode fur = jentra::MavoUsdFurNode::Define(workStage, path);
     if (!fur) return 3;
     if (outPrim) *outPrim = fur.GetPrim();

@@ -50,6 +50,7 @@ UsdGeomPointInstancer MavoExportCmd::initDebrisInstancerPrim(TfWeakPtr<UsdStage>
 int MavoExportCmd::execute(TfRefPtr<UsdStage> workStage) {
     const SdfPath furPath = furNodePrim.GetPath();
     const SdfPath outPath = params.outPrimPath.IsEmpty() ? furPath : params.outPrimPath.MakeAbsolutePath(furPath);
+    if (!MavoUsdCmdFrame::OutputPathFits("Export", furNodePrim, outPath)) return 2;
     const UsdGeomBasisCurves curves = UsdGeomBasisCurves::Define(workStage, outPath);
     if (!curves) return 2;
     if (outPrims) outPrims->push_back(curves.GetPrim());

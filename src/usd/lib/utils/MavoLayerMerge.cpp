@@ -20,9 +20,11 @@ bool ShouldCopyValue(SdfSpecType specType, const TfToken& field, const SdfLayerH
                      const SdfPath& srcPath, bool fieldInSrc, const SdfLayerHandle& dstLayer,
                      const SdfPath& dstPath, bool fieldInDst, boost::optional<VtValue>* valueToCopy) {
     // The target layer's sublayer list is its own: the flattened layer has none, and copying its
-    // pseudo-root must not clear the list.
+    // pseudo-root must not clear the list. Its time-code rates are its own too: the staged times
+    // are already the layer's (see MergePrimSpecsOntoLayer).
     if (specType == SdfSpecTypePseudoRoot &&
-        (field == SdfFieldKeys->SubLayers || field == SdfFieldKeys->SubLayerOffsets))
+        (field == SdfFieldKeys->SubLayers || field == SdfFieldKeys->SubLayerOffsets ||
+         field == SdfFieldKeys->TimeCodesPerSecond || field == SdfFieldKeys->FramesPerSecond))
         return false;
     return SdfShouldCopyValue(srcPath, srcPath, specType, field, srcLayer, srcPath, fieldInSrc, dstLayer,
                               dstPath, fieldInDst, valueToCopy);
@@ -111,7 +113,13 @@ void MergePrimSpecsOntoLayer(const SdfLayerHandle& stagedLayer, const UsdEditTar
         SdfCopySpec(targetLayer, specPath(path), former, path, ShouldCopyValue, ShouldCopyChildren);
 
     // Flattened as a layer stack with the staged layer as its session layer, the staged opinions
-    // win and list-edited fields compose the way a stage would see them.
+    // win and list-edited fields compose the way a stage would see them. A stack scales each
+    // layer's times by the ratio of its time-code rate to the stack's, so the two layers are given
+    // one rate, the staged layer's: its samples, and the target's former ones, keep their times.
+    for (const TfToken& rate : {SdfFieldKeys->TimeCodesPerSecond, SdfFieldKeys->FramesPerSecond})
+        if (stagedLayer->HasField(SdfPath::AbsoluteRootPath(), rate))
+            former->SetField(SdfPath::AbsoluteRootPath(), rate,
+                             stagedLayer->GetField(SdfPath::AbsoluteRootPath(), rate));
     SdfLayerRefPtr flattened;
     {
         const PcpLayerStackIdentifier identifier(former, stagedLayer, ArResolverContext());

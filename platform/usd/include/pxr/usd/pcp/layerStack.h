@@ -9,6 +9,7 @@
 #include "pxr/usd/pcp/errors.h"
 #include "pxr/usd/pcp/layerStackIdentifier.h"
 #include "pxr/usd/sdf/layer.h"
+#include "pxr/usd/sdf/layerOffset.h"
 
 PXR_NAMESPACE_OPEN_SCOPE
 
@@ -28,6 +29,10 @@ public:
     /// The errors met while the stack was composed.
     PCP_API const PcpErrorVector &GetLocalErrors() const;
     PCP_API bool HasLayer(const SdfLayerHandle &layer) const;
+    /// The time mapping of the layer at layerIdx in GetLayers() to the stack's time (its sublayer
+    /// offsets and time-code rates composed from the root), or null where it is the identity or
+    /// there is no such layer.
+    PCP_API const SdfLayerOffset *GetLayerOffsetForLayer(size_t layerIdx) const;
 
 private:
     friend class PcpCache;
@@ -35,6 +40,7 @@ private:
 
     PcpLayerStackIdentifier _identifier;
     SdfLayerRefPtrVector _layers;
+    SdfLayerOffsetVector _layerOffsets;
     PcpErrorVector _localErrors;
 };
 

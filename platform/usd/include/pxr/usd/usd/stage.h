@@ -129,6 +129,7 @@ private:
     friend bool Usd_ForEachLevel(const UsdStage &stage, const SdfPath &primPath,
                                  const std::function<bool(const SdfPath &, const std::vector<Usd_Opinion> &)> &visit);
     friend class UsdPrim;
+    friend bool Usd_RefusesInstanceProxyEdit(const UsdStage &stage, const SdfPath &primPath, const char *what);
     // A loaded payload: its layer, its prim there, and its time mapping to the stage (the
     // payload's offset composed under that of the layer that authored it).
     struct _PayloadSource {
