@@ -529,6 +529,11 @@ class BraidExportTest(unittest.TestCase):
                     self.assertEqual(got.GetTimeSamples(), [1.0, 2.0], name)
                     self.assertEqual([got.Get(t) for t in (1, 2)], [wanted.Get(t) for t in (1, 2)], name)
                 self.assertEqual(set(re.findall(r"^\s*(-?[0-9.]+): ", shot.ExportToString(), re.M)), times, header)
+                # The static transform, written once at the earliest time, composes at every time as
+                # the fresh export's: a scale above 1 does not take its time past the lowest double.
+                matrix = "/out.xformOp:transform"
+                self.assertEqual([shotted.GetAttributeAtPath(matrix).Get(t) for t in (-1e300, 1, 2)],
+                                 [fresh.GetAttributeAtPath(matrix).Get(t) for t in (-1e300, 1, 2)], header)
 
     def test_an_output_path_that_names_no_prim_gives_code_3_and_writes_nothing(self):
         # The pseudo-root, a property and a variant selection: refused by name, not left to USD's

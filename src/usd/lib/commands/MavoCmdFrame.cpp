@@ -8,6 +8,8 @@
 #include <pxr/usd/usd/variantSets.h>
 #include <pxr/usd/usdGeom/tokens.h>
 
+#include <algorithm>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -60,7 +62,10 @@ bool Reaches(const UsdStagePtr& stage, const SdfPath& path, std::string* why) {
 
 // The command wrote its samples at the stage's times; the edit target's layer holds them at its own,
 // which its time offset takes to the stage's (a sublayer's offset, say): each staged sample moves to
-// the inverse of that offset, so that it composes at the time it was written for.
+// the inverse of that offset, so that it composes at the time it was written for. A value written
+// once at the earliest time (the lowest double) would overflow to minus infinity under a scale
+// above 1, a time no layer can hold a sample at: it stays the earliest time the layer has, as a
+// time past the greatest double stays the greatest.
 void MapToEditTargetTimes(const SdfLayerHandle& staged, const UsdEditTarget& target) {
     const SdfLayerOffset toLayer = target.GetMapFunction().GetTimeOffset().GetInverse();
     if (toLayer.IsIdentity()) return;
@@ -73,7 +78,8 @@ void MapToEditTargetTimes(const SdfLayerHandle& staged, const UsdEditTarget& tar
         SdfTimeSampleMap mapped;
         for (const auto& [time, value] :
              staged->GetFieldAs<SdfTimeSampleMap>(path, SdfFieldKeys->TimeSamples))
-            mapped[toLayer * time] = value;
+            mapped[std::clamp(toLayer * time, std::numeric_limits<double>::lowest(),
+                              std::numeric_limits<double>::max())] = value;
         staged->SetField(path, SdfFieldKeys->TimeSamples, VtValue(mapped));
     }
 }
