@@ -202,6 +202,41 @@ TEST_F(TransformTest, MovingAnAncestorDirtiesWorldSpaceGeometryDownstream) {
     EXPECT_EQ(MeshProbe::computed, 3);
 }
 
+// A subtree deleted and brought back by undo is dirtied as a whole once all of it is back: a move of its
+// top transform after the undo reaches the world matrices below and the world-space geometry they feed, at
+// every level and for every move after it.
+TEST_F(TransformTest, MovingATransformWhoseDeleteWasUndoneDirtiesWorldSpaceGeometryBelowIt) {
+    ASSERT_TRUE(
+        mayasim::registerNode("simMeshProbe", MeshProbe::id, MeshProbe::creator, MeshProbe::initialize));
+    MObject top = transform("top3");
+    MObject mid = transform("mid3", top);
+    MObject cube = makeCube(mid);
+    MObject probe = mayasim::createNode("simMeshProbe");
+    MDGModifier wire;
+    ASSERT_TRUE(wire.connect(MFnDependencyNode(cube).findPlug("worldMesh", true).elementByLogicalIndex(0),
+                             MPlug(probe, MeshProbe::mesh)));
+    ASSERT_TRUE(wire.doIt());
+    MPlug out(probe, MeshProbe::tx);
+    EXPECT_DOUBLE_EQ(out.asDouble(), 0.0);
+    MDGModifier del;
+    ASSERT_TRUE(del.deleteNode(top));
+    ASSERT_TRUE(del.doIt());
+    ASSERT_TRUE(del.undoIt());
+    ASSERT_TRUE(MPlug(probe, MeshProbe::mesh).isConnected()) << "the undo brings the connection back";
+    EXPECT_DOUBLE_EQ(out.asDouble(), 0.0);
+    // The top moved alone, twice, then the one below it.
+    const double moves[][2] = {{4, 0}, {-2.5, 0}, {-2.5, 1}};
+    for (const auto& move : moves) {
+        if (move[1] == 0.0)
+            setChannel(top, "translate", {move[0], 0, 0});
+        else
+            setChannel(mid, "translate", {move[1], 0, 0});
+        EXPECT_DOUBLE_EQ(out.asDouble(), move[0] + move[1]) << "moved to " << move[0] << " and " << move[1];
+        EXPECT_DOUBLE_EQ(MFnTransform(pathOf(mid)).getTranslation(MSpace::kWorld).x, move[0] + move[1]);
+        EXPECT_DOUBLE_EQ(pathOf(cube).inclusiveMatrix()(3, 0), move[0] + move[1]);
+    }
+}
+
 TEST_F(TransformTest, TransformationMatrixDecomposesShearScaleAndMirroring) {
     std::mt19937 rng(11);
     std::uniform_real_distribution<double> u(-1, 1);
