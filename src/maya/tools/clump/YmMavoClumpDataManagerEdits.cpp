@@ -346,7 +346,8 @@ const std::vector<Yvec3<float>>* YmMavoClumpDataManager::unclumpedOwnShape(const
     return record.lengthScale != 1.0 ? &record.originalShape : nullptr;
 }
 
-void YmMavoClumpDataManager::writeEnabledShapes(const ShapeOf& shapeOf, const std::vector<std::uint64_t>* only) {
+void YmMavoClumpDataManager::writeEnabledShapes(const ShapeOf& shapeOf,
+                                                const std::vector<std::uint64_t>* only) {
     if (!fur || strandMap.empty()) return;
     fur->startUpdatingStrands();
     std::vector<YMavoStrand*> visited;
