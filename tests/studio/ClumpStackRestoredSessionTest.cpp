@@ -101,6 +101,7 @@ struct KeptShapesCase {
     bool freezeAll, freezeActive;  // A's freezings turned on
     bool laterScaled;              // C's clump jittered and some of its strands painted out, first
     bool read;                     // the scene saved and opened before the delete
+    friend void PrintTo(const KeptShapesCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ClumpStackDeleteUndone : public ClumpStack, public ::testing::WithParamInterface<KeptShapesCase> {};
