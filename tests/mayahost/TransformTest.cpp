@@ -116,6 +116,18 @@ protected:
     MObject transform(const char* name, MObject parent = MObject::kNullObj) {
         return MFnDagNode().create("transform", name, parent);
     }
+    // A probe node reading the mesh's first world mesh; its `tx` output, pulled, is the x translation the
+    // world mesh carries.
+    static MPlug probeWorldMesh(const MObject& mesh) {
+        EXPECT_TRUE(
+            mayasim::registerNode("simMeshProbe", MeshProbe::id, MeshProbe::creator, MeshProbe::initialize));
+        MObject probe = mayasim::createNode("simMeshProbe");
+        MDGModifier mod;
+        EXPECT_TRUE(mod.connect(MFnDependencyNode(mesh).findPlug("worldMesh", true).elementByLogicalIndex(0),
+                                MPlug(probe, MeshProbe::mesh)));
+        EXPECT_TRUE(mod.doIt());
+        return MPlug(probe, MeshProbe::tx);
+    }
     mayasim::Session session;
 };
 
@@ -178,17 +190,10 @@ TEST_F(TransformTest, WorldMatricesFollowTheHierarchyInheritanceAndOffset) {
 }
 
 TEST_F(TransformTest, MovingAnAncestorDirtiesWorldSpaceGeometryDownstream) {
-    ASSERT_TRUE(
-        mayasim::registerNode("simMeshProbe", MeshProbe::id, MeshProbe::creator, MeshProbe::initialize));
     MObject top = transform("top2");
     MObject cube = makeCube(top);
-    MObject probe = mayasim::createNode("simMeshProbe");
-    MDGModifier mod;
-    ASSERT_TRUE(mod.connect(MFnDependencyNode(cube).findPlug("worldMesh", true).elementByLogicalIndex(0),
-                            MPlug(probe, MeshProbe::mesh)));
-    ASSERT_TRUE(mod.doIt());
+    MPlug out = probeWorldMesh(cube);
     MeshProbe::computed = 0;
-    MPlug out(probe, MeshProbe::tx);
     EXPECT_DOUBLE_EQ(out.asDouble(), 0.0);
     EXPECT_DOUBLE_EQ(out.asDouble(), 0.0);
     EXPECT_EQ(MeshProbe::computed, 1) << "clean outputs are not recomputed";
@@ -200,6 +205,34 @@ TEST_F(TransformTest, MovingAnAncestorDirtiesWorldSpaceGeometryDownstream) {
     ASSERT_TRUE(fn.setPoint(0, MPoint(-1, 0, 0)));
     out.asDouble();
     EXPECT_EQ(MeshProbe::computed, 3);
+}
+
+// A subtree deleted and brought back by undo is dirtied as a whole once all of it is back: a move of its
+// top transform after the undo reaches the world matrices below and the world-space geometry they feed, at
+// every level and for every move after it.
+TEST_F(TransformTest, MovingATransformWhoseDeleteWasUndoneDirtiesWorldSpaceGeometryBelowIt) {
+    MObject top = transform("top3");
+    MObject mid = transform("mid3", top);
+    MObject cube = makeCube(mid);
+    MPlug out = probeWorldMesh(cube);
+    EXPECT_DOUBLE_EQ(out.asDouble(), 0.0);
+    MDGModifier del;
+    ASSERT_TRUE(del.deleteNode(top));
+    ASSERT_TRUE(del.doIt());
+    ASSERT_TRUE(del.undoIt());
+    ASSERT_TRUE(MPlug(out.node(), MeshProbe::mesh).isConnected()) << "the undo brings the connection back";
+    EXPECT_DOUBLE_EQ(out.asDouble(), 0.0);
+    // The top moved alone, twice, then the one below it.
+    const double moves[][2] = {{4, 0}, {-2.5, 0}, {-2.5, 1}};
+    for (const auto& move : moves) {
+        if (move[1] == 0.0)
+            setChannel(top, "translate", {move[0], 0, 0});
+        else
+            setChannel(mid, "translate", {move[1], 0, 0});
+        EXPECT_DOUBLE_EQ(out.asDouble(), move[0] + move[1]) << "moved to " << move[0] << " and " << move[1];
+        EXPECT_DOUBLE_EQ(MFnTransform(pathOf(mid)).getTranslation(MSpace::kWorld).x, move[0] + move[1]);
+        EXPECT_DOUBLE_EQ(pathOf(cube).inclusiveMatrix()(3, 0), move[0] + move[1]);
+    }
 }
 
 TEST_F(TransformTest, TransformationMatrixDecomposesShearScaleAndMirroring) {

@@ -35,14 +35,6 @@ public:
     // Scenes read between the sequences, the sequences after them going on from the scene read; off, the
     // scenes are read only after the last sequence.
     static constexpr bool kSequencesAfterAReading = true;
-    // Clump curves moved in the rounds of edits before a scene is saved and read: off while a curve moved
-    // after the tool's undo of its clump's delete does not reach the groom until the scene is saved (shard
-    // 19 fails so).
-    static constexpr bool kCurveMovesBeforeAReading = false;
-    // A node's delete, and a clump command's jitter right after a tool step, in the sequences that follow
-    // a reading: off while, there, a tool edit then a jitter does not redo to the groom the steps made
-    // (shard 30, by 0.078), and a delete then an edit does not undo to the start (shard 18, by 1.89).
-    static constexpr bool kDeletesAndJittersAfterAReading = false;
 
 protected:
     static constexpr int kReopenRounds = 2;
@@ -231,11 +223,10 @@ protected:
     // One edit drawn by the generator: one undo step, two for a delete and a node made in its stead, none
     // for a clump command's edit (which sets `unrecorded`); a shaping tool's step (which sets `shaped`: the
     // clump nodes do not keep it, and a re-clump of the strands it shaped puts their clumped shapes back),
-    // a clump command's edit only with `shaping`, a curve moved only with `curveMoves`, and a shaping step
-    // and a clump command's node or jitter not in one sequence. The tool's strokes and edits go to any
-    // node, those the clump command made and those with no clump left among them. Its description.
-    std::string drawEdit(std::mt19937& random, bool& unrecorded, bool& shaped, bool shaping = true,
-                         bool curveMoves = true) {
+    // a clump command's edit only with `shaping`, and a shaping step and a clump command's node or jitter
+    // not in one sequence. The tool's strokes and edits go to any node, those the clump command made and
+    // those with no clump left among them. Its description.
+    std::string drawEdit(std::mt19937& random, bool& unrecorded, bool& shaped, bool shaping = true) {
         const std::vector<std::size_t> alive = aliveNodes();
         const std::size_t index = alive[random() % alive.size()];
         const int kind = int(random() % 24);
@@ -256,7 +247,7 @@ protected:
                    std::to_string(addMode);
             paint(node.set, y, false, addMode);
         } else if ((kind == 7 || kind == 16 || (kind == 13 && random() % 2 == 0)) && alive.size() > 1 &&
-                   !m_jittered && (kDeletesAndJittersAfterAReading || !m_read)) {
+                   !m_jittered) {
             m_deleted = true;
             // A node made in a deleted one's stead goes in the lowest element the delete frees: A's when A
             // can go.
@@ -307,7 +298,7 @@ protected:
                 EXPECT_TRUE(groom() == stroked)
                     << what << " made again after its undo, by up to " << largestDifference(groom(), stroked);
             }
-        } else if (kind == 19 && curveMoves) {
+        } else if (kind == 19) {
             what = drawCurveMove(random, node);
         } else if (kind < 22 && (!shaping || shaped)) {
             what = drawScalar(random, node);
@@ -325,8 +316,7 @@ protected:
         const bool toolStep = ((kind >= 4 && kind < 11 && kind != 7) || (kind == 13 && expected == 1)) &&
                               what.rfind("setAttr", 0) != 0;
         // Nor in a sequence with a node deleted by `delete`, whose undo puts back the shapes it took off.
-        if (toolStep && shaping && !shaped && !m_deleted && (kDeletesAndJittersAfterAReading || !m_read) &&
-            random() % 3 == 0) {
+        if (toolStep && shaping && !shaped && !m_deleted && random() % 3 == 0) {
             const std::string jitter = drawJitter(unsigned(random()));
             what += ", then " + jitter;
             m_jittered = !jitter.empty();
@@ -471,8 +461,7 @@ protected:
         m_jittered = m_deleted = false;
         // No shaping step, which later clump edits would clump again, and no clump command's node: the scene
         // keeps what the round did for the sequences after it. A curve moved stays where it was moved.
-        for (int i = 0; i < 3; ++i)
-            done += drawEdit(random, unrecorded, shaped, false, kCurveMovesBeforeAReading) + "; ";
+        for (int i = 0; i < 3; ++i) done += drawEdit(random, unrecorded, shaped, false) + "; ";
         SCOPED_TRACE(done);
         std::vector<std::string> edits;
         for (const std::size_t i : aliveNodes()) edits.push_back(drawScalar(random, m_nodes[i]));
@@ -510,8 +499,6 @@ protected:
     int m_partner = -1;
     // A clump jittered after a tool step, a node deleted by `delete`, in this sequence.
     bool m_jittered = false, m_deleted = false;
-    // Whether a scene has been read in this shard.
-    bool m_read = false;
 };
 
 TEST_P(ClumpStackSequences, UndoRedoReverseCommuteAndReopen) {
@@ -526,7 +513,6 @@ TEST_P(ClumpStackSequences, UndoRedoReverseCommuteAndReopen) {
         if (HasFailure()) return;
         if (i + 1 < kSequencesPerShard && (!kSequencesAfterAReading || rounds() % 4 != 0)) continue;
         reopenRound(unsigned(GetParam() * 1000 + 999 - round), round % 2 == 0, round % 3 == 2);
-        m_read = true;
         ++round;
         if (HasFailure()) return;
     }

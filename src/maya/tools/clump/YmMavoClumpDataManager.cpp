@@ -12,7 +12,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <iostream>
 #include <set>
 #include <system_error>
 #include <thread>
@@ -689,7 +688,12 @@ std::vector<std::uint64_t> YmMavoClumpDataManager::followEarlierShapes(
     const std::vector<std::uint64_t>& strands) {
     std::set<std::uint64_t> ids;
     if (!fur) return {};
-    for (std::uint64_t index : strands) {
+    // Each strand once, however many earlier nodes wrote it: once followed, a strand this node keeps a
+    // shape of its own for shows that shape, which read again as the earlier one would be scaled twice.
+    std::vector<std::uint64_t> once(strands);
+    std::sort(once.begin(), once.end());
+    once.erase(std::unique(once.begin(), once.end()), once.end());
+    for (std::uint64_t index : once) {
         const auto record = strandMap.find(index);
         if (record == strandMap.end() || !record->second || index >= fur->numStrands()) continue;
         const YMavoStrand* s = fur->strand(index);

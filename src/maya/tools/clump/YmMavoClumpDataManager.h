@@ -144,6 +144,8 @@ public:
     /// The shapes the node writes of its own for strands in none of its clumps (what they keep, a jittered
     /// shape they went back to), put on again.
     void putOwnShapesOn();
+    /// Those shapes of the records of these strands alone.
+    void putOwnShapesOn(const std::vector<std::uint64_t>& strands);
     /// That shape of a record's; null for a record in a clump or with nothing of its own.
     static const std::vector<Yvec3<float>>* unclumpedOwnShape(const YMavoClumpedStrand& record);
     void freezeActiveSet();
@@ -212,9 +214,9 @@ public:
 
 private:
     using ShapeOf = std::function<const std::vector<Yvec3<float>>*(const YMavoClumpedStrand&)>;
-    // Writes into each enabled strand of the node's the shape `shapeOf` gives of its record, where it
-    // gives one, as one update of the groom.
-    void writeEnabledShapes(const ShapeOf& shapeOf);
+    // Writes into each enabled strand of the node's (of those in `only`, when given) the shape `shapeOf`
+    // gives of its record, where it gives one, as one update of the groom.
+    void writeEnabledShapes(const ShapeOf& shapeOf, const std::vector<std::uint64_t>* only = nullptr);
 
     std::vector<std::uint64_t> writtenStrands;
     Position positionOf(std::uint64_t strandIndex);

@@ -346,17 +346,26 @@ const std::vector<Yvec3<float>>* YmMavoClumpDataManager::unclumpedOwnShape(const
     return record.lengthScale != 1.0 ? &record.originalShape : nullptr;
 }
 
-void YmMavoClumpDataManager::writeEnabledShapes(const ShapeOf& shapeOf) {
+void YmMavoClumpDataManager::writeEnabledShapes(const ShapeOf& shapeOf,
+                                                const std::vector<std::uint64_t>* only) {
     if (!fur || strandMap.empty()) return;
     fur->startUpdatingStrands();
     std::vector<YMavoStrand*> visited;
-    for (auto& entry : strandMap) {
-        if (entry.first >= fur->numStrands() || !entry.second) continue;
-        YMavoStrand* s = fur->strand(entry.first);
-        const std::vector<Yvec3<float>>* shape = s->isEnabled() ? shapeOf(*entry.second) : nullptr;
-        if (!shape) continue;
+    auto write = [&](Position entry) {
+        if (entry->first >= fur->numStrands() || !entry->second) return;
+        YMavoStrand* s = fur->strand(entry->first);
+        const std::vector<Yvec3<float>>* shape = s->isEnabled() ? shapeOf(*entry->second) : nullptr;
+        if (!shape) return;
         visited.push_back(s);
-        writeShape(&entry, *shape);
+        writeShape(entry, *shape);
+    };
+    if (only) {
+        for (const std::uint64_t index : *only) {
+            const auto entry = strandMap.find(index);
+            if (entry != strandMap.end()) write(&*entry);
+        }
+    } else {
+        for (auto& entry : strandMap) write(&entry);
     }
     fur->stopUpdatingStrands(visited, 2);
 }
@@ -370,6 +379,10 @@ void YmMavoClumpDataManager::takeOwnShapesOff() {
 
 void YmMavoClumpDataManager::putOwnShapesOn() {
     writeEnabledShapes(unclumpedOwnShape);
+}
+
+void YmMavoClumpDataManager::putOwnShapesOn(const std::vector<std::uint64_t>& strands) {
+    if (!strands.empty()) writeEnabledShapes(unclumpedOwnShape, &strands);
 }
 
 void YmMavoClumpDataManager::freezeActiveSet() {

@@ -634,9 +634,13 @@ void YmMavoClumpToolNode::noteLaterMembers() {
     if (!dataManager) return;
     std::set<std::uint64_t>& held = dataManager->clumpedByLaterNodes;
     held.clear();
+    // A later node shows its own shape of the strands it clumps, and of those its clumps let go of that
+    // keep a shape of their own (kept, or scaled by a jitter): the groom's shape of those is not this node's.
     for (const YmMavoClumpToolNode* node : laterClumpNodes())
         for (const auto& entry : node->dataManager->strandMap)
-            if (entry.second && entry.second->clumpId != kNone) held.insert(entry.first);
+            if (entry.second &&
+                (entry.second->clumpId != kNone || YmMavoClumpDataManager::unclumpedOwnShape(*entry.second)))
+                held.insert(entry.first);
 }
 
 void YmMavoClumpToolNode::takeClumpsOff() {
@@ -644,11 +648,20 @@ void YmMavoClumpToolNode::takeClumpsOff() {
 }
 
 void YmMavoClumpToolNode::putClumpsOn() {
-    // The shapes the node's last clumping wrote, which are what clumping its members again would give.
-    if (!dataManager || !freezeAllSetsValue) return;
-    dataManager->lazyClumpingEnabledStrands();
+    // The shapes the node showed before it was taken off: those its last clumping wrote, which are what
+    // clumping its members again would give, or under a freezing of all its sets the originals (its active
+    // set's clumped ones unless that set is frozen too); and whatever the freezing, the shapes of the
+    // strands its clumps let go of keeping theirs, which taking it off took back.
+    if (!dataManager) return;
+    if (freezeAllSetsValue)
+        dataManager->lazyClumpingEnabledStrands();
+    else
+        dataManager->freezeStrands();
     dataManager->putOwnShapesOn();
-    if (!freezeActiveSetValue) dataManager->freezeActiveSet();
+    if (freezeAllSetsValue && !freezeActiveSetValue)
+        dataManager->freezeActiveSet();
+    else if (!freezeAllSetsValue && freezeActiveSetValue)
+        dataManager->lazyClumpingEnabledStrandsInActiveSet();
 }
 
 void YmMavoClumpToolNode::stackChanged(const MPlug& plug, const MPlug& otherPlug, bool asSrc, bool on) {

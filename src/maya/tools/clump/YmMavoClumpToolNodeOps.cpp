@@ -453,6 +453,7 @@ YmMavoClumpToolNode::LengthScales YmMavoClumpToolNode::lengthScales() const {
 void YmMavoClumpToolNode::keepLengthChanges(const LengthScales& was, const LengthScales& now, bool putBack) {
     if (!dataManager || !fur) return;
     std::set<std::uint64_t> clumps;
+    std::vector<std::uint64_t> unclumped;
     for (const auto& [index, scale] : now) {
         const auto before = was.find(index);
         if (before == was.end() || before->second == scale) continue;
@@ -472,9 +473,14 @@ void YmMavoClumpToolNode::keepLengthChanges(const LengthScales& was, const Lengt
         }
         if (c.clumpId != YMavoClumpedStrand::kNone && dataManager->clumpMap.count(c.clumpId))
             clumps.insert(c.clumpId);
+        else if (putBack)
+            unclumped.push_back(index);
     }
-    if (clumps.empty()) return;
+    // A strand in none of the node's clumps where its records were put back shows the shape of its own
+    // the kept scale gives it (a jittered strand let go of), as the node's next re-applying would write.
+    dataManager->putOwnShapesOn(unclumped);
+    if (clumps.empty() && unclumped.empty()) return;
     for (std::uint64_t id : clumps) dataManager->calculateUnweightedShapes(*dataManager->clumpMap[id]);
-    clumpAgain(std::vector<std::uint64_t>(clumps.begin(), clumps.end()));
+    if (!clumps.empty()) clumpAgain(std::vector<std::uint64_t>(clumps.begin(), clumps.end()));
     restackLaterClumpNodes();
 }

@@ -451,8 +451,8 @@ void relinkRestored(DagNodeImpl& node) {
                 i < node.formerIndices.size() ? std::min(node.formerIndices[i], list.size()) : list.size();
             list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), self);
         }
-        g.markDirty(node, parentMatrixPath());
     }
+    const bool top = !node.removedWithParent;
     node.removedWithParent = false;
     const std::vector<DagPtr> kids = node.children;
     for (const DagPtr& child : kids) {
@@ -463,6 +463,10 @@ void relinkRestored(DagNodeImpl& node) {
     for (auto& d : node.detachedInstances)
         if (alive(*d.first)) link(self, d.first, d.second);
     node.detachedInstances.clear();
+    // Dirtied once the whole subtree is back: a child still out of the scene is passed over by the
+    // propagation, and would keep a clean world matrix below a dirty one, which no later move of an
+    // ancestor then reaches (a dirty plug propagates no further).
+    if (top) g.markDirty(node, parentMatrixPath());
 }
 
 void releaseHeld(DagNodeImpl& node) {
