@@ -2,16 +2,17 @@
 // from the weakest to the strongest.
 #include "pxr/usd/usd/flattenUtils.h"
 
+#include <algorithm>
+#include <set>
+#include <vector>
+
 #include "pxr/base/tf/diagnostic.h"
 #include "pxr/base/vt/dictionary.h"
 #include "pxr/usd/sdf/detail/layerEdits.h"
 #include "pxr/usd/sdf/layerUtils.h"
 #include "pxr/usd/sdf/payload.h"
 #include "pxr/usd/sdf/schema.h"
-
-#include <algorithm>
-#include <set>
-#include <vector>
+#include "usdInternal.h"
 
 PXR_NAMESPACE_OPEN_SCOPE
 
@@ -21,9 +22,11 @@ SdfAssetPath Anchor(const SdfAssetPath &p, const SdfLayerHandle &layer) {
     return p.GetAssetPath().empty() ? p : SdfAssetPath(SdfComputeAssetPathRelativeToLayer(layer, p.GetAssetPath()));
 }
 
+}  // namespace
+
 // The value with its asset paths anchored to the layer that authored it, so the flattened layer
 // names the same files from wherever it is written.
-VtValue AnchorAssetPaths(const VtValue &v, const SdfLayerHandle &layer) {
+VtValue Usd_AnchorAssetPaths(const VtValue& v, const SdfLayerHandle& layer) {
     if (v.IsHolding<SdfAssetPath>())
         return VtValue(Anchor(v.UncheckedGet<SdfAssetPath>(), layer));
     if (v.IsHolding<VtArray<SdfAssetPath>>()) {
@@ -34,8 +37,7 @@ VtValue AnchorAssetPaths(const VtValue &v, const SdfLayerHandle &layer) {
     }
     if (v.IsHolding<SdfTimeSampleMap>()) {
         SdfTimeSampleMap m = v.UncheckedGet<SdfTimeSampleMap>();
-        for (auto &kv : m)
-            kv.second = AnchorAssetPaths(kv.second, layer);
+        for (auto& kv : m) kv.second = Usd_AnchorAssetPaths(kv.second, layer);
         return VtValue(m);
     }
     if (v.IsHolding<SdfPayloadListOp>()) {
@@ -58,6 +60,8 @@ VtValue AnchorAssetPaths(const VtValue &v, const SdfLayerHandle &layer) {
     }
     return v;
 }
+
+namespace {
 
 // A stronger list op over a weaker one; where the two cannot be written as one op (added or
 // ordered items meeting other edits) the result is the explicit list they give together.
@@ -88,7 +92,9 @@ TfTokenVector MergeChildren(const TfTokenVector &strong, const TfTokenVector &we
     return out;
 }
 
-VtValue Compose(const TfToken &field, const VtValue &strong, const VtValue &weak) {
+}  // namespace
+
+VtValue Usd_ComposeField(const TfToken& field, const VtValue& strong, const VtValue& weak) {
     if (field == SdfChildrenKeys->PrimChildren || field == SdfChildrenKeys->PropertyChildren) {
         if (strong.IsHolding<TfTokenVector>() && weak.IsHolding<TfTokenVector>())
             return VtValue(MergeChildren(strong.UncheckedGet<TfTokenVector>(), weak.UncheckedGet<TfTokenVector>()));
@@ -109,8 +115,6 @@ VtValue Compose(const TfToken &field, const VtValue &strong, const VtValue &weak
     // Defaults, time samples and every other field: the strongest opinion.
     return strong;
 }
-
-}  // namespace
 
 SdfLayerRefPtr UsdFlattenLayerStack(const PcpLayerStackRefPtr &layerStack, const std::string &tag) {
     if (!layerStack) {
@@ -155,8 +159,8 @@ SdfLayerRefPtr UsdFlattenLayerStack(const PcpLayerStackRefPtr &layerStack, const
                 VtValue v;
                 if (!(*it)->HasSpec(path) || (*it)->GetSpecType(path) != type || !(*it)->HasField(path, field, &v))
                     continue;
-                v = AnchorAssetPaths(v, *it);
-                composed = composed.IsEmpty() ? v : Compose(field, v, composed);
+                v = Usd_AnchorAssetPaths(v, *it);
+                composed = composed.IsEmpty() ? v : Usd_ComposeField(field, v, composed);
             }
             out->SetField(path, field, composed);
         }

@@ -73,6 +73,18 @@ std::vector<std::string> Usd_ComposedVariantSets(const std::vector<SdfLayerHandl
 std::string Usd_ComposedVariantSelection(const std::vector<SdfLayerHandle> &stack, const SdfPath &primPath,
                                          const std::string &set);
 
+/// The opinion that decides an attribute's value: the strongest with time samples or a default
+/// (samples first within a layer); for the Default time (numericTime false) only defaults count.
+/// An opinion without a layer when none is authored.
+Usd_Opinion Usd_ValueOpinion(const UsdStage& stage, const SdfPath& path, bool numericTime, bool* hasSamples);
+
+/// A value with its asset paths anchored to the layer that authored it.
+VtValue Usd_AnchorAssetPaths(const VtValue& v, const SdfLayerHandle& layer);
+/// A field's stronger opinion over a weaker one as a flattened layer writes it: list ops applied,
+/// children names merged, dictionaries composed, an over leaving a weaker specifier, else the
+/// stronger value.
+VtValue Usd_ComposeField(const TfToken& field, const VtValue& strong, const VtValue& weak);
+
 /// Whether a prim exists at path: some layer holds a prim spec there and its parent exists.
 bool Usd_PrimExists(const UsdStage &stage, const SdfPath &path);
 
