@@ -486,7 +486,7 @@ class StageExportTest(unittest.TestCase):
             self.assertEqual(flat.GetPrimAtPath("/geo").GetRelationship("r").GetTargets(), [Sdf.Path("/geo/m")])
             self.assertIn("c.connect = </geo.a>", text)
             # The documentation names the root layer unless asked not to; Flatten gives the layer
-            # Export writes.
+            # Export writes, ExportToString its text.
             # (A string with line breaks may be written quoted with escapes or triple-quoted.)
             self.assertRegex(text, r'rootdoc(\n|\\n){2}Generated from Composed Stage of root layer %s(\n|\\n)'
                              % re.escape(root))
@@ -497,6 +497,7 @@ class StageExportTest(unittest.TestCase):
             self.assertNotIn("Generated from", bare_text)
             self.assertIn('"rootdoc"', bare_text)
             self.assertEqual(stage.Flatten(False).ExportToString(), bare_text)
+            self.assertEqual(stage.ExportToString(addSourceFileComment=False), bare_text)
             self.assertIn("Generated from Composed Stage", stage.Flatten().ExportToString())
 
     def test_an_export_holds_what_an_edit_target_with_an_offset_wrote_into_a_sublayer(self):

@@ -200,4 +200,10 @@ bool UsdStage::Export(const std::string& filename, bool addSourceFileComment,
     return flat && flat->Export(filename, std::string(), args);
 }
 
+bool UsdStage::ExportToString(std::string* result, bool addSourceFileComment) const {
+    if (!result) return false;
+    const SdfLayerRefPtr flat = Flatten(addSourceFileComment);
+    return flat && flat->ExportToString(result);
+}
+
 PXR_NAMESPACE_CLOSE_SCOPE

@@ -57,9 +57,11 @@ struct StagePtrFromPython {
     }
 };
 
-std::string exportToString(UsdStage const &stage) {
+// Usd.Stage.ExportToString: the flattened stage's text (empty, with the error raised, when the
+// stage cannot be flattened).
+std::string exportToString(UsdStage const& stage, bool addSourceFileComment) {
     std::string text;
-    stage.GetRootLayer()->ExportToString(&text);
+    stage.ExportToString(&text, addSourceFileComment);
     return text;
 }
 // Usd.Stage.Export: the flattened stage, the arguments a dict of strings as USD's binding takes.
@@ -244,7 +246,7 @@ void wrapUsdStage() {
         .def("GetEditTarget", &UsdStage::GetEditTarget, bp::return_value_policy<bp::return_by_value>())
         .def("SetEditTarget", &UsdStage::SetEditTarget, bp::arg("editTarget"))
         .def("GetEditTargetForLocalLayer", &editTargetForLocalLayer, bp::arg("layer"))
-        .def("ExportToString", &exportToString)
+        .def("ExportToString", &exportToString, (bp::arg("addSourceFileComment") = true))
         .def("Export", &exportStage,
              (bp::arg("filename"), bp::arg("addSourceFileComment") = true, bp::arg("args") = bp::dict()))
         .def("Flatten", &flattenStage, (bp::arg("addSourceFileComment") = true))

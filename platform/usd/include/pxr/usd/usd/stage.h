@@ -83,6 +83,8 @@ public:
     /// Writes Flatten()'s layer to filename; false when the stage cannot be flattened or written.
     USD_API bool Export(const std::string& filename, bool addSourceFileComment = true,
                         const SdfLayer::FileFormatArguments& args = SdfLayer::FileFormatArguments()) const;
+    /// Flatten()'s layer as usda text; false when the stage cannot be flattened.
+    USD_API bool ExportToString(std::string* result, bool addSourceFileComment = true) const;
 
     USD_API UsdPrim GetPseudoRoot() const;
     USD_API UsdPrim GetDefaultPrim() const;
