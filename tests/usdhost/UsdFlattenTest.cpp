@@ -360,4 +360,12 @@ TEST(UsdFlattenTest, AStageWithCompositionItDoesNotComposeIsRefusedWhole) {
     EXPECT_FALSE(flat->HasField(SdfPath("/p"), SdfFieldKeys->Payload));
     EXPECT_FALSE(flat->HasField(SdfPath::AbsoluteRootPath(), SdfFieldKeys->Documentation));
     EXPECT_TRUE(plain->Export(dir.file("plain-flat.usda"), false, SdfLayer::FileFormatArguments()));
+    // Unloaded, the payload brings nothing, and its arc is not written either.
+    UsdStageRefPtr unloaded = UsdStage::Open(dir.file("plain.usda"), UsdStage::LoadNone);
+    ASSERT_TRUE(unloaded);
+    SdfLayerRefPtr bare = unloaded->Flatten();
+    ASSERT_TRUE(bare);
+    EXPECT_TRUE(bare->HasSpec(SdfPath("/p")));
+    EXPECT_FALSE(bare->HasSpec(SdfPath("/p.v")));
+    EXPECT_FALSE(bare->HasField(SdfPath("/p"), SdfFieldKeys->Payload));
 }
