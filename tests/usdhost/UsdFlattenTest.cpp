@@ -1,5 +1,6 @@
 // Layer stacks of a root and a session layer with their sublayers (PcpCache::ComputeLayerStack,
-// with the composition errors), and UsdFlattenLayerStack composing them into one layer.
+// with the composition errors), UsdFlattenLayerStack composing them into one layer, and a stage
+// flattened whole (UsdStage::Flatten and Export).
 #include <mavotest/Process.h>
 #include <mavotest/TempDir.h>
 #include <pxr/base/tf/errorMark.h>
@@ -15,6 +16,7 @@
 #include <pxr/usd/sdf/primSpec.h>
 #include <pxr/usd/sdf/schema.h>
 #include <pxr/usd/usd/flattenUtils.h>
+#include <pxr/usd/usd/stage.h>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +25,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -352,4 +355,84 @@ TEST(UsdFlattenTest, ALayersTimesAreFlattenedAtTheStacksTimesThroughItsOffsetsAn
         // The first layer's mapping: the identity is null, as is a layer past the stack.
         EXPECT_EQ(stack->GetLayerOffsetForLayer(stack->GetLayers().size()), nullptr) << n;
     }
+
+// A stage holding composition the layer does not compose (an instance, whose prototype a flattened
+// layer would have to write; variant sets inside a payload or a variant; an inherit arc) is
+// refused with a runtime error naming the prim, and Export writes no file, rather than writing a
+// layer that lacks what those arcs bring. The same stage without the arc flattens.
+TEST(UsdFlattenTest, AStageWithCompositionItDoesNotComposeIsRefusedWhole) {
+    mavotest::TempDir dir;
+    mavotest::writeFile(dir.file("asset.usda"), "#usda 1.0\n\ndef \"m\"\n{\n    float v = 1\n}\n");
+    mavotest::writeFile(dir.file("looks.usda"),
+                        "#usda 1.0\n\ndef \"m\" (\n    variants = {\n        string look = \"a\"\n    }\n"
+                        "    prepend variantSets = \"look\"\n)\n{\n    variantSet \"look\" = {\n        \"a\" {\n"
+                        "            float v = 2\n\n        }\n    }\n}\n");
+    struct Row {
+        const char *name;
+        std::string root;
+        std::function<void(const UsdStageRefPtr &)> edit;
+        const char *message;
+    };
+    const auto withPayload = [](const char *asset, const char *metadata) {
+        return std::string("#usda 1.0\n\ndef \"p\" (\n") + metadata + "    prepend payload = @" + asset +
+               "@</m>\n)\n{\n}\n";
+    };
+    const Row rows[] = {
+        {"an instance", withPayload("asset.usda", "    instanceable = true\n"), nullptr,
+         "</p> is an instance"},
+        {"a variant set in a payload", withPayload("looks.usda", ""), nullptr, "</p> has variant sets in @"},
+        {"a variant set in a variant",
+         "#usda 1.0\n\ndef \"x\" (\n    variants = {\n        string outer = \"o\"\n    }\n"
+         "    prepend variantSets = \"outer\"\n)\n{\n    variantSet \"outer\" = {\n        \"o\" (\n"
+         "            prepend variantSets = \"inner\"\n        ) {\n            float v = 1\n\n        }\n    }\n}\n",
+         nullptr, "</x> has variant sets in @"},
+        {"an inherit arc", "#usda 1.0\n\ndef \"c\"\n{\n}\n\nclass \"b\"\n{\n}\n",
+         [](const UsdStageRefPtr &stage) {
+             stage->GetRootLayer()->SetField(SdfPath("/c"), TfToken("inheritPaths"),
+                                             VtValue(SdfPathListOp::CreateExplicit({SdfPath("/b")})));
+         },
+         "</c> has inheritPaths in @"},
+    };
+    int n = 0;
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        const std::string rootPath = dir.file("root" + std::to_string(n) + ".usda");
+        const std::string out = dir.file("flat" + std::to_string(n++) + ".usda");
+        mavotest::writeFile(rootPath, r.root);
+        UsdStageRefPtr stage = UsdStage::Open(rootPath);
+        ASSERT_TRUE(stage);
+        if (r.edit)
+            r.edit(stage);
+        TfErrorMark mark;
+        EXPECT_FALSE(stage->Flatten());
+        EXPECT_FALSE(stage->Export(out));
+        EXPECT_FALSE(std::filesystem::exists(out)) << "no partial file";
+        std::vector<std::string> errors;
+        for (const TfError &e : mark)
+            errors.push_back(e.GetCommentary());
+        mark.Clear();
+        EXPECT_EQ(errors.size(), 2u) << "one error from Flatten, one from Export";
+        if (errors.size() != 2)
+            continue;
+        EXPECT_NE(errors[0].find(r.message), std::string::npos) << errors[0];
+        EXPECT_EQ(errors[0], errors[1]);
+    }
+    // The stage of the first row without its instanceable flag flattens, the payload taken in.
+    mavotest::writeFile(dir.file("plain.usda"), withPayload("asset.usda", ""));
+    UsdStageRefPtr plain = UsdStage::Open(dir.file("plain.usda"));
+    ASSERT_TRUE(plain);
+    SdfLayerRefPtr flat = plain->Flatten(false);
+    ASSERT_TRUE(flat);
+    EXPECT_EQ(flat->GetField(SdfPath("/p.v"), SdfFieldKeys->Default), VtValue(1.0f));
+    EXPECT_FALSE(flat->HasField(SdfPath("/p"), SdfFieldKeys->Payload));
+    EXPECT_FALSE(flat->HasField(SdfPath::AbsoluteRootPath(), SdfFieldKeys->Documentation));
+    EXPECT_TRUE(plain->Export(dir.file("plain-flat.usda"), false, SdfLayer::FileFormatArguments()));
+    // Unloaded, the payload brings nothing, and its arc is not written either.
+    UsdStageRefPtr unloaded = UsdStage::Open(dir.file("plain.usda"), UsdStage::LoadNone);
+    ASSERT_TRUE(unloaded);
+    SdfLayerRefPtr bare = unloaded->Flatten();
+    ASSERT_TRUE(bare);
+    EXPECT_TRUE(bare->HasSpec(SdfPath("/p")));
+    EXPECT_FALSE(bare->HasSpec(SdfPath("/p.v")));
+    EXPECT_FALSE(bare->HasField(SdfPath("/p"), SdfFieldKeys->Payload));
 }

@@ -3,8 +3,10 @@ own pxr: sublayers in their strength order, edit targets on them, variants autho
 sublayers, children listed as USD composes them, DefinePrim's refusal of a prim that does not
 compose, the children of an inactive prim left off the stage, a sublayer's time offset and
 time-code rate applied where values are read and written through it, and a payload's where its
-values are read, and authoring to an instance proxy refused."""
+values are read, authoring to an instance proxy refused, and a stage's export: the composed stage
+flattened into one layer."""
 import os
+import re
 import tempfile
 import unittest
 
@@ -453,6 +455,218 @@ class InactiveTest(unittest.TestCase):
             for path in ("/geo/Mesh", "/geo/Other", "/geo/Over"):
                 self.assertTrue(stage.GetPrimAtPath(path), path)
             self.assertEqual(stage.GetPrimAtPath("/geo/Mesh").GetTypeName(), "Mesh")
+
+
+# A shot layer (a sublayer of FLAT_ROOT at offset 10, scale 2): samples, a default under the root's
+# stronger one, a relationship, an inactive prim with a child, and a prim only an over speaks of.
+FLAT_SHOT = """#usda 1.0
+
+def Xform "geo" (
+    kind = "component"
+)
+{
+    float a = 3
+    float a.timeSamples = {
+        0: 1,
+        5: 2,
+    }
+    float s.timeSamples = {
+        1: 10,
+        2: 20,
+    }
+    float d = 6
+    rel r = </geo/m>
+
+    def Mesh "m"
+    {
+        float b = 1
+    }
+
+    def Scope "dead" (
+        active = false
+    )
+    {
+        def Scope "child"
+        {
+        }
+    }
+}
+
+over "onlyover"
+{
+    float x = 2
+}
+"""
+
+# What FLAT_ROOT's /withPay brings in by payload, at offset 3.
+FLAT_PAYLOAD = """#usda 1.0
+
+def Xform "P"
+{
+    float p.timeSamples = {
+        0: 1,
+        10: 2,
+    }
+
+    def Scope "kid"
+    {
+        int k = 4
+    }
+}
+"""
+
+FLAT_ROOT = """#usda 1.0
+(
+    defaultPrim = "geo"
+    doc = "rootdoc"
+    endTimeCode = 40
+    startTimeCode = 5
+    subLayers = [
+        @shot.usda@ (offset = 10; scale = 2)
+    ]
+    timeCodesPerSecond = 24
+)
+
+over "geo"
+{
+    float a = 7
+    float c.connect = </geo.a>
+    float d.timeSamples = {
+        0: 9,
+    }
+}
+
+def Xform "withPay" (
+    prepend payload = @payload.usda@</P> (offset = 3)
+)
+{
+}
+
+def Scope "vs" (
+    variants = {
+        string look = "red"
+    }
+    prepend variantSets = "look"
+)
+{
+    variantSet "look" = {
+        "blue" {
+            float v = 2
+
+        }
+        "red" {
+            float v = 1
+
+            def Scope "redkid"
+            {
+            }
+
+        }
+    }
+}
+
+class "cls"
+{
+    float z = 1
+}
+"""
+
+
+def prim_tree(prim):
+    """Every prim below prim, depth first, in the order the stage lists children."""
+    out = []
+    for name in prim.GetAllChildrenNames():
+        child = prim.GetChild(name)
+        out.append(str(child.GetPath()))
+        out.extend(prim_tree(child))
+    return out
+
+
+class StageExportTest(unittest.TestCase):
+    def test_an_export_writes_the_composed_stage_flattened_into_one_layer(self):
+        # The stage of FLAT_ROOT exported and opened again: one layer with no sublayer, payload or
+        # variant set; the prims the stage composes in its order (the inactive prim and its child
+        # left out, the over and the class kept as they are); each value where its strongest
+        # opinion puts it, samples at the stage's times (shot's through 2t + 10, the payload's
+        # through t + 3); targets, connections and the root layer's metadata kept.
+        with tempfile.TemporaryDirectory() as folder:
+            write(folder, "shot.usda", FLAT_SHOT)
+            write(folder, "payload.usda", FLAT_PAYLOAD)
+            root = write(folder, "root.usda", FLAT_ROOT)
+            stage = Usd.Stage.Open(root)
+            exported = os.path.join(folder, "out", "flat.usda")
+            os.mkdir(os.path.dirname(exported))
+            self.assertTrue(stage.Export(exported))
+            with open(exported) as f:
+                text = f.read()
+            flat = Usd.Stage.Open(exported)
+            self.assertEqual(len(flat.GetLayerStack(includeSessionLayers=False)), 1)
+            for composed_away in ("subLayers", "payload", "variantSet", "active = false", "dead"):
+                self.assertNotIn(composed_away, text)
+            self.assertEqual(prim_tree(flat.GetPrimAtPath("/")),
+                             ["/geo", "/geo/m", "/onlyover", "/withPay", "/withPay/kid", "/vs", "/vs/redkid", "/cls"])
+            self.assertEqual(flat.GetPrimAtPath("/geo").GetTypeName(), "Xform")
+            self.assertTrue(flat.GetPrimAtPath("/geo/m").IsDefined())
+            self.assertFalse(flat.GetPrimAtPath("/onlyover").IsDefined())
+            self.assertIn('class "cls"', text)
+            self.assertEqual(flat.GetDefaultPrim().GetPath(), Sdf.Path("/geo"))
+            for metadata in ("timeCodesPerSecond = 24", "startTimeCode = 5", "endTimeCode = 40"):
+                self.assertIn(metadata, text)
+            # (path, samples at the stage's times, value at the default time)
+            cases = [("/geo.a", [], 7.0), ("/geo.s", [12.0, 14.0], None), ("/geo.d", [0.0], 6.0),
+                     ("/geo/m.b", [], 1.0), ("/onlyover.x", [], 2.0), ("/withPay.p", [3.0, 13.0], None),
+                     ("/withPay/kid.k", [], 4), ("/vs.v", [], 1.0), ("/cls.z", [], 1.0)]
+            for path, times, default in cases:
+                attr = flat.GetAttributeAtPath(path)
+                self.assertTrue(attr, path)
+                self.assertEqual(attr.GetTimeSamples(), times, path)
+                self.assertEqual(attr.Get(), default, path)
+                for t in times:
+                    self.assertEqual(attr.Get(t), stage.GetAttributeAtPath(path).Get(t), (path, t))
+            self.assertEqual(flat.GetAttributeAtPath("/geo.s").Get(12), 10.0)
+            self.assertEqual(flat.GetAttributeAtPath("/withPay.p").Get(13), 2.0)
+            self.assertEqual(flat.GetPrimAtPath("/geo").GetRelationship("r").GetTargets(), [Sdf.Path("/geo/m")])
+            self.assertIn("c.connect = </geo.a>", text)
+            # The documentation names the root layer unless asked not to; Flatten gives the layer
+            # Export writes, ExportToString its text.
+            # (A string with line breaks may be written quoted with escapes or triple-quoted.)
+            self.assertRegex(text, r'rootdoc(\n|\\n){2}Generated from Composed Stage of root layer %s(\n|\\n)'
+                             % re.escape(root))
+            bare = os.path.join(folder, "out", "bare.usda")
+            self.assertTrue(stage.Export(bare, addSourceFileComment=False, args={}))
+            with open(bare) as f:
+                bare_text = f.read()
+            self.assertNotIn("Generated from", bare_text)
+            self.assertIn('"rootdoc"', bare_text)
+            self.assertEqual(stage.Flatten(False).ExportToString(), bare_text)
+            self.assertEqual(stage.ExportToString(addSourceFileComment=False), bare_text)
+            self.assertIn("Generated from Composed Stage", stage.Flatten().ExportToString())
+
+    def test_an_export_holds_what_an_edit_target_with_an_offset_wrote_into_a_sublayer(self):
+        # Values set through the edit target of a sublayer at offset -1 go to the sublayer at
+        # t + 1; the stage's export holds them at the times they were set at, as the stage reads
+        # them, with the sublayer's own prims.
+        with tempfile.TemporaryDirectory() as folder:
+            write(folder, "sub.usda", '#usda 1.0\n\ndef Scope "A"\n{\n    float f = 3\n}\n')
+            stage = Usd.Stage.Open(write(folder, "root.usda", ROOT % ("        @sub.usda@ (offset = -1)", "")))
+            sub = stage.GetLayerStack()[-1]
+            stage.SetEditTarget(stage.GetEditTargetForLocalLayer(sub))
+            attr = stage.DefinePrim("/N", "Xform").CreateAttribute("t", Sdf.ValueTypeNames.Float)
+            attr.Set(1.0, 1)
+            attr.Set(2.0, 2.5)
+            self.assertIn("3.5: 2", sub.ExportToString())
+            # Written elsewhere, as the tests' read-back writes it: the file must hold it all.
+            exported = os.path.join(folder, "out", "flat.usda")
+            os.mkdir(os.path.dirname(exported))
+            self.assertTrue(stage.Export(exported))
+            flat = Usd.Stage.Open(exported)
+            self.assertEqual(len(flat.GetLayerStack(includeSessionLayers=False)), 1)
+            self.assertEqual(prim_tree(flat.GetPrimAtPath("/")), ["/A", "/N"])
+            self.assertEqual(flat.GetPrimAtPath("/N").GetTypeName(), "Xform")
+            t = flat.GetAttributeAtPath("/N.t")
+            self.assertEqual(t.GetTimeSamples(), [1.0, 2.5])
+            self.assertEqual([t.Get(1), t.Get(2.5)], [1.0, 2.0])
+            self.assertEqual(flat.GetAttributeAtPath("/A.f").Get(), 3.0)
 
 
 if __name__ == "__main__":

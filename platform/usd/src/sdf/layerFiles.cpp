@@ -246,8 +246,9 @@ bool SdfLayer::Save(bool) const {
     return format && format->WriteToFile(*this, _realPath);
 }
 
-bool SdfLayer::Export(const std::string &filename, const std::string &comment) const {
-    const SdfFileFormatConstPtr format = FormatFor(filename, FileFormatArguments());
+bool SdfLayer::Export(const std::string& filename, const std::string& comment,
+                      const FileFormatArguments& args) const {
+    const SdfFileFormatConstPtr format = FormatFor(filename, args);
     return format && format->WriteToFile(*this, AbsolutePath(filename), comment);
 }
 

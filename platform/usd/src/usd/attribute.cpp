@@ -18,11 +18,7 @@
 
 PXR_NAMESPACE_OPEN_SCOPE
 
-namespace {
-
-// The layer whose opinion decides the attribute's value: the strongest with time samples or a
-// default (samples first within a layer); for the Default time only defaults count.
-Usd_Opinion winningLayer(const UsdStage &stage, const SdfPath &path, bool numericTime, bool *hasSamples) {
+Usd_Opinion Usd_ValueOpinion(const UsdStage& stage, const SdfPath& path, bool numericTime, bool* hasSamples) {
     for (const Usd_Opinion &op : Usd_Opinions(stage, path)) {
         if (numericTime && op.layer->GetNumTimeSamplesForPath(op.path) > 0) {
             *hasSamples = true;
@@ -36,6 +32,8 @@ Usd_Opinion winningLayer(const UsdStage &stage, const SdfPath &path, bool numeri
     *hasSamples = false;
     return Usd_Opinion();
 }
+
+namespace {
 
 // The fallback the prim's schemas define for the attribute.
 bool definedFallback(const UsdStage &stage, const SdfPath &path, VtValue *value) {
@@ -70,7 +68,7 @@ bool UsdAttribute::GetTimeSamplesInInterval(const GfInterval &interval, std::vec
     }
     times->clear();
     bool hasSamples = false;
-    const Usd_Opinion op = winningLayer(*_Stage(), _path, true, &hasSamples);
+    const Usd_Opinion op = Usd_ValueOpinion(*_Stage(), _path, true, &hasSamples);
     if (!hasSamples) return true;
     // The layer's times, each taken to the stage's through the layer's offset. A mapping of scale
     // 0 or not finite (a time-code rate of 0 or infinite) takes no sample to a time, as in 21.08.
@@ -93,7 +91,7 @@ bool UsdAttribute::GetBracketingTimeSamples(double desiredTime, double *lower, d
     if (!IsValid())
         return false;
     bool hasSamples = false;
-    const Usd_Opinion op = winningLayer(*_Stage(), _path, true, &hasSamples);
+    const Usd_Opinion op = Usd_ValueOpinion(*_Stage(), _path, true, &hasSamples);
     *hasTimeSamples = hasSamples;
     // Without samples the answer is whether a value is authored at all (a default), as in 21.08.
     if (!hasSamples)
@@ -111,7 +109,7 @@ bool UsdAttribute::HasAuthoredValue() const {
     if (!IsValid())
         return false;
     bool hasSamples = false;
-    return bool(winningLayer(*_Stage(), _path, true, &hasSamples).layer);
+    return bool(Usd_ValueOpinion(*_Stage(), _path, true, &hasSamples).layer);
 }
 
 bool UsdAttribute::HasValue() const {
@@ -150,7 +148,7 @@ bool UsdAttribute::Get(VtValue *value, UsdTimeCode time) const {
         return false;
     }
     bool hasSamples = false;
-    const Usd_Opinion op = winningLayer(*_Stage(), _path, time.IsNumeric(), &hasSamples);
+    const Usd_Opinion op = Usd_ValueOpinion(*_Stage(), _path, time.IsNumeric(), &hasSamples);
     if (!op.layer)
         return definedFallback(*_Stage(), _path, value);
     if (!hasSamples) {

@@ -2,16 +2,17 @@
 // from the weakest to the strongest.
 #include "pxr/usd/usd/flattenUtils.h"
 
+#include <algorithm>
+#include <set>
+#include <vector>
+
 #include "pxr/base/tf/diagnostic.h"
 #include "pxr/base/vt/dictionary.h"
 #include "pxr/usd/sdf/detail/layerEdits.h"
 #include "pxr/usd/sdf/layerUtils.h"
 #include "pxr/usd/sdf/payload.h"
 #include "pxr/usd/sdf/schema.h"
-
-#include <algorithm>
-#include <set>
-#include <vector>
+#include "usdInternal.h"
 
 PXR_NAMESPACE_OPEN_SCOPE
 
@@ -39,9 +40,11 @@ SdfAssetPath Anchor(const SdfAssetPath &p, const SdfLayerHandle &layer) {
     return p.GetAssetPath().empty() ? p : SdfAssetPath(SdfComputeAssetPathRelativeToLayer(layer, p.GetAssetPath()));
 }
 
+}  // namespace
+
 // The value with its asset paths anchored to the layer that authored it, so the flattened layer
 // names the same files from wherever it is written.
-VtValue AnchorAssetPaths(const VtValue &v, const SdfLayerHandle &layer) {
+VtValue Usd_AnchorAssetPaths(const VtValue& v, const SdfLayerHandle& layer) {
     if (v.IsHolding<SdfAssetPath>())
         return VtValue(Anchor(v.UncheckedGet<SdfAssetPath>(), layer));
     if (v.IsHolding<VtArray<SdfAssetPath>>()) {
@@ -52,8 +55,7 @@ VtValue AnchorAssetPaths(const VtValue &v, const SdfLayerHandle &layer) {
     }
     if (v.IsHolding<SdfTimeSampleMap>()) {
         SdfTimeSampleMap m = v.UncheckedGet<SdfTimeSampleMap>();
-        for (auto &kv : m)
-            kv.second = AnchorAssetPaths(kv.second, layer);
+        for (auto& kv : m) kv.second = Usd_AnchorAssetPaths(kv.second, layer);
         return VtValue(m);
     }
     if (v.IsHolding<SdfPayloadListOp>())
@@ -84,6 +86,8 @@ VtValue MapTimes(const VtValue &v, const SdfLayerOffset *toStack) {
     return v;
 }
 
+namespace {
+
 // A stronger list op over a weaker one; where the two cannot be written as one op (added or
 // ordered items meeting other edits) the result is the explicit list they give together.
 template <class T>
@@ -113,7 +117,9 @@ TfTokenVector MergeChildren(const TfTokenVector &strong, const TfTokenVector &we
     return out;
 }
 
-VtValue Compose(const TfToken &field, const VtValue &strong, const VtValue &weak) {
+}  // namespace
+
+VtValue Usd_ComposeField(const TfToken& field, const VtValue& strong, const VtValue& weak) {
     if (field == SdfChildrenKeys->PrimChildren || field == SdfChildrenKeys->PropertyChildren) {
         if (strong.IsHolding<TfTokenVector>() && weak.IsHolding<TfTokenVector>())
             return VtValue(MergeChildren(strong.UncheckedGet<TfTokenVector>(), weak.UncheckedGet<TfTokenVector>()));
@@ -134,8 +140,6 @@ VtValue Compose(const TfToken &field, const VtValue &strong, const VtValue &weak
     // Defaults, time samples and every other field: the strongest opinion.
     return strong;
 }
-
-}  // namespace
 
 SdfLayerRefPtr UsdFlattenLayerStack(const PcpLayerStackRefPtr &layerStack, const std::string &tag) {
     if (!layerStack) {
@@ -181,8 +185,8 @@ SdfLayerRefPtr UsdFlattenLayerStack(const PcpLayerStackRefPtr &layerStack, const
                 VtValue v;
                 if (!layer->HasSpec(path) || layer->GetSpecType(path) != type || !layer->HasField(path, field, &v))
                     continue;
-                v = MapTimes(AnchorAssetPaths(v, layer), layerStack->GetLayerOffsetForLayer(i));
-                composed = composed.IsEmpty() ? v : Compose(field, v, composed);
+                v = MapTimes(Usd_AnchorAssetPaths(v, layer), layerStack->GetLayerOffsetForLayer(i));
+                composed = composed.IsEmpty() ? v : Usd_ComposeField(field, v, composed);
             }
             out->SetField(path, field, composed);
         }

@@ -78,6 +78,18 @@ std::string Usd_ComposedVariantSelection(const std::vector<SdfLayerHandle> &stac
 /// "Cannot <what> at path <primPath>; authoring to an instance proxy is not allowed." and true.
 bool Usd_RefusesInstanceProxyEdit(const UsdStage &stage, const SdfPath &primPath, const char *what);
 
+/// The opinion that decides an attribute's value: the strongest with time samples or a default
+/// (samples first within a layer); for the Default time (numericTime false) only defaults count.
+/// An opinion without a layer when none is authored.
+Usd_Opinion Usd_ValueOpinion(const UsdStage& stage, const SdfPath& path, bool numericTime, bool* hasSamples);
+
+/// A value with its asset paths anchored to the layer that authored it.
+VtValue Usd_AnchorAssetPaths(const VtValue& v, const SdfLayerHandle& layer);
+/// A field's stronger opinion over a weaker one as a flattened layer writes it: list ops applied,
+/// children names merged, dictionaries composed, an over leaving a weaker specifier, else the
+/// stronger value.
+VtValue Usd_ComposeField(const TfToken& field, const VtValue& strong, const VtValue& weak);
+
 /// Whether a prim exists at path: some layer holds a prim spec there and its parent exists.
 bool Usd_PrimExists(const UsdStage &stage, const SdfPath &path);
 

@@ -57,12 +57,31 @@ struct StagePtrFromPython {
     }
 };
 
-std::string exportToString(UsdStage const &stage) {
+// Usd.Stage.ExportToString: the flattened stage's text (empty, with the error raised, when the
+// stage cannot be flattened).
+std::string exportToString(UsdStage const& stage, bool addSourceFileComment) {
     std::string text;
-    stage.GetRootLayer()->ExportToString(&text);
+    stage.ExportToString(&text, addSourceFileComment);
     return text;
 }
-bool exportStage(UsdStage const &stage, std::string const &file) { return stage.GetRootLayer()->Export(file); }
+// Usd.Stage.Export: the flattened stage, the arguments a dict of strings as USD's binding takes.
+bool exportStage(UsdStage const& stage, std::string const& file, bool addSourceFileComment,
+                 bp::dict const& args) {
+    SdfLayer::FileFormatArguments arguments;
+    const bp::list items = args.items();
+    for (bp::ssize_t i = 0, n = bp::len(items); i < n; ++i) {
+        bp::extract<std::string> key(items[i][0]), value(items[i][1]);
+        if (!key.check() || !value.check()) {
+            PyErr_SetString(PyExc_TypeError, "Export: args must map strings to strings");
+            bp::throw_error_already_set();
+        }
+        arguments[key()] = value();
+    }
+    return stage.Export(file, addSourceFileComment, arguments);
+}
+SdfLayerRefPtr flattenStage(UsdStage const& stage, bool addSourceFileComment) {
+    return stage.Flatten(addSourceFileComment);
+}
 SdfLayerRefPtr rootLayer(UsdStage const &stage) { return SdfLayerRefPtr(stage.GetRootLayer()); }
 bp::list layerStack(UsdStage const &stage, bool includeSessionLayers) {
     bp::list out;
@@ -227,8 +246,10 @@ void wrapUsdStage() {
         .def("GetEditTarget", &UsdStage::GetEditTarget, bp::return_value_policy<bp::return_by_value>())
         .def("SetEditTarget", &UsdStage::SetEditTarget, bp::arg("editTarget"))
         .def("GetEditTargetForLocalLayer", &editTargetForLocalLayer, bp::arg("layer"))
-        .def("ExportToString", &exportToString)
-        .def("Export", &exportStage, bp::arg("filename"))
+        .def("ExportToString", &exportToString, (bp::arg("addSourceFileComment") = true))
+        .def("Export", &exportStage,
+             (bp::arg("filename"), bp::arg("addSourceFileComment") = true, bp::arg("args") = bp::dict()))
+        .def("Flatten", &flattenStage, (bp::arg("addSourceFileComment") = true))
         .def("Save", &UsdStage::Save)
         .def("GetDefaultPrim", &UsdStage::GetDefaultPrim)
         .def("SetDefaultPrim", &UsdStage::SetDefaultPrim)

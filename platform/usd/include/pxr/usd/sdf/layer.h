@@ -67,7 +67,8 @@ public:
     /// Writes a file-backed layer to its file; anonymous layers cannot be saved.
     SDF_API bool Save(bool force = false) const;
     /// Writes the layer as usda text to another file, leaving the layer's own file alone.
-    SDF_API bool Export(const std::string &filename, const std::string &comment = std::string()) const;
+    SDF_API bool Export(const std::string& filename, const std::string& comment = std::string(),
+                        const FileFormatArguments& args = FileFormatArguments()) const;
     /// The absolute file path of a file-backed layer; empty for anonymous layers.
     SDF_API const std::string &GetRealPath() const;
     /// The format the layer is read and written with: the one registered for its file's

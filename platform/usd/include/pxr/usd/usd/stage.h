@@ -74,6 +74,18 @@ public:
 
     USD_API void Save();
 
+    /// The composed stage as one anonymous layer: every active prim with its composed fields and
+    /// properties, sublayers, variants and payloads flattened in, time samples at the stage's
+    /// times, and the root layer's metadata (with a line naming the root layer added to its
+    /// documentation when addSourceFileComment). Null, with a runtime error, for a stage that
+    /// holds composition this layer does not compose (see HOST_BEHAVIOURS.md).
+    USD_API SdfLayerRefPtr Flatten(bool addSourceFileComment = true) const;
+    /// Writes Flatten()'s layer to filename; false when the stage cannot be flattened or written.
+    USD_API bool Export(const std::string& filename, bool addSourceFileComment = true,
+                        const SdfLayer::FileFormatArguments& args = SdfLayer::FileFormatArguments()) const;
+    /// Flatten()'s layer as usda text; false when the stage cannot be flattened.
+    USD_API bool ExportToString(std::string* result, bool addSourceFileComment = true) const;
+
     USD_API UsdPrim GetPseudoRoot() const;
     USD_API UsdPrim GetDefaultPrim() const;
     USD_API void SetDefaultPrim(const UsdPrim &prim);
