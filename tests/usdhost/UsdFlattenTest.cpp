@@ -355,9 +355,11 @@ TEST(UsdFlattenTest, ALayersTimesAreFlattenedAtTheStacksTimesThroughItsOffsetsAn
         // The first layer's mapping: the identity is null, as is a layer past the stack.
         EXPECT_EQ(stack->GetLayerOffsetForLayer(stack->GetLayers().size()), nullptr) << n;
     }
+}
 
 // A stage holding composition the layer does not compose (an instance, whose prototype a flattened
-// layer would have to write; variant sets inside a payload or a variant; an inherit arc) is
+// layer would have to write; variant sets inside a payload or a variant whose variants hold
+// opinions; an inherit arc) is
 // refused with a runtime error naming the prim, and Export writes no file, rather than writing a
 // layer that lacks what those arcs bring. The same stage without the arc flattens.
 TEST(UsdFlattenTest, AStageWithCompositionItDoesNotComposeIsRefusedWhole) {
@@ -384,7 +386,9 @@ TEST(UsdFlattenTest, AStageWithCompositionItDoesNotComposeIsRefusedWhole) {
         {"a variant set in a variant",
          "#usda 1.0\n\ndef \"x\" (\n    variants = {\n        string outer = \"o\"\n    }\n"
          "    prepend variantSets = \"outer\"\n)\n{\n    variantSet \"outer\" = {\n        \"o\" (\n"
-         "            prepend variantSets = \"inner\"\n        ) {\n            float v = 1\n\n        }\n    }\n}\n",
+         "            prepend variantSets = \"inner\"\n        ) {\n            float v = 1\n\n"
+         "            variantSet \"inner\" = {\n                \"i\" {\n                    float w = 3\n\n"
+         "                }\n            }\n        }\n    }\n}\n",
          nullptr, "</x> has variant sets in @"},
         {"an inherit arc", "#usda 1.0\n\ndef \"c\"\n{\n}\n\nclass \"b\"\n{\n}\n",
          [](const UsdStageRefPtr &stage) {

@@ -242,23 +242,22 @@ def braid_stage(render_mode="RenderModeFibers", path="/braids", debris=False, st
     return tmp, stage, stage.GetPrimAtPath(path)
 
 
-def exported(test, prim, params, written=None):
-    """_TrelixUsd._Export(prim, params), and what it wrote read back from the stage it wrote into (or
-    the layer `written`): the prims it returns are there, and no other prim is new there or below
-    them."""
-    stage = written or params.stage or prim.GetStage()
+def exported(test, prim, params):
+    """_TrelixUsd._Export(prim, params), and what it wrote read back from the stage it wrote into: the
+    prims it returns are there, and no other prim is new there or below them."""
+    stage = params.stage or prim.GetStage()
     return read_back_command(test, stage, lambda: _TrelixUsd._Export(prim, params),
                              lambda result: result[1] if result[0] == 0 else None)
 
 
-def export_into(test, prim, stage, written=None, **fields):
+def export_into(test, prim, stage, **fields):
     """The braid export of prim into stage with the given parameters, read back (exported): (code,
     prims)."""
     params = _TrelixUsd._ExportParams()
     params.stage = stage
     for name, value in fields.items():
         setattr(params, name, value)
-    return exported(test, prim, params, written)
+    return exported(test, prim, params)
 
 
 def procedural_arrays(file, path):
@@ -520,8 +519,7 @@ class BraidExportTest(unittest.TestCase):
                 shotted = Usd.Stage.Open(root)
                 shot = shotted.GetLayerStack()[-2]
                 shotted.SetEditTarget(shotted.GetEditTargetForLocalLayer(shot))
-                # Read back from shot, the layer written: the stage's sublayers are not written beside it.
-                code, prims = export_into(self, shotted.GetPrimAtPath("/braids"), None, shot, timeCodes=[1, 2],
+                code, prims = export_into(self, shotted.GetPrimAtPath("/braids"), None, timeCodes=[1, 2],
                                           outPrimPath="/out", exportDebris=False)
                 self.assertEqual(code, 0, _TrelixUsd._ExportResultToString(code))
                 for name in ("points", "curveVertexCounts"):

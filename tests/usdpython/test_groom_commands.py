@@ -42,19 +42,18 @@ def guides_into(stage):
     return params
 
 
-def exported(test, fur, params, written=None):
-    """_MavoUsd._Export(fur, params), and what it wrote read back from the stage it wrote into (or the
-    layer `written`): the prims it returns are there, and no other prim is new there or below them."""
-    stage = written or params.stage or fur.GetStage()
+def exported(test, fur, params):
+    """_MavoUsd._Export(fur, params), and what it wrote read back from the stage it wrote into: the
+    prims it returns are there, and no other prim is new there or below them."""
+    stage = params.stage or fur.GetStage()
     return read_back_command(test, stage, lambda: _MavoUsd._Export(fur, params),
                              lambda result: result[1] if result[0] == 0 else None)
 
 
-def clumps_built(test, fur, params, written=None):
-    """_MavoUsd._ComputeClumps(fur, params), and what it wrote read back from the stage it wrote into
-    (or the layer `written`): the guides at its output path, where it builds guides, and no other new
-    prim."""
-    stage = written or params.stage or fur.GetStage()
+def clumps_built(test, fur, params):
+    """_MavoUsd._ComputeClumps(fur, params), and what it wrote read back from the stage it wrote into:
+    the guides at its output path, where it builds guides, and no other new prim."""
+    stage = params.stage or fur.GetStage()
     guides = [params.outPrimPath.MakeAbsolutePath(fur.GetPath())] if params.buildClumpCurves else []
     return read_back_command(test, stage, lambda: _MavoUsd._ComputeClumps(fur, params),
                              lambda code: guides if code == 0 else None)
@@ -634,17 +633,17 @@ class CommandTest(unittest.TestCase):
                 points.Set([(x + 0.05 * frame * z, y, z) for x, y, z in rest], frame)
             return fur
 
-        def run(stage, fur, written=None):
+        def run(stage, fur):
             export = _MavoUsd._ExportParams()
             export.timeCodes = [1, 2]
             export.outPrimPath = Sdf.Path("/out")
-            code, prims = exported(self, fur, export, written)
+            code, prims = exported(self, fur, export)
             self.assertEqual(code, 0, _MavoUsd._ExportResultToString(code))
             clumps = _MavoUsd._ComputeClumpsParams()
             clumps.buildClumpCurves = 1
             clumps.timeCodes = [1, 2]
             clumps.outPrimPath = Sdf.Path("/moreGuides")
-            code = clumps_built(self, fur, clumps, written)
+            code = clumps_built(self, fur, clumps)
             self.assertEqual(code, 0, _MavoUsd._ComputeClumpsResultToString(code))
             return {path: [stage.GetAttributeAtPath(path).Get(t) for t in (1, 2)]
                     for path in ("/out.points", "/moreGuides.points")}
@@ -664,8 +663,7 @@ class CommandTest(unittest.TestCase):
                 fur = animated_groom(stage)
                 shot = stage.GetLayerStack()[-1]
                 stage.SetEditTarget(stage.GetEditTargetForLocalLayer(shot))
-                # Read back from shot, the layer written: the stage's sublayers are not written beside it.
-                got = run(stage, fur, shot)
+                got = run(stage, fur)
                 for path in wanted:
                     self.assertNotEqual(wanted[path][0], wanted[path][1], "%s moves between the frames" % path)
                     self.assertEqual(got[path], wanted[path], path)

@@ -39,6 +39,25 @@ const TfToken& uncomposedArc(const SdfLayerHandle& layer, const SdfPath& path) {
     return none;
 }
 
+// Whether a variant of a set named on the spec holds an opinion: a field, a property or a child
+// prim. A set whose variants hold none brings nothing to compose, so a flatten that leaves the set
+// out writes what the stage composes.
+bool variantsHoldOpinions(const SdfLayerHandle& layer, const SdfPath& path) {
+    for (const TfToken& set : layer->GetFieldAs<TfTokenVector>(path, SdfChildrenKeys->VariantSetChildren)) {
+        const SdfPath setPath = path.AppendVariantSelection(set.GetString(), std::string());
+        for (const TfToken& variant : layer->GetFieldAs<TfTokenVector>(setPath, SdfChildrenKeys->VariantChildren)) {
+            const SdfPath variantPath = path.AppendVariantSelection(set.GetString(), variant.GetString());
+            for (const TfToken& field : layer->ListFields(variantPath)) {
+                if (field == SdfFieldKeys->Specifier) continue;
+                const VtValue value = layer->GetField(variantPath, field);
+                if (value.IsHolding<TfTokenVector>() && value.UncheckedGet<TfTokenVector>().empty()) continue;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 class Flattener {
 public:
     Flattener(const UsdStage& stage, const SdfLayerRefPtr& out) : _stage(stage), _out(out) {}
@@ -63,9 +82,10 @@ public:
                 return false;
             }
             // Only the layer stack's own variants are composed: a set named inside a variant or a
-            // payload is not, and flattening would drop it.
+            // payload is not, and flattening would drop what its variants hold.
             if (op.layer->HasField(op.path, SdfFieldKeys->VariantSetNames) &&
-                (!op.payloadPrim.IsEmpty() || op.path.ContainsPrimVariantSelection())) {
+                (!op.payloadPrim.IsEmpty() || op.path.ContainsPrimVariantSelection()) &&
+                variantsHoldOpinions(op.layer, op.path)) {
                 TF_RUNTIME_ERROR(
                     "Cannot flatten the stage: <%s> has variant sets in @%s@ <%s>, which this stage "
                     "does not compose",
