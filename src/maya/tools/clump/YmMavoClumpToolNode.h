@@ -10,6 +10,7 @@
 #include <maya/MDoubleArray.h>
 #include <maya/MIntArray.h>
 #include <maya/MMessage.h>
+#include <maya/MNodeMessage.h>
 #include <maya/MObject.h>
 #include <maya/MPoint.h>
 #include <maya/MPxLocatorNode.h>
@@ -189,7 +190,14 @@ private:
     void warnOfStoredData(const std::string& what) const;
     static void beforeSave(void* node);
     static void afterRead(void* node);
-    std::vector<MCallbackId> m_sceneCallbacks;
+    /// A set's visibility is no input of the node: a change of it, on the set's shape or its transform,
+    /// dirties the node, so that the clumping a hidden set paused comes when the set is shown.
+    static void setVisibilityChanged(MNodeMessage::AttributeMessage message, MPlug& plug, MPlug&, void* node);
+    void watchSetVisibility(const MObject& setNode);
+    std::vector<MCallbackId> m_sceneCallbacks, m_setCallbacks;
+    /// A hidden set's evaluation met an edit of the set (or the node's first evaluation), which the
+    /// evaluation that first finds the set shown clumps.
+    bool pausedActiveSet = false;
     std::shared_ptr<YMavoClumpAttrData> setData(int setId) const;
     /// The nodes after the place (`stackOrder`, element) on the fur node's `furChanged`.
     std::vector<YmMavoClumpToolNode*> clumpNodesAfter(const MObject& furNode, int order, unsigned element) const;
