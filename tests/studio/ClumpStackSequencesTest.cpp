@@ -30,7 +30,7 @@ public:
     static constexpr int kSequencesPerShard = 4;
     // The set's visibility, the fur's density and its vertices per strand changed with clumps on the fur:
     // drawn only with this on.
-    static constexpr bool kDrawHiddenSetsAndStrandChanges = false;
+    static constexpr bool kDrawHiddenSetsAndStrandChanges = true;
     // Scenes read between the sequences, the sequences after them going on from the scene read; off, the
     // scenes are read only after the last sequence.
     static constexpr bool kSequencesAfterAReading = true;
@@ -196,9 +196,11 @@ protected:
             }
             case 1:
                 what = "setAttr " + m_furShape + ".masterDensity " + (random() % 2 ? "100" : "150");
+                m_regrown = true;
                 break;
             default:
                 what = "setAttr " + m_furShape + ".cvsPerStrand " + (random() % 2 ? "8" : "12");
+                m_resampled = true;
                 break;
         }
         EXPECT_TRUE(mel(what)) << what << messages(mayasim::MessageKind::Error);
@@ -370,6 +372,17 @@ protected:
         }
     }
 
+    // The same strands, rooted where they were, with as many vertices each: what a density or vertex count
+    // change and its undo give back of the fur.
+    static bool sameStrandsAndRoots(const Groom& a, const Groom& b) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t s = 0; s < a.size(); ++s)
+            if (a.strands[s].size() != b.strands[s].size() ||
+                std::memcmp(&a.root(s), &b.root(s), sizeof(Yvec3<float>)) != 0)
+                return false;
+        return true;
+    }
+
     void runSequence(unsigned seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         SCOPED_TRACE(drawJitter(seed));
@@ -379,26 +392,35 @@ protected:
         std::string done;
         bool unrecorded = false, shaped = false;
         m_partner = -1;
-        m_jittered = m_deleted = false;
+        m_jittered = m_deleted = m_regrown = m_resampled = false;
         const std::size_t count = 2 + random() % 4;
         for (std::size_t i = 0; i < count; ++i) done += drawEdit(random, unrecorded, shaped) + "; ";
         SCOPED_TRACE(done);
         const std::size_t steps = mayasim::undoQueuePosition() - first;
         const Groom end = groom();
+        const bool strandsChanged = m_regrown || m_resampled;
         undoSteps(steps);
-        if (!unrecorded) {
-            EXPECT_TRUE(groom() == start) << "undo of all, by up to " << largestDifference(groom(), start);
+        const Groom undone = groom();
+        if (!unrecorded && !strandsChanged) {
+            EXPECT_TRUE(undone == start) << "undo of all, by up to " << largestDifference(undone, start);
         }
+        if (strandsChanged) EXPECT_TRUE(sameStrandsAndRoots(undone, start)) << "undo of all";
         redoSteps(steps);
-        EXPECT_TRUE(groom() == end) << "redo of all, by up to " << largestDifference(groom(), end);
+        const Groom redone = groom();
+        if (m_resampled) {
+            EXPECT_TRUE(sameStrandsAndRoots(redone, end)) << "redo of all";
+            if (!shaped) expectTheStackGives(redone, "redo of all");
+        } else {
+            EXPECT_TRUE(redone == end) << "redo of all, by up to " << largestDifference(redone, end);
+        }
 
         // An edit and its exact reverse, and edits that commute, unless a shaping step's strands or a moved
         // curve's clumps would be clumped again; edits of B's and C's sets commute, and undo bit for bit,
         // with a node over every strand on them too.
-        if (!shaped) expectReverseAndCommute(random, end);
+        if (!shaped) expectReverseAndCommute(random, redone);
         // Undo of all again, now with the groom pulled after every undo.
         undoSteps(steps, true);
-        if (!unrecorded) {
+        if (!unrecorded && !strandsChanged) {
             EXPECT_TRUE(groom() == start)
                 << "undo of all again, by up to " << largestDifference(groom(), start);
             return;
@@ -492,6 +514,8 @@ protected:
     int m_partner = -1;
     // A clump jittered after a tool step, a node deleted by `delete`, in this sequence.
     bool m_jittered = false, m_deleted = false;
+    // The fur's density, its vertices per strand changed in this sequence.
+    bool m_regrown = false, m_resampled = false;
     // Whether a scene has been read in this shard.
     bool m_read = false;
 };

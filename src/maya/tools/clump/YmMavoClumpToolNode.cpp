@@ -493,10 +493,46 @@ void YmMavoClumpToolNode::followFur() {
     if (density != lastDensity) {
         dataManager->updateStrandsMap(lastDensity > density);
         lastDensity = density;
+        followedUnapplied = true;
+        ++strandChanges;
     }
     if (fur->numVerticesPerStrand() != lastVertexCount) {
         lastVertexCount = fur->numVerticesPerStrand();
         dataManager->updateClumpedStrandsCV(lastVertexCount);
+        followedUnapplied = true;
+        ++strandChanges;
+    }
+}
+
+std::vector<YmMavoClumpToolNode*> YmMavoClumpToolNode::stackOnFur() const {
+    std::vector<YmMavoClumpToolNode*> stack;
+    const MPlugArray dst = destinations(MPlug(thisMObject(), oa_clumpChanged));
+    if (dst.length() == 0 || !fur || !dataManager) return stack;
+    for (const StackPlace& place : stackOf(dst[0].node()))
+        if (place.node->fur == fur && place.node->dataManager) stack.push_back(place.node);
+    return stack;
+}
+
+void YmMavoClumpToolNode::furStrandsChanged() {
+    const std::vector<YmMavoClumpToolNode*> stack = stackOnFur();
+    // The first node takes the change in for the whole stack; the others, told after it, find it done.
+    if (stack.empty() || stack.front() != this) return;
+    bool changed = false;
+    for (YmMavoClumpToolNode* node : stack) {
+        node->followFur();
+        changed = changed || node->followedUnapplied;
+    }
+    // The groom shows the strands resampled or regrown from what the nodes made.
+    if (changed) clumpStackAgain();
+}
+
+void YmMavoClumpToolNode::clumpStackAgain() {
+    for (YmMavoClumpToolNode* node : stackOnFur()) {
+        node->followedUnapplied = false;
+        std::vector<std::uint64_t> ids;
+        for (const auto& entry : node->dataManager->clumpMap) ids.push_back(entry.first);
+        node->clumpAgain(ids);
+        node->restackLaterClumpNodes();
     }
 }
 
