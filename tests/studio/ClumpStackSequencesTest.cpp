@@ -12,25 +12,30 @@ namespace studio {
 // stroke out of or into a set's clumps, the tool's edit or delete of a clump (the strands let go returned or
 // left), a tool node deleted, a clump made, a node deleted and one made in its stead (which takes the element
 // of `furChanged` the deleted one freed), a stroke or flood of a shaping tool (comb, length, cut, bend,
-// smooth, clone stamp), a clump curve moved, and the clump command's edits, which are no undo steps: a node
-// of one clump of every strand made by `ymMavoClump -cfw` after a tool create, and a jitter of a clump.
+// smooth, clone stamp), a clump curve moved, a set hidden or shown, the fur's density or its vertices per
+// strand changed, and the clump command's edits, which are no undo steps: a node of one clump of every strand
+// made by `ymMavoClump -cfw` after a tool create, and a jitter of a clump.
 // Before each sequence takes its start, and before each reopen round's edits, a jitter of one clump, which
 // stays under all that follows. After every sequence: undo of all of it, with nothing evaluated between the
 // undos, gives the start bit for bit and redo of all the end; an edit and its exact reverse give the groom
 // before within 1e-6; edits of B's and C's sets commute; undo of all again, the groom pulled after each undo,
 // gives the start. A sequence with a clump command's edit has no start to come back to: there undo of all
 // gives a groom that every node's edit and its exact reverse give back, which is what the nodes on the fur
-// give. Each shard is one session; after some sequences, and at its end, the scene is saved and opened again
-// or imported into a new scene, which gives the same groom, and the same edits give the same grooms as before
-// saving; the sequences that follow go on from the scene read.
+// give. Nor has a sequence with a change of the fur's density or of its vertices per strand: the fur takes
+// away the strands a lower density leaves out and regrows them from their neighbours when it is raised
+// again, and resamples every strand to a new vertex count, neither of which gives the shapes back, so the
+// nodes clump again from records resampled or regrown. There undo of all gives the start's strands, rooted
+// where they were with as many vertices each, and a groom that every node's edit and its exact reverse
+// give back; redo of all after a vertex count change gives the end's strands and such a groom (a shaping
+// step's strands aside), after a density change the end bit for bit. Each shard is one session; after some
+// sequences, and at its end, the scene is saved and opened again or imported into a new scene, which gives
+// the same groom, and the same edits give the same grooms as before saving; the sequences that follow go on
+// from the scene read.
 class ClumpStackSequences : public ClumpStack, public ::testing::WithParamInterface<int> {
 public:
     // Some two hundred sequences in all, in shards a sanitizer build runs in about a minute each.
     static constexpr int kShards = 32;
     static constexpr int kSequencesPerShard = 4;
-    // The set's visibility, the fur's density and its vertices per strand changed with clumps on the fur:
-    // drawn only with this on.
-    static constexpr bool kDrawHiddenSetsAndStrandChanges = true;
     // Scenes read between the sequences, the sequences after them going on from the scene read; off, the
     // scenes are read only after the last sequence.
     static constexpr bool kSequencesAfterAReading = true;
@@ -245,7 +250,7 @@ protected:
         std::size_t expected = 1;
         std::string what;
         Node& node = m_nodes[index];
-        if (kind < 4 || (kind >= 22 && !kDrawHiddenSetsAndStrandChanges)) {
+        if (kind < 4) {
             what = drawScalar(random, node);
             EXPECT_TRUE(mel(what)) << what << messages(mayasim::MessageKind::Error);
         } else if (kind < 6) {
