@@ -163,22 +163,22 @@ TEST_F(ClumpToolSceneTest, TheFurNodePullsTheClumpNodeWhichGathersAndPullsTheStr
     EXPECT_EQ(std::vector<int>(ids, ids + 6), (std::vector<int>{0, 0, 0, 1, 1, 1}));
 }
 
-TEST_F(ClumpToolSceneTest, OutsideTheGroomPhaseAndWithTheSetHiddenNothingIsClumped) {
-    ASSERT_TRUE(plugOf(setNode, "visibility").setValue(false));
-    evaluate();
-    EXPECT_EQ(tool()->dataManager, nullptr);
-    const std::vector<Yvec3<float>> after = positions();
-    EXPECT_EQ(std::memcmp(after.data(), before.data(), before.size() * sizeof(Yvec3<float>)), 0);
-    ASSERT_TRUE(plugOf(setNode, "visibility").setValue(true));
+// Outside the groom phase the clump node clumps nothing and does not bind. A new node whose set is hidden is
+// on the groom all the same: its first evaluation binds and makes its clumps, as it would have with its set
+// shown, so that the groom does not depend on whether it evaluated before the set was hidden.
+TEST_F(ClumpToolSceneTest, OutsideTheGroomPhaseNothingIsClumpedAndANewNodeWithItsSetHiddenClumps) {
     expectError(kNoGroomFileToLoad);
     ASSERT_TRUE(plug("phase").setValue(short(1)));
     evaluate();
     EXPECT_EQ(tool()->dataManager, nullptr);
-    // Back in the groom phase an edit makes the clump node evaluate again, and it binds.
+    // Back in the groom phase, with the set hidden, an edit makes the clump node evaluate again: it binds.
     ASSERT_TRUE(plug("phase").setValue(short(0)));
+    ASSERT_TRUE(plugOf(setNode, "visibility").setValue(false));
     ASSERT_TRUE(plugOf(clumpNode, "clumpEdited").setValue(true));
     evaluate();
     EXPECT_NE(tool()->dataManager, nullptr);
+    const std::vector<Yvec3<float>> hidden = positions();
+    EXPECT_NE(std::memcmp(hidden.data(), before.data(), before.size() * sizeof(Yvec3<float>)), 0);
 }
 
 bool sameBits(const std::vector<Yvec3<float>>& a, const std::vector<Yvec3<float>>& b) {

@@ -9,6 +9,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "ClumpStackSupport.h"
@@ -275,9 +276,70 @@ TEST_F(ClumpNodeScene, DamagedStoredListsAreLeftOutWithAWarning) {
     }
 }
 
+// A, B and a jitter of B's clump, then the fur's vertices per strand or its density changed, with nothing
+// evaluated since: the groom is at once what the nodes give on the changed strands (each set's twist and its
+// reverse give it back), and the scene saved and read back gives the same groom for the same next edits,
+// with every stored list read and none left out.
 INSTANTIATE_TEST_SUITE_P(OpenAndImport, ClumpNodeSceneRead, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? std::string("Imported") : std::string("Opened");
+                         });
+
+class ClumpNodeStrandChange : public ClumpNodeScene,
+                              public ::testing::WithParamInterface<std::tuple<const char*, bool>> {};
+
+TEST_P(ClumpNodeStrandChange, ClumpNodesFollowAChangeOfTheFursStrandsAtOnceAndAsTheScenesReadBack) {
+    const char* const change = std::get<0>(GetParam());
+    {
+        const std::string a = clumpEveryStrand();
+        const std::string b = toolCreateAt(0.5);
+        ASSERT_FALSE(a.empty() || b.empty());
+        MPlugArray curve;
+        MFnDependencyNode(nodeNamed(b))
+            .findPlug("inputClumpCurve", true)
+            .elementByPhysicalIndex(0)
+            .connectedTo(curve, true, false);
+        ASSERT_EQ(curve.length(), 1u);
+        const std::string jittered = transformOf(MFnDependencyNode(curve[0].node()).name().asChar());
+        ASSERT_TRUE(mel("select -r " + jittered + "; ymMavoClump -jtr 0.8 0.9", false))
+            << messages(mayasim::MessageKind::Error);
+        const Groom before = groom();
+        ASSERT_TRUE(mel("setAttr " + m_furShape + change)) << messages(mayasim::MessageKind::Error);
+        const Groom changed = groom();
+        ASSERT_FALSE(changed == before);
+        for (const std::string& set : {setOf(a), setOf(b)}) {
+            ASSERT_TRUE(mel("setAttr " + set + ".twist 60") && mel("setAttr " + set + ".twist 0"));
+            EXPECT_LT(largestDifference(groom(), changed), 1e-6f) << set << ".twist and back";
+        }
+        const std::string scene = m_files.file("changed.ma");
+        ASSERT_TRUE(MFileIO::saveAs(MString(scene.c_str())));
+        const std::vector<std::string> edits = {"setAttr " + setOf(a) + ".twist 90",
+                                                "setAttr " + setOf(b) + ".packingMagnitude 0.25"};
+        std::vector<Groom> after;
+        for (const std::string& e : edits) {
+            ASSERT_TRUE(mel(e)) << e;
+            after.push_back(groom());
+        }
+        mayasim::clearMessages();
+        ASSERT_NO_FATAL_FAILURE(readBack(scene, std::get<1>(GetParam())));
+        EXPECT_EQ(warningsSaying("YmMavoClumpToolNode"), 0u) << messages(mayasim::MessageKind::Warning);
+        EXPECT_TRUE(groom() == changed) << "read, by up to " << largestDifference(groom(), changed);
+        for (std::size_t i = 0; i < edits.size(); ++i) {
+            ASSERT_TRUE(mel(edits[i])) << edits[i];
+            EXPECT_TRUE(groom() == after[i])
+                << edits[i] << " after reading, by up to " << largestDifference(groom(), after[i]);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, ClumpNodeStrandChange,
+                         ::testing::Combine(::testing::Values(".cvsPerStrand 8", ".masterDensity 100"),
+                                            ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<const char*, bool>>& info) {
+                             const std::string change = std::get<0>(info.param);
+                             return std::string(change.find("cvs") != std::string::npos ? "CvsPerStrand"
+                                                                                        : "MasterDensity") +
+                                    (std::get<1>(info.param) ? "Imported" : "Opened");
                          });
 
 }  // namespace studio

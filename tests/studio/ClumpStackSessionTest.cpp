@@ -767,4 +767,43 @@ TEST_F(ClumpStack, AStrokeIntoASetWhoseNodeWasDeletedSaysSoAndIsNoUndoStep) {
     EXPECT_TRUE(groom() == deleted) << "by up to " << largestDifference(groom(), deleted);
 }
 
+// A set hidden pauses its node's edits, not the node. C, made by `ymMavoClump -cfw` (one clump of every
+// strand) over A and B with nothing evaluated before its set is hidden, is on the groom as when it evaluated
+// first: showing the set changes nothing, and a twist of C's set and its reverse give the groom back. With
+// the set hidden again, C's twist waits for the set to be shown, which gives what the twist gives on a
+// shown set: a twist to 0 and back to 90 there changes nothing.
+TEST_F(ClumpStack, ANodeWhoseSetIsHiddenIsOnTheGroomAndItsSetsEditComesWhenItIsShown) {
+    const std::string a = clumpEveryStrand();
+    const std::string b = toolCreateAt(0.5);
+    ASSERT_FALSE(a.empty() || b.empty());
+    const Groom before = groom();
+    const std::vector<std::string> nodes = nodesOfType("ymMavoClumpToolNode");
+    // As a script makes it: the curve, its selection and the command with nothing drawn between them.
+    ASSERT_TRUE(mel("curve -d 1 -p -0.8 0 0.6 -p -0.9 0.1 0.7 -p -1.0 0.2 0.8 -n leftSide", false));
+    ASSERT_TRUE(mel("select -r " + m_furTransform + "; select -add leftSide; ymMavoClump -cfw", false))
+        << messages(mayasim::MessageKind::Error);
+    const std::string c = newNode(nodes);
+    ASSERT_FALSE(c.empty());
+    const std::string set = setOf(c), hidden = transformOf(set);
+    ASSERT_TRUE(mel("setAttr " + hidden + ".visibility 0")) << messages(mayasim::MessageKind::Error);
+    const Groom withC = groom();
+    std::vector<std::size_t> all(withC.size());
+    for (std::size_t s = 0; s < all.size(); ++s) all[s] = s;
+    const MPointArray curve = curveOf(c);
+    EXPECT_LT(meanTipDistance(withC, all, curve), 0.95 * meanTipDistance(before, all, curve))
+        << "C's members lie nearer its curve";
+    ASSERT_TRUE(mel("setAttr " + hidden + ".visibility 1")) << messages(mayasim::MessageKind::Error);
+    EXPECT_TRUE(groom() == withC) << "shown, by up to " << largestDifference(groom(), withC);
+    ASSERT_NO_FATAL_FAILURE(twistAndBack(set, withC));
+
+    ASSERT_TRUE(mel("setAttr " + hidden + ".visibility 0")) << messages(mayasim::MessageKind::Error);
+    ASSERT_TRUE(mel("setAttr " + set + ".twist 90")) << messages(mayasim::MessageKind::Error);
+    EXPECT_TRUE(groom() == withC) << "the hidden set's twist waits";
+    ASSERT_TRUE(mel("setAttr " + hidden + ".visibility 1")) << messages(mayasim::MessageKind::Error);
+    const Groom shown = groom();
+    EXPECT_GT(largestDifference(shown, withC), 0.01f) << "the twist comes with the set shown";
+    ASSERT_TRUE(mel("setAttr " + set + ".twist 0") && mel("setAttr " + set + ".twist 90"));
+    EXPECT_LT(largestDifference(groom(), shown), 1e-6f) << "a twist to 0 and back to 90 on the shown set";
+}
+
 }  // namespace studio

@@ -214,4 +214,50 @@ INSTANTIATE_TEST_SUITE_P(
                ClumpStack::testName(plug.substr(0, plug.find(' ')));
     });
 
+// A, B, a tool edit of B's clump, then the fur's vertices per strand or its density changed: the change and
+// the edit undone, with or without the groom pulled between the undos, give the fur's strands back where
+// they were, and a groom that is what the nodes on it give (each set's twist and its reverse give it back),
+// not the groom from before the edit over records the change resampled or regrew.
+class ClumpStackUndoAcrossAStrandChange : public ClumpStack,
+                                          public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ClumpStackUndoAcrossAStrandChange, AToolUndoGivesWhatTheNodesGive) {
+    for (const bool pulled : {false, true}) {
+        SCOPED_TRACE(pulled ? "pulled between the undos" : "nothing evaluated between the undos");
+        const std::string a = clumpEveryStrand();
+        const std::string b = toolCreateAt(0.5);
+        ASSERT_FALSE(a.empty() || b.empty());
+        const Groom start = groom();
+        manipulate(
+            clumpCurvesOf(b).at(0),
+            "-manipulateMode 1 -majorRadius 0.2 -minorRadius 0.2 -clumpEffectRadius 0.2 -returnToOriginal "
+            "true",
+            0.5);
+        ASSERT_TRUE(mel("setAttr " + m_furShape + GetParam())) << messages(mayasim::MessageKind::Error);
+        ASSERT_FALSE(groom() == start);
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_TRUE(mayasim::undo());
+            if (pulled) groom();
+        }
+        const Groom undone = groom();
+        ASSERT_EQ(undone.size(), start.size());
+        for (std::size_t s = 0; s < start.size(); ++s) {
+            ASSERT_EQ(undone.strands[s].size(), start.strands[s].size()) << s;
+            ASSERT_EQ(std::memcmp(&undone.root(s), &start.root(s), sizeof(Yvec3<float>)), 0) << s;
+        }
+        for (const std::string& set : {setOf(a), setOf(b)}) {
+            ASSERT_TRUE(mel("setAttr " + set + ".twist 60", false) &&
+                        mel("setAttr " + set + ".twist 0", false));
+            EXPECT_LT(largestDifference(groom(), undone), 1e-6f) << set << ".twist and back";
+        }
+        ASSERT_TRUE(mel("delete " + transformOf(b) + " " + transformOf(a), false));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, ClumpStackUndoAcrossAStrandChange,
+                         ::testing::Values(".cvsPerStrand 8", ".masterDensity 100"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.index == 0 ? "CvsPerStrand" : "MasterDensity");
+                         });
+
 }  // namespace studio

@@ -77,6 +77,17 @@ public:
     // The groom; with pull set, the staged update runs first when the node is dirty. Either way a
     // re-rooting of its strands running beside the host's evaluation has ended on return.
     YMavoFur* fur(bool pull);
+    // A node connected into `furChanged` that keeps what it made of the groom's strands by strand index and
+    // vertex: told at the end of every update that changed the strand count or the vertices per strand
+    // (a density or a `cvsPerStrand` change, their undo and redo), after the resampling, so that it takes
+    // the change in before anything reads the groom rather than at its own next evaluation.
+    class StrandChangeFollower {
+    public:
+        virtual void furStrandsChanged() = 0;
+
+    protected:
+        ~StrandChangeFollower() = default;
+    };
     // Returns once a re-rooting of fur's strands running beside the host's evaluation has ended: for
     // nodes that keep the groom from a connection and read or move its strands in their evaluation,
     // which the host may run while the fur node pulls its deformers. Nothing for a null or foreign fur.
@@ -393,6 +404,9 @@ private:
     void readUpdateInputs(MDataBlock& block, const std::string& prefix);
     void runStages(MDataBlock& block);
     void handOverGroomSettings(MDataBlock& block);
+    // Tells the followers on `furChanged` of a change of the groom's strand count or vertex count.
+    void tellStrandChangeFollowers();
+    std::size_t mFollowedStrands = 0, mFollowedVertices = 0;
     // What to draw and the hair shader's parameters, handed to the drawer at the end of an update.
     void handOverViewportSettings(MDataBlock& block);
     void traceStage(const char* name);

@@ -137,6 +137,7 @@ MStatus YmMavoFurNode::compute_update(const MPlug& plug, MDataBlock& block) {
     runStages(block);
     yMavoMsg << yMavoDebug << prefix << " - Internal Values" << std::endl;
     handOverGroomSettings(block);
+    tellStrandChangeFollowers();
     handOverViewportSettings(block);
     yMavoMsg << yMavoDebug << prefix << " - Done - " << (YMavoHelpers::seconds() - start) << " seconds" << std::endl
              << std::string(117, '}') << std::endl;

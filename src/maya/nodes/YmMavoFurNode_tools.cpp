@@ -1,12 +1,15 @@
 // The debris and tools stages: neither computes anything itself. Each pulls an array of incoming
 // connections, and the connected debris or tool nodes edit this node's groom in their own evaluation.
-#include "YmMavoFurNode.h"
-
-#include "YMavoMsg.h"
-
 #include <maya/MArrayDataHandle.h>
 #include <maya/MDataHandle.h>
+#include <maya/MFnDependencyNode.h>
 #include <maya/MPlug.h>
+#include <maya/MPlugArray.h>
+
+#include <vector>
+
+#include "YMavoMsg.h"
+#include "YmMavoFurNode.h"
 
 namespace {
 
@@ -56,4 +59,27 @@ MStatus YmMavoFurNode::compute_update_tools(MDataBlock& block) {
     mIsPullingToolNodes = true;
     pullElements(block, thisMObject(), ia_fromToolNodes, elements, count);
     return MStatus::kSuccess;
+}
+
+void YmMavoFurNode::tellStrandChangeFollowers() {
+    const std::size_t strands = mFur.numStrands(), vertices = mFur.numVerticesPerStrand();
+    if (strands == mFollowedStrands && vertices == mFollowedVertices) return;
+    mFollowedStrands = strands;
+    mFollowedVertices = vertices;
+    std::vector<MObject> followers;
+    const MPlug array(thisMObject(), ia_fromToolNodes);
+    for (unsigned int i = 0; i < array.numElements(); ++i) {
+        MPlugArray src;
+        array.elementByPhysicalIndex(i).connectedTo(src, true, false);
+        if (src.length() == 1) followers.push_back(src[0].node());
+    }
+    // What the followers write into the strands is the tool nodes' edit, as in the tools stage.
+    struct Restore {
+        bool& flag;
+        ~Restore() { flag = false; }
+    } restore{mIsPullingToolNodes};
+    mIsPullingToolNodes = true;
+    for (const MObject& node : followers)
+        if (auto* follower = dynamic_cast<StrandChangeFollower*>(MFnDependencyNode(node).userNode()))
+            follower->furStrandsChanged();
 }

@@ -533,4 +533,8 @@ void YMavoClumpedStrand::numCVsChanged(std::uint64_t newCount) {
     };
     resize(originalShape, originalLength);
     resize(currentShape, length());
+    // The shape before a jitter's scaling goes with the others; and the length clumping brings the strand
+    // back to is that of the resampled shape, as a record read back from a scene at the new count has it.
+    if (!unscaledShape.empty()) resize(unscaledShape, yClumpPolylineLength(unscaledShape));
+    originalLength = yClumpPolylineLength(originalShape);
 }

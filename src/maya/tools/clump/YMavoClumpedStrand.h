@@ -41,7 +41,7 @@ public:
     /// scaled by `lengthScale` about `root`, and its length the one to keep. A jitter goes the same way,
     /// so that an earlier node's re-applying without a change gives the jittered shape bit for bit.
     void followEarlierShape(const Yvec3<float>* earlier, std::size_t n, const Yvec3<float>& root);
-    /// Resamples both shapes to `newCount` points, keeping their roots and lengths.
+    /// Resamples its shapes to `newCount` points, keeping their roots and lengths.
     void numCVsChanged(std::uint64_t newCount);
 
     std::uint64_t strandIndex = kNone;

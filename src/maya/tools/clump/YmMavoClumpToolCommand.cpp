@@ -450,8 +450,11 @@ void YmMavoClumpToolCommand::capture(SceneState& state) const {
         for (const YmMavoClumpToolNode* later : node->laterClumpNodes())
             state.later.emplace_back(MObjectHandle(later->thisMObject()), later->dataManager->captureState());
     state.stacked.clear();
-    for (const YmMavoClumpToolNode* stacked : clumpNodesOnFur())
+    state.strandChanges.clear();
+    for (const YmMavoClumpToolNode* stacked : clumpNodesOnFur()) {
         state.stacked.emplace_back(stacked->thisMObject());
+        state.strandChanges.emplace_back(MObjectHandle(stacked->thisMObject()), stacked->strandChanges);
+    }
     MGlobal::getActiveSelectionList(state.selection);
     state.hasClumpEdited = !mClumpNode.isNull() && MObjectHandle(mClumpNode).isAlive();
     if (state.hasClumpEdited) state.clumpEdited = MFnDependencyNode(mClumpNode).findPlug("clumpEdited", true).asBool();
@@ -476,6 +479,18 @@ void YmMavoClumpToolCommand::restore(const SceneState& state) {
     }
     restoreGroom(state.groom);
     reapplyNodesMadeSince(state);
+    // A density or vertex count changed and changed back since the state was taken regrew or resampled
+    // the strands every node clumps from: the groom restored is not what they give now, and the whole
+    // stack clumps again from its records, as after the change itself.
+    for (YmMavoClumpToolNode* node : clumpNodesOnFur()) {
+        const MObjectHandle handle(node->thisMObject());
+        const auto taken = std::find_if(state.strandChanges.begin(), state.strandChanges.end(),
+                                        [&](const auto& entry) { return entry.first == handle; });
+        if (taken != state.strandChanges.end() && taken->second != node->strandChanges) {
+            node->clumpStackAgain();
+            break;
+        }
+    }
     MGlobal::setActiveSelectionList(state.selection);
 }
 

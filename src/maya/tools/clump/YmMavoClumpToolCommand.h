@@ -87,6 +87,9 @@ private:
         // Every clump node on the groom then: a node made since (by a command that is no undo step, such
         // as `ymMavoClump`) has records this state does not hold, and clumps again over the groom restored.
         std::vector<MObjectHandle> stacked;
+        // Each of them with the count of the changes of the groom's strands it had taken in: the records
+        // of a node earlier than the action's that took one in since no longer give the groom restored.
+        std::vector<std::pair<MObjectHandle, std::uint64_t>> strandChanges;
         MSelectionList selection;
         bool hasClumpEdited = false;
         bool clumpEdited = false;

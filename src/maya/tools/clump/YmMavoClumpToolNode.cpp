@@ -152,6 +152,33 @@ MObject YmMavoClumpToolNode::oa_clumpChanged, YmMavoClumpToolNode::ia_clumpConsi
 YmMavoClumpToolNode::YmMavoClumpToolNode() = default;
 YmMavoClumpToolNode::~YmMavoClumpToolNode() {
     for (const MCallbackId id : m_sceneCallbacks) MMessage::removeCallback(id);
+    for (const MCallbackId id : m_setCallbacks) MMessage::removeCallback(id);
+}
+
+void YmMavoClumpToolNode::setVisibilityChanged(MNodeMessage::AttributeMessage message, MPlug& plug, MPlug&,
+                                               void* node) {
+    auto* self = static_cast<YmMavoClumpToolNode*>(node);
+    if (!self || !(message & MNodeMessage::kAttributeSet)) return;
+    if (plug.attribute() != MFnDependencyNode(plug.node()).attribute("visibility")) return;
+    // `clumpEdited` is the node's own trigger input, which the tool's strokes turn over too.
+    MPlug edited(self->thisMObject(), ia_clumpEdited);
+    CLUMPNODE_CHECK(edited.setBool(!edited.asBool()));
+}
+
+void YmMavoClumpToolNode::watchSetVisibility(const MObject& setNode) {
+    for (const MCallbackId id : m_setCallbacks) MMessage::removeCallback(id);
+    m_setCallbacks.clear();
+    if (setNode.isNull()) return;
+    std::vector<MObject> watched{setNode};
+    MFnDagNode dag(setNode);
+    if (dag.parentCount() > 0) watched.push_back(dag.parent(0));
+    for (MObject& n : watched) {
+        MStatus status;
+        const MCallbackId id =
+            MNodeMessage::addAttributeChangedCallback(n, setVisibilityChanged, this, &status);
+        CLUMPNODE_CHECK(status);
+        if (status) m_setCallbacks.push_back(id);
+    }
 }
 
 void YmMavoClumpToolNode::postConstructor() {
@@ -341,13 +368,17 @@ MStatus YmMavoClumpToolNode::compute(const MPlug& plug, MDataBlock& data) {
     const MDataHandle attrHandle = data.inputValue(ia_attrChanged, &status);
     auto* value = status ? dynamic_cast<YmMavoClumpAttribute*>(attrHandle.asPluginData()) : nullptr;
     const std::shared_ptr<YMavoClumpAttrData> attrData = value ? value->data() : nullptr;
-    const bool visible = attrData && connectedSetNodeIsVisible();
-    // A hidden set pauses the node's clumping, not its place in the stack: a node read from a file binds
-    // its records whatever its set shows, so that the earlier nodes' edits re-apply it as they did before
-    // the save. Only the clumping waits for the set to be shown; a node without records has nothing on
-    // the groom and binds when it is.
-    if (attrData && !fur && (visible || storedInts(thisMObject(), ia_originalFurIndex).length() > 0))
-        initializeFur();
+    // A hidden set pauses the node's edits of its clumps, not the node: a node read from a file binds its
+    // records whatever its set shows, so that the earlier nodes' edits re-apply it as they did before the
+    // save, and a new node's first evaluation makes its clumps, so that the groom does not depend on
+    // whether the node evaluated before its set was hidden. An edit of the set a hidden evaluation met
+    // is clumped by the evaluation that finds the set shown again (a change of its visibility dirties the
+    // node).
+    const bool bindsNew = attrData && !fur && storedInts(thisMObject(), ia_originalFurIndex).length() == 0;
+    if (attrData && !fur) initializeFur();
+    const bool visible = attrData && (connectedSetNodeIsVisible() || (bindsNew && fur && dataManager));
+    if (!visible) pausedActiveSet = pausedActiveSet || activeSetDirty;
+    if (visible && pausedActiveSet) activeSetDirty = true, pausedActiveSet = false;
     if (visible && (!fur || !dataManager)) {
         yMavoMsg << yMavoError << "YmMavoClumpToolNode: Fur set is not ready!" << std::endl;
         return MS::kFailure;
@@ -462,10 +493,46 @@ void YmMavoClumpToolNode::followFur() {
     if (density != lastDensity) {
         dataManager->updateStrandsMap(lastDensity > density);
         lastDensity = density;
+        followedUnapplied = true;
+        ++strandChanges;
     }
     if (fur->numVerticesPerStrand() != lastVertexCount) {
         lastVertexCount = fur->numVerticesPerStrand();
         dataManager->updateClumpedStrandsCV(lastVertexCount);
+        followedUnapplied = true;
+        ++strandChanges;
+    }
+}
+
+std::vector<YmMavoClumpToolNode*> YmMavoClumpToolNode::stackOnFur() const {
+    std::vector<YmMavoClumpToolNode*> stack;
+    const MPlugArray dst = destinations(MPlug(thisMObject(), oa_clumpChanged));
+    if (dst.length() == 0 || !fur || !dataManager) return stack;
+    for (const StackPlace& place : stackOf(dst[0].node()))
+        if (place.node->fur == fur && place.node->dataManager) stack.push_back(place.node);
+    return stack;
+}
+
+void YmMavoClumpToolNode::furStrandsChanged() {
+    const std::vector<YmMavoClumpToolNode*> stack = stackOnFur();
+    // The first node takes the change in for the whole stack; the others, told after it, find it done.
+    if (stack.empty() || stack.front() != this) return;
+    bool changed = false;
+    for (YmMavoClumpToolNode* node : stack) {
+        node->followFur();
+        changed = changed || node->followedUnapplied;
+    }
+    // The groom shows the strands resampled or regrown from what the nodes made.
+    if (changed) clumpStackAgain();
+}
+
+void YmMavoClumpToolNode::clumpStackAgain() {
+    for (YmMavoClumpToolNode* node : stackOnFur()) {
+        node->followedUnapplied = false;
+        std::vector<std::uint64_t> ids;
+        for (const auto& entry : node->dataManager->clumpMap) ids.push_back(entry.first);
+        node->clumpAgain(ids);
+        node->restackLaterClumpNodes();
     }
 }
 
@@ -678,11 +745,13 @@ void YmMavoClumpToolNode::stackChanged(const MPlug& plug, const MPlug& otherPlug
 }
 
 MStatus YmMavoClumpToolNode::connectionBroken(const MPlug& plug, const MPlug& otherPlug, bool asSrc) {
+    if (!asSrc && plug == ia_attrChanged) watchSetVisibility(MObject::kNullObj);
     stackChanged(plug, otherPlug, asSrc, false);
     return MPxLocatorNode::connectionBroken(plug, otherPlug, asSrc);
 }
 
 MStatus YmMavoClumpToolNode::connectionMade(const MPlug& plug, const MPlug& otherPlug, bool asSrc) {
+    if (!asSrc && plug == ia_attrChanged) watchSetVisibility(otherPlug.node());
     stackChanged(plug, otherPlug, asSrc, true);
     return MPxLocatorNode::connectionMade(plug, otherPlug, asSrc);
 }

@@ -10,6 +10,7 @@
 #include <maya/MDoubleArray.h>
 #include <maya/MIntArray.h>
 #include <maya/MMessage.h>
+#include <maya/MNodeMessage.h>
 #include <maya/MObject.h>
 #include <maya/MPoint.h>
 #include <maya/MPxLocatorNode.h>
@@ -26,6 +27,7 @@
 #include <vector>
 
 #include "YMavoClumpAttrData.h"
+#include "YmMavoFurNode.h"
 #include "orvo/Yvec3.h"
 
 class YMavoFur;
@@ -33,7 +35,7 @@ class YMavoStrand;
 class YmMavoClumpDataManager;
 class YmMavoFurNode;
 
-class YmMavoClumpToolNode : public MPxLocatorNode {
+class YmMavoClumpToolNode : public MPxLocatorNode, public YmMavoFurNode::StrandChangeFollower {
 public:
     YmMavoClumpToolNode();
     ~YmMavoClumpToolNode() override;
@@ -54,6 +56,15 @@ public:
     /// into the records: strands gone or come, shapes resampled. An evaluation follows the groom, and so
     /// does a save, which may come before a node evaluates again.
     void followFur();
+    /// The groom's strands changed under the stack: told to each node on the fur, the stack's first node
+    /// has every node take the change in and clump all its clumps again, first to last, so that the groom
+    /// is what the nodes give on the changed strands whenever they evaluate next.
+    void furStrandsChanged() override;
+    /// Every node on the fur, first to last, clumps all its clumps again from its records, the nodes after
+    /// each following what it wrote.
+    void clumpStackAgain();
+    /// How many changes of the groom's strands `followFur` took in.
+    std::uint64_t strandChanges = 0;
     /// True when the groom's density or vertex count per strand changed since the last evaluation.
     bool clumpNeedToEvaluate() const;
     bool connectedSetNodeIsVisible() const;
@@ -189,11 +200,23 @@ private:
     void warnOfStoredData(const std::string& what) const;
     static void beforeSave(void* node);
     static void afterRead(void* node);
-    std::vector<MCallbackId> m_sceneCallbacks;
+    /// A set's visibility is no input of the node: a change of it, on the set's shape or its transform,
+    /// dirties the node, so that the clumping a hidden set paused comes when the set is shown.
+    static void setVisibilityChanged(MNodeMessage::AttributeMessage message, MPlug& plug, MPlug&, void* node);
+    void watchSetVisibility(const MObject& setNode);
+    std::vector<MCallbackId> m_sceneCallbacks, m_setCallbacks;
+    /// A hidden set's evaluation met an edit of the set (or the node's first evaluation), which the
+    /// evaluation that first finds the set shown clumps.
+    bool pausedActiveSet = false;
+    /// `followFur` took a change of the groom's strands in that the node's clumps have not been clumped
+    /// again for.
+    bool followedUnapplied = false;
     std::shared_ptr<YMavoClumpAttrData> setData(int setId) const;
     /// The nodes after the place (`stackOrder`, element) on the fur node's `furChanged`.
     std::vector<YmMavoClumpToolNode*> clumpNodesAfter(const MObject& furNode, int order, unsigned element) const;
     void restackAfter(const MObject& furNode, int order, unsigned element);
+    /// Every bound node on this node's fur, first to last.
+    std::vector<YmMavoClumpToolNode*> stackOnFur() const;
     /// Writes the shapes this node clumps from back into the groom for every member of its clumps, or
     /// clumps them all again: the node's clumps taken off or put on.
     /// Tells the data manager which strands the later nodes clump, before an edit reads the groom.
