@@ -613,27 +613,6 @@ TEST_F(BraidTranslatorTest, TheDefaultHairShaderCarriesTheNodesMelaninAndIsReuse
 // fiber counts are typed in MEL, exported by MtoA for a render and for a file over three motion keys,
 // and every point read back. A tip's bend is drawn from a uniform draw through the inverse error
 // function; a draw within half a float step of 1 must bend the tip, not make its points NaN.
-/// The points of `n` over every key, and the first of them that is not finite (an empty text when
-/// all are).
-struct PointsRead {
-    std::size_t count = 0;
-    std::string firstNonFinite;
-};
-
-PointsRead ReadPoints(const AtNode* n) {
-    PointsRead read;
-    const AtArray* array = n ? AiNodeGetArray(n, AtString("points")) : nullptr;
-    if (array == nullptr) return read;
-    read.count = std::size_t(AiArrayGetNumElements(array)) * AiArrayGetNumKeys(array);
-    const auto* p = static_cast<const AtVector*>(AiArrayMapConst(array));
-    for (std::size_t i = 0; i < read.count && read.firstNonFinite.empty(); ++i)
-        if (!std::isfinite(p[i].x) || !std::isfinite(p[i].y) || !std::isfinite(p[i].z))
-            read.firstNonFinite = "point " + std::to_string(i) + " of " + std::to_string(read.count) +
-                                  " of " + AiNodeGetName(n);
-    AiArrayUnmapConst(array);
-    return read;
-}
-
 class BraidLargeFibersTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -644,14 +623,14 @@ protected:
     }
     void TearDown() override { session.resetScene(); }
     static bool mel(const std::string& text) { return bool(mayasim::executeMel(text)); }
-    /// What MtoA writes for the braid core node over three motion keys: the curves node of a render, or
-    /// the curves a file export's procedural expands to.
-    static PointsRead exportedPoints(bool file) {
+    /// The curves MtoA writes for the braid core node over three motion keys: the node of a render, or
+    /// those a file export's procedural expands to.
+    static std::vector<Curves> exportedCurves(bool file) {
         MSelectionList list;
         MDagPath path;
         EXPECT_TRUE(list.add("braidShape") && list.getDagPath(0, path));
         AtUniverse* universe = AiUniverse();
-        PointsRead read;
+        std::vector<Curves> written;
         {
             mtoasim::Options options;
             options.fileExport = file;
@@ -662,25 +641,19 @@ protected:
             EXPECT_TRUE(s.loadExtension(MAVO2ARNOLD_PATH, error)) << error;
             const AtNode* node = s.exportNode(path, &error);
             EXPECT_NE(node, nullptr) << error;
-            if (!file) {
-                read = ReadPoints(node);
-            } else {
+            if (!file && node != nullptr) written.push_back(ReadCurves(node));
+            if (file)
                 for (const arnoldsim::Expansion& e : arnoldsim::render(universe, 2))
-                    for (const AtNode* n : e.nodes) {
-                        const PointsRead expanded = ReadPoints(n);
-                        read.count += expanded.count;
-                        if (read.firstNonFinite.empty()) read.firstNonFinite = expanded.firstNonFinite;
-                    }
-            }
+                    for (const AtNode* n : e.nodes) written.push_back(ReadCurves(n));
         }
         AiUniverseDestroy(universe);
-        return read;
+        return written;
     }
     mayasim::Session session;
 };
 
-// Seeds and counts at which a fiber's tip draw lies within half a float step of 1, and the draws of
-// the ones before them.
+// A fiber count and seed pair at which one fiber's tip draw lies within half a float step of 1 (about
+// one draw in 2^25: at a million fibers some fiber of many seed pairs has one).
 TEST_F(BraidLargeFibersTest, TipDrawsNextToOneBendTheTipWithFinitePointsInEveryExport) {
     ASSERT_TRUE(
         mel("curve -d 3 -p 0 0 0 -p 1 0.3 0 -p 2 0 0 -p 3 0.3 0 -p 4 0 0 -n c0;"
@@ -699,10 +672,17 @@ TEST_F(BraidLargeFibersTest, TipDrawsNextToOneBendTheTipWithFinitePointsInEveryE
         SCOPED_TRACE(edit);
         ASSERT_TRUE(mel(edit));
         for (const bool file : {false, true}) {
-            const PointsRead read = exportedPoints(file);
+            SCOPED_TRACE(file ? "file" : "render");
+            std::size_t points = 0, nonFinite = 0;
+            for (const Curves& curves : exportedCurves(file))
+                for (const std::vector<AtVector>& key : curves.keys)
+                    for (const AtVector& p : key) {
+                        ++points;
+                        nonFinite += !std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z);
+                    }
             // Every fiber is written: a few points each, over one key for a render and three for a file.
-            EXPECT_GT(read.count, std::size_t(c.fibers) * (file ? 3 : 1)) << (file ? "file" : "render");
-            EXPECT_EQ(read.firstNonFinite, "") << (file ? "file" : "render");
+            EXPECT_GT(points, std::size_t(c.fibers) * (file ? 3 : 1));
+            EXPECT_EQ(nonFinite, 0u);
         }
     }
 }
