@@ -15,7 +15,6 @@
 #include <maya/MMessage.h>
 #include <maya/MPlug.h>
 #include <maya/MPointArray.h>
-#include <maya/MSelectionList.h>
 #include <maya/MTime.h>
 #include <maya/MVector.h>
 #include <mayasim/Scripting.h>
@@ -90,25 +89,15 @@ bool Warned(const std::string& text) {
     return false;
 }
 
-/// Why the braid procedural did not load, if it did not.
-std::string& ProceduralError() {
-    static std::string error;
-    return error;
-}
-
-/// The braid procedural, loaded once for every fixture of the program.
-bool ProceduralLoaded() {
-    static const bool loaded = arnoldsim::loadPlugin(TRELIX_ARNOLD_PROCEDURAL_PATH, ProceduralError());
-    return loaded;
-}
-
 // Public: the time callbacks of the tests reach it through a pointer.
 class BraidTranslatorTest : public ::testing::Test {
 public:
     void SetUp() override {
         mayasim::setPluginPath({std::string(MAVO_MODULE_DIR) + "/ymMavo/plug-ins"});
         mayasim::setScriptPath({std::string(MAVO_MODULE_DIR) + "/ymMavo/scripts"});
-        ASSERT_TRUE(ProceduralLoaded()) << ProceduralError();
+        std::string error;
+        static bool procedural = arnoldsim::loadPlugin(TRELIX_ARNOLD_PROCEDURAL_PATH, error);
+        ASSERT_TRUE(procedural) << error;
         ASSERT_TRUE(mayasim::loadPlugin("ymMavo"));
         MStatus status;
         core = mayasim::createNode("ymBraidCore", "braidShape", &status);
@@ -609,81 +598,38 @@ TEST_F(BraidTranslatorTest, TheDefaultHairShaderCarriesTheNodesMelaninAndIsReuse
     EXPECT_EQ(hairShaders, 1u);
 }
 
-// The braid core node's fly-away tips as a user's seeds draw them: two braided curves whose seeds and
-// fiber counts are typed in MEL, exported by MtoA for a render and for a file over three motion keys,
-// and every point read back. A tip's bend is drawn from a uniform draw through the inverse error
-// function; a draw within half a float step of 1 must bend the tip, not make its points NaN.
-class BraidLargeFibersTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        mayasim::setPluginPath({std::string(MAVO_MODULE_DIR) + "/ymMavo/plug-ins"});
-        mayasim::setScriptPath({std::string(MAVO_MODULE_DIR) + "/ymMavo/scripts"});
-        ASSERT_TRUE(ProceduralLoaded()) << ProceduralError();
-        ASSERT_TRUE(mayasim::loadPlugin("ymMavo"));
-    }
-    void TearDown() override { session.resetScene(); }
-    static bool mel(const std::string& text) { return bool(mayasim::executeMel(text)); }
-    /// The curves MtoA writes for the braid core node over three motion keys: the node of a render, or
-    /// those a file export's procedural expands to.
-    static std::vector<Curves> exportedCurves(bool file) {
-        MSelectionList list;
-        MDagPath path;
-        EXPECT_TRUE(list.add("braidShape") && list.getDagPath(0, path));
-        AtUniverse* universe = AiUniverse();
-        std::vector<Curves> written;
-        {
-            mtoasim::Options options;
-            options.fileExport = file;
-            options.motionBlur = mtoasim::kMotionBlurAll;
-            options.motionSteps = 3;
-            mtoasim::Session s(universe, options);
-            std::string error;
-            EXPECT_TRUE(s.loadExtension(MAVO2ARNOLD_PATH, error)) << error;
-            const AtNode* node = s.exportNode(path, &error);
-            EXPECT_NE(node, nullptr) << error;
-            if (!file && node != nullptr) written.push_back(ReadCurves(node));
-            if (file)
-                for (const arnoldsim::Expansion& e : arnoldsim::render(universe, 2))
-                    for (const AtNode* n : e.nodes) written.push_back(ReadCurves(n));
-        }
-        AiUniverseDestroy(universe);
-        return written;
-    }
-    mayasim::Session session;
-};
-
-// A fiber count and seed pair at which one fiber's tip draw lies within half a float step of 1 (about
-// one draw in 2^25: at a million fibers some fiber of many seed pairs has one).
-TEST_F(BraidLargeFibersTest, TipDrawsNextToOneBendTheTipWithFinitePointsInEveryExport) {
+// The fly-away tips as a user's seeds draw them: the braided curves' seeds and fiber counts typed in
+// MEL, then MtoA's render and file exports over three motion keys, every point read back. A tip's bend
+// comes from a uniform draw through the inverse error function; a draw within half a float step of 1
+// (about one in 2^25: at a million fibers some fiber of many seed pairs has one) must bend the tip,
+// not make its points NaN. The count and seeds below give such a draw.
+TEST_F(BraidTranslatorTest, TipDrawsNextToOneBendTheTipWithFinitePointsInEveryExport) {
     ASSERT_TRUE(
         mel("curve -d 3 -p 0 0 0 -p 1 0.3 0 -p 2 0 0 -p 3 0.3 0 -p 4 0 0 -n c0;"
             "curve -d 3 -p 0 0 1 -p 1 0.3 1 -p 2 0 1 -p 3 0.3 1 -p 4 0 1 -n c1;"
-            "createNode transform -n braid; createNode ymBraidCore -n braidShape -p braid;"
-            "ymMavoConnectCurveToBraid braidShape c0 c1"));
-    struct Case {
-        int fibers, seed0, seed1;
-    };
-    const Case cases[] = {{100000, 500356, 500357}};
-    for (const Case& c : cases) {
-        const std::string edit = "setAttr curveShape1.RandomSeed " + std::to_string(c.seed0) +
-                                 "; setAttr curveShape2.RandomSeed " + std::to_string(c.seed1) +
-                                 "; setAttr curveShape1.NumFibers " + std::to_string(c.fibers) +
-                                 "; setAttr curveShape2.NumFibers " + std::to_string(c.fibers);
-        SCOPED_TRACE(edit);
-        ASSERT_TRUE(mel(edit));
-        for (const bool file : {false, true}) {
-            SCOPED_TRACE(file ? "file" : "render");
-            std::size_t points = 0, nonFinite = 0;
-            for (const Curves& curves : exportedCurves(file))
-                for (const std::vector<AtVector>& key : curves.keys)
-                    for (const AtVector& p : key) {
-                        ++points;
-                        nonFinite += !std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z);
-                    }
-            // Every fiber is written: a few points each, over one key for a render and three for a file.
-            EXPECT_GT(points, std::size_t(c.fibers) * (file ? 3 : 1));
-            EXPECT_EQ(nonFinite, 0u);
+            "ymMavoConnectCurveToBraid braidShape c0 c1;"
+            "setAttr curveShape1.RandomSeed 500356; setAttr curveShape2.RandomSeed 500357;"
+            "setAttr curveShape1.NumFibers 100000; setAttr curveShape2.NumFibers 100000"));
+    for (const bool file : {false, true}) {
+        SCOPED_TRACE(file ? "file" : "render");
+        mtoasim::Options options;
+        options.fileExport = file;
+        options.motionBlur = mtoasim::kMotionBlurAll;
+        options.motionSteps = 3;
+        AtUniverse* u = universe();
+        auto s = exporter(u, options);
+        AtNode* node = s->exportNode(corePath);
+        ASSERT_NE(node, nullptr);
+        const Curves curves = file ? expand(u, node) : ReadCurves(node);
+        ASSERT_EQ(curves.keys.size(), file ? 3u : 1u);
+        std::size_t nonFinite = 0;
+        for (const std::vector<AtVector>& key : curves.keys) {
+            // Every fiber is written, a few points each.
+            EXPECT_GT(key.size(), 200000u);
+            for (const AtVector& p : key)
+                nonFinite += !std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z);
         }
+        EXPECT_EQ(nonFinite, 0u);
     }
 }
 
