@@ -601,8 +601,8 @@ TEST_F(BraidTranslatorTest, TheDefaultHairShaderCarriesTheNodesMelaninAndIsReuse
 // The fly-away tips as a user's seeds draw them: the braided curves' seeds and fiber counts typed in
 // MEL, then MtoA's render and file exports over three motion keys, every point read back. A tip's bend
 // comes from a uniform draw through the inverse error function; a draw within half a float step of 1
-// (about one in 2^25: at a million fibers some fiber of many seed pairs has one) must bend the tip,
-// not make its points NaN. The count and seeds below give such a draw.
+// (about one in 2^25: two braids of 1.1 million fibers meet one at about one seed pair in 60) must
+// bend the tip, not make its points NaN. The count and seeds below give such a draw.
 TEST_F(BraidTranslatorTest, TipDrawsNextToOneBendTheTipWithFinitePointsInEveryExport) {
     ASSERT_TRUE(
         mel("curve -d 3 -p 0 0 0 -p 1 0.3 0 -p 2 0 0 -p 3 0.3 0 -p 4 0 0 -n c0;"
