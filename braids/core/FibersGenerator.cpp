@@ -150,6 +150,12 @@ double U(std::uint64_t x) {
     return static_cast<double>(x) * 5.421010862427522e-20;
 }
 
+/// The uniform draw of a state as a float in [0, 1): a draw within half a float step of 1 would round
+/// to 1, where the inverse error function below is infinite (one state in about 2^25 does).
+float UnitFloat(std::uint64_t x) {
+    return std::min(static_cast<float>(U(x)), 0x1.fffffep-1f);
+}
+
 /// The inverse error function in single precision (M. Giles, "Approximating the erfinv function").
 float ErfInv(float x) {
     float w = -std::log((1.0f - x) * (1.0f + x)), p;
@@ -1044,7 +1050,7 @@ void FibersGenerator::Internals::blendFlyAway(float (*pos)[3], const float (*out
             tipEnd = std::min(tipEnd, end2 - 1);
             if (tipEnd - start < 2 || occupied()) continue;
             y = LcgStep(y);
-            const float rho = static_cast<float>(U(y));
+            const float rho = UnitFloat(y);
             std::uint64_t z = std::uint64_t(refFiber) * 0x685f98a2018fade9ull +
                               static_cast<std::uint64_t>(static_cast<std::int64_t>(target / (2 * M_PI))) * 0x4b2c51c6d8d41efull -
                               std::uint64_t(strandIndex) * 0xb046976f22528f5ull + 0x64fc289788c492c7ull;

@@ -623,6 +623,41 @@ TEST_F(BraidTranslatorTest, TheDefaultHairShaderCarriesTheNodesMelaninAndIsReuse
     EXPECT_EQ(hairShaders, 1u);
 }
 
+// The fly-away tips as a user's seeds draw them: the braided curves' seeds and fiber counts typed in
+// MEL, then MtoA's render and file exports over three motion keys, every point read back. A tip's bend
+// comes from a uniform draw through the inverse error function; a draw within half a float step of 1
+// (about one in 2^25: two braids of 1.1 million fibers meet one at about one seed pair in 60) must
+// bend the tip, not make its points NaN. The count and seeds below give such a draw.
+TEST_F(BraidTranslatorTest, TipDrawsNextToOneBendTheTipWithFinitePointsInEveryExport) {
+    ASSERT_TRUE(
+        mel("curve -d 3 -p 0 0 0 -p 1 0.3 0 -p 2 0 0 -p 3 0.3 0 -p 4 0 0 -n c0;"
+            "curve -d 3 -p 0 0 1 -p 1 0.3 1 -p 2 0 1 -p 3 0.3 1 -p 4 0 1 -n c1;"
+            "ymMavoConnectCurveToBraid braidShape c0 c1;"
+            "setAttr curveShape1.RandomSeed 500356; setAttr curveShape2.RandomSeed 500357;"
+            "setAttr curveShape1.NumFibers 100000; setAttr curveShape2.NumFibers 100000"));
+    for (const bool file : {false, true}) {
+        SCOPED_TRACE(file ? "file" : "render");
+        mtoasim::Options options;
+        options.fileExport = file;
+        options.motionBlur = mtoasim::kMotionBlurAll;
+        options.motionSteps = 3;
+        AtUniverse* u = universe();
+        auto s = exporter(u, options);
+        AtNode* node = s->exportNode(corePath);
+        ASSERT_NE(node, nullptr);
+        const Curves curves = file ? expand(u, node) : ReadCurves(node);
+        ASSERT_EQ(curves.keys.size(), file ? 3u : 1u);
+        std::size_t nonFinite = 0;
+        for (const std::vector<AtVector>& key : curves.keys) {
+            // Every fiber is written, a few points each.
+            EXPECT_GT(key.size(), 200000u);
+            for (const AtVector& p : key)
+                nonFinite += !std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z);
+        }
+        EXPECT_EQ(nonFinite, 0u);
+    }
+}
+
 }  // namespace
 
 // A braid whose fibers or samples would take more than a braid may, or whose hull smoothing would
