@@ -76,8 +76,10 @@ protected:
         core = makeCore("braidShape");
         makeCurve("c0", 8, 1.5, 0.5);
         ASSERT_TRUE(mel("ymMavoConnectCurveToBraid braidShape c0")) << ::testing::PrintToString(errors());
+        // The connect draws the braid's seed from the clock: a seed of its own makes the fibers the
+        // same in every run.
         ASSERT_TRUE(
-            mel("setAttr c0Shape.NumFibers 120; setAttr c0Shape.FlyAwayTipProbability 1;"
+            mel("setAttr c0Shape.RandomSeed 2; setAttr c0Shape.NumFibers 120; setAttr c0Shape.FlyAwayTipProbability 1;"
                 "setAttr c0Shape.FlyAwayTipLength 0.6; setAttr c0Shape.FlyAwayTipVariance 1"));
         MStatus status;
         mayasim::createNode("ymBraidWindMotion", "windShape", &status);
@@ -196,8 +198,9 @@ TEST_F(WindRebind, ACurveThatLostOrRebuiltItsCoreNodeIsReboundTheSame) {
     ASSERT_FALSE(bound.empty());
     ASSERT_TRUE(mel("setAttr windShape.inWindDirection 1 0 0; setAttr windShape.inWindMotionTime 3"));
     EXPECT_EQ(MaxDistance(Fibers(rebuilt), bound), 0.0);
+    // g1 rises by 0.3, and the fly-aways it binds rise with it (by 0.3 to within rounding).
     ASSERT_TRUE(mel("setAttr g1.translateY 0.4"));
-    EXPECT_GT(MaxDistance(Fibers(rebuilt), bound), 0.3);
+    EXPECT_GT(MaxDistance(Fibers(rebuilt), bound), 0.29);
 }
 
 // The wind node is the only other reader a curve may have: a wind-driven curve without a core node
