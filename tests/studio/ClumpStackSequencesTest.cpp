@@ -12,7 +12,8 @@ namespace studio {
 // stroke out of or into a set's clumps, the tool's edit or delete of a clump (the strands let go returned or
 // left), a tool node deleted, a clump made, a node deleted and one made in its stead (which takes the element
 // of `furChanged` the deleted one freed), a stroke or flood of a shaping tool (comb, length, cut, bend,
-// smooth, clone stamp), a clump curve moved, a set hidden or shown, the fur's density or its vertices per
+// smooth, clone stamp; a comb or cut after a set's edit left pending), a clump curve moved, a set hidden or
+// shown, a set's edit made while it is hidden and the set shown after, the fur's density or its vertices per
 // strand changed, and the clump command's edits, which are no undo steps: a node of one clump of every strand
 // made by `ymMavoClump -cfw` after a tool create, and a jitter of a clump.
 // Before each sequence takes its start, and before each reopen round's edits, a jitter of one clump, which
