@@ -12,7 +12,8 @@ namespace studio {
 // stroke out of or into a set's clumps, the tool's edit or delete of a clump (the strands let go returned or
 // left), a tool node deleted, a clump made, a node deleted and one made in its stead (which takes the element
 // of `furChanged` the deleted one freed), a stroke or flood of a shaping tool (comb, length, cut, bend,
-// smooth, clone stamp), a clump curve moved, a set hidden or shown, the fur's density or its vertices per
+// smooth, clone stamp; a comb or cut after a set's edit left pending), a clump curve moved, a set hidden or
+// shown, a set's edit made while it is hidden and the set shown after, the fur's density or its vertices per
 // strand changed, and the clump command's edits, which are no undo steps: a node of one clump of every strand
 // made by `ymMavoClump -cfw` after a tool create, and a jitter of a clump.
 // Before each sequence takes its start, and before each reopen round's edits, a jitter of one clump, which
@@ -182,6 +183,47 @@ protected:
         return what;
     }
 
+    // A generator of the draws made beside the sequence's own, seeded from what the sequence's would draw
+    // next and leaving it as it is: the sequences' edits stay those drawn without these draws.
+    static std::mt19937 besides(const std::mt19937& random) {
+        std::mt19937 copy = random;
+        return std::mt19937(unsigned(copy()) ^ 0x41dde7u);
+    }
+
+    // An edit of the node's set (a scalar or a ramp key), now and then made with the set hidden (its shape or
+    // its transform) and the groom pulled so, then the set shown again (two undo steps more, in `steps`): the
+    // evaluation that finds it shown clumps the edit, as the set's twist and its exact reverse (neither an
+    // undo step) show by giving that groom back. Its description.
+    // Only where no shaping step is drawn (`hidable`): the grooms pulled in between would stand under a
+    // stroke's strands that the stroke's redo, with nothing evaluated before, does not.
+    std::string editSet(const std::mt19937& random, const Node& node, const std::string& edit, bool hidable,
+                        std::size_t& steps) {
+        std::mt19937 own = besides(random);
+        const std::string set = own() % 2 ? node.set : transformOf(node.set);
+        const bool hiding =
+            hidable && own() % 3 == 0 &&
+            MFnDependencyNode(nodeNamed(node.set)).findPlug("visibility", true).asBool() &&
+            MFnDependencyNode(nodeNamed(transformOf(node.set))).findPlug("visibility", true).asBool();
+        if (!hiding) {
+            EXPECT_TRUE(mel(edit)) << edit << messages(mayasim::MessageKind::Error);
+            return edit;
+        }
+        const std::string what =
+            "setAttr " + set + ".visibility 0; " + edit + "; setAttr " + set + ".visibility 1";
+        EXPECT_TRUE(mel("setAttr " + set + ".visibility 0")) << what << messages(mayasim::MessageKind::Error);
+        EXPECT_TRUE(mel(edit)) << what << messages(mayasim::MessageKind::Error);
+        groom();
+        EXPECT_TRUE(mel("setAttr " + set + ".visibility 1")) << what << messages(mayasim::MessageKind::Error);
+        steps += 2;
+        const Groom shown = groom();
+        const std::string plug = node.set + ".twist";
+        const double was = valueOf(plug);
+        EXPECT_TRUE(mel("setAttr " + plug + " " + std::to_string(was + 60.0), false));
+        EXPECT_TRUE(mel("setAttr " + plug + " " + std::to_string(was), false));
+        EXPECT_LT(largestDifference(groom(), shown), 1e-6f) << what << ": " << plug << " and back";
+        return what;
+    }
+
     // The set's visibility turned the other way, the fur's density or its vertices per strand changed.
     std::string drawStrandChange(std::mt19937& random, const Node& node) {
         std::string what;
@@ -244,7 +286,7 @@ protected:
         Node& node = m_nodes[index];
         if (kind < 4) {
             what = drawScalar(random, node);
-            EXPECT_TRUE(mel(what)) << what << messages(mayasim::MessageKind::Error);
+            what = editSet(random, node, what, !shaping || unrecorded, expected);
         } else if (kind < 6) {
             what = "paint out of " + node.set + " at " + std::to_string(y);
             paintOut(node.set, y);
@@ -278,7 +320,7 @@ protected:
             what = drawToolEdit(random, node, y);
         } else if (kind < 13) {
             what = drawRampKey(random, node);
-            EXPECT_TRUE(mel(what)) << what << messages(mayasim::MessageKind::Error);
+            what = editSet(random, node, what, !shaping || unrecorded, expected);
         } else if (kind == 13 || kind == 16) {
             what = "tool create at " + std::to_string(y + 0.1);
             addNode(toolCreateAt(y + 0.1));
@@ -293,6 +335,15 @@ protected:
             const ShapingStep& step = shapingSteps()[random() % shapingSteps().size()];
             const double at = random() % 2 ? 0.5 : -0.5;
             what = std::string(step.name) + " at " + std::to_string(at);
+            // Before a comb or a cut, an edit of a set by script, left pending: the stroke's press settles
+            // the fur, so that the edit lands before the stroke and not over the strands it shapes.
+            if (std::strcmp(step.name, "comb stroke") == 0 || std::strcmp(step.name, "cut stroke") == 0) {
+                std::mt19937 own = besides(random);
+                const std::string edit = own() % 2 ? drawScalar(own, node) : drawRampKey(own, node);
+                EXPECT_TRUE(mel(edit)) << edit << messages(mayasim::MessageKind::Error);
+                what = edit + ", then " + what;
+                expected = 2;
+            }
             // Nothing is evaluated before the stroke: a set's edit drawn just before is still pending.
             shape(step, at);
             // A stroke at (0, 0.5) undone and made again gives the same strands, bit for bit; one at (0,
