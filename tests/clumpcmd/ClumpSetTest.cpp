@@ -511,6 +511,40 @@ TEST_F(ClumpSetTest, ARampKeyDraggedOntoTheRootAtTheHostsDefaultValuesReplacesTh
     EXPECT_EQ(stored(), dragged);
 }
 
+// A key dragged onto the root replaces the key there whatever its values: an undo that sets its value back to
+// the host's defaults leaves it a key of the ramp, which the scene saved then keeps. Only the undo of the
+// setAttr that made the entry leaves one that replaces nothing.
+TEST_F(ClumpSetTest, AKeyOnTheRootThatAnUndoSetsBackToTheHostsDefaultsStillReplacesTheKeyThere) {
+    const Network n = network();
+    const auto stored = [&] { return storedParameters(n, 0).clumpWeights1; };
+    const std::string entry = n.set + ".clumpWeights1[1].clumpWeights1_";
+    ASSERT_TRUE(mel("setAttr " + entry + "Position 1")) << errors();
+    ASSERT_TRUE(mel("setAttr " + entry + "FloatValue 0")) << errors();
+    ASSERT_TRUE(mel("setAttr " + entry + "Position 0")) << errors();
+    const YMavoClumpAttrData::Ramp dragged = {{0.0f, {0.0f, YsplineAttr::Linear}}};
+    ASSERT_EQ(stored(), dragged);
+    for (const char* value : {"0.5", "0"}) {
+        ASSERT_TRUE(mel("setAttr " + entry + "FloatValue " + value)) << errors();
+        const YMavoClumpAttrData::Ramp set = {{0.0f, {std::stof(value), YsplineAttr::Linear}}};
+        EXPECT_EQ(stored(), set) << value;
+        ASSERT_TRUE(mayasim::undo());
+        EXPECT_EQ(stored(), dragged) << "the undo of the value " << value;
+        ASSERT_TRUE(mayasim::redo() && mayasim::undo());
+        EXPECT_EQ(stored(), dragged) << "its redo and undo again";
+    }
+    ASSERT_TRUE(mel("setAttr " + entry + "FloatValue 0.25")) << errors();
+    ASSERT_TRUE(mayasim::undo());
+    mavotest::TempDir dir;
+    const std::string path = dir.file("dragged.ma");
+    const std::string furName = shapeName();
+    ASSERT_TRUE(MFileIO::saveAs(MString(path.c_str())));
+    ASSERT_NO_FATAL_FAILURE(reopenAndEvaluate(n, path, furName));
+    EXPECT_EQ(stored(), dragged) << "reopened";
+    ASSERT_TRUE(mel("setAttr " + entry + "FloatValue 0.5")) << errors();
+    ASSERT_TRUE(mayasim::undo());
+    EXPECT_EQ(stored(), dragged) << "an edit after reopening, undone";
+}
+
 // A key placed on a position another key holds replaces it, by setAttr as a user places it; the undo of each
 // setAttr gives the set its parameters and the groom its shapes back. A scene saved with the two entries at
 // one position reads them the same way after it is opened: its first edit clumps as it did before saving.

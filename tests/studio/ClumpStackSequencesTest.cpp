@@ -2,6 +2,10 @@
 // every run of edits must keep: undo of all gives the start and redo of all the end, bit for bit; an edit and
 // its exact reverse give the groom back; edits of clumps that share no strand commute; a scene saved and
 // opened again gives the same groom for the same next edit.
+#include <maya/MRampAttribute.h>
+
+#include <regex>
+
 #include "ClumpStackSession.h"
 
 namespace studio {
@@ -21,6 +25,7 @@ namespace studio {
 // undos, gives the start bit for bit and redo of all the end; an edit and its exact reverse give the groom
 // before within 1e-6; edits of B's and C's sets commute; undo of all again, the groom pulled after each undo,
 // gives the start, and redo of all so the end. A shaping stroke undone and made again gives the same groom. A
+// key placed on a position that keys of lower indices hold replaces them, whatever its values. A
 // sequence with a clump command's edit has no start to come back to: there undo of all
 // gives a groom that every node's edit and its exact reverse give back, which is what the nodes on the fur
 // give. Nor has a sequence with a change of the fur's density or of its vertices per strand: the fur takes
@@ -122,6 +127,47 @@ protected:
         const double v = 0.25 * double(random() % 5);
         return "setAttr " + node.set + ".clumpWeights1[" + std::to_string(key) + "].clumpWeights1_" +
                (position ? "Position " : "FloatValue ") + std::to_string(v);
+    }
+
+    // A key a setAttr placed on a position that keys of lower indices hold replaces them, whatever its values
+    // (the host's untouched defaults among them): the groom stays as it is when those keys are given its
+    // values, and comes back when that is undone. Not judged where a key of a higher index shares the
+    // position, which may be one an undo left.
+    void expectThePlacedKeyReplacesThoseUnder(const Node& node, const std::string& what) {
+        static const std::regex placed(R"(clumpWeights1\[(\d+)\])");
+        std::smatch match;
+        if (!std::regex_search(what, match, placed)) return;
+        const int key = std::stoi(match[1]);
+        MRampAttribute ramp(MFnDependencyNode(nodeNamed(node.set)).findPlug("clumpWeights1", true));
+        MIntArray indexes, interps;
+        MFloatArray positions, values;
+        ramp.getEntries(indexes, positions, values, interps);
+        unsigned at = indexes.length();
+        for (unsigned i = 0; i < indexes.length(); ++i)
+            if (indexes[i] == key) at = i;
+        if (at == indexes.length()) return;
+        std::vector<int> under;
+        for (unsigned i = 0; i < indexes.length(); ++i) {
+            if (i == at || positions[i] != positions[at]) continue;
+            if (indexes[i] > key) return;
+            under.push_back(indexes[i]);
+        }
+        if (under.empty()) return;
+        const Groom before = groom();
+        const std::size_t steps = mayasim::undoQueuePosition();
+        for (const int index : under) {
+            const std::string entry =
+                node.set + ".clumpWeights1[" + std::to_string(index) + "].clumpWeights1_";
+            EXPECT_TRUE(mel("setAttr " + entry + "FloatValue " + std::to_string(values[at]) + "; setAttr " +
+                            entry + "Interp " + std::to_string(interps[at])))
+                << what << messages(mayasim::MessageKind::Error);
+        }
+        EXPECT_LT(largestDifference(groom(), before), 1e-6f)
+            << what << ": the keys under it at " << positions[at] << " given its values";
+        while (mayasim::undoQueuePosition() > steps)
+            if (!mayasim::undo()) break;
+        EXPECT_EQ(mayasim::undoQueuePosition(), steps) << what;
+        EXPECT_LT(largestDifference(groom(), before), 1e-6f) << what << ": that undone";
     }
 
     // A freezing of the node's, of all its sets or of its active set, turned the other way, as a setAttr.
@@ -321,6 +367,7 @@ protected:
         } else if (kind < 13) {
             what = drawRampKey(random, node);
             what = editSet(random, node, what, !shaping || unrecorded, expected);
+            expectThePlacedKeyReplacesThoseUnder(node, what);
         } else if (kind == 13 || kind == 16) {
             what = "tool create at " + std::to_string(y + 0.1);
             addNode(toolCreateAt(y + 0.1));

@@ -272,21 +272,27 @@ void YmMavoClumpCurveSet::beforeSave(void* node) {
     for (const AttrRow& row : rows()) {
         if (!row.ramp) continue;
         const int place = rampPlace(row.member);
-        const auto add = [&](const std::map<const MObject*, std::set<unsigned>>& lists, bool read) {
-            const auto list = lists.find(row.member);
-            if (list == lists.end()) return;
-            for (const unsigned index : list->second)
-                if (index < kEntriesPerRamp && (!read || self->readAsLeftover(row.member, index)))
-                    listed.append(int(unsigned(place) * kEntriesPerRamp + index));
-        };
-        add(self->m_entriesLeftByUndo, false);
-        add(self->m_entriesRead, true);
+        const auto entries = self->m_entryHistory.find(row.member);
+        if (entries == self->m_entryHistory.end()) continue;
+        for (const auto& [index, history] : entries->second)
+            if (index < kEntriesPerRamp && self->isLeftover(row.member, index))
+                listed.append(int(unsigned(place) * kEntriesPerRamp + index));
     }
     MFnIntArrayData data;
     MStatus status;
     const MObject value = data.create(listed, &status);
     CLUMPSET_CHECK(status);
     if (status) CLUMPSET_CHECK(MPlug(self->thisMObject(), ia_rampLeftovers).setValue(value));
+}
+
+bool YmMavoClumpCurveSet::isLeftover(const MObject* ramp, unsigned index) const {
+    const auto entries = m_entryHistory.find(ramp);
+    if (entries == m_entryHistory.end()) return false;
+    const auto entry = entries->second.find(index);
+    if (entry == entries->second.end()) return false;
+    const EntryHistory& history = entry->second;
+    if (history.edits > 0) return false;
+    return history.read ? readAsLeftover(ramp, index) : history.undone;
 }
 
 bool YmMavoClumpCurveSet::readAsLeftover(const MObject* ramp, unsigned index) const {
@@ -346,22 +352,18 @@ MStatus YmMavoClumpCurveSet::updateSplineCVsByRampAttr(const MObject& rampAttrib
     // index is read, so that a key placed on an occupied position replaces the one there. An entry a
     // setAttr made is left by the setAttr's undo at the host's untouched defaults, at position 0 beside the
     // entry there: such an entry replaces none, and the ramp reads as it did before the edit. A key a user
-    // drags onto that position with those values does replace the one there: what set the entry last
-    // tells the two apart, and the scene keeps the leftovers' list with the entries.
+    // drags onto that position with those values does replace the one there, and so does such a key that
+    // an undo of a later edit set back to them: whether undos took back every edit the entry had since it
+    // was made tells the two apart, and the scene keeps the leftovers' list with the entries.
     std::vector<unsigned> order(positions.length());
     for (unsigned i = 0; i < positions.length(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(),
                      [&](unsigned a, unsigned b) { return indexes[a] < indexes[b]; });
-    const auto leftBy = [&](const std::map<const MObject*, std::set<unsigned>>& lists, unsigned index) {
-        const auto list = lists.find(&rampAttribute);
-        return list != lists.end() && list->second.count(index) > 0;
-    };
     for (const unsigned i : order) {
         const unsigned index = unsigned(indexes[i]);
         if (keys.count(positions[i]) &&
             YmMavoClumpHelpers::isHostDefaultEntry(positions[i], values[i], interps[i]) &&
-            (leftBy(m_entriesLeftByUndo, index) ||
-             (leftBy(m_entriesRead, index) && readAsLeftover(&rampAttribute, index))))
+            isLeftover(&rampAttribute, index))
             continue;
         YsplineAttr::interpType code = YsplineAttr::interpType(1);
         switch (interps[i]) {
@@ -385,14 +387,16 @@ MStatus YmMavoClumpCurveSet::setDependentsDirty(const MPlug& plug, MPlugArray& a
         for (const AttrRow& row : rows()) {
             if (!row.ramp || ramp != *row.member) continue;
             const unsigned index = entry.logicalIndex();
-            std::set<unsigned>& undone = m_entriesLeftByUndo[row.member];
-            std::set<unsigned>& read = m_entriesRead[row.member];
-            undone.erase(index);
-            read.erase(index);
-            if (MGlobal::isUndoing())
-                undone.insert(index);
-            else if (MFileIO::isReadingFile())
-                read.insert(index);
+            EntryHistory& history = m_entryHistory[row.member][index];
+            if (MFileIO::isReadingFile()) {
+                history = EntryHistory{};
+                history.read = true;
+            } else if (MGlobal::isUndoing()) {
+                --history.edits;
+                history.undone = true;
+            } else {
+                ++history.edits;
+            }
             break;
         }
     }

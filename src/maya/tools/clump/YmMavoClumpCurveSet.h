@@ -78,9 +78,18 @@ private:
     bool readAsLeftover(const MObject* ramp, unsigned index) const;
     MCallbackId m_saveCallback = 0;
     bool m_listensForSaves = false;
-    // What last set an entry of a ramp (by the ramp's first field, then the entry's logical index): an undo,
-    // or a scene file read, which keeps what it reads and not what set it. An entry set otherwise since is
-    // in neither list.
-    std::map<const MObject*, std::set<unsigned>> m_entriesLeftByUndo;
-    std::map<const MObject*, std::set<unsigned>> m_entriesRead;
+    // How a ramp's entry came to hold what it holds. A setAttr's undo cannot take back the entry the setAttr
+    // made: it leaves it at the host's untouched defaults. Such an entry is told from a key a user set to
+    // those values by what was there before: its edits of the session, counted forward and taken back by
+    // each undo, all undone; and it was made in the session (an undo touched it) or the scene read it as
+    // such (the scene's list names it).
+    struct EntryHistory {
+        int edits = 0;      // setAttrs and redos of the entry's fields since it was made or read, less undos
+        bool read = false;  // the scene read it
+        bool undone = false;  // an undo has set it
+    };
+    // Whether the entry is such a leftover.
+    bool isLeftover(const MObject* ramp, unsigned index) const;
+    // By the ramp's first field, then the entry's logical index.
+    std::map<const MObject*, std::map<unsigned, EntryHistory>> m_entryHistory;
 };
