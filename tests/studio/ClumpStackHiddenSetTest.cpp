@@ -1,0 +1,107 @@
+// Edits around a hidden clump curve set: what was edited while the set was shown is clumped before the hide
+// takes effect, what is edited while it is hidden waits until it is shown, so that the groom after any order
+// of hides, shows, edits and strokes, their undos and their redos, is the same whether or not the fur was
+// evaluated between the steps.
+#include "ClumpStackSession.h"
+
+namespace studio {
+
+// One order of steps over A (a clump of every strand) and the tool's clump B at (0, 0.5). A step is one of:
+// "hide set A", "hide transform A", "show set A", "show transform A" (the visibility of A's set shape or of
+// its transform); "twist A 90", "twist B -45" (a set's twist); "ramp A" (a key of A's clump weight ramp);
+// "move A" (A's clump curve moved up); "comb", "length" (a comb stroke at (0, 0.5), a length flood).
+struct HiddenOrder {
+    const char* name;
+    std::vector<std::string> steps;
+};
+
+void PrintTo(const HiddenOrder& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class ClumpStackHiddenSet : public ClumpStack, public ::testing::WithParamInterface<HiddenOrder> {
+protected:
+    // The step on A's or B's node, one undo step.
+    void step(const std::string& what, const std::string& a, const std::string& b) {
+        const std::string tool = what.back() == 'B' || what.find(" B ") != std::string::npos ? b : a;
+        const std::string set = setOf(tool);
+        std::string command;
+        if (what.rfind("hide ", 0) == 0 || what.rfind("show ", 0) == 0) {
+            command = "setAttr " + (what.find("transform") != std::string::npos ? transformOf(set) : set) +
+                      ".visibility " + (what[0] == 'h' ? "0" : "1");
+        } else if (what.rfind("twist ", 0) == 0) {
+            command = "setAttr " + set + ".twist " + what.substr(what.rfind(' ') + 1);
+        } else if (what == "ramp A") {
+            command = "setAttr " + set + ".clumpWeights1[1].clumpWeights1_FloatValue 0.25";
+        } else if (what == "move A") {
+            command = "setAttr " + clumpCurvesOf(tool).at(0) + ".translateY 0.05";
+        } else {
+            const std::size_t k = what == "comb" ? 1 : 0;
+            ASSERT_EQ(shapingSteps()[k].name, what == "comb" ? std::string("comb stroke") : "length flood");
+            ASSERT_NO_FATAL_FAILURE(shape(shapingSteps()[k], 0.5));
+            return;
+        }
+        ASSERT_TRUE(mel(command)) << what << ": " << command << messages(mayasim::MessageKind::Error);
+    }
+    // The row's steps, the groom pulled after each when `pulled`; how many undo steps they made.
+    std::size_t steps(const std::string& a, const std::string& b, bool pulled) {
+        const std::size_t first = mayasim::undoQueuePosition();
+        for (const std::string& what : GetParam().steps) {
+            step(what, a, b);
+            if (pulled) groom();
+        }
+        return mayasim::undoQueuePosition() - first;
+    }
+};
+
+// The steps made with the groom pulled after each, then made again from the start with nothing evaluated
+// between them, give the same groom bit for bit; undo of all with nothing evaluated between the undos gives
+// the start and redo of all the end, both times.
+TEST_P(ClumpStackHiddenSet, TheGroomIsTheSameWhetherOrNotItWasPulledBetweenTheSteps) {
+    const std::string a = clumpEveryStrand(), b = toolCreateAt(0.5);
+    ASSERT_FALSE(a.empty() || b.empty());
+    const Groom start = groom();
+    std::size_t n = 0;
+    ASSERT_NO_FATAL_FAILURE(n = steps(a, b, true));
+    ASSERT_EQ(n, GetParam().steps.size());
+    const Groom end = groom();
+    ASSERT_GT(largestDifference(end, start), 0.01f) << "the steps move the groom";
+    for (const bool again : {false, true}) {
+        SCOPED_TRACE(again ? "made again with nothing evaluated between the steps" : "the groom pulled");
+        if (again) {
+            ASSERT_NO_FATAL_FAILURE(steps(a, b, false));
+            EXPECT_TRUE(groom() == end) << "by up to " << largestDifference(groom(), end) << " on "
+                                        << differing(groom(), end).size() << " strands";
+        }
+        for (std::size_t i = 0; i < n; ++i) ASSERT_TRUE(mayasim::undo()) << i;
+        EXPECT_TRUE(groom() == start) << "undo of all, by up to " << largestDifference(groom(), start);
+        for (std::size_t i = 0; i < n; ++i) ASSERT_TRUE(mayasim::redo()) << i;
+        EXPECT_TRUE(groom() == end) << "redo of all, by up to " << largestDifference(groom(), end) << " on "
+                                    << differing(groom(), end).size() << " strands";
+        for (std::size_t i = 0; i < n; ++i) ASSERT_TRUE(mayasim::undo()) << i;
+        ASSERT_TRUE(groom() == start) << "undo of all again, by up to " << largestDifference(groom(), start);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, ClumpStackHiddenSet,
+    ::testing::Values(
+        HiddenOrder{"EditThenHideTheSet", {"twist A 90", "hide set A"}},
+        HiddenOrder{"RampKeyThenHideTheTransform", {"ramp A", "hide transform A"}},
+        HiddenOrder{"EditThenHideThenStrokeThenShow",
+                    {"twist A 90", "hide transform A", "length", "show transform A"}},
+        HiddenOrder{"HideEditShow", {"hide transform A", "twist A 90", "show transform A"}},
+        HiddenOrder{"HideEditShowHide", {"hide set A", "twist A 90", "show set A", "hide set A"}},
+        HiddenOrder{"HideEditStrokeEditOfAnotherSetShow",
+                    {"hide set A", "twist A 90", "comb", "twist B -45", "show set A"}},
+        HiddenOrder{
+            "HideEditHideTheTransformTooStrokeShowBoth",
+            {"hide set A", "twist A 90", "hide transform A", "length", "show transform A", "show set A"}},
+        HiddenOrder{"HideMoveTheCurveShow", {"hide set A", "move A", "show set A"}},
+        HiddenOrder{"HideMoveTheCurveStrokeShow", {"hide set A", "move A", "length", "show set A"}},
+        HiddenOrder{"MoveTheCurveThenHideThenStroke", {"move A", "hide set A", "length", "show set A"}},
+        HiddenOrder{"MoveTheCurveHideEditStrokeShow",
+                    {"move A", "hide transform A", "ramp A", "length", "show transform A", "twist B -45"}}),
+    [](const ::testing::TestParamInfo<HiddenOrder>& info) { return std::string(info.param.name); });
+
+}  // namespace studio
