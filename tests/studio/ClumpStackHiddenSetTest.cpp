@@ -104,4 +104,61 @@ INSTANTIATE_TEST_SUITE_P(
                     {"move A", "hide transform A", "ramp A", "length", "show transform A", "twist B -45"}}),
     [](const ::testing::TestParamInfo<HiddenOrder>& info) { return std::string(info.param.name); });
 
+// B's twist, then B's set hidden with nothing evaluated between, and the scene saved: the twist lands before
+// the hide as it does with the groom pulled between them, the scene keeps it, and read back (opened, or
+// imported into a new scene) the groom is the same, shown again too; an edit of A after reading gives what
+// it gave before saving. The read itself settles nothing: the nodes bind at their first evaluation.
+class ClumpStackHiddenSetRead : public ClumpStack, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ClumpStackHiddenSetRead, AnEditBeforeTheHideIsSavedWithTheSetHidden) {
+    const std::string a = clumpEveryStrand(), b = toolCreateAt(0.5);
+    ASSERT_FALSE(a.empty() || b.empty());
+    const std::string twist = "setAttr " + setOf(b) + ".twist 90", edit = "setAttr " + setOf(a) + ".twist 45";
+    const std::string hide = "setAttr " + transformOf(setOf(b)) + ".visibility 0";
+    const std::string show = "setAttr " + transformOf(setOf(b)) + ".visibility 1";
+    const Groom start = groom();
+    ASSERT_TRUE(mel(twist) && mel(hide)) << messages(mayasim::MessageKind::Error);
+    const Groom hidden = groom();
+    ASSERT_GT(largestDifference(hidden, start), 0.01f) << "B's twist";
+    ASSERT_TRUE(mel(edit)) << messages(mayasim::MessageKind::Error);
+    const Groom edited = groom();
+    ASSERT_TRUE(mayasim::undo());
+    ASSERT_TRUE(mel(show)) << messages(mayasim::MessageKind::Error);
+    const Groom shown = groom();
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(mayasim::undo());
+    ASSERT_TRUE(groom() == start) << "by up to " << largestDifference(groom(), start);
+
+    // With the groom pulled between the twist and the hide.
+    ASSERT_TRUE(mel(twist)) << messages(mayasim::MessageKind::Error);
+    groom();
+    ASSERT_TRUE(mel(hide)) << messages(mayasim::MessageKind::Error);
+    EXPECT_TRUE(groom() == hidden) << "pulled between, by up to " << largestDifference(groom(), hidden);
+    ASSERT_TRUE(mayasim::undo() && mayasim::undo());
+    ASSERT_TRUE(groom() == start);
+
+    ASSERT_TRUE(mel(twist) && mel(hide)) << messages(mayasim::MessageKind::Error);
+    const std::string scene = m_files.file("hiddenAfterAnEdit.ma");
+    ASSERT_TRUE(MFileIO::saveAs(MString(scene.c_str())));
+    EXPECT_TRUE(groom() == hidden) << "saved, by up to " << largestDifference(groom(), hidden);
+    if (GetParam()) {
+        ASSERT_TRUE(mel("file -f -new; file -i \"" + scene + "\"", false))
+            << messages(mayasim::MessageKind::Error);
+    } else {
+        ASSERT_TRUE(mel("file -f -o \"" + scene + "\"", false)) << messages(mayasim::MessageKind::Error);
+    }
+    ASSERT_NO_FATAL_FAILURE(makeWideView());
+    EXPECT_TRUE(groom() == hidden) << "read, by up to " << largestDifference(groom(), hidden);
+    ASSERT_TRUE(mel(edit)) << messages(mayasim::MessageKind::Error);
+    EXPECT_TRUE(groom() == edited) << edit << " after reading, by up to "
+                                   << largestDifference(groom(), edited);
+    ASSERT_TRUE(mayasim::undo());
+    ASSERT_TRUE(mel(show)) << messages(mayasim::MessageKind::Error);
+    EXPECT_TRUE(groom() == shown) << "shown after reading, by up to " << largestDifference(groom(), shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, ClumpStackHiddenSetRead, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Imported" : "Opened");
+                         });
+
 }  // namespace studio

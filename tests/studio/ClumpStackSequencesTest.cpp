@@ -191,14 +191,15 @@ protected:
     }
 
     // An edit of the node's set (a scalar or a ramp key), now and then made with the set hidden (its shape or
-    // its transform) or made just before the hide, with nothing evaluated between; the groom pulled or not
-    // while the set is hidden, and now and then a shaping step made while it is hidden where a sequence may
-    // draw one (`canShape`, which sets `shaped`); then the set shown again (two undo steps more, three with
-    // the shaping step, in `steps`). An edit made before the hide is clumped before it, one made while the
-    // set is hidden once it is shown, over what the shaping step made, whenever the evaluations come: the
-    // whole undone and made again with the groom pulled while hidden where it was not, or not where it was,
-    // gives the same groom bit for bit (unless the shaping step is a bend, which draws its angles afresh),
-    // and undo and redo of all, with and without the groom pulled between, show it too. With no shaping step
+    // its transform) or made just before the hide, with nothing evaluated between; now and then a clump
+    // curve of the set's moved while it is hidden; the groom pulled or not while the set is hidden; now and
+    // then a shaping step made while it is hidden where a sequence may draw one (`canShape`, which sets
+    // `shaped`); then the set shown again (two undo steps more, one more for each of the move and the
+    // shaping step, in `steps`). An edit made before the hide is clumped before it, one made while the set
+    // is hidden once it is shown, over what the shaping step made, whenever the evaluations come: the whole
+    // undone and made again with the groom pulled while hidden where it was not, or not where it was, gives
+    // the same groom bit for bit (unless the shaping step is a bend, which draws its angles afresh), and
+    // undo and redo of all, with and without the groom pulled between, show it too. With no shaping step
     // drawn before, the set's twist and its exact reverse (neither an undo step) give the groom back. Its
     // description.
     std::string editSet(const std::mt19937& random, const Node& node, const std::string& edit, bool canShape,
@@ -216,17 +217,25 @@ protected:
         const ShapingStep* step =
             canShape && own() % 2 == 0 ? &shapingSteps()[own() % shapingSteps().size()] : nullptr;
         const double at = own() % 2 ? 0.5 : -0.5;
+        // Now and then one of the set's clump curves moved while it is hidden, too.
+        const std::vector<std::string> curves = clumpCurvesOf(node.tool);
+        const std::string move = own() % 3 == 0 && !curves.empty()
+                                     ? "setAttr " + curves[own() % curves.size()] + ".translateY 0.03"
+                                     : std::string();
         const std::string hide = "setAttr " + set + ".visibility 0",
                           show = "setAttr " + set + ".visibility 1";
-        const std::string what =
-            (editFirst ? edit + "; " + hide : hide + "; " + edit) + (pulled ? "; pulled" : "") +
-            (step ? std::string("; ") + step->name + " at " + std::to_string(at) : "") + "; " + show;
-        // The edit, the hide, the pull when `pull`, the shaping step and the show; their undo steps.
+        const std::string what = (editFirst ? edit + "; " + hide : hide + "; " + edit) +
+                                 (move.empty() ? "" : "; " + move) + (pulled ? "; pulled" : "") +
+                                 (step ? std::string("; ") + step->name + " at " + std::to_string(at) : "") +
+                                 "; " + show;
+        // The edit, the hide, the curve's move, the pull when `pull`, the shaping step and the show; their
+        // undo steps.
         const auto make = [&](bool pull) {
             const std::size_t first = mayasim::undoQueuePosition();
             if (editFirst) EXPECT_TRUE(mel(edit)) << what << messages(mayasim::MessageKind::Error);
             EXPECT_TRUE(mel(hide)) << what << messages(mayasim::MessageKind::Error);
             if (!editFirst) EXPECT_TRUE(mel(edit)) << what << messages(mayasim::MessageKind::Error);
+            if (!move.empty()) EXPECT_TRUE(mel(move)) << what << messages(mayasim::MessageKind::Error);
             if (pull) groom();
             if (step) shape(*step, at);
             EXPECT_TRUE(mel(show)) << what << messages(mayasim::MessageKind::Error);
