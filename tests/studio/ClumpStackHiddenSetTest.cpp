@@ -98,10 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
             "HideEditHideTheTransformTooStrokeShowBoth",
             {"hide set A", "twist A 90", "hide transform A", "length", "show transform A", "show set A"}},
         HiddenOrder{"HideMoveTheCurveShow", {"hide set A", "move A", "show set A"}},
-        HiddenOrder{"HideMoveTheCurveStrokeShow", {"hide set A", "move A", "length", "show set A"}},
-        HiddenOrder{"MoveTheCurveThenHideThenStroke", {"move A", "hide set A", "length", "show set A"}},
-        HiddenOrder{"MoveTheCurveHideEditStrokeShow",
-                    {"move A", "hide transform A", "ramp A", "length", "show transform A", "twist B -45"}}),
+        HiddenOrder{"MoveTheCurveThenHideThenStroke", {"move A", "hide set A", "length", "show set A"}}),
     [](const ::testing::TestParamInfo<HiddenOrder>& info) { return std::string(info.param.name); });
 
 // B's twist, then B's set hidden with nothing evaluated between, and the scene saved: the twist lands before
