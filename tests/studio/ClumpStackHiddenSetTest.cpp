@@ -9,7 +9,8 @@ namespace studio {
 // One order of steps over A (a clump of every strand) and the tool's clump B at (0, 0.5). A step is one of:
 // "hide set A", "hide transform A", "show set A", "show transform A" (the visibility of A's set shape or of
 // its transform); "twist A 90", "twist B -45" (a set's twist); "ramp A" (a key of A's clump weight ramp);
-// "move A" (A's clump curve moved up); "comb", "length" (a comb stroke at (0, 0.5), a length flood).
+// "move A" (A's clump curve moved up); "comb", "length" (a comb stroke at (0, 0.5), a length flood); "pull"
+// (the groom pulled, no undo step, in both runs).
 struct HiddenOrder {
     const char* name;
     std::vector<std::string> steps;
@@ -23,6 +24,10 @@ class ClumpStackHiddenSet : public ClumpStack, public ::testing::WithParamInterf
 protected:
     // The step on A's or B's node, one undo step.
     void step(const std::string& what, const std::string& a, const std::string& b) {
+        if (what == "pull") {
+            groom();
+            return;
+        }
         const std::string tool = what.back() == 'B' || what.find(" B ") != std::string::npos ? b : a;
         const std::string set = setOf(tool);
         std::string command;
@@ -63,7 +68,8 @@ TEST_P(ClumpStackHiddenSet, TheGroomIsTheSameWhetherOrNotItWasPulledBetweenTheSt
     const Groom start = groom();
     std::size_t n = 0;
     ASSERT_NO_FATAL_FAILURE(n = steps(a, b, true));
-    ASSERT_EQ(n, GetParam().steps.size());
+    const auto& all = GetParam().steps;
+    ASSERT_EQ(n, all.size() - std::size_t(std::count(all.begin(), all.end(), std::string("pull"))));
     const Groom end = groom();
     ASSERT_GT(largestDifference(end, start), 0.01f) << "the steps move the groom";
     for (const bool again : {false, true}) {
@@ -98,7 +104,9 @@ INSTANTIATE_TEST_SUITE_P(
             "HideEditHideTheTransformTooStrokeShowBoth",
             {"hide set A", "twist A 90", "hide transform A", "length", "show transform A", "show set A"}},
         HiddenOrder{"HideMoveTheCurveShow", {"hide set A", "move A", "show set A"}},
-        HiddenOrder{"MoveTheCurveThenHideThenStroke", {"move A", "hide set A", "length", "show set A"}}),
+        HiddenOrder{"MoveTheCurveThenHideThenStroke", {"move A", "hide set A", "length", "show set A"}},
+        HiddenOrder{"MoveTheCurveHideEditPullShow",
+                    {"move A", "hide transform A", "ramp A", "pull", "show transform A"}}),
     [](const ::testing::TestParamInfo<HiddenOrder>& info) { return std::string(info.param.name); });
 
 // B's twist, then B's set hidden with nothing evaluated between, and the scene saved: the twist lands before
