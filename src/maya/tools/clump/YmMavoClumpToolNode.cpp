@@ -403,7 +403,8 @@ MStatus YmMavoClumpToolNode::compute(const MPlug& plug, MDataBlock& data) {
     // save, and a new node's first evaluation makes its clumps, so that the groom does not depend on
     // whether the node evaluated before its set was hidden. An edit of the set a hidden evaluation met
     // is clumped by the evaluation that finds the set shown again (a change of its visibility dirties the
-    // node).
+    // node), and so is a curve it found moved; what was edited before the hide was clumped by the
+    // evaluation the hide itself pulled with the set taken as shown (`settleAsShown`).
     const bool bindsNew = attrData && !fur && storedInts(thisMObject(), ia_originalFurIndex).length() == 0;
     if (attrData && !fur) initializeFur();
     const bool visible =
