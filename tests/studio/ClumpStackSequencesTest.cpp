@@ -17,9 +17,9 @@ namespace studio {
 // left), a tool node deleted, a clump made, a node deleted and one made in its stead (which takes the element
 // of `furChanged` the deleted one freed), a stroke or flood of a shaping tool (comb, length, cut, bend,
 // smooth, clone stamp; a comb or cut after a set's edit left pending), a clump curve moved, a set hidden or
-// shown, a set's edit made while it is hidden and the set shown after, the fur's density or its vertices per
-// strand changed, and the clump command's edits, which are no undo steps: a node of one clump of every strand
-// made by `ymMavoClump -cfw` after a tool create, and a jitter of a clump.
+// shown, a set's edit made while it is hidden (the groom pulled or not) and the set shown after, the fur's
+// density or its vertices per strand changed, and the clump command's edits, which are no undo steps: a node
+// of one clump of every strand made by `ymMavoClump -cfw` after a tool create, and a jitter of a clump.
 // Before each sequence takes its start, and before each reopen round's edits, a jitter of one clump, which
 // stays under all that follows. After every sequence: undo of all of it, with nothing evaluated between the
 // undos, gives the start bit for bit and redo of all the end; an edit and its exact reverse give the groom
@@ -237,30 +237,68 @@ protected:
     }
 
     // An edit of the node's set (a scalar or a ramp key), now and then made with the set hidden (its shape or
-    // its transform) and the groom pulled so, then the set shown again (two undo steps more, in `steps`): the
-    // evaluation that finds it shown clumps the edit, as the set's twist and its exact reverse (neither an
-    // undo step) show by giving that groom back. Its description.
-    // Only where no shaping step is drawn (`hidable`): the grooms pulled in between would stand under a
-    // stroke's strands that the stroke's redo, with nothing evaluated before, does not.
-    std::string editSet(const std::mt19937& random, const Node& node, const std::string& edit, bool hidable,
-                        std::size_t& steps) {
+    // its transform) or made just before the hide, with nothing evaluated between; now and then a clump
+    // curve of the set's moved while it is hidden; the groom pulled or not while the set is hidden; now and
+    // then a shaping step made while it is hidden where a sequence may draw one (`canShape`, which sets
+    // `shaped`); then the set shown again (two undo steps more, one more for each of the move and the
+    // shaping step, in `steps`). An edit made before the hide is clumped before it, one made while the set
+    // is hidden once it is shown, over what the shaping step made, whenever the evaluations come: the whole
+    // undone and made again with the groom pulled while hidden where it was not, or not where it was, gives
+    // the same groom bit for bit (unless the shaping step is a bend, which draws its angles afresh), and
+    // undo and redo of all, with and without the groom pulled between, show it too. With no shaping step
+    // drawn before, the set's twist and its exact reverse (neither an undo step) give the groom back. Its
+    // description.
+    std::string editSet(const std::mt19937& random, const Node& node, const std::string& edit, bool canShape,
+                        bool& shaped, std::size_t& steps) {
         std::mt19937 own = besides(random);
         const std::string set = own() % 2 ? node.set : transformOf(node.set);
         const bool hiding =
-            hidable && own() % 3 == 0 &&
-            MFnDependencyNode(nodeNamed(node.set)).findPlug("visibility", true).asBool() &&
+            own() % 3 == 0 && MFnDependencyNode(nodeNamed(node.set)).findPlug("visibility", true).asBool() &&
             MFnDependencyNode(nodeNamed(transformOf(node.set))).findPlug("visibility", true).asBool();
         if (!hiding) {
             EXPECT_TRUE(mel(edit)) << edit << messages(mayasim::MessageKind::Error);
             return edit;
         }
-        const std::string what =
-            "setAttr " + set + ".visibility 0; " + edit + "; setAttr " + set + ".visibility 1";
-        EXPECT_TRUE(mel("setAttr " + set + ".visibility 0")) << what << messages(mayasim::MessageKind::Error);
-        EXPECT_TRUE(mel(edit)) << what << messages(mayasim::MessageKind::Error);
-        groom();
-        EXPECT_TRUE(mel("setAttr " + set + ".visibility 1")) << what << messages(mayasim::MessageKind::Error);
-        steps += 2;
+        const bool pulled = own() % 2 == 0, editFirst = own() % 2 == 0;
+        const ShapingStep* step =
+            canShape && own() % 2 == 0 ? &shapingSteps()[own() % shapingSteps().size()] : nullptr;
+        const double at = own() % 2 ? 0.5 : -0.5;
+        // Now and then one of the set's clump curves moved while it is hidden, too.
+        const std::vector<std::string> curves = clumpCurvesOf(node.tool);
+        const std::string move = own() % 3 == 0 && !curves.empty()
+                                     ? "setAttr " + curves[own() % curves.size()] + ".translateY 0.03"
+                                     : std::string();
+        const std::string hide = "setAttr " + set + ".visibility 0",
+                          show = "setAttr " + set + ".visibility 1";
+        const std::string what = (editFirst ? edit + "; " + hide : hide + "; " + edit) +
+                                 (move.empty() ? "" : "; " + move) + (pulled ? "; pulled" : "") +
+                                 (step ? std::string("; ") + step->name + " at " + std::to_string(at) : "") +
+                                 "; " + show;
+        // The edit, the hide, the curve's move, the pull when `pull`, the shaping step and the show; their
+        // undo steps.
+        const auto make = [&](bool pull) {
+            const std::size_t first = mayasim::undoQueuePosition();
+            if (editFirst) EXPECT_TRUE(mel(edit)) << what << messages(mayasim::MessageKind::Error);
+            EXPECT_TRUE(mel(hide)) << what << messages(mayasim::MessageKind::Error);
+            if (!editFirst) EXPECT_TRUE(mel(edit)) << what << messages(mayasim::MessageKind::Error);
+            if (!move.empty()) EXPECT_TRUE(mel(move)) << what << messages(mayasim::MessageKind::Error);
+            if (pull) groom();
+            if (step) shape(*step, at);
+            EXPECT_TRUE(mel(show)) << what << messages(mayasim::MessageKind::Error);
+            return mayasim::undoQueuePosition() - first;
+        };
+        const std::size_t made = make(pulled);
+        steps += made - 1;
+        shaped = shaped || step;
+        if (!step || std::strcmp(step->name, "bend stroke") != 0) {
+            const Groom once = groom();
+            for (std::size_t i = 0; i < made; ++i) EXPECT_TRUE(mayasim::undo()) << what;
+            EXPECT_EQ(make(!pulled), made) << what;
+            EXPECT_TRUE(groom() == once)
+                << what << " made again with the groom " << (pulled ? "not " : "")
+                << "pulled while hidden, by up to " << largestDifference(groom(), once);
+        }
+        if (shaped) return what;
         const Groom shown = groom();
         const std::string plug = node.set + ".twist";
         const double was = valueOf(plug);
@@ -332,7 +370,7 @@ protected:
         Node& node = m_nodes[index];
         if (kind < 4) {
             what = drawScalar(random, node);
-            what = editSet(random, node, what, !shaping || unrecorded, expected);
+            what = editSet(random, node, what, shaping && !unrecorded, shaped, expected);
         } else if (kind < 6) {
             what = "paint out of " + node.set + " at " + std::to_string(y);
             paintOut(node.set, y);
@@ -366,7 +404,7 @@ protected:
             what = drawToolEdit(random, node, y);
         } else if (kind < 13) {
             what = drawRampKey(random, node);
-            what = editSet(random, node, what, !shaping || unrecorded, expected);
+            what = editSet(random, node, what, shaping && !unrecorded, shaped, expected);
             expectThePlacedKeyReplacesThoseUnder(node, what);
         } else if (kind == 13 || kind == 16) {
             what = "tool create at " + std::to_string(y + 0.1);

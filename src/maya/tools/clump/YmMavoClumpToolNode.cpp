@@ -2,6 +2,7 @@
 
 #include <maya/MArrayDataHandle.h>
 #include <maya/MDagPath.h>
+#include <maya/MFileIO.h>
 #include <maya/MFnCompoundAttribute.h>
 #include <maya/MFnDagNode.h>
 #include <maya/MFnDependencyNode.h>
@@ -73,6 +74,18 @@ MPlugArray sources(const MPlug& plug) {
 int setIdOfCurve(const MObject& curve) {
     const MPlug p = MFnDependencyNode(curve).findPlug(YmMavoClumpHelpers::YMavoClumpCurveSetAttribute, true);
     return p.isNull() ? -1 : p.asInt();
+}
+
+// A set shows while neither its shape nor its transform is hidden.
+bool setNodeIsVisible(const MObject& setNode) {
+    const MPlug own = MFnDependencyNode(setNode).findPlug("visibility", true);
+    if (!own.isNull() && !own.asBool()) return false;
+    MFnDagNode dag(setNode);
+    if (dag.parentCount() > 0) {
+        const MPlug parent = MFnDependencyNode(dag.parent(0)).findPlug("visibility", true);
+        if (!parent.isNull() && !parent.asBool()) return false;
+    }
+    return true;
 }
 
 // A clump node's place on its fur node: the order it was made in over the fur node, then (for the nodes
@@ -160,15 +173,32 @@ void YmMavoClumpToolNode::setVisibilityChanged(MNodeMessage::AttributeMessage me
     auto* self = static_cast<YmMavoClumpToolNode*>(node);
     if (!self || !(message & MNodeMessage::kAttributeSet)) return;
     if (plug.attribute() != MFnDependencyNode(plug.node()).attribute("visibility")) return;
+    const bool wasShown = self->setShown;
+    self->setShown = self->connectedSetNodeIsVisible();
+    // Whether an edit lands before the hide or waits until the set is shown again must not depend on
+    // whether anything evaluated between the edit and the hide: the edits made while it showed land now,
+    // in a forward hide, its undo and its redo alike. A file being read holds the groom its nodes made; its
+    // nodes bind at their first evaluation, whatever their sets show.
+    if (wasShown && !self->setShown && !MFileIO::isReadingFile()) self->settleAsShown();
     // `clumpEdited` is the node's own trigger input, which the tool's strokes turn over too.
     MPlug edited(self->thisMObject(), ia_clumpEdited);
     CLUMPNODE_CHECK(edited.setBool(!edited.asBool()));
+}
+
+void YmMavoClumpToolNode::settleAsShown() {
+    const MPlugArray dst = destinations(MPlug(thisMObject(), oa_clumpChanged));
+    YmMavoFurNode* furNode = dst.length() ? YmMavoFurNode::furNode(dst[0].node()) : nullptr;
+    if (!furNode) return;
+    settlingAsShown = true;
+    furNode->fur(true);
+    settlingAsShown = false;
 }
 
 void YmMavoClumpToolNode::watchSetVisibility(const MObject& setNode) {
     for (const MCallbackId id : m_setCallbacks) MMessage::removeCallback(id);
     m_setCallbacks.clear();
     if (setNode.isNull()) return;
+    setShown = setNodeIsVisible(setNode);
     std::vector<MObject> watched{setNode};
     MFnDagNode dag(setNode);
     if (dag.parentCount() > 0) watched.push_back(dag.parent(0));
@@ -373,10 +403,12 @@ MStatus YmMavoClumpToolNode::compute(const MPlug& plug, MDataBlock& data) {
     // save, and a new node's first evaluation makes its clumps, so that the groom does not depend on
     // whether the node evaluated before its set was hidden. An edit of the set a hidden evaluation met
     // is clumped by the evaluation that finds the set shown again (a change of its visibility dirties the
-    // node).
+    // node), and so is a curve it found moved; what was edited before the hide was clumped by the
+    // evaluation the hide itself pulled with the set taken as shown (`settleAsShown`).
     const bool bindsNew = attrData && !fur && storedInts(thisMObject(), ia_originalFurIndex).length() == 0;
     if (attrData && !fur) initializeFur();
-    const bool visible = attrData && (connectedSetNodeIsVisible() || (bindsNew && fur && dataManager));
+    const bool visible =
+        attrData && (settlingAsShown || connectedSetNodeIsVisible() || (bindsNew && fur && dataManager));
     if (!visible) pausedActiveSet = pausedActiveSet || activeSetDirty;
     if (visible && pausedActiveSet) activeSetDirty = true, pausedActiveSet = false;
     if (visible && (!fur || !dataManager)) {
@@ -430,6 +462,13 @@ MStatus YmMavoClumpToolNode::compute(const MPlug& plug, MDataBlock& data) {
         }
         skipNextClumping = false;
     }
+    // A curve moved while the set is hidden is clumped to where it lies by the evaluation that finds the set
+    // shown, as it would be had nothing evaluated while it was hidden: its clump is kept as moved, for the
+    // input is marked clean here.
+    std::vector<std::pair<int, std::uint64_t>> moved;
+    if (!visible) getDirtyClumpIDs(data, moved);
+    pausedCurveClumps.clear();
+    for (const auto& p : moved) pausedCurveClumps.insert(p.second);
     MArrayDataHandle curves = data.inputArrayValue(ia_inputClumpCurve, &status);
     CLUMPNODE_CHECK(status);
     return curves.setAllClean();
@@ -542,16 +581,7 @@ bool YmMavoClumpToolNode::clumpNeedToEvaluate() const {
 
 bool YmMavoClumpToolNode::connectedSetNodeIsVisible() const {
     const MPlugArray src = sources(MPlug(thisMObject(), ia_attrChanged));
-    if (src.length() == 0) return false;
-    const MObject setNode = src[0].node();
-    const MPlug own = MFnDependencyNode(setNode).findPlug("visibility", true);
-    if (!own.isNull() && !own.asBool()) return false;
-    MFnDagNode dag(setNode);
-    if (dag.parentCount() > 0) {
-        const MPlug parent = MFnDependencyNode(dag.parent(0)).findPlug("visibility", true);
-        if (!parent.isNull() && !parent.asBool()) return false;
-    }
-    return true;
+    return src.length() > 0 && setNodeIsVisible(src[0].node());
 }
 
 void YmMavoClumpToolNode::getConnectedClumpCurves(MDagPathArray& curves) const {
@@ -616,7 +646,8 @@ void YmMavoClumpToolNode::getDirtyClumpIDs(MDataBlock& data, std::vector<std::pa
         if (ws.isNull()) continue;
         const MPlugArray dst = destinations(ws.elementByLogicalIndex(0));
         if (dst.length() == 0 || dst[0].node() != thisMObject()) continue;
-        if (!data.isClean(dst[0])) pairs.emplace_back(setIdOfCurve(node), entry.first);
+        if (!data.isClean(dst[0]) || pausedCurveClumps.count(entry.first))
+            pairs.emplace_back(setIdOfCurve(node), entry.first);
     }
 }
 

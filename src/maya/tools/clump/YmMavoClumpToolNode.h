@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -201,13 +202,23 @@ private:
     static void beforeSave(void* node);
     static void afterRead(void* node);
     /// A set's visibility is no input of the node: a change of it, on the set's shape or its transform,
-    /// dirties the node, so that the clumping a hidden set paused comes when the set is shown.
+    /// dirties the node, so that the clumping a hidden set paused comes when the set is shown. A change
+    /// that hides a shown set first settles the fur with the node taken as shown: what was edited while the
+    /// set was shown is clumped before the pause, as an evaluation before the hide would have clumped it.
     static void setVisibilityChanged(MNodeMessage::AttributeMessage message, MPlug& plug, MPlug&, void* node);
     void watchSetVisibility(const MObject& setNode);
+    void settleAsShown();
     std::vector<MCallbackId> m_sceneCallbacks, m_setCallbacks;
+    /// Whether the set showed at the last change of its visibility (or when it was connected).
+    bool setShown = true;
+    /// The evaluation `settleAsShown` pulls: the set counts as shown in it.
+    bool settlingAsShown = false;
     /// A hidden set's evaluation met an edit of the set (or the node's first evaluation), which the
     /// evaluation that first finds the set shown clumps.
     bool pausedActiveSet = false;
+    /// The clumps whose curves a hidden set's evaluation found moved, which the evaluation that first finds
+    /// the set shown takes as moved.
+    std::set<std::uint64_t> pausedCurveClumps;
     /// `followFur` took a change of the groom's strands in that the node's clumps have not been clumped
     /// again for.
     bool followedUnapplied = false;
