@@ -123,31 +123,50 @@ std::uint64_t keptBytesOf(const YMavoFur& fur) {
 }  // namespace
 
 bool YmMavoFurNode::takeBackKeptGroom(std::uint64_t now, int cvs) {
-    for (auto it = mKeptGrooms.rbegin(); it != mKeptGrooms.rend(); ++it) {
-        const KeptGroom& kept = **it;
-        if (kept.density != mGroomDensity || kept.cvs != cvs || kept.after != now) continue;
-        yMavoMsg << yMavoDebug << stageMessagePrefix() << "Kept groom.. taking back the groom of "
-                 << kept.strands->numStrands() << " strands of " << kept.strands->numVerticesPerStrand()
-                 << " vertices kept before the change" << std::endl;
-        mFur.startUpdatingStrands();
-        YMavoCopyFur::CopyStrands(mFur, *kept.strands);
-        mFur.density() = kept.furDensity;
-        mFur.stopUpdatingStrands(YMavoFur::StrandSetChanged | YMavoFur::PositionsChanged |
-                                 YMavoFur::ColoursChanged | YMavoFur::TextureCoordinatesChanged |
-                                 YMavoFur::DebrisToBeReplaced);
-        mFur.rebuildStrandFaces(false);
-        mFur.rootExtensionsDirty() = true;
-        // Strands added later draw their jitter from the sequence the strands there leave it at.
-        mFur.growthRandomizer()->needsResync(true);
-        mKeptGroomTakenBack = true;
-        const std::uint64_t key = kept.key;
-        mKeptGrooms.erase(std::next(it).base());
-        // The followers take back what they held of the strands before the change, before any of them
-        // evaluates on the strands taken back.
-        for (StrandChangeFollower* follower : strandChangeFollowers()) follower->furGroomTakenBack(key);
-        return true;
+    // Changes undone together, with nothing evaluated between their undos, are gone back through as a
+    // chain: the groom a change gave, then the one it was kept from, until the settings asked for.
+    std::vector<std::size_t> chain;
+    std::uint64_t print = now;
+    while (chain.size() < mKeptGrooms.size()) {
+        std::size_t found = mKeptGrooms.size();
+        for (std::size_t k = mKeptGrooms.size(); k-- > 0;)
+            if (mKeptGrooms[k]->after == print &&
+                std::find(chain.begin(), chain.end(), k) == chain.end()) {
+                found = k;
+                break;
+            }
+        if (found == mKeptGrooms.size()) return false;
+        chain.push_back(found);
+        const KeptGroom& kept = *mKeptGrooms[found];
+        if (kept.density == mGroomDensity && kept.cvs == cvs) break;
+        print = kept.before;
     }
-    return false;
+    if (chain.empty()) return false;
+    const KeptGroom& kept = *mKeptGrooms[chain.back()];
+    if (kept.density != mGroomDensity || kept.cvs != cvs) return false;
+    yMavoMsg << yMavoDebug << stageMessagePrefix() << "Kept groom.. taking back the groom of "
+             << kept.strands->numStrands() << " strands of " << kept.strands->numVerticesPerStrand()
+             << " vertices kept before " << chain.size() << " change(s)" << std::endl;
+    mFur.startUpdatingStrands();
+    YMavoCopyFur::CopyStrands(mFur, *kept.strands);
+    mFur.density() = kept.furDensity;
+    mFur.stopUpdatingStrands(YMavoFur::StrandSetChanged | YMavoFur::PositionsChanged | YMavoFur::ColoursChanged |
+                             YMavoFur::TextureCoordinatesChanged | YMavoFur::DebrisToBeReplaced);
+    mFur.rebuildStrandFaces(false);
+    mFur.rootExtensionsDirty() = true;
+    // Strands added later draw their jitter from the sequence the strands there leave it at.
+    mFur.growthRandomizer()->needsResync(true);
+    mKeptGroomTakenBack = true;
+    std::vector<std::uint64_t> keys;
+    for (const std::size_t k : chain) keys.push_back(mKeptGrooms[k]->key);
+    std::sort(chain.rbegin(), chain.rend());
+    for (const std::size_t k : chain) mKeptGrooms.erase(mKeptGrooms.begin() + std::ptrdiff_t(k));
+    // The followers take back what they held of the strands before the changes, latest first, before
+    // any of them evaluates on the strands taken back.
+    const std::vector<StrandChangeFollower*> followers = strandChangeFollowers();
+    for (const std::uint64_t key : keys)
+        for (StrandChangeFollower* follower : followers) follower->furGroomTakenBack(key);
+    return true;
 }
 
 void YmMavoFurNode::keepOrTakeBackGroom(MDataBlock& block) {
