@@ -167,4 +167,38 @@ TEST_F(ClumpStack, ASceneSavedAfterAStrandChangeGivesTheSameGroomForTheSameNextE
     EXPECT_EQ(messages(mayasim::MessageKind::Error), "");
 }
 
+// A, B and C on the fur, a clump of B's jittered, then edits of the sets on either side of a change of the
+// fur's strands, the groom pulled after each: undo of all with nothing evaluated between the undos gives the
+// start bit for bit, and redo of all the end. The edits made after the change are undone before it, and
+// those made before it after it; each lands on the strands it was made on.
+TEST_F(ClumpStack, SetEditsAroundAStrandChangeUndoneTogetherGiveTheStartBitForBit) {
+    const std::string a = clumpEveryStrand();
+    const std::string b = toolCreateAt(0.5);
+    const std::string c = toolCreateAt(-0.5);
+    ASSERT_FALSE(a.empty() || b.empty() || c.empty());
+    const std::vector<std::string> curves = clumpCurvesOf(b);
+    ASSERT_FALSE(curves.empty());
+    ASSERT_TRUE(mel("select -r " + curves[0] + "; ymMavoClump -jtr 0.8 1.2", false))
+        << messages(mayasim::MessageKind::Error);
+    for (const char* change : {".masterDensity 100", ".cvsPerStrand 8"}) {
+        SCOPED_TRACE(change);
+        const Groom start = groom();
+        const std::size_t first = mayasim::undoQueuePosition();
+        for (const std::string& e : {"setAttr " + setOf(b) + ".clumpWeights1[2].clumpWeights1_Position 0.5",
+                                     "setAttr " + m_furShape + change, "setAttr " + setOf(c) + ".twist 90",
+                                     "setAttr " + setOf(c) + ".trimPercentage 0.3"}) {
+            ASSERT_TRUE(mel(e)) << e << messages(mayasim::MessageKind::Error);
+            groom();
+        }
+        const Groom end = groom();
+        const std::size_t steps = mayasim::undoQueuePosition() - first;
+        for (std::size_t i = 0; i < steps; ++i) ASSERT_TRUE(mayasim::undo());
+        EXPECT_TRUE(groom() == start) << "undo of all, by up to " << largestDifference(groom(), start);
+        for (std::size_t i = 0; i < steps; ++i) ASSERT_TRUE(mayasim::redo());
+        EXPECT_TRUE(groom() == end) << "redo of all, by up to " << largestDifference(groom(), end);
+        for (std::size_t i = 0; i < steps; ++i) ASSERT_TRUE(mayasim::undo());
+        ASSERT_TRUE(groom() == start);
+    }
+}
+
 }  // namespace studio

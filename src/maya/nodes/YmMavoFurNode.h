@@ -425,10 +425,11 @@ private:
     struct KeptGroom;
     // Called in a groom-phase update before growth: keeps the groom before a change, or takes a kept one back.
     void keepOrTakeBackGroom(MDataBlock& block);
-    // A change of density or vertices per strand, set or undone or redone, is evaluated at once: the tool
-    // nodes' pending edits land first on the strands they were made on, then the update makes the change
-    // (or takes a kept groom back). Edits that come after it, whenever the host evaluates them, then land
-    // on the strands it gave, and undoing them gives the groom it gave, which a kept groom is matched by.
+    // Told of a set of density or vertices per strand (an undo or redo among them) while tool nodes are on
+    // the fur: their pending edits land on the strands they were made on, and an update the groom already
+    // waits for runs, so that what comes after the change lands on the strands the change gives and undoing
+    // it gives the groom the change gave again. Where the host sends the message before it dirties the node,
+    // the change itself runs at the next pull.
     void settleStrandChange();
     // Takes back the groom kept for the settings asked whose change gave the groom of fingerprint `now`.
     bool takeBackKeptGroom(std::uint64_t now, int cvs);
