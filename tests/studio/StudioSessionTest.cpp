@@ -122,7 +122,8 @@ TEST_F(StudioSession, AGroomersSessionOnAHead) {
     // share unchanged and the others grown again at their roots. The undo, and the density typed back while
     // the groom is the halved one, give the strands from before the change bit for bit.
     const auto [full, halved] = edit(
-        "density down", [&] { ASSERT_TRUE(mel("setAttr " + m_furShape + ".masterDensity 100")); }, Undo::Exact);
+        "density down", [&] { ASSERT_TRUE(mel("setAttr " + m_furShape + ".masterDensity 100")); },
+        Undo::Exact);
     EXPECT_GT(double(halved.size()), 0.35 * double(full.size()));
     EXPECT_LT(double(halved.size()), 0.65 * double(full.size()));
     for (std::size_t s = 0; s < halved.size(); ++s) EXPECT_TRUE(halved.sameStrand(grown, s)) << s;

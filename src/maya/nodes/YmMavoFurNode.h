@@ -423,7 +423,8 @@ private:
     // edited since, or every edit since undone exactly), takes the kept groom back: an undo, or a value
     // typed back, gives the strands bit for bit where resampling or regrowing them would not.
     struct KeptGroom;
-    // Called in a groom-phase update before growth: keeps the groom before a change, or takes a kept one back.
+    // Called in a groom-phase update before growth: keeps the groom before a change, or takes a kept one
+    // back.
     void keepOrTakeBackGroom(MDataBlock& block);
     // Told of a set of density or vertices per strand (an undo or redo among them) while tool nodes are on
     // the fur: their pending edits land on the strands they were made on, and an update the groom already

@@ -130,8 +130,7 @@ bool YmMavoFurNode::takeBackKeptGroom(std::uint64_t now, int cvs) {
     while (chain.size() < mKeptGrooms.size()) {
         std::size_t found = mKeptGrooms.size();
         for (std::size_t k = mKeptGrooms.size(); k-- > 0;)
-            if (mKeptGrooms[k]->after == print &&
-                std::find(chain.begin(), chain.end(), k) == chain.end()) {
+            if (mKeptGrooms[k]->after == print && std::find(chain.begin(), chain.end(), k) == chain.end()) {
                 found = k;
                 break;
             }
@@ -150,8 +149,9 @@ bool YmMavoFurNode::takeBackKeptGroom(std::uint64_t now, int cvs) {
     mFur.startUpdatingStrands();
     YMavoCopyFur::CopyStrands(mFur, *kept.strands);
     mFur.density() = kept.furDensity;
-    mFur.stopUpdatingStrands(YMavoFur::StrandSetChanged | YMavoFur::PositionsChanged | YMavoFur::ColoursChanged |
-                             YMavoFur::TextureCoordinatesChanged | YMavoFur::DebrisToBeReplaced);
+    mFur.stopUpdatingStrands(YMavoFur::StrandSetChanged | YMavoFur::PositionsChanged |
+                             YMavoFur::ColoursChanged | YMavoFur::TextureCoordinatesChanged |
+                             YMavoFur::DebrisToBeReplaced);
     mFur.rebuildStrandFaces(false);
     mFur.rootExtensionsDirty() = true;
     // Strands added later draw their jitter from the sequence the strands there leave it at.

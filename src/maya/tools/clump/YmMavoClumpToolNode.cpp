@@ -535,7 +535,8 @@ struct YmMavoClumpToolNode::KeptRecords {
 
 void YmMavoClumpToolNode::furGroomKept(std::uint64_t key, const std::vector<std::uint64_t>& live) {
     for (auto it = keptRecords.begin(); it != keptRecords.end();)
-        it = std::find(live.begin(), live.end(), it->first) == live.end() ? keptRecords.erase(it) : std::next(it);
+        it = std::find(live.begin(), live.end(), it->first) == live.end() ? keptRecords.erase(it)
+                                                                          : std::next(it);
     if (!dataManager || !fur) return;
     auto kept = std::make_shared<KeptRecords>();
     kept->state = dataManager->captureState();
