@@ -28,16 +28,11 @@ namespace studio {
 // key placed on a position that keys of lower indices hold replaces them, whatever its values. A
 // sequence with a clump command's edit has no start to come back to: there undo of all
 // gives a groom that every node's edit and its exact reverse give back, which is what the nodes on the fur
-// give. Nor has a sequence with a change of the fur's density or of its vertices per strand: the fur takes
-// away the strands a lower density leaves out and regrows them from their neighbours when it is raised
-// again, and resamples every strand to a new vertex count, neither of which gives the shapes back, so the
-// nodes clump again from records resampled or regrown. There undo of all gives the start's strands, rooted
-// where they were with as many vertices each, and a groom that every node's edit and its exact reverse
-// give back; redo of all after a vertex count change gives the end's strands and such a groom (a shaping
-// step's strands aside), after a density change the end bit for bit. Each shard is one session; after some
-// sequences, and at its end, the scene is saved and opened again or imported into a new scene, which gives
-// the same groom, and the same edits give the same grooms as before saving; the sequences that follow go on
-// from the scene read.
+// give. A change of the fur's density or of its vertices per strand is no exception: the fur keeps the groom
+// from before the change, and its nodes their records, and takes them back when the change is undone. Each
+// shard is one session; after some sequences, and at its end, the scene is saved and opened again or imported
+// into a new scene, which gives the same groom, and the same edits give the same grooms as before saving; the
+// sequences that follow go on from the scene read.
 class ClumpStackSequences : public ClumpStack, public ::testing::WithParamInterface<int> {
 public:
     // Some two hundred sequences in all, in shards a sanitizer build runs in about a minute each.
@@ -320,11 +315,9 @@ protected:
             }
             case 1:
                 what = "setAttr " + m_furShape + ".masterDensity " + (random() % 2 ? "100" : "150");
-                m_regrown = true;
                 break;
             default:
                 what = "setAttr " + m_furShape + ".cvsPerStrand " + (random() % 2 ? "8" : "12");
-                m_resampled = true;
                 break;
         }
         EXPECT_TRUE(mel(what)) << what << messages(mayasim::MessageKind::Error);
@@ -514,17 +507,6 @@ protected:
         }
     }
 
-    // The same strands, rooted where they were, with as many vertices each: what a density or vertex count
-    // change and its undo give back of the fur.
-    static bool sameStrandsAndRoots(const Groom& a, const Groom& b) {
-        if (a.size() != b.size()) return false;
-        for (std::size_t s = 0; s < a.size(); ++s)
-            if (a.strands[s].size() != b.strands[s].size() ||
-                std::memcmp(&a.root(s), &b.root(s), sizeof(Yvec3<float>)) != 0)
-                return false;
-        return true;
-    }
-
     void runSequence(unsigned seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         SCOPED_TRACE(drawJitter(seed));
@@ -534,51 +516,35 @@ protected:
         std::string done;
         bool unrecorded = false, shaped = false;
         m_partner = -1;
-        m_jittered = m_deleted = m_regrown = m_resampled = false;
+        m_jittered = m_deleted = false;
         const std::size_t count = 2 + random() % 4;
         for (std::size_t i = 0; i < count; ++i) done += drawEdit(random, unrecorded, shaped) + "; ";
         SCOPED_TRACE(done);
         const std::size_t steps = mayasim::undoQueuePosition() - first;
         const Groom end = groom();
-        const bool strandsChanged = m_regrown || m_resampled;
         undoSteps(steps);
         const Groom undone = groom();
-        if (!unrecorded && !strandsChanged) {
+        if (!unrecorded) {
             EXPECT_TRUE(undone == start) << "undo of all, by up to " << largestDifference(undone, start);
         }
-        if (strandsChanged) EXPECT_TRUE(sameStrandsAndRoots(undone, start)) << "undo of all";
         redoSteps(steps);
         const Groom redone = groom();
-        if (m_resampled) {
-            EXPECT_TRUE(sameStrandsAndRoots(redone, end)) << "redo of all";
-            if (!shaped) expectTheStackGives(redone, "redo of all");
-        } else {
-            EXPECT_TRUE(redone == end) << "redo of all, by up to " << largestDifference(redone, end);
-        }
+        EXPECT_TRUE(redone == end) << "redo of all, by up to " << largestDifference(redone, end);
 
         // An edit and its exact reverse, and edits that commute, unless a shaping step's strands or a moved
         // curve's clumps would be clumped again; edits of B's and C's sets commute, and undo bit for bit,
         // with a node over every strand on them too.
         if (!shaped) expectReverseAndCommute(random, redone);
         // Undo of all again, now with the groom pulled after every undo; then redo of all, the groom pulled
-        // after every redo, gives the end, and undo of all with nothing evaluated between takes it back (with
-        // the fur's strands changed: the same strands, rooted where they were).
+        // after every redo, gives the end, and undo of all with nothing evaluated between takes it back.
         undoSteps(steps, true);
         const Groom undoneAgain = groom();
         redoSteps(steps, true);
-        if (m_resampled) {
-            EXPECT_TRUE(sameStrandsAndRoots(groom(), end)) << "redo of all again";
-        } else {
-            EXPECT_TRUE(groom() == end) << "redo of all again, by up to " << largestDifference(groom(), end);
-        }
+        EXPECT_TRUE(groom() == end) << "redo of all again, by up to " << largestDifference(groom(), end);
         undoSteps(steps);
-        if (strandsChanged) {
-            EXPECT_TRUE(sameStrandsAndRoots(groom(), undoneAgain)) << "undo of all a third time";
-        } else {
-            EXPECT_TRUE(groom() == undoneAgain)
-                << "undo of all a third time, by up to " << largestDifference(groom(), undoneAgain);
-        }
-        if (!unrecorded && !strandsChanged) {
+        EXPECT_TRUE(groom() == undoneAgain)
+            << "undo of all a third time, by up to " << largestDifference(groom(), undoneAgain);
+        if (!unrecorded) {
             EXPECT_TRUE(groom() == start)
                 << "undo of all again, by up to " << largestDifference(groom(), start);
             return;
@@ -671,8 +637,6 @@ protected:
     int m_partner = -1;
     // A clump jittered after a tool step, a node deleted by `delete`, in this sequence.
     bool m_jittered = false, m_deleted = false;
-    // The fur's density, its vertices per strand changed in this sequence.
-    bool m_regrown = false, m_resampled = false;
 };
 
 TEST_P(ClumpStackSequences, UndoRedoReverseCommuteAndReopen) {

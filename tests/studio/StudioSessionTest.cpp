@@ -119,9 +119,11 @@ TEST_F(StudioSession, AGroomersSessionOnAHead) {
     expectPictureChangedWhereStrandsDid(bare, grownPicture, Groom(), grown);
 
     // Density halved and given back: about half the strands, then as many as at first, those both densities
-    // share unchanged and the others grown again at their roots.
+    // share unchanged and the others grown again at their roots. The undo, and the density typed back while
+    // the groom is the halved one, give the strands from before the change bit for bit.
     const auto [full, halved] = edit(
-        "density down", [&] { ASSERT_TRUE(mel("setAttr " + m_furShape + ".masterDensity 100")); }, Undo::Regrown);
+        "density down", [&] { ASSERT_TRUE(mel("setAttr " + m_furShape + ".masterDensity 100")); },
+        Undo::Exact);
     EXPECT_GT(double(halved.size()), 0.35 * double(full.size()));
     EXPECT_LT(double(halved.size()), 0.65 * double(full.size()));
     for (std::size_t s = 0; s < halved.size(); ++s) EXPECT_TRUE(halved.sameStrand(grown, s)) << s;
@@ -130,6 +132,7 @@ TEST_F(StudioSession, AGroomersSessionOnAHead) {
         [&] { ASSERT_TRUE(mel("setAttr " + m_furShape + ".masterDensity " + std::to_string(kDensity))); },
         Undo::Exact);
     ASSERT_EQ(restored.size(), grown.size());
+    EXPECT_TRUE(restored == full) << "density typed back, by up to " << largestDifference(restored, full);
     for (std::size_t s = 0; s < restored.size(); ++s) {
         EXPECT_EQ(std::memcmp(&restored.root(s), &grown.root(s), sizeof(Yvec3<float>)), 0) << s;
         EXPECT_TRUE(s >= halved.size() || restored.sameStrand(grown, s)) << s;

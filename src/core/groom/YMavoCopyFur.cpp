@@ -32,6 +32,20 @@ struct CopyStrandAttrFunctor {
 
 }  // namespace
 
+void YMavoCopyFur::CopyStrands(YMavoFur& destination, const YMavoFur& source) {
+    // The old strands go before the vertex count changes, so that none is resampled only to be deleted;
+    // the attributes not stored in groom files keep their size until the copy below resizes them.
+    destination.deleteStrands(0, true);
+    destination.numVerticesPerStrand(source.numVerticesPerStrand());
+    source.attributes().map<CopyStrandAttrFunctor>(destination.attributes());
+    const std::size_t count = source.numStrands();
+    destination.resetNumStrands(count);
+    const std::size_t vertices = count * source.numVerticesPerStrand();
+    std::copy_n(source.vertexBuffer().positions.begin(), vertices,
+                destination.vertexBuffer().positions.begin());
+    std::copy_n(source.vertexBuffer().colours.begin(), vertices, destination.vertexBuffer().colours.begin());
+}
+
 void YMavoCopyFur::Copy(YMavoFur& destination, const YMavoFur& source) {
     destination.subd() = source.subd();
     destination.setSurface(YMavoFur::DoRebuildSubd, YMavoFur::DoRebuildF1DataList);
@@ -41,34 +55,16 @@ void YMavoCopyFur::Copy(YMavoFur& destination, const YMavoFur& source) {
     destination.shouldGrowTotallyFresh() = source.shouldGrowTotallyFresh();
     destination.growthSeed(source.growthSeed());
 
-    // The destination's old strands are resampled here and deleted below.
-    destination.numVerticesPerStrand(source.numVerticesPerStrand());
+    destination.startUpdatingStrands();
+    CopyStrands(destination, source);
 
+    // After the strands: a new vertex count paints them with the display gradient and clears isColoured.
     destination.isColoured(source.isColoured());
     destination.width(source.width());
     destination.tipScale(source.tipScale());
     destination.tipScaleOffset(source.tipScaleOffset());
     destination.displayRootColour(source.displayRootColour());
     destination.displayTipColour(source.displayTipColour());
-
-    const std::size_t count = source.numStrands();
-    destination.startUpdatingStrands();
-    destination.deleteStrands(0, true);
-    source.attributes().map<CopyStrandAttrFunctor>(destination.attributes());
-    destination.resetNumStrands(count);
-
-    // Positions and colours; the distance bytes were written with the new strands.
-    const std::size_t vertices = count * source.numVerticesPerStrand();
-    std::copy_n(source.vertexBuffer().positions.begin(), vertices,
-                destination.vertexBuffer().positions.begin());
-    const YMavoVertexBuffer::ColourAndDist* from = source.vertexBuffer().colours.data();
-    YMavoVertexBuffer::ColourAndDist* to = destination.vertexBuffer().colours.data();
-    for (std::size_t i = 0; i < vertices; ++i) {
-        to[i].r = from[i].r;
-        to[i].g = from[i].g;
-        to[i].b = from[i].b;
-    }
-
     destination.stopUpdatingStrands(YMavoFur::StrandSetChanged | YMavoFur::PositionsChanged |
                                     YMavoFur::ColoursChanged | YMavoFur::TextureCoordinatesChanged |
                                     YMavoFur::DebrisToBeReplaced);

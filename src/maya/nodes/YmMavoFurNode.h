@@ -84,6 +84,14 @@ public:
     class StrandChangeFollower {
     public:
         virtual void furStrandsChanged() = 0;
+        // Before such a change the fur keeps the groom as it stands under `key` (see keepOrTakeBackGroom):
+        // the follower keeps what it holds of the strands under the same key. `live` lists every key the
+        // fur still keeps; what the follower keeps under any other may go.
+        virtual void furGroomKept(std::uint64_t key, const std::vector<std::uint64_t>& live) = 0;
+        // The fur took back the groom it kept under `key`, instead of resampling or regrowing its strands:
+        // the follower takes back what it kept under that key. False when it kept nothing there; it then
+        // follows the change as any other.
+        virtual bool furGroomTakenBack(std::uint64_t key) = 0;
 
     protected:
         ~StrandChangeFollower() = default;
@@ -407,6 +415,34 @@ private:
     // Tells the followers on `furChanged` of a change of the groom's strand count or vertex count.
     void tellStrandChangeFollowers();
     std::size_t mFollowedStrands = 0, mFollowedVertices = 0;
+    // The followers on `furChanged`, in connection order.
+    std::vector<StrandChangeFollower*> strandChangeFollowers() const;
+
+    // Grooms kept from before a change of density or vertices per strand (YmMavoFurNode_kept.cpp). A change
+    // that a later update asks to go back on, with the groom still exactly as the change left it (nothing
+    // edited since, or every edit since undone exactly), takes the kept groom back: an undo, or a value
+    // typed back, gives the strands bit for bit where resampling or regrowing them would not.
+    struct KeptGroom;
+    // Called in a groom-phase update before growth: keeps the groom before a change, or takes a kept one
+    // back.
+    void keepOrTakeBackGroom(MDataBlock& block);
+    // Told of a set of density or vertices per strand (an undo or redo among them) while tool nodes are on
+    // the fur: their pending edits land on the strands they were made on, and an update the groom already
+    // waits for runs, so that what comes after the change lands on the strands the change gives and undoing
+    // it gives the groom the change gave again. Where the host sends the message before it dirties the node,
+    // the change itself runs at the next pull.
+    void settleStrandChange();
+    // Takes back the groom kept for the settings asked whose change gave the groom of fingerprint `now`.
+    bool takeBackKeptGroom(std::uint64_t now, int cvs);
+    // Called at the end of an update: fingerprints the groom the change gave and notes the settings.
+    void finishKeptGroom(MDataBlock& block);
+    std::vector<std::shared_ptr<KeptGroom>> mKeptGrooms;  // oldest first
+    std::shared_ptr<KeptGroom> mKeptPending;              // kept in this update, fingerprinted at its end
+    bool mKeptGroomTakenBack = false;                     // this update took a kept groom back
+    bool mKeptBasisIsSet = false;                         // the settings below are those of the groom
+    double mKeptBasisDensity = 0.0;
+    int mKeptBasisCvs = 0;
+    std::uint64_t mNextKeptKey = 1;
     // What to draw and the hair shader's parameters, handed to the drawer at the end of an update.
     void handOverViewportSettings(MDataBlock& block);
     void traceStage(const char* name);

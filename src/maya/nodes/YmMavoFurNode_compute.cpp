@@ -138,6 +138,7 @@ MStatus YmMavoFurNode::compute_update(const MPlug& plug, MDataBlock& block) {
     yMavoMsg << yMavoDebug << prefix << " - Internal Values" << std::endl;
     handOverGroomSettings(block);
     tellStrandChangeFollowers();
+    finishKeptGroom(block);
     handOverViewportSettings(block);
     yMavoMsg << yMavoDebug << prefix << " - Done - " << (YMavoHelpers::seconds() - start) << " seconds" << std::endl
              << std::string(117, '}') << std::endl;
@@ -258,9 +259,12 @@ void YmMavoFurNode::runStages(MDataBlock& block) {
     compute_update_subdBuilding(block);
     compute_update_masking(block);
     if (mPhaseIsGroom) {
+        keepOrTakeBackGroom(block);
         compute_update_grow(block);
         compute_update_debris(block);
-        compute_update_tools(block);
+        // Tool edits still pending after a change of the strands land once the change is complete (see
+        // finishKeptGroom).
+        if (!mKeptPending) compute_update_tools(block);
         compute_update_postExperimental(block);
         compute_update_colours(block);
     } else if (mPhaseIsPlay || mPhaseIsRecord) {

@@ -111,6 +111,12 @@ MStatus YmMavoFurNode::compute_update_grow(MDataBlock& block) {
     traceStage("compute_update_grow");
     const std::string prefix = stageMessagePrefix();
     yMavoMsg << yMavoDebug << prefix << "Grow.." << std::endl;
+    if (mKeptGroomTakenBack) {
+        // The strands taken back are those growth gave at this density before.
+        yMavoMsg << yMavoDebug << prefix << "Grow.. the groom kept at this density is taken back"
+                 << std::endl;
+        return MStatus::kSuccess;
+    }
     switch (mSieves->mGrowSieve.run()) {
         case YmMavoFurNodeDecision::kGrow: {
             yMavoMsg << yMavoDebug << prefix << "Grow.. growing" << std::endl;

@@ -61,25 +61,30 @@ MStatus YmMavoFurNode::compute_update_tools(MDataBlock& block) {
     return MStatus::kSuccess;
 }
 
+std::vector<YmMavoFurNode::StrandChangeFollower*> YmMavoFurNode::strandChangeFollowers() const {
+    std::vector<StrandChangeFollower*> followers;
+    const MPlug array(thisMObject(), ia_fromToolNodes);
+    for (unsigned int i = 0; i < array.numElements(); ++i) {
+        MPlugArray src;
+        array.elementByPhysicalIndex(i).connectedTo(src, true, false);
+        if (src.length() != 1) continue;
+        if (auto* follower = dynamic_cast<StrandChangeFollower*>(MFnDependencyNode(src[0].node()).userNode()))
+            followers.push_back(follower);
+    }
+    return followers;
+}
+
 void YmMavoFurNode::tellStrandChangeFollowers() {
     const std::size_t strands = mFur.numStrands(), vertices = mFur.numVerticesPerStrand();
     if (strands == mFollowedStrands && vertices == mFollowedVertices) return;
     mFollowedStrands = strands;
     mFollowedVertices = vertices;
-    std::vector<MObject> followers;
-    const MPlug array(thisMObject(), ia_fromToolNodes);
-    for (unsigned int i = 0; i < array.numElements(); ++i) {
-        MPlugArray src;
-        array.elementByPhysicalIndex(i).connectedTo(src, true, false);
-        if (src.length() == 1) followers.push_back(src[0].node());
-    }
+    const std::vector<StrandChangeFollower*> followers = strandChangeFollowers();
     // What the followers write into the strands is the tool nodes' edit, as in the tools stage.
     struct Restore {
         bool& flag;
         ~Restore() { flag = false; }
     } restore{mIsPullingToolNodes};
     mIsPullingToolNodes = true;
-    for (const MObject& node : followers)
-        if (auto* follower = dynamic_cast<StrandChangeFollower*>(MFnDependencyNode(node).userNode()))
-            follower->furStrandsChanged();
+    for (StrandChangeFollower* follower : followers) follower->furStrandsChanged();
 }

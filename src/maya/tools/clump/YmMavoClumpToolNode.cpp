@@ -565,6 +565,38 @@ void YmMavoClumpToolNode::furStrandsChanged() {
     if (changed) clumpStackAgain();
 }
 
+struct YmMavoClumpToolNode::KeptRecords {
+    YmMavoClumpDataManager::State state;
+    double density = 0.0;
+    std::uint64_t vertexCount = 0;
+    bool unapplied = false;
+};
+
+void YmMavoClumpToolNode::furGroomKept(std::uint64_t key, const std::vector<std::uint64_t>& live) {
+    for (auto it = keptRecords.begin(); it != keptRecords.end();)
+        it = std::find(live.begin(), live.end(), it->first) == live.end() ? keptRecords.erase(it)
+                                                                          : std::next(it);
+    if (!dataManager || !fur) return;
+    auto kept = std::make_shared<KeptRecords>();
+    kept->state = dataManager->captureState();
+    kept->density = lastDensity;
+    kept->vertexCount = lastVertexCount;
+    kept->unapplied = followedUnapplied;
+    keptRecords[key] = kept;
+}
+
+bool YmMavoClumpToolNode::furGroomTakenBack(std::uint64_t key) {
+    const auto it = keptRecords.find(key);
+    if (it == keptRecords.end() || !dataManager || !fur) return false;
+    const KeptRecords& kept = *it->second;
+    dataManager->restoreState(kept.state);
+    lastDensity = kept.density;
+    lastVertexCount = kept.vertexCount;
+    followedUnapplied = kept.unapplied;
+    keptRecords.erase(it);
+    return true;
+}
+
 void YmMavoClumpToolNode::clumpStackAgain() {
     for (YmMavoClumpToolNode* node : stackOnFur()) {
         node->followedUnapplied = false;

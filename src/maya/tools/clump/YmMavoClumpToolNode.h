@@ -61,6 +61,12 @@ public:
     /// has every node take the change in and clump all its clumps again, first to last, so that the groom
     /// is what the nodes give on the changed strands whenever they evaluate next.
     void furStrandsChanged() override;
+    /// Keeps the node's records as they stand under the fur's key, as the fur keeps its groom before a
+    /// change of its strands; drops what it kept under keys the fur no longer keeps.
+    void furGroomKept(std::uint64_t key, const std::vector<std::uint64_t>& live) override;
+    /// Takes back the records kept under the key, with the groom the fur took back: the node is again as
+    /// it was before it followed that change.
+    bool furGroomTakenBack(std::uint64_t key) override;
     /// Every node on the fur, first to last, clumps all its clumps again from its records, the nodes after
     /// each following what it wrote.
     void clumpStackAgain();
@@ -222,6 +228,9 @@ private:
     /// `followFur` took a change of the groom's strands in that the node's clumps have not been clumped
     /// again for.
     bool followedUnapplied = false;
+    /// What furGroomKept keeps: the data manager's records and what the node followed of the groom.
+    struct KeptRecords;
+    std::map<std::uint64_t, std::shared_ptr<KeptRecords>> keptRecords;
     std::shared_ptr<YMavoClumpAttrData> setData(int setId) const;
     /// The nodes after the place (`stackOrder`, element) on the fur node's `furChanged`.
     std::vector<YmMavoClumpToolNode*> clumpNodesAfter(const MObject& furNode, int order, unsigned element) const;
