@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -13,6 +14,28 @@ namespace orvo::trelix {
 namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kTwoPi = 6.283185307179586;
+
+// Where `turns` (a count of knots, or of half turns, along the braid) lies: the index of the one it lies in,
+// which only tells one from the next and seeds its draws, and how far into it. Knots far smaller than the
+// braid is long (a braid radius near 0 scales the knot size with it, down to none a double holds) put the
+// count past what 64 bits hold, where a double holds no fraction either: such samples all lie at the
+// start of one last knot.
+// Below this, a braid radius counts as none (its knots' lengths times each other would fall out of the
+// doubles).
+constexpr double kLeastBraidRadius = 1e-140;
+
+struct Turn {
+    std::int64_t index;
+    double fraction;
+};
+Turn turnOf(double turns) {
+    constexpr double kLast = 4611686018427387904.0;  // 2^62
+    if (std::isnan(turns)) return {0, 0.0};
+    if (turns >= kLast) return {std::int64_t(1) << 62, 0.0};
+    if (turns <= -kLast) return {-(std::int64_t(1) << 62), 0.0};
+    const double whole = std::trunc(turns);
+    return {static_cast<std::int64_t>(whole), turns - whole};
+}
 
 double clampUpperFirst(double v, double lo, double hi) {
     if (!(v <= hi)) return hi;
@@ -59,9 +82,12 @@ struct StandardBraidLayoutNode::Internals : StandardBraidLayoutParameters {
         // Parameters are copied unclamped; a single strand has no weave to thicken.
         thicknessAmplitude = n > 1 ? 2.0 * BraidThickness / (n - 1) : 0.0;
         const double q = StrandsRadius / n;
-        orbitRadius = BraidRadius / (q + 1);
+        // A radius whose knot lengths no double squares (the frames square them) lays the strands as a
+        // radius of 0 does, on the parent: they lie within that radius of it all the same.
+        const double radius = BraidRadius < kLeastBraidRadius ? 0.0 : BraidRadius;
+        orbitRadius = radius / (q + 1);
         strandScale = q * orbitRadius;
-        knotPeriod = (KnotSize == 0.0 || BraidRadius == 0.0) ? 1.0 : KnotSize * BraidRadius;
+        knotPeriod = (KnotSize == 0.0 || radius == 0.0) ? 1.0 : KnotSize * radius;
         buildDeviationTable();
     }
 
@@ -140,8 +166,9 @@ struct StandardBraidLayoutNode::Internals : StandardBraidLayoutParameters {
         std::int64_t knot = 0;
         for (std::uint32_t s = 0; s < N; ++s) {
             const double u = pp[s] * (3.0 / kTwoPi) / P;
-            const std::int64_t E = static_cast<std::int64_t>(u);
-            const double f = u - static_cast<double>(E);
+            const Turn turn = turnOf(u);
+            const std::int64_t E = turn.index;
+            const double f = turn.fraction;
             if (E != knot) {
                 const double J = knotJitter(E);
                 sum += (k0 + k1) * kPi / 3;
@@ -156,7 +183,8 @@ struct StandardBraidLayoutNode::Internals : StandardBraidLayoutParameters {
         bool haveHalf = false;
         double amp = 0;
         auto swell = [&](double th) {
-            const std::int64_t F = static_cast<std::int64_t>(th / kPi);
+            const Turn half = turnOf(th / kPi);
+            const std::int64_t F = half.index;
             if (!haveHalf || F != halfTurn) {
                 const std::uint64_t x = LcgAdvance(childSeedState, static_cast<std::uint64_t>(F));
                 amp = LcgUniform(x) < StrandsHeterogeneityFreq
@@ -165,7 +193,7 @@ struct StandardBraidLayoutNode::Internals : StandardBraidLayoutParameters {
                 halfTurn = F;
                 haveHalf = true;
             }
-            double g = 2.0 * (th / kPi - static_cast<double>(F));
+            double g = 2.0 * half.fraction;
             if (g > 1) g = 2 - g;
             return g * g * (3 - 2 * g) * amp;
         };

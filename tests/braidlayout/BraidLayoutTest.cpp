@@ -352,4 +352,46 @@ TEST(StandardLayout, SeedsKnotsAndSwellings) {
     for (const Strand& s : a) EXPECT_EQ(s.numSamples, 0u);
 }
 
+// A braid radius near 0 (admitted: its least value is 0) scales the knot size with it, so that the braid
+// holds more knots than 64 bits count: its samples lie in one knot, and the strands keep finite phases
+// within a turn or two, on the parent as the radius is. Radii whose knot lengths no double squares lay
+// the strands as radius 0 does: finite frames, on the parent.
+TEST(StandardLayout, KnotsPastEveryCountLieInOneKnot) {
+    TestRoot root;
+    root.samples = 200;
+    ASSERT_TRUE(CreateLayoutTopology(root, "Standard"));
+    auto* node = static_cast<StandardBraidLayoutNode*>(root.children[0].second);
+    node->setKnotHeterogeneity(2.0);
+    node->setStrandsHeterogeneityFreq(1.0);
+    node->setStrandsHeterogeneityRange(0.5);
+    // The radii, and whether the knots they give lie in one (the smallest lay the strands as radius 0 does).
+    for (const auto& [radius, oneKnot] : {std::pair{1e-29, true}, std::pair{1e-139, true},
+                                          std::pair{1e-200, false}, std::pair{5e-324, false}}) {
+        node->setBraidRadius(radius);
+        ASSERT_EQ(node->parameters().BraidRadius, radius);
+        std::vector<Strand> strands;
+        std::vector<StrandTreeData> tree;
+        root.computeAllStrands(strands, tree);
+        ASSERT_EQ(strands.size(), 4u) << radius;
+        for (int c = 1; c <= 3; ++c) {
+            const Strand& s = strands[c];
+            ASSERT_EQ(s.numSamples, 200u);
+            for (std::uint32_t i = 0; i < 200; ++i) {
+                ASSERT_TRUE(std::isfinite(s.params()[i])) << radius << " strand " << c << " sample " << i;
+                if (oneKnot)
+                    EXPECT_LT(std::fabs(s.params()[i]), 4 * 2 * kPi)
+                        << radius << " strand " << c << " sample " << i;
+                for (int k = 0; k < 3; ++k) {
+                    EXPECT_NEAR(s.positions()[3 * i + k], strands[0].positions()[3 * i + k], 1e-12)
+                        << radius << " strand " << c << " sample " << i;
+                    EXPECT_TRUE(std::isfinite(s.normals()[3 * i + k]) &&
+                                std::isfinite(s.binormals()[3 * i + k]) &&
+                                std::isfinite(s.tangents()[3 * i + k]))
+                        << radius << " strand " << c << " sample " << i;
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
