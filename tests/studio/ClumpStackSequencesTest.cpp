@@ -303,10 +303,14 @@ protected:
         return what;
     }
 
-    // The set's visibility turned the other way, the fur's density or its vertices per strand changed.
-    std::string drawStrandChange(std::mt19937& random, const Node& node) {
+    // The set's visibility turned the other way, the fur's density or its vertices per strand changed; now
+    // and then (drawn beside the sequence's own draws) a change of the other of the two set right after it,
+    // with nothing evaluated between (one undo step more, in `steps`), which must give the groom the two give
+    // with the groom pulled between them.
+    std::string drawStrandChange(std::mt19937& random, const Node& node, std::size_t& steps) {
         std::string what;
-        switch (random() % 3) {
+        const int kind = int(random() % 3);
+        switch (kind) {
             case 0: {
                 const std::string set = transformOf(node.set);
                 const bool shown = MFnDependencyNode(nodeNamed(set)).findPlug("visibility", true).asBool();
@@ -321,6 +325,26 @@ protected:
                 break;
         }
         EXPECT_TRUE(mel(what)) << what << messages(mayasim::MessageKind::Error);
+        std::mt19937 own = besides(random);
+        if (kind == 0 || own() % 2 != 0) return what;
+        // The other setting, to a value other than the one it has.
+        const MFnDependencyNode fur(nodeNamed(m_furShape));
+        const std::string second =
+            kind == 1 ? "setAttr " + m_furShape + ".cvsPerStrand " +
+                            (fur.findPlug("cvsPerStrand", true).asInt() == 8 ? "12" : "8")
+                      : "setAttr " + m_furShape + ".masterDensity " +
+                            (fur.findPlug("masterDensity", true).asDouble() == 100.0 ? "150" : "100");
+        EXPECT_TRUE(mel(second)) << second << messages(mayasim::MessageKind::Error);
+        ++steps;
+        what += "; " + second + " with nothing evaluated between";
+        // Both undone with nothing evaluated between, then redone with the groom pulled between them.
+        const Groom together = groom();
+        EXPECT_TRUE(mayasim::undo() && mayasim::undo()) << what;
+        EXPECT_TRUE(mayasim::redo()) << what;
+        groom();
+        EXPECT_TRUE(mayasim::redo()) << what;
+        EXPECT_TRUE(groom() == together) << what << ", redone with the groom pulled between, by up to "
+                                         << largestDifference(groom(), together);
         return what;
     }
 
@@ -445,7 +469,7 @@ protected:
             // The tool create before the clump command's node.
             expected = 1;
         } else {
-            what = drawStrandChange(random, node);
+            what = drawStrandChange(random, node, expected);
         }
         // A jitter of a clump after a step of the clump tool, which the step's undo and redo keep; as a
         // clump command's node, not in a sequence with a shaping step, whose redo puts back its poses.

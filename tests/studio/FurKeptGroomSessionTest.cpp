@@ -2,7 +2,9 @@
 // clump nodes on it, after a comb and a bend stroke through the viewport, undo gives the groom from before
 // the change bit for bit and redo the changed one, with or without the groom pulled between the steps, and
 // so do an edit made after the change and its undo with the change's. A scene saved after such a change and
-// read back gives the same groom for the same next edit.
+// read back gives the same groom for the same next edit. Two such changes set or redone with nothing
+// evaluated between them give the groom they give with the groom pulled between, and their undo and redo,
+// together or one at a time, give the grooms before, between and after them bit for bit.
 #include <maya/MFileIO.h>
 
 #include "ClumpStackSession.h"
@@ -48,8 +50,8 @@ const std::vector<StrandChangeCase>& strandChangeCases() {
 
 }  // namespace
 
-class FurStrandChangeUndo : public ClumpStack,
-                            public ::testing::WithParamInterface<std::tuple<StrandChangeCase, bool>> {
+// The shaping step of a name, and undo or redo steps with or without the groom pulled after each.
+class StrandChangeSteps : public ClumpStack {
 protected:
     const ShapingStep& step(const char* name) const {
         for (const ShapingStep& s : shapingSteps())
@@ -63,6 +65,9 @@ protected:
         }
     }
 };
+
+class FurStrandChangeUndo : public StrandChangeSteps,
+                            public ::testing::WithParamInterface<std::tuple<StrandChangeCase, bool>> {};
 
 // The fur alone, or with A (one clump of every strand), the tool's clump B and C by `ymMavoClump -cfw` on it:
 // a comb and a bend stroke, then the row's changes. Undo of the changes gives the groom from before them and
@@ -200,5 +205,219 @@ TEST_F(ClumpStack, SetEditsAroundAStrandChangeUndoneTogetherGiveTheStartBitForBi
         ASSERT_TRUE(groom() == start);
     }
 }
+
+namespace {
+
+struct TwoChangesCase {
+    const char* name;
+    // Two values set on the fur shape, each one undo step, in order.
+    const char* first;
+    const char* second;
+};
+
+void PrintTo(const TwoChangesCase& row, std::ostream* os) {
+    *os << row.name;
+}
+
+const std::vector<TwoChangesCase>& twoChangesCases() {
+    static const std::vector<TwoChangesCase> table = {
+        {"MasterDensity100ThenCvsPerStrand8", ".masterDensity 100", ".cvsPerStrand 8"},
+        {"CvsPerStrand16ThenMasterDensity100", ".cvsPerStrand 16", ".masterDensity 100"},
+        {"CvsPerStrand8ThenMasterDensity200", ".cvsPerStrand 8", ".masterDensity 200"},
+        {"MasterDensity100ThenGroomDensityScaleHalf", ".masterDensity 100", ".groomDensityScale 0.5"},
+        {"MasterDensity200ThenMasterDensity100", ".masterDensity 200", ".masterDensity 100"},
+    };
+    return table;
+}
+
+}  // namespace
+
+class FurTwoStrandChanges : public StrandChangeSteps,
+                            public ::testing::WithParamInterface<std::tuple<TwoChangesCase, bool>> {};
+
+// The fur alone, or with A, B and C on it, after a comb stroke: two changes of its strands set
+// with nothing evaluated between them give the groom the same changes give with the groom pulled after each,
+// and with clump nodes a twist of C's set afterwards moves the strands as it does after the changes made one
+// at a time. Undo and redo of both, with nothing evaluated between the steps, give the groom from before
+// them and the changed one bit for bit, and one of them undone or redone with the groom pulled the groom
+// between the two.
+TEST_P(FurTwoStrandChanges, GiveTheSameGroomWhetherOrNotTheFurEvaluatedBetweenThem) {
+    const TwoChangesCase& row = std::get<0>(GetParam());
+    const bool clumps = std::get<1>(GetParam());
+    std::string c;
+    if (clumps) {
+        const std::string a = clumpEveryStrand();
+        const std::string b = toolCreateAt(0.5);
+        c = clumpEveryStrand(nullptr, kLeftSideCurve);
+        ASSERT_FALSE(a.empty() || b.empty() || c.empty());
+    }
+    ASSERT_NO_FATAL_FAILURE(shape(step("comb stroke"), 0.5));
+    const Groom before = groom();
+    const std::string first = "setAttr " + m_furShape + row.first;
+    const std::string second = "setAttr " + m_furShape + row.second;
+    const std::string twist = clumps ? "setAttr " + setOf(c) + ".twist 90" : "";
+
+    // One at a time, the groom pulled after each.
+    ASSERT_TRUE(mel(first)) << messages(mayasim::MessageKind::Error);
+    const Groom between = groom();
+    ASSERT_FALSE(between == before);
+    ASSERT_TRUE(mel(second)) << messages(mayasim::MessageKind::Error);
+    const Groom changed = groom();
+    ASSERT_FALSE(changed == between);
+    Groom twisted;
+    if (clumps) {
+        ASSERT_TRUE(mel(twist));
+        twisted = groom();
+        EXPECT_GT(largestDifference(twisted, changed), 0.01f) << "the twist after the changes one at a time";
+        ASSERT_TRUE(mayasim::undo());
+        ASSERT_TRUE(groom() == changed);
+    }
+    ASSERT_NO_FATAL_FAILURE(steps(2, true, true));
+    ASSERT_TRUE(groom() == before) << "undo, by up to " << largestDifference(groom(), before);
+
+    // Both set with nothing evaluated between them.
+    const std::size_t start = mayasim::undoQueuePosition();
+    ASSERT_TRUE(mel(first)) << messages(mayasim::MessageKind::Error);
+    ASSERT_TRUE(mel(second)) << messages(mayasim::MessageKind::Error);
+    ASSERT_EQ(mayasim::undoQueuePosition(), start + 2);
+    EXPECT_TRUE(groom() == changed) << "set together, by up to " << largestDifference(groom(), changed);
+    if (clumps) {
+        ASSERT_TRUE(mel(twist));
+        EXPECT_TRUE(groom() == twisted)
+            << "the twist after the changes set together, by up to " << largestDifference(groom(), twisted);
+        ASSERT_TRUE(mayasim::undo());
+    }
+    for (const bool pulled : {false, true}) {
+        SCOPED_TRACE(pulled ? "the groom pulled after every step" : "nothing evaluated between the steps");
+        ASSERT_NO_FATAL_FAILURE(steps(2, true, pulled));
+        EXPECT_TRUE(groom() == before) << "undo of both, by up to " << largestDifference(groom(), before);
+        ASSERT_NO_FATAL_FAILURE(steps(2, false, pulled));
+        EXPECT_TRUE(groom() == changed) << "redo of both, by up to " << largestDifference(groom(), changed);
+    }
+    // Redone together, then one step at a time with the groom pulled.
+    ASSERT_NO_FATAL_FAILURE(steps(2, true, true));
+    ASSERT_NO_FATAL_FAILURE(steps(2, false, false));
+    ASSERT_NO_FATAL_FAILURE(steps(1, true, true));
+    EXPECT_TRUE(groom() == between) << "one undone after both redone together, by up to "
+                                    << largestDifference(groom(), between);
+    ASSERT_NO_FATAL_FAILURE(steps(1, true, true));
+    EXPECT_TRUE(groom() == before) << "the other undone, by up to " << largestDifference(groom(), before);
+    ASSERT_NO_FATAL_FAILURE(steps(1, false, true));
+    EXPECT_TRUE(groom() == between) << "one redone, by up to " << largestDifference(groom(), between);
+    ASSERT_NO_FATAL_FAILURE(steps(1, false, true));
+    EXPECT_TRUE(groom() == changed) << "both redone, by up to " << largestDifference(groom(), changed);
+    if (clumps) {
+        ASSERT_TRUE(mel(twist));
+        EXPECT_TRUE(groom() == twisted)
+            << "the twist after undo and redo, by up to " << largestDifference(groom(), twisted);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, FurTwoStrandChanges,
+                         ::testing::Combine(::testing::ValuesIn(twoChangesCases()), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<TwoChangesCase, bool>>& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) ? "WithClumpNodes" : "FurAlone");
+                         });
+
+// A, B and C on the fur, its density and vertex count driven by attributes of another node: both drivers set
+// with nothing evaluated between them reach the fur in one update, and give the groom they give set one at a
+// time with the groom pulled between, the clump nodes keeping their clumps (a twist of C's set afterwards
+// moves the strands as it does after the changes made one at a time).
+TEST_F(StrandChangeSteps, DriversOfDensityAndVertexCountSetTogetherGiveTheGroomTheyGiveOneAtATime) {
+    const std::string a = clumpEveryStrand();
+    const std::string b = toolCreateAt(0.5);
+    const std::string c = clumpEveryStrand(nullptr, kLeftSideCurve);
+    ASSERT_FALSE(a.empty() || b.empty() || c.empty());
+    ASSERT_NO_FATAL_FAILURE(shape(step("comb stroke"), 0.5));
+    const double density =
+        MFnDependencyNode(nodeNamed(m_furShape)).findPlug("masterDensity", true).asDouble();
+    const int cvs = MFnDependencyNode(nodeNamed(m_furShape)).findPlug("cvsPerStrand", true).asInt();
+    ASSERT_TRUE(
+        mel("createNode transform -n furDriver; addAttr -ln md -at double furDriver; "
+            "addAttr -ln cvs -at long furDriver; setAttr furDriver.md " +
+                std::to_string(density) + "; setAttr furDriver.cvs " + std::to_string(cvs) +
+                "; connectAttr furDriver.md " + m_furShape + ".masterDensity; connectAttr furDriver.cvs " +
+                m_furShape + ".cvsPerStrand",
+            false))
+        << messages(mayasim::MessageKind::Error);
+    const Groom before = groom();
+    const std::string twist = "setAttr " + setOf(c) + ".twist 90";
+    // The grooms after the changes and after the twist, one at a time and then together.
+    std::vector<Groom> changed, twisted;
+    for (const bool together : {false, true}) {
+        SCOPED_TRACE(together ? "together" : "one at a time");
+        ASSERT_TRUE(mel("setAttr furDriver.md 100"));
+        if (!together) groom();
+        ASSERT_TRUE(mel("setAttr furDriver.cvs 8"));
+        changed.push_back(groom());
+        ASSERT_FALSE(changed.back() == before);
+        ASSERT_TRUE(mel(twist));
+        twisted.push_back(groom());
+        EXPECT_GT(largestDifference(twisted.back(), changed.back()), 0.01f) << "the twist moved nothing";
+        ASSERT_NO_FATAL_FAILURE(steps(3, true, true));
+        ASSERT_TRUE(groom() == before) << "undo, by up to " << largestDifference(groom(), before);
+    }
+    EXPECT_TRUE(changed[1] == changed[0]) << "by up to " << largestDifference(changed[1], changed[0]);
+    EXPECT_TRUE(twisted[1] == twisted[0])
+        << "the twist, by up to " << largestDifference(twisted[1], twisted[0]);
+}
+
+namespace {
+
+struct UndoAllCase {
+    const char* name;
+    bool deleteFirst;  // the tool's third node deleted before the changes
+    bool pulled;       // the groom pulled after each change
+};
+
+void PrintTo(const UndoAllCase& row, std::ostream* os) {
+    *os << row.name;
+}
+
+const std::vector<UndoAllCase>& undoAllCases() {
+    static const std::vector<UndoAllCase> table = {
+        {"TwoChangesPulledBetween", false, true},
+        {"ANodeDeletedThenTwoChanges", true, false},
+        {"ANodeDeletedThenTwoChangesPulledBetween", true, true},
+    };
+    return table;
+}
+
+}  // namespace
+
+class StrandChangesUndoneTogether : public StrandChangeSteps,
+                                    public ::testing::WithParamInterface<UndoAllCase> {};
+
+// A, B and C (the tool's) on the fur, now and then C deleted, then `cvsPerStrand 8` and `masterDensity 100`,
+// the groom pulled after each or not: undo of all with nothing evaluated between the undos gives the start
+// bit for bit, and redo of all, with nothing evaluated between, the end, twice over. C comes back by the last
+// undo, after the changes are undone.
+TEST_P(StrandChangesUndoneTogether, GiveTheStartAndRedoneTogetherTheEndBitForBit) {
+    const UndoAllCase& row = GetParam();
+    const std::string a = clumpEveryStrand();
+    const std::string b = toolCreateAt(0.5);
+    const std::string c = toolCreateAt(-0.5);
+    ASSERT_FALSE(a.empty() || b.empty() || c.empty());
+    const Groom start = groom();
+    const std::size_t first = mayasim::undoQueuePosition();
+    if (row.deleteFirst) ASSERT_TRUE(mel("delete " + transformOf(c)));
+    ASSERT_TRUE(mel("setAttr " + m_furShape + ".cvsPerStrand 8"));
+    if (row.pulled) groom();
+    ASSERT_TRUE(mel("setAttr " + m_furShape + ".masterDensity 100"));
+    const Groom end = groom();
+    ASSERT_FALSE(end == start);
+    const std::size_t n = mayasim::undoQueuePosition() - first;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_NO_FATAL_FAILURE(steps(n, true, false));
+        EXPECT_TRUE(groom() == start) << "undo of all, by up to " << largestDifference(groom(), start);
+        ASSERT_NO_FATAL_FAILURE(steps(n, false, false));
+        EXPECT_TRUE(groom() == end) << "redo of all, by up to " << largestDifference(groom(), end);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StrandChangesUndoneTogether, ::testing::ValuesIn(undoAllCases()),
+                         [](const ::testing::TestParamInfo<UndoAllCase>& info) { return info.param.name; });
 
 }  // namespace studio

@@ -427,11 +427,27 @@ private:
     // back.
     void keepOrTakeBackGroom(MDataBlock& block);
     // Told of a set of density or vertices per strand (an undo or redo among them) while tool nodes are on
-    // the fur: their pending edits land on the strands they were made on, and an update the groom already
-    // waits for runs, so that what comes after the change lands on the strands the change gives and undoing
-    // it gives the groom the change gave again. Where the host sends the message before it dirties the node,
-    // the change itself runs at the next pull.
-    void settleStrandChange();
+    // the fur, or while another such change waits for the groom's pull: the tool nodes' pending edits land
+    // on the strands they were made on, and an update the groom already waits for runs at the settings from
+    // before this set, so that each change is made on the strands the one before it gave, whether or not
+    // the groom was pulled between them, and undoing one gives the groom it gave again (a kept groom). The
+    // change itself runs at the next pull.
+    void settleStrandChange(const MObject& attribute);
+    // The density and vertex-count settings of the fur shape.
+    struct StrandSettings {
+        double masterDensity = 0.0;
+        double groomDensityScale = 0.0;
+        int cvs = 0;
+    };
+    // The vertices per strand an update makes the strands at: the held value while a set's settling runs.
+    int cvsPerStrandSetting(MDataBlock& block) const;
+    // The plugs' values at the last update or set message: what a set message's value replaced.
+    StrandSettings mStrandSettingsSeen;
+    bool mStrandSettingsSeenIsSet = false;
+    // The vertices per strand the last update read (mMasterDensity and mGroomDensityScale for the density).
+    int mCvsPerStrandRead = 0;
+    // While set, the update runs at these settings rather than the plugs' (settleStrandChange).
+    const StrandSettings* mHeldStrandSettings = nullptr;
     // Takes back the groom kept for the settings asked whose change gave the groom of fingerprint `now`.
     bool takeBackKeptGroom(std::uint64_t now, int cvs);
     // Called at the end of an update: fingerprints the groom the change gave and notes the settings.

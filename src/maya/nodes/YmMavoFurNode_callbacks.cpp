@@ -175,7 +175,7 @@ void YmMavoFurNode::AttributeChangedCallback(MNodeMessage::AttributeMessage mess
     if (!(message & MNodeMessage::kAttributeSet)) return;
     const MObject attribute = plug.attribute();
     if (attribute == ia_masterDensity || attribute == ia_groomDensityScale || attribute == ia_cvsPerStrand)
-        node.settleStrandChange();
+        node.settleStrandChange(attribute);
     if (attribute == ia_masterDensity || attribute == ia_growthSeed || attribute == ia_groomDensityScale) {
         // The procedure comes with the Attribute Editor's scripts, which Maya sources only once an editor
         // shows a fur node; before that there is nothing to refresh.

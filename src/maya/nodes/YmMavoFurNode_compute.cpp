@@ -166,11 +166,18 @@ void YmMavoFurNode::readUpdateInputs(MDataBlock& block, const std::string& prefi
     mGroomIsJustLoaded = mGroomIsReadBetweenComputes;
     mGroomIsReadBetweenComputes = false;
 
-    const double masterDensity = block.inputValue(ia_masterDensity).asDouble();
+    // The strand settings as the plugs hold them; an update a set's settling pulls runs at those from
+    // before the set (settleStrandChange).
+    mStrandSettingsSeen.masterDensity = block.inputValue(ia_masterDensity).asDouble();
+    mStrandSettingsSeen.groomDensityScale = block.inputValue(ia_groomDensityScale).asDouble();
+    mStrandSettingsSeen.cvs = block.inputValue(ia_cvsPerStrand).asInt();
+    mStrandSettingsSeenIsSet = true;
+    const StrandSettings& settings = mHeldStrandSettings ? *mHeldStrandSettings : mStrandSettingsSeen;
+    const double masterDensity = settings.masterDensity;
     mMasterDensityChanged = differs(masterDensity, mMasterDensity);
     mMasterDensity = masterDensity;
 
-    const double groomDensityScale = block.inputValue(ia_groomDensityScale).asDouble();
+    const double groomDensityScale = settings.groomDensityScale;
     mGroomDensityScaleChanged = differs(groomDensityScale, mGroomDensityScale);
     mGroomDensityScale = groomDensityScale;
     mGroomDensity = groomDensityScale * masterDensity;
@@ -284,7 +291,8 @@ void YmMavoFurNode::runStages(MDataBlock& block) {
 }
 
 void YmMavoFurNode::handOverGroomSettings(MDataBlock& block) {
-    const int cvs = block.inputValue(ia_cvsPerStrand).asInt();
+    const int cvs = cvsPerStrandSetting(block);
+    mCvsPerStrandRead = cvs;
     const std::size_t strands = mFur.numStrands();
     std::string why;
     // Resampling to a new vertex count holds the new vertices beside the old ones, which what the

@@ -5,6 +5,7 @@
 // still exactly the one the change gave takes the kept groom back instead.
 #include <maya/MDataBlock.h>
 #include <maya/MFileIO.h>
+#include <maya/MGlobal.h>
 #include <maya/MPlug.h>
 
 #include <algorithm>
@@ -172,7 +173,7 @@ bool YmMavoFurNode::takeBackKeptGroom(std::uint64_t now, int cvs) {
 void YmMavoFurNode::keepOrTakeBackGroom(MDataBlock& block) {
     mKeptGroomTakenBack = false;
     mKeptPending.reset();
-    const int cvs = block.inputValue(ia_cvsPerStrand).asInt();
+    const int cvs = cvsPerStrandSetting(block);
     // Only a groom-phase update of strands already there resamples or regrows them.
     if (!mPhaseIsGroom || !mKeptBasisIsSet || mGroomIsJustLoaded || mFur.numStrands() == 0) return;
     if (mGroomDensity == mKeptBasisDensity && cvs == mKeptBasisCvs) return;
@@ -221,26 +222,58 @@ void YmMavoFurNode::keepOrTakeBackGroom(MDataBlock& block) {
     for (StrandChangeFollower* follower : strandChangeFollowers()) follower->furGroomKept(kept->key, live);
 }
 
-void YmMavoFurNode::settleStrandChange() {
+int YmMavoFurNode::cvsPerStrandSetting(MDataBlock& block) const {
+    return mHeldStrandSettings ? mHeldStrandSettings->cvs : block.inputValue(ia_cvsPerStrand).asInt();
+}
+
+void YmMavoFurNode::settleStrandChange(const MObject& attribute) {
+    const MObject self = thisMObject();
+    StrandSettings now;
+    now.masterDensity = MPlug(self, ia_masterDensity).asDouble();
+    now.groomDensityScale = MPlug(self, ia_groomDensityScale).asDouble();
+    now.cvs = MPlug(self, ia_cvsPerStrand).asInt();
+    // The settings before this set: the set attribute at the value it replaced, the others as they are.
+    StrandSettings before = now;
+    if (mStrandSettingsSeenIsSet) {
+        if (attribute == ia_masterDensity) before.masterDensity = mStrandSettingsSeen.masterDensity;
+        if (attribute == ia_groomDensityScale)
+            before.groomDensityScale = mStrandSettingsSeen.groomDensityScale;
+        if (attribute == ia_cvsPerStrand) before.cvs = mStrandSettingsSeen.cvs;
+    }
+    mStrandSettingsSeen = now;
+    mStrandSettingsSeenIsSet = true;
     if (mIsComputing || MFileIO::isReadingFile() || mFur.numStrands() == 0) return;
-    if (MPlug(thisMObject(), ia_phase).asShort() != 0) return;
-    // Only tool nodes edit the strands between updates; without them the update waits for its pull.
-    const MPlug array(thisMObject(), ia_fromToolNodes);
+    if (MPlug(self, ia_phase).asShort() != 0) return;
+    // A change set or redone before this one and not yet made: made now on its own, as a pull between the
+    // two would have made it, so that the update that makes both (and what the followers take in of it) is
+    // not one that no sequence of single changes gives, and each has a kept groom to go back to. Changes
+    // undone with nothing evaluated between go back through their kept grooms and the followers' kept
+    // records as one chain (takeBackKeptGroom), which a tool node coming back by a later undo between the
+    // two would otherwise meet half taken back.
+    const bool changePending = !MGlobal::isUndoing() && (before.masterDensity != mMasterDensity ||
+                                                         before.groomDensityScale != mGroomDensityScale ||
+                                                         before.cvs != mCvsPerStrandRead);
+    // Only tool nodes edit the strands between updates; without them and without a change pending the
+    // update waits for its pull.
+    const MPlug array(self, ia_fromToolNodes);
     std::vector<MPlug> connected;
     for (unsigned int i = 0; i < array.numElements(); ++i)
         if (array.elementByPhysicalIndex(i).isDestination())
             connected.push_back(array.elementByPhysicalIndex(i));
-    if (connected.empty()) return;
+    if (connected.empty() && !changePending) return;
+    struct Restore {
+        bool& flag;
+        const StrandSettings*& held;
+        ~Restore() { flag = false, held = nullptr; }
+    } restore{mIsPullingToolNodes, mHeldStrandSettings};
+    if (changePending) mHeldStrandSettings = &before;
     {
         // What the tool nodes write into the strands is their edit, as in the tools stage.
-        struct Restore {
-            bool& flag;
-            ~Restore() { flag = false; }
-        } restore{mIsPullingToolNodes};
         mIsPullingToolNodes = true;
         for (const MPlug& element : connected) element.asBool();
+        mIsPullingToolNodes = false;
     }
-    MPlug(thisMObject(), ca_update).asBool();
+    MPlug(self, ca_update).asBool();
 }
 
 void YmMavoFurNode::finishKeptGroom(MDataBlock& block) {
@@ -258,5 +291,5 @@ void YmMavoFurNode::finishKeptGroom(MDataBlock& block) {
     if (!mPhaseIsGroom) return;
     mKeptBasisIsSet = true;
     mKeptBasisDensity = mGroomDensity;
-    mKeptBasisCvs = block.inputValue(ia_cvsPerStrand).asInt();
+    mKeptBasisCvs = cvsPerStrandSetting(block);
 }

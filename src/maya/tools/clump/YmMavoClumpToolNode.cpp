@@ -528,16 +528,20 @@ bool YmMavoClumpToolNode::initializeFur() {
 
 void YmMavoClumpToolNode::followFur() {
     if (!fur || !dataManager) return;
+    // The vertex count first: the strand map tells a strand that kept its index from one that took it by
+    // the record's shape matching the strand's, which holds only once the records have the strands'
+    // vertex count. Taken the other way round after an update that made both changes, every record would
+    // be made again out of its clump.
+    if (fur->numVerticesPerStrand() != lastVertexCount) {
+        lastVertexCount = fur->numVerticesPerStrand();
+        dataManager->updateClumpedStrandsCV(lastVertexCount);
+        followedUnapplied = true;
+        ++strandChanges;
+    }
     const double density = double(fur->density());
     if (density != lastDensity) {
         dataManager->updateStrandsMap(lastDensity > density);
         lastDensity = density;
-        followedUnapplied = true;
-        ++strandChanges;
-    }
-    if (fur->numVerticesPerStrand() != lastVertexCount) {
-        lastVertexCount = fur->numVerticesPerStrand();
-        dataManager->updateClumpedStrandsCV(lastVertexCount);
         followedUnapplied = true;
         ++strandChanges;
     }
