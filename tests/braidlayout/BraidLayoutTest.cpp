@@ -378,9 +378,10 @@ TEST(StandardLayout, KnotsPastEveryCountLieInOneKnot) {
             ASSERT_EQ(s.numSamples, 200u);
             for (std::uint32_t i = 0; i < 200; ++i) {
                 ASSERT_TRUE(std::isfinite(s.params()[i])) << radius << " strand " << c << " sample " << i;
-                if (oneKnot)
+                if (oneKnot) {
                     EXPECT_LT(std::fabs(s.params()[i]), 4 * 2 * kPi)
                         << radius << " strand " << c << " sample " << i;
+                }
                 for (int k = 0; k < 3; ++k) {
                     EXPECT_NEAR(s.positions()[3 * i + k], strands[0].positions()[3 * i + k], 1e-12)
                         << radius << " strand " << c << " sample " << i;

@@ -97,6 +97,9 @@ TEST_F(PaintMeshTest, GrowthStampIsCrcmodsCrc32c) {
         "    print(f(struct.pack('<iff', int(s), float(m), float(g))))\n";
     const auto rows = mavotest::pythonRows(script, {}, input.str());
     ASSERT_EQ(rows.size(), 3u);
+    // A density set while an earlier density change waits for its update makes that one first; this fur's
+    // strands lie on no surface, so that update grows none, and says so.
+    expectError(kNoSurfaceToGrowOn);
     for (std::size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         ASSERT_TRUE(plug("seed").setValue(cases[i].seed));
