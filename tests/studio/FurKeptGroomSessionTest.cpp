@@ -369,6 +369,7 @@ struct UndoAllCase {
     const char* name;
     bool deleteFirst;  // the tool's third node deleted before the changes
     bool pulled;       // the groom pulled after each change
+    bool density;      // `masterDensity 100` set after the vertex count
 };
 
 void PrintTo(const UndoAllCase& row, std::ostream* os) {
@@ -377,9 +378,10 @@ void PrintTo(const UndoAllCase& row, std::ostream* os) {
 
 const std::vector<UndoAllCase>& undoAllCases() {
     static const std::vector<UndoAllCase> table = {
-        {"TwoChangesPulledBetween", false, true},
-        {"ANodeDeletedThenTwoChanges", true, false},
-        {"ANodeDeletedThenTwoChangesPulledBetween", true, true},
+        {"TwoChangesPulledBetween", false, true, true},
+        {"ANodeDeletedThenTwoChanges", true, false, true},
+        {"ANodeDeletedThenTwoChangesPulledBetween", true, true, true},
+        {"ANodeDeletedThenAVertexCountChangeUndoneWithNothingBetween", true, false, false},
     };
     return table;
 }
@@ -389,10 +391,11 @@ const std::vector<UndoAllCase>& undoAllCases() {
 class StrandChangesUndoneTogether : public StrandChangeSteps,
                                     public ::testing::WithParamInterface<UndoAllCase> {};
 
-// A, B and C (the tool's) on the fur, now and then C deleted, then `cvsPerStrand 8` and `masterDensity 100`,
-// the groom pulled after each or not: undo of all with nothing evaluated between the undos gives the start
-// bit for bit, and redo of all, with nothing evaluated between, the end, twice over. C comes back by the last
-// undo, after the changes are undone.
+// A, B and C (the tool's) on the fur, now and then C deleted, then `cvsPerStrand 8` and now and then
+// `masterDensity 100`, the groom pulled after each or not: undo of all with nothing evaluated between the
+// undos gives the start bit for bit, and redo of all, with nothing evaluated between, the end, twice over. C
+// comes back by the last undo, after the changes are undone, onto strands still waiting for the update that
+// undoes them.
 TEST_P(StrandChangesUndoneTogether, GiveTheStartAndRedoneTogetherTheEndBitForBit) {
     const UndoAllCase& row = GetParam();
     const std::string a = clumpEveryStrand();
@@ -404,7 +407,7 @@ TEST_P(StrandChangesUndoneTogether, GiveTheStartAndRedoneTogetherTheEndBitForBit
     if (row.deleteFirst) ASSERT_TRUE(mel("delete " + transformOf(c)));
     ASSERT_TRUE(mel("setAttr " + m_furShape + ".cvsPerStrand 8"));
     if (row.pulled) groom();
-    ASSERT_TRUE(mel("setAttr " + m_furShape + ".masterDensity 100"));
+    if (row.density) ASSERT_TRUE(mel("setAttr " + m_furShape + ".masterDensity 100"));
     const Groom end = groom();
     ASSERT_FALSE(end == start);
     const std::size_t n = mayasim::undoQueuePosition() - first;

@@ -804,6 +804,11 @@ void YmMavoClumpToolNode::stackChanged(const MPlug& plug, const MPlug& otherPlug
     if (!asSrc || plug != oa_clumpChanged || !fur || !dataManager || !boundFurNode ||
         otherPlug.node() != boundFurNode->thisMObject())
         return;
+    // A node put back (its deletion undone) while the fur's strands still wait for an update to the
+    // settings its records stand at (a change undone just before, nothing evaluated since) lets the fur
+    // make that update first: its shapes are of strands at those settings, and the fur takes back the
+    // groom it kept before the change only while the groom is as the change left it.
+    if (on && clumpNeedToEvaluate()) MPlug(boundFurNode->thisMObject(), YmMavoFurNode::ca_update).asBool();
     if (on)
         putClumpsOn();
     else
