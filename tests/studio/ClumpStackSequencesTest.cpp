@@ -273,10 +273,16 @@ protected:
         // undo steps.
         const auto make = [&](bool pull) {
             const std::size_t first = mayasim::undoQueuePosition();
-            if (editFirst) EXPECT_TRUE(mel(edit)) << what << messages(mayasim::MessageKind::Error);
+            if (editFirst) {
+                EXPECT_TRUE(mel(edit)) << what << messages(mayasim::MessageKind::Error);
+            }
             EXPECT_TRUE(mel(hide)) << what << messages(mayasim::MessageKind::Error);
-            if (!editFirst) EXPECT_TRUE(mel(edit)) << what << messages(mayasim::MessageKind::Error);
-            if (!move.empty()) EXPECT_TRUE(mel(move)) << what << messages(mayasim::MessageKind::Error);
+            if (!editFirst) {
+                EXPECT_TRUE(mel(edit)) << what << messages(mayasim::MessageKind::Error);
+            }
+            if (!move.empty()) {
+                EXPECT_TRUE(mel(move)) << what << messages(mayasim::MessageKind::Error);
+            }
             if (pull) groom();
             if (step) shape(*step, at);
             EXPECT_TRUE(mel(show)) << what << messages(mayasim::MessageKind::Error);

@@ -138,8 +138,11 @@ TEST_F(ClumpStack, ASceneSavedAfterAStrandChangeGivesTheSameGroomForTheSameNextE
     const std::string b = toolCreateAt(0.5);
     const std::string c = clumpEveryStrand(nullptr, kLeftSideCurve);
     ASSERT_FALSE(a.empty() || b.empty() || c.empty());
-    for (const ShapingStep& s : shapingSteps())
-        if (std::strcmp(s.name, "comb stroke") == 0) ASSERT_NO_FATAL_FAILURE(shape(s, 0.5));
+    for (const ShapingStep& s : shapingSteps()) {
+        if (std::strcmp(s.name, "comb stroke") == 0) {
+            ASSERT_NO_FATAL_FAILURE(shape(s, 0.5));
+        }
+    }
     const Groom before = groom();
     ASSERT_TRUE(mel("setAttr " + m_furShape + ".cvsPerStrand 8"));
     const Groom changed = groom();
@@ -404,7 +407,9 @@ TEST_P(StrandChangesUndoneTogether, GiveTheStartAndRedoneTogetherTheEndBitForBit
     ASSERT_FALSE(a.empty() || b.empty() || c.empty());
     const Groom start = groom();
     const std::size_t first = mayasim::undoQueuePosition();
-    if (row.deleteFirst) ASSERT_TRUE(mel("delete " + transformOf(c)));
+    if (row.deleteFirst) {
+        ASSERT_TRUE(mel("delete " + transformOf(c)));
+    }
     ASSERT_TRUE(mel("setAttr " + m_furShape + ".cvsPerStrand 8"));
     if (row.pulled) groom();
     if (row.density) ASSERT_TRUE(mel("setAttr " + m_furShape + ".masterDensity 100"));
