@@ -412,7 +412,9 @@ TEST_P(StrandChangesUndoneTogether, GiveTheStartAndRedoneTogetherTheEndBitForBit
     }
     ASSERT_TRUE(mel("setAttr " + m_furShape + ".cvsPerStrand 8"));
     if (row.pulled) groom();
-    if (row.density) ASSERT_TRUE(mel("setAttr " + m_furShape + ".masterDensity 100"));
+    if (row.density) {
+        ASSERT_TRUE(mel("setAttr " + m_furShape + ".masterDensity 100"));
+    }
     const Groom end = groom();
     ASSERT_FALSE(end == start);
     const std::size_t n = mayasim::undoQueuePosition() - first;
