@@ -333,6 +333,33 @@ TEST_F(SceneFileTest, NewAndOpenTakeLockedNodesAndFreeTheirNames) {
     EXPECT_TRUE(mayasim::findNode("a1").isNull());
 }
 
+// Nodes under different parents may share a name; the file's connection lines name each by its shortest
+// unique path, so that every connection reaches its own node again, whether the scene is opened or imported.
+TEST_F(SceneFileTest, ConnectionsOfNodesSharingANameUnderOtherParentsComeBack) {
+    buildScene();
+    run("createNode transform -n \"groupA\"; createNode transform -n \"curl\" -p \"groupA\";"
+        "createNode transform -n \"groupB\"; createNode transform -n \"curl\" -p \"groupB\";"
+        "connectAttr fur.number groupA|curl.translateX; connectAttr fur.count groupB|curl.translateY;");
+    const auto connected = [](const char* node, const char* attribute) {
+        MSelectionList list;
+        MObject found;
+        if (!list.add(node) || !list.getDependNode(0, found)) return false;
+        return MFnDependencyNode(found).findPlug(attribute, true).isDestination();
+    };
+    const std::string path = dir.file("shared.ma");
+    ASSERT_TRUE(MFileIO::saveAs(MString(path.c_str())));
+    for (const bool import : {false, true}) {
+        SCOPED_TRACE(import ? "imported" : "opened");
+        ASSERT_TRUE(MFileIO::newFile(true));
+        ASSERT_TRUE(import ? MFileIO::importFile(MString(path.c_str())) : MFileIO::open(MString(path.c_str())))
+            << lastError();
+        EXPECT_TRUE(connected("groupA|curl", "translateX"));
+        EXPECT_FALSE(connected("groupA|curl", "translateY"));
+        EXPECT_TRUE(connected("groupB|curl", "translateY"));
+        EXPECT_FALSE(connected("groupB|curl", "translateX"));
+    }
+}
+
 TEST_F(SceneFileTest, ImportLeavesTheNodesAlreadyInTheSceneAlone) {
     buildScene();
     const std::string path = dir.file("import.ma");

@@ -70,6 +70,16 @@ std::string sceneTimeUnitName(MTime::Unit unit) {
 namespace {
 
 // The shortest text that reads back as the same double.
+// A plug's name as a connection line names it: a DAG node whose name others share goes by its shortest
+// path that no other node has, as its creation line's parent does, so that the line finds it again.
+std::string uniquePlugName(const MPlug& plug) {
+    const std::string name = plug.partialName(true, true).asChar();
+    MStatus isDag;
+    const MFnDagNode dag(plug.node(), &isDag);
+    if (!isDag) return name;
+    return std::string(dag.partialPathName().asChar()) + name.substr(name.find('.'));
+}
+
 std::string numberText(double value) {
     char buffer[64];
     const auto r = std::to_chars(buffer, buffer + sizeof buffer, value);
@@ -688,10 +698,8 @@ SceneText writeSceneText(const std::string& fileName, bool keepReferences) {
             // Connections inside one reference are its file's or its edits.
             const Reference* within = keepReferences ? References::instance().owning(node.get()) : nullptr;
             if (within && within == References::instance().owning(c.other)) continue;
-            const MPlug src = makePlug(node, c.local);
-            const MPlug dst = makePlug(c.other->shared_from_this(), c.remote);
-            body << "connectAttr " << quoteScriptString(src.partialName(true, true).asChar()) << " "
-                 << quoteScriptString(dst.partialName(true, true).asChar()) << ";\n";
+            body << "connectAttr " << quoteScriptString(uniquePlugName(makePlug(node, c.local))) << " "
+                 << quoteScriptString(uniquePlugName(makePlug(c.other->shared_from_this(), c.remote))) << ";\n";
         }
 
     for (const std::string& line : UnknownNodes::instance().connections()) body << line << ";\n";
