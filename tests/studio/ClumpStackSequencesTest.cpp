@@ -355,8 +355,11 @@ protected:
     }
 
     // The clump command's node of one clump of every strand, made by `ymMavoClump -cfw` (no undo step) over a
-    // clump the tool makes first (the tool's create is an undo step).
+    // clump the tool makes first (the tool's create is an undo step); now and then (drawn beside the
+    // sequence's own draws) the node of clumps about a share of the fur's strands, made by
+    // `ymMavoClump -cfs` from curves it makes of those strands, instead.
     std::string drawClumpCommand(std::mt19937& random) {
+        std::mt19937 own = besides(random);
         const double y = random() % 2 ? 0.6 : -0.4;
         addNode(toolCreateAt(y));
         static const char* const sides[] = {"-p -0.8 0 0.6 -p -0.9 0.1 0.7 -p -1.0 0.2 0.8",
@@ -364,6 +367,14 @@ protected:
         const std::string side = sides[random() % 2];
         // The selections the command is given are not undo steps either.
         const std::vector<std::string> before = nodesOfType("ymMavoClumpToolNode");
+        const std::string created = "tool create at " + std::to_string(y) + ", then ";
+        if (own() % 3 == 0) {
+            const std::string fraction = own() % 2 ? "0.03" : "0.06";
+            EXPECT_TRUE(mel("select -r " + m_furTransform + "; ymMavoClump -cfs " + fraction + " -ncv 5", false))
+                << messages(mayasim::MessageKind::Error);
+            addNode(newNode(before), true);
+            return created + "ymMavoClump -cfs " + fraction + " -ncv 5 (no undo step)";
+        }
         MCommandResult made;
         EXPECT_TRUE(mayasim::executeMel(
             "curve -d 1 " + side + " -n commandCurve" + std::to_string(++m_commandCurves), made, false));
@@ -373,7 +384,7 @@ protected:
             "select -r " + m_furTransform + "; select -add " + curve.asChar() + "; ymMavoClump -cfw", false))
             << messages(mayasim::MessageKind::Error);
         addNode(newNode(before), true);
-        return "tool create at " + std::to_string(y) + ", then ymMavoClump -cfw " + side + " (no undo step)";
+        return created + "ymMavoClump -cfw " + side + " (no undo step)";
     }
 
     // One edit drawn by the generator: one undo step, two for a delete and a node made in its stead, none
@@ -488,6 +499,14 @@ protected:
             m_jittered = !jitter.empty();
             unrecorded = unrecorded || m_jittered;
         }
+        // Now and then another of the clump command's edits after a tool step, in the same sequences as a
+        // jitter, and in a round saved and read again, where its edit must go with the scene.
+        if (toolStep && (!shaping || (!shaped && !m_deleted))) {
+            std::mt19937 own = besides(random);
+            const std::string edit = own() % 3 == 0 ? drawCommandEdit(own) : std::string();
+            if (!edit.empty()) what += ", then " + edit;
+            unrecorded = unrecorded || !edit.empty();
+        }
         EXPECT_EQ(mayasim::undoQueuePosition(), steps + expected) << what;
         return what;
     }
@@ -505,6 +524,44 @@ protected:
                                  std::to_string(range[0]) + " " + std::to_string(range[1]);
         const std::size_t steps = mayasim::undoQueuePosition();
         EXPECT_TRUE(mel(what, false)) << what << messages(mayasim::MessageKind::Error);
+        EXPECT_EQ(mayasim::undoQueuePosition(), steps) << what;
+        return what;
+    }
+
+    // One of the clump command's edits of a clump of an alive node's, drawn by `random`, none an undo step:
+    // the clump's strands reset to its curve's length, their shapes taken as those it clumps from, its
+    // members chosen again within a radius of its root or by its set's rule, every clump of the node's
+    // given its members again, its curve fitted to the strands about its root (scaled, or grown or trimmed,
+    // its length kept as the clump's or not), a new set of the curve made (and the node switched back to
+    // its first set, or to the set of the curve), the fur masked to the clump's strands and the mask
+    // cleared. Its description; empty when the node drawn has no clump left.
+    std::string drawCommandEdit(std::mt19937& random) {
+        const std::vector<std::size_t> alive = aliveNodes();
+        const Node& node = m_nodes[alive[random() % alive.size()]];
+        const std::vector<std::string> curves = clumpCurvesOf(node.tool);
+        if (curves.empty()) return std::string();
+        const std::string& curve = curves[random() % curves.size()];
+        const std::string onCurve = "select -r " + curve + "; ymMavoClump ",
+                          onSet = "select -r " + node.set + "; ymMavoClump ";
+        std::string what;
+        switch (random() % 9) {
+            case 0: what = onCurve + "-rst"; break;
+            case 1: what = onCurve + "-uos"; break;
+            case 2: what = onCurve + "-edc " + (random() % 2 ? "0.2" : "0.3") + " -cer 0.2"; break;
+            case 3: what = onCurve + "-ram"; break;
+            case 4: what = onSet + "-rcm"; break;
+            case 5:
+                what = "select -r " + m_furTransform + " " + curve + "; ymMavoClump -rcs 0.3" +
+                       (random() % 2 ? " -ns" : "") + (random() % 2 ? " -grw" : "");
+                break;
+            case 6: what = onCurve + "-ccm" + (random() % 2 ? "; " + onSet + "-swc 0" : ""); break;
+            case 7: what = onCurve + "-ccm; " + onSet + "-swc 0; " + onCurve + "-sbc"; break;
+            default: what = onCurve + "-sec 0; " + onSet + "-cec"; break;
+        }
+        const std::size_t steps = mayasim::undoQueuePosition();
+        mayasim::clearMessages();
+        EXPECT_TRUE(mel(what, false)) << what << messages(mayasim::MessageKind::Error);
+        EXPECT_EQ(messages(mayasim::MessageKind::Error), "") << what;
         EXPECT_EQ(mayasim::undoQueuePosition(), steps) << what;
         return what;
     }
