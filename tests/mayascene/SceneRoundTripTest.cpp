@@ -351,7 +351,8 @@ TEST_F(SceneFileTest, ConnectionsOfNodesSharingANameUnderOtherParentsComeBack) {
     for (const bool import : {false, true}) {
         SCOPED_TRACE(import ? "imported" : "opened");
         ASSERT_TRUE(MFileIO::newFile(true));
-        ASSERT_TRUE(import ? MFileIO::importFile(MString(path.c_str())) : MFileIO::open(MString(path.c_str())))
+        ASSERT_TRUE(import ? MFileIO::importFile(MString(path.c_str()))
+                           : MFileIO::open(MString(path.c_str())))
             << lastError();
         EXPECT_TRUE(connected("groupA|curl", "translateX"));
         EXPECT_FALSE(connected("groupA|curl", "translateY"));

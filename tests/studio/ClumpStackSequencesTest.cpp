@@ -370,7 +370,8 @@ protected:
         const std::string created = "tool create at " + std::to_string(y) + ", then ";
         if (own() % 3 == 0) {
             const std::string fraction = own() % 2 ? "0.03" : "0.06";
-            EXPECT_TRUE(mel("select -r " + m_furTransform + "; ymMavoClump -cfs " + fraction + " -ncv 5", false))
+            EXPECT_TRUE(
+                mel("select -r " + m_furTransform + "; ymMavoClump -cfs " + fraction + " -ncv 5", false))
                 << messages(mayasim::MessageKind::Error);
             addNode(newNode(before), true);
             return created + "ymMavoClump -cfs " + fraction + " -ncv 5 (no undo step)";
@@ -545,18 +546,34 @@ protected:
                           onSet = "select -r " + node.set + "; ymMavoClump ";
         std::string what;
         switch (random() % 9) {
-            case 0: what = onCurve + "-rst"; break;
-            case 1: what = onCurve + "-uos"; break;
-            case 2: what = onCurve + "-edc " + (random() % 2 ? "0.2" : "0.3") + " -cer 0.2"; break;
-            case 3: what = onCurve + "-ram"; break;
-            case 4: what = onSet + "-rcm"; break;
+            case 0:
+                what = onCurve + "-rst";
+                break;
+            case 1:
+                what = onCurve + "-uos";
+                break;
+            case 2:
+                what = onCurve + "-edc " + (random() % 2 ? "0.2" : "0.3") + " -cer 0.2";
+                break;
+            case 3:
+                what = onCurve + "-ram";
+                break;
+            case 4:
+                what = onSet + "-rcm";
+                break;
             case 5:
                 what = "select -r " + m_furTransform + " " + curve + "; ymMavoClump -rcs 0.3" +
                        (random() % 2 ? " -ns" : "") + (random() % 2 ? " -grw" : "");
                 break;
-            case 6: what = onCurve + "-ccm" + (random() % 2 ? "; " + onSet + "-swc 0" : ""); break;
-            case 7: what = onCurve + "-ccm; " + onSet + "-swc 0; " + onCurve + "-sbc"; break;
-            default: what = onCurve + "-sec 0; " + onSet + "-cec"; break;
+            case 6:
+                what = onCurve + "-ccm" + (random() % 2 ? "; " + onSet + "-swc 0" : "");
+                break;
+            case 7:
+                what = onCurve + "-ccm; " + onSet + "-swc 0; " + onCurve + "-sbc";
+                break;
+            default:
+                what = onCurve + "-sec 0; " + onSet + "-cec";
+                break;
         }
         const std::size_t steps = mayasim::undoQueuePosition();
         mayasim::clearMessages();

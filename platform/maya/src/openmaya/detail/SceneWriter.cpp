@@ -699,7 +699,8 @@ SceneText writeSceneText(const std::string& fileName, bool keepReferences) {
             const Reference* within = keepReferences ? References::instance().owning(node.get()) : nullptr;
             if (within && within == References::instance().owning(c.other)) continue;
             body << "connectAttr " << quoteScriptString(uniquePlugName(makePlug(node, c.local))) << " "
-                 << quoteScriptString(uniquePlugName(makePlug(c.other->shared_from_this(), c.remote))) << ";\n";
+                 << quoteScriptString(uniquePlugName(makePlug(c.other->shared_from_this(), c.remote)))
+                 << ";\n";
         }
 
     for (const std::string& line : UnknownNodes::instance().connections()) body << line << ";\n";
