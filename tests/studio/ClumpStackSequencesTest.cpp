@@ -354,8 +354,9 @@ protected:
         return what;
     }
 
-    // The clump command's node of one clump of every strand, made by `ymMavoClump -cfw` (no undo step) over a
-    // clump the tool makes first (the tool's create is an undo step); now and then (drawn beside the
+    // The clump command's node of one clump of every strand (or of those within a radius of its curve's root;
+    // its sets frozen or not), made by `ymMavoClump -cfw` (no undo step) over a clump the tool makes first
+    // (the tool's create is an undo step); now and then (drawn beside the
     // sequence's own draws) the node of clumps about a share of the fur's strands, made by
     // `ymMavoClump -cfs` from curves it makes of those strands, instead.
     std::string drawClumpCommand(std::mt19937& random) {
@@ -376,16 +377,20 @@ protected:
             addNode(newNode(before), true);
             return created + "ymMavoClump -cfs " + fraction + " -ncv 5 (no undo step)";
         }
+        // Its clump of every strand, or of those within a radius of its root; its sets frozen or not.
+        static const char* const flags[] = {"", " -frz", " -wcr 0.4"};
+        const std::string flag = flags[own() % 3];
         MCommandResult made;
         EXPECT_TRUE(mayasim::executeMel(
             "curve -d 1 " + side + " -n commandCurve" + std::to_string(++m_commandCurves), made, false));
         MString curve;
         made.getResult(curve);
-        EXPECT_TRUE(mel(
-            "select -r " + m_furTransform + "; select -add " + curve.asChar() + "; ymMavoClump -cfw", false))
+        EXPECT_TRUE(mel("select -r " + m_furTransform + "; select -add " + curve.asChar() + "; ymMavoClump -cfw" +
+                            flag,
+                        false))
             << messages(mayasim::MessageKind::Error);
         addNode(newNode(before), true);
-        return created + "ymMavoClump -cfw " + side + " (no undo step)";
+        return created + "ymMavoClump -cfw" + flag + " " + side + " (no undo step)";
     }
 
     // One edit drawn by the generator: one undo step, two for a delete and a node made in its stead, none
@@ -545,7 +550,7 @@ protected:
         const std::string onCurve = "select -r " + curve + "; ymMavoClump ",
                           onSet = "select -r " + node.set + "; ymMavoClump ";
         std::string what;
-        switch (random() % 9) {
+        switch (random() % 11) {
             case 0:
                 what = onCurve + "-rst";
                 break;
@@ -571,8 +576,26 @@ protected:
             case 7:
                 what = onCurve + "-ccm; " + onSet + "-swc 0; " + onCurve + "-sbc";
                 break;
-            default:
+            case 8:
                 what = onCurve + "-sec 0; " + onSet + "-cec";
+                break;
+            case 9: {
+                // A curve of its own, rooted on the head's front where no clump curve is, added to the
+                // node's first set.
+                MCommandResult made;
+                EXPECT_TRUE(mayasim::executeMel("curve -d 1 -p -0.3 -0.3 0.85 -p -0.33 -0.33 0.95 -p -0.36 -0.36 "
+                                                "1.05 -p -0.39 -0.39 1.15 -n addedCurve" +
+                                                    std::to_string(++m_commandCurves),
+                                                made, false));
+                MString added;
+                made.getResult(added);
+                what = "select -r " + std::string(added.asChar()) + " " + transformOf(node.set) +
+                       "_clumpSet0; ymMavoClump -acc 0";
+                break;
+            }
+            default:
+                what = onCurve + "-ccm; select -r " + curve + " " + transformOf(node.set) +
+                       "_clumpSet0; ymMavoClump -mcs";
                 break;
         }
         const std::size_t steps = mayasim::undoQueuePosition();

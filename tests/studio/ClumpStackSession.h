@@ -165,15 +165,17 @@ protected:
         }
         return changed;
     }
-    // The clump curves a tool node clumps to, their transforms' names.
+    // The clump curves a tool node clumps to, their transforms' names; by their shortest unique paths, as
+    // the curves the clump command makes of strands may share their names with another node's.
     static std::vector<std::string> clumpCurvesOf(const std::string& tool) {
         std::vector<std::string> out;
         const MPlug inputs = MFnDependencyNode(nodeNamed(tool)).findPlug("inputClumpCurve", true);
         for (unsigned i = 0; i < inputs.numElements(); ++i) {
             MPlugArray src;
             inputs.elementByPhysicalIndex(i).connectedTo(src, true, false);
-            if (src.length() == 1)
-                out.push_back(transformOf(MFnDependencyNode(src[0].node()).name().asChar()));
+            MDagPath path;
+            if (src.length() == 1 && MDagPath::getAPathTo(src[0].node(), path) && path.pop())
+                out.push_back(path.partialPathName().asChar());
         }
         return out;
     }

@@ -242,6 +242,9 @@ MStatus YmMavoClumpToolCommand::addNewClumpNode() {
     }
     MSelectionList found;
     if (!found.add(created) || !found.getDependNode(0, mClumpNode)) return MS::kFailure;
+    YmMavoClumpToolNode* node = clumpNode();
+    if (!node) return MS::kFailure;
+    node->awaitingToolClump = true;
     MPlug clumpChanged = MFnDependencyNode(mClumpNode).findPlug("clumpChanged", true);
     clumpChanged.asBool();
     status = MFnDependencyNode(mClumpNode).findPlug("freezeAllSets", true).setBool(true);
@@ -249,13 +252,12 @@ MStatus YmMavoClumpToolCommand::addNewClumpNode() {
     // The node takes the thawing here: an evaluation that sees the freezing change re-clumps nothing, and
     // left to the fur's next evaluation it would swallow the new clump's first clumping.
     clumpChanged.asBool();
-    YmMavoClumpToolNode* node = clumpNode();
-    if (!node) return MS::kFailure;
     // The clump command moved the curve into its set's group: its path is taken now.
     MDagPath curvePath;
     status = MDagPath::getAPathTo(mCurve, curvePath);
     report(status, __LINE__);
     status = node->addClump(curvePath, mHitNormal, mOptions.majorRadius, mOptions.minorRadius, mOptions.radiusDirection);
+    node->awaitingToolClump = false;
     if (!status) return status;
     std::shared_ptr<YMavoClumpAttrData> data;
     if (YmMavoClumpHelpers::getClumpNodeAttributeData(mClumpNode, data)) node->updateClumpWeightAssignmentForActiveSet(data);
@@ -347,6 +349,7 @@ MStatus YmMavoClumpToolCommand::addClump(YmMavoClumpToolNode*& node) {
     MDagPath curvePath;
     MDagPath::getAPathTo(shape, curvePath);
     status = node->addClump(curvePath, mHitNormal, mOptions.majorRadius, mOptions.minorRadius, mOptions.radiusDirection);
+    node->awaitingToolClump = false;
     if (!status) return status;
     std::shared_ptr<YMavoClumpAttrData> data;
     if (YmMavoClumpHelpers::getClumpNodeAttributeData(mClumpNode, data)) node->updateClumpWeightAssignmentForActiveSet(data);

@@ -432,12 +432,13 @@ MStatus YmMavoClumpToolNode::compute(const MPlug& plug, MDataBlock& data) {
             // jitter listed, curves moved) is not dirtied again: left now, it would be clumped at whichever
             // evaluation comes next, a file's save among them, or lost, and the groom would depend on
             // whether the node evaluated between the edits. The freezing applies first, then the rest as
-            // its own evaluation would. A node without clumps yet is one the tool is making: its clump
-            // comes with the tool's own radius, not from a membership built here.
+            // its own evaluation would, the first clumping of a node the clump command made frozen among
+            // it. A node the tool is making gets its clump with the tool's own radius, not from a
+            // membership built here.
             freezeAllSetsValue = freezeAll;
             freezeActiveSetValue = freezeActive;
             updateFreezing();
-            if (dataManager->clumpMap.empty()) return MS::kSuccess;
+            if (awaitingToolClump) return MS::kSuccess;
         }
         data.inputValue(ia_clumpEdited);
         bool allSets = false;

@@ -190,6 +190,9 @@ public:
     MDagPathArray editedCurves;
     /// One shot: the next evaluation neither re-clumps nor copies the set node's parameters back.
     bool skipNextClumping = false;
+    /// Set by the clump tool while it makes the node's first clump with its own brush: until then the
+    /// node's evaluations build no clump from its curves.
+    bool awaitingToolClump = false;
     bool freezeAllSetsValue = true;
     bool freezeActiveSetValue = true;
     short colourModeValue = 2;
