@@ -539,8 +539,9 @@ protected:
     // members chosen again within a radius of its root or by its set's rule, every clump of the node's
     // given its members again, its curve fitted to the strands about its root (scaled, or grown or trimmed,
     // its length kept as the clump's or not), a new set of the curve made (and the node switched back to
-    // its first set, or to the set of the curve), the fur masked to the clump's strands and the mask
-    // cleared. Its description; empty when the node drawn has no clump left.
+    // its first set, or to the set of the curve, or the curve moved back to the first set), the fur masked
+    // to the clump's strands and the mask cleared, or a curve of its own added to the node's first set as a
+    // clump. Its description; empty when the node drawn has no clump left.
     std::string drawCommandEdit(std::mt19937& random) {
         const std::vector<std::size_t> alive = aliveNodes();
         const Node& node = m_nodes[alive[random() % alive.size()]];
