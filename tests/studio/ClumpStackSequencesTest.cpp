@@ -356,9 +356,10 @@ protected:
 
     // The clump command's node of one clump of every strand (or of those within a radius of its curve's root;
     // its sets frozen or not), made by `ymMavoClump -cfw` (no undo step) over a clump the tool makes first
-    // (the tool's create is an undo step); now and then (drawn beside the
-    // sequence's own draws) the node of clumps about a share of the fur's strands, made by
-    // `ymMavoClump -cfs` from curves it makes of those strands, instead.
+    // (the tool's create is an undo step); now and then (drawn beside the sequence's own draws) the node of
+    // clumps about a share of the fur's strands, made by `ymMavoClump -cfs` from curves it makes of those
+    // strands, or the node of the clumps a detection found (`-dc`, written as the fur's clump attributes by
+    // `-ctl` and made a clump network by `-cdd`), instead.
     std::string drawClumpCommand(std::mt19937& random) {
         std::mt19937 own = besides(random);
         const double y = random() % 2 ? 0.6 : -0.4;
@@ -369,13 +370,15 @@ protected:
         // The selections the command is given are not undo steps either.
         const std::vector<std::string> before = nodesOfType("ymMavoClumpToolNode");
         const std::string created = "tool create at " + std::to_string(y) + ", then ";
-        if (own() % 3 == 0) {
-            const std::string fraction = own() % 2 ? "0.03" : "0.06";
-            EXPECT_TRUE(
-                mel("select -r " + m_furTransform + "; ymMavoClump -cfs " + fraction + " -ncv 5", false))
-                << messages(mayasim::MessageKind::Error);
+        const unsigned kind = own() % 4;
+        if (kind < 2) {
+            const std::string fur = "select -r " + m_furTransform + "; ymMavoClump ";
+            const std::string what =
+                kind == 0 ? fur + "-cfs " + (own() % 2 ? "0.03" : "0.06") + " -ncv 5"
+                          : fur + "-dc 12; " + fur + "-ctl \"\" -blc; " + fur + "-cdd";
+            EXPECT_TRUE(mel(what, false)) << what << messages(mayasim::MessageKind::Error);
             addNode(newNode(before), true);
-            return created + "ymMavoClump -cfs " + fraction + " -ncv 5 (no undo step)";
+            return created + what + " (no undo step)";
         }
         // Its clump of every strand, or of those within a radius of its root; its sets frozen or not.
         static const char* const flags[] = {"", " -frz", " -wcr 0.4"};
@@ -701,7 +704,8 @@ protected:
         EXPECT_TRUE(mel("setAttr " + plug + " " + std::to_string(was)));
         EXPECT_LT(largestDifference(groom(), end), 1e-6f) << plug << " to " << to << " and back to " << was;
         undoSteps(2);
-        EXPECT_TRUE(groom() == end) << "undo of " << plug << " to " << to << " and back";
+        EXPECT_TRUE(groom() == end) << "undo of " << plug << " to " << to << " and back, by up to "
+                                    << largestDifference(groom(), end);
 
         // Edits of B's and C's sets, which share no strand, in either order.
         if (m_nodes[1].alive && m_nodes[2].alive) {
@@ -712,7 +716,8 @@ protected:
             EXPECT_TRUE(mel(ec) && mel(eb));
             EXPECT_LT(largestDifference(groom(), bc), 1e-6f) << eb << " and " << ec << " commute";
             undoSteps(2);
-            EXPECT_TRUE(groom() == end) << "undo of " << ec << " and " << eb;
+            EXPECT_TRUE(groom() == end) << "undo of " << ec << " and " << eb << ", by up to "
+                                        << largestDifference(groom(), end);
         }
     }
 

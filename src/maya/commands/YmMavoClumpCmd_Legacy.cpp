@@ -198,6 +198,9 @@ MStatus YmMavoClumpCmd::recoverClumpCurves(const MString& region, MDagPathArray*
 
     std::string select = "select -r ";
     MStringArray names;
+    // The curves' transforms, as nodes: the group below moves them, and paths taken before would no longer
+    // lead to them.
+    std::vector<MObject> made;
     unsigned noStrands = 0, noEnabled = 0, noCvs = 0;
     MStatus last;
     for (std::size_t c = 0; c < clumps.size(); ++c) {
@@ -234,7 +237,7 @@ MStatus YmMavoClumpCmd::recoverClumpCurves(const MString& region, MDagPathArray*
         if (!last || transform.isNull()) continue;
         MDagPath path;
         YMAVO_REPORT_STATUS(MDagPath::getAPathTo(transform, path));
-        if (paths) paths->append(path);
+        made.push_back(transform);
         const MString name = MFnDependencyNode(transform).name();
         select += yMavoMelQuoted(name.asChar()) + " ";
         names.append(name);
@@ -264,6 +267,10 @@ MStatus YmMavoClumpCmd::recoverClumpCurves(const MString& region, MDagPathArray*
     select += "; group ";
     last = MGlobal::executeCommand(select.c_str(), false, false);
     YMAVO_REPORT_STATUS(last);
+    for (const MObject& transform : made) {
+        MDagPath path;
+        if (paths && MDagPath::getAPathTo(transform, path)) paths->append(path);
+    }
     if (setResultNames) setResult(names);
     return last;
 }

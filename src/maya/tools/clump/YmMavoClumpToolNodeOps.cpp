@@ -208,8 +208,14 @@ MStatus YmMavoClumpToolNode::assignClumpIDs(const std::map<std::uint64_t, std::u
         else
             dataManager->moveStrandToUnClumpedSet(&entry, false);
     }
+    for (auto& entry : dataManager->clumpMap) dataManager->calculateUnweightedShapes(*entry.second);
     updateActiveClumpColors();
-    return MS::kSuccess;
+    // The clumps take their members as given at the next evaluation, as after any edit of membership: left
+    // with the shapes the membership before gave them, the groom would change with whichever edit came next.
+    editedCurves.clear();
+    getConnectedClumpCurves(editedCurves);
+    MPlug edited(thisMObject(), ia_clumpEdited);
+    return edited.setBool(!edited.asBool());
 }
 
 MStatus YmMavoClumpToolNode::updateClumpSet(const std::vector<int>& setIds) {
