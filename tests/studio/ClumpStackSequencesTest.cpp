@@ -75,6 +75,9 @@ protected:
 
     void makeStack() {
         m_nodes.clear();
+        // A pelt mesh inside the head, whose faces the clump command's pelt clumps sit on.
+        MFnDependencyNode(makeCubeSphere(2)).setName("pelt");
+        ASSERT_TRUE(mel("setAttr pelt.scale 0.9 0.9 0.9", false));
         for (const std::string& tool : {clumpEveryStrand(), toolCreateAt(0.5), toolCreateAt(-0.5)}) {
             ASSERT_FALSE(tool.empty());
             addNode(tool);
@@ -358,8 +361,9 @@ protected:
     // its sets frozen or not), made by `ymMavoClump -cfw` (no undo step) over a clump the tool makes first
     // (the tool's create is an undo step); now and then (drawn beside the sequence's own draws) the node of
     // clumps about a share of the fur's strands, made by `ymMavoClump -cfs` from curves it makes of those
-    // strands, or the node of the clumps a detection found (`-dc`, written as the fur's clump attributes by
-    // `-ctl` and made a clump network by `-cdd`), instead.
+    // strands, the node of the clumps a detection found (`-dc`, written as the fur's clump attributes by
+    // `-ctl` and made a clump network by `-cdd`), or the node of a clump about each face of a pelt mesh
+    // (`-clp`), instead.
     std::string drawClumpCommand(std::mt19937& random) {
         std::mt19937 own = besides(random);
         const double y = random() % 2 ? 0.6 : -0.4;
@@ -370,12 +374,14 @@ protected:
         // The selections the command is given are not undo steps either.
         const std::vector<std::string> before = nodesOfType("ymMavoClumpToolNode");
         const std::string created = "tool create at " + std::to_string(y) + ", then ";
-        const unsigned kind = own() % 4;
-        if (kind < 2) {
+        const unsigned kind = own() % 5;
+        if (kind < 3) {
             const std::string fur = "select -r " + m_furTransform + "; ymMavoClump ";
             const std::string what =
-                kind == 0 ? fur + "-cfs " + (own() % 2 ? "0.03" : "0.06") + " -ncv 5"
-                          : fur + "-dc 12; " + fur + "-ctl \"\" -blc; " + fur + "-cdd";
+                kind == 0   ? fur + "-cfs " + (own() % 2 ? "0.03" : "0.06") + " -ncv 5"
+                : kind == 1 ? fur + "-dc 12; " + fur + "-ctl \"\" -blc; " + fur + "-cdd"
+                            : "select -r " + m_furTransform + " pelt; ymMavoClump -clp" +
+                                  (own() % 2 ? " -clr 0.3" : "");
             EXPECT_TRUE(mel(what, false)) << what << messages(mayasim::MessageKind::Error);
             addNode(newNode(before), true);
             return created + what + " (no undo step)";
@@ -543,8 +549,8 @@ protected:
     // given its members again, its curve fitted to the strands about its root (scaled, or grown or trimmed,
     // its length kept as the clump's or not), a new set of the curve made (and the node switched back to
     // its first set, or to the set of the curve, or the curve moved back to the first set), the fur masked
-    // to the clump's strands and the mask cleared, or a curve of its own added to the node's first set as a
-    // clump. Its description; empty when the node drawn has no clump left.
+    // to the clump's strands and the mask cleared, or a curve of its own, or the clumps of the pelt mesh's
+    // faces, added to the node's first set. Its description; empty when the node drawn has no clump left.
     std::string drawCommandEdit(std::mt19937& random) {
         const std::vector<std::size_t> alive = aliveNodes();
         const Node& node = m_nodes[alive[random() % alive.size()]];
@@ -554,7 +560,7 @@ protected:
         const std::string onCurve = "select -r " + curve + "; ymMavoClump ",
                           onSet = "select -r " + node.set + "; ymMavoClump ";
         std::string what;
-        switch (random() % 11) {
+        switch (random() % 12) {
             case 0:
                 what = onCurve + "-rst";
                 break;
@@ -597,6 +603,9 @@ protected:
                        "_clumpSet0; ymMavoClump -acc 0";
                 break;
             }
+            case 10:
+                what = "select -r pelt " + transformOf(node.set) + "_clumpSet0; ymMavoClump -apc 0";
+                break;
             default:
                 what = onCurve + "-ccm; select -r " + curve + " " + transformOf(node.set) +
                        "_clumpSet0; ymMavoClump -mcs";
