@@ -1190,6 +1190,10 @@ MStatus YmMavoClumpCmd::addCurvesToClump(const MDagPathArray& curves, const MObj
         YMAVO_REPORT_STATUS(last);
         YMAVO_REPORT_STATUS(YmMavoHelpers::setCurvePivot(transform));
     }
+    // Members move to the new clumps with no undo step of their own: an undo of an earlier tool step that
+    // puts back the groom from before has the stack clump again from the records, as after a change of
+    // the groom's strands.
+    ++tool->strandChanges;
     YMAVO_REPORT_STATUS(tool->updateClumpSet(setIds));
     last = tool->updateActiveClumpColors();
     return last;
