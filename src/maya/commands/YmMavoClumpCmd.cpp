@@ -1161,6 +1161,7 @@ MStatus YmMavoClumpCmd::addCurvesToClump(const MDagPathArray& curves, const MObj
     YmMavoClumpToolNode* tool = toolOf(toolNode);
     if (!tool) return MStatus::kFailure;
     MFnDagNode groupFn(group);
+    bool added = false;
     for (unsigned i = 0; i < curves.length(); ++i) {
         MStatus s;
         MFnNurbsCurve fn(curves[i], &s);
@@ -1175,6 +1176,7 @@ MStatus YmMavoClumpCmd::addCurvesToClump(const MDagPathArray& curves, const MObj
         // The path no longer leads to the curve once its transform moves: keep the nodes.
         MObject transform = transformOf(curves[i]).node();
         const MObject shape = curves[i].node();
+        added = true;
         last = groupFn.addChild(transform, MFnDagNode::kNextPos, false);
         YMAVO_REPORT_STATUS(last);
         last = YmMavoClumpHelpers::addClumpCurveToSet(shape, setNode, setIds.front());
@@ -1190,6 +1192,10 @@ MStatus YmMavoClumpCmd::addCurvesToClump(const MDagPathArray& curves, const MObj
         YMAVO_REPORT_STATUS(last);
         YMAVO_REPORT_STATUS(YmMavoHelpers::setCurvePivot(transform));
     }
+    // Members move to the new clumps with no undo step of their own: an undo of an earlier tool step that
+    // puts back the groom from before has the stack clump again from the records, as after a change of
+    // the groom's strands.
+    if (added) ++tool->strandChanges;
     YMAVO_REPORT_STATUS(tool->updateClumpSet(setIds));
     last = tool->updateActiveClumpColors();
     return last;

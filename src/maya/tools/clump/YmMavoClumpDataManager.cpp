@@ -523,14 +523,20 @@ MStatus YmMavoClumpDataManager::updateClumpSet(const MDagPathArray& curves) {
         local.add(p, id);
     }
     local.build();
+    // A clump that gives members to a new one is recomputed with the new clumps: its packed roots and
+    // spread are per member, and left as they were they would belong to the members it had, so that its
+    // next clumping would differ from the one every later re-clump (and a scene read again) gives.
+    std::vector<std::uint64_t> changed = newIds;
     for (Position p : pool) {
         Yvec3<float> root;
         if (!currentRootOf(*fur, p, root)) continue;
         std::uint64_t id;
         float d;
-        if (local.nearest(root, id, d) && contains(newIds, id)) addSingleStrandToClump(clumpOf(id), p);
+        if (!local.nearest(root, id, d) || !contains(newIds, id)) continue;
+        if (!contains(changed, p->second->clumpId)) changed.push_back(p->second->clumpId);
+        addSingleStrandToClump(clumpOf(id), p);
     }
-    for (std::uint64_t id : newIds)
+    for (std::uint64_t id : changed)
         if (auto clump = clumpOf(id)) calculateUnweightedShapes(*clump);
     rebuildClumpKdTree();
     return result;

@@ -463,7 +463,7 @@ void YmMavoClumpToolCommand::capture(SceneState& state) const {
     if (state.hasClumpEdited) state.clumpEdited = MFnDependencyNode(mClumpNode).findPlug("clumpEdited", true).asBool();
 }
 
-void YmMavoClumpToolCommand::restore(const SceneState& state) {
+bool YmMavoClumpToolCommand::restore(const SceneState& state) {
     YmMavoClumpToolNode* node = clumpNode();
     if (node && state.hasClumpEdited)
         report(MFnDependencyNode(mClumpNode).findPlug("clumpEdited", true).setBool(state.clumpEdited), __LINE__);
@@ -482,19 +482,24 @@ void YmMavoClumpToolCommand::restore(const SceneState& state) {
     }
     restoreGroom(state.groom);
     reapplyNodesMadeSince(state);
+    // A curve added to a set since the state was taken (by a command that is no undo step) stays in the
+    // set: a node whose records went back to before it takes it in again.
+    bool again = false;
+    const std::vector<YmMavoClumpToolNode*> stack = clumpNodesOnFur();
+    for (YmMavoClumpToolNode* node : stack) again = node->adoptCurvesWithoutClumps() || again;
     // A density or vertex count changed and changed back since the state was taken regrew or resampled
-    // the strands every node clumps from: the groom restored is not what they give now, and the whole
-    // stack clumps again from its records, as after the change itself.
-    for (YmMavoClumpToolNode* node : clumpNodesOnFur()) {
+    // the strands every node clumps from, and a curve added to an earlier node's set moved members of its
+    // clumps: the groom restored is not what they give now, and the whole stack clumps again from its
+    // records, as after the change itself.
+    for (YmMavoClumpToolNode* node : stack) {
         const MObjectHandle handle(node->thisMObject());
         const auto taken = std::find_if(state.strandChanges.begin(), state.strandChanges.end(),
                                         [&](const auto& entry) { return entry.first == handle; });
-        if (taken != state.strandChanges.end() && taken->second != node->strandChanges) {
-            node->clumpStackAgain();
-            break;
-        }
+        again = again || (taken != state.strandChanges.end() && taken->second != node->strandChanges);
     }
+    if (again && !stack.empty()) stack.front()->clumpStackAgain();
     MGlobal::setActiveSelectionList(state.selection);
+    return again;
 }
 
 std::vector<YmMavoClumpToolNode*> YmMavoClumpToolCommand::clumpNodesOnFur() const {
@@ -634,12 +639,13 @@ MStatus YmMavoClumpToolCommand::undoIt() {
         report(mDeleted->undoIt(), __LINE__);
         setLocked(mDeletedLocked, true);
     }
-    restore(mBefore);
+    const bool again = restore(mBefore);
     const bool kept = keepLengthsChangedSince(mLengths, lengths, mBefore);
     // The evaluation the restored node skips is this one, not that of the next edit.
     settleFur();
-    // What was kept belongs to the state before the action from now on: the next undo gives it too.
-    if (kept) capture(mBefore);
+    // What was kept or clumped again belongs to the state before the action from now on: the next undo
+    // gives it too.
+    if (kept || again) capture(mBefore);
     mLengths = lengthScalesOnFur();
     mUndone = true;
     return MS::kSuccess;
@@ -661,10 +667,10 @@ MStatus YmMavoClumpToolCommand::redoIt() {
         setLocked(mDeletedLocked, false);
         report(mDeleted->doIt(), __LINE__);
     }
-    restore(mAfter);
+    const bool again = restore(mAfter);
     const bool kept = keepLengthsChangedSince(mLengths, lengths, mAfter);
     settleFur();
-    if (kept) capture(mAfter);
+    if (kept || again) capture(mAfter);
     mLengths = lengthScalesOnFur();
     mUndone = false;
     return MS::kSuccess;

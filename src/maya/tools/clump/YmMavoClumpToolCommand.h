@@ -109,7 +109,8 @@ private:
     YMavoStrand* nearestStrandToHit() const;
 
     void capture(SceneState& state) const;
-    void restore(const SceneState& state);
+    /// True when the stack clumped again from its records over what the state gave.
+    bool restore(const SceneState& state);
     /// The clump nodes the fur node's `furChanged` has now.
     std::vector<YmMavoClumpToolNode*> clumpNodesOnFur() const;
     /// The nodes on the groom that `state` did not record, and every node stacked after the first of

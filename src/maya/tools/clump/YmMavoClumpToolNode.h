@@ -70,7 +70,8 @@ public:
     /// Every node on the fur, first to last, clumps all its clumps again from its records, the nodes after
     /// each following what it wrote.
     void clumpStackAgain();
-    /// How many changes of the groom's strands `followFur` took in.
+    /// How many changes of its records no undo step holds: those of the groom's strands `followFur` took
+    /// in, and the clump curves the clump command added to its sets.
     std::uint64_t strandChanges = 0;
     /// True when the groom's density or vertex count per strand changed since the last evaluation.
     bool clumpNeedToEvaluate() const;
@@ -119,6 +120,10 @@ public:
     void maskSelectedClumps(const MDagPathArray& curves);
     MStatus assignClumpIDs(const std::map<std::uint64_t, std::uint64_t>& strandToClump);
     MStatus updateClumpSet(const std::vector<int>& setIds);
+    /// Takes in again, as `updateClumpSet` does, the curves that feed the node and are in a set but have no
+    /// clump in its records (records put back from before the curves were added to the set); true when
+    /// there were any.
+    bool adoptCurvesWithoutClumps();
     void updateClumpCurveOriginalLength(const MDagPath& curve, double length);
     int numberOfBoundStrandsForCurve(const MDagPath& curve) const;
     double longestStrandLength(const MObject& curve) const;

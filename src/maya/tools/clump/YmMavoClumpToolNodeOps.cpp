@@ -10,6 +10,7 @@
 #include <maya/MPointArray.h>
 #include <maya/MSelectionList.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -236,6 +237,31 @@ MStatus YmMavoClumpToolNode::updateClumpSet(const std::vector<int>& setIds) {
         }
     }
     return dataManager->updateClumpSet(editedCurves);
+}
+
+bool YmMavoClumpToolNode::adoptCurvesWithoutClumps() {
+    if (!dataManager || !fur || dataManager->clumpMap.empty()) return false;
+    std::vector<int> setIds;
+    const MPlug inputs(thisMObject(), ia_inputClumpCurve);
+    for (unsigned i = 0; i < inputs.numElements(); ++i) {
+        MPlugArray src;
+        inputs.elementByPhysicalIndex(i).connectedTo(src, true, false);
+        MDagPath curve;
+        if (src.length() == 0 || !MDagPath::getAPathTo(src[0].node(), curve)) continue;
+        if (dataManager->clumpMap.count(YmMavoClumpDataManager::clumpIdByLogicicalIndex(curve))) continue;
+        const MPlug set =
+            MFnDependencyNode(src[0].node()).findPlug(YmMavoClumpHelpers::YMavoClumpCurveSetAttribute, true);
+        const int setId = set.isNull() ? -1 : set.asInt();
+        if (setId >= 0 && std::find(setIds.begin(), setIds.end(), setId) == setIds.end())
+            setIds.push_back(setId);
+    }
+    if (setIds.empty()) return false;
+    try {
+        report(updateClumpSet(setIds), __LINE__);
+    } catch (const YmMavoClumpException& e) {
+        e.print_error();
+    }
+    return true;
 }
 
 void YmMavoClumpToolNode::updateClumpCurveOriginalLength(const MDagPath& curve, double length) {
