@@ -407,6 +407,7 @@ MStatus YmMavoClumpToolNode::compute(const MPlug& plug, MDataBlock& data) {
     // evaluation the hide itself pulled with the set taken as shown (`settleAsShown`).
     const bool bindsNew = attrData && !fur && storedInts(thisMObject(), ia_originalFurIndex).length() == 0;
     if (attrData && !fur) initializeFur();
+    followCurvePaths();
     const bool visible =
         attrData && (settlingAsShown || connectedSetNodeIsVisible() || (bindsNew && fur && dataManager));
     if (!visible) pausedActiveSet = pausedActiveSet || activeSetDirty;
@@ -620,9 +621,24 @@ bool YmMavoClumpToolNode::connectedSetNodeIsVisible() const {
     return src.length() > 0 && setNodeIsVisible(src[0].node());
 }
 
+void YmMavoClumpToolNode::followCurvePaths() const {
+    if (!dataManager) return;
+    const MPlug inputs(thisMObject(), ia_inputClumpCurve);
+    for (unsigned i = 0; i < inputs.numElements(); ++i) {
+        const MPlug element = inputs.elementByPhysicalIndex(i);
+        const auto clump = dataManager->clumpMap.find(element.logicalIndex());
+        if (clump == dataManager->clumpMap.end() || !clump->second || clump->second->curvePath.isValid())
+            continue;
+        const MPlugArray src = sources(element);
+        MDagPath path;
+        if (src.length() > 0 && MDagPath::getAPathTo(src[0].node(), path)) clump->second->curvePath = path;
+    }
+}
+
 void YmMavoClumpToolNode::getConnectedClumpCurves(MDagPathArray& curves) const {
     const MPlug inputs(thisMObject(), ia_inputClumpCurve);
     const unsigned count = inputs.numElements();
+    followCurvePaths();
     if (dataManager && dataManager->clumpMap.size() == count) {
         for (auto& entry : dataManager->clumpMap) curves.append(entry.second->curvePath);
         return;
@@ -838,6 +854,7 @@ void YmMavoClumpToolNode::followEarlierClumpNode(const std::vector<std::uint64_t
 
 void YmMavoClumpToolNode::clumpAgain(const std::vector<std::uint64_t>& clumpIds) {
     if (!dataManager) return;
+    followCurvePaths();
     std::map<int, std::vector<std::uint64_t>> bySet;
     for (std::uint64_t id : clumpIds) {
         const auto clump = dataManager->clumpMap.find(id);
