@@ -1,9 +1,10 @@
 // The clump command's edits of clump curve sets on stacked clump nodes: a new set made of a node's clump
-// curve, a switch of the active set (by id, or by a curve of the set), a curve moved between sets. None is an
-// undo step, and none moves the groom; after each, the groom is still what the nodes on the fur give: each
-// node's set twisted and back gives it back, an undo and a redo of the tool step made before the command give
-// it back, and the scene saved and read back (opened, or imported into a new scene) gives it, and the same
-// next edit gives the same groom as before saving.
+// curve, a switch of the active set (by id, or by a curve of the set), a curve moved between sets, loose
+// curves added to a set's clumps. None is an undo step, and only the added curves move the groom; after each,
+// the groom is still what the nodes on the fur give: each node's set twisted and back gives it back, an undo
+// and a redo of the tool step made before the command give it back, and the scene saved and read back
+// (opened, or imported into a new scene) gives it, and the same next edit gives the same groom as before
+// saving.
 #include <sstream>
 
 #include "ClumpStackSession.h"
@@ -15,14 +16,14 @@ namespace studio {
 // selected, `-swc k`); "switch by curve X" (X's clump curve selected, `-sbc`); "move X to k" (X's clump curve
 // and the group of X's set k selected, `-mcs`); "add X to k" (a loose curve made on the head's front near X's
 // clump, it and the group of X's set k selected, `-acc k`); "twist X v" (a twist of X's set, as shown now,
-// set with no undo step, so that the tool's create of C stays the last undo step).
+// one undo step).
 struct SetScript {
     const char* name;
     std::vector<std::string> steps;
     char node;           // the node whose curve and set the checks below read
     int curveSet;        // the set its clump curve belongs to after the script
     int activeSet;       // its set node's active set after the script
-    bool moves = false;  // the script moves strands (a twist), else it leaves the groom as it was
+    bool moves = false;  // the script moves strands (a twist, a curve added), else it leaves the groom
 };
 
 void PrintTo(const SetScript& row, std::ostream* os) {
@@ -34,10 +35,13 @@ protected:
     void SetUp() override {
         ClumpStack::SetUp();
         ASSERT_FALSE(HasFatalFailure());
-        for (const std::string& tool : {clumpEveryStrand(), toolCreateAt(0.5), toolCreateAt(-0.5)}) {
-            ASSERT_FALSE(tool.empty());
-            m_tools.push_back(tool);
+        for (const double y : {1.0, 0.5, -0.5}) {
+            const Groom before = m_tools.empty() ? Groom() : groom();
+            m_tools.push_back(y > 0.75 ? clumpEveryStrand() : toolCreateAt(y));
+            ASSERT_FALSE(m_tools.back().empty());
+            if (y < 0) m_strandsOfC = differing(before, groom());
         }
+        ASSERT_FALSE(m_strandsOfC.empty());
     }
     const std::string& tool(char node) const { return m_tools.at(std::size_t(node - 'A')); }
     // The node's first clump curve: the one it was made with.
@@ -114,7 +118,7 @@ protected:
         }
         ASSERT_FALSE(command.empty()) << what;
         mayasim::clearMessages();
-        ASSERT_TRUE(mel(command, false)) << what << ": " << command << messages(mayasim::MessageKind::Error);
+        ASSERT_TRUE(mel(command)) << what << ": " << command << messages(mayasim::MessageKind::Error);
         EXPECT_EQ(messages(mayasim::MessageKind::Error), "") << what;
     }
     void runScript() {
@@ -142,15 +146,21 @@ protected:
         }
     }
     std::vector<std::string> m_tools;
+    // The strands C's create moved.
+    std::vector<std::size_t> m_strandsOfC;
 };
 
-// The script moves no strand unless it twists a set. Then, with the tool's create of C undone and redone (the
-// groom pulled between or not), each node's set twisted and back, and the scene saved and opened, or imported
-// into a new scene, the groom is the one the script left, and a twist of the earliest set that holds its
-// node's clump, which every later node follows, gives the same groom after the reading as before the save.
+// The script moves no strand unless it twists a set or adds a curve. Then, with the script's undo steps and
+// the tool's create of C undone and redone (the groom pulled between or not), each node's set twisted and
+// back, and the scene saved and opened, or imported into a new scene, the groom is the one the script left,
+// and a twist of the earliest set that holds its node's clump, which every later node follows, gives the same
+// groom after the reading as before the save.
 TEST_P(ClumpStackSetCommands, TheGroomIsWhatTheNodesGiveAfterTheScript) {
     const Groom start = groom();
+    const std::size_t queued = mayasim::undoQueuePosition();
     ASSERT_NO_FATAL_FAILURE(runScript());
+    // The script's undo steps (its twists; the clump command makes none), then the tool's create of C.
+    const std::size_t steps = mayasim::undoQueuePosition() - queued + 1;
     const Groom after = groom();
     if (GetParam().moves) {
         EXPECT_GT(largestDifference(after, start), 0.01f) << "the script's twist";
@@ -161,11 +171,21 @@ TEST_P(ClumpStackSetCommands, TheGroomIsWhatTheNodesGiveAfterTheScript) {
 
     for (const bool pulled : {true, false}) {
         SCOPED_TRACE(pulled ? "the groom pulled between the undo and the redo" : "nothing evaluated between");
-        ASSERT_TRUE(mayasim::undo());
+        for (std::size_t i = 0; i < steps; ++i) ASSERT_TRUE(mayasim::undo()) << i;
         if (pulled) {
-            EXPECT_GT(largestDifference(groom(), after), 0.01f) << "the undo takes C's clump off";
+            // The undo takes C's clump off and leaves the others as the script left them, or as the script's
+            // own undo steps undone leave them.
+            const Groom undone = groom();
+            EXPECT_GT(largestDifference(undone, after), 0.01f) << "the undo takes C's clump off";
+            std::size_t others = 0;
+            for (const std::size_t s : differing(undone, after))
+                others += std::binary_search(m_strandsOfC.begin(), m_strandsOfC.end(), s) ? 0 : 1;
+            if (steps == 1) {
+                EXPECT_EQ(others, 0u) << "strands of no clump of C moved by the undo, by up to "
+                                      << largestDifference(undone, after);
+            }
         }
-        ASSERT_TRUE(mayasim::redo());
+        for (std::size_t i = 0; i < steps; ++i) ASSERT_TRUE(mayasim::redo()) << i;
         EXPECT_TRUE(groom() == after)
             << "the undo and redo of C's create, by up to " << largestDifference(groom(), after);
     }
@@ -236,7 +256,18 @@ INSTANTIATE_TEST_SUITE_P(
                   {"new set B", "switch B 0", "move B to 0", "move B to 1"},
                   'B',
                   1,
-                  0}),
+                  0},
+        SetScript{"ACurveAddedToTheFirstSetOfB", {"add B to 0"}, 'B', 0, 0, true},
+        SetScript{"ACurveAddedToTheFirstSetOfC", {"add C to 0"}, 'C', 0, 0, true},
+        SetScript{"ACurveAddedToTheNewSetOfB", {"new set B", "add B to 1"}, 'B', 1, 1, true},
+        SetScript{"ACurveAddedToTheSetOfTheCurveThenTheCurveMoved",
+                  {"new set C", "move C to 0", "add C to 0", "move C to 1"},
+                  'C',
+                  1,
+                  1,
+                  true},
+        SetScript{
+            "ACurveAddedToTheFirstSetOfCThenANewSetOfIt", {"add C to 0", "new set C"}, 'C', 1, 1, true}),
     [](const ::testing::TestParamInfo<SetScript>& info) { return std::string(info.param.name); });
 
 // A new set made of a node's clump curve, then in the same script, with nothing evaluated between, the

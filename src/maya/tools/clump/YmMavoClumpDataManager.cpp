@@ -523,14 +523,19 @@ MStatus YmMavoClumpDataManager::updateClumpSet(const MDagPathArray& curves) {
         local.add(p, id);
     }
     local.build();
+    // A clump that gives members to a new one is made of fewer strands: its shapes are taken again, as the
+    // new clump's are, so that it clumps now as it does when an earlier node re-applies it.
+    std::set<std::uint64_t> reshaped(newIds.begin(), newIds.end());
     for (Position p : pool) {
         Yvec3<float> root;
         if (!currentRootOf(*fur, p, root)) continue;
         std::uint64_t id;
         float d;
-        if (local.nearest(root, id, d) && contains(newIds, id)) addSingleStrandToClump(clumpOf(id), p);
+        if (!local.nearest(root, id, d) || !contains(newIds, id)) continue;
+        reshaped.insert(p->second->clumpId);
+        addSingleStrandToClump(clumpOf(id), p);
     }
-    for (std::uint64_t id : newIds)
+    for (std::uint64_t id : reshaped)
         if (auto clump = clumpOf(id)) calculateUnweightedShapes(*clump);
     rebuildClumpKdTree();
     return result;

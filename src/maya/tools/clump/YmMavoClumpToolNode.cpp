@@ -898,8 +898,21 @@ MStatus YmMavoClumpToolNode::updateClumpsByConnections(const std::shared_ptr<YMa
         getAllClumpIDs(ids);
     } else if (activeSetDirty) {
         getActiveClumpIDs(ids);
-    } else if (editedCurves.length() > 0) {
+    }
+    // The clumps an edit listed are clumped with their own sets' parameters also when the active set is
+    // clumped too (a new set made right after curves were added to another set): left out, their edit would
+    // reach the groom only at some later re-clump of them.
+    if (!allSets && editedCurves.length() > 0) {
         YmMavoClumpHelpers::getLogicalIndicesAndSetIdMapsForClumpCurves(editedCurves, bySet);
+        for (auto entry = bySet.begin(); entry != bySet.end();) {
+            std::vector<unsigned long>& own = entry->second;
+            own.erase(std::remove_if(own.begin(), own.end(),
+                                     [&](unsigned long id) {
+                                         return std::find(ids.begin(), ids.end(), id) != ids.end();
+                                     }),
+                      own.end());
+            entry = own.empty() ? bySet.erase(entry) : std::next(entry);
+        }
     }
     // The moved clumps that are not re-clumped above, each with its own set's parameters.
     for (const auto& p : moved) {
