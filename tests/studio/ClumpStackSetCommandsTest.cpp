@@ -159,8 +159,12 @@ TEST_P(ClumpStackSetCommands, TheGroomIsWhatTheNodesGiveAfterTheScript) {
     const Groom start = groom();
     const std::size_t queued = mayasim::undoQueuePosition();
     ASSERT_NO_FATAL_FAILURE(runScript());
-    // The script's undo steps (its twists; the clump command makes none), then the tool's create of C.
+    // The script's undo steps (its selections and twists; the clump command makes none), then the tool's
+    // create of C.
     const std::size_t steps = mayasim::undoQueuePosition() - queued + 1;
+    const auto& script = GetParam().steps;
+    const bool twists = std::any_of(script.begin(), script.end(),
+                                    [](const std::string& what) { return what.rfind("twist", 0) == 0; });
     const Groom after = groom();
     if (GetParam().moves) {
         EXPECT_GT(largestDifference(after, start), 0.01f) << "the script's twist";
@@ -173,14 +177,14 @@ TEST_P(ClumpStackSetCommands, TheGroomIsWhatTheNodesGiveAfterTheScript) {
         SCOPED_TRACE(pulled ? "the groom pulled between the undo and the redo" : "nothing evaluated between");
         for (std::size_t i = 0; i < steps; ++i) ASSERT_TRUE(mayasim::undo()) << i;
         if (pulled) {
-            // The undo takes C's clump off and leaves the others as the script left them, or as the script's
-            // own undo steps undone leave them.
+            // The undo takes C's clump off and leaves the others as the script left them, unless the
+            // script's own twists are undone too.
             const Groom undone = groom();
             EXPECT_GT(largestDifference(undone, after), 0.01f) << "the undo takes C's clump off";
             std::size_t others = 0;
             for (const std::size_t s : differing(undone, after))
                 others += std::binary_search(m_strandsOfC.begin(), m_strandsOfC.end(), s) ? 0 : 1;
-            if (steps == 1) {
+            if (!twists) {
                 EXPECT_EQ(others, 0u) << "strands of no clump of C moved by the undo, by up to "
                                       << largestDifference(undone, after);
             }

@@ -451,9 +451,14 @@ void YmMavoClumpToolCommand::capture(SceneState& state) const {
             state.later.emplace_back(MObjectHandle(later->thisMObject()), later->dataManager->captureState());
     state.stacked.clear();
     state.strandChanges.clear();
+    state.earlierMembers.clear();
     for (const YmMavoClumpToolNode* stacked : clumpNodesOnFur()) {
         state.stacked.emplace_back(stacked->thisMObject());
         state.strandChanges.emplace_back(MObjectHandle(stacked->thisMObject()), stacked->strandChanges);
+        const MObjectHandle handle(stacked->thisMObject());
+        const auto isHandle = [&](const auto& entry) { return entry.first == handle; };
+        const bool held = stacked == node || std::any_of(state.later.begin(), state.later.end(), isHandle);
+        if (!held && stacked->dataManager) state.earlierMembers.emplace_back(handle, membershipOf(*stacked));
     }
     MGlobal::getActiveSelectionList(state.selection);
     state.hasClumpEdited = !mClumpNode.isNull() && MObjectHandle(mClumpNode).isAlive();
@@ -481,17 +486,32 @@ void YmMavoClumpToolCommand::restore(const SceneState& state) {
     reapplyNodesMadeSince(state);
     // A density or vertex count changed and changed back since the state was taken regrew or resampled
     // the strands every node clumps from: the groom restored is not what they give now, and the whole
-    // stack clumps again from its records, as after the change itself.
+    // stack clumps again from its records, as after the change itself; so it does after a strand moved
+    // between the clumps of a node whose records the state does not hold (curves added to a set since).
     for (YmMavoClumpToolNode* node : clumpNodesOnFur()) {
         const MObjectHandle handle(node->thisMObject());
         const auto taken = std::find_if(state.strandChanges.begin(), state.strandChanges.end(),
                                         [&](const auto& entry) { return entry.first == handle; });
-        if (taken != state.strandChanges.end() && taken->second != node->strandChanges) {
+        const auto members = std::find_if(state.earlierMembers.begin(), state.earlierMembers.end(),
+                                          [&](const auto& entry) { return entry.first == handle; });
+        const bool regrown = taken != state.strandChanges.end() && taken->second != node->strandChanges;
+        const bool regrouped =
+            members != state.earlierMembers.end() && members->second != membershipOf(*node);
+        if (regrown || regrouped) {
             node->clumpStackAgain();
             break;
         }
     }
     MGlobal::setActiveSelectionList(state.selection);
+}
+
+YmMavoClumpToolCommand::Membership YmMavoClumpToolCommand::membershipOf(const YmMavoClumpToolNode& node) {
+    Membership members;
+    if (!node.dataManager) return members;
+    members.reserve(node.dataManager->strandMap.size());
+    for (const auto& entry : node.dataManager->strandMap)
+        if (entry.second) members.emplace_back(entry.first, entry.second->clumpId);
+    return members;
 }
 
 std::vector<YmMavoClumpToolNode*> YmMavoClumpToolCommand::clumpNodesOnFur() const {

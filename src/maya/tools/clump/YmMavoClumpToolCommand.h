@@ -77,6 +77,9 @@ private:
         bool hadClumpIds = false;
         std::vector<int> clumpIds;
     };
+    // Each strand record's index and the id of the clump it belongs to, in the order of the records.
+    using Membership = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
+    static Membership membershipOf(const YmMavoClumpToolNode& node);
     struct SceneState {
         GroomState groom;
         bool hasManager = false;
@@ -90,6 +93,10 @@ private:
         // Each of them with the count of the changes of the groom's strands it had taken in: the records
         // of a node earlier than the action's that took one in since no longer give the groom restored.
         std::vector<std::pair<MObjectHandle, std::uint64_t>> strandChanges;
+        // The nodes before the action's node, whose records the state does not hold, each with the clump
+        // of each of its strand records: a command that is no undo step (curves added to a set's clumps)
+        // may have moved strands between its clumps since, and the groom restored no longer shows them.
+        std::vector<std::pair<MObjectHandle, Membership>> earlierMembers;
         MSelectionList selection;
         bool hasClumpEdited = false;
         bool clumpEdited = false;
