@@ -303,4 +303,53 @@ INSTANTIATE_TEST_SUITE_P(Nodes, ClumpStackNewSetThenPrune, ::testing::Values(0, 
                              return std::string(info.param == 0 ? "B" : "C");
                          });
 
+// A paint stroke of the clump tool into B's clumps, or out of them, at (0, 0.5), made after B's clump curve
+// became a new set of B's set node (the groom pulled between or not), gives the groom the same stroke gave
+// before: the new set has the parameters the first showed, and the stroke finds B's clumps in it.
+struct StrokeAfterNewSet {
+    const char* name;
+    bool out;     // a stroke out of the clumps, else into them
+    bool pulled;  // the groom pulled between the command and the stroke
+};
+
+void PrintTo(const StrokeAfterNewSet& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class ClumpStackStrokeAfterANewSet : public ClumpStack,
+                                     public ::testing::WithParamInterface<StrokeAfterNewSet> {};
+
+TEST_P(ClumpStackStrokeAfterANewSet, TheStrokeGivesWhatItGaveBeforeTheNewSet) {
+    const std::string a = clumpEveryStrand(), b = toolCreateAt(0.5), c = toolCreateAt(-0.5);
+    ASSERT_FALSE(a.empty() || b.empty() || c.empty());
+    const std::vector<std::string> curves = clumpCurvesOf(b);
+    ASSERT_EQ(curves.size(), 1u);
+    const Groom start = groom();
+    ASSERT_NO_FATAL_FAILURE(paint(setOf(b), 0.5, GetParam().out));
+    const Groom painted = groom();
+    ASSERT_GT(largestDifference(painted, start), 0.01f) << "the stroke";
+    ASSERT_TRUE(mayasim::undo());
+    ASSERT_TRUE(groom() == start) << "by up to " << largestDifference(groom(), start);
+
+    ASSERT_TRUE(mel("select -r " + curves[0] + "; ymMavoClump -ccm"))
+        << messages(mayasim::MessageKind::Error);
+    if (GetParam().pulled) {
+        EXPECT_TRUE(groom() == start) << "the new set, by up to " << largestDifference(groom(), start);
+    }
+    ASSERT_NO_FATAL_FAILURE(paint(setOf(b), 0.5, GetParam().out));
+    EXPECT_TRUE(groom() == painted) << "by up to " << largestDifference(groom(), painted) << " on "
+                                    << differing(groom(), painted).size() << " strands";
+    ASSERT_TRUE(mayasim::undo());
+    EXPECT_TRUE(groom() == start) << "the stroke undone, by up to " << largestDifference(groom(), start);
+}
+
+INSTANTIATE_TEST_SUITE_P(Strokes, ClumpStackStrokeAfterANewSet,
+                         ::testing::Values(StrokeAfterNewSet{"Into", false, false},
+                                           StrokeAfterNewSet{"OutOf", true, false},
+                                           StrokeAfterNewSet{"IntoWithTheGroomPulled", false, true},
+                                           StrokeAfterNewSet{"OutOfWithTheGroomPulled", true, true}),
+                         [](const ::testing::TestParamInfo<StrokeAfterNewSet>& info) {
+                             return std::string(info.param.name);
+                         });
+
 }  // namespace studio
