@@ -4,7 +4,7 @@
 // the groom is still what the nodes on the fur give: each node's set twisted and back gives it back, an undo
 // and a redo of the tool step made before the command give it back, and the scene saved and read back
 // (opened, or imported into a new scene) gives it, and the same next edit gives the same groom as before
-// saving.
+// saving. A prune or a stroke of the clump tool right after a new set finds the node's clumps in it.
 #include <sstream>
 
 #include "ClumpStackSession.h"
