@@ -407,6 +407,7 @@ MStatus YmMavoClumpToolNode::compute(const MPlug& plug, MDataBlock& data) {
     // evaluation the hide itself pulled with the set taken as shown (`settleAsShown`).
     const bool bindsNew = attrData && !fur && storedInts(thisMObject(), ia_originalFurIndex).length() == 0;
     if (attrData && !fur) initializeFur();
+    followCurvePaths();
     const bool visible =
         attrData && (settlingAsShown || connectedSetNodeIsVisible() || (bindsNew && fur && dataManager));
     if (!visible) pausedActiveSet = pausedActiveSet || activeSetDirty;
@@ -621,9 +622,24 @@ bool YmMavoClumpToolNode::connectedSetNodeIsVisible() const {
     return src.length() > 0 && setNodeIsVisible(src[0].node());
 }
 
+void YmMavoClumpToolNode::followCurvePaths() const {
+    if (!dataManager) return;
+    const MPlug inputs(thisMObject(), ia_inputClumpCurve);
+    for (unsigned i = 0; i < inputs.numElements(); ++i) {
+        const MPlug element = inputs.elementByPhysicalIndex(i);
+        const auto clump = dataManager->clumpMap.find(element.logicalIndex());
+        if (clump == dataManager->clumpMap.end() || !clump->second || clump->second->curvePath.isValid())
+            continue;
+        const MPlugArray src = sources(element);
+        MDagPath path;
+        if (src.length() > 0 && MDagPath::getAPathTo(src[0].node(), path)) clump->second->curvePath = path;
+    }
+}
+
 void YmMavoClumpToolNode::getConnectedClumpCurves(MDagPathArray& curves) const {
     const MPlug inputs(thisMObject(), ia_inputClumpCurve);
     const unsigned count = inputs.numElements();
+    followCurvePaths();
     if (dataManager && dataManager->clumpMap.size() == count) {
         for (auto& entry : dataManager->clumpMap) curves.append(entry.second->curvePath);
         return;
@@ -839,6 +855,7 @@ void YmMavoClumpToolNode::followEarlierClumpNode(const std::vector<std::uint64_t
 
 void YmMavoClumpToolNode::clumpAgain(const std::vector<std::uint64_t>& clumpIds) {
     if (!dataManager) return;
+    followCurvePaths();
     std::map<int, std::vector<std::uint64_t>> bySet;
     for (std::uint64_t id : clumpIds) {
         const auto clump = dataManager->clumpMap.find(id);
@@ -882,8 +899,21 @@ MStatus YmMavoClumpToolNode::updateClumpsByConnections(const std::shared_ptr<YMa
         getAllClumpIDs(ids);
     } else if (activeSetDirty) {
         getActiveClumpIDs(ids);
-    } else if (editedCurves.length() > 0) {
+    }
+    // The clumps an edit listed are clumped with their own sets' parameters also when the active set is
+    // clumped too (a new set made right after curves were added to another set): left out, their edit would
+    // reach the groom only at some later re-clump of them.
+    if (!allSets && editedCurves.length() > 0) {
         YmMavoClumpHelpers::getLogicalIndicesAndSetIdMapsForClumpCurves(editedCurves, bySet);
+        for (auto entry = bySet.begin(); entry != bySet.end();) {
+            std::vector<unsigned long>& own = entry->second;
+            own.erase(std::remove_if(own.begin(), own.end(),
+                                     [&](unsigned long id) {
+                                         return std::find(ids.begin(), ids.end(), id) != ids.end();
+                                     }),
+                      own.end());
+            entry = own.empty() ? bySet.erase(entry) : std::next(entry);
+        }
     }
     // The moved clumps that are not re-clumped above, each with its own set's parameters.
     for (const auto& p : moved) {

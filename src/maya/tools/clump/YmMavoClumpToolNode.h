@@ -77,6 +77,10 @@ public:
     bool clumpNeedToEvaluate() const;
     bool connectedSetNodeIsVisible() const;
     void getConnectedClumpCurves(MDagPathArray& curves) const;
+    /// Each clump's curve path taken again from the curve its element of `inputClumpCurve` is fed by where
+    /// the path kept no longer names it: a curve moved into another set's group (a new set made of it, or
+    /// a curve moved between sets) keeps its node and its clump, under another parent.
+    void followCurvePaths() const;
     void getActiveClumpIDs(std::vector<std::uint64_t>& ids) const;
     void getAllClumpIDs(std::vector<std::uint64_t>& ids) const;
     void getDirtyClumpIDs(MDataBlock& data, std::vector<std::pair<int, std::uint64_t>>& pairs) const;
