@@ -41,6 +41,11 @@ public:
     /// scaled by `lengthScale` about `root`, and its length the one to keep. A jitter goes the same way,
     /// so that an earlier node's re-applying without a change gives the jittered shape bit for bit.
     void followEarlierShape(const Yvec3<float>* earlier, std::size_t n, const Yvec3<float>& root);
+    /// Scales the shape to clump from by `factor` about `root` as a length scale: the factor goes into
+    /// `lengthScale`, so that it scales again what the nodes before this one give whenever they re-apply,
+    /// outlasts what the tool's undo and redo put back, and is saved with the scene. A jitter, a reset of
+    /// the lengths to the clump curve's and a re-recording at the strands' current lengths go this way.
+    void scaleLength(double factor, const Yvec3<float>& root);
     /// Resamples its shapes to `newCount` points, keeping their roots and lengths.
     void numCVsChanged(std::uint64_t newCount);
 

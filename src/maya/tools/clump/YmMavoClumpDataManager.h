@@ -146,6 +146,9 @@ public:
     void putOwnShapesOn();
     /// Those shapes of the records of these strands alone.
     void putOwnShapesOn(const std::vector<std::uint64_t>& strands);
+    /// Every strand in none of the node's clumps shows its own shape, or else what the nodes before this
+    /// one give (its record follows them).
+    void putUnclumpedShapesOn();
     /// That shape of a record's; null for a record in a clump or with nothing of its own.
     static const std::vector<Yvec3<float>>* unclumpedOwnShape(const YMavoClumpedStrand& record);
     void freezeActiveSet();

@@ -210,8 +210,19 @@ bool YmMavoClumpDataManager::reassignStrandMemberShip(std::uint64_t clumpId, std
         if (std::none_of(strands.begin(), strands.end(), [&](YMavoStrand* s) { return s->index() == m->first; }))
             leavers.push_back(m);
     for (Position m : leavers) eraseAll(clump->members, m);
-    for (Position p : joiners) addSingleStrandToClump(clump, p);
+    // A clump a joiner leaves clumps the members it keeps differently: it is clumped again too.
+    std::vector<std::shared_ptr<YMavoSingleClump>> left;
+    for (Position p : joiners) {
+        const auto previous = clumpOf(p->second->clumpId);
+        if (previous && previous != clump && std::find(left.begin(), left.end(), previous) == left.end())
+            left.push_back(previous);
+        addSingleStrandToClump(clump, p);
+    }
     calculateUnweightedShapes(*clump);
+    for (const auto& c : left) {
+        calculateUnweightedShapes(*c);
+        appendUnique(editedCurves, c->curvePath);
+    }
     return removeStrandsFromClump({clumpId}, leavers, editedCurves, clumpEffectRadius, returnToOriginal);
 }
 
@@ -385,6 +396,14 @@ void YmMavoClumpDataManager::putOwnShapesOn(const std::vector<std::uint64_t>& st
     if (!strands.empty()) writeEnabledShapes(unclumpedOwnShape, &strands);
 }
 
+void YmMavoClumpDataManager::putUnclumpedShapesOn() {
+    writeEnabledShapes([](const YMavoClumpedStrand& r) -> const std::vector<Yvec3<float>>* {
+        if (r.clumpId != kNone) return nullptr;
+        const std::vector<Yvec3<float>>* own = unclumpedOwnShape(r);
+        return own ? own : &r.originalShape;
+    });
+}
+
 void YmMavoClumpDataManager::freezeActiveSet() {
     if (!fur || strandMap.empty()) return;
     std::vector<Position> members;
@@ -427,9 +446,7 @@ void YmMavoClumpDataManager::jitterClumpStrands(const std::vector<std::uint64_t>
             const float i = float(p->first);
             if (!(N * d * start <= i && i < end * d * N)) continue;
             if (s->numVertices() == 0) continue;
-            if (c.lengthScale == 1.0) c.unscaledShape = c.originalShape;
-            c.lengthScale *= factor;
-            c.followEarlierShape(c.unscaledShape.data(), c.unscaledShape.size(), s->vertices()[0]);
+            c.scaleLength(factor, s->vertices()[0]);
         }
     }
 }
