@@ -13,9 +13,11 @@ namespace studio {
 // tool's clumps B at (0, 0.5) and C at (0, -0.5), made in that order.
 struct ShapeCommandRow {
     const char* name;
-    const char* command;   // the flags after `ymMavoClump`; a jitter first where `jitterFirst`
-    const char* selected;  // "curve": the node's clump curve; "fur curve": the fur and the curve; "set"
-    int node;              // 0 A, 1 B, 2 C
+    const char* command;  // the flags after `ymMavoClump`; a jitter first where `jitterFirst`
+    // "curve": the node's (first) clump curve; "curves": all of them; "fur curve": the fur and the curve;
+    // "set": the node's set
+    const char* selected;
+    int node;          // 0 A, 1 B, 2 C
     bool jitterFirst;  // the clump jittered first (no undo step either): the reset brings the lengths back
     bool strokeIn = false;      // the tool's stroke after the command paints into the set's clumps, else out
     bool twoClumpsInB = false;  // B given a second clump by the tool at (0, 0.3) before C is made
@@ -78,12 +80,11 @@ protected:
     std::vector<std::string> m_tools, m_sets;
 };
 
-// The command moves the groom (or, rebuilding a membership that is already what it gives, leaves it as it
-// is); the groom is what the nodes give; C's making undone and redone (the pointer or not between) gives
-// the groom without C that the nodes then give, and the command's groom again bit for bit; a paint stroke out
-// of or into the node's set after the command, undone, gives the command's groom bit for bit, and redone the
-// stroke's; the scene saved, opened again and imported into a new scene, gives the command's groom and the
-// same grooms for the same next edits.
+// The command moves the groom, and the groom is what the nodes give; C's making undone and redone (the
+// groom pulled between, or nothing evaluated between) gives the groom without C that the nodes then give, and
+// the command's groom again bit for bit; a paint stroke out of or into the node's set after the command,
+// undone, gives the command's groom bit for bit, and redone the stroke's; the scene saved, opened again and
+// imported into a new scene, gives the command's groom and the same grooms for the same next edits.
 TEST_P(ClumpStackShapeCommands, WhatTheCommandChangedStaysUnderWhatFollows) {
     const ShapeCommandRow& row = GetParam();
     const Groom start = groom();
