@@ -179,4 +179,33 @@ INSTANTIATE_TEST_SUITE_P(
                         true}),
     [](const ::testing::TestParamInfo<ShapeCommandRow>& info) { return std::string(info.param.name); });
 
+// A, the tool's clump B at (0, 0.5), and a second clump added to B's node by the tool at (0, 0.3), which
+// takes members from B's first clump, then C at (0, -0.5): the groom is what the nodes give, and the add
+// undone and redone gives the groom before it and after it bit for bit. The first clump, left with fewer
+// members, clumped them as it had clumped all of them until a later edit clumped it again.
+TEST_F(ClumpStack, AClumpAddedToANodeTakingMembersOfItsOtherClumpLeavesTheGroomWhatTheNodesGive) {
+    const std::string a = clumpEveryStrand(), b = toolCreateAt(0.5);
+    ASSERT_FALSE(a.empty() || b.empty());
+    const Groom before = groom();
+    ASSERT_NO_FATAL_FAILURE(
+        manipulate(setOf(b), "-manipulateMode 0 -majorRadius 0.35 -minorRadius 0.35", 0.3));
+    ASSERT_EQ(clumpCurvesOf(b).size(), 2u);
+    const Groom added = groom();
+    ASSERT_GT(differing(before, added).size(), 10u) << "the new clump";
+    const std::string c = toolCreateAt(-0.5);
+    ASSERT_FALSE(c.empty());
+    const Groom made = groom();
+    for (const std::string& set : {setOf(a), setOf(b), setOf(c)}) {
+        ASSERT_TRUE(mel("setAttr " + set + ".twist 60", false));
+        EXPECT_GT(largestDifference(groom(), made), 0.01f) << set;
+        ASSERT_TRUE(mel("setAttr " + set + ".twist 0", false));
+        EXPECT_LT(largestDifference(groom(), made), 1e-6f)
+            << set << ".twist and back, on " << differing(groom(), made).size() << " strands";
+    }
+    ASSERT_TRUE(mayasim::undo() && mayasim::undo());
+    EXPECT_TRUE(groom() == before) << "the add undone, by up to " << largestDifference(groom(), before);
+    ASSERT_TRUE(mayasim::redo());
+    EXPECT_TRUE(groom() == added) << "the add redone, by up to " << largestDifference(groom(), added);
+}
+
 }  // namespace studio
