@@ -54,8 +54,9 @@ public:
     /// Let go of its clump without going back to `originalShape`: the node's part in the strand is the
     /// shape it had then, kept in `currentShape` and written again whenever an earlier node re-applies.
     bool keepsShape = false;
-    /// The factor jitters of the node's clumps scaled the strand by about its root; it scales again the
-    /// shapes the nodes before this one give, whenever they re-apply.
+    /// The factor the node's rescalings of the strand about its root came to (jitters, resets to the clump
+    /// curve's length, re-recordings at the strand's length); it scales again the shapes the nodes before
+    /// this one give, whenever they re-apply.
     double lengthScale = 1.0;
     /// While `lengthScale` is not 1: the shape the nodes before this one gave, before the scaling.
     std::vector<Yvec3<float>> unscaledShape;
