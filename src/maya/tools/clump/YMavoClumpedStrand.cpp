@@ -513,6 +513,18 @@ void YMavoClumpedStrand::followEarlierShape(const Yvec3<float>* earlier, std::si
     originalLength = yClumpPolylineLength(originalShape);
 }
 
+void YMavoClumpedStrand::scaleLength(double factor, const Yvec3<float>& root) {
+    // A record scaled without the shape it was scaled from (none kept) is scaled from the shape it has.
+    if (lengthScale == 1.0 || unscaledShape.size() != originalShape.size()) {
+        unscaledShape = originalShape;
+        lengthScale = 1.0;
+    }
+    lengthScale *= factor;
+    // followEarlierShape lets go of `unscaledShape` when the scale comes back to 1: it reads a copy.
+    const std::vector<Yvec3<float>> unscaled = unscaledShape;
+    followEarlierShape(unscaled.data(), unscaled.size(), root);
+}
+
 void YMavoClumpedStrand::numCVsChanged(std::uint64_t newCount) {
     if (newCount == originalShape.size()) return;
     const std::size_t count = static_cast<std::size_t>(newCount);

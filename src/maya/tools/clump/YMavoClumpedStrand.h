@@ -41,6 +41,11 @@ public:
     /// scaled by `lengthScale` about `root`, and its length the one to keep. A jitter goes the same way,
     /// so that an earlier node's re-applying without a change gives the jittered shape bit for bit.
     void followEarlierShape(const Yvec3<float>* earlier, std::size_t n, const Yvec3<float>& root);
+    /// Scales the shape to clump from by `factor` about `root` as a length scale: the factor goes into
+    /// `lengthScale`, so that it scales again what the nodes before this one give whenever they re-apply,
+    /// outlasts what the tool's undo and redo put back, and is saved with the scene. A jitter, a reset of
+    /// the lengths to the clump curve's and a re-recording at the strands' current lengths go this way.
+    void scaleLength(double factor, const Yvec3<float>& root);
     /// Resamples its shapes to `newCount` points, keeping their roots and lengths.
     void numCVsChanged(std::uint64_t newCount);
 
@@ -49,8 +54,9 @@ public:
     /// Let go of its clump without going back to `originalShape`: the node's part in the strand is the
     /// shape it had then, kept in `currentShape` and written again whenever an earlier node re-applies.
     bool keepsShape = false;
-    /// The factor jitters of the node's clumps scaled the strand by about its root; it scales again the
-    /// shapes the nodes before this one give, whenever they re-apply.
+    /// The factor the node's rescalings of the strand about its root came to (jitters, resets to the clump
+    /// curve's length, re-recordings at the strand's length); it scales again the shapes the nodes before
+    /// this one give, whenever they re-apply.
     double lengthScale = 1.0;
     /// While `lengthScale` is not 1: the shape the nodes before this one gave, before the scaling.
     std::vector<Yvec3<float>> unscaledShape;

@@ -46,12 +46,8 @@ void YMavoSingleClump::updateOriginalClumpedStrands(float newLength) {
         const float a = newLength != 0 ? newLength : s->length();
         const float b = c.originalLength;
         if (b < 1e-6f || (!s->isEnabled() && std::fabs(a - b) < 1e-6f)) continue;
-        const Yvec3<double> root(s->vertices()[0]);
-        const double scale = double(a) / double(b);
-        const std::size_t n = std::min<std::size_t>(s->numVertices(), c.originalShape.size());
-        for (std::size_t i = 1; i < n; ++i)
-            c.originalShape[i] = Yvec3<float>(root + (Yvec3<double>(c.originalShape[i]) - root) * scale);
-        c.originalLength = a;
+        // The new length is that of the rescaled shape, as a scene read back measures it.
+        c.scaleLength(double(a) / double(b), s->vertices()[0]);
     }
 }
 

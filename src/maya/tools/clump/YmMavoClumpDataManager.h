@@ -146,6 +146,9 @@ public:
     void putOwnShapesOn();
     /// Those shapes of the records of these strands alone.
     void putOwnShapesOn(const std::vector<std::uint64_t>& strands);
+    /// Every strand in none of the node's clumps shows its own shape, or else what the nodes before this
+    /// one give (its record follows them).
+    void putUnclumpedShapesOn();
     /// That shape of a record's; null for a record in a clump or with nothing of its own.
     static const std::vector<Yvec3<float>>* unclumpedOwnShape(const YMavoClumpedStrand& record);
     void freezeActiveSet();
@@ -232,6 +235,10 @@ private:
     /// The record's shapes to clump from become the groom's, unless a later clump node shows its own there.
     void takeShapeFromGroom(Position position);
     void setClumpIdValue(std::uint64_t strandIndex, std::uint64_t clumpId);
+    /// The strands join `clump`; each other clump they leave clumps the members it keeps differently: its
+    /// shapes are worked out again and its curve is edited too.
+    void joinClump(const std::shared_ptr<YMavoSingleClump>& clump, const std::vector<Position>& joiners,
+                   MDagPathArray& editedCurves);
 };
 
 /// Clump application's writer into the groom: vertices 1 .. n-1 of the strand of that index, the points

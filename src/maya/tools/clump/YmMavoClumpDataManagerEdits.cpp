@@ -158,13 +158,15 @@ MStatus YmMavoClumpDataManager::addClump(const MDagPath& curvePath, const MVecto
     findStrandsInEllipse(toWorld(root), direction, majorRadius, minorRadius, radiusDirection, found);
     double longest = L;
     std::vector<YMavoStrand*> joined;
+    std::vector<Position> joiners;
     for (YMavoStrand* s : found) {
         Position p = positionOf(s->index());
         if (!p) continue;
-        addSingleStrandToClump(clump, p);
+        joiners.push_back(p);
         joined.push_back(s);
         longest = std::max(longest, double(p->second->originalLength));
     }
+    joinClump(clump, joiners, editedCurves);
     if (!found.empty() && longest > L && L > 0) YmMavoClumpHelpers::scaleNurbsCurve(curvePath, longest);
     calculateUnweightedShapes(*clump);
     if (colourMode == 1) {
@@ -176,6 +178,21 @@ MStatus YmMavoClumpDataManager::addClump(const MDagPath& curvePath, const MVecto
     clumpMap.emplace(id, clump);
     rebuildClumpKdTree();
     return rootStatus;
+}
+
+void YmMavoClumpDataManager::joinClump(const std::shared_ptr<YMavoSingleClump>& clump,
+                                       const std::vector<Position>& joiners, MDagPathArray& editedCurves) {
+    std::vector<std::shared_ptr<YMavoSingleClump>> left;
+    for (Position p : joiners) {
+        const auto previous = clumpOf(p->second->clumpId);
+        if (previous && previous != clump && std::find(left.begin(), left.end(), previous) == left.end())
+            left.push_back(previous);
+        addSingleStrandToClump(clump, p);
+    }
+    for (const auto& c : left) {
+        calculateUnweightedShapes(*c);
+        appendUnique(editedCurves, c->curvePath);
+    }
 }
 
 MStatus YmMavoClumpDataManager::editClump(const MDagPath& curve, const MVector& direction, const double& majorRadius,
@@ -210,7 +227,7 @@ bool YmMavoClumpDataManager::reassignStrandMemberShip(std::uint64_t clumpId, std
         if (std::none_of(strands.begin(), strands.end(), [&](YMavoStrand* s) { return s->index() == m->first; }))
             leavers.push_back(m);
     for (Position m : leavers) eraseAll(clump->members, m);
-    for (Position p : joiners) addSingleStrandToClump(clump, p);
+    joinClump(clump, joiners, editedCurves);
     calculateUnweightedShapes(*clump);
     return removeStrandsFromClump({clumpId}, leavers, editedCurves, clumpEffectRadius, returnToOriginal);
 }
@@ -385,6 +402,14 @@ void YmMavoClumpDataManager::putOwnShapesOn(const std::vector<std::uint64_t>& st
     if (!strands.empty()) writeEnabledShapes(unclumpedOwnShape, &strands);
 }
 
+void YmMavoClumpDataManager::putUnclumpedShapesOn() {
+    writeEnabledShapes([](const YMavoClumpedStrand& r) -> const std::vector<Yvec3<float>>* {
+        if (r.clumpId != kNone) return nullptr;
+        const std::vector<Yvec3<float>>* own = unclumpedOwnShape(r);
+        return own ? own : &r.originalShape;
+    });
+}
+
 void YmMavoClumpDataManager::freezeActiveSet() {
     if (!fur || strandMap.empty()) return;
     std::vector<Position> members;
@@ -427,9 +452,7 @@ void YmMavoClumpDataManager::jitterClumpStrands(const std::vector<std::uint64_t>
             const float i = float(p->first);
             if (!(N * d * start <= i && i < end * d * N)) continue;
             if (s->numVertices() == 0) continue;
-            if (c.lengthScale == 1.0) c.unscaledShape = c.originalShape;
-            c.lengthScale *= factor;
-            c.followEarlierShape(c.unscaledShape.data(), c.unscaledShape.size(), s->vertices()[0]);
+            c.scaleLength(factor, s->vertices()[0]);
         }
     }
 }

@@ -174,6 +174,7 @@ MStatus YmMavoClumpToolCommand::execute() {
     // The node re-clumps what the action changed now, as part of the action.
     settleFur();
     mLengths = lengthScalesOnFur();
+    mMemberEdits = memberEditsOnFur();
     if (!again) recordCreatedNodes(before);
     if (!result && !again) {
         // A failed action leaves nothing half done: what it made goes and the state before returns.
@@ -545,14 +546,46 @@ YmMavoClumpToolCommand::NodeLengths YmMavoClumpToolCommand::lengthScalesOnFur() 
     return lengths;
 }
 
+bool YmMavoClumpToolCommand::putBackBy(const SceneState& restored, const MObjectHandle& node) const {
+    if (restored.hasManager && MObjectHandle(mClumpNode) == node) return true;
+    return std::any_of(restored.later.begin(), restored.later.end(),
+                       [&](const auto& entry) { return entry.first == node; });
+}
+
+YmMavoClumpToolCommand::NodeEdits YmMavoClumpToolCommand::memberEditsOnFur() const {
+    NodeEdits edits;
+    for (const YmMavoClumpToolNode* node : clumpNodesOnFur())
+        edits.emplace_back(MObjectHandle(node->thisMObject()), node->memberEdits);
+    return edits;
+}
+
+bool YmMavoClumpToolCommand::putOnMemberEditsSince(const NodeEdits& was, const NodeEdits& now,
+                                                   const SceneState& restored) {
+    // A node whose records were put back went back to its members before the edit, with the groom.
+    std::vector<YmMavoClumpToolNode*> edited;
+    for (YmMavoClumpToolNode* node : clumpNodesOnFur()) {
+        const MObjectHandle handle(node->thisMObject());
+        auto findIn = [&](const NodeEdits& list) {
+            return std::find_if(list.begin(), list.end(),
+                                [&](const auto& entry) { return entry.first == handle; });
+        };
+        const auto before = findIn(was), after = findIn(now);
+        if (before != was.end() && after != now.end() && before->second != after->second &&
+            !putBackBy(restored, handle))
+            edited.push_back(node);
+    }
+    // First to last on the stack: each later one clumps over what the earlier ones wrote.
+    std::stable_sort(edited.begin(), edited.end(),
+                     [](const YmMavoClumpToolNode* x, const YmMavoClumpToolNode* y) {
+                         const std::vector<YmMavoClumpToolNode*> later = x->laterClumpNodes();
+                         return std::find(later.begin(), later.end(), y) != later.end();
+                     });
+    for (YmMavoClumpToolNode* node : edited) node->putRecordsOnAgain();
+    return !edited.empty();
+}
+
 bool YmMavoClumpToolCommand::keepLengthsChangedSince(const NodeLengths& was, const NodeLengths& now,
                                                      const SceneState& restored) {
-    // The records put back are the action's node's and those of the nodes after it then.
-    auto putBack = [&](const MObjectHandle& node) {
-        if (restored.hasManager && MObjectHandle(mClumpNode) == node) return true;
-        return std::any_of(restored.later.begin(), restored.later.end(),
-                           [&](const auto& entry) { return entry.first == node; });
-    };
     std::vector<std::pair<YmMavoClumpToolNode*, const NodeLengths::value_type*>> changed;
     for (YmMavoClumpToolNode* node : clumpNodesOnFur()) {
         const MObjectHandle handle(node->thisMObject());
@@ -577,7 +610,7 @@ bool YmMavoClumpToolCommand::keepLengthsChangedSince(const NodeLengths& was, con
         const MObjectHandle handle(node->thisMObject());
         const auto after =
             std::find_if(now.begin(), now.end(), [&](const auto& entry) { return entry.first == handle; });
-        node->keepLengthChanges(lengths->second, after->second, putBack(handle));
+        node->keepLengthChanges(lengths->second, after->second, putBackBy(restored, handle));
     }
     return !changed.empty();
 }
@@ -627,6 +660,7 @@ MStatus YmMavoClumpToolCommand::undoIt() {
     if (!mRecorded || mUndone) return MS::kSuccess;
     settleFur();
     const NodeLengths lengths = lengthScalesOnFur();
+    const NodeEdits edits = memberEditsOnFur();
     if (!mHaveAfter) {
         capture(mAfter);
         mHaveAfter = true;
@@ -640,13 +674,15 @@ MStatus YmMavoClumpToolCommand::undoIt() {
         setLocked(mDeletedLocked, true);
     }
     const bool again = restore(mBefore);
-    const bool kept = keepLengthsChangedSince(mLengths, lengths, mBefore);
+    const bool shown = putOnMemberEditsSince(mMemberEdits, edits, mBefore);
+    const bool kept = keepLengthsChangedSince(mLengths, lengths, mBefore) || shown;
     // The evaluation the restored node skips is this one, not that of the next edit.
     settleFur();
     // What was kept or clumped again belongs to the state before the action from now on: the next undo
     // gives it too.
     if (kept || again) capture(mBefore);
     mLengths = lengthScalesOnFur();
+    mMemberEdits = memberEditsOnFur();
     mUndone = true;
     return MS::kSuccess;
 }
@@ -659,6 +695,7 @@ MStatus YmMavoClumpToolCommand::redoIt() {
     if (!mUndone) return MS::kSuccess;
     settleFur();
     const NodeLengths lengths = lengthScalesOnFur();
+    const NodeEdits edits = memberEditsOnFur();
     if (mCreated) {
         report(mCreated->undoIt(), __LINE__);
         setLocked(mCreatedLocked, true);
@@ -668,10 +705,12 @@ MStatus YmMavoClumpToolCommand::redoIt() {
         report(mDeleted->doIt(), __LINE__);
     }
     const bool again = restore(mAfter);
-    const bool kept = keepLengthsChangedSince(mLengths, lengths, mAfter);
+    const bool shown = putOnMemberEditsSince(mMemberEdits, edits, mAfter);
+    const bool kept = keepLengthsChangedSince(mLengths, lengths, mAfter) || shown;
     settleFur();
     if (kept || again) capture(mAfter);
     mLengths = lengthScalesOnFur();
+    mMemberEdits = memberEditsOnFur();
     mUndone = false;
     return MS::kSuccess;
 }

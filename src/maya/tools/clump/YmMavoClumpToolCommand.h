@@ -122,6 +122,14 @@ private:
     using NodeLengths = std::vector<std::pair<MObjectHandle, std::map<std::uint64_t, double>>>;
     NodeLengths lengthScalesOnFur() const;
     bool keepLengthsChangedSince(const NodeLengths& was, const NodeLengths& now, const SceneState& restored);
+    /// Whether `restored` put the node's records back: the action's node and the nodes after it then.
+    bool putBackBy(const SceneState& restored, const MObjectHandle& node) const;
+    /// Each clump node's count of member edits no undo step holds, as the action, its undo or its redo left
+    /// them; the nodes whose count changed since and whose records the undo or redo did not put back show
+    /// their records again over the groom it put back, first to last.
+    using NodeEdits = std::vector<std::pair<MObjectHandle, std::uint64_t>>;
+    NodeEdits memberEditsOnFur() const;
+    bool putOnMemberEditsSince(const NodeEdits& was, const NodeEdits& now, const SceneState& restored);
     void captureGroom(GroomState& state) const;
     void restoreGroom(const GroomState& state);
     // The nodes the scene holds, to tell afterwards which ones the action made.
@@ -155,5 +163,6 @@ private:
     std::vector<MObjectHandle> mCreatedLocked;
     std::unique_ptr<MDagModifier> mDeleted;  // the action's own deletion of clump curves
     std::vector<MObjectHandle> mDeletedLocked;
-    NodeLengths mLengths;  // when the action, its undo or its redo ended
+    NodeLengths mLengths;    // when the action, its undo or its redo ended
+    NodeEdits mMemberEdits;  // the same
 };

@@ -73,6 +73,14 @@ public:
     /// How many changes of its records no undo step holds: those of the groom's strands `followFur` took
     /// in, and the clump curves the clump command added to its sets.
     std::uint64_t strandChanges = 0;
+    /// How many edits of its clumps' members it took that no undo step holds (the clump command's
+    /// re-selections and rebuilds of membership): a groom put back whole from before one of them no
+    /// longer shows what its records give.
+    std::uint64_t memberEdits = 0;
+    /// The groom was put back whole from before an edit of `memberEdits` while the records stayed: the
+    /// strands in its clumps are clumped again, those in none show their own shapes or what the nodes
+    /// before it give, and the nodes after it follow.
+    void putRecordsOnAgain();
     /// True when the groom's density or vertex count per strand changed since the last evaluation.
     bool clumpNeedToEvaluate() const;
     bool connectedSetNodeIsVisible() const;

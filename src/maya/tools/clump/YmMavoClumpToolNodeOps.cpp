@@ -127,6 +127,7 @@ MStatus YmMavoClumpToolNode::editClumps(const MDagPathArray& curves, double majo
                                         double radiusDirection, double clumpEffectRadius) {
     MPlug(thisMObject(), oa_clumpChanged).asBool();
     if (!dataManager || !fur) return MS::kFailure;
+    ++memberEdits;
     editedCurves.clear();
     MStatus last = MS::kSuccess;
     for (unsigned i = 0; i < curves.length(); ++i) {
@@ -180,6 +181,7 @@ void YmMavoClumpToolNode::updateOriginalStrandShapes(const MDagPathArray& curves
 
 void YmMavoClumpToolNode::rebuildMemberShipForSelectedClumpCurves(const MDagPathArray& curves) {
     if (!dataManager || dataManager->clumpMap.empty()) return;
+    ++memberEdits;
     dataManager->rebuildMembershipForClumps(curveListPattern(curves));
 }
 
@@ -454,6 +456,15 @@ void YmMavoClumpToolNode::followRestoredGroom() {
     }
 }
 
+void YmMavoClumpToolNode::putRecordsOnAgain() {
+    if (!dataManager || !fur) return;
+    dataManager->putUnclumpedShapesOn();
+    std::vector<std::uint64_t> ids;
+    for (const auto& entry : dataManager->clumpMap) ids.push_back(entry.first);
+    clumpAgain(ids);
+    restackLaterClumpNodes();
+}
+
 bool YmMavoClumpToolNode::isAttachedRodSelected(const MDagPath& curvePath) {
     MDagPath shape = curvePath;
     if (!shape.extendToShape()) return false;
@@ -495,7 +506,8 @@ void YmMavoClumpToolNode::keepLengthChanges(const LengthScales& was, const Lengt
         const YMavoStrand* s = fur->strand(index);
         if (s->numVertices() == 0) continue;
         if (putBack) {
-            // A jitter multiplies the scale it finds; a reset of lengths leaves 1 whatever was there.
+            // A jitter or a rescale of the lengths multiplies the scale it finds; one that left 1 (the
+            // shape taken afresh from the groom) leaves 1 whatever was there.
             const double kept =
                 scale == 1.0 || before->second == 0.0 ? scale : c.lengthScale * (scale / before->second);
             const std::vector<Yvec3<float>> unscaled =
