@@ -523,20 +523,20 @@ MStatus YmMavoClumpDataManager::updateClumpSet(const MDagPathArray& curves) {
         local.add(p, id);
     }
     local.build();
-    // A clump that gives members to a new one is recomputed with the new clumps: its packed roots and
-    // spread are per member, and left as they were they would belong to the members it had, so that its
-    // next clumping would differ from the one every later re-clump (and a scene read again) gives.
-    std::vector<std::uint64_t> changed = newIds;
+    // Each new clump takes the members nearer its root than any other root of the curves; a clump that
+    // gives members to one is recomputed as the new ones are (`joinClump`). The curves are all listed as
+    // edited already.
+    std::map<std::uint64_t, std::vector<Position>> joining;
     for (Position p : pool) {
         Yvec3<float> root;
         if (!currentRootOf(*fur, p, root)) continue;
         std::uint64_t id;
         float d;
-        if (!local.nearest(root, id, d) || !contains(newIds, id)) continue;
-        if (!contains(changed, p->second->clumpId)) changed.push_back(p->second->clumpId);
-        addSingleStrandToClump(clumpOf(id), p);
+        if (local.nearest(root, id, d) && contains(newIds, id)) joining[id].push_back(p);
     }
-    for (std::uint64_t id : changed)
+    MDagPathArray listed;
+    for (const auto& [id, joiners] : joining) joinClump(clumpOf(id), joiners, listed);
+    for (std::uint64_t id : newIds)
         if (auto clump = clumpOf(id)) calculateUnweightedShapes(*clump);
     rebuildClumpKdTree();
     return result;
