@@ -4,7 +4,8 @@
 // the groom is still what the nodes on the fur give: each node's set twisted and back gives it back, an undo
 // and a redo of the tool step made before the command give it back, and the scene saved and read back
 // (opened, or imported into a new scene) gives it, and the same next edit gives the same groom as before
-// saving. A prune or a stroke of the clump tool right after a new set finds the node's clumps in it.
+// saving. A prune or a stroke of the clump tool right after a new set finds the node's clumps in it, and an
+// edit of a set in the same script as a switch of its active set moves the groom.
 #include <sstream>
 
 #include "ClumpStackSession.h"
@@ -351,5 +352,72 @@ INSTANTIATE_TEST_SUITE_P(Strokes, ClumpStackStrokeAfterANewSet,
                          [](const ::testing::TestParamInfo<StrokeAfterNewSet>& info) {
                              return std::string(info.param.name);
                          });
+
+// A's clump curve made a new set, the first set made active again and then the new one by the curve, and in
+// the same script, with nothing evaluated between, an edit of A's set (after a stroke out of A's clumps at
+// (0, 0.5) or not; the fur's vertices per strand changed or B's set hidden before): the edit moves the groom,
+// the attribute set back gives the groom back, and the undo of the edits (and of the stroke) and their redo
+// give the groom before, after the edit and after its reverse bit for bit.
+struct EditAfterASwitch {
+    const char* name;
+    const char* attribute;
+    double value, rest;
+    bool painted;         // a stroke out of A's clumps before the commands
+    bool lines = false;   // the fur's vertices per strand changed before the commands
+    bool hidden = false;  // B's set hidden before the commands
+};
+
+void PrintTo(const EditAfterASwitch& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class ClumpStackEditAfterASwitch : public ClumpStack,
+                                   public ::testing::WithParamInterface<EditAfterASwitch> {};
+
+TEST_P(ClumpStackEditAfterASwitch, TheEditAndBackGiveTheGroomBack) {
+    const std::string a = clumpEveryStrand(), b = toolCreateAt(0.5), c = toolCreateAt(-0.5);
+    ASSERT_FALSE(a.empty() || b.empty() || c.empty());
+    const std::vector<std::string> curves = clumpCurvesOf(a);
+    ASSERT_FALSE(curves.empty());
+    if (GetParam().lines) ASSERT_TRUE(mel("setAttr ymMavoFurNodeShape1.cvsPerStrand 8"));
+    if (GetParam().hidden) ASSERT_TRUE(mel("setAttr " + transformOf(setOf(b)) + ".visibility 0"));
+    const Groom unpainted = groom();
+    std::size_t queued = mayasim::undoQueuePosition();
+    if (GetParam().painted) ASSERT_NO_FATAL_FAILURE(paintOut(setOf(a), 0.5));
+    const Groom start = groom();
+    const std::string commands = "select -r " + curves[0] + "; ymMavoClump -ccm; select -r " + setOf(a) +
+                                 "; ymMavoClump -swc 0; select -r " + curves[0] + "; ymMavoClump -sbc";
+    const std::string plug = setOf(a) + "." + GetParam().attribute,
+                      edit = "setAttr " + plug + " " + std::to_string(GetParam().value);
+    mayasim::clearMessages();
+    // The edit in the commands' script, with nothing evaluated between.
+    if (!GetParam().painted) queued = mayasim::undoQueuePosition();
+    ASSERT_TRUE(mel(commands + "; " + edit)) << messages(mayasim::MessageKind::Error);
+    EXPECT_EQ(messages(mayasim::MessageKind::Error), "");
+    const Groom edited = groom();
+    EXPECT_GT(largestDifference(edited, start), 0.01f) << plug;
+    ASSERT_TRUE(mel("setAttr " + plug + " " + std::to_string(GetParam().rest)));
+    const Groom back = groom();
+    EXPECT_LT(largestDifference(back, start), 1e-6f) << plug << " set back";
+    const std::size_t steps = mayasim::undoQueuePosition() - queued;
+    for (std::size_t i = 0; i < steps; ++i) ASSERT_TRUE(mayasim::undo()) << i;
+    const Groom& first = GetParam().painted ? unpainted : start;
+    EXPECT_TRUE(groom() == first) << "the undo, by up to " << largestDifference(groom(), first);
+    for (std::size_t i = 0; i + 1 < steps; ++i) ASSERT_TRUE(mayasim::redo()) << i;
+    EXPECT_TRUE(groom() == edited) << "the redo of the edit, by up to " << largestDifference(groom(), edited);
+    ASSERT_TRUE(mayasim::redo());
+    EXPECT_TRUE(groom() == back) << "the redo of all, by up to " << largestDifference(groom(), back);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, ClumpStackEditAfterASwitch,
+    ::testing::Values(EditAfterASwitch{"Twist", "twist", -45, 0, false},
+                      EditAfterASwitch{"TwistAfterAStroke", "twist", -45, 0, true},
+                      EditAfterASwitch{"WeightScaler", "clumpWeightScaler", 0.8, 1, false},
+                      EditAfterASwitch{"WeightScalerAfterAStroke", "clumpWeightScaler", 0.8, 1, true},
+                      EditAfterASwitch{"TwistAfterAStrokeWithMoreVertices", "twist", -45, 0, true, true},
+                      EditAfterASwitch{"TwistAfterAStrokeWithBHidden", "twist", -45, 0, true, false, true},
+                      EditAfterASwitch{"TwistAfterAStrokeWithBoth", "twist", -45, 0, true, true, true}),
+    [](const ::testing::TestParamInfo<EditAfterASwitch>& info) { return std::string(info.param.name); });
 
 }  // namespace studio

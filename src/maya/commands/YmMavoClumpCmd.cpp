@@ -1326,10 +1326,12 @@ MStatus YmMavoClumpCmd::switchToCurveSet(MObject& setNode, const int& setId) {
     // The set node stores each set's parameters as its tool node evaluates, which the viewport's redraw
     // after every command brings about; a script's commands run with no redraw between them, so the tool
     // node is evaluated here, as the redraw would, before the stored parameters are read.
-    if (!toolNode.isNull()) {
+    const auto evaluate = [&toolNode] {
+        if (toolNode.isNull()) return;
         bool changed = false;
         MFnDependencyNode(toolNode).findPlug("clumpChanged", true).getValue(changed);
-    }
+    };
+    evaluate();
     MFnDependencyNode setFn(setNode);
     int active = -1;
     YMAVO_REPORT_STATUS(setFn.findPlug("activeIds", true).getValue(active));
@@ -1359,6 +1361,10 @@ MStatus YmMavoClumpCmd::switchToCurveSet(MObject& setNode, const int& setId) {
                 tool->skipNextClumping = true;
                 tool->updateFreezing();
                 last = tool->updateActiveClumpColors();
+                // The evaluation the copied parameters bring about is the one the mark skips, here and
+                // not at the next one a script's edit of the set brings about with nothing evaluated
+                // between, which would then move nothing.
+                evaluate();
             }
         }
     }
