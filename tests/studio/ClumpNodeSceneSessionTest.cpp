@@ -240,6 +240,12 @@ TEST_F(ClumpNodeScene, DamagedStoredListsAreLeftOutWithAWarning) {
         {"a let-go flag of 2", "oks", [](Values& v) { v[1] = "2"; }, "shapes of strands let go", {a, b}},
         {"a length scale too few", "ols", [](Values& v) { v.pop_back(); }, "length scales", {a, b}},
         {"an infinite length scale", "ols", [](Values& v) { v[0] = "inf"; }, "length scales", {a, b}},
+        // No record was reset: the list is empty.
+        {"a reset length where no record was reset",
+         "orl",
+         [](Values& v) { v.push_back("1"); },
+         "reset lengths",
+         {a, b}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -208,4 +208,74 @@ TEST_F(ClumpStack, AClumpAddedToANodeTakingMembersOfItsOtherClumpLeavesTheGroomW
     EXPECT_TRUE(groom() == added) << "the add redone, by up to " << largestDifference(groom(), added);
 }
 
+// A's lengths reset to its curve's (which shortens every strand), then B's to B's curve: B's members are B's
+// curve's length, and stay so when A is deleted, whose shorter strands B's reset was found over, with the
+// scene as it is and with the scene saved and opened again before the delete. Over them, with B's trim on,
+// a new node made by the tool over B's clump keeps its members on its curve under B's twist, and the
+// create and the trim undone give the grooms before them bit for bit.
+TEST_F(ClumpStack, AResetToTheClumpCurvesLengthHoldsWhenAnEarlierNodeGoes) {
+    const std::string a = clumpEveryStrand(), b = toolCreateAt(0.5);
+    ASSERT_FALSE(a.empty() || b.empty());
+    const std::string set = setOf(b), curveB = clumpCurvesOf(b).at(0);
+    for (const std::string& curve : {clumpCurvesOf(a).at(0), curveB}) {
+        ASSERT_TRUE(mel("select -r " + curve + "; ymMavoClump -rst", false))
+            << messages(mayasim::MessageKind::Error);
+        groom();
+    }
+    ASSERT_TRUE(mel("select -cl", false));
+    const Groom reset = groom();
+    // B's members: the strands its twist moves.
+    ASSERT_TRUE(mel("setAttr " + set + ".twist 60", false));
+    const std::vector<std::size_t> members = differing(reset, groom());
+    ASSERT_TRUE(mel("setAttr " + set + ".twist 0", false));
+    ASSERT_GT(members.size(), 10u);
+    MDagPath path;
+    ASSERT_TRUE(MDagPath::getAPathTo(nodeNamed(curveB), path));
+    ASSERT_TRUE(path.extendToShape());
+    const double length = MFnNurbsCurve(path).length();
+    const auto furthestFromCurveLength = [&](const Groom& g) {
+        double furthest = 0.0;
+        for (const std::size_t m : members) furthest = std::max(furthest, std::fabs(g.length(m) - length));
+        return furthest;
+    };
+    ASSERT_LT(furthestFromCurveLength(reset), 1e-3 * length) << "B's members reset to its curve's length";
+    const std::string scene = m_files.file("resetLengths.ma");
+    ASSERT_TRUE(MFileIO::saveAs(MString(scene.c_str())));
+    for (const bool opened : {false, true}) {
+        SCOPED_TRACE(opened ? "saved and opened" : "as it is");
+        if (opened) {
+            ASSERT_TRUE(mel("file -f -o \"" + scene + "\"", false)) << messages(mayasim::MessageKind::Error);
+            ASSERT_NO_FATAL_FAILURE(makeWideView());
+            ASSERT_TRUE(groom() == reset) << "read, by up to " << largestDifference(groom(), reset);
+        }
+        ASSERT_TRUE(mel("delete " + transformOf(a))) << messages(mayasim::MessageKind::Error);
+        const Groom deleted = groom();
+        EXPECT_LT(furthestFromCurveLength(deleted), 1e-3 * length) << "A deleted";
+        ASSERT_NO_FATAL_FAILURE(twistAndBack(set, deleted));
+
+        ASSERT_TRUE(mel("setAttr " + set + ".trim 1"));
+        const Groom trimmed = groom();
+        const std::string made = toolCreateAt(0.6);
+        ASSERT_FALSE(made.empty());
+        const Groom withIt = groom();
+        const std::vector<std::size_t> newMembers = differing(trimmed, withIt);
+        ASSERT_GT(newMembers.size(), 10u);
+        const MPointArray curve = curveOf(made);
+        const double tips = meanTipDistance(withIt, newMembers, curve);
+        ASSERT_TRUE(mel("setAttr " + set + ".twist 90", false));
+        EXPECT_LT(meanTipDistance(groom(), newMembers, curve), 1.1 * tips)
+            << "the new node's members stay on its curve under B's twist";
+        ASSERT_TRUE(mel("setAttr " + set + ".twist 0", false));
+        EXPECT_LT(largestDifference(groom(), withIt), 1e-6f) << "the twist and back";
+
+        // The tool create and the trim undone give the grooms before them bit for bit.
+        ASSERT_TRUE(mayasim::undo());
+        EXPECT_TRUE(groom() == trimmed)
+            << "the create undone, by up to " << largestDifference(groom(), trimmed);
+        ASSERT_TRUE(mayasim::undo());
+        EXPECT_TRUE(groom() == deleted)
+            << "the trim undone, by up to " << largestDifference(groom(), deleted);
+    }
+}
+
 }  // namespace studio

@@ -501,6 +501,13 @@ void YMavoClumpedStrand::fixLength(float ratio, float L) {
 
 void YMavoClumpedStrand::followEarlierShape(const Yvec3<float>* earlier, std::size_t n, const Yvec3<float>& root) {
     n = std::min(n, originalShape.size());
+    // A strand reset to a length keeps it: the factor is the one that brings the earlier shape to that
+    // length, found from that shape alone, so that re-applying without a change gives the same shape bit
+    // for bit whatever came before.
+    if (resetLength > 0.0 && n >= 2) {
+        const float now = yClumpPolylineLength(earlier, n);
+        if (now > 1e-6f) lengthScale = resetLength / double(now);
+    }
     if (lengthScale == 1.0) {
         unscaledShape.clear();
         for (std::size_t i = 1; i < n; ++i) originalShape[i] = earlier[i];
@@ -520,9 +527,16 @@ void YMavoClumpedStrand::scaleLength(double factor, const Yvec3<float>& root) {
         lengthScale = 1.0;
     }
     lengthScale *= factor;
+    resetLength *= factor;
     // followEarlierShape lets go of `unscaledShape` when the scale comes back to 1: it reads a copy.
     const std::vector<Yvec3<float>> unscaled = unscaledShape;
     followEarlierShape(unscaled.data(), unscaled.size(), root);
+}
+
+void YMavoClumpedStrand::resetLengthTo(double length, const Yvec3<float>& root) {
+    // A scaling by 1 with the length kept finds the factor that brings the shape before the scaling to it.
+    resetLength = length;
+    scaleLength(1.0, root);
 }
 
 void YMavoClumpedStrand::numCVsChanged(std::uint64_t newCount) {

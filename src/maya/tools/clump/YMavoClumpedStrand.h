@@ -43,9 +43,13 @@ public:
     void followEarlierShape(const Yvec3<float>* earlier, std::size_t n, const Yvec3<float>& root);
     /// Scales the shape to clump from by `factor` about `root` as a length scale: the factor goes into
     /// `lengthScale`, so that it scales again what the nodes before this one give whenever they re-apply,
-    /// outlasts what the tool's undo and redo put back, and is saved with the scene. A jitter, a reset of
-    /// the lengths to the clump curve's and a re-recording at the strands' current lengths go this way.
+    /// outlasts what the tool's undo and redo put back, and is saved with the scene. A jitter and a
+    /// re-recording at the strands' current lengths go this way; a reset to the clump curve's length goes
+    /// through `resetLengthTo`.
     void scaleLength(double factor, const Yvec3<float>& root);
+    /// Scales the shape to clump from to `length` about `root` as `scaleLength` does, and keeps `length` as
+    /// the one to give whatever length the nodes before this one give.
+    void resetLengthTo(double length, const Yvec3<float>& root);
     /// Resamples its shapes to `newCount` points, keeping their roots and lengths.
     void numCVsChanged(std::uint64_t newCount);
 
@@ -60,6 +64,11 @@ public:
     double lengthScale = 1.0;
     /// While `lengthScale` is not 1: the shape the nodes before this one gave, before the scaling.
     std::vector<Yvec3<float>> unscaledShape;
+    /// Not 0 after a reset of the strand's length to its clump curve's: the length it was reset to (times
+    /// the rescalings after it). The reset asks for a length, not a factor: when the nodes before this one
+    /// give the strand another length (one of them deleted, or its own lengths reset), `lengthScale`
+    /// becomes what brings their shape to this length again.
+    double resetLength = 0.0;
     float originalLength = 0;
     float mapValue = 1.0f;
     Yvec3<double> rootNormal{0, 1, 0};

@@ -46,8 +46,12 @@ void YMavoSingleClump::updateOriginalClumpedStrands(float newLength) {
         const float a = newLength != 0 ? newLength : s->length();
         const float b = c.originalLength;
         if (b < 1e-6f || (!s->isEnabled() && std::fabs(a - b) < 1e-6f)) continue;
-        // The new length is that of the rescaled shape, as a scene read back measures it.
-        c.scaleLength(double(a) / double(b), s->vertices()[0]);
+        // The new length is that of the rescaled shape, as a scene read back measures it. A reset to the
+        // curve's length keeps that length; a re-recording at the strand's own is a factor like a jitter.
+        if (newLength != 0)
+            c.resetLengthTo(double(a), s->vertices()[0]);
+        else
+            c.scaleLength(double(a) / double(b), s->vertices()[0]);
     }
 }
 

@@ -622,6 +622,7 @@ void YmMavoClumpDataManager::takeShapeFromGroom(Position p) {
     for (std::size_t i = 1; i < n; ++i) shape[i] = s->vertices()[i];
     p->second->originalLength = shapeLength(shape);
     p->second->lengthScale = 1.0;
+    p->second->resetLength = 0.0;
     p->second->unscaledShape.clear();
 }
 

@@ -160,7 +160,7 @@ MObject YmMavoClumpToolNode::oa_clumpChanged, YmMavoClumpToolNode::ia_clumpConsi
     YmMavoClumpToolNode::ia_stackOrder, YmMavoClumpToolNode::ia_originalRootNormals,
     YmMavoClumpToolNode::ia_originalLengthScales, YmMavoClumpToolNode::ia_unscaledFurStrand,
     YmMavoClumpToolNode::ia_originalKeptShapes, YmMavoClumpToolNode::ia_keptShapes,
-    YmMavoClumpToolNode::ia_clumpedShapes;
+    YmMavoClumpToolNode::ia_clumpedShapes, YmMavoClumpToolNode::ia_originalResetLengths;
 
 YmMavoClumpToolNode::YmMavoClumpToolNode() = default;
 YmMavoClumpToolNode::~YmMavoClumpToolNode() {
@@ -325,6 +325,9 @@ MStatus YmMavoClumpToolNode::initialize() {
     // read scales again what it gives, as it did before saving.
     ia_originalLengthScales = storedList("originalLengthScales", "ols", MFnData::kDoubleArray);
     ia_unscaledFurStrand = storedList("unscaledFurStrand", "ufs", MFnData::kVectorArray);
+    // The length each record was reset to (0 for none), in the same order; left empty while no record was
+    // reset: after the file is read an earlier node's change of the length still gives that length.
+    ia_originalResetLengths = storedList("originalResetLengths", "orl", MFnData::kDoubleArray);
     // Which records a clump let go of without returning them (1) and, for each of those, the shape it
     // keeps: the groom right after a file is read shows a later node's shape where one clumps the strand.
     ia_originalKeptShapes = storedList("originalKeptShapes", "oks", MFnData::kIntArray);
@@ -1030,7 +1033,8 @@ MStatus YmMavoClumpToolNode::writeOriginalFurStrands() {
     followFur();
     MIntArray indices, clumpIds;
     MVectorArray shapes, unscaled, kept, clumped;
-    MDoubleArray scales;
+    MDoubleArray scales, resets;
+    bool anyReset = false;
     MIntArray keeps;
     std::size_t clumpedCount = 0;
     const auto append = [](MVectorArray& to, const std::vector<Yvec3<float>>& points) {
@@ -1041,6 +1045,8 @@ MStatus YmMavoClumpToolNode::writeOriginalFurStrands() {
         clumpIds.append(int(entry.second->clumpId));
         append(shapes, entry.second->originalShape);
         scales.append(entry.second->lengthScale);
+        resets.append(entry.second->resetLength);
+        anyReset = anyReset || entry.second->resetLength != 0.0;
         if (entry.second->lengthScale != 1.0) append(unscaled, entry.second->unscaledShape);
         keeps.append(entry.second->keepsShape ? 1 : 0);
         if (entry.second->keepsShape) append(kept, entry.second->currentShape);
@@ -1071,6 +1077,9 @@ MStatus YmMavoClumpToolNode::writeOriginalFurStrands() {
     status = MPlug(self, ia_originalLengthScales).setMObject(doubles.create(scales));
     CLUMPNODE_CHECK(status);
     status = MPlug(self, ia_unscaledFurStrand).setMObject(vectors.create(unscaled));
+    CLUMPNODE_CHECK(status);
+    if (!anyReset) resets.clear();
+    status = MPlug(self, ia_originalResetLengths).setMObject(doubles.create(resets));
     CLUMPNODE_CHECK(status);
     status = MPlug(self, ia_originalKeptShapes).setMObject(ints.create(keeps));
     CLUMPNODE_CHECK(status);
@@ -1137,6 +1146,11 @@ MStatus YmMavoClumpToolNode::readOriginalFurStrands() {
                              std::to_string(indices.length()) + " records and were left out");
     };
     leftOutIfPresent(keptScales, scales.length() > 0 || unscaled.length() > 0, "length scales");
+    const MDoubleArray resets = storedDoubles(self, ia_originalResetLengths);
+    bool keptResets = keptScales && resets.length() == indices.length();
+    for (unsigned k = 0; keptResets && k < resets.length(); ++k)
+        keptResets = std::isfinite(resets[k]) && resets[k] >= 0.0;
+    leftOutIfPresent(keptResets, resets.length() > 0, "reset lengths");
     const MIntArray keeps = storedInts(self, ia_originalKeptShapes);
     const MVectorArray kept = storedVectors(self, ia_keptShapes);
     bool keptLetGo = keeps.length() == indices.length();
@@ -1198,6 +1212,7 @@ MStatus YmMavoClumpToolNode::readOriginalFurStrands() {
         points(shapes, k * V, r.originalShape);
         r.originalLength = yClumpPolylineLength(r.originalShape);
         r.lengthScale = scale;
+        r.resetLength = keptResets ? resets[k] : 0.0;
         r.unscaledShape.clear();
         if (scale != 1.0) points(unscaled, unscaledAt, r.unscaledShape);
         r.keepsShape = keepsShape;

@@ -192,7 +192,7 @@ public:
 
     static MObject ia_stackOrder;
     static MObject ia_originalRootNormals, ia_originalLengthScales, ia_unscaledFurStrand,
-        ia_originalKeptShapes, ia_keptShapes, ia_clumpedShapes;
+        ia_originalKeptShapes, ia_keptShapes, ia_clumpedShapes, ia_originalResetLengths;
     static MObject oa_clumpChanged, ia_clumpConsistent, ia_inputClumpCurve, ia_freezeAllSets, ia_freezeActiveSet,
         ia_fixIngrown, ia_preserveLength, ia_trim, ia_originalFurIndex, ia_originalFurStrand, ia_clumpIds,
         ia_originalFur, ia_originalCurveLengths, ia_clumpEdited, ia_attrChanged, ia_color, ia_rootColour,
