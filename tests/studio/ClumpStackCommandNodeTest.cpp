@@ -14,15 +14,16 @@ protected:
     // name.
     std::string clumpCommandNode(const std::string& flags) {
         MCommandResult made;
-        EXPECT_TRUE(mayasim::executeMel("curve -d 1 -p -0.8 0 0.6 -p -0.9 0.1 0.7 -p -1.0 0.2 0.8 -n frozenCurve" +
-                                            std::to_string(++m_curves),
-                                        made, false));
+        EXPECT_TRUE(
+            mayasim::executeMel("curve -d 1 -p -0.8 0 0.6 -p -0.9 0.1 0.7 -p -1.0 0.2 0.8 -n frozenCurve" +
+                                    std::to_string(++m_curves),
+                                made, false));
         MString curve;
         made.getResult(curve);
         const std::vector<std::string> before = nodesOfType("ymMavoClumpToolNode");
-        EXPECT_TRUE(mel("select -r " + m_furTransform + "; select -add " + curve.asChar() + "; ymMavoClump -cfw " +
-                            flags,
-                        false))
+        EXPECT_TRUE(mel(
+            "select -r " + m_furTransform + "; select -add " + curve.asChar() + "; ymMavoClump -cfw " + flags,
+            false))
             << messages(mayasim::MessageKind::Error);
         return newNode(before);
     }

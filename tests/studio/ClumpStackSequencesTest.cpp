@@ -377,11 +377,10 @@ protected:
         const unsigned kind = own() % 5;
         if (kind < 3) {
             const std::string fur = "select -r " + m_furTransform + "; ymMavoClump ";
-            const std::string what =
-                kind == 0   ? fur + "-cfs " + (own() % 2 ? "0.03" : "0.06") + " -ncv 5"
-                : kind == 1 ? fur + "-dc 12; " + fur + "-ctl \"\" -blc; " + fur + "-cdd"
-                            : "select -r " + m_furTransform + " pelt; ymMavoClump -clp" +
-                                  (own() % 2 ? " -clr 0.3" : "");
+            const std::string what = kind == 0   ? fur + "-cfs " + (own() % 2 ? "0.03" : "0.06") + " -ncv 5"
+                                     : kind == 1 ? fur + "-dc 12; " + fur + "-ctl \"\" -blc; " + fur + "-cdd"
+                                                 : "select -r " + m_furTransform + " pelt; ymMavoClump -clp" +
+                                                       (own() % 2 ? " -clr 0.3" : "");
             EXPECT_TRUE(mel(what, false)) << what << messages(mayasim::MessageKind::Error);
             addNode(newNode(before), true);
             return created + what + " (no undo step)";
@@ -394,9 +393,9 @@ protected:
             "curve -d 1 " + side + " -n commandCurve" + std::to_string(++m_commandCurves), made, false));
         MString curve;
         made.getResult(curve);
-        EXPECT_TRUE(mel("select -r " + m_furTransform + "; select -add " + curve.asChar() + "; ymMavoClump -cfw" +
-                            flag,
-                        false))
+        EXPECT_TRUE(mel(
+            "select -r " + m_furTransform + "; select -add " + curve.asChar() + "; ymMavoClump -cfw" + flag,
+            false))
             << messages(mayasim::MessageKind::Error);
         addNode(newNode(before), true);
         return created + "ymMavoClump -cfw" + flag + " " + side + " (no undo step)";
@@ -593,10 +592,11 @@ protected:
                 // A curve of its own, rooted on the head's front where no clump curve is, added to the
                 // node's first set.
                 MCommandResult made;
-                EXPECT_TRUE(mayasim::executeMel("curve -d 1 -p -0.3 -0.3 0.85 -p -0.33 -0.33 0.95 -p -0.36 -0.36 "
-                                                "1.05 -p -0.39 -0.39 1.15 -n addedCurve" +
-                                                    std::to_string(++m_commandCurves),
-                                                made, false));
+                EXPECT_TRUE(
+                    mayasim::executeMel("curve -d 1 -p -0.3 -0.3 0.85 -p -0.33 -0.33 0.95 -p -0.36 -0.36 "
+                                        "1.05 -p -0.39 -0.39 1.15 -n addedCurve" +
+                                            std::to_string(++m_commandCurves),
+                                        made, false));
                 MString added;
                 made.getResult(added);
                 what = "select -r " + std::string(added.asChar()) + " " + transformOf(node.set) +
@@ -725,8 +725,8 @@ protected:
             EXPECT_TRUE(mel(ec) && mel(eb));
             EXPECT_LT(largestDifference(groom(), bc), 1e-6f) << eb << " and " << ec << " commute";
             undoSteps(2);
-            EXPECT_TRUE(groom() == end) << "undo of " << ec << " and " << eb << ", by up to "
-                                        << largestDifference(groom(), end);
+            EXPECT_TRUE(groom() == end)
+                << "undo of " << ec << " and " << eb << ", by up to " << largestDifference(groom(), end);
         }
     }
 
