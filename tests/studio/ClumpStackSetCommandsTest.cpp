@@ -379,11 +379,17 @@ TEST_P(ClumpStackEditAfterASwitch, TheEditAndBackGiveTheGroomBack) {
     ASSERT_FALSE(a.empty() || b.empty() || c.empty());
     const std::vector<std::string> curves = clumpCurvesOf(a);
     ASSERT_FALSE(curves.empty());
-    if (GetParam().lines) ASSERT_TRUE(mel("setAttr ymMavoFurNodeShape1.cvsPerStrand 8"));
-    if (GetParam().hidden) ASSERT_TRUE(mel("setAttr " + transformOf(setOf(b)) + ".visibility 0"));
+    if (GetParam().lines) {
+        ASSERT_TRUE(mel("setAttr ymMavoFurNodeShape1.cvsPerStrand 8"));
+    }
+    if (GetParam().hidden) {
+        ASSERT_TRUE(mel("setAttr " + transformOf(setOf(b)) + ".visibility 0"));
+    }
     const Groom unpainted = groom();
     std::size_t queued = mayasim::undoQueuePosition();
-    if (GetParam().painted) ASSERT_NO_FATAL_FAILURE(paintOut(setOf(a), 0.5));
+    if (GetParam().painted) {
+        ASSERT_NO_FATAL_FAILURE(paintOut(setOf(a), 0.5));
+    }
     const Groom start = groom();
     const std::string commands = "select -r " + curves[0] + "; ymMavoClump -ccm; select -r " + setOf(a) +
                                  "; ymMavoClump -swc 0; select -r " + curves[0] + "; ymMavoClump -sbc";
